@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the project needs; quiet when they are present.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-tools-dev
+  qcoro-qt6-dev libyaml-cpp-dev nlohmann-json3-dev
+  libssl-dev libsqlite3-dev libboost-dev libnghttp2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+# Areas that need more list them, one package per line, in scripts/packages.d/*.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+if compgen -G "$here/packages.d/*" >/dev/null; then
+  while read -r p; do [ -n "$p" ] && packages+=("$p"); done < <(grep -hv '^#' "$here"/packages.d/*)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
