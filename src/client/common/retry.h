@@ -22,7 +22,8 @@ auto retry(RetryIf retryIf, Task task, int maxAttempts = 3,
     if (maxAttempts < 1)
         throw std::runtime_error("retry error");
     for (int attempt = 1;; ++attempt) {
-        auto result = co_await task();
+        auto running = task(); // not a temporary of the awaited expression: see decodeJSONTask
+        auto result = co_await running;
         if (!retryIf(std::as_const(result)) || attempt >= maxAttempts)
             co_return result;
         co_await QCoro::sleepFor(delay);
