@@ -59,13 +59,13 @@ TEST(Debouncer, RunsOnceAfterTheLastCallWithItsArguments)
         d.call(FunctionTag::updateGroups, [&, i] {
             runs.append(i);
             firedAfter = sinceLast.elapsed();
-        }, 40ms);
+        }, 100ms);
         sinceLast.start();
-        QTest::qWait(10); // well inside the window: each call restarts it
+        QTest::qWait(5); // well inside the window: each call restarts it
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 2000));
     EXPECT_EQ(runs, QList<int>{5});
-    EXPECT_GE(firedAfter, 39);
+    EXPECT_GE(firedAfter, 90); // timers may fire up to 5% early
     EXPECT_FALSE(d.isPending(FunctionTag::updateGroups));
     QTest::qWait(60);
     EXPECT_EQ(runs, QList<int>{5});
@@ -194,7 +194,7 @@ TEST(WithTimeout, YieldsAnEarlyResultAndStillRunsOnLastAfterTheLimit)
     EXPECT_EQ(result, 7);
     EXPECT_EQ(lastAt, -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastAt >= 0; }, 2000));
-    EXPECT_GE(lastAt, 359);
+    EXPECT_GE(lastAt, 340); // 360 ms, less the 5% a timer may fire early
 }
 
 TEST(WithTimeout, ALateResultGivesWayToOnTimeout)
