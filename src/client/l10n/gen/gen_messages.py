@@ -70,11 +70,7 @@ def concat(template, placeholder, var):
             parts.append(f"QStringLiteral({cpp_literal(piece)})")
         if i + 1 < len(pieces):
             parts.append(var)
-    if not parts:
-        return "QString()"
-    if len(parts) == 1 and parts[0] == var:
-        return var
-    return " + ".join(parts) if parts[0] != var else " + ".join(parts)
+    return " + ".join(parts) if parts else "QString()"
 
 
 def function_body(lang, text):
