@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tovra_core_digest.h"
 
@@ -121,7 +122,10 @@ protected:
     {
         run(tool("sc") + " stop tovraHelperService");
         run(tool("sc") + " delete tovraHelperService");
-        run(tool("taskkill") + " /F /IM tovraCore.exe");
+        // Only our own cores: other tests may run stand-in cores beside us.
+        for (int pid : cores_)
+            ::kill(pid, SIGKILL);
+        cores_.clear();
         ::unsetenv("TOVRA_FAKE_CORE_SCENARIO");
         ::unsetenv("TOVRA_FAKE_CORE_STDERR");
     }
@@ -143,6 +147,7 @@ protected:
 
     static std::string scm_dir_;
     static std::string bin_;
+    std::vector<int> cores_;
 };
 
 std::string HelperSystemTest::scm_dir_;
@@ -200,6 +205,7 @@ TEST_F(HelperSystemTest, ServesItsRoutesUnderTheServiceManager)
     const auto running = curl(token_header(), "/status").body;
     ASSERT_TRUE(std::regex_search(running, match, std::regex(R"("coreRunning":true,"pid":(\d+),)"))) << running;
     const int core_pid = std::stoi(match[1]);
+    cores_.push_back(core_pid);
     EXPECT_NE(run(tool("tasklist") + " /FI 'IMAGENAME eq tovraCore.exe' /FO CSV /NH").out.find("\"tovraCore.exe\",\"" + std::to_string(core_pid) + "\""),
               std::string::npos);
 
@@ -264,6 +270,8 @@ TEST_F(HelperSystemTest, LogsTheCoresErrorOutput)
 TEST_F(HelperSystemTest, ReportsABindingFailureWhenThePortIsTaken)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;  // bind over the earlier helpers' TIME_WAIT connections
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(47890);
