@@ -80,6 +80,13 @@ TEST(ProxiesData, TurnsIntoGroupsInTheCoresOrder)
     EXPECT_EQ(groups[1].testUrl, QStringLiteral("https://t/204"));
 
     EXPECT_THROW(fromJson<ProxiesData>(Json::parse(R"({"proxies":{}})")), JsonReadError);
+
+    // Taking the reply over reads the same record as copying from it.
+    Json reply = toJson(data);
+    EXPECT_EQ(ProxiesData::take(std::move(reply)), data);
+    for (const char* text : {R"({"proxies":{}})", R"({"all":[]})", R"({"proxies":[],"all":[]})",
+                             R"({"proxies":{},"all":[1]})", R"([])"})
+        EXPECT_THROW(ProxiesData::take(Json::parse(text)), JsonReadError) << text;
     const auto bad = fromJson<ProxiesData>(Json::parse(R"({"proxies":{"g":{"type":"Selector","all":["a"]}},"all":["g"]})"));
     EXPECT_THROW(bad.groups(), JsonReadError); // a group without a name
 }
