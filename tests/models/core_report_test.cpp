@@ -128,6 +128,7 @@ TEST(Traffic, KeepsFractions)
     EXPECT_EQ(t, (Traffic{1.5, 0}));
     EXPECT_EQ(t.speed(), 1.5);
     EXPECT_THROW(fromJson<Traffic>(Json::parse(R"({"up":"1"})")), JsonReadError);
+    EXPECT_EQ((Traffic{0, 2048}).speedText(), QStringLiteral("\u2191 0B/s   \u2193 2KB/s"));
 }
 
 TEST(Delay, ValueMayBeAbsent)

@@ -1,5 +1,7 @@
 #include "models/group_computations.h"
 
+#include "common/string_ext.h"
+
 #include <QHash>
 #include <QVarLengthArray>
 
@@ -55,22 +57,12 @@ SelectedProxyState resolve(SelectedProxyState state, const Find& find, const Ord
     return state;
 }
 
-QString firstNonBlank(const std::optional<QString>& text, const QString& other)
-{
-    if (text) {
-        const QString t = text->trimmed();
-        if (!t.isEmpty())
-            return t;
-    }
-    return other.trimmed();
-}
-
 template <class Find>
 DelayState delayState(const DelayMap& delayMap, const Find& find, const QString& proxyName,
                       const OrderedMap<QString, QString>& selectedMap, const QString& testUrl)
 {
     const SelectedProxyState real = resolve(SelectedProxyState{proxyName, false, std::nullopt}, find, selectedMap);
-    const QString url = firstNonBlank(real.testUrl, testUrl);
+    const QString url = takeFirstValid(real.testUrl.value_or(QString()), {testUrl});
     qint64 delay = 0;
     if (const auto* byProxy = delayMap.find(url))
         if (const auto* value = byProxy->find(real.proxyName))
