@@ -423,3 +423,18 @@ T fromJsonText(const QByteArray& text)
 }
 
 } // namespace tovra
+
+namespace tovra {
+
+// A section that a strict reader takes leniently: the value must be an object
+// (anything else fails the outer reading), and the section's own lenient reader
+// turns any fault inside it into its fallback.
+template <class T, T (*Lenient)(const Json&)>
+T readObjectWith(const Json& j)
+{
+    if (!j.is_object())
+        detail::wrongKind("an object", j);
+    return Lenient(j);
+}
+
+} // namespace tovra

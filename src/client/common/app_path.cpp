@@ -1,0 +1,95 @@
+#include "common/app_path.h"
+
+#include "common/file_ext.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtDebug>
+
+#include <atomic>
+#include <chrono>
+
+namespace tovra {
+
+namespace {
+QString join(const QString& dir, const QString& name)
+{
+    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
+}
+
+// Microseconds since the epoch and eight random lower-case letters.
+QString uniqueId()
+{
+    using namespace std::chrono;
+    QString out = QString::number(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    auto* random = QRandomGenerator::system();
+    for (int i = 0; i < 8; ++i)
+        out += QChar(u'a' + random->bounded(26));
+    return out;
+}
+
+QString platformDir(QStandardPaths::StandardLocation location, const char* what)
+{
+    QString dir = QStandardPaths::writableLocation(location);
+    if (dir.isEmpty())
+        qWarning().noquote() << "AppPath: the platform gives no" << what << "folder";
+    else if (!makePrivateDirs(dir))
+        qWarning().noquote() << "AppPath: cannot create the" << what << "folder" << dir;
+    return dir;
+}
+
+std::atomic<const AppPath*> overridden{nullptr};
+} // namespace
+
+AppPath::AppPath(QString homeDir, QString tempDir, QString executableDir)
+    : homeDir_(std::move(homeDir)), tempDir_(std::move(tempDir)), executableDir_(std::move(executableDir))
+{
+}
+
+AppPath AppPath::fromPlatform()
+{
+    QString home = platformDir(QStandardPaths::AppDataLocation, "application data");
+    // Scratch files go to a folder of the user's own: the system's shared
+    // temporary folder would let others guess and take the names first.
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QString temp = cache.isEmpty() ? QString() : join(cache, QStringLiteral("tmp"));
+    if (temp.isEmpty() || !makePrivateDirs(temp)) {
+        qWarning().noquote() << "AppPath: no private scratch folder; scratch files go to the home directory";
+        temp = home;
+    }
+    return AppPath(std::move(home), std::move(temp), QCoreApplication::applicationDirPath());
+}
+
+QString AppPath::profilesPath() const { return join(homeDir_, QStringLiteral("profiles")); }
+QString AppPath::getProfilePath(const QString& id) const { return join(profilesPath(), id + QStringLiteral(".yaml")); }
+QString AppPath::scriptsDirPath() const { return join(homeDir_, QStringLiteral("scripts")); }
+QString AppPath::getScriptPath(const QString& id) const { return join(scriptsDirPath(), id + QStringLiteral(".js")); }
+QString AppPath::databasePath() const { return join(homeDir_, QStringLiteral("database.sqlite")); }
+QString AppPath::configFilePath() const { return join(homeDir_, QStringLiteral("config.yaml")); }
+QString AppPath::sharedPreferencesPath() const { return join(homeDir_, QStringLiteral("shared_preferences.json")); }
+QString AppPath::lockFilePath() const { return join(homeDir_, QStringLiteral("tovra.lock")); }
+QString AppPath::tempFilePath() const { return join(tempDir_, QStringLiteral("temp") + uniqueId()); }
+QString AppPath::corePath() const { return join(executableDir_, QStringLiteral("tovraCore.exe")); }
+QString AppPath::helperPath() const
+{
+    return join(executableDir_, QStringLiteral("tovraHelperService") + executableExtension());
+}
+
+const AppPath& appPath()
+{
+    if (const AppPath* p = overridden.load())
+        return *p;
+    static const AppPath platform = AppPath::fromPlatform();
+    return platform;
+}
+
+ScopedAppPath::ScopedAppPath(AppPath paths) : paths_(std::move(paths)), previous_(overridden.exchange(&paths_)) {}
+
+ScopedAppPath::~ScopedAppPath()
+{
+    overridden.store(previous_);
+}
+
+} // namespace tovra

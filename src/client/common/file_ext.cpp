@@ -1,0 +1,94 @@
+#include "common/file_ext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tovra {
+
+namespace {
+constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr auto privateDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+QString parentOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+void ensureParent(const QString& path)
+{
+    if (!makePrivateDirs(parentOf(path)))
+        throw FileError("Cannot create the folder of " + path.toStdString());
+}
+} // namespace
+
+bool makePrivateDirs(const QString& dir)
+{
+    const QString absolute = QDir::cleanPath(QDir(dir).absolutePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute && !makePrivateDirs(parent))
+        return false;
+    // Another process may have made it meanwhile: that counts as success.
+    return QDir().mkdir(absolute, privateDir) || QFileInfo(absolute).isDir();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    // Never fall back to writing the old file in place: a torn write would
+    // leave a file that neither the old nor the new contents describe.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(privateFile);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void safeWriteAsBytes(const QString& path, const QByteArray& bytes)
+{
+    ensureParent(path);
+    QString error;
+    if (!writeFileAtomically(path, bytes, &error))
+        throw FileError("Cannot write " + path.toStdString() + ": " + error.toStdString());
+}
+
+void safeWriteAsString(const QString& path, const QString& text)
+{
+    safeWriteAsBytes(path, text.toUtf8());
+}
+
+void safeCopy(const QString& path, const QString& newPath)
+{
+    QFile source(path);
+    if (!source.exists()) {
+        safeWriteAsBytes(path, {});
+        return;
+    }
+    if (!source.open(QIODevice::ReadOnly))
+        throw FileError("Cannot read " + path.toStdString() + ": " + source.errorString().toStdString());
+    safeWriteAsBytes(newPath, source.readAll());
+}
+
+void safeDelete(const QString& path)
+{
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir().rmdir(path) : QFile::remove(path);
+    if (!removed && QFileInfo::exists(path))
+        throw FileError("Cannot delete " + path.toStdString());
+}
+
+} // namespace tovra

@@ -1,0 +1,25 @@
+#include "core/core_log.h"
+
+namespace tovra {
+
+Q_LOGGING_CATEGORY(lcCore, "tovra.core")
+
+void coreLog(const QString& text, LogLevel level)
+{
+    switch (level) {
+    case LogLevel::debug:
+        qCDebug(lcCore).noquote() << text;
+        break;
+    case LogLevel::warning:
+        qCWarning(lcCore).noquote() << text;
+        break;
+    case LogLevel::error:
+        qCCritical(lcCore).noquote() << text;
+        break;
+    default:
+        qCInfo(lcCore).noquote() << text;
+        break;
+    }
+}
+
+} // namespace tovra

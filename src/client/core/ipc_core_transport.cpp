@@ -1,0 +1,126 @@
+#include "core/ipc_core_transport.h"
+
+#include "core/core_log.h"
+
+#include <QPointer>
+#include <QStringDecoder>
+
+
+namespace tovra {
+
+IPCCoreTransport::IPCCoreTransport(QString pipeName, QuorLib& lib, QObject* parent)
+    : QObject(parent)
+    , pipeName_(std::move(pipeName))
+    , lib_(lib)
+{
+}
+
+IPCCoreTransport::~IPCCoreTransport() = default;
+
+QCoro::Task<void> IPCCoreTransport::init()
+{
+    try {
+        channel_ = lib_.restartIpcServer(pipeName_);
+        connect(channel_.get(), &QuorFrameChannel::frame, this, &IPCCoreTransport::handleFrame);
+        connect(channel_.get(), &QuorFrameChannel::error, this,
+                [](const QString& text) { coreLog(u"IPC error: "_qs + text, LogLevel::error); });
+        while (!ready_)
+            co_await readyWaiters_.wait(std::chrono::milliseconds(-1));
+    } catch (const std::exception& e) {
+        coreLog(u"Failed to start IPC server: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        throw;
+    }
+}
+
+void IPCCoreTransport::handleFrame(const QByteArray& frame)
+{
+    if (frame.isEmpty() || closed_)
+        return;
+    const auto type = static_cast<unsigned char>(frame.at(0));
+    const QByteArray payload = frame.mid(1);
+    switch (type) {
+    case static_cast<unsigned char>(IpcFrameType::ready):
+        coreLog(u"IPC Ready"_qs);
+        if (!ready_) {
+            ready_ = true;
+            readyWaiters_.wakeAll();
+            Q_EMIT readyChanged();
+        }
+        break;
+    case static_cast<unsigned char>(IpcFrameType::connected):
+        coreLog(u"IPC Connected"_qs);
+        if (!connected_) {
+            connected_ = true;
+            connectedWaiters_.wakeAll();
+            Q_EMIT connectedChanged();
+        }
+        break;
+    case static_cast<unsigned char>(IpcFrameType::disconnected):
+        coreLog(u"IPC Disconnected"_qs);
+        if (connected_) {
+            connected_ = false;
+            Q_EMIT connectedChanged();
+        }
+        if (onDisconnected)
+            onDisconnected();
+        break;
+    case static_cast<unsigned char>(IpcFrameType::data):
+        dataStream_.push(payload);
+        break;
+    case static_cast<unsigned char>(IpcFrameType::error): {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder(payload);
+        if (decoder.hasError())
+            text = u"(undecodable error text)"_qs;
+        coreLog(u"IPC error: "_qs + text, LogLevel::error);
+        break;
+    }
+    default:
+        coreLog(u"IPC unknown frame type: "_qs + QString::number(type), LogLevel::warning);
+        break;
+    }
+}
+
+void IPCCoreTransport::send(const QString& text)
+{
+    // The completion is not looked at: a request that was lost ends by its
+    // own time limit.
+    lib_.sendIpcMessage(text.toUtf8());
+}
+
+void IPCCoreTransport::disconnected()
+{
+    if (connected_) {
+        connected_ = false;
+        Q_EMIT connectedChanged();
+    }
+}
+
+QCoro::Task<bool> IPCCoreTransport::waitConnected(std::chrono::milliseconds limit)
+{
+    if (connected_)
+        co_return true;
+    // Released by whichever core connects next, even when it has gone again
+    // before this coroutine resumes.
+    co_return co_await connectedWaiters_.wait(limit);
+}
+
+QCoro::Task<void> IPCCoreTransport::close()
+{
+    QPointer self{this};
+    closed_ = true;
+    channel_.reset();
+    try {
+        co_await lib_.stopIpcServer();
+    } catch (const std::exception& e) {
+        coreLog(u"IPC error: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+    }
+    if (!self)
+        co_return;
+    ready_ = false;
+    disconnected();
+    onDisconnected = nullptr;
+    dataStream_.close();
+}
+
+} // namespace tovra
