@@ -33,6 +33,12 @@ public:
         return *it;
     }
     V value(const K& key, const V& fallback = V{}) const { return values_.value(key, fallback); }
+    // The stored value without a copy; null when the key is absent.
+    const V* find(const K& key) const
+    {
+        auto it = values_.constFind(key);
+        return it == values_.cend() ? nullptr : &*it;
+    }
 
     // Replacing the value of a known key keeps its place.
     void insert(const K& key, const V& value)

@@ -46,9 +46,9 @@ int run(const std::vector<std::string>& words)
 
 int main(int argc, char** argv)
 {
-    // ShellExecute hands the whole argument text over as one string; a caller
-    // with an argument list gets the same line by joining.
-    const std::string line = join_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    // ShellExecute hands the whole argument text over as one string, taken as
+    // it is; a caller with an argument list gets the same line by joining.
+    const std::string line = argc == 2 ? std::string(argv[1]) : join_command_line(std::vector<std::string>(argv + 1, argv + argc));
     std::size_t start = line.find_first_not_of(' ');
     if (start == std::string::npos || line.size() < start + 2 || line[start] != '/' || (line[start + 1] != 'c' && line[start + 1] != 'C')) {
         std::fprintf(stderr, "Only \"cmd /c <command line>\" is supported.\n");

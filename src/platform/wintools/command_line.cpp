@@ -12,7 +12,7 @@ std::string join_command_line(const std::vector<std::string>& args)
     for (const auto& arg : args) {
         if (!line.empty())
             line.push_back(' ');
-        const bool quote = arg.empty() || (arg.find_first_of(" \t&") != std::string::npos && arg.find('"') == std::string::npos);
+        const bool quote = arg.empty() || (arg.find_first_of(" \t") != std::string::npos && arg.find('"') == std::string::npos);
         line += quote ? "\"" + arg + "\"" : arg;
     }
     return line;

@@ -6,8 +6,8 @@
 
 namespace tovra::platform {
 
-// Joins arguments into one command line, quoting those with blanks, tabs or
-// "&" (or empty ones) as Windows does.
+// Joins arguments into one command line, quoting those with blanks or tabs
+// (or empty ones) as Windows does; "&" and "&&" stay operators.
 std::string join_command_line(const std::vector<std::string>& args);
 
 // Splits one command of a command line into words: blanks separate, double

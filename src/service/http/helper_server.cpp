@@ -41,8 +41,15 @@ boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec) {
         keep_from_children(acceptor_);
-        acceptor_.bind(endpoint, ec);
+#if !defined(_WIN32)
+        // On Linux this only lets a restarted helper bind over connections of
+        // its predecessor still in TIME_WAIT (Windows allows that without an
+        // option); a port that another process listens on still fails.
+        acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
     }
+    if (!ec)
+        acceptor_.bind(endpoint, ec);
     if (!ec)
         acceptor_.listen(LISTEN_BACKLOG, ec);
     if (!ec)

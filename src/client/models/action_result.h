@@ -1,0 +1,34 @@
+#pragma once
+// A reply of the core. A reply with the empty id carries an event (CoreEvent)
+// as its data.
+#include "common/record.h"
+#include "enum/enum.h"
+#include "models/result.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tovra {
+
+struct ActionResult {
+    using Self = ActionResult;
+    static constexpr std::string_view recordName = "ActionResult";
+
+    ActionMethod method = ActionMethod::message;
+    Json data;
+    std::optional<QString> id;
+    ResultType code = ResultType::success;
+
+    bool operator==(const ActionResult&) const = default;
+    static constexpr auto fields()
+    {
+        return std::tuple{TOVRA_FIELD(method).required(), TOVRA_FIELD(data), TOVRA_FIELD(id), TOVRA_FIELD(code)};
+    }
+
+    // Success holds the data; an error's message is the data's text form (a
+    // text as it is, "null" for no data, other values as JSON text).
+    Result<Json> toResult() const;
+};
+
+} // namespace tovra
