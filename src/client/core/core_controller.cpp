@@ -71,9 +71,9 @@ QList<Group> computeGroups(const ComputeGroupsState& state)
     return groups;
 }
 
-QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state)
+QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
 {
-    co_return co_await QtConcurrent::run([s = std::move(state)] { return computeGroups(s); });
+    return QtConcurrent::run([s = std::move(state)] { return computeGroups(s); });
 }
 
 CoreController::CoreController(CoreService& service, Limits limits)
@@ -177,7 +177,8 @@ QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUr
     state.delayMap = std::move(delayMap);
     state.selectedMap = std::move(selectedMap);
     state.defaultTestUrl = std::move(defaultTestUrl);
-    co_return co_await toGroupsTask(std::move(state));
+    QList<Group> groups = co_await toGroupsTask(std::move(state));
+    co_return groups;
 }
 
 QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
@@ -242,9 +243,9 @@ QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params)
     co_return reply.value_or(QString());
 }
 
-std::chrono::milliseconds CoreController::delayLimit(int timeoutMs) const
+std::chrono::milliseconds CoreController::delayLimit(int timeoutMs, const Limits& limits)
 {
-    return std::max(std::chrono::milliseconds(timeoutMs) + limits_.delayExtra, limits_.delayFloor);
+    return std::max(std::chrono::milliseconds(timeoutMs) + limits.delayExtra, limits.delayFloor);
 }
 
 QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName, int timeoutMs)
@@ -253,7 +254,7 @@ QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName, 
     data["proxy-name"] = proxyName.toStdString();
     data["timeout"] = timeoutMs;
     data["test-url"] = testUrl.toStdString();
-    auto reply = co_await requestText(ActionMethod::asyncTestDelay, data.dump(), delayLimit(timeoutMs));
+    auto reply = co_await requestText(ActionMethod::asyncTestDelay, data.dump(), delayLimit(timeoutMs, limits_));
     if (!reply)
         co_return Delay{proxyName, testUrl, -1};
     co_return fromJson<Delay>(Json::parse(reply->toStdString()));

@@ -9,6 +9,7 @@
 #include "models/setup_params.h"
 #include "models/traffic.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -51,7 +52,7 @@ struct ComputeGroupsState {
 
 // The groups of a "getProxies" answer with their members sorted, computed on
 // a background worker.
-QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state);
+QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state);
 QList<Group> computeGroups(const ComputeGroupsState& state);
 
 // Time limits of single requests (tests shorten them).
@@ -101,7 +102,7 @@ public:
     QCoro::Task<QString> updateConfig(Json params);
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
     QCoro::Task<Delay> getDelay(QString testUrl, QString proxyName, int timeoutMs);
-    std::chrono::milliseconds delayLimit(int timeoutMs) const;
+    static std::chrono::milliseconds delayLimit(int timeoutMs, const Limits& limits);
     QCoro::Task<Traffic> getTraffic(bool onlyProxy);
     QCoro::Task<Traffic> getTotalTraffic(bool onlyProxy);
     void resetTraffic();
