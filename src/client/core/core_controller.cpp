@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "core/core_json.h"
 #include "core/core_log.h"
+#include "models/group_computations.h"
 #include "models/init_params.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 
 #include <qcoro/qcorofuture.h>
 
-#include <algorithm>
 
 namespace tovra {
 
@@ -31,44 +31,14 @@ QString readGeoError(const QString& name, const QString& why)
     return name + u": "_qs + why;
 }
 
-DelayState delayStateOf(const ComputeGroupsState& state, const Group& group, const Proxy& member,
-                        const QSet<QString>& groupNames)
-{
-    const QString url = group.testUrl && !group.testUrl->isEmpty() ? *group.testUrl : state.defaultTestUrl;
-    DelayState s;
-    s.group = groupNames.contains(member.name);
-    const auto byUrl = state.delayMap.constFind(url);
-    if (byUrl != state.delayMap.constEnd()) {
-        const auto value = byUrl->constFind(member.name);
-        if (value != byUrl->constEnd())
-            s.delay = value->has_value() ? **value : -1;
-    }
-    return s;
-}
-
 } // namespace
 
 QList<Group> computeGroups(const ComputeGroupsState& state)
 {
     if (state.proxiesData.proxies.isEmpty())
         return {};
-    QList<Group> groups = state.proxiesData.groups();
-    if (state.sortType == ProxiesSortType::none)
-        return groups;
-    QSet<QString> groupNames;
-    for (const auto& g : groups)
-        groupNames.insert(g.name);
-    for (auto& group : groups) {
-        if (state.sortType == ProxiesSortType::name) {
-            std::stable_sort(group.all.begin(), group.all.end(),
-                             [](const Proxy& a, const Proxy& b) { return a.name < b.name; });
-        } else {
-            std::stable_sort(group.all.begin(), group.all.end(), [&](const Proxy& a, const Proxy& b) {
-                return delayStateOf(state, group, a, groupNames).compareTo(delayStateOf(state, group, b, groupNames)) < 0;
-            });
-        }
-    }
-    return groups;
+    return computeSort(state.defaultTestUrl, state.delayMap, state.proxiesData.groups(), state.selectedMap,
+                       state.sortType);
 }
 
 QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)

@@ -3,6 +3,7 @@
 #include "core/core_service.h"
 #include "models/change_proxy_params.h"
 #include "models/delay.h"
+#include "models/delay_map.h"
 #include "models/external_provider.h"
 #include "models/group.h"
 #include "models/proxies_data.h"
@@ -36,10 +37,6 @@ public:
 private:
     QString message_;
 };
-
-// Delays measured so far: test URL -> proxy name -> milliseconds (none when
-// the test failed).
-using DelayMap = QHash<QString, QHash<QString, std::optional<qint64>>>;
 
 // The input of the background group computation.
 struct ComputeGroupsState {
