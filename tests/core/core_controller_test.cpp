@@ -98,6 +98,7 @@ TEST_F(CoreControllerTest, aSilentCoreGivesEachRequestItsDefault)
     EXPECT_EQ(runTask(controller.updateConfig(Json::object())), CoreController::updateTimeoutText);
     EXPECT_FALSE(runTask(controller.init(10)));
     EXPECT_EQ(runTask(controller.validateConfig(u"/x"_qs)), std::nullopt) << "no answer is not acceptance";
+    EXPECT_THROW(runTask(controller.getConfig(u"1"_qs)), CoreConfigError) << "no answer is not an empty configuration";
 }
 
 TEST_F(CoreControllerTest, aReplyOfTheWrongTypeEndsTheRequestAtOnce)

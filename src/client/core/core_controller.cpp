@@ -154,8 +154,9 @@ QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUr
 QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
 {
     auto reply = co_await service_.invokeGated(method, data.toStdString(), std::nullopt);
+    // No answer is a failed read, never an empty configuration.
     if (!reply)
-        co_return Json{{"rules", nullptr}};
+        throw CoreConfigError(u"the core did not answer "_qs + enumQText(method));
     const auto result = reply->toResult();
     if (result.type == ResultType::error)
         throw CoreConfigError(result.message);

@@ -87,7 +87,7 @@ public:
     QCoro::Task<QList<Group>> getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
                                                OrderedMap<QString, QString> selectedMap, ProxiesSortType sortType);
     // The configuration with "rule" moved to "rules"; throws CoreConfigError
-    // with the core's message.
+    // with the core's message, or when the core gives no answer.
     QCoro::Task<Json> getConfig(QString profileId);
     QCoro::Task<Json> getConfigFromData(QString text);
     // "" when accepted, the core's message when not, none when no answer.
