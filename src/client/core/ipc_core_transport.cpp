@@ -85,7 +85,11 @@ void IPCCoreTransport::send(const QString& text)
 {
     // The completion is not looked at: a request that was lost ends by its
     // own time limit.
-    lib_.sendIpcMessage(text.toUtf8());
+    try {
+        lib_.postIpcMessage(text.toUtf8());
+    } catch (const std::exception& e) {
+        coreLog(u"IPC error: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+    }
 }
 
 void IPCCoreTransport::disconnected()

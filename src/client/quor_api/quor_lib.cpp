@@ -65,6 +65,9 @@ void dispatch(int64_t port, int32_t kind, const QByteArray& data)
 // application thread, keeping the library's order.
 extern "C" void postFromLibrary(int64_t port, int32_t kind, const uint8_t* data, uint32_t length)
 {
+    // Port 0 is a call nobody waits for: skip the hop to the application.
+    if (port == 0 && (kind == QUOR_POST_DONE || kind == QUOR_POST_FAILED))
+        return;
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
     auto* app = QCoreApplication::instance();
     if (!app)
@@ -166,6 +169,15 @@ QCoro::Task<void> QuorLib::sendIpcMessage(QByteArray message)
     args.reserve(message.size() + 4);
     packBytes(args, message);
     co_await call(QUOR_CALL_SEND_MESSAGE, std::move(args));
+}
+
+void QuorLib::postIpcMessage(const QByteArray& message)
+{
+    requireInitialized();
+    QByteArray args;
+    args.reserve(message.size() + 4);
+    packBytes(args, message);
+    call_(0, QUOR_CALL_SEND_MESSAGE, reinterpret_cast<const uint8_t*>(args.constData()), static_cast<uint32_t>(args.size()));
 }
 
 QCoro::Task<void> QuorLib::stopIpcServer()

@@ -65,6 +65,8 @@ public:
     // to the caller; destroying it ends the subscription.
     std::unique_ptr<QuorFrameChannel> restartIpcServer(const QString& pipeName);
     QCoro::Task<void> sendIpcMessage(QByteArray message);
+    // sendIpcMessage without a completion, for callers that never look at it.
+    void postIpcMessage(const QByteArray& message);
     QCoro::Task<void> stopIpcServer();
 
 private:

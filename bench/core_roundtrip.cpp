@@ -1,0 +1,119 @@
+// Round trip of a small core request ("getTraffic") through the bridge and
+// the stand-in core, beside the same bytes through a bare Unix-socket echo.
+#include "common/app_path.h"
+#include "core/core_controller.h"
+#include "core/core_service.h"
+
+#include "quor_socket.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace tovra;
+
+namespace {
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    bool done = false;
+    std::optional<T> out;
+    auto runner = [](QCoro::Task<T> t, bool* d, std::optional<T>* o) -> QCoro::Task<void> {
+        o->emplace(co_await std::move(t));
+        *d = true;
+    }(std::move(task), &done, &out);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return std::move(*out);
+}
+
+void BM_CoreRoundTrip(benchmark::State& state)
+{
+    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_qs).canonicalPath();
+    qputenv("TOVRA_QUOR_API_DIR", bin.toUtf8());
+    QTemporaryDir home;
+    qputenv("TOVRA_IPC_DIR", home.path().toUtf8());
+    ScopedAppPath paths(AppPath(home.path(), home.path(), bin));
+    if (!quorLib().isInitialized())
+        run([]() -> QCoro::Task<bool> {
+            co_await quorLib().init();
+            co_return true;
+        }());
+    HelperClient helper(QString(), QUrl(u"http://127.0.0.1:9"_qs), std::chrono::milliseconds(200));
+    CoreService service(u"\\\\.\\pipe\\tovraCore_bench"_qs, helper);
+    CoreController controller(service);
+    if (!run(controller.preload()).isEmpty()) {
+        state.SkipWithError("the stand-in core did not connect");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run(controller.getTraffic(true)));
+    run(service.destroy());
+}
+
+void BM_BareSocketEcho(benchmark::State& state)
+{
+    int fds[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    // The same bytes as a framed "getTraffic" request and its reply.
+    const std::string request = R"({"method":"getTraffic","data":true,"id":"getTraffic#1765000000000000abcdefgh"})";
+    std::thread echo([fd = fds[1]] {
+        tovra::platform::QuorFrameReader reader;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            reader.feed(buffer, std::size_t(n));
+            std::string message, error;
+            while (reader.next(message, error)) {
+                unsigned char header[4];
+                tovra::platform::quorEncodeHeader(uint32_t(message.size()), header);
+                tovra::platform::quorWriteAll(fd, header, 4);
+                tovra::platform::quorWriteAll(fd, message.data(), message.size());
+            }
+        }
+    });
+    unsigned char header[4];
+    tovra::platform::quorEncodeHeader(uint32_t(request.size()), header);
+    const std::string framed = std::string(reinterpret_cast<char*>(header), 4) + request;
+    tovra::platform::QuorFrameReader reader;
+    char buffer[65536];
+    for (auto _ : state) {
+        tovra::platform::quorWriteAll(fds[0], framed.data(), framed.size());
+        std::string message, error;
+        while (!reader.next(message, error)) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            reader.feed(buffer, std::size_t(n));
+        }
+        benchmark::DoNotOptimize(message);
+    }
+    ::shutdown(fds[0], SHUT_RDWR);
+    echo.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+} // namespace
+
+BENCHMARK(BM_CoreRoundTrip)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareSocketEcho)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
