@@ -10,11 +10,20 @@
 //                standard error, then exit
 //   report       write "arg <argument>", "sigpipe ignored|default" and one
 //                "fd <n> <target>" line per open descriptor, then keep running
+//                (Linux only)
+// The same source builds the Windows stand-in, where the default scenario
+// waits for the named pipe itself. A service's children do not see the
+// environment of whoever started the service, so there the variables above
+// may also come from "tovraCore.env" beside the executable (NAME=VALUE lines).
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +63,71 @@ std::string unescape(std::string_view text)
     }
     return out;
 }
+
+#if defined(_WIN32)
+
+void write_err(std::string_view bytes)
+{
+    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    while (!bytes.empty()) {
+        DWORD n = 0;
+        if (!::WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0)
+            return;
+        bytes.remove_prefix(n);
+    }
+}
+
+[[noreturn]] void stay()
+{
+    for (;;)
+        ::Sleep(INFINITE);
+}
+
+void load_env_file()
+{
+    char exe[MAX_PATH];
+    const DWORD n = ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    std::string path(exe, n);
+    path.resize(path.find_last_of('.'));
+    path += ".env";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, file)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const std::size_t eq = text.find('=');
+        if (eq != std::string::npos && text.rfind("TOVRA_FAKE_CORE_", 0) == 0)
+            ::_putenv_s(text.substr(0, eq).c_str(), text.substr(eq + 1).c_str());
+    }
+    std::fclose(file);
+}
+
+// The client serves the pipe; a core that waits for it opens it.
+int wait_for_client(const char* arg)
+{
+    const std::string pipe = arg ? arg : "";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const HANDLE h = ::CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            char buffer[4096];
+            DWORD n = 0;
+            while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+            }
+            ::CloseHandle(h);
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return 1;
+}
+
+#else
 
 void write_err(std::string_view bytes)
 {
@@ -130,11 +204,16 @@ int wait_for_client(const char* arg)
     return 1;
 }
 
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const char* arg = argc > 1 ? argv[1] : nullptr;
+#if defined(_WIN32)
+    load_env_file();
+#endif
     const std::string scenario = env("TOVRA_FAKE_CORE_SCENARIO");
     if (scenario == "stay")
         stay();
@@ -155,9 +234,11 @@ int main(int argc, char** argv)
             write_err("line " + std::to_string(i) + "\n");
         return 0;
     }
+#if !defined(_WIN32)
     if (scenario == "report") {
         report(arg);
         stay();
     }
+#endif
     return wait_for_client(arg);
 }
