@@ -80,6 +80,13 @@ TEST(ProxiesData, TurnsIntoGroupsInTheCoresOrder)
     EXPECT_EQ(groups[1].testUrl, QStringLiteral("https://t/204"));
 
     EXPECT_THROW(fromJson<ProxiesData>(Json::parse(R"({"proxies":{}})")), JsonReadError);
+
+    // Taking the reply over reads the same record as copying from it.
+    Json reply = toJson(data);
+    EXPECT_EQ(ProxiesData::take(std::move(reply)), data);
+    for (const char* text : {R"({"proxies":{}})", R"({"all":[]})", R"({"proxies":[],"all":[]})",
+                             R"({"proxies":{},"all":[1]})", R"([])"})
+        EXPECT_THROW(ProxiesData::take(Json::parse(text)), JsonReadError) << text;
     const auto bad = fromJson<ProxiesData>(Json::parse(R"({"proxies":{"g":{"type":"Selector","all":["a"]}},"all":["g"]})"));
     EXPECT_THROW(bad.groups(), JsonReadError); // a group without a name
 }
@@ -121,6 +128,7 @@ TEST(Traffic, KeepsFractions)
     EXPECT_EQ(t, (Traffic{1.5, 0}));
     EXPECT_EQ(t.speed(), 1.5);
     EXPECT_THROW(fromJson<Traffic>(Json::parse(R"({"up":"1"})")), JsonReadError);
+    EXPECT_EQ((Traffic{0, 2048}).speedText(), QStringLiteral("\u2191 0B/s   \u2193 2KB/s"));
 }
 
 TEST(Delay, ValueMayBeAbsent)

@@ -47,6 +47,12 @@ public:
             keys_.append(key);
         values_.insert(key, value);
     }
+    void insert(const K& key, V&& value)
+    {
+        if (!values_.contains(key))
+            keys_.append(key);
+        values_.emplace(key, std::move(value));
+    }
     bool remove(const K& key)
     {
         if (!values_.remove(key))

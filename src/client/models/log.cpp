@@ -1,5 +1,7 @@
 #include "models/log.h"
 
+#include "common/date_time_ext.h"
+
 #include <QDateTime>
 
 namespace tovra {
@@ -11,7 +13,7 @@ Log Log::app(const QString& payload)
 
 QString Log::stampNow()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return showFull(QDateTime::currentDateTime());
 }
 
 } // namespace tovra

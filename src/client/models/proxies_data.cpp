@@ -4,6 +4,27 @@
 
 namespace tovra {
 
+ProxiesData ProxiesData::take(Json&& data)
+{
+    if (!data.is_object())
+        throw JsonReadError(std::string("Expected an object, got ") + data.type_name());
+    auto required = [&](const char* key) -> Json& {
+        auto it = data.find(key);
+        if (it == data.end() || it->is_null())
+            throw JsonReadError(std::string("Required key is missing: ") + key);
+        return *it;
+    };
+    Json& proxies = required("proxies");
+    Json& all = required("all");
+    if (!proxies.is_object())
+        throw JsonReadError(std::string("Expected an object, got ") + proxies.type_name());
+    ProxiesData out;
+    out.all = JsonCodec<QList<QString>>::read(all);
+    for (auto& [name, object] : proxies.items())
+        out.proxies.insert(QString::fromStdString(name), std::move(object));
+    return out;
+}
+
 QList<Group> ProxiesData::groups() const
 {
     const QStringList& groupTypes = groupTypeValueList();
@@ -29,11 +50,12 @@ QList<Group> ProxiesData::groups() const
             || !groupTypes.contains(QString::fromStdString(type->get_ref<const std::string&>())))
             continue;
 
-        // Read the group without its member names, then add the members.
+        // Read the group without its member names (and without the parts of
+        // the core's object that a Group does not keep), then add the members.
         Json head = Json::object();
-        for (auto it = object->begin(); it != object->end(); ++it)
-            if (it.key() != "all")
-                head[it.key()] = it.value();
+        for (const char* key : {"type", "now", "hidden", "testUrl", "icon", "name"})
+            if (auto it = object->find(key); it != object->end())
+                head[key] = *it;
         Group group = fromJson<Group>(head);
         auto names = object->find("all");
         if (names != object->end() && !names->is_null()) {

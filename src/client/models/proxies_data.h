@@ -18,6 +18,10 @@ struct ProxiesData {
     bool operator==(const ProxiesData&) const = default;
     static constexpr auto fields() { return std::tuple{TOVRA_FIELD(proxies).required(), TOVRA_FIELD(all).required()}; }
 
+    // The same reading as fromJson<ProxiesData>, taking the reply's objects
+    // over instead of copying them (a reply holds thousands).
+    static ProxiesData take(Json&& data);
+
     // The groups in the core's order: the entries of `all` whose object has a
     // group type name, each with its member names replaced by the members'
     // records (names without an object are dropped). Fails like a reader on

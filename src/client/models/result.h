@@ -3,6 +3,7 @@
 // "Result<Json>(data: ..., type: ResultType.success, message: )".
 #include "common/record.h"
 #include "enum/enum.h"
+#include "models/type_name.h"
 
 #include <QString>
 
@@ -10,26 +11,6 @@
 
 namespace tovra {
 
-namespace detail {
-template <class T>
-QString resultTypeName()
-{
-    if constexpr (JsonRecord<T>)
-        return fromStd(T::recordName);
-    else if constexpr (std::is_same_v<T, Json>)
-        return QStringLiteral("Json");
-    else if constexpr (std::is_same_v<T, QString>)
-        return QStringLiteral("String");
-    else if constexpr (std::is_same_v<T, bool>)
-        return QStringLiteral("bool");
-    else if constexpr (std::is_integral_v<T>)
-        return QStringLiteral("int");
-    else if constexpr (std::is_floating_point_v<T>)
-        return QStringLiteral("double");
-    else
-        return QStringLiteral("Object");
-}
-} // namespace detail
 
 template <class T>
 struct Result {
@@ -49,7 +30,7 @@ struct Result {
 template <class T>
 QString toString(const Result<T>& r)
 {
-    return QStringLiteral("Result<") + detail::resultTypeName<T>() + QStringLiteral(">(data: ")
+    return QStringLiteral("Result<") + detail::typeName<T>() + QStringLiteral(">(data: ")
         + JsonCodec<std::optional<T>>::show(r.data) + QStringLiteral(", type: ") + enumDiagnostic(r.type)
         + QStringLiteral(", message: ") + r.message + u')';
 }

@@ -16,6 +16,8 @@ struct Traffic {
     static constexpr auto fields() { return std::tuple{TOVRA_FIELD(up), TOVRA_FIELD(down)}; }
 
     double speed() const { return up + down; }
+    // "↑ 1.5KB/s   ↓ 2KB/s"
+    QString speedText() const;
 };
 
 } // namespace tovra

@@ -1,6 +1,13 @@
 // The stand-in proxy core. Started as the real core is, with the pipe name as
 // its one argument; what it does is chosen by TOVRA_FAKE_CORE_SCENARIO:
-//   (unset)      try to connect to the pipe's socket for 30 s, then exit
+//   (unset)      connect to the pipe's socket (trying for 30 s) and answer
+//                the client's requests with plausible data; exit when the
+//                client goes
+//   silent       connect and read, never answer
+//   slow         answer each request after TOVRA_FAKE_CORE_DELAY_MS
+//   wrong        answer every request with data of the wrong type (a list)
+//   crash        answer nothing; exit when the request TOVRA_FAKE_CORE_EXIT_ON
+//                arrives
 //   stay         keep running until ended
 //   exit         exit at once (code from TOVRA_FAKE_CORE_EXIT_CODE, default 0)
 //   stderr       write TOVRA_FAKE_CORE_STDERR to standard error, then exit;
@@ -10,20 +17,16 @@
 //                standard error, then exit
 //   report       write "arg <argument>", "sigpipe ignored|default" and one
 //                "fd <n> <target>" line per open descriptor, then keep running
-//                (Linux only)
-// The same source builds the Windows stand-in, where the default scenario
-// waits for the named pipe itself. A service's children do not see the
-// environment of whoever started the service, so there the variables above
-// may also come from "tovraCore.env" beside the executable (NAME=VALUE lines).
-#if defined(_WIN32)
-#include <windows.h>
-#else
+// While connected it also honours:
+//   TOVRA_FAKE_CORE_STDERR   written to standard error before connecting
+//   TOVRA_FAKE_CORE_RECORD   a file; every request is appended as one line
+//   TOVRA_FAKE_CORE_EVENTS   when set, pushes a log, a delay and a request
+//                            event right after connecting
 #include <dirent.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -33,7 +36,13 @@
 #include <string_view>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "quor_socket.h"
+
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 std::string env(const char* name)
 {
@@ -63,71 +72,6 @@ std::string unescape(std::string_view text)
     }
     return out;
 }
-
-#if defined(_WIN32)
-
-void write_err(std::string_view bytes)
-{
-    const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
-    while (!bytes.empty()) {
-        DWORD n = 0;
-        if (!::WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0)
-            return;
-        bytes.remove_prefix(n);
-    }
-}
-
-[[noreturn]] void stay()
-{
-    for (;;)
-        ::Sleep(INFINITE);
-}
-
-void load_env_file()
-{
-    char exe[MAX_PATH];
-    const DWORD n = ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return;
-    std::string path(exe, n);
-    path.resize(path.find_last_of('.'));
-    path += ".env";
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return;
-    char line[4096];
-    while (std::fgets(line, sizeof line, file)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        const std::size_t eq = text.find('=');
-        if (eq != std::string::npos && text.rfind("TOVRA_FAKE_CORE_", 0) == 0)
-            ::_putenv_s(text.substr(0, eq).c_str(), text.substr(eq + 1).c_str());
-    }
-    std::fclose(file);
-}
-
-// The client serves the pipe; a core that waits for it opens it.
-int wait_for_client(const char* arg)
-{
-    const std::string pipe = arg ? arg : "";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const HANDLE h = ::CreateFileA(pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            char buffer[4096];
-            DWORD n = 0;
-            while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-            }
-            ::CloseHandle(h);
-            return 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return 1;
-}
-
-#else
 
 void write_err(std::string_view bytes)
 {
@@ -169,51 +113,152 @@ void report(const char* arg)
     write_err(out);
 }
 
-// Where the bridge serves the pipe on Linux; the core link gives the real
-// mapping, this is enough for a core that waits for its client.
-std::string socket_path(std::string_view pipe)
+int connect_to_client(const char* arg)
 {
-    const std::size_t slash = pipe.rfind('\\');
-    const std::string name(slash == std::string_view::npos ? pipe : pipe.substr(slash + 1));
-    std::string dir = env("XDG_RUNTIME_DIR");
-    if (dir.empty())
-        dir = "/tmp";
-    return dir + "/tovra/" + name;
-}
-
-int wait_for_client(const char* arg)
-{
-    const std::string path = socket_path(arg ? arg : "");
+    std::string error;
+    const std::string path = tovra::platform::quorSocketPath(arg ? arg : "", &error);
+    if (path.empty())
+        return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            char buffer[4096];
-            while (::read(fd, buffer, sizeof buffer) > 0) {
-            }
-            ::close(fd);
-            return 0;
-        }
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
         if (fd >= 0)
             ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return 1;
+    return -1;
 }
 
-#endif
+void send_message(int fd, const Json& message)
+{
+    const std::string text = message.dump();
+    unsigned char header[4];
+    tovra::platform::quorEncodeHeader(static_cast<uint32_t>(text.size()), header);
+    tovra::platform::quorWriteAll(fd, header, 4);
+    tovra::platform::quorWriteAll(fd, text.data(), text.size());
+}
+
+void send_event(int fd, const std::string& type, const Json& data)
+{
+    send_message(fd, Json{{"method", "message"}, {"data", Json{{"type", type}, {"data", data}}}, {"id", ""}});
+}
+
+Json proxies_answer()
+{
+    Json proxies = Json::object();
+    proxies["DIRECT"] = {{"name", "DIRECT"}, {"type", "Direct"}};
+    proxies["node-a"] = {{"name", "node-a"}, {"type", "Shadowsocks"}};
+    proxies["node-b"] = {{"name", "node-b"}, {"type", "Trojan"}};
+    proxies["auto"] = {{"name", "auto"}, {"type", "URLTest"}, {"now", "node-a"}, {"all", {"node-a", "node-b"}}};
+    proxies["Proxy"] = {{"name", "Proxy"}, {"type", "Selector"}, {"now", "auto"}, {"all", {"auto", "node-a", "node-b", "DIRECT"}}};
+    proxies["GLOBAL"] = {{"name", "GLOBAL"}, {"type", "Selector"}, {"now", "Proxy"}, {"all", {"Proxy", "DIRECT"}}};
+    return {{"proxies", proxies}, {"all", {"GLOBAL", "Proxy", "auto", "node-a", "node-b", "DIRECT"}}};
+}
+
+Json provider(const std::string& name)
+{
+    return {{"name", name}, {"type", "Proxy"}, {"path", "providers/" + name + ".yaml"}, {"count", 2},
+            {"vehicle-type", "HTTP"}, {"update-at", "2026-01-01T00:00:00Z"}};
+}
+
+// Plausible data for every request the client sends.
+Json answer(const std::string& method, const Json& data, bool& initialised)
+{
+    auto params = [&] { return data.is_string() ? Json::parse(data.get<std::string>(), nullptr, false) : Json(); };
+    if (method == "initClash") {
+        initialised = true;
+        return true;
+    }
+    if (method == "getIsInit")
+        return initialised;
+    if (method == "getProxies")
+        return proxies_answer();
+    if (method == "getConfig" || method == "getConfigFromData")
+        return Json{{"mixed-port", 7890}, {"mode", "rule"}, {"rule", {"MATCH,DIRECT"}}};
+    if (method == "asyncTestDelay") {
+        const Json p = params();
+        return Json{{"name", p.value("proxy-name", "")}, {"url", p.value("test-url", "")}, {"value", 42}}.dump();
+    }
+    if (method == "getTraffic" || method == "getTotalTraffic")
+        return Json{{"up", 100}, {"down", 200}}.dump();
+    if (method == "getExternalProviders")
+        return Json::array({provider("sub")}).dump();
+    if (method == "getExternalProvider")
+        return provider(data.is_string() ? data.get<std::string>() : "").dump();
+    if (method == "getMemory")
+        return "1048576";
+    if (method == "startListener" || method == "stopListener" || method == "resetConnections"
+        || method == "closeConnections" || method == "forceGc")
+        return true;
+    return ""; // setupConfig, updateConfig, changeProxy, validateConfig...: accepted
+}
+
+int serve(const char* arg, const std::string& scenario)
+{
+    write_err(unescape(env("TOVRA_FAKE_CORE_STDERR")));
+    const int fd = connect_to_client(arg);
+    if (fd < 0)
+        return 1;
+    if (!env("TOVRA_FAKE_CORE_EVENTS").empty()) {
+        send_event(fd, "log", Json{{"LogLevel", "info"}, {"Payload", "core started"}});
+        send_event(fd, "delay", Json{{"name", "node-a"}, {"url", "https://www.gstatic.com/generate_204"}, {"value", 42}});
+        send_event(fd, "request", Json{{"id", "c1"}, {"upload", 1}, {"download", 2}, {"start", "2026-01-01T00:00:00Z"},
+                                       {"chains", {"DIRECT"}}, {"rule", "MATCH"}, {"rulePayload", ""},
+                                       {"metadata", {{"network", "tcp"}, {"host", "example.org"}}}});
+    }
+    const std::string record = env("TOVRA_FAKE_CORE_RECORD");
+    const std::string exit_on = env("TOVRA_FAKE_CORE_EXIT_ON");
+    const int delay_ms = std::atoi(env("TOVRA_FAKE_CORE_DELAY_MS").c_str());
+    bool initialised = false;
+    tovra::platform::QuorFrameReader reader;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return 0;
+        reader.feed(buffer, static_cast<std::size_t>(n));
+        std::string text;
+        std::string error;
+        while (reader.next(text, error)) {
+            if (!record.empty()) {
+                if (FILE* f = std::fopen(record.c_str(), "a")) {
+                    std::fprintf(f, "%s\n", text.c_str());
+                    std::fclose(f);
+                }
+            }
+            const Json request = Json::parse(text, nullptr, false);
+            if (!request.is_object())
+                continue;
+            const std::string method = request.value("method", "");
+            if (scenario == "silent")
+                continue;
+            if (scenario == "crash") {
+                if (method == exit_on)
+                    std::_Exit(3);
+                continue;
+            }
+            if (scenario == "slow")
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            Json data = scenario == "wrong" ? Json::array({1, 2}) : answer(method, request.value("data", Json()), initialised);
+            send_message(fd, Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}});
+            if (method == "startLog")
+                send_event(fd, "log", Json{{"LogLevel", "warning"}, {"Payload", "log stream on"}});
+        }
+        if (!error.empty())
+            return 2;
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const char* arg = argc > 1 ? argv[1] : nullptr;
-#if defined(_WIN32)
-    load_env_file();
-#endif
     const std::string scenario = env("TOVRA_FAKE_CORE_SCENARIO");
     if (scenario == "stay")
         stay();
@@ -234,11 +279,9 @@ int main(int argc, char** argv)
             write_err("line " + std::to_string(i) + "\n");
         return 0;
     }
-#if !defined(_WIN32)
     if (scenario == "report") {
         report(arg);
         stay();
     }
-#endif
-    return wait_for_client(arg);
+    return serve(arg, scenario);
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The YAML text of a JSON-like map: the configuration document handed to the
+// core. Block style, keys in the map's own order. The writer never produces a
+// document that reads back as a different structure: texts are always
+// double-quoted (or literal blocks when that is exact), and keys stay plain
+// only when no reader could take them for anything but that text.
+#include "common/json.h"
+
+#include <string>
+
+namespace tovra {
+
+class Yaml {
+public:
+    // The document: the map's lines joined with line feeds, plus a final one.
+    std::string encode(const Json& map) const;
+    // The same, appended to `out` (a caller can reuse one buffer).
+    void encode(const Json& map, std::string& out) const;
+};
+
+// Stateless; one for the process.
+const Yaml& yaml();
+
+} // namespace tovra

@@ -1,0 +1,361 @@
+#include "core/core_controller.h"
+
+#include "common/app_path.h"
+#include "core/core_json.h"
+#include "core/core_log.h"
+#include "models/init_params.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+
+namespace tovra {
+
+namespace {
+
+void logWrongType(ActionMethod method, const char* expected)
+{
+    coreLog(u"Core reply to "_qs + enumQText(method) + u" is not "_qs + QString::fromLatin1(expected)
+                + u"; taken as no answer"_qs,
+            LogLevel::error);
+}
+
+QString readGeoError(const QString& name, const QString& why)
+{
+    return name + u": "_qs + why;
+}
+
+DelayState delayStateOf(const ComputeGroupsState& state, const Group& group, const Proxy& member,
+                        const QSet<QString>& groupNames)
+{
+    const QString url = group.testUrl && !group.testUrl->isEmpty() ? *group.testUrl : state.defaultTestUrl;
+    DelayState s;
+    s.group = groupNames.contains(member.name);
+    const auto byUrl = state.delayMap.constFind(url);
+    if (byUrl != state.delayMap.constEnd()) {
+        const auto value = byUrl->constFind(member.name);
+        if (value != byUrl->constEnd())
+            s.delay = value->has_value() ? **value : -1;
+    }
+    return s;
+}
+
+} // namespace
+
+QList<Group> computeGroups(const ComputeGroupsState& state)
+{
+    if (state.proxiesData.proxies.isEmpty())
+        return {};
+    QList<Group> groups = state.proxiesData.groups();
+    if (state.sortType == ProxiesSortType::none)
+        return groups;
+    QSet<QString> groupNames;
+    for (const auto& g : groups)
+        groupNames.insert(g.name);
+    for (auto& group : groups) {
+        if (state.sortType == ProxiesSortType::name) {
+            std::stable_sort(group.all.begin(), group.all.end(),
+                             [](const Proxy& a, const Proxy& b) { return a.name < b.name; });
+        } else {
+            std::stable_sort(group.all.begin(), group.all.end(), [&](const Proxy& a, const Proxy& b) {
+                return delayStateOf(state, group, a, groupNames).compareTo(delayStateOf(state, group, b, groupNames)) < 0;
+            });
+        }
+    }
+    return groups;
+}
+
+QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
+{
+    return QtConcurrent::run([s = std::move(state)] { return computeGroups(s); });
+}
+
+CoreController::CoreController(CoreService& service, Limits limits)
+    : service_(service)
+    , limits_(limits)
+{
+}
+
+QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Json data,
+                                                         std::optional<std::chrono::milliseconds> limit)
+{
+    auto reply = co_await service_.invokeGated(method, std::move(data), limit);
+    if (!reply || reply->data.is_null())
+        co_return std::nullopt;
+    co_return std::move(reply->data);
+}
+
+QCoro::Task<std::optional<QString>> CoreController::requestText(ActionMethod method, Json data,
+                                                                std::optional<std::chrono::milliseconds> limit)
+{
+    auto value = co_await request(method, std::move(data), limit);
+    if (!value)
+        co_return std::nullopt;
+    if (!value->is_string()) {
+        logWrongType(method, "a text");
+        co_return std::nullopt;
+    }
+    co_return QString::fromStdString(value->get<std::string>());
+}
+
+QCoro::Task<bool> CoreController::requestBool(ActionMethod method)
+{
+    auto value = co_await request(method, Json());
+    if (!value)
+        co_return false;
+    if (!value->is_boolean()) {
+        logWrongType(method, "a boolean");
+        co_return false;
+    }
+    co_return value->get<bool>();
+}
+
+void CoreController::initGeo()
+{
+    const QString home = appPath().homeDirPath();
+    const QString assets = appPath().executableDirPath() + u"/assets/data/"_qs;
+    try {
+        if (!QDir().mkpath(home))
+            throw std::runtime_error(("cannot create " + home).toStdString());
+        for (const auto& name : geoFileNames) {
+            const QString target = QDir(home).filePath(name);
+            if (QFileInfo::exists(target))
+                continue;
+            QFile source(assets + name);
+            if (!source.open(QIODevice::ReadOnly))
+                throw std::runtime_error(readGeoError(source.fileName(), source.errorString()).toStdString());
+            // Written beside the target and renamed into place, so a core
+            // never sees half a file.
+            QSaveFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit())
+                throw std::runtime_error(readGeoError(target, out.errorString()).toStdString());
+        }
+    } catch (const std::exception& e) {
+        coreLog(u"Failed to initialize geo data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        throw;
+    }
+}
+
+QCoro::Task<bool> CoreController::init(int version)
+{
+    initGeo();
+    const Json params = toJson(InitParams{appPath().homeDirPath(), version});
+    auto value = co_await request(ActionMethod::initClash, params.dump(), limits_.initClash);
+    if (!value)
+        co_return false;
+    if (!value->is_boolean()) {
+        logWrongType(ActionMethod::initClash, "a boolean");
+        co_return false;
+    }
+    co_return value->get<bool>();
+}
+
+QCoro::Task<bool> CoreController::isInit()
+{
+    return requestBool(ActionMethod::getIsInit);
+}
+
+QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
+                                                           OrderedMap<QString, QString> selectedMap,
+                                                           ProxiesSortType sortType)
+{
+    ComputeGroupsState state;
+    auto value = co_await request(ActionMethod::getProxies, Json());
+    if (value) {
+        if (value->is_object())
+            state.proxiesData = fromJson<ProxiesData>(*value);
+        else
+            logWrongType(ActionMethod::getProxies, "an object");
+    }
+    state.sortType = sortType;
+    state.delayMap = std::move(delayMap);
+    state.selectedMap = std::move(selectedMap);
+    state.defaultTestUrl = std::move(defaultTestUrl);
+    QList<Group> groups = co_await toGroupsTask(std::move(state));
+    co_return groups;
+}
+
+QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
+{
+    auto reply = co_await service_.invokeGated(method, data.toStdString(), std::nullopt);
+    if (!reply)
+        co_return Json{{"rules", nullptr}};
+    const auto result = reply->toResult();
+    if (result.type == ResultType::error)
+        throw CoreConfigError(result.message);
+    Json config = Json::object();
+    if (result.data && result.data->is_object())
+        config = *result.data;
+    Json rules = config.contains("rule") ? config["rule"] : Json();
+    config.erase("rule");
+    config["rules"] = std::move(rules);
+    co_return config;
+}
+
+QCoro::Task<Json> CoreController::getConfig(QString profileId)
+{
+    return readConfig(ActionMethod::getConfig, appPath().getProfilePath(profileId));
+}
+
+QCoro::Task<Json> CoreController::getConfigFromData(QString text)
+{
+    return readConfig(ActionMethod::getConfigFromData, std::move(text));
+}
+
+QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path)
+{
+    return requestText(ActionMethod::validateConfig, path.toStdString());
+}
+
+QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QString text)
+{
+    return requestText(ActionMethod::validateConfigFromData, text.toStdString());
+}
+
+QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams params,
+                                                 std::function<QCoro::Task<void>()> preloadInvoke)
+{
+    Json data = toJson(params);
+    data["config"] = config.toStdString();
+    // Issued before preloadInvoke runs, so its message goes out first.
+    auto pending = requestText(ActionMethod::setupConfig, data.dump(), limits_.setupConfig);
+    if (preloadInvoke)
+        co_await preloadInvoke();
+    auto reply = co_await std::move(pending);
+    co_return reply.value_or(setupTimeoutText);
+}
+
+QCoro::Task<QString> CoreController::updateConfig(Json params)
+{
+    auto reply = co_await requestText(ActionMethod::updateConfig, params.dump(), limits_.updateConfig);
+    co_return reply.value_or(updateTimeoutText);
+}
+
+QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params)
+{
+    auto reply = co_await requestText(ActionMethod::changeProxy, toJson(params).dump());
+    co_return reply.value_or(QString());
+}
+
+std::chrono::milliseconds CoreController::delayLimit(int timeoutMs, const Limits& limits)
+{
+    return std::max(std::chrono::milliseconds(timeoutMs) + limits.delayExtra, limits.delayFloor);
+}
+
+QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName, int timeoutMs)
+{
+    Json data = Json::object();
+    data["proxy-name"] = proxyName.toStdString();
+    data["timeout"] = timeoutMs;
+    data["test-url"] = testUrl.toStdString();
+    auto reply = co_await requestText(ActionMethod::asyncTestDelay, data.dump(), delayLimit(timeoutMs, limits_));
+    if (!reply)
+        co_return Delay{proxyName, testUrl, -1};
+    co_return fromJson<Delay>(Json::parse(reply->toStdString()));
+}
+
+QCoro::Task<Traffic> CoreController::traffic(ActionMethod method, bool onlyProxy)
+{
+    auto reply = co_await requestText(method, onlyProxy);
+    if (!reply || reply->isEmpty())
+        co_return Traffic{};
+    co_return fromJson<Traffic>(Json::parse(reply->toStdString()));
+}
+
+QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy)
+{
+    return traffic(ActionMethod::getTraffic, onlyProxy);
+}
+
+QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy)
+{
+    return traffic(ActionMethod::getTotalTraffic, onlyProxy);
+}
+
+void CoreController::resetTraffic()
+{
+    request(ActionMethod::resetTraffic, Json());
+}
+
+void CoreController::startLog()
+{
+    request(ActionMethod::startLog, Json());
+}
+
+void CoreController::stopLog()
+{
+    request(ActionMethod::stopLog, Json());
+}
+
+QCoro::Task<bool> CoreController::startListener()
+{
+    return requestBool(ActionMethod::startListener);
+}
+
+QCoro::Task<bool> CoreController::stopListener()
+{
+    return requestBool(ActionMethod::stopListener);
+}
+
+QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders()
+{
+    auto reply = co_await requestText(ActionMethod::getExternalProviders, Json());
+    QList<ExternalProvider> providers;
+    if (!reply || reply->isEmpty())
+        co_return providers;
+    const Json list = co_await decodeCoreJson(reply->toUtf8(), reply->size());
+    if (!list.is_array())
+        throw JsonReadError("the provider list is not a list");
+    for (const auto& item : list)
+        providers.append(fromJson<ExternalProvider>(item));
+    co_return providers;
+}
+
+QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider(QString name)
+{
+    auto reply = co_await requestText(ActionMethod::getExternalProvider, name.toStdString());
+    if (!reply || reply->isEmpty())
+        co_return std::nullopt;
+    co_return fromJson<ExternalProvider>(Json::parse(reply->toStdString()));
+}
+
+QCoro::Task<void> CoreController::resetConnections()
+{
+    co_await requestBool(ActionMethod::resetConnections);
+}
+
+QCoro::Task<void> CoreController::closeConnections()
+{
+    co_await requestBool(ActionMethod::closeConnections);
+}
+
+QCoro::Task<void> CoreController::requestGc()
+{
+    co_await requestBool(ActionMethod::forceGc);
+}
+
+QCoro::Task<qint64> CoreController::getMemory()
+{
+    auto reply = co_await requestText(ActionMethod::getMemory, Json());
+    if (!reply || reply->isEmpty())
+        co_return 0;
+    bool ok = false;
+    const qint64 value = reply->toLongLong(&ok);
+    if (!ok)
+        throw std::invalid_argument("the memory figure is not an integer: " + reply->toStdString());
+    co_return value;
+}
+
+CoreController& coreController()
+{
+    static CoreController controller(coreService());
+    return controller;
+}
+
+} // namespace tovra

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/core_service.h"
+#include "models/change_proxy_params.h"
+#include "models/delay.h"
+#include "models/external_provider.h"
+#include "models/group.h"
+#include "models/proxies_data.h"
+#include "models/setup_params.h"
+#include "models/traffic.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace tovra {
+
+// The core reported an error while reading a configuration; the text is its
+// message.
+class CoreConfigError : public std::runtime_error {
+public:
+    explicit CoreConfigError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , message_(message)
+    {
+    }
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+// Delays measured so far: test URL -> proxy name -> milliseconds (none when
+// the test failed).
+using DelayMap = QHash<QString, QHash<QString, std::optional<qint64>>>;
+
+// The input of the background group computation.
+struct ComputeGroupsState {
+    ProxiesData proxiesData;
+    ProxiesSortType sortType = ProxiesSortType::none;
+    DelayMap delayMap;
+    OrderedMap<QString, QString> selectedMap;
+    QString defaultTestUrl;
+};
+
+// The groups of a "getProxies" answer with their members sorted, computed on
+// a background worker.
+QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state);
+QList<Group> computeGroups(const ComputeGroupsState& state);
+
+// Time limits of single requests (tests shorten them).
+struct CoreRequestLimits {
+    std::chrono::milliseconds initClash{std::chrono::seconds(15)};
+    std::chrono::milliseconds updateConfig{std::chrono::seconds(15)};
+    std::chrono::milliseconds setupConfig{std::chrono::seconds(28)};
+    std::chrono::milliseconds delayFloor{std::chrono::seconds(6)};
+    std::chrono::milliseconds delayExtra{std::chrono::seconds(1)};
+};
+
+// The typed entry for every request to the core. Every operation ends in a
+// value: when the core gives no answer, each puts in its fixed default.
+class CoreController {
+public:
+    using Limits = CoreRequestLimits;
+    static inline const QStringList geoFileNames{u"GEOIP.metadb"_qs, u"GEOIP.dat"_qs, u"GEOSITE.dat"_qs,
+                                                 u"ASN.mmdb"_qs};
+    static inline const QString setupTimeoutText = u"核心配置应用超时，请关闭其它代理/VPN/TUN 后重试"_qs;
+    static inline const QString updateTimeoutText = u"核心配置更新超时，请关闭其它代理/VPN/TUN 后重试"_qs;
+
+    explicit CoreController(CoreService& service, Limits limits = {});
+
+    QCoro::Task<QString> preload() { return service_.preload(); }
+    bool isCompleted() const { return service_.isCompleted(); }
+    QCoro::Task<bool> shutdown(bool wait) { return service_.shutdown(wait); }
+    QCoro::Task<bool> destroy() { return service_.destroy(); }
+
+    // Copies missing geodata, then "initClash"; false on no answer.
+    QCoro::Task<bool> init(int version);
+    // Copies each missing geodata file from the assets into the home
+    // directory; throws (after logging) when one cannot be copied.
+    static void initGeo();
+    QCoro::Task<bool> isInit();
+    QCoro::Task<QList<Group>> getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
+                                               OrderedMap<QString, QString> selectedMap, ProxiesSortType sortType);
+    // The configuration with "rule" moved to "rules"; throws CoreConfigError
+    // with the core's message.
+    QCoro::Task<Json> getConfig(QString profileId);
+    QCoro::Task<Json> getConfigFromData(QString text);
+    // "" when accepted, the core's message when not, none when no answer.
+    QCoro::Task<std::optional<QString>> validateConfig(QString path);
+    QCoro::Task<std::optional<QString>> validateConfigWithData(QString text);
+    QCoro::Task<QString> setupConfig(QString config, SetupParams params,
+                                     std::function<QCoro::Task<void>()> preloadInvoke = {});
+    // `params` is the UpdateParams object.
+    QCoro::Task<QString> updateConfig(Json params);
+    QCoro::Task<QString> changeProxy(ChangeProxyParams params);
+    QCoro::Task<Delay> getDelay(QString testUrl, QString proxyName, int timeoutMs);
+    static std::chrono::milliseconds delayLimit(int timeoutMs, const Limits& limits);
+    QCoro::Task<Traffic> getTraffic(bool onlyProxy);
+    QCoro::Task<Traffic> getTotalTraffic(bool onlyProxy);
+    void resetTraffic();
+    void startLog();
+    void stopLog();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<QList<ExternalProvider>> getExternalProviders();
+    QCoro::Task<std::optional<ExternalProvider>> getExternalProvider(QString name);
+    QCoro::Task<void> resetConnections();
+    QCoro::Task<void> closeConnections();
+    QCoro::Task<void> requestGc();
+    QCoro::Task<qint64> getMemory();
+
+private:
+    QCoro::Task<std::optional<Json>> request(ActionMethod method, Json data,
+                                             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    QCoro::Task<std::optional<QString>> requestText(ActionMethod method, Json data,
+                                                    std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    QCoro::Task<bool> requestBool(ActionMethod method);
+    QCoro::Task<Json> readConfig(ActionMethod method, QString data);
+    QCoro::Task<Traffic> traffic(ActionMethod method, bool onlyProxy);
+
+    CoreService& service_;
+    Limits limits_;
+};
+
+CoreController& coreController();
+
+} // namespace tovra

@@ -1,0 +1,393 @@
+#include "core/core_service.h"
+
+#include "common/app_path.h"
+#include "core/core_event_manager.h"
+#include "core/core_json.h"
+#include "core/core_log.h"
+#include "core/pipe_name.h"
+#include "models/action.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <qcoro/qcoroprocess.h>
+
+namespace tovra {
+
+namespace {
+
+constexpr qsizetype errorOutputLimit = 1200;
+constexpr qsizetype tailLimit = 500;
+
+} // namespace
+
+CoreService::CoreService(QString pipeName, HelperClient& helper, Limits limits, QuorLib& lib, QObject* parent)
+    : QObject(parent)
+    , pipeName_(std::move(pipeName))
+    , helper_(helper)
+    , limits_(limits)
+    , transport_(pipeName_, lib)
+{
+    initServer();
+}
+
+CoreService::~CoreService()
+{
+    killOwnCore();
+    clearCompleter();
+}
+
+QCoro::Task<void> CoreService::initServer()
+{
+    QPointer self{this};
+    try {
+        co_await transport_.init();
+    } catch (const std::exception&) {
+        co_return; // logged by the transport
+    }
+    if (!self)
+        co_return;
+    transport_.onDisconnected = [this] { onDisconnected(); };
+    serverReady_ = true;
+    readyWaiters_.wakeAll();
+    transport_.dataStream().listen([this](const QByteArray& payload) { onData(payload); });
+}
+
+QCoro::Task<void> CoreService::ready()
+{
+    QPointer self{this};
+    while (self && !serverReady_)
+        co_await readyWaiters_.wait(std::chrono::milliseconds(-1));
+}
+
+void CoreService::onData(const QByteArray& payload)
+{
+    // One strict UTF-8 stream over all frames: a sequence split over two
+    // frames is joined.
+    QString text = dataDecoder_(payload);
+    if (dataDecoder_.hasError()) {
+        coreLog(u"Transport data stream error: invalid UTF-8"_qs, LogLevel::error);
+        dataDecoder_ = QStringDecoder(QStringDecoder::Utf8);
+        return;
+    }
+    handleText(text);
+}
+
+void CoreService::handleText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    [](QPointer<CoreService> self, QByteArray utf8, qsizetype characters) -> QCoro::Task<void> {
+        try {
+            Json json = co_await decodeCoreJson(std::move(utf8), characters);
+            if (!json.is_object())
+                throw std::runtime_error("the message is not a JSON object");
+            ActionResult result = fromJson<ActionResult>(json);
+            if (self)
+                self->handleResult(result);
+        } catch (const std::exception& e) {
+            coreLog(u"Failed to parse transport data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        }
+    }(this, trimmed.toUtf8(), trimmed.size());
+}
+
+void CoreService::handleResult(const ActionResult& result)
+{
+    std::shared_ptr<Pending> pending;
+    if (result.id) {
+        if (auto it = pending_.find(*result.id); it != pending_.end())
+            pending = it->second;
+    }
+    if (result.id && result.id->isEmpty()) {
+        try {
+            coreEventManager().sendEvent(fromJson<CoreEvent>(result.data));
+        } catch (const std::exception& e) {
+            coreLog(u"Failed to parse transport data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        }
+    }
+    if (pending && !pending->completed)
+        complete(pending, result);
+}
+
+void CoreService::complete(const std::shared_ptr<Pending>& pending, std::optional<ActionResult> value)
+{
+    if (pending->completed)
+        return;
+    pending->completed = true;
+    pending->value = std::move(value);
+    pending->waiters.wakeAll();
+}
+
+void CoreService::clearCompleter()
+{
+    auto open = std::exchange(pending_, {});
+    for (auto& [id, pending] : open)
+        complete(pending, std::nullopt);
+}
+
+void CoreService::handleInvokeCrashEvent()
+{
+    coreEventManager().sendEvent(CoreEvent{CoreEventType::crash, Json("core done")});
+}
+
+void CoreService::onDisconnected()
+{
+    clearCompleter();
+    handleInvokeCrashEvent();
+    if (!shutdownDone_) {
+        shutdownDone_ = true;
+        shutdownWaiters_.wakeAll();
+    }
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod method, Json data,
+                                                                  std::optional<std::chrono::milliseconds> limit)
+{
+    QPointer self{this};
+    const bool connected = co_await transport_.waitConnected(limits_.gate);
+    if (!self)
+        co_return std::nullopt;
+    if (!connected) {
+        coreLog(u"Invoke pre "_qs + enumQText(method) + u" timeout "_qs
+                    + u"no core connected within %1 ms"_qs.arg(limits_.gate.count()),
+                LogLevel::error);
+        co_return std::nullopt;
+    }
+    co_return co_await invoke(method, std::move(data), limit);
+}
+
+QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
+                                                             std::optional<std::chrono::milliseconds> limit)
+{
+    const QString id = makeRequestId(method);
+    auto pending = std::make_shared<Pending>();
+    pending_[id] = pending;
+    sendMessage(QString::fromStdString(toJson(Action{method, std::move(data), id}).dump()));
+
+    const auto effective = limit.value_or(limits_.reply);
+    std::weak_ptr<Pending> weak = pending;
+    QTimer::singleShot(effective + limits_.tableGrace, this, [this, id, weak] {
+        auto p = weak.lock();
+        if (!p)
+            return;
+        complete(p, std::nullopt);
+        if (auto it = pending_.find(id); it != pending_.end() && it->second == p)
+            pending_.erase(it);
+    });
+    if (!pending->completed)
+        co_await pending->waiters.wait(effective);
+    if (!pending->completed)
+        co_return std::nullopt;
+    co_return pending->value;
+}
+
+QCoro::Task<void> CoreService::sendMessage(QString text)
+{
+    // Sent at once while a core is connected, so messages keep their order.
+    if (!transport_.isConnected()) {
+        QPointer self{this};
+        while (self && !transport_.isConnected())
+            co_await transport_.waitConnected(std::chrono::hours(24));
+        if (!self)
+            co_return;
+    }
+    transport_.send(text);
+}
+
+QString CoreService::makeRequestId(ActionMethod method)
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    QString letters(8, u'a');
+    for (auto& c : letters)
+        c = QChar(u'a' + QRandomGenerator::global()->bounded(26));
+    return enumQText(method) + u'#' + QString::number(micros) + letters;
+}
+
+QCoro::Task<QString> CoreService::preload()
+{
+    return start();
+}
+
+QCoro::Task<QString> CoreService::start()
+{
+    QPointer self{this};
+    if (coreProcess_)
+        co_await shutdown(false);
+    if (!self)
+        co_return QString();
+
+    const QString corePath = appPath().corePath();
+    if (!QFileInfo::exists(corePath)) {
+        handleInvokeCrashEvent();
+        co_return u"核心文件不存在，可能被安全软件隔离，或安装包解压不完整。\n\n缺失文件："_qs + corePath
+            + u"\n\n请重新安装/解压客户端；如果安全软件有拦截记录，请恢复并允许 tovraCore.exe。"_qs;
+    }
+
+    if (co_await helper_.pingHelper()) {
+        if (!self)
+            co_return QString();
+        if (co_await helper_.startCoreByHelper(pipeName_)) {
+            if (!self)
+                co_return QString();
+            const QString failure = co_await waitForCoreConnection(true);
+            if (!self || failure.isEmpty())
+                co_return QString();
+            co_await helper_.stopCoreByHelper();
+            if (!self)
+                co_return QString();
+            coreLog(u"Helper launched core but IPC did not connect: "_qs + failure, LogLevel::warning);
+        }
+    }
+    if (!self)
+        co_return QString();
+
+    coreErrorOutput_.clear();
+    auto* process = new QProcess(this);
+    process->setProgram(corePath);
+    process->setArguments({pipeName_});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        const QString chunk = QString::fromUtf8(process->readAllStandardError());
+        if (chunk.isEmpty())
+            return;
+        coreErrorOutput_ = appendDiagnosticLine(coreErrorOutput_, chunk);
+        coreLog(chunk, LogLevel::warning);
+    });
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    coreProcess_ = process;
+    process->start();
+    const bool started = co_await qCoro(process).waitForStarted();
+    if (!self)
+        co_return QString();
+    if (!started) {
+        const QString error = process->errorString();
+        coreProcess_ = nullptr;
+        process->deleteLater();
+        coreLog(u"Failed to start core process: "_qs + error, LogLevel::error);
+        handleInvokeCrashEvent();
+        co_return co_await buildCoreStartErrorMessage(error);
+    }
+    co_return co_await waitForCoreConnection(false);
+}
+
+QCoro::Task<QString> CoreService::waitForCoreConnection(bool byHelper)
+{
+    QPointer self{this};
+    const bool connected = co_await transport_.waitConnected(limits_.connect);
+    if (!self)
+        co_return QString();
+    if (connected)
+        co_return QString();
+    handleInvokeCrashEvent();
+    co_return co_await buildCoreConnectionTimeoutMessage(byHelper);
+}
+
+QString CoreService::buildCoreStartErrorMessageHead(const QString& errorText)
+{
+    const QString lower = errorText.toLower();
+    if (lower.contains(u"access is denied"_qs) || lower.contains(u"= 5"_qs))
+        return u"系统拒绝启动核心，常见原因是权限不足或安全软件阻止。"_qs;
+    if (lower.contains(u"cannot find"_qs) || lower.contains(u"not found"_qs))
+        return u"系统找不到核心文件，常见原因是文件被隔离或安装不完整。"_qs;
+    return u"核心进程启动失败。"_qs;
+}
+
+QCoro::Task<QString> CoreService::buildCoreStartErrorMessage(QString errorText)
+{
+    co_return buildCoreStartErrorMessageHead(errorText) + u"\n\n错误信息："_qs + errorText
+        + co_await windowsDiagnosticDetails();
+}
+
+QCoro::Task<QString> CoreService::buildCoreConnectionTimeoutMessage(bool byHelper)
+{
+    co_return (byHelper ? u"后台服务"_qs : u"客户端"_qs) + u" 已尝试启动核心，但 "_qs + QString::number(30)
+        + u" 秒内没有建立本地连接。\n\n常见原因：Windows Defender、火绒、360、电脑管家等安全软件拦截 tovraCore.exe，或本机 127.0.0.1/IPC 通信被阻断。\n\n请尝试：\n1. 在安全软件中允许 tovra.exe、tovraCore.exe、tovraHelperService.exe。\n2. 如果使用 TUN，请重新点击连接并同意管理员授权。\n3. 重新安装到普通本地目录后再启动。"_qs
+        + co_await windowsDiagnosticDetails();
+}
+
+QCoro::Task<QString> CoreService::windowsDiagnosticDetails()
+{
+    QPointer self{this};
+    QStringList lines;
+    const QString helperPath = appPath().helperPath();
+    if (QFileInfo::exists(helperPath)) {
+        std::optional<WindowsHelperServiceStatus> status;
+        if (serviceCheck_)
+            status = co_await serviceCheck_();
+        lines.append(u"helper 服务状态："_qs + (status ? enumQText(*status) : u"unknown"_qs));
+        const QString logs = co_await helper_.getHelperLogs();
+        if (!logs.isEmpty())
+            lines.append(u"helper 日志："_qs + tail(logs));
+    } else {
+        lines.append(u"helper 服务文件不存在："_qs + helperPath);
+    }
+    if (!self)
+        co_return QString();
+    const QString output = coreErrorOutput_.trimmed();
+    if (!output.isEmpty())
+        lines.append(u"核心日志："_qs + tail(output));
+    if (lines.isEmpty())
+        co_return QString();
+    for (auto& line : lines)
+        line.prepend(u"- "_qs);
+    co_return u"\n\n诊断信息：\n"_qs + lines.join(u'\n');
+}
+
+QString CoreService::tail(const QString& text)
+{
+    return text.size() > tailLimit ? text.right(tailLimit) : text;
+}
+
+QString CoreService::appendDiagnosticLine(const QString& tail, const QString& line)
+{
+    const QString joined = (tail + u'\n' + line).trimmed();
+    return joined.size() > errorOutputLimit ? joined.right(errorOutputLimit) : joined;
+}
+
+void CoreService::killOwnCore()
+{
+    if (auto* process = coreProcess_.data()) {
+        coreProcess_ = nullptr;
+        process->kill();
+        process->setParent(nullptr);
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    }
+}
+
+QCoro::Task<bool> CoreService::shutdown(bool wait)
+{
+    QPointer self{this};
+    shutdownDone_ = false;
+    co_await helper_.stopCoreByHelper();
+    if (!self)
+        co_return false;
+    transport_.disconnected();
+    killOwnCore();
+    clearCompleter();
+    if (!wait)
+        co_return true;
+    // Bounded: with no core connected no disconnection would ever come.
+    if (!shutdownDone_)
+        co_await shutdownWaiters_.wait(limits_.shutdownWait);
+    co_return self && shutdownDone_;
+}
+
+QCoro::Task<bool> CoreService::destroy()
+{
+    QPointer self{this};
+    co_await shutdown(false);
+    if (self)
+        co_await transport_.close();
+    co_return true;
+}
+
+CoreService& coreService()
+{
+    static auto* service = new CoreService(windowsPipeName(), helperClient());
+    return *service;
+}
+
+} // namespace tovra

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/ipc_core_transport.h"
+#include "core/wake_list.h"
+// moc cannot read the enumeration macros; it does not need these.
+#ifndef Q_MOC_RUN
+#include "common/helper_client.h"
+#include "enum/enum.h"
+#include "models/action_result.h"
+#endif
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace tovra {
+
+// Time limits of the core link (tests shorten them).
+struct CoreServiceLimits {
+    std::chrono::milliseconds gate{std::chrono::seconds(10)};          // a connected core before a request
+    std::chrono::milliseconds reply{std::chrono::seconds(180)};        // a reply, when the request names none
+    std::chrono::milliseconds tableGrace{300};                         // table entry kept beyond the limit
+    std::chrono::milliseconds connect{std::chrono::seconds(30)};       // a started core to connect
+    std::chrono::milliseconds shutdownWait{std::chrono::seconds(5)};   // shutdown with wait
+};
+
+// The client's one link to the proxy core: owns the pipe transport, matches
+// requests with replies under their time limits, tells replies from events,
+// starts the core (through the helper service when it answers, else as its
+// own child) and shuts it down.
+class CoreService : public QObject {
+    Q_OBJECT
+public:
+    using Limits = CoreServiceLimits;
+    // The helper service's state for the failure diagnostics, none when
+    // there is no service control.
+    using ServiceCheck = std::function<QCoro::Task<std::optional<WindowsHelperServiceStatus>>()>;
+
+    CoreService(QString pipeName, HelperClient& helper, Limits limits = {}, QuorLib& lib = quorLib(),
+                QObject* parent = nullptr);
+    ~CoreService() override;
+
+    IPCCoreTransport& transport() { return transport_; }
+    bool isCompleted() const { return transport_.isConnected(); }
+    void setServiceCheck(ServiceCheck check) { serviceCheck_ = std::move(check); }
+
+    // The gate every request passes: waits for a connected core, then invokes.
+    QCoro::Task<std::optional<ActionResult>> invokeGated(ActionMethod method, Json data,
+                                                         std::optional<std::chrono::milliseconds> limit);
+    QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
+                                                    std::optional<std::chrono::milliseconds> limit);
+    // Starts the core: "" on success, else the failure text for the user.
+    QCoro::Task<QString> preload();
+    QCoro::Task<bool> shutdown(bool wait);
+    QCoro::Task<bool> destroy();
+
+    void handleResult(const ActionResult& result);
+    const QString& coreErrorOutput() const { return coreErrorOutput_; }
+    qsizetype pendingCount() const { return qsizetype(pending_.size()); }
+    // Resolves when the server listens (tests and start-up).
+    QCoro::Task<void> ready();
+
+    static QString makeRequestId(ActionMethod method);
+    static QString buildCoreStartErrorMessageHead(const QString& errorText);
+    static QString tail(const QString& text);
+    static QString appendDiagnosticLine(const QString& tail, const QString& line);
+
+private:
+    struct Pending {
+        std::optional<ActionResult> value;
+        bool completed = false;
+        WakeList waiters;
+    };
+
+    QCoro::Task<void> initServer();
+    void onData(const QByteArray& payload);
+    void handleText(const QString& text);
+    void complete(const std::shared_ptr<Pending>& pending, std::optional<ActionResult> value);
+    void clearCompleter();
+    void handleInvokeCrashEvent();
+    void onDisconnected();
+    QCoro::Task<void> sendMessage(QString text);
+    QCoro::Task<QString> start();
+    QCoro::Task<QString> waitForCoreConnection(bool byHelper);
+    QCoro::Task<QString> buildCoreStartErrorMessage(QString errorText);
+    QCoro::Task<QString> buildCoreConnectionTimeoutMessage(bool byHelper);
+    QCoro::Task<QString> windowsDiagnosticDetails();
+    void killOwnCore();
+
+    QString pipeName_;
+    HelperClient& helper_;
+    Limits limits_;
+    IPCCoreTransport transport_;
+    ServiceCheck serviceCheck_;
+    std::map<QString, std::shared_ptr<Pending>> pending_;
+    bool shutdownDone_ = false;
+    WakeList shutdownWaiters_;
+    WakeList readyWaiters_;
+    bool serverReady_ = false;
+    QPointer<QProcess> coreProcess_;
+    QString coreErrorOutput_;
+    QStringDecoder dataDecoder_{QStringDecoder::Utf8};
+};
+
+// The process-wide service on the run's pipe name.
+CoreService& coreService();
+
+} // namespace tovra

@@ -1,0 +1,159 @@
+#include "database/database.h"
+
+#include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "database/rules_dao.h"
+#include "models/rule.h"
+
+Q_LOGGING_CATEGORY(lcDatabase, "tovra.database")
+
+namespace tovra {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A deleted profile or rule takes its links and groups with it, whether or
+// not SQLite enforces the declared cascades, so queries over those tables
+// must run again.
+QList<UpdateRule> dependentTables()
+{
+    const TableUpdate linksDeleted{u"profile_rule_mapping"_s, UpdateKind::Delete};
+    const TableUpdate groupsDeleted{u"proxy_groups"_s, UpdateKind::Delete};
+    return {
+        {u"profiles"_s, UpdateKind::Delete, {linksDeleted}},
+        {u"rules"_s, UpdateKind::Delete, {linksDeleted}},
+        {u"profiles"_s, UpdateKind::Delete, {groupsDeleted}},
+    };
+}
+
+} // namespace
+
+Database::Database(const QString& path)
+    : QueryDatabase(path, kSchemaVersion, dependentTables()),
+      idxRuleTarget{u"idx_rule_target"_s, u"CREATE INDEX idx_rule_target ON rules (rule_target)"_s},
+      idxProfileSceneOrder{u"idx_profile_scene_order"_s,
+                           u"CREATE INDEX idx_profile_scene_order ON profile_rule_mapping (profile_id, scene, \"order\")"_s},
+      idxProfileNameOrder{u"idx_profile_name_order"_s,
+                          u"CREATE INDEX idx_profile_name_order ON proxy_groups (profile_id, name, \"order\")"_s},
+      lastAccessedUrl{u"last_accessed_url"_s, u"CREATE INDEX last_accessed_url ON icon_records (last_accessed, url)"_s},
+      profilesDao_(std::make_unique<ProfilesDao>(*this)),
+      rulesDao_(std::make_unique<RulesDao>(*this)),
+      proxyGroupsDao_(std::make_unique<ProxyGroupsDao>(*this))
+{
+}
+
+Database::~Database()
+{
+    // The database thread uses the tables and the migration of this object.
+    close();
+}
+
+QList<SchemaEntity> Database::allSchemaEntities() const
+{
+    return {
+        {profiles.actualTableName(), profiles.createTableSql()},
+        {scripts.actualTableName(), scripts.createTableSql()},
+        {rules.actualTableName(), rules.createTableSql()},
+        {profileRuleLinks.actualTableName(), profileRuleLinks.createTableSql()},
+        {proxyGroups.actualTableName(), proxyGroups.createTableSql()},
+        {iconRecords.actualTableName(), iconRecords.createTableSql()},
+        idxRuleTarget,
+        idxProfileSceneOrder,
+        idxProfileNameOrder,
+        lastAccessedUrl,
+    };
+}
+
+const ProfilesDao& Database::profilesDao() const { return *profilesDao_; }
+const RulesDao& Database::rulesDao() const { return *rulesDao_; }
+const ProxyGroupsDao& Database::proxyGroupsDao() const { return *proxyGroupsDao_; }
+
+MigrationStrategy Database::migration()
+{
+    return {
+        [this](SqlConnection& c) {
+            for (const auto& e : allSchemaEntities())
+                c.execute(e.createSql);
+        },
+        [this](SqlConnection& c, int from, int to) { upgrade(c, from, to); },
+        [](SqlConnection&) {},
+    };
+}
+
+// Runs inside the opening transaction: a failure anywhere leaves the file
+// exactly as it was, still at its old version.
+void Database::upgrade(SqlConnection& c, int from, int /*to*/) const
+{
+    if (from >= 2)
+        return;
+    c.execute(proxyGroups.createTableSql());
+    c.execute(iconRecords.createTableSql());
+    rulesDao_->resetOrders(c);
+    migrateRules(c);
+}
+
+// Version 1 kept each rule as one line in the column `value`; version 2 keeps
+// its parts in columns.
+void Database::migrateRules(SqlConnection& c) const
+{
+    QStringList names;
+    c.select(u"PRAGMA table_info(rules)"_s, {}, [&](const SqlRow& r) { names.append(r.text(r.columnIndex(u"name"_s))); });
+    if (names.isEmpty()) {
+        c.execute(rules.createTableSql());
+        return;
+    }
+    if (names.contains(u"rule_action"_s))
+        return;
+
+    const QStringList added{
+        u"ALTER TABLE rules ADD COLUMN rule_action TEXT NOT NULL DEFAULT \"\""_s,
+        u"ALTER TABLE rules ADD COLUMN content TEXT"_s,
+        u"ALTER TABLE rules ADD COLUMN rule_target TEXT"_s,
+        u"ALTER TABLE rules ADD COLUMN rule_provider TEXT"_s,
+        u"ALTER TABLE rules ADD COLUMN sub_rule TEXT"_s,
+        u"ALTER TABLE rules ADD COLUMN no_resolve INTEGER NOT NULL DEFAULT 0"_s,
+        u"ALTER TABLE rules ADD COLUMN src INTEGER NOT NULL DEFAULT 0"_s,
+    };
+    for (const auto& sql : added)
+        c.execute(sql);
+
+    struct OldRule {
+        qint64 rowid;
+        SqlValue id;
+        SqlValue value;
+    };
+    QList<OldRule> old;
+    c.select(u"SELECT rowid, id, value FROM rules"_s, {},
+             [&](const SqlRow& r) { old.append({r.integer(0), r.value(1), r.value(2)}); });
+    for (const auto& row : old) {
+        const auto* id = std::get_if<qint64>(&row.id);
+        const auto* value = std::get_if<QString>(&row.value);
+        std::optional<Rule> rule;
+        if (id && value) {
+            try {
+                rule = Rule::parse(*value, *id);
+            } catch (const std::exception&) {
+            }
+        }
+        if (!rule) {
+            // A row that cannot be carried over would stop the upgrade on
+            // every start; it goes, with its links.
+            qCWarning(lcDatabase) << "Dropping a stored rule that cannot be read, row" << row.rowid;
+            c.execute(u"DELETE FROM rules WHERE rowid = ?"_s, {row.rowid});
+            if (id)
+                c.execute(u"DELETE FROM profile_rule_mapping WHERE rule_id = ?"_s, {*id});
+            continue;
+        }
+        auto text = [](const std::optional<QString>& s) { return s ? SqlValue(*s) : SqlValue{}; };
+        c.execute(u"UPDATE rules SET rule_action = ?, content = ?, rule_target = ?, rule_provider = ?, sub_rule = ?, "
+                  u"no_resolve = ?, src = ? WHERE id = ?"_s,
+                  {SqlCodec<RuleAction>::write(rule->ruleAction), text(rule->content), text(rule->ruleTarget),
+                   text(rule->ruleProvider), text(rule->subRule), qint64(rule->noResolve ? 1 : 0),
+                   qint64(rule->src ? 1 : 0), *id});
+    }
+    c.execute(u"ALTER TABLE rules DROP COLUMN value"_s);
+    c.execute(idxRuleTarget.createSql);
+}
+
+} // namespace tovra

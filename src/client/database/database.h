@@ -1,0 +1,68 @@
+#pragma once
+// The client's database "database.sqlite": six tables, four indexes, schema
+// version 2 with the upgrade from version 1, the data-access objects and the
+// bulk restore of migrated data.
+#include "database/profile_rule_links_table.h"
+#include "database/profiles_table.h"
+#include "database/proxy_groups_table.h"
+#include "database/query_database.h"
+#include "database/rules_table.h"
+#include "database/scripts_table.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
+
+namespace tovra {
+
+class ProfilesDao;
+class RulesDao;
+class ProxyGroupsDao;
+
+struct SchemaEntity {
+    QString name;
+    QString createSql;
+};
+
+class Database : public QueryDatabase {
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    // Nothing is opened until the first statement.
+    explicit Database(const QString& path);
+    ~Database() override;
+
+    const ProfilesTable profiles;
+    const ScriptsTable scripts;
+    const RulesTable rules;
+    const ProfileRuleLinksTable profileRuleLinks;
+    const ProxyGroupsTable proxyGroups;
+    const IconRecordsTable iconRecords;
+
+    const SchemaEntity idxRuleTarget;
+    const SchemaEntity idxProfileSceneOrder;
+    const SchemaEntity idxProfileNameOrder;
+    const SchemaEntity lastAccessedUrl;
+
+    // Every table and index, in the order a new file receives them.
+    QList<SchemaEntity> allSchemaEntities() const;
+
+    const ProfilesDao& profilesDao() const;
+    const RulesDao& rulesDao() const;
+    const ProxyGroupsDao& proxyGroupsDao() const;
+
+    // The upgrade from an older version: does nothing unless `from` is lower than 2.
+    void upgrade(SqlConnection& c, int from, int to) const;
+
+protected:
+    MigrationStrategy migration() override;
+
+private:
+    void migrateRules(SqlConnection& c) const;
+
+    std::unique_ptr<ProfilesDao> profilesDao_;
+    std::unique_ptr<RulesDao> rulesDao_;
+    std::unique_ptr<ProxyGroupsDao> proxyGroupsDao_;
+};
+
+} // namespace tovra

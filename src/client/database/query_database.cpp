@@ -1,0 +1,184 @@
+#include "database/query_database.h"
+
+#include <QMetaObject>
+
+namespace tovra {
+
+using namespace Qt::StringLiterals;
+
+qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValues& row)
+{
+    const QString name = quoteIdentifier(table.actualTableName());
+    QString sql;
+    QList<SqlValue> params;
+    if (row.isEmpty()) {
+        sql = u"INSERT INTO "_s + name + u" DEFAULT VALUES"_s;
+    } else {
+        QStringList columns, marks, updates;
+        const QString excluded = quoteIdentifier(u"excluded"_s);
+        for (const auto& v : row) {
+            const QString col = quoteIdentifier(v.column);
+            columns.append(col);
+            marks.append(u"?"_s);
+            updates.append(col + u" = "_s + excluded + u'.' + col);
+            params.append(v.value);
+        }
+        sql = u"INSERT INTO "_s + name + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
+            + u") ON CONFLICT ("_s + quoteIdentifier(table.primaryKey()) + u") DO UPDATE SET "_s + updates.join(u", "_s);
+    }
+    c.execute(sql, params);
+    c.noteUpdate({table.actualTableName(), UpdateKind::Insert});
+    return c.lastInsertRowId();
+}
+
+int deleteWhere(SqlConnection& c, const TableInfo& table, const SqlExpr& where)
+{
+    int n = c.execute(u"DELETE FROM "_s + quoteIdentifier(table.actualTableName()) + u" WHERE "_s + where.sql, where.params);
+    c.noteUpdate({table.actualTableName(), UpdateKind::Delete});
+    return n;
+}
+
+void Batch::deleteWhere(const TableInfo& table, const SqlExpr& where)
+{
+    steps_.append([t = &table, where](SqlConnection& c) { tovra::deleteWhere(c, *t, where); });
+}
+
+void Batch::customStatement(const QString& sql, const QList<SqlValue>& params, const QList<TableUpdate>& updates)
+{
+    steps_.append([sql, params, updates](SqlConnection& c) {
+        c.execute(sql, params);
+        for (const auto& u : updates)
+            c.noteUpdate(u);
+    });
+}
+
+void Batch::runOn(SqlConnection& c) const
+{
+    for (const auto& step : steps_)
+        step(c);
+}
+
+QueryDatabase::QueryDatabase(const QString& path, int schemaVersion, QList<UpdateRule> updateRules)
+    : schemaVersion_(schemaVersion), rules_(std::move(updateRules)), connection_(std::make_unique<SqlConnection>(path))
+{
+    thread_.setObjectName(u"database"_s);
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    thread_.start();
+}
+
+QueryDatabase::~QueryDatabase()
+{
+    close();
+}
+
+QString QueryDatabase::path() const { return connection_->path(); }
+
+void QueryDatabase::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    // Work already handed over still runs; the quit is queued behind it.
+    QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+    thread_.wait();
+    delete worker_;
+    worker_ = nullptr;
+}
+
+bool QueryDatabase::enqueue(std::function<void()> work)
+{
+    if (closed_)
+        return false;
+    return QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
+}
+
+DbFuture<void> QueryDatabase::batch(Batch batch)
+{
+    return transaction<void>([batch = std::move(batch)](SqlConnection& c) { batch.runOn(c); });
+}
+
+// The opening sequence, on the first statement of the run. A failure is kept
+// and fails every later statement without a new attempt.
+SqlConnection& QueryDatabase::openedConnection()
+{
+    if (openError_)
+        std::rethrow_exception(openError_);
+    if (opened_)
+        return *connection_;
+    SqlConnection& c = *connection_;
+    try {
+        c.open();
+        const int version = c.userVersion();
+        const MigrationStrategy m = migration();
+        // Creation or upgrade and the new version are one transaction, so a
+        // failure leaves the file as it was.
+        if (version != schemaVersion_) {
+            c.begin();
+            if (version == 0) {
+                if (m.onCreate)
+                    m.onCreate(c);
+            } else if (m.onUpgrade) {
+                m.onUpgrade(c, version, schemaVersion_);
+            }
+            if (m.beforeOpen)
+                m.beforeOpen(c);
+            c.setUserVersion(schemaVersion_);
+            c.commit();
+        } else if (m.beforeOpen) {
+            m.beforeOpen(c);
+        }
+        c.takeCommittedUpdates(); // nobody watches before the file is open
+        opened_ = true;
+    } catch (...) {
+        c.rollback();
+        openError_ = std::current_exception();
+        throw;
+    }
+    return c;
+}
+
+void QueryDatabase::publishUpdates()
+{
+    const auto updates = connection_->takeCommittedUpdates();
+    if (updates.isEmpty())
+        return;
+    const auto names = updatedTableNames(propagateUpdates(updates, rules_));
+    Q_EMIT tablesUpdated(QStringList(names.cbegin(), names.cend()));
+}
+
+QueryWatcher::QueryWatcher(QueryDatabase* db, QSet<QString> tables, Runner runner, QObject* owner)
+    : QObject(owner), tables_(std::move(tables)), runner_(std::move(runner))
+{
+    connect(db, &QueryDatabase::tablesUpdated, this, &QueryWatcher::onTablesUpdated, Qt::QueuedConnection);
+    start();
+}
+
+void QueryWatcher::start()
+{
+    running_ = true;
+    dirty_ = false;
+    runner_(this);
+}
+
+void QueryWatcher::runFinished()
+{
+    running_ = false;
+    if (dirty_)
+        start();
+}
+
+void QueryWatcher::onTablesUpdated(const QStringList& tables)
+{
+    bool mine = false;
+    for (const auto& t : tables)
+        mine = mine || tables_.contains(t);
+    if (!mine)
+        return;
+    if (running_)
+        dirty_ = true;
+    else
+        start();
+}
+
+} // namespace tovra

@@ -1,0 +1,142 @@
+#include "database/rules_dao.h"
+
+#include "common/indexing.h"
+#include "database/row_mapping.h"
+#include "database/table_ops.h"
+
+namespace tovra {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+SqlValue sceneName(RuleScene scene) { return SqlCodec<RuleScene>::write(scene); }
+} // namespace
+
+sql::Select RulesDao::getSelectStatement(std::optional<qint64> profileId, std::optional<RuleScene> scene) const
+{
+    const auto& r = db_.rules;
+    const auto& l = db_.profileRuleLinks;
+    sql::Select select(r);
+    select.innerJoin(l, sql::equals(l.col(u"rule_id"_s), r.col(u"id"_s)));
+    if (!profileId)
+        select.where(sql::isNull(l.col(u"profile_id"_s)));
+    else
+        select.where(sql::equals(l.col(u"profile_id"_s), *profileId)
+                     && (scene ? sql::equals(l.col(u"scene"_s), sceneName(*scene)) : sql::isNull(l.col(u"scene"_s))));
+    select.orderBy(l.col(u"order"_s));
+    return select;
+}
+
+// Each joined row gives the rule and the order key of the link it came through.
+Selectable<QList<Rule>> RulesDao::rulesOf(const sql::Select& select) const
+{
+    const auto* r = &db_.rules;
+    const auto* l = &db_.profileRuleLinks;
+    const QString rulesPrefix = select.prefixFor(*r);
+    const QString linksPrefix = select.prefixFor(*l);
+    const int orderColumn = l->columnIndex(u"order"_s);
+    return selectList<Rule>(db_, select, [=](const SqlRow& row) {
+        const int at = row.positions(*l, linksPrefix)[size_t(orderColumn)];
+        std::optional<QString> order;
+        if (at >= 0 && !row.isNull(at))
+            order = row.text(at);
+        return toRule(r->map(row, rulesPrefix), order);
+    });
+}
+
+Selectable<QList<Rule>> RulesDao::query(std::optional<qint64> profileId, std::optional<RuleScene> scene) const
+{
+    return rulesOf(getSelectStatement(profileId, scene));
+}
+
+Selectable<QList<Rule>> RulesDao::queryGlobalAddedRules() const { return query(std::nullopt, std::nullopt); }
+
+Selectable<QList<Rule>> RulesDao::queryProfileCustomRules(qint64 profileId) const
+{
+    return query(profileId, RuleScene::custom);
+}
+
+Selectable<QList<Rule>> RulesDao::queryAddedRules(qint64 profileId) const
+{
+    const auto& r = db_.rules;
+    const auto& l = db_.profileRuleLinks;
+    sql::Select disabled(l);
+    disabled.only(l.col(u"rule_id"_s))
+        .where(sql::equals(l.col(u"profile_id"_s), profileId)
+               && sql::equals(l.col(u"scene"_s), sceneName(RuleScene::disabled)));
+
+    sql::Select select(r);
+    select.innerJoin(l, sql::equals(l.col(u"rule_id"_s), r.col(u"id"_s)))
+        .where((sql::isNull(l.col(u"profile_id"_s))
+                || (sql::equals(l.col(u"profile_id"_s), profileId)
+                    && sql::equals(l.col(u"scene"_s), sceneName(RuleScene::added))))
+               && sql::isNotIn(l.col(u"rule_id"_s), disabled))
+        // Global rows (1) before the profile's rows (NULL, last when descending).
+        .orderBy(sql::caseWhen(sql::isNull(l.col(u"profile_id"_s)), {u"1"_s, {}}, {u"1"_s, {}}), true)
+        .orderBy(l.col(u"order"_s), true, sql::Nulls::Last);
+    return rulesOf(select);
+}
+
+QCoro::Task<qint64> RulesDao::putGlobalRule(Rule rule) const
+{
+    // The link is always written: whether the rule's upsert inserted or
+    // updated cannot be told from the connection's last row id.
+    return awaited(db_.transaction<qint64>([db = &db_, rule = std::move(rule)](SqlConnection& c) {
+        upsert(c, db->rules, toCompanion(rule));
+        const ProfileRuleLink link{std::nullopt, rule.id, std::nullopt, rule.order};
+        return upsert(c, db->profileRuleLinks, toCompanion(link));
+    }));
+}
+
+QCoro::Task<void> RulesDao::delRules(QList<qint64> ids) const
+{
+    QList<SqlValue> values(ids.cbegin(), ids.cend());
+    return awaited(db_.run<void>([db = &db_, values = std::move(values)](SqlConnection& c) {
+        deleteWhere(c, db->rules, sql::isIn(db->rules.col(u"id"_s), values));
+    }));
+}
+
+void RulesDao::restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QList<ProfileRuleLink>& links) const
+{
+    QList<RulesCompanion> ruleRows;
+    QList<SqlValue> ruleIds;
+    for (const auto& rule : rules) {
+        ruleRows.append(toCompanion(rule));
+        ruleIds.append(rule.id);
+    }
+    tovra::setAll(batch, db_.rules, ruleRows, sql::isNotIn(db_.rules.col(u"id"_s), ruleIds));
+
+    const QStringList keys = indexing().generateNKeysBetween(int(links.size()));
+    QList<ProfileRuleLinksCompanion> linkRows;
+    QList<SqlValue> linkIds;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        linkRows.append(toCompanion(links[i], keys[i]));
+        linkIds.append(links[i].key());
+    }
+    tovra::setAll(batch, db_.profileRuleLinks, linkRows, sql::isNotIn(db_.profileRuleLinks.col(u"id"_s), linkIds));
+}
+
+void RulesDao::resetOrders(SqlConnection& c) const
+{
+    const auto& l = db_.profileRuleLinks;
+    sql::Select select(l);
+    select.orderBy(l.col(u"scene"_s), false, sql::Nulls::First)
+        .orderBy(l.col(u"order"_s), true, sql::Nulls::Last)
+        .orderBy(l.col(u"id"_s), true);
+    const auto statement = select.statement();
+    QList<ProfileRuleLink> links;
+    c.select(statement.sql, statement.params, [&](const SqlRow& row) { links.append(toLink(l.map(row))); });
+
+    const QStringList keys = indexing().generateNKeysBetween(int(links.size()));
+    c.begin();
+    try {
+        for (qsizetype i = 0; i < links.size(); ++i)
+            upsert(c, l, toCompanion(links[i], keys[i]));
+        c.commit();
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+}
+
+} // namespace tovra

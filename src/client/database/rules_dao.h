@@ -1,0 +1,48 @@
+#pragma once
+#include "database/database.h"
+#include "models/profile_rule_link.h"
+#include "models/rule.h"
+
+namespace tovra {
+
+class RulesDao {
+public:
+    explicit RulesDao(Database& db)
+        : db_(db)
+    {
+    }
+    const RulesTable& rules() const { return db_.rules; }
+    const ProfileRuleLinksTable& profileRuleLinks() const { return db_.profileRuleLinks; }
+
+    // The global rules, by link key ascending.
+    Selectable<QList<Rule>> queryGlobalAddedRules() const;
+    // A profile's custom rules, by link key ascending.
+    Selectable<QList<Rule>> queryProfileCustomRules(qint64 profileId) const;
+    // What applies to a standard profile: the global rules, then the rules
+    // the profile adds, each part by link key descending, without the rules
+    // the profile disables.
+    Selectable<QList<Rule>> queryAddedRules(qint64 profileId) const;
+
+    // Stores the rule and its global link in one transaction; gives the
+    // result of the link's upsert.
+    QCoro::Task<qint64> putGlobalRule(Rule rule) const;
+    // Deletes those rules (their links go only where SQLite cascades).
+    QCoro::Task<void> delRules(QList<qint64> ids) const;
+
+    // Replaces the rules and links; the links get keys "a0", "a1", ... in list order.
+    void restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QList<ProfileRuleLink>& links) const;
+
+    // Gives every link a fresh order key, reversing the old order within
+    // each profile and scene. Runs on the connection, inside the caller's
+    // transaction.
+    void resetOrders(SqlConnection& c) const;
+
+private:
+    Selectable<QList<Rule>> query(std::optional<qint64> profileId, std::optional<RuleScene> scene) const;
+    sql::Select getSelectStatement(std::optional<qint64> profileId, std::optional<RuleScene> scene) const;
+    Selectable<QList<Rule>> rulesOf(const sql::Select& select) const;
+
+    Database& db_;
+};
+
+} // namespace tovra

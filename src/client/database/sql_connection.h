@@ -1,0 +1,117 @@
+#pragma once
+// One SQLite connection, used from one thread only (the database thread).
+// Statements bind every value with "?"; prepared statements are kept and
+// reused, so a query that runs again after each change pays for parsing once.
+#include "database/sql_value.h"
+#include "database/table_updates.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tovra {
+
+class TableInfo;
+
+// The current row of a running select. Values are read by position; names and
+// the positions of a table's columns are worked out once per statement.
+class SqlRow {
+public:
+    bool isNull(int i) const;
+    qint64 integer(int i) const;
+    QString text(int i) const;
+    // The value in the storage class SQLite holds it in (REAL and BLOB read as text).
+    SqlValue value(int i) const;
+    int columnCount() const;
+    QString columnName(int i) const;
+    // -1 when the result has no column of that name.
+    int columnIndex(const QString& name) const;
+    SqlValue value(const QString& name) const;
+    // Where each column of the table stands in this result, looked up by the
+    // prefix followed by "." and the column's name (or the bare name without a
+    // prefix); -1 for a column that the result lacks.
+    const std::vector<int>& positions(const TableInfo& table, const QString& prefix) const;
+
+private:
+    friend class SqlConnection;
+    struct Cursor;
+    SqlRow(sqlite3_stmt* stmt, Cursor* cursor)
+        : stmt_(stmt), cursor_(cursor)
+    {
+    }
+    sqlite3_stmt* stmt_;
+    Cursor* cursor_;
+};
+
+class SqlConnection {
+public:
+    explicit SqlConnection(QString path);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    // Opens the file for reading and writing; a missing file is created
+    // readable and writable by the user only.
+    void open();
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& path() const { return path_; }
+
+    // Runs one statement to its end; gives the number of rows it changed.
+    int execute(const QString& sql, const QList<SqlValue>& params = {});
+
+    // Runs a select and hands each row to `onRow`.
+    template <class F>
+    void select(const QString& sql, const QList<SqlValue>& params, F&& onRow)
+    {
+        Running run(*this, sql, params);
+        while (run.next())
+            onRow(run.row());
+    }
+
+    qint64 lastInsertRowId() const;
+    int userVersion();
+    void setUserVersion(int version);
+
+    // Transactions. Updates noted inside one are handed out only after commit.
+    void begin();
+    void commit();
+    void rollback() noexcept;
+    bool inTransaction() const { return depth_ > 0; }
+
+    // Writes say what they changed; the database tells watched queries after
+    // the change is committed.
+    void noteUpdate(TableUpdate update);
+    QList<TableUpdate> takeCommittedUpdates();
+
+private:
+    // A prepared statement in use: bound, stepped and reset when done.
+    class Running {
+    public:
+        Running(SqlConnection& c, const QString& sql, const QList<SqlValue>& params);
+        ~Running();
+        bool next();
+        SqlRow row() { return SqlRow(stmt_, cursor_.get()); }
+
+    private:
+        SqlConnection& c_;
+        sqlite3_stmt* stmt_;
+        std::unique_ptr<SqlRow::Cursor> cursor_;
+    };
+
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* stmt, const QList<SqlValue>& params);
+    [[noreturn]] void fail(int code, const QString& sql) const;
+
+    QString path_;
+    sqlite3* db_ = nullptr;
+    QHash<QString, sqlite3_stmt*> cache_;
+    int depth_ = 0;
+    QList<TableUpdate> pending_;
+    QList<TableUpdate> committed_;
+};
+
+} // namespace tovra

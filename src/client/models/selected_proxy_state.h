@@ -1,0 +1,24 @@
+#pragma once
+// The proxy really in use behind a selection, followed through nested groups,
+// with the test URL of the innermost group that names one.
+#include "common/record.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tovra {
+
+struct SelectedProxyState {
+    using Self = SelectedProxyState;
+    static constexpr std::string_view recordName = "SelectedProxyState";
+
+    QString proxyName;
+    bool group = false;
+    std::optional<QString> testUrl;
+
+    bool operator==(const SelectedProxyState&) const = default;
+    static constexpr auto fields() { return std::tuple{TOVRA_FIELD(proxyName), TOVRA_FIELD(group), TOVRA_FIELD(testUrl)}; }
+};
+
+} // namespace tovra

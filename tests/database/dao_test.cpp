@@ -1,0 +1,231 @@
+#include "db_fixture.h"
+
+#include "database/row_mapping.h"
+#include "database/table_ops.h"
+
+namespace tovra::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+using DaoTest = DbTest;
+
+Profile profile(qint64 id, const QString& label, std::optional<qint64> order = std::nullopt)
+{
+    Profile p;
+    p.id = id;
+    p.label = label;
+    p.url = u"https://example.com/"_s + label;
+    p.autoUpdateDuration = std::chrono::seconds(86400);
+    p.order = order;
+    return p;
+}
+
+Rule rule(qint64 id, const QString& content, std::optional<QString> order = std::nullopt)
+{
+    Rule r;
+    r.id = id;
+    r.ruleAction = RuleAction::DOMAIN_SUFFIX;
+    r.content = content;
+    r.ruleTarget = u"DIRECT"_s;
+    r.order = order;
+    return r;
+}
+
+ProxyGroup group(qint64 id, qint64 profileId, const QString& name)
+{
+    ProxyGroup g;
+    g.id = id;
+    g.profileId = profileId;
+    g.name = name;
+    g.type = GroupType::LoadBalance;
+    return g;
+}
+
+QStringList contents(const QList<Rule>& rules)
+{
+    QStringList out;
+    for (const auto& r : rules)
+        out.append(r.content.value_or(QString()));
+    return out;
+}
+
+TEST_F(DaoTest, ProfileWithoutLabelIsRefusedBeforeWriting)
+{
+    ProfilesCompanion c = toCompanion(profile(1, u"a"_s));
+    c.label = Value<QString>::absent();
+    try {
+        wait(put(db(), db().profiles, c));
+        FAIL() << "no error";
+    } catch (const InvalidDataException& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  u"Sorry, "_s + toString(c) + u" cannot be used for that because: \n• label: This value was required, but isn't present\n"_s);
+    }
+    EXPECT_TRUE(toString(c).startsWith(u"ProfilesCompanion(id: Value(1), label: Value.absent(), "_s));
+    EXPECT_TRUE(wait(db().profilesDao().query().get()).isEmpty());
+}
+
+TEST_F(DaoTest, NullInNotNullColumnIsRefusedButNullableNullIsStored)
+{
+    ProxyGroupsCompanion bad = toCompanion(group(1, 1, u"g"_s), std::nullopt);
+    bad.name = Value<QString>(); // absent: fine for an update, not for an insert
+    bad.icon = std::optional<QString>();
+    EXPECT_THROW(wait(put(db(), db().proxyGroups, bad)), InvalidDataException);
+    ScriptsCompanion script;
+    script.label = u"s"_s;
+    try {
+        wait(put(db(), db().scripts, script));
+        FAIL();
+    } catch (const InvalidDataException& e) {
+        EXPECT_TRUE(QString::fromStdString(e.what()).endsWith(u"• lastUpdateTime: This value was required, but isn't present\n"_s));
+    }
+}
+
+TEST_F(DaoTest, ProfilesKeepDisplayOrderAndRoundTrip)
+{
+    Profile a = profile(30, u"a"_s);
+    a.selectedMap.insert(u"组"_s, u"节点"_s);
+    a.unfoldSet.insert(u"g"_s);
+    a.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000750);
+    a.autoUpdateDuration = std::chrono::microseconds(1500999);
+    wait(db().profilesDao().setAll({profile(20, u"b"_s), a}));
+    wait(put(db(), db().profiles, toCompanion(profile(10, u"c"_s))));
+    wait(put(db(), db().profiles, toCompanion(profile(5, u"d"_s))));
+    auto stored = wait(db().profilesDao().query().get());
+    ASSERT_EQ(stored.size(), 4);
+    // Listed first by position, then the ones without one by id.
+    EXPECT_EQ(stored[0].id, 20);
+    EXPECT_EQ(stored[1].id, 30);
+    EXPECT_EQ(stored[2].id, 5);
+    EXPECT_EQ(stored[3].id, 10);
+    EXPECT_EQ(stored[1].selectedMap, a.selectedMap);
+    EXPECT_EQ(stored[1].lastUpdateDate, QDateTime::fromMSecsSinceEpoch(1700000000000));
+    EXPECT_EQ(stored[1].autoUpdateDuration, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(stored[1].subscriptionInfo.has_value());
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT selected_map, unfold_set, subscription_info, overwrite_type, last_update_date FROM profiles WHERE id = 30"_s),
+              (QList<QList<SqlValue>>{{text("{\"组\":\"节点\"}"), text("[\"g\"]"), SqlValue{}, text("standard"), qint64(1700000000)}}));
+
+    wait(db().profilesDao().setAll({}));
+    EXPECT_TRUE(wait(db().profilesDao().query().get()).isEmpty());
+}
+
+TEST_F(DaoTest, GlobalRuleAndItsLink)
+{
+    EXPECT_EQ(wait(db().rulesDao().putGlobalRule(rule(42, u"x.example"_s, u"a0"_s))), 1); // the link row's row id
+    wait(db().rulesDao().putGlobalRule(rule(42, u"y.example"_s, u"a0"_s)));
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT id, profile_id, rule_id, scene, \"order\" FROM profile_rule_mapping"_s),
+              (QList<QList<SqlValue>>{{text("42"), SqlValue{}, qint64(42), SqlValue{}, text("a0")}}));
+    EXPECT_EQ(rows(u"SELECT id, rule_action, content FROM rules"_s),
+              (QList<QList<SqlValue>>{{qint64(42), text("DOMAIN_SUFFIX"), text("y.example")}}));
+}
+
+TEST_F(DaoTest, AddedRulesAreGlobalFirstThenTheProfilesWithoutDisabledOnes)
+{
+    wait(db().profilesDao().setAll({profile(7, u"p"_s)}));
+    QList<Rule> rules;
+    for (int i = 1; i <= 6; ++i)
+        rules.append(rule(i, u"r%1"_s.arg(i)));
+    const QList<ProfileRuleLink> links{
+        {std::nullopt, 1, std::nullopt, {}},      {std::nullopt, 2, std::nullopt, {}},
+        {std::nullopt, 3, std::nullopt, {}},      {7, 4, RuleScene::added, {}},
+        {7, 5, RuleScene::added, {}},             {7, 3, RuleScene::disabled, {}},
+        {7, 6, RuleScene::custom, {}},
+    };
+    Batch batch;
+    db().rulesDao().restoreWithBatch(batch, rules, links);
+    wait(db().batch(std::move(batch)));
+
+    EXPECT_EQ(contents(wait(db().rulesDao().queryAddedRules(7).get())),
+              (QStringList{u"r2"_s, u"r1"_s, u"r5"_s, u"r4"_s}));
+    const auto global = wait(db().rulesDao().queryGlobalAddedRules().get());
+    EXPECT_EQ(contents(global), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
+    EXPECT_EQ(global[0].order, u"a0"_s);
+    EXPECT_EQ(contents(wait(db().rulesDao().queryProfileCustomRules(7).get())), QStringList{u"r6"_s});
+
+    wait(db().rulesDao().delRules({}));
+    EXPECT_EQ(wait(db().rulesDao().queryGlobalAddedRules().get()).size(), 3);
+    wait(db().rulesDao().delRules({1, 99}));
+    EXPECT_EQ(contents(wait(db().rulesDao().queryGlobalAddedRules().get())), (QStringList{u"r2"_s, u"r3"_s}));
+}
+
+TEST_F(DaoTest, RestoredLinksAndGroupsTakeKeysInListOrder)
+{
+    wait(db().profilesDao().setAll({profile(1, u"p"_s), profile(2, u"q"_s)}));
+    Batch batch;
+    db().rulesDao().restoreWithBatch(batch, {rule(10, u"a"_s), rule(11, u"b"_s)},
+                                     {{1, 10, RuleScene::added, u"zz"_s}, {2, 11, RuleScene::custom, {}},
+                                      {std::nullopt, 10, std::nullopt, {}}});
+    db().proxyGroupsDao().setAllWithBatch(batch, {group(2, 1, u"G2"_s), group(1, 1, u"G1"_s), group(3, 2, u"other"_s)});
+    wait(db().batch(std::move(batch)));
+    EXPECT_EQ(rows(u"SELECT id, \"order\" FROM profile_rule_mapping ORDER BY \"order\""_s),
+              (QList<QList<SqlValue>>{{text("1_10_added"), text("a0")}, {text("2_11_custom"), text("a1")},
+                                       {text("10"), text("a2")}}));
+    const auto groups = wait(db().proxyGroupsDao().query(1).get());
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].name, u"G2"_s);
+    EXPECT_EQ(groups[1].name, u"G1"_s);
+    EXPECT_EQ(groups[0].type, GroupType::LoadBalance);
+}
+
+TEST_F(DaoTest, ProxyGroupColumnsKeepAbsentApartFromEmptyAndFalse)
+{
+    ProxyGroup g = group(1, 1, u"g"_s);
+    g.use = QList<QString>{};
+    g.lazy = false;
+    g.disableUDP = true;
+    Batch batch;
+    db().proxyGroupsDao().setAllWithBatch(batch, {g});
+    wait(db().batch(std::move(batch)));
+    const auto back = wait(db().proxyGroupsDao().query(1).get());
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_FALSE(back[0].proxies.has_value());
+    EXPECT_EQ(back[0].use, QList<QString>{});
+    EXPECT_EQ(back[0].lazy, false);
+    EXPECT_FALSE(back[0].hidden.has_value());
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT type, proxies, use, lazy, disable_u_d_p, hidden FROM proxy_groups"_s),
+              (QList<QList<SqlValue>>{{text("load-balance"), SqlValue{}, text("[]"), qint64(0), qint64(1), SqlValue{}}}));
+}
+
+TEST_F(DaoTest, StoredValuesThatDoNotDecodeFailTheQuery)
+{
+    struct Case {
+        const char* table;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"proxy_groups", "INSERT INTO proxy_groups (id, profile_id, name, type) VALUES (1, 1, 'g', 'LOAD_BALANCE')"},
+        {"proxy_groups", "INSERT INTO proxy_groups (id, profile_id, name, type, proxies) VALUES (1, 1, 'g', 'select', '{}')"},
+        {"profiles", "INSERT INTO profiles (id, label, url, overwrite_type, auto_update_duration_millis, auto_update, "
+                     "selected_map, unfold_set) VALUES (1, 'p', 'u', 'STANDARD', 0, 0, '{}', '[]')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        wait(db().run<int>([](SqlConnection&) { return 0; }));
+        raw(QString::fromUtf8(c.table) == u"profiles"_s ? u"DELETE FROM profiles"_s : u"DELETE FROM proxy_groups"_s);
+        raw(QString::fromUtf8(c.sql));
+        if (QString::fromUtf8(c.table) == u"profiles"_s)
+            EXPECT_ANY_THROW(wait(db().profilesDao().query().get()));
+        else
+            EXPECT_ANY_THROW(wait(db().proxyGroupsDao().query(1).get()));
+    }
+    // Any letter case and the core's spellings read as the group type.
+    raw(u"DELETE FROM proxy_groups"_s);
+    raw(u"INSERT INTO proxy_groups (id, profile_id, name, type) VALUES (1, 1, 'g', 'LoadBalance')"_s);
+    EXPECT_EQ(wait(db().proxyGroupsDao().query(1).get()).front().type, GroupType::LoadBalance);
+}
+
+TEST_F(DaoTest, FailedBatchWritesNothing)
+{
+    wait(db().profilesDao().setAll({profile(1, u"keep"_s)}));
+    raw(u"CREATE TRIGGER refuse BEFORE INSERT ON profiles WHEN NEW.id = 3 BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
+    EXPECT_THROW(wait(db().profilesDao().setAll({profile(2, u"a"_s), profile(3, u"b"_s)})), SqliteException);
+    const auto stored = wait(db().profilesDao().query().get());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].label, u"keep"_s);
+}
+
+} // namespace
+} // namespace tovra::testing

@@ -1,0 +1,101 @@
+#pragma once
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "database/proxy_groups_dao.h"
+#include "database/rules_dao.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tovra::testing {
+
+// A database file in a fresh temporary folder; raw SQL goes through a
+// connection of its own, for fixtures and for checking what is stored.
+class DbTest : public ::testing::Test {
+protected:
+    QString path() const { return dir_.filePath(QStringLiteral("database.sqlite")); }
+
+    Database& db()
+    {
+        if (!db_)
+            db_ = std::make_unique<Database>(path());
+        return *db_;
+    }
+    void closeDb() { db_.reset(); }
+
+    // Statements on a separate connection, outside the database object.
+    void raw(const QString& sql, const QList<SqlValue>& params = {})
+    {
+        SqlConnection c(path());
+        c.open();
+        c.execute(sql, params);
+    }
+    QList<QList<SqlValue>> rows(const QString& sql, const QList<SqlValue>& params = {})
+    {
+        SqlConnection c(path());
+        c.open();
+        QList<QList<SqlValue>> out;
+        c.select(sql, params, [&](const SqlRow& r) {
+            QList<SqlValue> row;
+            for (int i = 0; i < r.columnCount(); ++i)
+                row.append(r.value(i));
+            out.append(row);
+        });
+        return out;
+    }
+    SqlValue scalar(const QString& sql, const QList<SqlValue>& params = {})
+    {
+        auto r = rows(sql, params);
+        return r.isEmpty() ? SqlValue{} : r.front().front();
+    }
+    QStringList schemaNames()
+    {
+        QStringList names;
+        for (const auto& r : rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'")))
+            names.append(std::get<QString>(r.front()));
+        return names;
+    }
+
+    template <class T>
+    static T wait(DbFuture<T> f)
+    {
+        return wait(awaited(std::move(f)));
+    }
+    // Runs the event loop until the task ends; its error is thrown here.
+    // (QCoro::waitFor never returns when the task throws.)
+    template <class T>
+    static T wait(QCoro::Task<T>&& t)
+    {
+        std::optional<Outcome<T>> out;
+        collect(std::move(t), out);
+        if (!QTest::qWaitFor([&] { return out.has_value(); }, 20000))
+            throw std::runtime_error("timed out");
+        return out->take();
+    }
+    template <class T>
+    static QCoro::Task<> collect(QCoro::Task<T> t, std::optional<Outcome<T>>& out)
+    {
+        Outcome<T> o;
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await t;
+                o.value.emplace();
+            } else {
+                o.value.emplace(co_await t);
+            }
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        out = std::move(o);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<Database> db_;
+};
+
+inline SqlValue text(const char* s) { return QString::fromUtf8(s); }
+
+} // namespace tovra::testing

@@ -1,0 +1,70 @@
+#include "db_fixture.h"
+
+#include <QFile>
+
+namespace tovra::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QStringList kEntities{u"profiles"_s,        u"scripts"_s,
+                            u"rules"_s,           u"profile_rule_mapping"_s,
+                            u"proxy_groups"_s,    u"icon_records"_s,
+                            u"idx_rule_target"_s, u"idx_profile_scene_order"_s,
+                            u"idx_profile_name_order"_s, u"last_accessed_url"_s};
+
+using SchemaTest = DbTest;
+
+TEST_F(SchemaTest, NewFileGetsTenEntitiesInOrderAndVersionTwoPrivately)
+{
+    wait(db().run<int>([](SqlConnection&) { return 0; }));
+    EXPECT_EQ(schemaNames(), kEntities);
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'idx_profile_scene_order'"_s),
+              text("CREATE INDEX idx_profile_scene_order ON profile_rule_mapping (profile_id, scene, \"order\")"));
+    EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'idx_rule_target'"_s),
+              text("CREATE INDEX idx_rule_target ON rules (rule_target)"));
+    EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'idx_profile_name_order'"_s),
+              text("CREATE INDEX idx_profile_name_order ON proxy_groups (profile_id, name, \"order\")"));
+    EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'last_accessed_url'"_s),
+              text("CREATE INDEX last_accessed_url ON icon_records (last_accessed, url)"));
+    EXPECT_EQ(QFile::permissions(path()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::Permissions());
+    // An INTEGER id is SQLite's row id; the key is a table constraint.
+    EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'rules'"_s),
+              text("CREATE TABLE \"rules\" (\"id\" INTEGER NOT NULL, \"rule_action\" TEXT NOT NULL, \"content\" TEXT NULL, "
+                   "\"rule_target\" TEXT NULL, \"rule_provider\" TEXT NULL, \"sub_rule\" TEXT NULL, \"no_resolve\" INTEGER "
+                   "NOT NULL DEFAULT 0 CHECK (\"no_resolve\" IN (0, 1)), \"src\" INTEGER NOT NULL DEFAULT 0 CHECK (\"src\" "
+                   "IN (0, 1)), PRIMARY KEY (\"id\"))"));
+}
+
+TEST_F(SchemaTest, ExistingVersionsOpenWithoutSchemaChanges)
+{
+    struct Case {
+        int version;
+    };
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        QFile::remove(path());
+        raw(u"CREATE TABLE marker (x INTEGER)"_s);
+        raw(u"PRAGMA user_version = %1"_s.arg(version));
+        wait(db().run<int>([](SqlConnection&) { return 0; }));
+        closeDb();
+        EXPECT_EQ(schemaNames(), QStringList{u"marker"_s});
+        EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    }
+}
+
+TEST_F(SchemaTest, TableDescriptionsCompareByTableAndAlias)
+{
+    const ProxyGroupsTable a, b;
+    const auto excluded = a.createAlias(u"excluded"_s);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_FALSE(a == excluded);
+    EXPECT_FALSE(a == static_cast<const TableInfo&>(ScriptsTable()));
+    EXPECT_EQ(excluded.col(u"name"_s).sql, u"\"excluded\".\"name\""_s);
+}
+
+} // namespace
+} // namespace tovra::testing

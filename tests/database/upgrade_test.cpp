@@ -1,0 +1,138 @@
+#include "db_fixture.h"
+
+#include <QFile>
+
+namespace tovra::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// A file as version 1 left it: rules as one line each, no proxy_groups and
+// no icon_records.
+class UpgradeTest : public DbTest {
+protected:
+    void makeVersionOne(bool withRulesTable = true)
+    {
+        raw(u"CREATE TABLE profiles (id INTEGER NOT NULL PRIMARY KEY, label TEXT NOT NULL)"_s);
+        if (withRulesTable)
+            raw(u"CREATE TABLE rules (id INTEGER NOT NULL, value TEXT, PRIMARY KEY (id))"_s);
+        raw(u"CREATE TABLE profile_rule_mapping (id TEXT NOT NULL, profile_id INTEGER NULL, rule_id INTEGER NOT NULL, "
+            u"scene TEXT NULL, \"order\" TEXT NULL, PRIMARY KEY (id))"_s);
+        raw(u"PRAGMA user_version = 1"_s);
+    }
+    void addRule(qint64 id, const SqlValue& line) { raw(u"INSERT INTO rules (id, value) VALUES (?, ?)"_s, {id, line}); }
+    void addLink(const QString& id, const SqlValue& profileId, qint64 ruleId, const SqlValue& scene, const SqlValue& order)
+    {
+        raw(u"INSERT INTO profile_rule_mapping VALUES (?, ?, ?, ?, ?)"_s, {id, profileId, ruleId, scene, order});
+    }
+    void open() { wait(db().run<int>([](SqlConnection&) { return 0; })); }
+    QStringList ruleColumns()
+    {
+        QStringList names;
+        for (const auto& r : rows(u"SELECT name FROM pragma_table_info('rules')"_s))
+            names.append(std::get<QString>(r.front()));
+        return names;
+    }
+};
+
+TEST_F(UpgradeTest, SplitsRuleLinesIntoColumns)
+{
+    makeVersionOne();
+    addRule(1, text("DOMAIN-KEYWORD,ads,REJECT"));
+    open();
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT rule_action, content, rule_target, rule_provider, sub_rule, no_resolve, src FROM rules"_s),
+              (QList<QList<SqlValue>>{{text("DOMAIN_KEYWORD"), text("ads"), text("REJECT"), SqlValue{}, SqlValue{},
+                                        qint64(0), qint64(0)}}));
+    EXPECT_FALSE(ruleColumns().contains(u"value"_s));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    // Only a new file gets the other indexes.
+    EXPECT_EQ(schemaNames(), (QStringList{u"profiles"_s, u"rules"_s, u"profile_rule_mapping"_s, u"proxy_groups"_s,
+                                          u"icon_records"_s, u"idx_rule_target"_s}));
+    auto rules = wait(Database(path()).rulesDao().queryGlobalAddedRules().get());
+    EXPECT_TRUE(rules.isEmpty());
+}
+
+TEST_F(UpgradeTest, DropsRowsThatCannotBeCarriedOverWithTheirLinks)
+{
+    makeVersionOne();
+    addRule(1, text("DOMAIN,keep.example,DIRECT"));
+    addRule(2, text("MATCH"));
+    addRule(3, SqlValue{});
+    addLink(u"1"_s, {}, 1, {}, text("a0"));
+    addLink(u"2"_s, {}, 2, {}, text("a1"));
+    addLink(u"3"_s, {}, 3, {}, text("a2"));
+    open();
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT id, rule_action, content FROM rules"_s),
+              (QList<QList<SqlValue>>{{qint64(1), text("DOMAIN"), text("keep.example")}}));
+    EXPECT_EQ(rows(u"SELECT rule_id FROM profile_rule_mapping"_s), (QList<QList<SqlValue>>{{qint64(1)}}));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+}
+
+TEST_F(UpgradeTest, FailureMidwayLeavesTheFileAsItWasAndFailsEveryOperation)
+{
+    makeVersionOne();
+    addRule(1, text("DOMAIN,a.example,DIRECT"));
+    addLink(u"1"_s, {}, 1, {}, text("a0"));
+    raw(u"CREATE TRIGGER boom BEFORE UPDATE ON rules BEGIN SELECT RAISE(ABORT, 'boom'); END"_s);
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    std::string first, second;
+    try {
+        open();
+    } catch (const SqliteException& e) {
+        first = e.what();
+    }
+    try {
+        wait(db().rulesDao().queryGlobalAddedRules().get());
+    } catch (const SqliteException& e) {
+        second = e.what();
+    }
+    closeDb();
+    EXPECT_NE(first.find("boom"), std::string::npos);
+    EXPECT_EQ(first, second);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(1)));
+}
+
+TEST_F(UpgradeTest, RenewsOrderKeysReversingTheOldOrder)
+{
+    makeVersionOne();
+    for (int i = 1; i <= 3; ++i) {
+        addRule(i, text("DOMAIN,x.example,DIRECT"));
+        addLink(u"5_%1_added"_s.arg(i), qint64(5), i, text("added"), QString::number(i));
+    }
+    open();
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT rule_id, \"order\" FROM profile_rule_mapping ORDER BY \"order\""_s),
+              (QList<QList<SqlValue>>{{qint64(3), text("a0")}, {qint64(2), text("a1")}, {qint64(1), text("a2")}}));
+}
+
+TEST_F(UpgradeTest, RulesTableAlreadySplitOrMissing)
+{
+    // Already split: rows unchanged, no index added.
+    makeVersionOne(false);
+    raw(RulesTable().createTableSql());
+    raw(u"INSERT INTO rules (id, rule_action, content) VALUES (7, 'GEOIP', 'CN')"_s);
+    open();
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT id, rule_action, content FROM rules"_s),
+              (QList<QList<SqlValue>>{{qint64(7), text("GEOIP"), text("CN")}}));
+    EXPECT_FALSE(schemaNames().contains(u"idx_rule_target"_s));
+
+    // No rules table at all: the version-2 table, still without the index.
+    QFile::remove(path());
+    makeVersionOne(false);
+    open();
+    closeDb();
+    EXPECT_TRUE(ruleColumns().contains(u"rule_action"_s));
+    EXPECT_FALSE(schemaNames().contains(u"idx_rule_target"_s));
+}
+
+} // namespace
+} // namespace tovra::testing
