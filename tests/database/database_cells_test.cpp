@@ -94,6 +94,14 @@ TEST_F(DbCellsTest, ProfilesFollowTheStoredListAndShowPutsAtOnce)
     expectProfilesSettleOnStored();
     EXPECT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{3, 1}));
     EXPECT_EQ(cells().read(profilesProvider())[0].order, 0);
+
+    // The same list again, and its rewrite, wake nobody.
+    int told = 0;
+    QObject counter;
+    cells().listen(profilesProvider(), &counter, [&](const QList<Profile>&) { ++told; });
+    wait(profiles().setAndReorder(cells().read(profilesProvider())));
+    QTest::qWait(30);
+    EXPECT_EQ(told, 0);
     EXPECT_TRUE(errorLines().isEmpty());
 }
 
