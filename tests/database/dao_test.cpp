@@ -10,28 +10,6 @@ using namespace Qt::StringLiterals;
 
 using DaoTest = DbTest;
 
-Profile profile(qint64 id, const QString& label, std::optional<qint64> order = std::nullopt)
-{
-    Profile p;
-    p.id = id;
-    p.label = label;
-    p.url = u"https://example.com/"_s + label;
-    p.autoUpdateDuration = std::chrono::seconds(86400);
-    p.order = order;
-    return p;
-}
-
-Rule rule(qint64 id, const QString& content, std::optional<QString> order = std::nullopt)
-{
-    Rule r;
-    r.id = id;
-    r.ruleAction = RuleAction::DOMAIN_SUFFIX;
-    r.content = content;
-    r.ruleTarget = u"DIRECT"_s;
-    r.order = order;
-    return r;
-}
-
 ProxyGroup group(qint64 id, qint64 profileId, const QString& name)
 {
     ProxyGroup g;

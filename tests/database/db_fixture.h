@@ -99,4 +99,27 @@ protected:
 
 inline SqlValue text(const char* s) { return QString::fromUtf8(s); }
 
+// Small records for fixtures.
+inline Profile profile(qint64 id, const QString& label, std::optional<qint64> order = std::nullopt)
+{
+    Profile p;
+    p.id = id;
+    p.label = label;
+    p.url = QStringLiteral("https://example.com/") + label;
+    p.autoUpdateDuration = std::chrono::seconds(86400);
+    p.order = order;
+    return p;
+}
+
+inline Rule rule(qint64 id, const QString& content, std::optional<QString> order = std::nullopt)
+{
+    Rule r;
+    r.id = id;
+    r.ruleAction = RuleAction::DOMAIN_SUFFIX;
+    r.content = content;
+    r.ruleTarget = QStringLiteral("DIRECT");
+    r.order = order;
+    return r;
+}
+
 } // namespace tovra::testing

@@ -44,6 +44,9 @@ enum class CellLifetime { kept, autoDispose };
 // publishes. Specialise for a type whose change test differs from its ==.
 template <class T>
 struct CellEquality {
+    // Whether a new value that counts as no change is stored all the same
+    // (silently: nobody is told, no derived cell recomputes).
+    static constexpr bool storesUnchanged = false;
     static bool equal(const T& a, const T& b)
     {
         if constexpr (std::equality_comparable<T>)
@@ -123,6 +126,11 @@ public:
     }
 
 protected:
+    // The value as it stands, without bringing it up to date: none before the
+    // first build. For a build that carries something over from the value it
+    // replaces (state() would build the cell again from inside its build).
+    const std::optional<T>& peek() const { return value_; }
+
     // Replaces the value; listeners are told only when it differs by
     // CellEquality<T>.
     void set(T next)
@@ -165,8 +173,13 @@ private:
 
     void publish(T next)
     {
-        if (value_ && CellEquality<T>::equal(*value_, next))
+        if (value_ && CellEquality<T>::equal(*value_, next)) {
+            // A type whose change test looks at part of the value only (the
+            // asynchronous values: their data) still keeps the rest.
+            if constexpr (CellEquality<T>::storesUnchanged)
+                value_ = std::move(next);
             return;
+        }
         std::optional<T> previous = std::exchange(value_, std::optional<T>(std::move(next)));
         changed();
         if (previous && !listeners_.empty()) {

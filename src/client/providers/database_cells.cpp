@@ -1,0 +1,132 @@
+#include "providers/database_cells.h"
+
+#include "common/collection_ext.h"
+#include "database/database.h"
+#include "database/profiles_dao.h"
+#include "database/row_mapping.h"
+#include "database/rules_dao.h"
+#include "database/table_ops.h"
+#include "models/profile_file.h"
+#include "providers/with_rollback.h"
+
+#include <QPointer>
+
+namespace tovra {
+
+namespace {
+
+// Reads the query and hands the result to apply, unless the cell went away
+// meanwhile.
+template <class T, class Apply>
+QCoro::Task<void> reloadInto(QPointer<QObject> alive, Selectable<T> query, Apply apply)
+{
+    T stored = co_await query.get();
+    if (alive)
+        apply(std::move(stored));
+}
+
+} // namespace
+
+const ComputedCellDef<Database*>& databaseProvider()
+{
+    static const ComputedCellDef<Database*> def{"databaseProvider", CellLifetime::kept,
+                                                [](CellRef&) { return &database(); }};
+    return def;
+}
+
+const CellDef<ProfilesStream>& profilesStreamProvider()
+{
+    static const CellDef<ProfilesStream> def{"profilesStreamProvider", CellLifetime::autoDispose, [](CellRef& ref) {
+                                                 Database* db = ref.watch(databaseProvider());
+                                                 return watchSource<QList<Profile>>(ref, db->profilesDao().query());
+                                             }};
+    return def;
+}
+
+// ---- Profiles ----------------------------------------------------------------
+
+const CellDef<Profiles>& profilesProvider()
+{
+    static const CellDef<Profiles> def{"profilesProvider", CellLifetime::kept, [](CellRef& ref) {
+                                           return ref.watch(profilesStreamProvider()).value.value_or(QList<Profile>{});
+                                       }};
+    return def;
+}
+
+QCoro::Task<void> Profiles::put(const Profile& profile)
+{
+    const QList<Profile> previous = state();
+    const Profile stored = ProfilesExt::optimizeLabel(previous, profile);
+    set(copyAndPut(previous, stored, [id = stored.id](const Profile& p) { return p.id == id; }));
+    Database* db = container().read(databaseProvider());
+    return withRollback(
+        QStringLiteral("profile put"),
+        [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); },
+        reloader());
+}
+
+// The stored list replaces whatever the cell shows.
+std::function<QCoro::Task<void>()> Profiles::reloader()
+{
+    QPointer<QObject> alive(context());
+    Database* db = container().read(databaseProvider());
+    return [this, alive, db] {
+        return reloadInto(alive, db->profilesDao().query(), [this](QList<Profile> stored) { set(std::move(stored)); });
+    };
+}
+
+QCoro::Task<void> Profiles::setAndReorder(const QList<Profile>& profiles)
+{
+    set(profiles);
+    Database* db = container().read(databaseProvider());
+    return withRollback(
+        QStringLiteral("profiles reorder"), [db, profiles] { return db->profilesDao().setAll(profiles); }, reloader());
+}
+
+// ---- GlobalRules -------------------------------------------------------------
+
+const CellDef<GlobalRules>& globalRulesProvider()
+{
+    static const CellDef<GlobalRules> def{"globalRulesProvider", CellLifetime::autoDispose, [](CellRef& ref) {
+                                              Database* db = ref.watch(databaseProvider());
+                                              return watchSource<QList<Rule>>(ref, db->rulesDao().queryGlobalAddedRules());
+                                          }};
+    return def;
+}
+
+QList<Rule> GlobalRules::value()
+{
+    return state().value.value_or(QList<Rule>{});
+}
+
+QCoro::Task<void> GlobalRules::put(const Rule& rule)
+{
+    const QList<Rule> previous = value();
+    const Rule ordered = rule.autoOrder(previous.isEmpty() ? std::nullopt : previous.front().order);
+    setValue(copyAndPut(previous, ordered, [id = ordered.id](const Rule& r) { return r.id == id; }));
+    Database* db = container().read(databaseProvider());
+    return withRollback(
+        QStringLiteral("global rule put"), [db, ordered] { return db->rulesDao().putGlobalRule(ordered); }, reloader());
+}
+
+QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
+{
+    QList<Rule> remaining = value();
+    remaining.removeIf([&ids](const Rule& r) { return ids.contains(r.id); });
+    setValue(std::move(remaining));
+    Database* db = container().read(databaseProvider());
+    return withRollback(
+        QStringLiteral("global rules delete"), [db, ids] { return db->rulesDao().delRules(ids); }, reloader());
+}
+
+std::function<QCoro::Task<void>()> GlobalRules::reloader()
+{
+    QPointer<QObject> alive(context());
+    Database* db = container().read(databaseProvider());
+    return [this, alive, db] {
+        return reloadInto(alive, db->rulesDao().queryGlobalAddedRules(),
+                          [this](QList<Rule> stored) { setValue(std::move(stored)); });
+    };
+}
+
+} // namespace tovra

@@ -1,0 +1,73 @@
+#pragma once
+// The cells through which the screens see the stored profiles and global
+// rules. Both change their state first and write second, without making the
+// caller wait; a failed write is logged and the cell reloads its list from the
+// database (withRollback). After every committed write the watched query
+// delivers the stored list, which replaces whatever the cell showed.
+
+#include "models/profile.h"
+#include "models/rule.h"
+#include "providers/async_cell.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+#include <functional>
+
+namespace tovra {
+
+class Database;
+
+// The database the cells read and write: the process-wide one, unless a
+// container overrides it (tests).
+const ComputedCellDef<Database*>& databaseProvider();
+
+using ProfilesStream = AsyncNotifierMixin<QList<Profile>>;
+
+// All stored profiles in display order, delivered on subscription and after
+// every committed change of the table profiles. Dropped when unwatched.
+const CellDef<ProfilesStream>& profilesStreamProvider();
+
+// The list of all stored profiles: the stream's last list (empty before the
+// first), or the list a write has just set.
+class Profiles : public BasicCell<QList<Profile>> {
+public:
+    static constexpr bool writable = false;
+
+    // Stores the profile under a label no other profile has: it replaces the
+    // profile with its id in place, or goes first, at once; the row is
+    // written afterwards. Nobody needs to wait for the task.
+    QCoro::Task<void> put(const Profile& profile);
+    // Makes the list the cell's value at once, then rewrites the table from
+    // it (order from the position, every other profile deleted).
+    QCoro::Task<void> setAndReorder(const QList<Profile>& profiles);
+
+private:
+    std::function<QCoro::Task<void>()> reloader();
+};
+
+// Kept for the whole run once read.
+const CellDef<Profiles>& profilesProvider();
+
+// The global rules, by order key ascending: loading until the first delivery,
+// then data; an error of the query keeps the last data.
+class GlobalRules : public AsyncNotifierMixin<QList<Rule>> {
+public:
+    // The current data, or an empty list while there is none.
+    QList<Rule> value();
+
+    // A rule without an order key gets one before the first rule's. It
+    // replaces the rule with its id in place, or goes first, at once; then
+    // the rule and its global link are written.
+    QCoro::Task<void> put(const Rule& rule);
+    // Removes the rules with those ids at once, then deletes them.
+    QCoro::Task<void> delAll(const QList<qint64>& ids);
+
+private:
+    std::function<QCoro::Task<void>()> reloader();
+};
+
+// Dropped when unwatched; starts loading again on the next watch.
+const CellDef<GlobalRules>& globalRulesProvider();
+
+} // namespace tovra

@@ -1,0 +1,54 @@
+#pragma once
+// The write half of a database-backed cell: the cell has already shown the
+// change; this runs the write and, when it fails, logs the error, lets the
+// cell reload what the database holds and raises the error again.
+//
+// A failed write reloads rather than putting back a copy taken before the
+// write: other changes may have been made to the cell meanwhile, and a copy
+// would drop them (and a later setAll would delete their rows).
+
+#include "common/print.h"
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <stdexcept>
+
+namespace tovra {
+
+inline QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// write and reload are callables giving a task. Nobody needs to wait for the
+// result; a failure of the reload is logged and leaves the cell as it is.
+template <class Write, class Reload>
+QCoro::Task<void> withRollback(QString what, Write write, Reload reload)
+{
+    std::exception_ptr failure;
+    try {
+        co_await write();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    commonPrint().log(what + QStringLiteral(" failed: ") + describeError(failure), LogLevel::error);
+    std::exception_ptr reloadFailure;
+    try {
+        co_await reload();
+    } catch (...) {
+        reloadFailure = std::current_exception();
+    }
+    if (reloadFailure)
+        commonPrint().log(what + QStringLiteral(": reload failed: ") + describeError(reloadFailure), LogLevel::error);
+    std::rethrow_exception(failure);
+}
+
+} // namespace tovra

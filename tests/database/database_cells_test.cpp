@@ -1,0 +1,190 @@
+#include "db_fixture.h"
+
+#include "common/fixed_list.h"
+#include "providers/app_state_cells.h"
+#include "providers/database_cells.h"
+#include "providers/global_state.h"
+
+namespace tovra::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QList<qint64> idsOf(const auto& list)
+{
+    QList<qint64> ids;
+    for (const auto& x : list)
+        ids.append(x.id);
+    return ids;
+}
+
+// A container on the test's database, with a listener keeping the cells
+// watched, and the log lines of failed writes collected.
+class DbCellsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        cells_ = std::make_unique<StateContainer>(QList<CellOverride>{
+            CellOverride::value(databaseProvider(), &db()), CellOverride::value(logsProvider(), FixedList<Log>(1000))});
+        globalState().markAttached();
+        globalState().setContainer(cells_.get());
+    }
+    void TearDown() override
+    {
+        globalState().setContainer(nullptr);
+        watcher_.reset();
+        cells_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    StateContainer& cells() { return *cells_; }
+    Profiles& profiles() { return cells_->notifier(profilesProvider()); }
+    GlobalRules& globalRules() { return cells_->notifier(globalRulesProvider()); }
+    QObject* watcher() { return watcher_.get(); }
+
+    // Waits until the cell shows what the database holds now.
+    void expectProfilesSettleOnStored()
+    {
+        const QList<Profile> stored = wait(db().profilesDao().query().get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cells_->read(profilesProvider()) == stored; }));
+    }
+    void expectRulesSettleOnStored()
+    {
+        const QList<Rule> stored = wait(db().rulesDao().queryGlobalAddedRules().get());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return globalRules().value() == stored; }));
+    }
+    QStringList errorLines()
+    {
+        QStringList out;
+        for (const Log& l : cells_->read(logsProvider()).list())
+            if (l.logLevel == LogLevel::error)
+                out.append(l.payload);
+        return out;
+    }
+
+    std::unique_ptr<StateContainer> cells_;
+    std::unique_ptr<QObject> watcher_ = std::make_unique<QObject>();
+};
+
+TEST_F(DbCellsTest, ProfilesFollowTheStoredListAndShowPutsAtOnce)
+{
+    wait(db().profilesDao().setAll({profile(1, u"a"_s), profile(2, u"b"_s)}));
+    cells().listen(profilesProvider(), watcher(), [](const QList<Profile>&) {});
+    EXPECT_TRUE(cells().read(profilesProvider()).isEmpty());   // before the first delivery
+    expectProfilesSettleOnStored();
+    ASSERT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{1, 2}));
+
+    // An edit keeps its place and gets a label no other profile has; a new
+    // profile stands first until the stored order comes back (no order: last).
+    auto edit = profiles().put(profile(2, u"a"_s, 1));
+    auto add = profiles().put(profile(3, u"c"_s));
+    const QList<Profile> shown = cells().read(profilesProvider());
+    ASSERT_EQ(idsOf(shown), (QList<qint64>{3, 1, 2}));
+    EXPECT_EQ(shown[2].label, u"a(1)"_s);
+    wait(std::move(edit));
+    wait(std::move(add));
+    expectProfilesSettleOnStored();
+    EXPECT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(cells().read(profilesProvider())[1].label, u"a(1)"_s);
+
+    // Reordering shows the list at once and rewrites positions and deletions.
+    auto reorder = profiles().setAndReorder({profile(3, u"c"_s), profile(1, u"a"_s)});
+    EXPECT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{3, 1}));
+    wait(std::move(reorder));
+    expectProfilesSettleOnStored();
+    EXPECT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{3, 1}));
+    EXPECT_EQ(cells().read(profilesProvider())[0].order, 0);
+
+    // The same list again, and its rewrite, wake nobody.
+    int told = 0;
+    QObject counter;
+    cells().listen(profilesProvider(), &counter, [&](const QList<Profile>&) { ++told; });
+    wait(profiles().setAndReorder(cells().read(profilesProvider())));
+    QTest::qWait(30);
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(errorLines().isEmpty());
+}
+
+// The trigger refuses only the profile labelled "bad".
+TEST_F(DbCellsTest, AFailedProfileInsertLeavesTheCellEqualToTheDatabase)
+{
+    wait(db().profilesDao().setAll({profile(1, u"one"_s)}));
+    raw(u"CREATE TRIGGER refuse_bad BEFORE INSERT ON profiles WHEN NEW.label = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'insert refused'); END"_s);
+    cells().listen(profilesProvider(), watcher(), [](const QList<Profile>&) {});
+    expectProfilesSettleOnStored();
+
+    auto refused = profiles().put(profile(2, u"bad"_s));
+    EXPECT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{2, 1}));
+    EXPECT_THROW(wait(std::move(refused)), SqliteException);
+    QList<Profile> stored = wait(db().profilesDao().query().get());
+    EXPECT_EQ(idsOf(stored), QList<qint64>{1});
+    EXPECT_EQ(cells().read(profilesProvider()), stored);
+
+    const QStringList errors = errorLines();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(u"[APP] profile put failed: "_s)) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(u"insert refused"_s)) << errors[0].toStdString();
+
+    // An edit made while the refused write is in flight survives in the cell.
+    refused = profiles().put(profile(3, u"bad"_s));
+    auto edited = profiles().put(profile(1, u"uno"_s, 0));
+    EXPECT_THROW(wait(std::move(refused)), SqliteException);
+    wait(std::move(edited));
+    stored = wait(db().profilesDao().query().get());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].label, u"uno"_s);
+    expectProfilesSettleOnStored();
+    QTest::qWait(30);   // a late delivery must not change that
+    EXPECT_EQ(cells().read(profilesProvider()), stored);
+}
+
+TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)
+{
+    cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
+    EXPECT_EQ(cells().read(globalRulesProvider()).state, AsyncState::loading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().read(globalRulesProvider()).state == AsyncState::data; }));
+    EXPECT_TRUE(globalRules().value().isEmpty());
+
+    wait(globalRules().put(rule(10, u"first.example"_s)));
+    EXPECT_EQ(globalRules().value().front().order, u"a0"_s);
+    auto second = globalRules().put(rule(11, u"second.example"_s));
+    ASSERT_EQ(idsOf(globalRules().value()), (QList<qint64>{11, 10}));
+    const QString secondKey = *globalRules().value().front().order;
+    EXPECT_LT(secondKey, u"a0"_s);
+    wait(std::move(second));
+    expectRulesSettleOnStored();
+    ASSERT_EQ(idsOf(globalRules().value()), (QList<qint64>{11, 10}));
+
+    // An edit that keeps its key keeps its place.
+    wait(globalRules().put(rule(10, u"edited.example"_s, u"a0"_s)));
+    expectRulesSettleOnStored();
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{11, 10}));
+    EXPECT_EQ(globalRules().value()[1].content, u"edited.example"_s);
+
+    auto del = globalRules().delAll({10, 99});
+    EXPECT_EQ(idsOf(globalRules().value()), QList<qint64>{11});
+    wait(std::move(del));
+    expectRulesSettleOnStored();
+    EXPECT_EQ(idsOf(globalRules().value()), QList<qint64>{11});
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM rules"_s), SqlValue(qint64(1)));
+}
+
+TEST_F(DbCellsTest, AFailedRuleWriteReloadsTheStoredRules)
+{
+    wait(db().rulesDao().putGlobalRule(rule(1, u"kept.example"_s, u"a0"_s)));
+    raw(u"CREATE TRIGGER refuse_rules BEFORE INSERT ON rules BEGIN SELECT RAISE(ABORT, 'rule refused'); END"_s);
+    cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
+    expectRulesSettleOnStored();
+
+    auto refused = globalRules().put(rule(2, u"refused.example"_s));
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{2, 1}));
+    EXPECT_THROW(wait(std::move(refused)), SqliteException);
+    EXPECT_EQ(idsOf(globalRules().value()), QList<qint64>{1});
+    EXPECT_EQ(cells().read(globalRulesProvider()).state, AsyncState::data);
+    expectRulesSettleOnStored();
+    ASSERT_EQ(errorLines().size(), 1);
+}
+
+} // namespace
+} // namespace tovra::testing
