@@ -82,7 +82,15 @@ public:
     void clean_up() override
     {
         sc("stop tovraHelperService");
+        // Wine's manager reports stopped a moment after the stop answer and
+        // keeps a deleted service until its process is gone: wait for both, or
+        // the next install in the same test finds the name still taken.
+        eventually([&] {
+            const Result q = sc("query tovraHelperService");
+            return q.code != 0 || q.out.find("STOPPED") != std::string::npos;
+        });
         sc("delete tovraHelperService");
+        eventually([&] { return sc("query tovraHelperService").code != 0; });
         wine("wine taskkill /F /IM tovraCore.exe");
         env_.clear();
     }
