@@ -49,6 +49,7 @@ TEST(Enum, RuleActionSpellings)
     EXPECT_EQ(ruleActionConfigText(RuleAction::IP_CIDR6), QStringLiteral("IP-CIDR6"));
     EXPECT_EQ(ruleActionFromConfigText(QStringLiteral("DOMAIN-SUFFIX")), RuleAction::DOMAIN_SUFFIX);
     EXPECT_FALSE(ruleActionFromConfigText(QStringLiteral("domain-suffix")));
+    EXPECT_FALSE(ruleActionFromConfigText(QStringLiteral("DOMAIN_SUFFIX")));
     EXPECT_TRUE(hasParams(RuleAction::RULE_SET));
     EXPECT_FALSE(hasParams(RuleAction::DOMAIN));
 }

@@ -43,6 +43,9 @@ QString ruleActionConfigText(RuleAction action)
 
 std::optional<RuleAction> ruleActionFromConfigText(const QString& text)
 {
+    // A rule line spells kinds with hyphens only; "DOMAIN_SUFFIX" is not one.
+    if (text.contains(u'_'))
+        return std::nullopt;
     QString name = text;
     return enumTryFromText<RuleAction>(name.replace(u'-', u'_'));
 }
