@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The README's test command: installs what is missing, builds and runs every test.
+# The README's test command: installs what is missing, builds (with the Windows
+# helper cross-built into build/win) and runs every test, the Wine ones too.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh" "$root/build"
+bash "$root/scripts/build.sh" "$root/build" -DTOVRA_BUILD_WINDOWS=ON
 cd "$root/build"
 ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -2,7 +2,7 @@
 #include "common/date_time_ext.h"
 #include "common/num_ext.h"
 #include "common/string_ext.h"
-#include "support/wait_for.h"
+#include "support/run_task.h"
 
 #include <QTimeZone>
 
@@ -61,8 +61,8 @@ TEST(CommonToJSON, LongTextsAreDecodedOffTheCallingThread)
     auto offThread = commonToJSON<Json>(longer);
     EXPECT_FALSE(offThread.isReady());
 
-    const Json a = test::waitFor(std::move(inPlace));
-    const Json b = test::waitFor(std::move(offThread));
+    const Json a = test::runTask(std::move(inPlace));
+    const Json b = test::runTask(std::move(offThread));
     EXPECT_EQ(a[0].get<std::string>().size(), 51'195u);
     EXPECT_EQ(b[0].get<std::string>().size(), 51'196u);
 }
@@ -71,11 +71,11 @@ TEST(CommonToJSON, FailsOnTextsThatAreNotJsonOrOfAnotherType)
 {
     for (qsizetype pad : {qsizetype(0), kBackgroundDecodeLength}) {
         const QString spaces(pad, u' ');
-        EXPECT_THROW(test::waitFor(commonToJSON<Json>(QStringLiteral("{\"a\":") + spaces)), Json::parse_error);
-        EXPECT_THROW(test::waitFor(commonToJSON<QString>(QStringLiteral("[1]") + spaces)), JsonReadError);
-        EXPECT_EQ(test::waitFor(commonToJSON<QList<int>>(QStringLiteral("[1,2]") + spaces)), (QList<int>{1, 2}));
+        EXPECT_THROW(test::runTask(commonToJSON<Json>(QStringLiteral("{\"a\":") + spaces)), Json::parse_error);
+        EXPECT_THROW(test::runTask(commonToJSON<QString>(QStringLiteral("[1]") + spaces)), JsonReadError);
+        EXPECT_EQ(test::runTask(commonToJSON<QList<int>>(QStringLiteral("[1,2]") + spaces)), (QList<int>{1, 2}));
     }
-    EXPECT_THROW(test::waitFor(decodeJSONTask<bool>(QStringLiteral("\"no\""))), JsonReadError);
+    EXPECT_THROW(test::runTask(decodeJSONTask<bool>(QStringLiteral("\"no\""))), JsonReadError);
 }
 
 TEST(NumExt, Traffic)

@@ -5,7 +5,7 @@
 #include "common/throttler.h"
 
 #include <QCoro/QCoroTimer>
-#include "support/wait_for.h"
+#include "support/run_task.h"
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -166,7 +166,7 @@ TEST(Retry, RetriesWhileTheConditionHoldsUpToMaxAttempts)
     for (auto c : {Case{3, 99, 3}, Case{5, 2, 2}, Case{1, 99, 1}, Case{4, 1, 1}}) {
         int runs = 0;
         auto task = [&]() -> QCoro::Task<int> { co_return ++runs; };
-        int result = test::waitFor(retry([&](int r) { return r < c.satisfiedAt; }, task, c.maxAttempts, 1ms));
+        int result = test::runTask(retry([&](int r) { return r < c.satisfiedAt; }, task, c.maxAttempts, 1ms));
         EXPECT_EQ(runs, c.expectedRuns) << c.maxAttempts;
         EXPECT_EQ(result, c.expectedRuns);
     }
@@ -177,7 +177,7 @@ TEST(Retry, FewerThanOneAttemptFailsWithoutRunning)
     int runs = 0;
     auto task = [&]() -> QCoro::Task<int> { co_return ++runs; };
     try {
-        test::waitFor(retry([](int) { return true; }, task, 0));
+        test::runTask(retry([](int) { return true; }, task, 0));
         FAIL() << "no failure";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "retry error");
@@ -190,7 +190,7 @@ TEST(WithTimeout, YieldsAnEarlyResultAndStillRunsOnLastAfterTheLimit)
     QElapsedTimer clock;
     clock.start();
     qint64 lastAt = -1;
-    int result = test::waitFor(withTimeout<int>(later(7, 20ms), 60ms, [] { return -1; }, [&] { lastAt = clock.elapsed(); }));
+    int result = test::runTask(withTimeout<int>(later(7, 20ms), 60ms, [] { return -1; }, [&] { lastAt = clock.elapsed(); }));
     EXPECT_EQ(result, 7);
     EXPECT_EQ(lastAt, -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastAt >= 0; }, 2000));
@@ -199,7 +199,7 @@ TEST(WithTimeout, YieldsAnEarlyResultAndStillRunsOnLastAfterTheLimit)
 
 TEST(WithTimeout, ALateResultGivesWayToOnTimeout)
 {
-    int result = test::waitFor(withTimeout<int>(later(7, 200ms), 20ms, [] { return -1; }));
+    int result = test::runTask(withTimeout<int>(later(7, 200ms), 20ms, [] { return -1; }));
     EXPECT_EQ(result, -1);
     // The late result arrives into nothing.
     QTest::qWait(220);
@@ -207,9 +207,9 @@ TEST(WithTimeout, ALateResultGivesWayToOnTimeout)
 
 TEST(WithTimeout, AFailureWithinTheLimitReachesTheCaller)
 {
-    EXPECT_THROW(test::waitFor(withTimeout<int>(failingLater(5ms), 200ms, [] { return -1; })), std::runtime_error);
+    EXPECT_THROW(test::runTask(withTimeout<int>(failingLater(5ms), 200ms, [] { return -1; })), std::runtime_error);
     // A failure after the limit is swallowed.
-    EXPECT_EQ(test::waitFor(withTimeout<int>(failingLater(60ms), 5ms, [] { return -2; })), -2);
+    EXPECT_EQ(test::runTask(withTimeout<int>(failingLater(60ms), 5ms, [] { return -2; })), -2);
     QTest::qWait(80);
 }
 
@@ -218,7 +218,7 @@ TEST(WithTimeout, AReadyResultNeedsNoEventLoop)
     auto ready = []() -> QCoro::Task<int> { co_return 3; };
     auto task = withTimeout<int>(ready(), 10ms, [] { return -1; });
     EXPECT_TRUE(task.isReady());
-    EXPECT_EQ(test::waitFor(std::move(task)), 3);
+    EXPECT_EQ(test::runTask(std::move(task)), 3);
 }
 
 TEST(SafeCompleter, CompletesOnlyOnce)

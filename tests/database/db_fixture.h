@@ -3,6 +3,7 @@
 #include "database/profiles_dao.h"
 #include "database/proxy_groups_dao.h"
 #include "database/rules_dao.h"
+#include "database/scripts_dao.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>

@@ -390,7 +390,7 @@ QString toString(const T& v)
     bool first = true;
     std::apply(
         [&](const auto&... f) {
-            auto one = [&](const auto& fld) {
+            [[maybe_unused]] auto one = [&](const auto& fld) {
                 using M = typename std::decay_t<decltype(fld)>::Member;
                 if (!first)
                     out += QStringLiteral(", ");

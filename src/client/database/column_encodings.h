@@ -70,11 +70,11 @@ struct SqlCodec<E> {
     }
     static E read(const SqlRow& r, int i)
     {
-        const QString name = r.text(i);
-        if (auto v = enumTryFromName<E>(name.toStdString()))
+        const std::string_view name = r.utf8(i);
+        if (auto v = enumTryFromName<E>(name))
             return *v;
         auto type = EnumMeta<E>::typeName;
-        detail::badStoredValue(u'`' + name + QStringLiteral("` is not a value of ")
+        detail::badStoredValue(u'`' + QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral("` is not a value of ")
                               + QString::fromUtf8(type.data(), qsizetype(type.size())));
     }
 };

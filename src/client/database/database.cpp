@@ -2,7 +2,10 @@
 
 #include "database/profiles_dao.h"
 #include "database/proxy_groups_dao.h"
+#include "database/row_mapping.h"
 #include "database/rules_dao.h"
+#include "database/scripts_dao.h"
+#include "common/app_path.h"
 #include "models/rule.h"
 
 Q_LOGGING_CATEGORY(lcDatabase, "tovra.database")
@@ -39,7 +42,8 @@ Database::Database(const QString& path)
       lastAccessedUrl{u"last_accessed_url"_s, u"CREATE INDEX last_accessed_url ON icon_records (last_accessed, url)"_s},
       profilesDao_(std::make_unique<ProfilesDao>(*this)),
       rulesDao_(std::make_unique<RulesDao>(*this)),
-      proxyGroupsDao_(std::make_unique<ProxyGroupsDao>(*this))
+      proxyGroupsDao_(std::make_unique<ProxyGroupsDao>(*this)),
+      scriptsDao_(std::make_unique<ScriptsDao>(*this))
 {
 }
 
@@ -68,6 +72,29 @@ QList<SchemaEntity> Database::allSchemaEntities() const
 const ProfilesDao& Database::profilesDao() const { return *profilesDao_; }
 const RulesDao& Database::rulesDao() const { return *rulesDao_; }
 const ProxyGroupsDao& Database::proxyGroupsDao() const { return *proxyGroupsDao_; }
+const ScriptsDao& Database::scriptsDao() const { return *scriptsDao_; }
+
+Database& database()
+{
+    static Database* instance = new Database(appPath().databasePath()); // lives until the process ends
+    return *instance;
+}
+
+QCoro::Task<void> Database::restore(QList<Profile> profiles, QList<Script> scripts, QList<Rule> rules,
+                                    QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups) const
+{
+    if (profiles.isEmpty() && scripts.isEmpty() && rules.isEmpty() && links.isEmpty())
+        return awaited(DbFuture<void>(QtFuture::makeReadyFuture(Outcome<void>{std::monostate{}, {}})));
+    Batch batch;
+    QList<ProfilesCompanion> rows;
+    for (const auto& p : profiles)
+        rows.append(toCompanion(p));
+    profilesDao_->putAllWithBatch(batch, rows);
+    scriptsDao_->setAllWithBatch(batch, scripts);
+    rulesDao_->restoreWithBatch(batch, rules, links);
+    proxyGroupsDao_->setAllWithBatch(batch, proxyGroups);
+    return awaited(const_cast<Database*>(this)->batch(std::move(batch)));
+}
 
 MigrationStrategy Database::migration()
 {

@@ -18,6 +18,12 @@ namespace tovra {
 class ProfilesDao;
 class RulesDao;
 class ProxyGroupsDao;
+class ScriptsDao;
+struct Profile;
+struct Script;
+struct Rule;
+struct ProfileRuleLink;
+struct ProxyGroup;
 
 struct SchemaEntity {
     QString name;
@@ -50,6 +56,12 @@ public:
     const ProfilesDao& profilesDao() const;
     const RulesDao& rulesDao() const;
     const ProxyGroupsDao& proxyGroupsDao() const;
+    const ScriptsDao& scriptsDao() const;
+
+    // Writes migrated data in one batch; nothing at all when there are no
+    // profiles, scripts, rules or links (groups alone are dropped).
+    QCoro::Task<void> restore(QList<Profile> profiles, QList<Script> scripts, QList<Rule> rules,
+                              QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups) const;
 
     // The upgrade from an older version: does nothing unless `from` is lower than 2.
     void upgrade(SqlConnection& c, int from, int to) const;
@@ -63,6 +75,11 @@ private:
     std::unique_ptr<ProfilesDao> profilesDao_;
     std::unique_ptr<RulesDao> rulesDao_;
     std::unique_ptr<ProxyGroupsDao> proxyGroupsDao_;
+    std::unique_ptr<ScriptsDao> scriptsDao_;
 };
+
+// The process-wide database over "database.sqlite" in the home directory,
+// made on first use and never closed.
+Database& database();
 
 } // namespace tovra

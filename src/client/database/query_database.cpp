@@ -1,5 +1,6 @@
 #include "database/query_database.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace tovra {
@@ -80,7 +81,11 @@ void QueryDatabase::close()
         return;
     closed_ = true;
     // Work already handed over still runs; the quit is queued behind it.
-    QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+    // Without an application object, events no longer flow: stop at once.
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+    else
+        thread_.quit();
     thread_.wait();
     delete worker_;
     worker_ = nullptr;

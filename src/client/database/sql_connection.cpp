@@ -28,6 +28,12 @@ QString SqlRow::text(int i) const
     return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i));
 }
 
+std::string_view SqlRow::utf8(int i) const
+{
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return {p ? p : "", size_t(sqlite3_column_bytes(stmt_, i))};
+}
+
 SqlValue SqlRow::value(int i) const
 {
     switch (sqlite3_column_type(stmt_, i)) {

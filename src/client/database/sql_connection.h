@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -24,6 +25,8 @@ public:
     bool isNull(int i) const;
     qint64 integer(int i) const;
     QString text(int i) const;
+    // The text's UTF-8 bytes, valid until the next read of this row.
+    std::string_view utf8(int i) const;
     // The value in the storage class SQLite holds it in (REAL and BLOB read as text).
     SqlValue value(int i) const;
     int columnCount() const;

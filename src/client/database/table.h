@@ -165,7 +165,7 @@ public:
     template <class Partial>
     void validateIntegrity(const Partial& partial, bool isInserting) const
     {
-        TableInfo::validateIntegrity(toColumns(partial), toString(partial), isInserting);
+        TableInfo::validateIntegrity(toColumns(partial), [&] { return toString(partial); }, isInserting);
     }
 };
 

@@ -47,7 +47,7 @@ QString TableInfo::createTableSql() const
         + u");"_s;
 }
 
-void TableInfo::validateIntegrity(const ColumnValues& row, const QString& rowText, bool isInserting) const
+QStringList TableInfo::integrityFailures(const ColumnValues& row, bool isInserting) const
 {
     QStringList failures;
     for (const auto& c : columns_) {
@@ -66,8 +66,11 @@ void TableInfo::validateIntegrity(const ColumnValues& row, const QString& rowTex
             failures.append(c.fieldName + u": This value was required, but isn't present"_s);
         }
     }
-    if (failures.isEmpty())
-        return;
+    return failures;
+}
+
+void TableInfo::raiseInvalid(const QString& rowText, const QStringList& failures)
+{
     QString text = u"Sorry, "_s + rowText + u" cannot be used for that because: \n"_s;
     for (const auto& f : failures)
         text += u"• "_s + f + u'\n';

@@ -59,7 +59,16 @@ public:
     // Throws InvalidDataException when a partial row may not be written:
     // a present null in a NOT NULL column, or (when inserting) a required
     // column left out. Columns with a converter are left to SQLite.
-    void validateIntegrity(const ColumnValues& row, const QString& rowText, bool isInserting) const;
+    // The row's text form is made only for the error.
+    template <class RowText>
+    void validateIntegrity(const ColumnValues& row, RowText&& rowText, bool isInserting) const
+    {
+        const QStringList failures = integrityFailures(row, isInserting);
+        if (!failures.isEmpty())
+            raiseInvalid(rowText(), failures);
+    }
+    QStringList integrityFailures(const ColumnValues& row, bool isInserting) const;
+    [[noreturn]] static void raiseInvalid(const QString& rowText, const QStringList& failures);
 
     bool operator==(const TableInfo& other) const
     {

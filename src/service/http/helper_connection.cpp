@@ -4,7 +4,9 @@
 #include <boost/beast/http/write.hpp>
 
 #include "hub/helper_protocol.h"
-#include "http/http2_connection.h"
+#if TOVRA_HELPER_HTTP2
+#include "http2/http2_connection.h"
+#endif
 
 namespace tovra::helper {
 
@@ -13,8 +15,10 @@ namespace http = beast::http;
 
 namespace {
 
-constexpr std::string_view HTTP2_PREFACE = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 constexpr std::size_t HEADER_LIMIT = 16 * 1024;
+#if TOVRA_HELPER_HTTP2
+constexpr std::string_view HTTP2_PREFACE = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+#endif
 
 std::optional<std::string_view> first_header(const http::request<http::string_body>& req, std::string_view name)
 {
@@ -33,9 +37,14 @@ HelperConnection::HelperConnection(boost::asio::ip::tcp::socket socket, Hub& hub
 
 void HelperConnection::start()
 {
+#if TOVRA_HELPER_HTTP2
     detect();
+#else
+    read_request();
+#endif
 }
 
+#if TOVRA_HELPER_HTTP2
 void HelperConnection::detect()
 {
     stream_.expires_after(std::chrono::seconds(CONNECTION_IDLE_SECONDS));
@@ -53,6 +62,7 @@ void HelperConnection::detect()
         std::make_shared<Http2Connection>(std::move(self->stream_), std::move(self->buffer_), self->hub_)->start();
     });
 }
+#endif
 
 void HelperConnection::read_request()
 {

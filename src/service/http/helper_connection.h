@@ -12,15 +12,18 @@
 
 namespace tovra::helper {
 
-// One accepted connection: tells HTTP/2 with prior knowledge from HTTP/1.1 by
-// the first bytes, then serves HTTP/1.1 itself or hands over to Http2Connection.
+// One accepted connection. Where the build serves HTTP/2 (TOVRA_HELPER_HTTP2),
+// it tells HTTP/2 with prior knowledge from HTTP/1.1 by the first bytes and
+// hands the former over to Http2Connection; it serves HTTP/1.1 itself.
 class HelperConnection : public std::enable_shared_from_this<HelperConnection> {
 public:
     HelperConnection(boost::asio::ip::tcp::socket socket, Hub& hub);
     void start();
 
 private:
+#if TOVRA_HELPER_HTTP2
     void detect();
+#endif
     void read_request();
     void on_read(boost::system::error_code ec);
     void send(const HelperReply& reply, bool head, bool keep_alive);

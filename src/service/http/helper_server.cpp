@@ -1,6 +1,8 @@
 #include "http/helper_server.h"
 
 #include <boost/asio/strand.hpp>
+#include <thread>
+#include <vector>
 
 #include "http/helper_connection.h"
 
@@ -24,7 +26,8 @@ void keep_from_children(Socket& socket)
 #if !defined(_WIN32)
     ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
 #else
-    (void)socket;
+    const SOCKET native = socket.native_handle();
+    ::SetHandleInformation(reinterpret_cast<HANDLE>(native), HANDLE_FLAG_INHERIT, 0);
 #endif
 }
 
@@ -64,6 +67,17 @@ boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
 void HelperServer::start_accepting()
 {
     accept_next();
+}
+
+void HelperServer::serve(unsigned workers)
+{
+    start_accepting();
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i)
+        threads.emplace_back([this] { io_.run(); });
+    io_.run();
+    for (auto& thread : threads)
+        thread.join();
 }
 
 void HelperServer::accept_next()

@@ -20,6 +20,9 @@ public:
     // the listener stays closed and the error is given back.
     boost::system::error_code listen(const boost::asio::ip::tcp::endpoint& endpoint);
     void start_accepting();
+    // Accepts and serves on `workers` threads, the calling one included, until
+    // the runtime stops (for the helper: until the process ends).
+    void serve(unsigned workers);
 
 private:
     void accept_next();

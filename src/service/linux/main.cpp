@@ -69,13 +69,7 @@ void run_service(asio::io_context& io, unsigned workers)
     if (!set_service_status({scm::SERVICE_RUNNING, scm::SERVICE_ACCEPT_STOP, 0, 0}))
         return;
 
-    server.start_accepting();
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i)
-        threads.emplace_back([&io] { io.run(); });
-    io.run();
-    for (auto& thread : threads)
-        thread.join();
+    server.serve(workers);
 }
 
 void run_service_main(std::vector<std::string> /*args: ignored*/)

@@ -1,4 +1,4 @@
-#include "http/http2_connection.h"
+#include "http2/http2_connection.h"
 
 #include <boost/asio/write.hpp>
 #include <cstring>
