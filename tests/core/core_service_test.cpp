@@ -1,6 +1,6 @@
 #include "core_fixture.h"
 
-#include "core/pipe_name.h"
+#include "common/utils.h"
 #include "support/log_capture.h"
 #include "support/tiny_http_server.h"
 

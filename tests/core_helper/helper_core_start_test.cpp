@@ -4,7 +4,7 @@
 #include "common/system_process.h"
 #include "common/windows.h"
 #include "core/core_service.h"
-#include "core/pipe_name.h"
+#include "common/utils.h"
 #include "support/quor_test_peer.h"
 #include "support/run_task.h"
 

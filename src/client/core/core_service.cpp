@@ -5,7 +5,7 @@
 #include "core/core_event_manager.h"
 #include "core/core_json.h"
 #include "core/core_log.h"
-#include "core/pipe_name.h"
+#include "common/utils.h"
 #include "models/action.h"
 
 #include <QDateTime>
