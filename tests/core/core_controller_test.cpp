@@ -72,7 +72,7 @@ TEST_F(CoreControllerTest, everyRequestReadsThePlausibleAnswersOfTheCore)
     EXPECT_FALSE(config.contains("rule"));
     EXPECT_EQ(runTask(controller.validateConfig(u"/x.yaml"_qs)), QString());
     EXPECT_EQ(runTask(controller.setupConfig(u"mixed-port: 7890\n"_qs, SetupParams{})), QString());
-    EXPECT_EQ(runTask(controller.updateConfig(Json::object())), QString());
+    EXPECT_EQ(runTask(controller.updateConfig(UpdateParams{})), QString());
     EXPECT_EQ(runTask(controller.getDelay(u"https://t"_qs, u"node-a"_qs, 3000)), (Delay{u"node-a"_qs, u"https://t"_qs, 42}));
     EXPECT_EQ(runTask(controller.getTraffic(true)), (Traffic{100, 200}));
     EXPECT_EQ(runTask(controller.getExternalProviders()).size(), 1);
@@ -95,7 +95,7 @@ TEST_F(CoreControllerTest, aSilentCoreGivesEachRequestItsDefault)
               (Delay{u"node-a"_qs, u"https://t"_qs, -1}));
     EXPECT_GE(timer.elapsed(), 280); // the floor, not the test's own limit
     EXPECT_EQ(runTask(controller.setupConfig(u"x"_qs, SetupParams{})), CoreController::setupTimeoutText);
-    EXPECT_EQ(runTask(controller.updateConfig(Json::object())), CoreController::updateTimeoutText);
+    EXPECT_EQ(runTask(controller.updateConfig(UpdateParams{})), CoreController::updateTimeoutText);
     EXPECT_FALSE(runTask(controller.init(10)));
     EXPECT_EQ(runTask(controller.validateConfig(u"/x"_qs)), std::nullopt) << "no answer is not acceptance";
     EXPECT_THROW(runTask(controller.getConfig(u"1"_qs)), CoreConfigError) << "no answer is not an empty configuration";

@@ -202,9 +202,9 @@ QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams par
     co_return reply.value_or(setupTimeoutText);
 }
 
-QCoro::Task<QString> CoreController::updateConfig(Json params)
+QCoro::Task<QString> CoreController::updateConfig(UpdateParams params)
 {
-    auto reply = co_await requestText(ActionMethod::updateConfig, params.dump(), limits_.updateConfig);
+    auto reply = co_await requestText(ActionMethod::updateConfig, toJson(params).dump(), limits_.updateConfig);
     co_return reply.value_or(updateTimeoutText);
 }
 

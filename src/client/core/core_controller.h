@@ -9,6 +9,7 @@
 #include "models/proxies_data.h"
 #include "models/setup_params.h"
 #include "models/traffic.h"
+#include "models/update_params.h"
 
 #include <QFuture>
 #include <QHash>
@@ -95,8 +96,7 @@ public:
     QCoro::Task<std::optional<QString>> validateConfigWithData(QString text);
     QCoro::Task<QString> setupConfig(QString config, SetupParams params,
                                      std::function<QCoro::Task<void>()> preloadInvoke = {});
-    // `params` is the UpdateParams object.
-    QCoro::Task<QString> updateConfig(Json params);
+    QCoro::Task<QString> updateConfig(UpdateParams params);
     QCoro::Task<QString> changeProxy(ChangeProxyParams params);
     QCoro::Task<Delay> getDelay(QString testUrl, QString proxyName, int timeoutMs);
     static std::chrono::milliseconds delayLimit(int timeoutMs, const Limits& limits);

@@ -1,11 +1,15 @@
 #include "core/core_log.h"
 
+#include "common/print.h"
+
 namespace tovra {
 
 Q_LOGGING_CATEGORY(lcCore, "tovra.core")
 
 void coreLog(const QString& text, LogLevel level)
 {
+    commonPrint().log(text, level);
+    // Also on the developer's console, where the logs cell is not seen.
     switch (level) {
     case LogLevel::debug:
         qCDebug(lcCore).noquote() << text;

@@ -1,6 +1,7 @@
 #include "core/core_service.h"
 
 #include "common/app_path.h"
+#include "common/windows.h"
 #include "core/core_event_manager.h"
 #include "core/core_json.h"
 #include "core/core_log.h"
@@ -386,7 +387,13 @@ QCoro::Task<bool> CoreService::destroy()
 
 CoreService& coreService()
 {
-    static auto* service = new CoreService(windowsPipeName(), helperClient());
+    static auto* service = [] {
+        auto* created = new CoreService(windowsPipeName(), helperClient());
+        created->setServiceCheck([]() -> QCoro::Task<std::optional<WindowsHelperServiceStatus>> {
+            co_return co_await windows().checkService();
+        });
+        return created;
+    }();
     return *service;
 }
 

@@ -1,0 +1,113 @@
+// Installs the helper service elevated through the stand-in tools, starts the
+// core through it and checks that the core is the helper's child.
+#include "common/app_path.h"
+#include "common/system_process.h"
+#include "common/windows.h"
+#include "core/core_service.h"
+#include "common/utils.h"
+#include "support/quor_test_peer.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace std::chrono_literals;
+using Status = WindowsHelperServiceStatus;
+
+namespace {
+
+// The parent process id of a process, 0 when it is gone.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(1).toLongLong();
+}
+
+class HelperCoreStartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useBuiltBridge(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(scm.isValid());
+        qputenv("TOVRA_SCM_DIR", scm.path().toUtf8());
+        qunsetenv("TOVRA_ELEVATION");
+        qunsetenv("TOVRA_FAKE_CORE_SCENARIO");
+        if (!quorLib().isInitialized())
+            runTask(quorLib().init());
+    }
+    void TearDown() override
+    {
+        runTask(SystemProcess::run(u"sc"_qs, {u"stop"_qs, u"tovraHelperService"_qs}, 5s));
+        runTask(SystemProcess::run(u"sc"_qs, {u"delete"_qs, u"tovraHelperService"_qs}, 5s));
+    }
+
+    QTemporaryDir scm;
+    QTemporaryDir home;
+    ScopedAppPath paths{AppPath(home.path(), home.path(), qEnvironmentVariable("TOVRA_BIN_DIR"))};
+    HelperClient helper{helperToken()};
+    Windows control{helper, [] {
+                        WindowsLimits l;
+                        l.installPoll = 200ms;
+                        l.installPolls = 50;
+                        l.controlPoll = 200ms;
+                        l.controlPolls = 25;
+                        return l;
+                    }()};
+};
+
+TEST_F(HelperCoreStartTest, anInstalledHelperStartsTheCoreAsItsChild)
+{
+    ASSERT_EQ(runTask(control.checkService()), Status::none);
+    ASSERT_TRUE(runTask(control.registerService()));
+    EXPECT_EQ(runTask(control.checkService()), Status::running);
+
+    CoreServiceLimits limits;
+    limits.connect = 10s;
+    CoreService service(windowsPipeName(), helper, limits);
+    runTask(service.ready());
+    EXPECT_EQ(runTask(service.preload()), QString());
+    EXPECT_TRUE(service.isCompleted());
+    auto reply = runTask(service.invokeGated(ActionMethod::getIsInit, Json(), std::nullopt));
+    ASSERT_TRUE(reply);
+
+    // The helper started the core it verified: the core next to the client,
+    // as the helper's child.
+    const auto status = runTask(helper.getHelperStatus());
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)["coreRunning"], Json(true)) << status->dump();
+    const qint64 corePid = (*status)["pid"].is_number() ? (*status)["pid"].get<qint64>() : 0;
+    ASSERT_GT(corePid, 0) << status->dump();
+    const auto exe = [](qint64 pid) { return QFileInfo(u"/proc/%1/exe"_qs.arg(pid)).canonicalFilePath(); };
+    EXPECT_EQ(exe(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(exe(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+
+    runTask(service.destroy());
+    const auto stopped = runTask(control.stopInstalledServiceAction());
+    EXPECT_EQ(stopped, (WindowsHelperServiceActionResult{true, Status::installedStopped}));
+    EXPECT_EQ(runTask(control.ensureHelperServiceReady()), Status::running);
+}
+
+TEST_F(HelperCoreStartTest, aDeclinedElevationInstallsNothing)
+{
+    qputenv("TOVRA_ELEVATION", "decline");
+    WindowsLimits limits;
+    limits.installPoll = 50ms;
+    limits.installPolls = 3;
+    Windows declined(helper, limits);
+    EXPECT_EQ(runTask(declined.repairServiceElevated()), (WindowsHelperServiceActionResult{false, Status::none}));
+    qunsetenv("TOVRA_ELEVATION");
+}
+
+} // namespace
