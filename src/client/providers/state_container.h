@@ -122,27 +122,27 @@ public:
     using Build = std::function<Value(CellRef&, const Arg&)>;
 
     CellFamily(QString name, CellLifetime lifetime, Build build)
-        : spec_(std::make_shared<const Spec>(Spec{std::move(name), lifetime, std::move(build)}))
+        : recipe_(std::make_shared<const Recipe>(Recipe{std::move(name), lifetime, std::move(build)}))
     {
     }
 
     CellDef<N> operator()(Arg arg) const
     {
         auto boxed = std::make_shared<const CellArgOf<Arg>>(std::move(arg));
-        const QString name = spec_->name + u'(' + cellArgText(boxed->value) + u')';
-        return CellDef<N>(spec_, boxed, name, spec_->lifetime,
-                          [spec = spec_, boxed](CellRef& ref) { return spec->build(ref, boxed->value); });
+        const QString name = recipe_->name + u'(' + cellArgText(boxed->value) + u')';
+        return CellDef<N>(recipe_, boxed, name, recipe_->lifetime,
+                          [recipe = recipe_, boxed](CellRef& ref) { return recipe->build(ref, boxed->value); });
     }
 
-    const QString& name() const { return spec_->name; }
+    const QString& name() const { return recipe_->name; }
 
 private:
-    struct Spec {
+    struct Recipe {
         QString name;
         CellLifetime lifetime;
         Build build;
     };
-    std::shared_ptr<const Spec> spec_;
+    std::shared_ptr<const Recipe> recipe_;
 };
 
 // Replaces the build of one cell in one container: the cell starts (and starts

@@ -262,9 +262,9 @@ HelperReply handle_request(const HelperRequest& request, Hub& hub)
         return text_reply(403, "host not allowed");
 
     const RouteSpec* match = nullptr;
-    for (const auto& spec : ROUTES) {
-        if (request.method == spec.method && path_matches(request.target, spec.segment)) {
-            match = &spec;
+    for (const auto& route : ROUTES) {
+        if (request.method == route.method && path_matches(request.target, route.segment)) {
+            match = &route;
             break;
         }
     }
