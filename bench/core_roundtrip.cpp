@@ -74,17 +74,11 @@ void BM_BareSocketEcho(benchmark::State& state)
                 return;
             reader.feed(buffer, std::size_t(n));
             std::string message, error;
-            while (reader.next(message, error)) {
-                unsigned char header[4];
-                tovra::platform::quorEncodeHeader(uint32_t(message.size()), header);
-                tovra::platform::quorWriteAll(fd, header, 4);
-                tovra::platform::quorWriteAll(fd, message.data(), message.size());
-            }
+            while (reader.next(message, error))
+                tovra::platform::quorWriteMessage(fd, message);
         }
     });
-    unsigned char header[4];
-    tovra::platform::quorEncodeHeader(uint32_t(request.size()), header);
-    const std::string framed = std::string(reinterpret_cast<char*>(header), 4) + request;
+    const std::string framed = tovra::platform::quorFrame(request);
     tovra::platform::QuorFrameReader reader;
     char buffer[65536];
     for (auto _ : state) {

@@ -109,6 +109,44 @@ TEST_F(CoreServiceTest, aDisconnectionEndsEveryOpenRequestAtOnceWithOneCrashEven
     EXPECT_EQ(events.crashes, QStringList{u"core done"_qs});
 }
 
+TEST_F(CoreServiceTest, eachOpenRequestEndsAtItsOwnLimit)
+{
+    qputenv("TOVRA_FAKE_CORE_SCENARIO", "silent");
+    auto& core = makeService();
+    ASSERT_EQ(runTask(core.preload()), QString());
+    QElapsedTimer timer;
+    timer.start();
+    QList<std::pair<int, qint64>> ended; // (limit, elapsed) in the order the requests ended
+    auto ask = [](CoreService* s, int ms, QElapsedTimer* t, QList<std::pair<int, qint64>>* out) -> QCoro::Task<void> {
+        auto r = co_await s->invoke(ActionMethod::getMemory, Json(), std::chrono::milliseconds(ms));
+        EXPECT_FALSE(r);
+        out->append({ms, t->elapsed()});
+    };
+    // A later request with a shorter limit must not wait for the earlier one's.
+    auto longer = ask(&core, 1500, &timer, &ended);
+    auto shorter = ask(&core, 200, &timer, &ended);
+    auto middle = ask(&core, 700, &timer, &ended);
+    EXPECT_EQ(core.pendingCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 3; }, 5s));
+    ASSERT_EQ(ended[0].first, 200);
+    ASSERT_EQ(ended[1].first, 700);
+    ASSERT_EQ(ended[2].first, 1500);
+    for (const auto& [limit, elapsed] : ended) {
+        EXPECT_GE(elapsed, limit);
+        EXPECT_LT(elapsed, limit + 400) << limit;
+    }
+    EXPECT_EQ(core.pendingCount(), 0);
+}
+
+TEST_F(CoreServiceTest, anAnsweredRequestLeavesTheTableAtOnce)
+{
+    auto& core = makeService();
+    ASSERT_EQ(runTask(core.preload()), QString());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(runTask(core.invoke(ActionMethod::getMemory, Json(), std::nullopt)));
+    EXPECT_EQ(core.pendingCount(), 0);
+}
+
 TEST_F(CoreServiceTest, aMissingCoreGivesThePreflightTextAndStartsNothing)
 {
     QTemporaryDir empty;

@@ -56,12 +56,7 @@ public:
     QuorTestPeer& operator=(const QuorTestPeer&) = delete;
 
     void sendRaw(const std::string& bytes) { platform::quorWriteAll(fd_, bytes.data(), bytes.size()); }
-    static std::string framed(const std::string& message)
-    {
-        unsigned char header[4];
-        platform::quorEncodeHeader(static_cast<uint32_t>(message.size()), header);
-        return std::string(reinterpret_cast<char*>(header), 4) + message;
-    }
+    static std::string framed(const std::string& message) { return platform::quorFrame(message); }
     void sendMessage(const std::string& message) { sendRaw(framed(message)); }
 
     // The next message from the bridge, or none when none comes in time.

@@ -31,6 +31,9 @@ CoreService::CoreService(QString pipeName, HelperClient& helper, Limits limits, 
     , limits_(limits)
     , transport_(pipeName_, lib)
 {
+    expiry_.setSingleShot(true);
+    expiry_.setTimerType(Qt::PreciseTimer);
+    connect(&expiry_, &QTimer::timeout, this, &CoreService::expireRequests);
     initServer();
 }
 
@@ -107,8 +110,10 @@ void CoreService::handleResult(const ActionResult& result)
             coreLog(u"Failed to parse transport data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
         }
     }
-    if (pending && !pending->completed)
+    if (pending && !pending->completed) {
+        pending_.erase(*result.id);
         complete(pending, result);
+    }
 }
 
 void CoreService::complete(const std::shared_ptr<Pending>& pending, std::optional<ActionResult> value)
@@ -125,6 +130,34 @@ void CoreService::clearCompleter()
     auto open = std::exchange(pending_, {});
     for (auto& [id, pending] : open)
         complete(pending, std::nullopt);
+}
+
+void CoreService::armExpiry(Clock::time_point deadline)
+{
+    if (expiry_.isActive() && expiryAt_ <= deadline)
+        return;
+    expiryAt_ = deadline;
+    expiry_.start(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+}
+
+void CoreService::expireRequests()
+{
+    const auto now = Clock::now();
+    std::optional<Clock::time_point> next;
+    std::vector<std::shared_ptr<Pending>> expired;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->second->deadline <= now) {
+            expired.push_back(std::move(it->second));
+            it = pending_.erase(it);
+            continue;
+        }
+        next = std::min(next.value_or(Clock::time_point::max()), it->second->deadline);
+        ++it;
+    }
+    for (auto& pending : expired)
+        complete(pending, std::nullopt);
+    if (next)
+        armExpiry(*next);
 }
 
 void CoreService::handleInvokeCrashEvent()
@@ -163,23 +196,15 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
 {
     const QString id = makeRequestId(method);
     auto pending = std::make_shared<Pending>();
+    pending->deadline = Clock::now() + limit.value_or(limits_.reply);
     pending_[id] = pending;
+    armExpiry(pending->deadline);
     sendMessage(QString::fromStdString(toJson(Action{method, std::move(data), id}).dump()));
 
-    const auto effective = limit.value_or(limits_.reply);
-    std::weak_ptr<Pending> weak = pending;
-    QTimer::singleShot(effective + limits_.tableGrace, this, [this, id, weak] {
-        auto p = weak.lock();
-        if (!p)
-            return;
-        complete(p, std::nullopt);
-        if (auto it = pending_.find(id); it != pending_.end() && it->second == p)
-            pending_.erase(it);
-    });
+    // Ended by the reply, the limit (expireRequests) or a disconnection; a
+    // reply after the limit finds no entry and reaches nobody.
     if (!pending->completed)
-        co_await pending->waiters.wait(effective);
-    if (!pending->completed)
-        co_return std::nullopt;
+        co_await pending->waiters.wait(std::chrono::milliseconds(-1));
     co_return pending->value;
 }
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,7 +29,6 @@ namespace tovra {
 struct CoreServiceLimits {
     std::chrono::milliseconds gate{std::chrono::seconds(10)};          // a connected core before a request
     std::chrono::milliseconds reply{std::chrono::seconds(180)};        // a reply, when the request names none
-    std::chrono::milliseconds tableGrace{300};                         // table entry kept beyond the limit
     std::chrono::milliseconds connect{std::chrono::seconds(30)};       // a started core to connect
     std::chrono::milliseconds shutdownWait{std::chrono::seconds(5)};   // shutdown with wait
 };
@@ -75,9 +75,11 @@ public:
     static QString appendDiagnosticLine(const QString& tail, const QString& line);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Pending {
         std::optional<ActionResult> value;
         bool completed = false;
+        Clock::time_point deadline;
         WakeList waiters;
     };
 
@@ -86,6 +88,8 @@ private:
     void handleText(const QString& text);
     void complete(const std::shared_ptr<Pending>& pending, std::optional<ActionResult> value);
     void clearCompleter();
+    void armExpiry(Clock::time_point deadline);
+    void expireRequests();
     void handleInvokeCrashEvent();
     void onDisconnected();
     QCoro::Task<void> sendMessage(QString text);
@@ -101,7 +105,13 @@ private:
     Limits limits_;
     IPCCoreTransport transport_;
     ServiceCheck serviceCheck_;
+    // Open requests: an entry leaves when its reply comes, its limit runs out
+    // or the core goes.
     std::map<QString, std::shared_ptr<Pending>> pending_;
+    // One timer for all open requests, armed for the earliest limit: a timer
+    // per request would cost a timer registration per round trip.
+    QTimer expiry_;
+    Clock::time_point expiryAt_;
     bool shutdownDone_ = false;
     WakeList shutdownWaiters_;
     WakeList readyWaiters_;

@@ -200,9 +200,7 @@ void Server::wake()
 void Server::send(std::string_view message, int64_t port)
 {
     Outgoing out;
-    out.bytes.resize(4 + message.size());
-    tovra::platform::quorEncodeHeader(static_cast<uint32_t>(message.size()), reinterpret_cast<unsigned char*>(out.bytes.data()));
-    std::memcpy(out.bytes.data() + 4, message.data(), message.size());
+    out.bytes = tovra::platform::quorFrame(message);
     out.port = port;
 
     std::unique_lock lock(mutex_);

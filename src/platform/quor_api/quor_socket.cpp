@@ -119,4 +119,18 @@ bool quorWriteAll(int fd, const void* data, std::size_t length)
     return true;
 }
 
+std::string quorFrame(std::string_view message)
+{
+    std::string framed(4 + message.size(), '\0');
+    quorEncodeHeader(static_cast<uint32_t>(message.size()), reinterpret_cast<unsigned char*>(framed.data()));
+    std::memcpy(framed.data() + 4, message.data(), message.size());
+    return framed;
+}
+
+bool quorWriteMessage(int fd, std::string_view message)
+{
+    const std::string framed = quorFrame(message);
+    return quorWriteAll(fd, framed.data(), framed.size());
+}
+
 } // namespace tovra::platform

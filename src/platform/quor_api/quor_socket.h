@@ -50,4 +50,11 @@ private:
 // Writes all bytes to a blocking socket; false on any failure.
 bool quorWriteAll(int fd, const void* data, std::size_t length);
 
+// A message with its length header, ready for the socket.
+std::string quorFrame(std::string_view message);
+
+// Writes one framed message in a single write, so the reader wakes once for
+// it rather than once for the header and again for the body.
+bool quorWriteMessage(int fd, std::string_view message);
+
 } // namespace tovra::platform

@@ -136,11 +136,7 @@ int connect_to_client(const char* arg)
 
 void send_message(int fd, const Json& message)
 {
-    const std::string text = message.dump();
-    unsigned char header[4];
-    tovra::platform::quorEncodeHeader(static_cast<uint32_t>(text.size()), header);
-    tovra::platform::quorWriteAll(fd, header, 4);
-    tovra::platform::quorWriteAll(fd, text.data(), text.size());
+    tovra::platform::quorWriteMessage(fd, message.dump());
 }
 
 void send_event(int fd, const std::string& type, const Json& data)
