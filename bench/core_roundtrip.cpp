@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -54,8 +55,16 @@ void BM_CoreRoundTrip(benchmark::State& state)
         state.SkipWithError("the stand-in core did not connect");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(run(controller.getTraffic(true)));
+    // The requests run one after another inside the event loop, as the
+    // client's own callers make them; nothing of the harness sits between
+    // one reply and the next request.
+    QEventLoop loop;
+    auto requests = [](benchmark::State& st, CoreController& c, QEventLoop& l) -> QCoro::Task<void> {
+        while (st.KeepRunning())
+            benchmark::DoNotOptimize(co_await c.getTraffic(true));
+        l.quit();
+    }(state, controller, loop);
+    loop.exec();
     run(service.destroy());
 }
 

@@ -1,6 +1,6 @@
 #include "core/wake_list.h"
 
-#include <QCoreApplication>
+#include "common/resume_soon.h"
 
 namespace tovra {
 
@@ -27,7 +27,7 @@ void WakeList::Awaiter::release(bool woken)
         timer_->stop();
     if (list_)
         list_->waiters_.remove(this);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle = handle_] { handle.resume(); }, Qt::QueuedConnection);
+    resumeSoon(handle_);
 }
 
 WakeList::~WakeList()

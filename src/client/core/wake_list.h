@@ -11,9 +11,9 @@ namespace tovra {
 
 // Coroutines waiting for something to happen, each under its own time limit.
 // `co_await list.wait(limit)` gives true when wakeAll() released it and false
-// when its limit ran out (or the list went away). Waiters are always resumed
-// from the event loop, never from inside wakeAll(), so the code that wakes
-// them finishes its step first.
+// when its limit ran out (or the list went away). Waiters are resumed through
+// resumeSoon(), never from inside wakeAll(), so the code that wakes them
+// finishes its step first.
 class WakeList {
 public:
     class Awaiter {

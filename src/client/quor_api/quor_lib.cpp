@@ -2,6 +2,8 @@
 
 #include "quor_api/quor_abi.h"
 
+#include "common/resume_soon.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
@@ -36,6 +38,9 @@ std::atomic<int64_t> nextPort{1};
 
 void dispatch(int64_t port, int32_t kind, const QByteArray& data)
 {
+    // What a frame wakes (a caller waiting for its reply) goes on when the
+    // frame has been handled, without another turn of the event loop.
+    ResumeAfterScope resumeAfter;
     auto& p = ports();
     if (kind == QUOR_POST_DONE || kind == QUOR_POST_FAILED) {
         auto it = p.completions.find(port);
