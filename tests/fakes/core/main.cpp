@@ -38,40 +38,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fake_core_env.h"
 #include "quor_socket.h"
 
 namespace {
 
+using fake_core::env;
+using fake_core::unescape;
+
 using Json = nlohmann::ordered_json;
-
-std::string env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string unescape(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out.push_back(text[i]);
-            continue;
-        }
-        const char c = text[++i];
-        if (c == 'r') {
-            out.push_back('\r');
-        } else if (c == 'n') {
-            out.push_back('\n');
-        } else if (c == 'x' && i + 2 < text.size() + 1) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
 
 void write_err(std::string_view bytes)
 {

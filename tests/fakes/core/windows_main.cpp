@@ -8,6 +8,8 @@
 // "tovraCore.env" beside the executable (NAME=VALUE lines).
 #include <windows.h>
 
+#include "fake_core_env.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +19,8 @@
 
 namespace {
 
-std::string env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+using fake_core::env;
+using fake_core::unescape;
 
 void load_env_file()
 {
@@ -47,29 +46,6 @@ void load_env_file()
 }
 
 // "\r", "\n", "\\" and "\xHH" become the bytes they name.
-std::string unescape(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out.push_back(text[i]);
-            continue;
-        }
-        const char c = text[++i];
-        if (c == 'r') {
-            out.push_back('\r');
-        } else if (c == 'n') {
-            out.push_back('\n');
-        } else if (c == 'x' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 void write_err(std::string_view bytes)
 {
     const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
