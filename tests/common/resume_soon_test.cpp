@@ -51,20 +51,32 @@ TEST(ResumeSoon, insideAScopeTheCoroutineResumesWhenTheOutermostScopeCloses)
     EXPECT_EQ(log, (QStringList{u"step ends"_qs, u"a resumed"_qs, u"a done"_qs}));
 }
 
-TEST(ResumeSoon, whatAResumedCoroutineWakesGoesOnAfterItInTheSameDrain)
+TEST(ResumeSoon, aResumedCoroutineIsOutsideTheScopeThatResumedIt)
 {
     QStringList log;
-    Parking a, b, c;
+    Parking a, b, c, d;
     auto taskB = parked(b, log, u"b"_qs);
     auto taskA = parked(a, log, u"a"_qs, &b);
-    auto taskC = parked(c, log, u"c"_qs);
+    auto taskD = parked(d, log, u"d"_qs);
+    // c stands for a frame handled in a nested event loop: its own scope
+    // delivers what it wakes at once, not when the outer scope is done.
+    auto taskC = [](Parking& self, Parking& next, QStringList& out) -> QCoro::Task<void> {
+        co_await Park{&self};
+        {
+            ResumeAfterScope nested;
+            resumeSoon(next.handle);
+        }
+        out.append(u"c done"_qs);
+    }(c, d, log);
     {
         ResumeAfterScope scope;
         resumeSoon(a.handle);
         resumeSoon(c.handle);
     }
-    EXPECT_EQ(log, (QStringList{u"a resumed"_qs, u"a done"_qs, u"c resumed"_qs, u"c done"_qs, u"b resumed"_qs,
-                                u"b done"_qs}));
+    // b was woken by a while a ran: it waits for the event loop.
+    EXPECT_EQ(log, (QStringList{u"a resumed"_qs, u"a done"_qs, u"d resumed"_qs, u"d done"_qs, u"c done"_qs}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.mid(5), (QStringList{u"b resumed"_qs, u"b done"_qs}));
 }
 
 TEST(ResumeSoon, outsideAScopeTheCoroutineResumesFromTheEventLoop)

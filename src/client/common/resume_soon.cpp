@@ -33,18 +33,16 @@ ResumeAfterScope::ResumeAfterScope()
 
 ResumeAfterScope::~ResumeAfterScope()
 {
-    if (queue.depth > 1) {
-        --queue.depth;
+    if (--queue.depth > 0)
         return;
-    }
-    // Still counted as open while draining: what the resumed coroutines wake
-    // joins the queue instead of jumping into their step.
+    // Resumed outside any scope: what they wake in turn goes through the
+    // event loop, and a scope a resumed coroutine opens (say, in a nested
+    // event loop) delivers its own wake-ups instead of waiting for this one.
     while (!queue.ready.empty()) {
         auto handle = queue.ready.front();
         queue.ready.pop_front();
         handle.resume();
     }
-    queue.depth = 0;
 }
 
 } // namespace tovra

@@ -19,7 +19,7 @@ class ResumeAfterScope {
 public:
     ResumeAfterScope();
     // The outermost scope resumes everything queued, in the order it was
-    // woken, including what those coroutines wake in turn.
+    // woken.
     ~ResumeAfterScope();
     ResumeAfterScope(const ResumeAfterScope&) = delete;
     ResumeAfterScope& operator=(const ResumeAfterScope&) = delete;
