@@ -5,6 +5,7 @@
 #include "core/core_service.h"
 
 #include "quor_socket.h"
+#include "support/run_task.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,20 +23,6 @@ using namespace tovra;
 
 namespace {
 
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    bool done = false;
-    std::optional<T> out;
-    auto runner = [](QCoro::Task<T> t, bool* d, std::optional<T>* o) -> QCoro::Task<void> {
-        o->emplace(co_await std::move(t));
-        *d = true;
-    }(std::move(task), &done, &out);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return std::move(*out);
-}
-
 void BM_CoreRoundTrip(benchmark::State& state)
 {
     const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_qs).canonicalPath();
@@ -44,14 +31,14 @@ void BM_CoreRoundTrip(benchmark::State& state)
     qputenv("TOVRA_IPC_DIR", home.path().toUtf8());
     ScopedAppPath paths(AppPath(home.path(), home.path(), bin));
     if (!quorLib().isInitialized())
-        run([]() -> QCoro::Task<bool> {
+        tovra::test::runTask([]() -> QCoro::Task<bool> {
             co_await quorLib().init();
             co_return true;
         }());
     HelperClient helper(QString(), QUrl(u"http://127.0.0.1:9"_qs), std::chrono::milliseconds(200));
     CoreService service(u"\\\\.\\pipe\\tovraCore_bench"_qs, helper);
     CoreController controller(service);
-    if (!run(controller.preload()).isEmpty()) {
+    if (!tovra::test::runTask(controller.preload()).isEmpty()) {
         state.SkipWithError("the stand-in core did not connect");
         return;
     }
@@ -65,7 +52,7 @@ void BM_CoreRoundTrip(benchmark::State& state)
         l.quit();
     }(state, controller, loop);
     loop.exec();
-    run(service.destroy());
+    tovra::test::runTask(service.destroy());
 }
 
 void BM_BareSocketEcho(benchmark::State& state)

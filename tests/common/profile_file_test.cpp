@@ -3,7 +3,7 @@
 #include "fake_config_validator.h"
 #include "loopback_http_server.h"
 #include "models/profile_file.h"
-#include "task_wait.h"
+#include "support/run_task.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +14,7 @@
 using namespace tovra;
 using tovra::test::FakeConfigValidator;
 using tovra::test::LoopbackHttpServer;
-using tovra::test::waitTask;
+using tovra::test::runTask;
 
 namespace {
 
@@ -65,7 +65,7 @@ protected:
     Profile update(const Profile& p, std::optional<QString> verdict)
     {
         validator = std::make_unique<FakeConfigValidator>(std::move(verdict));
-        return waitTask(ProfileExtension::update(p, {&http, validator.get()}));
+        return runTask(ProfileExtension::update(p, {&http, validator.get()}));
     }
 
     QTemporaryDir home_;
@@ -156,15 +156,15 @@ TEST_F(ProfileFile, CheckAndUpdateOnlyFetchesMissingFiles)
     server.answer(200, {}, "mode: rule\n");
     Profile noUrl = profile("a");
     noUrl.url.clear();
-    EXPECT_EQ(waitTask(ProfileExtension::checkAndUpdateAndCopy(noUrl, {&http, nullptr})), std::nullopt);
+    EXPECT_EQ(runTask(ProfileExtension::checkAndUpdateAndCopy(noUrl, {&http, nullptr})), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(fileOf(noUrl)));
     EXPECT_TRUE(server.requests().isEmpty());
 
     FakeConfigValidator accept{QString()};
-    const auto fetched = waitTask(ProfileExtension::checkAndUpdateAndCopy(profile("a"), {&http, &accept}));
+    const auto fetched = runTask(ProfileExtension::checkAndUpdateAndCopy(profile("a"), {&http, &accept}));
     ASSERT_TRUE(fetched);
     EXPECT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(waitTask(ProfileExtension::checkAndUpdateAndCopy(profile("a"), {&http, &accept})), std::nullopt);
+    EXPECT_EQ(runTask(ProfileExtension::checkAndUpdateAndCopy(profile("a"), {&http, &accept})), std::nullopt);
     EXPECT_EQ(server.requests().size(), 1);
 
     // file() creates what is missing.

@@ -1,7 +1,7 @@
 #include "common/request.h"
 #include "common/utils.h"
 #include "loopback_http_server.h"
-#include "task_wait.h"
+#include "support/run_task.h"
 
 #include <QTcpServer>
 
@@ -14,7 +14,7 @@ namespace {
 
 HttpFileResponse fetch(Request& r, const QString& url)
 {
-    return tovra::test::waitTask(r.getFileResponseForUrl(url));
+    return tovra::test::runTask(r.getFileResponseForUrl(url));
 }
 
 } // namespace

@@ -15,8 +15,11 @@ namespace tovra::test {
 
 namespace detail {
 
+// Ends `loop` once the task has ended; `done` tells a task that ended before
+// the loop ran.
 template<typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, bool* done, std::exception_ptr* error, std::optional<T>* out)
+QCoro::Task<void> capture(QCoro::Task<T> task, QEventLoop* loop, bool* done, std::exception_ptr* error,
+                          std::optional<T>* out)
 {
     try {
         out->emplace(co_await std::move(task));
@@ -24,9 +27,10 @@ QCoro::Task<void> capture(QCoro::Task<T> task, bool* done, std::exception_ptr* e
         *error = std::current_exception();
     }
     *done = true;
+    loop->quit();
 }
 
-inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, bool* done, std::exception_ptr* error)
+inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, QEventLoop* loop, bool* done, std::exception_ptr* error)
 {
     try {
         co_await std::move(task);
@@ -34,6 +38,7 @@ inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, bool* done, std::ex
         *error = std::current_exception();
     }
     *done = true;
+    loop->quit();
 }
 
 } // namespace detail
@@ -41,19 +46,20 @@ inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, bool* done, std::ex
 template<typename T>
 T runTask(QCoro::Task<T> task)
 {
+    QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
-        auto runner = detail::captureVoid(std::move(task), &done, &error);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        auto runner = detail::captureVoid(std::move(task), &loop, &done, &error);
+        if (!done)
+            loop.exec();
         if (error)
             std::rethrow_exception(error);
     } else {
         std::optional<T> out;
-        auto runner = detail::capture(std::move(task), &done, &error, &out);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        auto runner = detail::capture(std::move(task), &loop, &done, &error, &out);
+        if (!done)
+            loop.exec();
         if (error)
             std::rethrow_exception(error);
         return std::move(*out);
