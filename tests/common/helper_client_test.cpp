@@ -2,7 +2,7 @@
 
 #include "common/app_path.h"
 #include "support/run_task.h"
-#include "support/tiny_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,8 +13,8 @@
 using namespace tovra;
 using namespace std::chrono_literals;
 using tovra::test::runTask;
-using tovra::test::TinyHttpServer;
-using Answer = TinyHttpServer::Answer;
+using tovra::test::LoopbackHttpServer;
+using Answer = LoopbackHttpServer::Answer;
 
 namespace {
 
@@ -35,14 +35,14 @@ TEST(HelperClient, pingIsTrueOnlyForOkWithStatus200AndCarriesTheToken)
         {{200, "", "", true}, false}, // silent: the limit passes
     };
     for (const auto& c : cases) {
-        TinyHttpServer server;
+        LoopbackHttpServer server;
         server.answer("/ping", c.answer);
         HelperClient client(token, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.pingHelper()), c.expected) << c.answer.body.toStdString();
-        ASSERT_EQ(server.requests.size(), 1);
-        EXPECT_EQ(server.requests[0].method, "GET");
-        EXPECT_EQ(server.requests[0].headers.value("x-tovra-helper-token"), token.toUtf8());
-        EXPECT_TRUE(server.requests[0].headers.value("user-agent").startsWith("tovra/v"));
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests()[0].method, "GET");
+        EXPECT_EQ(server.requests()[0].headers.value("x-tovra-helper-token"), token.toUtf8());
+        EXPECT_TRUE(server.requests()[0].headers.value("user-agent").startsWith("tovra/v"));
     }
 }
 
@@ -61,7 +61,7 @@ TEST(HelperClient, statusGivesTheObjectOrNone)
         {{401, "unauthorized"}, std::nullopt},
     };
     for (const auto& c : cases) {
-        TinyHttpServer server;
+        LoopbackHttpServer server;
         server.answer("/status", c.answer);
         HelperClient client(token, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.getHelperStatus()), c.expected) << c.answer.body.toStdString();
@@ -82,28 +82,28 @@ TEST(HelperClient, startSendsTheCorePathAndArgumentAndNeedsAnEmptyAnswer)
         {{403, "core verification failed"}, false},
     };
     for (const auto& c : cases) {
-        TinyHttpServer server;
+        LoopbackHttpServer server;
         server.answer("/start", c.answer);
         server.answer("/stop", c.answer);
         HelperClient client(token, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.startCoreByHelper(u"\\\\.\\pipe\\tovraCore_42"_qs)), c.expected);
         EXPECT_EQ(runTask(client.stopCoreByHelper()), c.expected);
-        ASSERT_EQ(server.requests.size(), 2);
-        const auto& start = server.requests[0];
+        ASSERT_EQ(server.requests().size(), 2);
+        const auto& start = server.requests()[0];
         EXPECT_EQ(start.method, "POST");
         EXPECT_EQ(start.headers.value("content-type"), "application/json");
         const Json body = Json::parse(start.body.toStdString());
         EXPECT_EQ(body.dump(), Json({{"path", appPath().corePath().toStdString()},
                                      {"arg", "\\\\.\\pipe\\tovraCore_42"}}).dump());
         EXPECT_EQ(start.body.toStdString(), body.dump()); // compact
-        EXPECT_EQ(server.requests[1].method, "POST");
-        EXPECT_TRUE(server.requests[1].body.isEmpty());
+        EXPECT_EQ(server.requests()[1].method, "POST");
+        EXPECT_TRUE(server.requests()[1].body.isEmpty());
     }
 }
 
 TEST(HelperClient, logsAreTrimmedOnSuccessAndEmptyOtherwise)
 {
-    TinyHttpServer server;
+    LoopbackHttpServer server;
     server.answer("/logs", {200, "  line 1\nline 2\n"});
     HelperClient client(token, server.baseUrl(), 300ms);
     EXPECT_EQ(runTask(client.getHelperLogs()), u"line 1\nline 2"_qs);
@@ -115,7 +115,7 @@ TEST(HelperClient, aHelperThatIsNotRunningGivesEveryFailureValueQuickly)
 {
     quint16 port;
     {
-        TinyHttpServer gone;
+        LoopbackHttpServer gone;
         port = gone.baseUrl().port();
     }
     HelperClient client(token, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));

@@ -1,7 +1,7 @@
 #include "common/app_path.h"
 #include "common/request.h"
 #include "fake_config_validator.h"
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "models/profile_file.h"
 #include "support/run_task.h"
 

@@ -1,7 +1,8 @@
 #include "common/request.h"
 #include "common/utils.h"
-#include "loopback_http_server.h"
+#include "support/loopback_http_server.h"
 #include "support/run_task.h"
+#include "support/test_tls.h"
 
 #include <QTcpServer>
 
@@ -30,8 +31,8 @@ TEST(Request, DownloadGivesBodyAndHeadersByAnyCase)
     EXPECT_EQ(response.header("content-disposition"), QString("attachment; filename=a.yaml"));
     EXPECT_EQ(response.header("subscription-userinfo"), std::nullopt);
     ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_TRUE(server.requests()[0].startsWith("GET /sub?token=secret HTTP/1.1"));
-    EXPECT_TRUE(server.requests()[0].contains("User-Agent: " + clientUserAgent().toUtf8()));
+    EXPECT_TRUE(server.requests()[0].head.startsWith("GET /sub?token=secret HTTP/1.1"));
+    EXPECT_TRUE(server.requests()[0].head.contains("User-Agent: " + clientUserAgent().toUtf8()));
 }
 
 TEST(Request, UserAgentSettingWinsWhenNotBlank)
@@ -44,8 +45,8 @@ TEST(Request, UserAgentSettingWinsWhenNotBlank)
     r.setUserAgentSource([] { return QStringLiteral("  "); });
     fetch(r, server.url("/"));
     ASSERT_EQ(server.requests().size(), 2);
-    EXPECT_TRUE(server.requests()[0].contains("User-Agent: custom/1\r\n"));
-    EXPECT_TRUE(server.requests()[1].contains("User-Agent: " + clientUserAgent().toUtf8()));
+    EXPECT_TRUE(server.requests()[0].head.contains("User-Agent: custom/1\r\n"));
+    EXPECT_TRUE(server.requests()[1].head.contains("User-Agent: " + clientUserAgent().toUtf8()));
 }
 
 TEST(Request, FailuresAreClassified)
@@ -82,6 +83,33 @@ TEST(Request, FailuresAreClassified)
         EXPECT_THROW(fetch(r, QString::fromLatin1(url)), RequestException) << url;
         EXPECT_EQ(server.requests().size(), before);
     }
+}
+
+// A download never accepts a certificate the system does not trust; once the
+// certificate is trusted the same server serves it.
+TEST(Request, HttpsChecksTheServersCertificate)
+{
+    LoopbackHttpServer server(tovra::test::testTlsServerConfiguration());
+    server.answer(200, {}, "mode: rule\n");
+    Request r;
+    try {
+        fetch(r, server.url("/sub"));
+        FAIL() << "no exception";
+    } catch (const RequestException& e) {
+        EXPECT_EQ(e.kind(), RequestException::Kind::certificate);
+    }
+
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificate(tovra::test::testTlsCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    Request trustingRequest;
+    const auto response = fetch(trustingRequest, server.url("/sub"));
+    QSslConfiguration::setDefaultConfiguration(previous);
+    EXPECT_EQ(response.body, "mode: rule\n");
+    // The refused handshake never let the first request through.
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].path, "/sub");
 }
 
 TEST(Request, UrlForLogDropsQueryAndUserInfo)

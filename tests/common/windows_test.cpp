@@ -5,7 +5,7 @@
 #include "common/windows.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
-#include "support/tiny_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,7 +64,7 @@ protected:
 
     QTemporaryDir dir;
     ScopedAppPath paths{AppPath(dir.path(), dir.path(), dir.path())};
-    TinyHttpServer helper;
+    LoopbackHttpServer helper;
     std::unique_ptr<HelperClient> client;
 };
 
@@ -97,9 +97,9 @@ TEST_F(WindowsTest, theStateComesFromTheHelperFirstThenFromTheServiceManager)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        helper.answer("/status", c.status.isEmpty() ? TinyHttpServer::Answer{401, "unauthorized"}
-                                                    : TinyHttpServer::Answer{200, c.status, "application/json"});
-        helper.answer("/ping", c.ping ? TinyHttpServer::Answer{200, "ok"} : TinyHttpServer::Answer{401, "unauthorized"});
+        helper.answer("/status", c.status.isEmpty() ? LoopbackHttpServer::Answer{401, "unauthorized"}
+                                                    : LoopbackHttpServer::Answer{200, c.status, "application/json"});
+        helper.answer("/ping", c.ping ? LoopbackHttpServer::Answer{200, "ok"} : LoopbackHttpServer::Answer{401, "unauthorized"});
         sc(c.scOutput, c.scCode);
         QFile::remove(calls());
         auto windows = control(c.token);

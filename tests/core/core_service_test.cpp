@@ -2,7 +2,7 @@
 
 #include "common/utils.h"
 #include "support/log_capture.h"
-#include "support/tiny_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -150,26 +150,26 @@ TEST_F(CoreServiceTest, aMissingCoreGivesThePreflightTextAndStartsNothing)
 {
     QTemporaryDir empty;
     ScopedAppPath elsewhere(AppPath(home.path(), home.path(), empty.path()));
-    TinyHttpServer helperService;
+    LoopbackHttpServer helperService;
     helperService.answer("/ping", {200, "ok"});
     auto& core = makeService(shortLimits(), helperService.baseUrl());
     const QString path = empty.filePath(u"tovraCore.exe"_qs);
     EXPECT_EQ(runTask(core.preload()),
               u"核心文件不存在，可能被安全软件隔离，或安装包解压不完整。\n\n缺失文件："_qs + path
                   + u"\n\n请重新安装/解压客户端；如果安全软件有拦截记录，请恢复并允许 tovraCore.exe。"_qs);
-    EXPECT_TRUE(helperService.requests.isEmpty());
+    EXPECT_TRUE(helperService.requests().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !events.crashes.isEmpty(); }));
 }
 
 TEST_F(CoreServiceTest, aHelperThatRefusesTheStartLeadsToTheOwnChildAtOnce)
 {
-    TinyHttpServer helperService;
+    LoopbackHttpServer helperService;
     helperService.answer("/ping", {200, "ok"});
     helperService.answer("/start", {200, "The system cannot find the file specified."});
     auto& core = makeService(shortLimits(), helperService.baseUrl());
     EXPECT_EQ(runTask(core.preload()), QString());
     QList<QByteArray> paths;
-    for (const auto& r : helperService.requests)
+    for (const auto& r : helperService.requests())
         paths.append(r.path);
     EXPECT_EQ(paths, (QList<QByteArray>{"/ping", "/start"}));
 }
@@ -177,7 +177,7 @@ TEST_F(CoreServiceTest, aHelperThatRefusesTheStartLeadsToTheOwnChildAtOnce)
 TEST_F(CoreServiceTest, aHelperCoreThatNeverConnectsIsStoppedAndTheOwnChildTriesNext)
 {
     qputenv("TOVRA_FAKE_CORE_SCENARIO", "stay");
-    TinyHttpServer helperService;
+    LoopbackHttpServer helperService;
     helperService.answer("/ping", {200, "ok"});
     helperService.answer("/start", {200, ""});
     helperService.answer("/stop", {200, ""});
@@ -190,7 +190,7 @@ TEST_F(CoreServiceTest, aHelperCoreThatNeverConnectsIsStoppedAndTheOwnChildTries
     EXPECT_TRUE(text.startsWith(u"客户端"_qs + timeoutHead)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"\n- helper 日志：helper line"_qs)) << text.toStdString();
     QList<QByteArray> paths;
-    for (const auto& r : helperService.requests)
+    for (const auto& r : helperService.requests())
         paths.append(r.path);
     // The failure text (with the helper log) is made before the stop request.
     EXPECT_EQ(paths.mid(0, 4), (QList<QByteArray>{"/ping", "/start", "/logs", "/stop"}));

@@ -1,7 +1,6 @@
 #pragma once
 // Hands each incoming byte chunk on as one list of the same byte values, in
-// order; closing the input closes the output. The core link places it between
-// the pipe's data frames and a strict UTF-8 decoder.
+// order; closing the input closes the output.
 #include <QByteArrayView>
 #include <QList>
 

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUuid>
 
 #include <algorithm>
 #include <array>
@@ -147,15 +148,7 @@ bool NetworkInterfaceInfo::includesIPv4() const
 
 QString Utils::uuidV4() const
 {
-    std::array<quint32, 4> words;
-    QRandomGenerator::global()->fillRange(words.data(), words.size());
-    std::array<unsigned char, 16> b;
-    std::memcpy(b.data(), words.data(), b.size());
-    b[6] = (b[6] & 0x0F) | 0x40;
-    b[8] = (b[8] & 0x3F) | 0x80;
-    const QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), 16).toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
-           hex.mid(20, 12);
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 QString Utils::id() const

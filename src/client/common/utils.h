@@ -22,7 +22,7 @@ struct NetworkInterfaceInfo {
 
 class Utils {
 public:
-    // A random identifier in the 8-4-4-4-12 form, version 4 and variant bits set.
+    // A random (version 4) identifier from QUuid, in the 8-4-4-4-12 form.
     QString uuidV4() const;
     // Microseconds since the epoch followed by 8 random letters a-z.
     QString id() const;
