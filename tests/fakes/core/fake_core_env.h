@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,35 @@ inline std::string unescape(std::string_view text)
         }
     }
     return out;
+}
+
+// The scenarios that never talk to the client, run the same way by both cores;
+// each core says how it writes its error output and how it stays running.
+// Gives the exit code when the scenario ends the program here, none when the
+// core goes on to the scenarios it serves itself.
+template <class WriteErr, class Stay>
+std::optional<int> runLocalScenario(const std::string& scenario, WriteErr writeErr, Stay stay)
+{
+    if (scenario == "stay")
+        stay();
+    if (scenario == "exit") {
+        const std::string code = env("TOVRA_FAKE_CORE_EXIT_CODE");
+        return code.empty() ? 0 : std::atoi(code.c_str());
+    }
+    if (scenario == "stderr" || scenario == "stderr-stay") {
+        writeErr(unescape(env("TOVRA_FAKE_CORE_STDERR")));
+        if (scenario == "stderr-stay")
+            stay();
+        return 0;
+    }
+    if (scenario == "flood") {
+        const std::string count = env("TOVRA_FAKE_CORE_LINES");
+        const int lines = count.empty() ? 10000 : std::atoi(count.c_str());
+        for (int i = 0; i < lines; ++i)
+            writeErr("line " + std::to_string(i) + "\n");
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace fake_core

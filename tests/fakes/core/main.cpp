@@ -231,25 +231,8 @@ int main(int argc, char** argv)
 {
     const char* arg = argc > 1 ? argv[1] : nullptr;
     const std::string scenario = env("TOVRA_FAKE_CORE_SCENARIO");
-    if (scenario == "stay")
-        stay();
-    if (scenario == "exit") {
-        const std::string code = env("TOVRA_FAKE_CORE_EXIT_CODE");
-        return code.empty() ? 0 : std::atoi(code.c_str());
-    }
-    if (scenario == "stderr" || scenario == "stderr-stay") {
-        write_err(unescape(env("TOVRA_FAKE_CORE_STDERR")));
-        if (scenario == "stderr-stay")
-            stay();
-        return 0;
-    }
-    if (scenario == "flood") {
-        const std::string count = env("TOVRA_FAKE_CORE_LINES");
-        const int lines = count.empty() ? 10000 : std::atoi(count.c_str());
-        for (int i = 0; i < lines; ++i)
-            write_err("line " + std::to_string(i) + "\n");
-        return 0;
-    }
+    if (const auto code = fake_core::runLocalScenario(scenario, write_err, stay))
+        return *code;
     if (scenario == "report") {
         report(arg);
         stay();

@@ -2,7 +2,7 @@
 // real core is, with the pipe name as its one argument. It knows the
 // scenarios the helper needs (see main.cpp for their meaning):
 //   (unset)      open the named pipe (trying for 30 s), read until it closes
-//   stay, exit, stderr, stderr-stay
+//   stay, exit, stderr, stderr-stay, flood
 // A service's children do not see the environment of whoever started the
 // service, so the TOVRA_FAKE_CORE_* variables may also come from
 // "tovraCore.env" beside the executable (NAME=VALUE lines).
@@ -89,17 +89,7 @@ int main(int argc, char** argv)
     load_env_file();
     const char* arg = argc > 1 ? argv[1] : nullptr;
     const std::string scenario = env("TOVRA_FAKE_CORE_SCENARIO");
-    if (scenario == "stay")
-        stay();
-    if (scenario == "exit") {
-        const std::string code = env("TOVRA_FAKE_CORE_EXIT_CODE");
-        return code.empty() ? 0 : std::atoi(code.c_str());
-    }
-    if (scenario == "stderr" || scenario == "stderr-stay") {
-        write_err(unescape(env("TOVRA_FAKE_CORE_STDERR")));
-        if (scenario == "stderr-stay")
-            stay();
-        return 0;
-    }
+    if (const auto code = fake_core::runLocalScenario(scenario, write_err, stay))
+        return *code;
     return wait_for_client(arg);
 }
