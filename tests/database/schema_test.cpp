@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace tovra::testing {
 namespace {
@@ -53,6 +54,22 @@ TEST_F(SchemaTest, ExistingVersionsOpenWithoutSchemaChanges)
         EXPECT_EQ(schemaNames(), QStringList{u"marker"_s});
         EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
     }
+}
+
+// Another connection finishing a write holds the file for a moment at
+// start-up: the database waits for it instead of failing the run.
+TEST_F(SchemaTest, OpensWhileAnotherConnectionHoldsTheLockBriefly)
+{
+    SqlConnection holder(path());
+    holder.open();
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+    holder.execute(u"CREATE TABLE held (x INTEGER)"_s);
+    QTimer::singleShot(1000, [&] { holder.execute(u"COMMIT"_s); });
+    wait(db().run<int>([](SqlConnection&) { return 0; }));
+    closeDb();
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    EXPECT_TRUE(schemaNames().contains(u"held"_s));
+    EXPECT_TRUE(schemaNames().contains(u"rules"_s));
 }
 
 TEST_F(SchemaTest, TableDescriptionsCompareByTableAndAlias)
