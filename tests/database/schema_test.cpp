@@ -39,6 +39,39 @@ TEST_F(SchemaTest, NewFileGetsTenEntitiesInOrderAndVersionTwoPrivately)
                    "IN (0, 1)), PRIMARY KEY (\"id\"))"));
 }
 
+// What a new file holds, and what the query layer knows of each column
+// (which decides what a write must give), as one text.
+QString schemaDump(const QList<QList<SqlValue>>& master, const Database& db)
+{
+    QString out;
+    for (const auto& row : master) {
+        for (const auto& v : row)
+            out += (std::holds_alternative<QString>(v) ? std::get<QString>(v) : u"NULL"_s) + u'\n';
+        out += u'\n';
+    }
+    const TableInfo* tables[] = {&db.profiles, &db.scripts, &db.rules, &db.profileRuleLinks, &db.proxyGroups, &db.iconRecords};
+    for (const TableInfo* t : tables) {
+        out += t->createTableSql() + u'\n';
+        for (const auto& c : t->columns())
+            out += u"  %1 %2 type=%3 nullable=%4 required=%5 default=%6 constraint=%7 converted=%8\n"_s.arg(
+                c.name, c.fieldName, QString::number(int(c.type)), QString::number(c.nullable),
+                QString::number(c.requiredAtInsert), c.defaultSql, c.constraintSql, QString::number(c.hasConverter));
+        out += u"  primary key "_s + t->primaryKey() + u'\n';
+    }
+    return out;
+}
+
+// A file written by one build must read in every other: the schema changes
+// only with a schema upgrade.
+TEST_F(SchemaTest, NewFileSchemaIsExactlyTheStoredOne)
+{
+    wait(db().run<int>([](SqlConnection&) { return 0; }));
+    const QString dump = schemaDump(rows(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s), db());
+    QFile stored(QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/database_schema.txt"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.toStdString(), stored.readAll().toStdString());
+}
+
 TEST_F(SchemaTest, ExistingVersionsOpenWithoutSchemaChanges)
 {
     struct Case {
