@@ -59,7 +59,8 @@ void removeEarlierScratchFiles(const QString& dir)
     if (swept.contains(key))
         return;
     swept.insert(key);
-    static const QRegularExpression scratchName(QRegularExpression::anchoredPattern(QStringLiteral("temp[0-9A-Za-z]+")));
+    static const QRegularExpression scratchName(
+        QRegularExpression::anchoredPattern(QStringLiteral("temp[0-9A-Za-z]+")));
     const auto entries = QDir(key).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries)
         if (scratchName.match(entry.fileName()).hasMatch() && !QFile::remove(entry.absoluteFilePath()))

@@ -21,12 +21,12 @@ namespace {
 // must run again.
 QList<UpdateRule> dependentTables()
 {
-    const TableUpdate linksDeleted{u"profile_rule_mapping"_s, UpdateKind::Delete};
-    const TableUpdate groupsDeleted{u"proxy_groups"_s, UpdateKind::Delete};
+    const TableUpdate linksDeleted{ProfileRuleLinksTable::kName.toString(), UpdateKind::Delete};
+    const TableUpdate groupsDeleted{ProxyGroupsTable::kName.toString(), UpdateKind::Delete};
     return {
-        {u"profiles"_s, UpdateKind::Delete, {linksDeleted}},
-        {u"rules"_s, UpdateKind::Delete, {linksDeleted}},
-        {u"profiles"_s, UpdateKind::Delete, {groupsDeleted}},
+        {ProfilesTable::kName.toString(), UpdateKind::Delete, {linksDeleted}},
+        {RulesTable::kName.toString(), UpdateKind::Delete, {linksDeleted}},
+        {ProfilesTable::kName.toString(), UpdateKind::Delete, {groupsDeleted}},
     };
 }
 
@@ -132,7 +132,7 @@ void Database::migrateRules(SqlConnection& c) const
         c.execute(rules.createTableSql());
         return;
     }
-    if (names.contains(u"rule_action"_s))
+    if (names.contains(RulesTable::Columns::ruleAction))
         return;
 
     const QStringList added{

@@ -34,8 +34,10 @@ TOVRA_COMPANION(ProfileRuleLinksCompanion, RawProfileRuleLink, TOVRA_PROFILE_RUL
 
 class ProfileRuleLinksTable : public Table<ProfileRuleLinksTable, RawProfileRuleLink, ProfileRuleLinksCompanion> {
 public:
+    static constexpr QStringView kName = u"profile_rule_mapping";
+
     ProfileRuleLinksTable()
-        : Table(QStringLiteral("profile_rule_mapping"), Columns::id)
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

@@ -54,8 +54,10 @@ TOVRA_COMPANION(ProfilesCompanion, RawProfile, TOVRA_PROFILES_COLUMNS, TOVRA_NO_
 
 class ProfilesTable : public Table<ProfilesTable, RawProfile, ProfilesCompanion> {
 public:
+    static constexpr QStringView kName = u"profiles";
+
     ProfilesTable()
-        : Table(QStringLiteral("profiles"), Columns::id)
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

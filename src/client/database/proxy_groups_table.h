@@ -45,8 +45,10 @@ TOVRA_COMPANION(ProxyGroupsCompanion, RawProxyGroup, TOVRA_PROXY_GROUPS_COLUMNS,
 
 class ProxyGroupsTable : public Table<ProxyGroupsTable, RawProxyGroup, ProxyGroupsCompanion> {
 public:
+    static constexpr QStringView kName = u"proxy_groups";
+
     ProxyGroupsTable()
-        : Table(QStringLiteral("proxy_groups"), Columns::id)
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

@@ -25,7 +25,8 @@ sql::Select RulesDao::getSelectStatement(std::optional<qint64> profileId, std::o
         select.where(sql::isNull(l.col(LinkCol::profileId)));
     else
         select.where(sql::equals(l.col(LinkCol::profileId), *profileId)
-                     && (scene ? sql::equals(l.col(LinkCol::scene), sceneName(*scene)) : sql::isNull(l.col(LinkCol::scene))));
+                     && (scene ? sql::equals(l.col(LinkCol::scene), sceneName(*scene))
+                               : sql::isNull(l.col(LinkCol::scene))));
     select.orderBy(l.col(LinkCol::order));
     return select;
 }

@@ -22,8 +22,10 @@ TOVRA_COMPANION(RulesCompanion, RawRule, TOVRA_RULES_COLUMNS, TOVRA_NO_COLUMNS)
 
 class RulesTable : public Table<RulesTable, RawRule, RulesCompanion> {
 public:
+    static constexpr QStringView kName = u"rules";
+
     RulesTable()
-        : Table(QStringLiteral("rules"), Columns::id)
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

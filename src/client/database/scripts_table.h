@@ -16,8 +16,10 @@ TOVRA_COMPANION(ScriptsCompanion, RawScript, TOVRA_SCRIPTS_COLUMNS, TOVRA_NO_COL
 
 class ScriptsTable : public Table<ScriptsTable, RawScript, ScriptsCompanion> {
 public:
+    static constexpr QStringView kName = u"scripts";
+
     ScriptsTable()
-        : Table(QStringLiteral("scripts"), Columns::id)
+        : Table(kName.toString(), Columns::id)
     {
     }
 };
@@ -31,8 +33,10 @@ TOVRA_ROW_RECORD(IconRecord, TOVRA_ICON_RECORDS_COLUMNS)
 
 class IconRecordsTable : public Table<IconRecordsTable, IconRecord, void> {
 public:
+    static constexpr QStringView kName = u"icon_records";
+
     IconRecordsTable()
-        : Table(QStringLiteral("icon_records"), Columns::url)
+        : Table(kName.toString(), Columns::url)
     {
     }
 };
