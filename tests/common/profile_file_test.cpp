@@ -1,4 +1,5 @@
 #include "common/app_path.h"
+#include "common/preferences_store.h"
 #include "common/request.h"
 #include "fake_config_validator.h"
 #include "support/loopback_http_server.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,59 @@ TEST_F(ProfileFile, FailuresLeaveTheOldFileAndNoScratchFiles)
     server.answer(200, {}, "proxies: []\n");
     update(profile("x"), std::nullopt);
     EXPECT_EQ(read(fileOf(profile())), "proxies: []\n");
+}
+
+// What a run killed during saves leaves: scratch copies of downloads and the
+// temporary siblings of atomic writes (named as Qt names them where the file
+// system has no unnamed files). Start-up and the next profile write remove
+// those, and only those.
+TEST_F(ProfileFile, LeftoversOfAKilledRunGoAndNothingElse)
+{
+    const QString home = appPath().homeDirPath();
+    const QString scratch = home_.filePath("scratch");
+    const QString prefs = appPath().sharedPreferencesPath();
+    writeOld(profile());
+    auto leave = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("proxies: [{password: secret}]\n");
+    };
+    auto leaveSiblingOf = [](const QString& target) {
+        QTemporaryFile f(target + ".XXXXXX");
+        f.setAutoRemove(false);
+        EXPECT_TRUE(f.open());
+        return QFileInfo(f.fileName()).fileName();
+    };
+    const QString prefsSibling = leaveSiblingOf(prefs);
+    const QString profileSibling = leaveSiblingOf(fileOf(profile()));
+    const QString otherProfileSibling = leaveSiblingOf(appPath().getProfilePath("7"));
+    const QStringList gone{
+        "scratch/temp1734567890123456abcdefgh", "scratch/tempAbC123", "home/" + prefsSibling,
+        "home/profiles/" + profileSibling,      "home/profiles/" + otherProfileSibling,
+    };
+    const QStringList kept{
+        "scratch/keep.txt",          "scratch/tmp1",
+        "home/notes.txt",            "home/shared_preferences.json.bak",
+        "home/config.yaml.AbCdEf",   "home/profiles/7.yaml.bak",
+        "home/profiles/7.yaml.AbCdE1", "home/profiles/notes.yaml.AbCdEf",
+    };
+    for (const QString& name : gone + kept)
+        if (!QFileInfo::exists(home_.filePath(name)))
+            leave(home_.filePath(name));
+    for (const QString& name : gone + kept)
+        ASSERT_TRUE(QFileInfo::exists(home_.filePath(name))) << name.toStdString();
+
+    EXPECT_EQ(appPath().tempDirPath(), scratch);
+    ASSERT_TRUE(PreferencesStore::open(prefs));
+    server.answer(200, {}, "mode: rule\n");
+    update(profile(), QString());
+
+    for (const QString& name : gone)
+        EXPECT_FALSE(QFileInfo::exists(home_.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(home_.filePath(name))) << name.toStdString();
+    EXPECT_EQ(read(fileOf(profile())), "mode: rule\n");
 }
 
 TEST_F(ProfileFile, CheckAndUpdateOnlyFetchesMissingFiles)

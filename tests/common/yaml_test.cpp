@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -183,6 +184,44 @@ TEST(Yaml, LongKeysUseTheExplicitForm)
     const std::string text = yaml().encode(doc);
     EXPECT_NE(text.find("? " + key + "\n"), std::string::npos);
     EXPECT_EQ(toJson(YAML::Load(text)), doc);
+}
+
+// A document `levels` deep: maps and lists in turn, the top one a map, a
+// number at the bottom. Built in a loop, so that making it needs no deep stack.
+Json nested(int levels)
+{
+    Json inner = 1;
+    for (int level = levels; level >= 1; --level) {
+        Json outer = level % 2 ? Json::object() : Json::array();
+        if (outer.is_object())
+            outer["k"] = std::move(inner);
+        else
+            outer.push_back(std::move(inner));
+        inner = std::move(outer);
+    }
+    return inner;
+}
+
+TEST(Yaml, NestingIsBounded)
+{
+    // The deepest document allowed is written whole (readers give up on it
+    // long before, so it is not read back); the shape is checked on a short one.
+    EXPECT_EQ(yaml().encode(nested(4)), "k:\n  - k:\n      - 1\n");
+    const std::string deepest = yaml().encode(nested(Yaml::kMaxDepth));
+    EXPECT_TRUE(deepest.ends_with("- 1\n"));
+    EXPECT_EQ(std::count(deepest.begin(), deepest.end(), '\n'), Yaml::kMaxDepth / 2 + 1); // "- k:" holds two levels
+
+    for (int levels : {Yaml::kMaxDepth + 1, 100000}) {
+        SCOPED_TRACE(levels);
+        std::string out = "kept";
+        try {
+            yaml().encode(nested(levels), out);
+            ADD_FAILURE() << "no error";
+        } catch (const YamlDepthError& e) {
+            EXPECT_NE(std::string(e.what()).find("deeper than 512 levels"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(out, "kept");
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "db_fixture.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace tovra::testing {
 namespace {
@@ -38,6 +39,39 @@ TEST_F(SchemaTest, NewFileGetsTenEntitiesInOrderAndVersionTwoPrivately)
                    "IN (0, 1)), PRIMARY KEY (\"id\"))"));
 }
 
+// What a new file holds, and what the query layer knows of each column
+// (which decides what a write must give), as one text.
+QString schemaDump(const QList<QList<SqlValue>>& master, const Database& db)
+{
+    QString out;
+    for (const auto& row : master) {
+        for (const auto& v : row)
+            out += (std::holds_alternative<QString>(v) ? std::get<QString>(v) : u"NULL"_s) + u'\n';
+        out += u'\n';
+    }
+    const TableInfo* tables[] = {&db.profiles, &db.scripts, &db.rules, &db.profileRuleLinks, &db.proxyGroups, &db.iconRecords};
+    for (const TableInfo* t : tables) {
+        out += t->createTableSql() + u'\n';
+        for (const auto& c : t->columns())
+            out += u"  %1 %2 type=%3 nullable=%4 required=%5 default=%6 constraint=%7 converted=%8\n"_s.arg(
+                c.name, c.fieldName, QString::number(int(c.type)), QString::number(c.nullable),
+                QString::number(c.requiredAtInsert), c.defaultSql, c.constraintSql, QString::number(c.hasConverter));
+        out += u"  primary key "_s + t->primaryKey() + u'\n';
+    }
+    return out;
+}
+
+// A file written by one build must read in every other: the schema changes
+// only with a schema upgrade.
+TEST_F(SchemaTest, NewFileSchemaIsExactlyTheStoredOne)
+{
+    wait(db().run<int>([](SqlConnection&) { return 0; }));
+    const QString dump = schemaDump(rows(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s), db());
+    QFile stored(QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/database_schema.txt"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dump.toStdString(), stored.readAll().toStdString());
+}
+
 TEST_F(SchemaTest, ExistingVersionsOpenWithoutSchemaChanges)
 {
     struct Case {
@@ -53,6 +87,22 @@ TEST_F(SchemaTest, ExistingVersionsOpenWithoutSchemaChanges)
         EXPECT_EQ(schemaNames(), QStringList{u"marker"_s});
         EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
     }
+}
+
+// Another connection finishing a write holds the file for a moment at
+// start-up: the database waits for it instead of failing the run.
+TEST_F(SchemaTest, OpensWhileAnotherConnectionHoldsTheLockBriefly)
+{
+    SqlConnection holder(path());
+    holder.open();
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+    holder.execute(u"CREATE TABLE held (x INTEGER)"_s);
+    QTimer::singleShot(1000, [&] { holder.execute(u"COMMIT"_s); });
+    wait(db().run<int>([](SqlConnection&) { return 0; }));
+    closeDb();
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    EXPECT_TRUE(schemaNames().contains(u"held"_s));
+    EXPECT_TRUE(schemaNames().contains(u"rules"_s));
 }
 
 TEST_F(SchemaTest, TableDescriptionsCompareByTableAndAlias)

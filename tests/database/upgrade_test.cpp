@@ -100,6 +100,31 @@ TEST_F(UpgradeTest, FailureMidwayLeavesTheFileAsItWasAndFailsEveryOperation)
     EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(1)));
 }
 
+// A version-1 table without a key on id can hold two rules with one id; each
+// row keeps its own rule, and a dropped row leaves the links its twin still needs.
+TEST_F(UpgradeTest, RowsSharingAnIdKeepTheirOwnRules)
+{
+    raw(u"CREATE TABLE profiles (id INTEGER NOT NULL PRIMARY KEY, label TEXT NOT NULL)"_s);
+    raw(u"CREATE TABLE rules (id INTEGER NOT NULL, value TEXT)"_s);
+    raw(u"CREATE TABLE profile_rule_mapping (id TEXT NOT NULL, profile_id INTEGER NULL, rule_id INTEGER NOT NULL, "
+        u"scene TEXT NULL, \"order\" TEXT NULL, PRIMARY KEY (id))"_s);
+    raw(u"PRAGMA user_version = 1"_s);
+    addRule(1, text("DOMAIN,a.example,DIRECT"));
+    addRule(1, text("DOMAIN,b.example,REJECT"));
+    addRule(2, text("DOMAIN,c.example,DIRECT"));
+    addRule(2, text("MATCH"));
+    addLink(u"1"_s, {}, 1, {}, text("a0"));
+    addLink(u"2"_s, {}, 2, {}, text("a1"));
+    open();
+    closeDb();
+    EXPECT_EQ(rows(u"SELECT id, rule_action, content, rule_target FROM rules ORDER BY rowid"_s),
+              (QList<QList<SqlValue>>{{qint64(1), text("DOMAIN"), text("a.example"), text("DIRECT")},
+                                      {qint64(1), text("DOMAIN"), text("b.example"), text("REJECT")},
+                                      {qint64(2), text("DOMAIN"), text("c.example"), text("DIRECT")}}));
+    EXPECT_EQ(rows(u"SELECT rule_id FROM profile_rule_mapping ORDER BY rule_id"_s),
+              (QList<QList<SqlValue>>{{qint64(1)}, {qint64(2)}}));
+}
+
 TEST_F(UpgradeTest, RenewsOrderKeysReversingTheOldOrder)
 {
     makeVersionOne();

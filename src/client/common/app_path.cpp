@@ -4,7 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -40,6 +45,28 @@ QString platformDir(QStandardPaths::StandardLocation location, const char* what)
     return dir;
 }
 
+// Scratch files are named "temp" and letters and digits (tempFilePath, and
+// the downloads' "tempXXXXXX"). Only those go, so that a scratch folder that
+// falls back to the home directory keeps everything else.
+void removeEarlierScratchFiles(const QString& dir)
+{
+    if (dir.isEmpty())
+        return;
+    static QMutex mutex;
+    static QSet<QString> swept;
+    const QString key = QDir::cleanPath(QDir(dir).absolutePath());
+    const QMutexLocker lock(&mutex);
+    if (swept.contains(key))
+        return;
+    swept.insert(key);
+    static const QRegularExpression scratchName(
+        QRegularExpression::anchoredPattern(QStringLiteral("temp[0-9A-Za-z]+")));
+    const auto entries = QDir(key).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries)
+        if (scratchName.match(entry.fileName()).hasMatch() && !QFile::remove(entry.absoluteFilePath()))
+            qWarning().noquote() << "AppPath: cannot remove the scratch file" << entry.absoluteFilePath();
+}
+
 std::atomic<const AppPath*> overridden{nullptr};
 } // namespace
 
@@ -59,6 +86,7 @@ AppPath AppPath::fromPlatform()
         qWarning().noquote() << "AppPath: no private scratch folder; scratch files go to the home directory";
         temp = home;
     }
+    removeEarlierScratchFiles(temp);
     return AppPath(std::move(home), std::move(temp), QCoreApplication::applicationDirPath());
 }
 
@@ -70,7 +98,12 @@ QString AppPath::databasePath() const { return join(homeDir_, QStringLiteral("da
 QString AppPath::configFilePath() const { return join(homeDir_, QStringLiteral("config.yaml")); }
 QString AppPath::sharedPreferencesPath() const { return join(homeDir_, QStringLiteral("shared_preferences.json")); }
 QString AppPath::lockFilePath() const { return join(homeDir_, QStringLiteral("tovra.lock")); }
-QString AppPath::tempFilePath() const { return join(tempDir_, QStringLiteral("temp") + uniqueId()); }
+QString AppPath::tempDirPath() const
+{
+    removeEarlierScratchFiles(tempDir_);
+    return tempDir_;
+}
+QString AppPath::tempFilePath() const { return join(tempDirPath(), QStringLiteral("temp") + uniqueId()); }
 QString AppPath::corePath() const { return join(executableDir_, QStringLiteral("tovraCore.exe")); }
 QString AppPath::helperPath() const
 {

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QtDebug>
 
 namespace tovra {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
@@ -54,6 +58,25 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
         return false;
     }
     return true;
+}
+
+int removeAtomicWriteLeftovers(const QString& dir, const QString& targetName)
+{
+    // The suffix QSaveFile gives its named temporary file: "." and six letters.
+    const QRegularExpression leftover(
+        QRegularExpression::anchoredPattern(u"(?:"_s + targetName + u")\\.[A-Za-z]{6}"_s));
+    QDir folder(dir);
+    int removed = 0;
+    const auto entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (!leftover.match(entry.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+        else
+            qWarning().noquote() << "Cannot remove the leftover" << entry.absoluteFilePath();
+    }
+    return removed;
 }
 
 void safeWriteAsBytes(const QString& path, const QByteArray& bytes)

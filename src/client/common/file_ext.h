@@ -22,6 +22,13 @@ bool makePrivateDirs(const QString& dir);
 // up 0600. Gives false (and the reason in `error`) when it could not.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Removes from `dir` what writers killed inside writeFileAtomically left
+// there: the temporary file "<target>.XXXXXX" (six ASCII letters) that the
+// atomic write names where the file system cannot hold an unnamed one. Only
+// siblings of targets whose whole name matches the regular expression
+// `targetName` go, and only plain files. Gives how many were removed.
+int removeAtomicWriteLeftovers(const QString& dir, const QString& targetName);
+
 // Writes the file, creating it and its missing parent folders; fails with a
 // FileError when the write does not succeed.
 void safeWriteAsBytes(const QString& path, const QByteArray& bytes);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tovra {
 
@@ -21,6 +22,10 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const QString& path, QS
             *error = reason;
         return std::unique_ptr<PreferencesStore>();
     };
+    // A writer killed between creating its temporary file and the rename
+    // leaves that file beside ours; nothing else would ever remove it.
+    const QFileInfo info(path);
+    removeAtomicWriteLeftovers(info.absolutePath(), QRegularExpression::escape(info.fileName()));
     QFile file(path);
     if (!file.exists())
         return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, Json::object()));

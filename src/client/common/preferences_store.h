@@ -25,7 +25,8 @@ class PreferencesStore {
 public:
     // Opens the store kept in the file; a missing file is an empty store. Gives
     // nothing, with the reason in `error`, when the file cannot be read or
-    // holds no JSON object.
+    // holds no JSON object. Temporary files that killed writers left beside
+    // the file are removed first.
     static std::unique_ptr<PreferencesStore> open(const QString& path, QString* error = nullptr);
 
     bool contains(const QString& key) const;

@@ -451,19 +451,24 @@ private:
 
 // A close upper estimate of the document's size, so the buffer is allocated
 // once: texts and keys (with room for quotes), indentation and punctuation.
-std::size_t estimateSize(const Json& v, std::size_t indent)
+// It walks the document before the writer does and so also stops one nested
+// too deeply, before anything is written; `depth` counts the collections
+// around `v`.
+std::size_t estimateSize(const Json& v, std::size_t indent, int depth)
 {
+    if ((v.is_object() || v.is_array()) && depth >= Yaml::kMaxDepth)
+        throw YamlDepthError("The document nests deeper than " + std::to_string(Yaml::kMaxDepth) + " levels");
     switch (v.type()) {
     case Json::value_t::object: {
         std::size_t n = 2;
         for (auto it = v.begin(); it != v.end(); ++it)
-            n += indent + it.key().size() + 5 + estimateSize(it.value(), indent + 2);
+            n += indent + it.key().size() + 5 + estimateSize(it.value(), indent + 2, depth + 1);
         return n;
     }
     case Json::value_t::array: {
         std::size_t n = 2;
         for (const auto& item : v)
-            n += indent + 3 + estimateSize(item, indent + 2);
+            n += indent + 3 + estimateSize(item, indent + 2, depth + 1);
         return n;
     }
     case Json::value_t::string:
@@ -477,7 +482,7 @@ std::size_t estimateSize(const Json& v, std::size_t indent)
 
 void Yaml::encode(const Json& map, std::string& out) const
 {
-    out.reserve(out.size() + estimateSize(map, 0) + 1);
+    out.reserve(out.size() + estimateSize(map, 0, 0) + 1);
     Writer(out).value(map, 0);
     out += '\n';
 }

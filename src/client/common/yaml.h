@@ -6,13 +6,27 @@
 // only when no reader could take them for anything but that text.
 #include "common/json.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace tovra {
 
+// A document nested deeper than the writer goes.
+class YamlDepthError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Yaml {
 public:
+    // Nesting levels a document may have (the top map is the first). No
+    // configuration comes near it; the bound keeps the writer's recursion and
+    // its indentation, which grows with depth, finite.
+    static constexpr int kMaxDepth = 512;
+
     // The document: the map's lines joined with line feeds, plus a final one.
+    // Throws YamlDepthError, writing nothing, when the map nests deeper than
+    // kMaxDepth.
     std::string encode(const Json& map) const;
     // The same, appended to `out` (a caller can reuse one buffer).
     void encode(const Json& map, std::string& out) const;

@@ -33,36 +33,47 @@ qint64 dateTimeToSeconds(const QDateTime& t);
 QDateTime dateTimeFromSeconds(qint64 seconds);
 } // namespace detail
 
-// SqlCodec<T>: write(T) -> SqlValue, read(row, position) -> T for a non-NULL value.
+// SqlCodec<T>: write(T) -> SqlValue, read(row, position) -> T for a non-NULL
+// value; `sqlType` is the column's SQL kind, `isFlag` marks a 0-or-1 column
+// and `converts` one whose text is an encoding of its own (an enumeration's
+// name, JSON), which SQLite does not check.
 template <class T, class = void>
 struct SqlCodec;
 
+// The traits of the codecs below.
+template <SqlType Kind, bool Converts = false, bool Flag = false>
+struct SqlEncoding {
+    static constexpr SqlType sqlType = Kind;
+    static constexpr bool converts = Converts;
+    static constexpr bool isFlag = Flag;
+};
+
 template <>
-struct SqlCodec<qint64> {
+struct SqlCodec<qint64> : SqlEncoding<SqlType::Integer> {
     static SqlValue write(qint64 v) { return v; }
     static qint64 read(const SqlRow& r, int i) { return r.integer(i); }
 };
 
 template <>
-struct SqlCodec<QString> {
+struct SqlCodec<QString> : SqlEncoding<SqlType::Text> {
     static SqlValue write(const QString& v) { return v; }
     static QString read(const SqlRow& r, int i) { return r.text(i); }
 };
 
 template <>
-struct SqlCodec<bool> {
+struct SqlCodec<bool> : SqlEncoding<SqlType::Integer, false, true> {
     static SqlValue write(bool v) { return qint64(v ? 1 : 0); }
     static bool read(const SqlRow& r, int i) { return r.integer(i) != 0; }
 };
 
 template <>
-struct SqlCodec<QDateTime> {
+struct SqlCodec<QDateTime> : SqlEncoding<SqlType::Integer> {
     static SqlValue write(const QDateTime& v) { return detail::dateTimeToSeconds(v); }
     static QDateTime read(const SqlRow& r, int i) { return detail::dateTimeFromSeconds(r.integer(i)); }
 };
 
 template <TovraEnum E>
-struct SqlCodec<E> {
+struct SqlCodec<E> : SqlEncoding<SqlType::Text, true> {
     static SqlValue write(E v)
     {
         auto n = enumName(v);
@@ -80,19 +91,19 @@ struct SqlCodec<E> {
 };
 
 template <>
-struct SqlCodec<QList<QString>> {
+struct SqlCodec<QList<QString>> : SqlEncoding<SqlType::Text, true> {
     static SqlValue write(const QList<QString>& v) { return StringListConverter::toSql(v); }
     static QList<QString> read(const SqlRow& r, int i) { return StringListConverter::fromSql(r.text(i)); }
 };
 
 template <>
-struct SqlCodec<OrderedSet<QString>> {
+struct SqlCodec<OrderedSet<QString>> : SqlEncoding<SqlType::Text, true> {
     static SqlValue write(const OrderedSet<QString>& v) { return StringSetConverter::toSql(v); }
     static OrderedSet<QString> read(const SqlRow& r, int i) { return StringSetConverter::fromSql(r.text(i)); }
 };
 
 template <>
-struct SqlCodec<OrderedMap<QString, QString>> {
+struct SqlCodec<OrderedMap<QString, QString>> : SqlEncoding<SqlType::Text, true> {
     static SqlValue write(const OrderedMap<QString, QString>& v) { return StringMapConverter::toSql(v); }
     static OrderedMap<QString, QString> read(const SqlRow& r, int i) { return StringMapConverter::fromSql(r.text(i)); }
 };

@@ -21,12 +21,12 @@ namespace {
 // must run again.
 QList<UpdateRule> dependentTables()
 {
-    const TableUpdate linksDeleted{u"profile_rule_mapping"_s, UpdateKind::Delete};
-    const TableUpdate groupsDeleted{u"proxy_groups"_s, UpdateKind::Delete};
+    const TableUpdate linksDeleted{ProfileRuleLinksTable::kName.toString(), UpdateKind::Delete};
+    const TableUpdate groupsDeleted{ProxyGroupsTable::kName.toString(), UpdateKind::Delete};
     return {
-        {u"profiles"_s, UpdateKind::Delete, {linksDeleted}},
-        {u"rules"_s, UpdateKind::Delete, {linksDeleted}},
-        {u"profiles"_s, UpdateKind::Delete, {groupsDeleted}},
+        {ProfilesTable::kName.toString(), UpdateKind::Delete, {linksDeleted}},
+        {RulesTable::kName.toString(), UpdateKind::Delete, {linksDeleted}},
+        {ProfilesTable::kName.toString(), UpdateKind::Delete, {groupsDeleted}},
     };
 }
 
@@ -121,7 +121,9 @@ void Database::upgrade(SqlConnection& c, int from, int /*to*/) const
 }
 
 // Version 1 kept each rule as one line in the column `value`; version 2 keeps
-// its parts in columns.
+// its parts in columns. Each row is read, rewritten or dropped by its rowid:
+// a version-1 file may hold several rows with one id, and each keeps its own
+// rule.
 void Database::migrateRules(SqlConnection& c) const
 {
     QStringList names;
@@ -130,7 +132,7 @@ void Database::migrateRules(SqlConnection& c) const
         c.execute(rules.createTableSql());
         return;
     }
-    if (names.contains(u"rule_action"_s))
+    if (names.contains(RulesTable::Columns::ruleAction))
         return;
 
     const QStringList added{
@@ -166,18 +168,22 @@ void Database::migrateRules(SqlConnection& c) const
         if (!rule) {
             // A row that cannot be carried over would stop the upgrade on
             // every start; it goes, with its links.
+            // Its links go only when no other row carries the same id: they
+            // belong to that row as much as to this one.
             qCWarning(lcDatabase) << "Dropping a stored rule that cannot be read, row" << row.rowid;
             c.execute(u"DELETE FROM rules WHERE rowid = ?"_s, {row.rowid});
             if (id)
-                c.execute(u"DELETE FROM profile_rule_mapping WHERE rule_id = ?"_s, {*id});
+                c.execute(u"DELETE FROM profile_rule_mapping WHERE rule_id = ? "
+                          u"AND NOT EXISTS (SELECT 1 FROM rules WHERE id = ?)"_s,
+                          {*id, *id});
             continue;
         }
         auto text = [](const std::optional<QString>& s) { return s ? SqlValue(*s) : SqlValue{}; };
         c.execute(u"UPDATE rules SET rule_action = ?, content = ?, rule_target = ?, rule_provider = ?, sub_rule = ?, "
-                  u"no_resolve = ?, src = ? WHERE id = ?"_s,
+                  u"no_resolve = ?, src = ? WHERE rowid = ?"_s,
                   {SqlCodec<RuleAction>::write(rule->ruleAction), text(rule->content), text(rule->ruleTarget),
                    text(rule->ruleProvider), text(rule->subRule), qint64(rule->noResolve ? 1 : 0),
-                   qint64(rule->src ? 1 : 0), *id});
+                   qint64(rule->src ? 1 : 0), row.rowid});
     }
     c.execute(u"ALTER TABLE rules DROP COLUMN value"_s);
     c.execute(idxRuleTarget.createSql);

@@ -11,7 +11,8 @@ Selectable<QList<Profile>> ProfilesDao::query() const
 {
     const auto& t = db_.profiles;
     sql::Select select(t);
-    select.orderBy(t.col(u"order"_s), false, sql::Nulls::Last).orderBy(t.col(u"id"_s));
+    using Col = ProfilesTable::Columns;
+    select.orderBy(t.col(Col::order), false, sql::Nulls::Last).orderBy(t.col(Col::id));
     return selectList<Profile>(db_, select, [t = &t](const SqlRow& row) { return toProfile(t->map(row)); });
 }
 
@@ -30,7 +31,7 @@ void ProfilesDao::setAllWithBatch(Batch& batch, const QList<Profile>& profiles) 
         rows.append(toCompanion(profiles[i], qint64(i)));
         ids.append(profiles[i].id);
     }
-    tovra::setAll(batch, db_.profiles, rows, sql::isNotIn(db_.profiles.col(u"id"_s), ids));
+    tovra::setAll(batch, db_.profiles, rows, sql::isNotIn(db_.profiles.col(ProfilesTable::Columns::id), ids));
 }
 
 void ProfilesDao::putAllWithBatch(Batch& batch, const QList<ProfilesCompanion>& rows) const

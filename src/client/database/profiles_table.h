@@ -2,7 +2,10 @@
 // Table profiles: one row per profile, with its list position in `order`.
 #include "database/table.h"
 #include "enum/enum.h"
+#include "models/profile.h"
 #include "models/subscription_info.h"
+
+#include <chrono>
 
 namespace tovra {
 
@@ -13,87 +16,48 @@ struct SubscriptionInfoConverter {
 };
 
 template <>
-struct SqlCodec<SubscriptionInfo> {
+struct SqlCodec<SubscriptionInfo> : SqlEncoding<SqlType::Text, true> {
     static SqlValue write(const SubscriptionInfo& v) { return *SubscriptionInfoConverter::toSql(v); }
     static SubscriptionInfo read(const SqlRow& r, int i) { return *SubscriptionInfoConverter::fromSql(r.text(i)); }
 };
 
-struct RawProfile {
-    using Self = RawProfile;
-    static constexpr std::string_view recordName = "RawProfile";
-    qint64 id = 0;
-    QString label;
-    std::optional<QString> currentGroupName;
-    QString url;
-    std::optional<QDateTime> lastUpdateDate;
-    OverwriteType overwriteType = OverwriteType::standard;
-    std::optional<qint64> scriptId;
-    qint64 autoUpdateDurationMillis = 0;
-    std::optional<SubscriptionInfo> subscriptionInfo;
-    bool autoUpdate = false;
-    OrderedMap<QString, QString> selectedMap;
-    OrderedSet<QString> unfoldSet;
-    std::optional<qint64> order;
-    bool operator==(const RawProfile&) const = default;
-    static constexpr auto fields()
+// The profile's update interval in whole milliseconds, the remainder dropped.
+struct AutoUpdateMillis {
+    static qint64 get(const Profile& p)
     {
-        return std::tuple{TOVRA_FIELD(id),
-                          TOVRA_FIELD(label),
-                          TOVRA_FIELD(currentGroupName),
-                          TOVRA_FIELD(url),
-                          TOVRA_FIELD(lastUpdateDate).writer(&detail::optionalMillisJson),
-                          TOVRA_FIELD(overwriteType),
-                          TOVRA_FIELD(scriptId),
-                          TOVRA_FIELD(autoUpdateDurationMillis),
-                          TOVRA_FIELD(subscriptionInfo),
-                          TOVRA_FIELD(autoUpdate),
-                          TOVRA_FIELD(selectedMap),
-                          TOVRA_FIELD(unfoldSet),
-                          TOVRA_FIELD(order)};
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(p.autoUpdateDuration).count());
     }
-    static const std::vector<ColumnInfo>& columnInfos();
+    static void set(Profile& p, qint64 millis) { p.autoUpdateDuration = std::chrono::milliseconds(millis); }
 };
 
-struct ProfilesCompanion {
-    using Self = ProfilesCompanion;
-    using Row = RawProfile;
-    static constexpr std::string_view recordName = "ProfilesCompanion";
-    Value<qint64> id;
-    Value<QString> label;
-    Value<std::optional<QString>> currentGroupName;
-    Value<QString> url;
-    Value<std::optional<QDateTime>> lastUpdateDate;
-    Value<OverwriteType> overwriteType;
-    Value<std::optional<qint64>> scriptId;
-    Value<qint64> autoUpdateDurationMillis;
-    Value<std::optional<SubscriptionInfo>> subscriptionInfo;
-    Value<bool> autoUpdate;
-    Value<OrderedMap<QString, QString>> selectedMap;
-    Value<OrderedSet<QString>> unfoldSet;
-    Value<std::optional<qint64>> order;
-    bool operator==(const ProfilesCompanion&) const = default;
-    static constexpr auto fields()
-    {
-        return std::tuple{TOVRA_FIELD(id),
-                          TOVRA_FIELD(label),
-                          TOVRA_FIELD(currentGroupName),
-                          TOVRA_FIELD(url),
-                          TOVRA_FIELD(lastUpdateDate),
-                          TOVRA_FIELD(overwriteType),
-                          TOVRA_FIELD(scriptId),
-                          TOVRA_FIELD(autoUpdateDurationMillis),
-                          TOVRA_FIELD(subscriptionInfo),
-                          TOVRA_FIELD(autoUpdate),
-                          TOVRA_FIELD(selectedMap),
-                          TOVRA_FIELD(unfoldSet),
-                          TOVRA_FIELD(order)};
-    }
-};
+using SelectedMap = OrderedMap<QString, QString>;
+
+#define TOVRA_PROFILES_COLUMNS(COLUMN)                                                                                 \
+    COLUMN(id, qint64, "id", rowKey(), Same<&Profile::id>)                                                             \
+    COLUMN(label, QString, "label", plain(), Same<&Profile::label>)                                                    \
+    COLUMN(currentGroupName, std::optional<QString>, "current_group_name", plain(),                                    \
+           Same<&Profile::currentGroupName>)                                                                           \
+    COLUMN(url, QString, "url", plain(), Same<&Profile::url>)                                                          \
+    COLUMN(lastUpdateDate, std::optional<QDateTime>, "last_update_date", plain(), Same<&Profile::lastUpdateDate>)      \
+    COLUMN(overwriteType, OverwriteType, "overwrite_type", plain(), Same<&Profile::overwriteType>)                     \
+    COLUMN(scriptId, std::optional<qint64>, "script_id", plain(), Same<&Profile::scriptId>)                            \
+    COLUMN(autoUpdateDurationMillis, qint64, "auto_update_duration_millis", plain(), AutoUpdateMillis)                 \
+    COLUMN(subscriptionInfo, std::optional<SubscriptionInfo>, "subscription_info", plain(),                            \
+           Same<&Profile::subscriptionInfo>)                                                                           \
+    COLUMN(autoUpdate, bool, "auto_update", plain(), Same<&Profile::autoUpdate>)                                       \
+    COLUMN(selectedMap, SelectedMap, "selected_map", plain(), Same<&Profile::selectedMap>)                             \
+    COLUMN(unfoldSet, OrderedSet<QString>, "unfold_set", plain(), Same<&Profile::unfoldSet>)                           \
+    COLUMN(order, std::optional<qint64>, "order", plain(), Same<&Profile::order>)
+
+TOVRA_ROW_RECORD(RawProfile, TOVRA_PROFILES_COLUMNS)
+TOVRA_COMPANION(ProfilesCompanion, RawProfile, TOVRA_PROFILES_COLUMNS, TOVRA_NO_COLUMNS)
 
 class ProfilesTable : public Table<ProfilesTable, RawProfile, ProfilesCompanion> {
 public:
+    static constexpr QStringView kName = u"profiles";
+
     ProfilesTable()
-        : Table(QStringLiteral("profiles"), QStringLiteral("id"))
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

@@ -12,7 +12,8 @@ Selectable<QList<ProxyGroup>> ProxyGroupsDao::query(qint64 profileId) const
 {
     const auto& t = db_.proxyGroups;
     sql::Select select(t);
-    select.where(sql::equals(t.col(u"profile_id"_s), profileId)).orderBy(t.col(u"order"_s), false, sql::Nulls::Last);
+    using Col = ProxyGroupsTable::Columns;
+    select.where(sql::equals(t.col(Col::profileId), profileId)).orderBy(t.col(Col::order), false, sql::Nulls::Last);
     return selectList<ProxyGroup>(db_, select, [t = &t](const SqlRow& row) { return toProxyGroup(t->map(row)); });
 }
 

@@ -1,94 +1,54 @@
 #pragma once
 // Table proxy_groups: the custom proxy groups of profiles. NULL stands for a
 // setting the group does not give; the type is the group type's text.
+#include "database/profile_rule_links_table.h"
 #include "database/table.h"
+#include "models/proxy_group.h"
 
 namespace tovra {
 
-struct RawProxyGroup {
-    using Self = RawProxyGroup;
-    static constexpr std::string_view recordName = "RawProxyGroup";
-    qint64 id = 0;
-    std::optional<qint64> profileId;
-    QString name;
-    QString type;
-    std::optional<QList<QString>> proxies;
-    std::optional<QList<QString>> use;
-    std::optional<QString> url;
-    std::optional<qint64> interval;
-    std::optional<qint64> timeout;
-    std::optional<qint64> maxFailedTimes;
-    std::optional<bool> lazy;
-    std::optional<bool> disableUDP;
-    std::optional<QString> filter;
-    std::optional<QString> excludeFilter;
-    std::optional<QString> excludeType;
-    std::optional<QString> expectedStatus;
-    std::optional<bool> includeAll;
-    std::optional<bool> includeAllProxies;
-    std::optional<bool> includeAllProviders;
-    std::optional<bool> hidden;
-    std::optional<QString> icon;
-    std::optional<QString> order;
-    bool operator==(const RawProxyGroup&) const = default;
-    static constexpr auto fields()
-    {
-        return std::tuple{TOVRA_FIELD(id),           TOVRA_FIELD(profileId),         TOVRA_FIELD(name),
-                          TOVRA_FIELD(type),         TOVRA_FIELD(proxies),           TOVRA_FIELD(use),
-                          TOVRA_FIELD(url),          TOVRA_FIELD(interval),          TOVRA_FIELD(timeout),
-                          TOVRA_FIELD(maxFailedTimes), TOVRA_FIELD(lazy),            TOVRA_FIELD(disableUDP),
-                          TOVRA_FIELD(filter),       TOVRA_FIELD(excludeFilter),     TOVRA_FIELD(excludeType),
-                          TOVRA_FIELD(expectedStatus), TOVRA_FIELD(includeAll),      TOVRA_FIELD(includeAllProxies),
-                          TOVRA_FIELD(includeAllProviders), TOVRA_FIELD(hidden),     TOVRA_FIELD(icon),
-                          TOVRA_FIELD(order)};
-    }
-    static const std::vector<ColumnInfo>& columnInfos();
+// The group type as its text; reading a text that names no group type fails.
+struct GroupTypeText {
+    static QString get(const ProxyGroup& g) { return enumQText(g.type); }
+    static void set(ProxyGroup& g, const QString& text) { g.type = parseGroupType(text); }
 };
 
-struct ProxyGroupsCompanion {
-    using Self = ProxyGroupsCompanion;
-    using Row = RawProxyGroup;
-    static constexpr std::string_view recordName = "ProxyGroupsCompanion";
-    Value<qint64> id;
-    Value<std::optional<qint64>> profileId;
-    Value<QString> name;
-    Value<QString> type;
-    Value<std::optional<QList<QString>>> proxies;
-    Value<std::optional<QList<QString>>> use;
-    Value<std::optional<QString>> url;
-    Value<std::optional<qint64>> interval;
-    Value<std::optional<qint64>> timeout;
-    Value<std::optional<qint64>> maxFailedTimes;
-    Value<std::optional<bool>> lazy;
-    Value<std::optional<bool>> disableUDP;
-    Value<std::optional<QString>> filter;
-    Value<std::optional<QString>> excludeFilter;
-    Value<std::optional<QString>> excludeType;
-    Value<std::optional<QString>> expectedStatus;
-    Value<std::optional<bool>> includeAll;
-    Value<std::optional<bool>> includeAllProxies;
-    Value<std::optional<bool>> includeAllProviders;
-    Value<std::optional<bool>> hidden;
-    Value<std::optional<QString>> icon;
-    Value<std::optional<QString>> order;
-    bool operator==(const ProxyGroupsCompanion&) const = default;
-    static constexpr auto fields()
-    {
-        return std::tuple{TOVRA_FIELD(id),           TOVRA_FIELD(profileId),         TOVRA_FIELD(name),
-                          TOVRA_FIELD(type),         TOVRA_FIELD(proxies),           TOVRA_FIELD(use),
-                          TOVRA_FIELD(url),          TOVRA_FIELD(interval),          TOVRA_FIELD(timeout),
-                          TOVRA_FIELD(maxFailedTimes), TOVRA_FIELD(lazy),            TOVRA_FIELD(disableUDP),
-                          TOVRA_FIELD(filter),       TOVRA_FIELD(excludeFilter),     TOVRA_FIELD(excludeType),
-                          TOVRA_FIELD(expectedStatus), TOVRA_FIELD(includeAll),      TOVRA_FIELD(includeAllProxies),
-                          TOVRA_FIELD(includeAllProviders), TOVRA_FIELD(hidden),     TOVRA_FIELD(icon),
-                          TOVRA_FIELD(order)};
-    }
-};
+#define TOVRA_PROXY_GROUPS_COLUMNS(COLUMN)                                                                             \
+    COLUMN(id, qint64, "id", rowKey(), Same<&ProxyGroup::id>)                                                          \
+    COLUMN(profileId, std::optional<qint64>, "profile_id", constrained(kReferencesProfiles),                           \
+           Same<&ProxyGroup::profileId>)                                                                               \
+    COLUMN(name, QString, "name", plain(), Same<&ProxyGroup::name>)                                                    \
+    COLUMN(type, QString, "type", plain(), GroupTypeText)                                                              \
+    COLUMN(proxies, std::optional<QList<QString>>, "proxies", plain(), Same<&ProxyGroup::proxies>)                     \
+    COLUMN(use, std::optional<QList<QString>>, "use", plain(), Same<&ProxyGroup::use>)                                 \
+    COLUMN(url, std::optional<QString>, "url", plain(), Same<&ProxyGroup::url>)                                        \
+    COLUMN(interval, std::optional<qint64>, "interval", plain(), Same<&ProxyGroup::interval>)                          \
+    COLUMN(timeout, std::optional<qint64>, "timeout", plain(), Same<&ProxyGroup::timeout>)                             \
+    COLUMN(maxFailedTimes, std::optional<qint64>, "max_failed_times", plain(), Same<&ProxyGroup::maxFailedTimes>)      \
+    COLUMN(lazy, std::optional<bool>, "lazy", plain(), Same<&ProxyGroup::lazy>)                                        \
+    COLUMN(disableUDP, std::optional<bool>, "disable_u_d_p", plain(), Same<&ProxyGroup::disableUDP>)                   \
+    COLUMN(filter, std::optional<QString>, "filter", plain(), Same<&ProxyGroup::filter>)                               \
+    COLUMN(excludeFilter, std::optional<QString>, "exclude_filter", plain(), Same<&ProxyGroup::excludeFilter>)         \
+    COLUMN(excludeType, std::optional<QString>, "exclude_type", plain(), Same<&ProxyGroup::excludeType>)               \
+    COLUMN(expectedStatus, std::optional<QString>, "expected_status", plain(), Same<&ProxyGroup::expectedStatus>)      \
+    COLUMN(includeAll, std::optional<bool>, "include_all", plain(), Same<&ProxyGroup::includeAll>)                     \
+    COLUMN(includeAllProxies, std::optional<bool>, "include_all_proxies", plain(),                                     \
+           Same<&ProxyGroup::includeAllProxies>)                                                                       \
+    COLUMN(includeAllProviders, std::optional<bool>, "include_all_providers", plain(),                                 \
+           Same<&ProxyGroup::includeAllProviders>)                                                                     \
+    COLUMN(hidden, std::optional<bool>, "hidden", plain(), Same<&ProxyGroup::hidden>)                                  \
+    COLUMN(icon, std::optional<QString>, "icon", plain(), Same<&ProxyGroup::icon>)                                     \
+    COLUMN(order, std::optional<QString>, "order", plain(), Same<&ProxyGroup::order>)
+
+TOVRA_ROW_RECORD(RawProxyGroup, TOVRA_PROXY_GROUPS_COLUMNS)
+TOVRA_COMPANION(ProxyGroupsCompanion, RawProxyGroup, TOVRA_PROXY_GROUPS_COLUMNS, TOVRA_NO_COLUMNS)
 
 class ProxyGroupsTable : public Table<ProxyGroupsTable, RawProxyGroup, ProxyGroupsCompanion> {
 public:
+    static constexpr QStringView kName = u"proxy_groups";
+
     ProxyGroupsTable()
-        : Table(QStringLiteral("proxy_groups"), QStringLiteral("id"))
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

@@ -5,10 +5,12 @@
 #include "database/profiles_table.h"
 #include "database/proxy_groups_table.h"
 #include "database/rules_table.h"
+#include "database/scripts_table.h"
 #include "models/profile.h"
 #include "models/profile_rule_link.h"
 #include "models/proxy_group.h"
 #include "models/rule.h"
+#include "models/script.h"
 
 namespace tovra {
 
@@ -26,5 +28,8 @@ ProfileRuleLink toLink(const RawProfileRuleLink& row);
 ProxyGroupsCompanion toCompanion(const ProxyGroup& group, std::optional<QString> order);
 // Fails when the stored type is not a group type.
 ProxyGroup toProxyGroup(const RawProxyGroup& row);
+
+ScriptsCompanion toCompanion(const Script& script);
+Script toScript(const RawScript& row);
 
 } // namespace tovra

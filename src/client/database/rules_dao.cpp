@@ -9,6 +9,9 @@ namespace tovra {
 using namespace Qt::StringLiterals;
 
 namespace {
+using RuleCol = RulesTable::Columns;
+using LinkCol = ProfileRuleLinksTable::Columns;
+
 SqlValue sceneName(RuleScene scene) { return SqlCodec<RuleScene>::write(scene); }
 } // namespace
 
@@ -17,13 +20,14 @@ sql::Select RulesDao::getSelectStatement(std::optional<qint64> profileId, std::o
     const auto& r = db_.rules;
     const auto& l = db_.profileRuleLinks;
     sql::Select select(r);
-    select.innerJoin(l, sql::equals(l.col(u"rule_id"_s), r.col(u"id"_s)));
+    select.innerJoin(l, sql::equals(l.col(LinkCol::ruleId), r.col(RuleCol::id)));
     if (!profileId)
-        select.where(sql::isNull(l.col(u"profile_id"_s)));
+        select.where(sql::isNull(l.col(LinkCol::profileId)));
     else
-        select.where(sql::equals(l.col(u"profile_id"_s), *profileId)
-                     && (scene ? sql::equals(l.col(u"scene"_s), sceneName(*scene)) : sql::isNull(l.col(u"scene"_s))));
-    select.orderBy(l.col(u"order"_s));
+        select.where(sql::equals(l.col(LinkCol::profileId), *profileId)
+                     && (scene ? sql::equals(l.col(LinkCol::scene), sceneName(*scene))
+                               : sql::isNull(l.col(LinkCol::scene))));
+    select.orderBy(l.col(LinkCol::order));
     return select;
 }
 
@@ -34,7 +38,7 @@ Selectable<QList<Rule>> RulesDao::rulesOf(const sql::Select& select) const
     const auto* l = &db_.profileRuleLinks;
     const QString rulesPrefix = select.prefixFor(*r);
     const QString linksPrefix = select.prefixFor(*l);
-    const int orderColumn = l->columnIndex(u"order"_s);
+    const int orderColumn = l->columnIndex(LinkCol::order);
     return selectList<Rule>(db_, select, [=](const SqlRow& row) {
         const int at = row.positions(*l, linksPrefix)[size_t(orderColumn)];
         std::optional<QString> order;
@@ -61,19 +65,19 @@ Selectable<QList<Rule>> RulesDao::queryAddedRules(qint64 profileId) const
     const auto& r = db_.rules;
     const auto& l = db_.profileRuleLinks;
     sql::Select disabled(l);
-    disabled.only(l.col(u"rule_id"_s))
-        .where(sql::equals(l.col(u"profile_id"_s), profileId)
-               && sql::equals(l.col(u"scene"_s), sceneName(RuleScene::disabled)));
+    disabled.only(l.col(LinkCol::ruleId))
+        .where(sql::equals(l.col(LinkCol::profileId), profileId)
+               && sql::equals(l.col(LinkCol::scene), sceneName(RuleScene::disabled)));
 
     sql::Select select(r);
-    select.innerJoin(l, sql::equals(l.col(u"rule_id"_s), r.col(u"id"_s)))
-        .where((sql::isNull(l.col(u"profile_id"_s))
-                || (sql::equals(l.col(u"profile_id"_s), profileId)
-                    && sql::equals(l.col(u"scene"_s), sceneName(RuleScene::added))))
-               && sql::isNotIn(l.col(u"rule_id"_s), disabled))
+    select.innerJoin(l, sql::equals(l.col(LinkCol::ruleId), r.col(RuleCol::id)))
+        .where((sql::isNull(l.col(LinkCol::profileId))
+                || (sql::equals(l.col(LinkCol::profileId), profileId)
+                    && sql::equals(l.col(LinkCol::scene), sceneName(RuleScene::added))))
+               && sql::isNotIn(l.col(LinkCol::ruleId), disabled))
         // Global rows (1) before the profile's rows (NULL, last when descending).
-        .orderBy(sql::caseWhen(sql::isNull(l.col(u"profile_id"_s)), {u"1"_s, {}}, {u"1"_s, {}}), true)
-        .orderBy(l.col(u"order"_s), true, sql::Nulls::Last);
+        .orderBy(sql::caseWhen(sql::isNull(l.col(LinkCol::profileId)), {u"1"_s, {}}, {u"1"_s, {}}), true)
+        .orderBy(l.col(LinkCol::order), true, sql::Nulls::Last);
     return rulesOf(select);
 }
 
@@ -92,7 +96,7 @@ QCoro::Task<void> RulesDao::delRules(QList<qint64> ids) const
 {
     QList<SqlValue> values(ids.cbegin(), ids.cend());
     return awaited(db_.run<void>([db = &db_, values = std::move(values)](SqlConnection& c) {
-        deleteWhere(c, db->rules, sql::isIn(db->rules.col(u"id"_s), values));
+        deleteWhere(c, db->rules, sql::isIn(db->rules.col(RuleCol::id), values));
     }));
 }
 
@@ -104,7 +108,7 @@ void RulesDao::restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QL
         ruleRows.append(toCompanion(rule));
         ruleIds.append(rule.id);
     }
-    tovra::setAll(batch, db_.rules, ruleRows, sql::isNotIn(db_.rules.col(u"id"_s), ruleIds));
+    tovra::setAll(batch, db_.rules, ruleRows, sql::isNotIn(db_.rules.col(RuleCol::id), ruleIds));
 
     const QStringList keys = indexing().generateNKeysBetween(int(links.size()));
     QList<ProfileRuleLinksCompanion> linkRows;
@@ -113,16 +117,16 @@ void RulesDao::restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QL
         linkRows.append(toCompanion(links[i], keys[i]));
         linkIds.append(links[i].key());
     }
-    tovra::setAll(batch, db_.profileRuleLinks, linkRows, sql::isNotIn(db_.profileRuleLinks.col(u"id"_s), linkIds));
+    tovra::setAll(batch, db_.profileRuleLinks, linkRows, sql::isNotIn(db_.profileRuleLinks.col(LinkCol::id), linkIds));
 }
 
 void RulesDao::resetOrders(SqlConnection& c) const
 {
     const auto& l = db_.profileRuleLinks;
     sql::Select select(l);
-    select.orderBy(l.col(u"scene"_s), false, sql::Nulls::First)
-        .orderBy(l.col(u"order"_s), true, sql::Nulls::Last)
-        .orderBy(l.col(u"id"_s), true);
+    select.orderBy(l.col(LinkCol::scene), false, sql::Nulls::First)
+        .orderBy(l.col(LinkCol::order), true, sql::Nulls::Last)
+        .orderBy(l.col(LinkCol::id), true);
     const auto statement = select.statement();
     QList<ProfileRuleLink> links;
     c.select(statement.sql, statement.params, [&](const SqlRow& row) { links.append(toLink(l.map(row))); });

@@ -3,55 +3,29 @@
 // rule's place in a list is the order key of its link, not stored here.
 #include "database/table.h"
 #include "enum/enum.h"
+#include "models/rule.h"
 
 namespace tovra {
 
-struct RawRule {
-    using Self = RawRule;
-    static constexpr std::string_view recordName = "RawRule";
-    qint64 id = 0;
-    RuleAction ruleAction = RuleAction::DOMAIN;
-    std::optional<QString> content;
-    std::optional<QString> ruleTarget;
-    std::optional<QString> ruleProvider;
-    std::optional<QString> subRule;
-    bool noResolve = false;
-    bool src = false;
-    bool operator==(const RawRule&) const = default;
-    static constexpr auto fields()
-    {
-        return std::tuple{TOVRA_FIELD(id),           TOVRA_FIELD(ruleAction), TOVRA_FIELD(content),
-                          TOVRA_FIELD(ruleTarget),   TOVRA_FIELD(ruleProvider), TOVRA_FIELD(subRule),
-                          TOVRA_FIELD(noResolve),    TOVRA_FIELD(src)};
-    }
-    static const std::vector<ColumnInfo>& columnInfos();
-};
+#define TOVRA_RULES_COLUMNS(COLUMN)                                                                                    \
+    COLUMN(id, qint64, "id", rowKey(), Same<&Rule::id>)                                                                \
+    COLUMN(ruleAction, RuleAction, "rule_action", plain(), Same<&Rule::ruleAction>)                                    \
+    COLUMN(content, std::optional<QString>, "content", plain(), Same<&Rule::content>)                                  \
+    COLUMN(ruleTarget, std::optional<QString>, "rule_target", plain(), Same<&Rule::ruleTarget>)                        \
+    COLUMN(ruleProvider, std::optional<QString>, "rule_provider", plain(), Same<&Rule::ruleProvider>)                  \
+    COLUMN(subRule, std::optional<QString>, "sub_rule", plain(), Same<&Rule::subRule>)                                 \
+    COLUMN(noResolve, bool, "no_resolve", defaultsTo(u"0"), Same<&Rule::noResolve>)                                    \
+    COLUMN(src, bool, "src", defaultsTo(u"0"), Same<&Rule::src>)
 
-struct RulesCompanion {
-    using Self = RulesCompanion;
-    using Row = RawRule;
-    static constexpr std::string_view recordName = "RulesCompanion";
-    Value<qint64> id;
-    Value<RuleAction> ruleAction;
-    Value<std::optional<QString>> content;
-    Value<std::optional<QString>> ruleTarget;
-    Value<std::optional<QString>> ruleProvider;
-    Value<std::optional<QString>> subRule;
-    Value<bool> noResolve;
-    Value<bool> src;
-    bool operator==(const RulesCompanion&) const = default;
-    static constexpr auto fields()
-    {
-        return std::tuple{TOVRA_FIELD(id),         TOVRA_FIELD(ruleAction),   TOVRA_FIELD(content),
-                          TOVRA_FIELD(ruleTarget), TOVRA_FIELD(ruleProvider), TOVRA_FIELD(subRule),
-                          TOVRA_FIELD(noResolve),  TOVRA_FIELD(src)};
-    }
-};
+TOVRA_ROW_RECORD(RawRule, TOVRA_RULES_COLUMNS)
+TOVRA_COMPANION(RulesCompanion, RawRule, TOVRA_RULES_COLUMNS, TOVRA_NO_COLUMNS)
 
 class RulesTable : public Table<RulesTable, RawRule, RulesCompanion> {
 public:
+    static constexpr QStringView kName = u"rules";
+
     RulesTable()
-        : Table(QStringLiteral("rules"), QStringLiteral("id"))
+        : Table(kName.toString(), Columns::id)
     {
     }
 };

@@ -2,58 +2,41 @@
 // Table scripts: the override scripts' labels and update times; each
 // script's text is in the file named by its id.
 #include "database/table.h"
+#include "models/script.h"
 
 namespace tovra {
 
-struct RawScript {
-    using Self = RawScript;
-    static constexpr std::string_view recordName = "RawScript";
-    qint64 id = 0;
-    QString label;
-    QDateTime lastUpdateTime;
-    bool operator==(const RawScript&) const = default;
-    static constexpr auto fields()
-    {
-        return std::tuple{TOVRA_FIELD(id), TOVRA_FIELD(label),
-                          TOVRA_FIELD(lastUpdateTime).writer(&detail::millisJson)};
-    }
-    static const std::vector<ColumnInfo>& columnInfos();
-};
+#define TOVRA_SCRIPTS_COLUMNS(COLUMN)                                                                                  \
+    COLUMN(id, qint64, "id", rowKey(), Same<&Script::id>)                                                              \
+    COLUMN(label, QString, "label", plain(), Same<&Script::label>)                                                     \
+    COLUMN(lastUpdateTime, QDateTime, "last_update_time", plain(), Same<&Script::lastUpdateTime>)
 
-struct ScriptsCompanion {
-    using Self = ScriptsCompanion;
-    using Row = RawScript;
-    static constexpr std::string_view recordName = "ScriptsCompanion";
-    Value<qint64> id;
-    Value<QString> label;
-    Value<QDateTime> lastUpdateTime;
-    bool operator==(const ScriptsCompanion&) const = default;
-    static constexpr auto fields() { return std::tuple{TOVRA_FIELD(id), TOVRA_FIELD(label), TOVRA_FIELD(lastUpdateTime)}; }
-};
+TOVRA_ROW_RECORD(RawScript, TOVRA_SCRIPTS_COLUMNS)
+TOVRA_COMPANION(ScriptsCompanion, RawScript, TOVRA_SCRIPTS_COLUMNS, TOVRA_NO_COLUMNS)
 
 class ScriptsTable : public Table<ScriptsTable, RawScript, ScriptsCompanion> {
 public:
+    static constexpr QStringView kName = u"scripts";
+
     ScriptsTable()
-        : Table(QStringLiteral("scripts"), QStringLiteral("id"))
+        : Table(kName.toString(), Columns::id)
     {
     }
 };
 
 // Table icon_records: part of every schema, never read or written.
-struct IconRecord {
-    using Self = IconRecord;
-    static constexpr std::string_view recordName = "IconRecord";
-    QString url;
-    qint64 lastAccessed = 0;
-    bool operator==(const IconRecord&) const = default;
-    static constexpr auto fields() { return std::tuple{TOVRA_FIELD(url), TOVRA_FIELD(lastAccessed)}; }
-    static const std::vector<ColumnInfo>& columnInfos();
-};
+#define TOVRA_ICON_RECORDS_COLUMNS(COLUMN)                                                                             \
+    COLUMN(url, QString, "url", plain(), Unmapped)                                                                     \
+    COLUMN(lastAccessed, qint64, "last_accessed", plain(), Unmapped)
+
+TOVRA_ROW_RECORD(IconRecord, TOVRA_ICON_RECORDS_COLUMNS)
 
 class IconRecordsTable : public Table<IconRecordsTable, IconRecord, void> {
 public:
+    static constexpr QStringView kName = u"icon_records";
+
     IconRecordsTable()
-        : Table(QStringLiteral("icon_records"), QStringLiteral("url"))
+        : Table(kName.toString(), Columns::url)
     {
     }
 };

@@ -110,6 +110,9 @@ void SqlConnection::open()
         throw SqliteException(rc, "Could not open " + name.toStdString() + ": " + message);
     }
     sqlite3_extended_result_codes(db_, 1);
+    // Another process finishing a write holds its lock for a moment; wait for
+    // it rather than fail the statement (and, at start-up, the whole run).
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 void SqlConnection::fail(int code, const QString& sql) const

@@ -52,6 +52,10 @@ private:
 
 class SqlConnection {
 public:
+    // How long a statement waits for a lock that another connection holds
+    // before it fails with "database is locked".
+    static constexpr int kBusyTimeoutMs = 5000;
+
     explicit SqlConnection(QString path);
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;

@@ -16,35 +16,4 @@ Json optionalMillisJson(const std::optional<QDateTime>& t) { return t ? millisJs
 
 } // namespace detail
 
-ColumnInfo integerColumn(const QString& name, const QString& field, bool nullable, bool requiredAtInsert)
-{
-    return {name, field, SqlType::Integer, nullable, requiredAtInsert, {}, {}, false};
-}
-
-ColumnInfo textColumn(const QString& name, const QString& field, bool nullable, bool requiredAtInsert)
-{
-    return {name, field, SqlType::Text, nullable, requiredAtInsert, {}, {}, false};
-}
-
-ColumnInfo boolColumn(const QString& name, const QString& field, bool nullable, bool requiredAtInsert,
-                      const QString& defaultSql)
-{
-    ColumnInfo c = integerColumn(name, field, nullable, requiredAtInsert);
-    c.defaultSql = defaultSql;
-    c.constraintSql = QStringLiteral("CHECK (") + quoteIdentifier(name) + QStringLiteral(" IN (0, 1))");
-    return c;
-}
-
-ColumnInfo withConstraint(ColumnInfo c, const QString& constraintSql)
-{
-    c.constraintSql = constraintSql;
-    return c;
-}
-
-ColumnInfo converted(ColumnInfo c)
-{
-    c.hasConverter = true;
-    return c;
-}
-
 } // namespace tovra

@@ -4,9 +4,22 @@
 // (a partial row whose slots are present, possibly null, or absent) turn
 // into bound column values; a result row turns into a row record.
 //
-// A row record declares `fields()` (record.h) in column order and
-// `columnInfos()`, the column definitions in the same order. Its companion
-// declares the same fields wrapped in Value<> and `using Row = ...`.
+// A table lists its columns once, as a macro that applies its argument to
+// each column in order:
+//
+//   #define TOVRA_SCRIPTS_COLUMNS(COLUMN)
+//       COLUMN(id, qint64, "id", rowKey(), Same<&Script::id>)
+//       COLUMN(label, QString, "label", plain(), Same<&Script::label>)
+//
+// that is: the field, its type in the row record, the column's name, what
+// the column has beyond its type, and where the model record keeps the value.
+// The type decides the SQL kind, the encoding (its SqlCodec), whether the
+// column takes NULL (std::optional) and the 0-or-1 check of a flag. From that
+// list TOVRA_ROW_RECORD declares the row record (fields, `Columns` with a
+// constant per column name, the column definitions, the move into a model
+// record) and TOVRA_COMPANION the companion (the same fields wrapped in
+// Value<>, built from a model record). A type whose name holds a comma needs
+// an alias first.
 #include "common/record.h"
 #include "database/column_encodings.h"
 #include "database/table_info.h"
@@ -43,7 +56,9 @@ struct JsonCodec<Value<T>> {
 
 namespace detail {
 template <class T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type {
+    using Inner = T;
+};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {
     using Inner = T;
@@ -132,14 +147,141 @@ R mapRow(const SqlRow& row, const TableInfo& table, const QString& prefix = {})
     return out;
 }
 
-// Column definitions, in the order the tables declare them.
-ColumnInfo integerColumn(const QString& name, const QString& field, bool nullable, bool requiredAtInsert);
-ColumnInfo textColumn(const QString& name, const QString& field, bool nullable, bool requiredAtInsert);
-// An INTEGER 0 or 1, guarded by CHECK ("name" IN (0, 1)).
-ColumnInfo boolColumn(const QString& name, const QString& field, bool nullable, bool requiredAtInsert,
-                      const QString& defaultSql = {});
-ColumnInfo withConstraint(ColumnInfo c, const QString& constraintSql);
-ColumnInfo converted(ColumnInfo c);
+// What a column has beyond what its type gives.
+struct ColumnExtras {
+    QStringView defaultSql;    // e.g. "0"
+    QStringView constraintSql; // e.g. a REFERENCES clause
+    bool keyOfSqlite = false;  // the INTEGER key: SQLite assigns it to a row without one
+};
+
+constexpr ColumnExtras plain() { return {}; }
+constexpr ColumnExtras rowKey() { return {{}, {}, true}; }
+constexpr ColumnExtras defaultsTo(QStringView sql) { return {sql, {}, false}; }
+constexpr ColumnExtras constrained(QStringView sql) { return {{}, sql, false}; }
+
+// The definition of a column whose row-record field has type T. A write must
+// give the column when it takes no NULL, has no default and is not SQLite's
+// own key.
+template <class T>
+ColumnInfo columnOf(QStringView name, QStringView field, const ColumnExtras& extras)
+{
+    using Codec = SqlCodec<typename detail::IsOptional<T>::Inner>;
+    ColumnInfo c;
+    c.name = name.toString();
+    c.fieldName = field.toString();
+    c.type = Codec::sqlType;
+    c.nullable = detail::IsOptional<T>::value;
+    c.defaultSql = extras.defaultSql.toString();
+    if constexpr (Codec::isFlag)
+        c.constraintSql = QStringLiteral("CHECK (") + quoteIdentifier(c.name) + QStringLiteral(" IN (0, 1))");
+    else
+        c.constraintSql = extras.constraintSql.toString();
+    c.hasConverter = Codec::converts;
+    c.requiredAtInsert = !c.nullable && c.defaultSql.isEmpty() && !extras.keyOfSqlite;
+    return c;
+}
+
+// Where a model record keeps a column's value: the same value in a field.
+template <auto Member>
+struct Same {
+    template <class M>
+    static const auto& get(const M& model)
+    {
+        return model.*Member;
+    }
+    template <class M, class V>
+    static void set(M& model, const V& value)
+    {
+        model.*Member = value;
+    }
+};
+
+// A column that no model record holds.
+struct Unmapped {
+    template <class M>
+    static int get(const M&)
+    {
+        static_assert(sizeof(M) == 0, "this column has no model field");
+        return 0;
+    }
+    template <class M, class V>
+    static void set(M&, const V&)
+    {
+        static_assert(sizeof(M) == 0, "this column has no model field");
+    }
+};
+
+namespace detail {
+// Row records write date-times as Unix milliseconds in their JSON form.
+template <class T, class M>
+constexpr Field<T, M> rowField(std::string_view name, M T::*member)
+{
+    const auto f = field<T>(name, member);
+    if constexpr (std::is_same_v<M, QDateTime>)
+        return f.writer(&millisJson);
+    else if constexpr (std::is_same_v<M, std::optional<QDateTime>>)
+        return f.writer(&optionalMillisJson);
+    else
+        return f;
+}
+} // namespace detail
+
+// The pieces of the two records, one column at a time.
+#define TOVRA_ROW_MEMBER(member, Type, name, extras, mapping) Type member{};
+#define TOVRA_ROW_FIELD(member, Type, name, extras, mapping) ::tovra::detail::rowField<Self>(#member, &Self::member),
+#define TOVRA_COLUMN_NAME(member, Type, name, extras, mapping) static constexpr QStringView member = u"" name;
+#define TOVRA_COLUMN_INFO(member, Type, name, extras, mapping) ::tovra::columnOf<Type>(u"" name, u"" #member, extras),
+#define TOVRA_ROW_INTO(member, Type, name, extras, mapping) mapping::set(model, member);
+#define TOVRA_SLOT_MEMBER(member, Type, name, extras, mapping) ::tovra::Value<Type> member;
+#define TOVRA_SLOT_FIELD(member, Type, name, extras, mapping) TOVRA_FIELD(member),
+#define TOVRA_SLOT_FROM(member, Type, name, extras, mapping) out.member = mapping::get(model);
+#define TOVRA_NO_COLUMNS(COLUMN)
+
+// The row record `Name` of the table whose columns COLUMNS lists.
+#define TOVRA_ROW_RECORD(Name, COLUMNS)                                                                                \
+    struct Name {                                                                                                      \
+        using Self = Name;                                                                                             \
+        static constexpr std::string_view recordName = #Name;                                                          \
+        COLUMNS(TOVRA_ROW_MEMBER)                                                                                      \
+        bool operator==(const Name&) const = default;                                                                  \
+        static constexpr auto fields() { return std::tuple{COLUMNS(TOVRA_ROW_FIELD)}; }                                \
+        /* The columns' names. */                                                                                      \
+        struct Columns {                                                                                               \
+            COLUMNS(TOVRA_COLUMN_NAME)                                                                                 \
+        };                                                                                                             \
+        static const std::vector<::tovra::ColumnInfo>& columnInfos()                                                   \
+        {                                                                                                              \
+            static const std::vector<::tovra::ColumnInfo> columns{COLUMNS(TOVRA_COLUMN_INFO)};                         \
+            return columns;                                                                                            \
+        }                                                                                                              \
+        /* Sets the model record's fields that the columns hold. */                                                    \
+        template <class Model>                                                                                         \
+        void into(Model& model) const                                                                                  \
+        {                                                                                                              \
+            COLUMNS(TOVRA_ROW_INTO)                                                                                    \
+        }                                                                                                              \
+    };
+
+// The companion `Name` of the row record `RowName`: a slot per column, then
+// the slots EXTRA lists (columns of SQLite's own, such as rowid).
+#define TOVRA_COMPANION(Name, RowName, COLUMNS, EXTRA)                                                                 \
+    struct Name {                                                                                                      \
+        using Self = Name;                                                                                             \
+        using Row = RowName;                                                                                           \
+        static constexpr std::string_view recordName = #Name;                                                          \
+        COLUMNS(TOVRA_SLOT_MEMBER)                                                                                     \
+        EXTRA(TOVRA_SLOT_MEMBER)                                                                                       \
+        bool operator==(const Name&) const = default;                                                                  \
+        static constexpr auto fields() { return std::tuple{COLUMNS(TOVRA_SLOT_FIELD) EXTRA(TOVRA_SLOT_FIELD)}; }       \
+        /* Every column present, with the model record's values. */                                                    \
+        template <class Model>                                                                                         \
+        static Name from(const Model& model)                                                                           \
+        {                                                                                                              \
+            Name out;                                                                                                  \
+            COLUMNS(TOVRA_SLOT_FROM)                                                                                   \
+            return out;                                                                                                \
+        }                                                                                                              \
+    };
 
 // A table description over a row record and its companion.
 template <class Derived, RowRecord R, class C>
@@ -147,9 +289,10 @@ class Table : public TableInfo {
 public:
     using Row = R;
     using Companion = C;
+    using Columns = typename R::Columns;
 
-    Table(const QString& name, const QString& primaryKey)
-        : TableInfo(name, R::columnInfos(), primaryKey)
+    Table(const QString& name, QStringView primaryKey)
+        : TableInfo(name, R::columnInfos(), primaryKey.toString())
     {
     }
 

@@ -17,7 +17,7 @@ TableInfo::TableInfo(QString actualTableName, std::vector<ColumnInfo> columns, Q
 {
 }
 
-int TableInfo::columnIndex(const QString& name) const
+int TableInfo::columnIndex(QStringView name) const
 {
     for (size_t i = 0; i < columns_.size(); ++i)
         if (columns_[i].name == name)
@@ -25,9 +25,9 @@ int TableInfo::columnIndex(const QString& name) const
     return -1;
 }
 
-SqlExpr TableInfo::col(const QString& name) const
+SqlExpr TableInfo::col(QStringView name) const
 {
-    return {quoteIdentifier(aliasedName_) + u'.' + quoteIdentifier(name), {}};
+    return {quoteIdentifier(aliasedName_) + u'.' + quoteIdentifier(name.toString()), {}};
 }
 
 QString TableInfo::createTableSql() const

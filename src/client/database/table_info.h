@@ -48,10 +48,10 @@ public:
     const QString& aliasedName() const { return aliasedName_; }
     const std::vector<ColumnInfo>& columns() const { return columns_; }
     const QString& primaryKey() const { return primaryKey_; }
-    int columnIndex(const QString& name) const;
+    int columnIndex(QStringView name) const;
 
     // `"alias"."column"`, for conditions and ordering.
-    SqlExpr col(const QString& name) const;
+    SqlExpr col(QStringView name) const;
 
     // CREATE TABLE IF NOT EXISTS with every column in order and the primary key last.
     QString createTableSql() const;

@@ -76,7 +76,7 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
 {
     // The download waits in a private scratch file, created exclusively and
     // removed on every way out of this function.
-    const QString scratchDir = QFileInfo(appPath().tempFilePath()).absolutePath();
+    const QString scratchDir = appPath().tempDirPath();
     makePrivateDirs(scratchDir);
     QTemporaryFile scratch(QDir(scratchDir).filePath(QStringLiteral("tempXXXXXX")));
     if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush())
@@ -98,7 +98,10 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
         throw ProfileFileError(*verdict);
 
     const QString target = profilePath(profile);
-    makePrivateDirs(QFileInfo(target).absolutePath());
+    const QString profilesDir = QFileInfo(target).absolutePath();
+    makePrivateDirs(profilesDir);
+    // Copies that runs killed mid-write left beside any profile's file.
+    removeAtomicWriteLeftovers(profilesDir, QStringLiteral("-?[0-9]+\\.yaml"));
     QString error;
     if (!writeFileAtomically(target, bytes, &error))
         throw FileError(("cannot store the profile: " + error).toStdString());
