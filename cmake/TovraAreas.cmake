@@ -34,3 +34,80 @@ function(tovra_add_test_area name)
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRA_BIN_DIR=${TOVRA_BIN_DIR};${A_ENVIRONMENT}")
 endfunction()
+
+# tovra_area(<target> [DIR <folder>] [AS <include path>] [SEES <area>...]
+#            [LIBS <library>...] [HEADERS_ONLY])
+# One area of the client's floors: a static library of the folder's sources
+# (an interface library with HEADERS_ONLY). The area compiles against an
+# include folder of its own, <build>/floors/<target>, that holds links to its
+# own folder and to the folders of the areas it sees (and of those they see),
+# under their include paths ("common", "platform/process"), and nothing else:
+# an include of an area above it, or beside it and not seen, is not found.
+# An area may only see areas declared before it, so the floors stay acyclic.
+# DIR (relative to the calling CMakeLists.txt) defaults to the target name,
+# AS to DIR as given.
+function(tovra_area target)
+  cmake_parse_arguments(A "HEADERS_ONLY" "DIR;AS" "SEES;LIBS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${target})
+  endif()
+  if(NOT A_AS)
+    set(A_AS ${A_DIR})
+  endif()
+  get_filename_component(A_DIR ${A_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(views "${A_AS}=${A_DIR}")
+  foreach(seen ${A_SEES})
+    get_property(seen_views GLOBAL PROPERTY TOVRA_AREA_VIEWS_${seen})
+    if(NOT seen_views)
+      message(FATAL_ERROR "Area ${target} sees ${seen}, which is not an area declared before it")
+    endif()
+    list(APPEND views ${seen_views})
+  endforeach()
+  list(REMOVE_DUPLICATES views)
+  set_property(GLOBAL PROPERTY TOVRA_AREA_VIEWS_${target} "${views}")
+  set_property(GLOBAL APPEND PROPERTY TOVRA_AREAS ${target})
+
+  set(root ${CMAKE_BINARY_DIR}/floors/${target})
+  file(REMOVE_RECURSE ${root})
+  foreach(view ${views})
+    string(REPLACE "=" ";" pair "${view}")
+    list(GET pair 0 path)
+    list(GET pair 1 dir)
+    get_filename_component(parent ${root}/${path} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${root}/${path} SYMBOLIC)
+  endforeach()
+
+  if(A_HEADERS_ONLY)
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${A_SEES} ${A_LIBS})
+    return()
+  endif()
+  tovra_glob_sources(sources ${A_DIR})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PRIVATE ${root})
+  target_link_libraries(${target} PUBLIC ${A_SEES} ${A_LIBS})
+endfunction()
+
+# tovra_area_probe(<name> AREA <target> INCLUDE <header> [BUILDS])
+# A CTest test (label unit) that compiles a one-line file including <header>
+# as a file of the area <target> does, and passes when the header is not
+# found there; with BUILDS, when it compiles. The probe is no part of the
+# normal build: the test builds it.
+function(tovra_area_probe name)
+  cmake_parse_arguments(A "BUILDS" "AREA;INCLUDE" "" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/floor_probes/${name}.cpp)
+  file(WRITE ${source} "// ${A_AREA} includes ${A_INCLUDE}\n#include \"${A_INCLUDE}\"\n")
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
+  target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/floors/${A_AREA})
+  target_link_libraries(${name} PRIVATE tovra_client_base)
+  add_test(NAME floors.${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
+  if(A_BUILDS)
+    set(verdict WILL_FAIL FALSE)
+  else()
+    string(REPLACE "." "\\." pattern "${A_INCLUDE}")
+    set(verdict PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory")
+  endif()
+  # Builds in the one build tree take turns.
+  set_tests_properties(floors.${name} PROPERTIES LABELS unit RESOURCE_LOCK build_tree ${verdict})
+endfunction()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "enum/enum.h"
+#include "common/log_level.h"
 
 #include <QLoggingCategory>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "common/preferences.h"
+#include "preferences/preferences.h"
 
 #include "common/app_path.h"
 #include "common/preferences_store.h"
-#include "common/protected_storage.h"
 #include "models/config.h"
+#include "platform/protected_storage/protected_storage.h"
 
 #include <QtDebug>
 
@@ -15,7 +15,7 @@ const QString versionKey = QStringLiteral("version");
 const QString clashConfigKey = QStringLiteral("clash_config");
 } // namespace
 
-Preferences::Preferences(PreferencesStore* store, ProtectedStorage& secrets) : store_(store), secrets_(secrets) {}
+Preferences::Preferences(PreferencesStore* store, platform::ProtectedStorage& secrets) : store_(store), secrets_(secrets) {}
 
 bool Preferences::saveConfig(const Config& config)
 {
@@ -100,7 +100,7 @@ PreferencesStore* preferencesStore()
 
 Preferences& preferences()
 {
-    static Preferences instance(preferencesStore(), protectedStorage());
+    static Preferences instance(preferencesStore(), platform::protectedStorage());
     return instance;
 }
 

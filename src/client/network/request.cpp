@@ -1,9 +1,9 @@
-#include "common/request.h"
+#include "network/request.h"
 
-#include "common/app_localizations.h"
 #include "common/print.h"
-#include "common/proxy_choice.h"
 #include "common/utils.h"
+#include "l10n/current_app_localizations.h"
+#include "network/proxy_choice.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>

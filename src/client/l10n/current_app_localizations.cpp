@@ -1,4 +1,4 @@
-#include "common/app_localizations.h"
+#include "l10n/current_app_localizations.h"
 
 namespace tovra {
 

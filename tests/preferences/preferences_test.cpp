@@ -1,7 +1,7 @@
-#include "common/preferences.h"
 #include "common/preferences_store.h"
-#include "common/sealed_file_storage.h"
 #include "models/config.h"
+#include "platform/protected_storage/sealed_file_storage.h"
+#include "preferences/preferences.h"
 #include "support/fake_protected_storage.h"
 #include "support/file_checks.h"
 
@@ -189,7 +189,7 @@ TEST_F(PreferencesTest, SavingTheDefaultsWritesEveryKeyInOrder)
 TEST_F(PreferencesTest, TheWebDavPasswordLivesOnlyInProtectedStorage)
 {
     QTemporaryDir keys;
-    SealedFileStorage sealed(keys.path() + "/keyring", home.path() + "/protected");
+    platform::SealedFileStorage sealed(keys.path() + "/keyring", home.path() + "/protected");
     Preferences real(store.get(), sealed);
 
     Config config;

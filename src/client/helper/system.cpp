@@ -1,4 +1,4 @@
-#include "common/system.h"
+#include "helper/system.h"
 
 #include <QOperatingSystemVersion>
 

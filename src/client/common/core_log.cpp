@@ -1,4 +1,4 @@
-#include "core/core_log.h"
+#include "common/core_log.h"
 
 #include "common/print.h"
 

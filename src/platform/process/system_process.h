@@ -12,7 +12,7 @@
 #include <chrono>
 #include <optional>
 
-namespace tovra {
+namespace tovra::platform {
 
 struct ProcessOutput {
     int exitCode = 0;
@@ -36,4 +36,4 @@ public:
     static QString toolPath(const QString& program);
 };
 
-} // namespace tovra
+} // namespace tovra::platform

@@ -1,8 +1,8 @@
 #include "common/app_path.h"
-#include "common/request.h"
+#include "common/loopback_http_server.h"
 #include "fake_config_validator.h"
-#include "loopback_http_server.h"
-#include "models/profile_file.h"
+#include "network/request.h"
+#include "profiles/profile_file.h"
 #include "support/run_task.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "common/helper_client.h"
+#include "helper/helper_client.h"
 
 #include "common/app_path.h"
 #include "support/run_task.h"

@@ -1,4 +1,4 @@
-#include "common/sealed_file_storage.h"
+#include "platform/protected_storage/sealed_file_storage.h"
 #include "support/file_checks.h"
 
 #include <QDir>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tovra {
+namespace tovra::platform {
 namespace {
 
 using testing::filesHolding;
@@ -111,4 +111,4 @@ TEST_F(SealedFileStorageTest, RefusesNamesThatCannotBeFileNames)
 }
 
 } // namespace
-} // namespace tovra
+} // namespace tovra::platform

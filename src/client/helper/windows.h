@@ -5,9 +5,9 @@
 // each state. Every operation is asynchronous on the UI thread; the elevated
 // command is never waited for, only the state that follows it, which is why
 // each elevated action ends in polling.
-#include "common/helper_client.h"
 #include "common/json.h"
 #include "enum/enum.h"
+#include "helper/helper_client.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "common/proxy_choice.h"
+#include "network/proxy_choice.h"
 
 namespace tovra {
 

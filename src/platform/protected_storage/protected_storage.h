@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace tovra {
+namespace tovra::platform {
 
 class ProtectedStorage {
 public:
@@ -25,4 +25,4 @@ public:
 // The process-wide storage of the signed-in user, made on first use.
 ProtectedStorage& protectedStorage();
 
-} // namespace tovra
+} // namespace tovra::platform

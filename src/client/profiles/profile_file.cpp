@@ -1,11 +1,11 @@
-#include "models/profile_file.h"
+#include "profiles/profile_file.h"
 
 #include "common/app_path.h"
 #include "common/config_validator.h"
 #include "common/file_ext.h"
-#include "common/request.h"
 #include "common/string_ext.h"
 #include "common/utils.h"
+#include "network/request.h"
 
 #include <QDateTime>
 #include <QDir>

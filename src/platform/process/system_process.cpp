@@ -1,4 +1,4 @@
-#include "common/system_process.h"
+#include "platform/process/system_process.h"
 
 #include "common/app_path.h"
 
@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace tovra {
+namespace tovra::platform {
 
 namespace {
 
@@ -117,4 +117,4 @@ QCoro::Task<int> SystemProcess::runas(QString file, QString parameters)
     }
 }
 
-} // namespace tovra
+} // namespace tovra::platform

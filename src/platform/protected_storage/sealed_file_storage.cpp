@@ -1,4 +1,4 @@
-#include "common/sealed_file_storage.h"
+#include "platform/protected_storage/sealed_file_storage.h"
 
 #include "common/app_path.h"
 #include "common/file_ext.h"
@@ -18,7 +18,7 @@
 #include <memory>
 #include <unistd.h>
 
-namespace tovra {
+namespace tovra::platform {
 
 namespace {
 constexpr int keySize = 32;
@@ -227,4 +227,4 @@ ProtectedStorage& protectedStorage()
     return storage;
 }
 
-} // namespace tovra
+} // namespace tovra::platform

@@ -1,4 +1,4 @@
-#include "core/core_log.h"
+#include "common/core_log.h"
 #include "providers/app_state_cells.h"
 #include "providers/global_state.h"
 

@@ -15,13 +15,15 @@
 namespace tovra {
 
 class PreferencesStore;
+namespace platform {
 class ProtectedStorage;
+}
 struct Config;
 
 class Preferences {
 public:
     // `store` may be null (the store did not open).
-    Preferences(PreferencesStore* store, ProtectedStorage& secrets);
+    Preferences(PreferencesStore* store, platform::ProtectedStorage& secrets);
 
     bool isInit() const { return store_ != nullptr; }
 
@@ -42,7 +44,7 @@ private:
     std::optional<Json> objectUnder(const char* key) const;
 
     PreferencesStore* store_;
-    ProtectedStorage& secrets_;
+    platform::ProtectedStorage& secrets_;
 };
 
 // The process-wide store in the home directory, opened on first use; null

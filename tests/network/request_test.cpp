@@ -1,6 +1,6 @@
-#include "common/request.h"
+#include "common/loopback_http_server.h"
 #include "common/utils.h"
-#include "loopback_http_server.h"
+#include "network/request.h"
 #include "support/run_task.h"
 
 #include <QTcpServer>

@@ -9,11 +9,11 @@
 // copied under another name does not open. The key is made once, on the first
 // write, and never leaves its file; keeping it apart from the values means a
 // copy of the values folder alone reveals nothing.
-#include "common/protected_storage.h"
+#include "platform/protected_storage/protected_storage.h"
 
 #include <QMutex>
 
-namespace tovra {
+namespace tovra::platform {
 
 class SealedFileStorage final : public ProtectedStorage {
 public:
@@ -39,4 +39,4 @@ private:
     mutable QByteArray key_;
 };
 
-} // namespace tovra
+} // namespace tovra::platform

@@ -1,8 +1,8 @@
-#include "common/windows.h"
+#include "helper/windows.h"
 
 #include "common/app_path.h"
-#include "common/system_process.h"
-#include "core/core_log.h"
+#include "common/core_log.h"
+#include "platform/process/system_process.h"
 
 #include <QDir>
 
@@ -72,7 +72,7 @@ QCoro::Task<Status> Windows::checkService()
         co_return snapshot->matchesCurrentCore(helper_.token()) ? Status::running : Status::apiMismatch;
     if (co_await helper_.pingHelper())
         co_return Status::running;
-    const auto query = co_await SystemProcess::run(u"sc"_qs, scArguments(u"query"), limits_.query);
+    const auto query = co_await platform::SystemProcess::run(u"sc"_qs, scArguments(u"query"), limits_.query);
     if (!query || query->exitCode != 0)
         co_return Status::none;
     co_return statusFromQuery(query->standardOutput, query->standardError);
@@ -90,7 +90,7 @@ Status Windows::statusFromQuery(const QString& output, const QString& error)
 
 QCoro::Task<bool> Windows::runas(QString arguments)
 {
-    const int code = co_await SystemProcess::runas(u"cmd.exe"_qs, arguments);
+    const int code = co_await platform::SystemProcess::runas(u"cmd.exe"_qs, arguments);
     coreLog(u"windows runas: cmd.exe "_qs + arguments + u" resultCode:"_qs + QString::number(code), LogLevel::warning);
     co_return code > 32;
 }
@@ -163,7 +163,7 @@ QCoro::Task<Status> Windows::startInstalledService()
     const Status state = co_await checkService();
     if (!startable(state))
         co_return state;
-    if (!co_await SystemProcess::run(u"sc"_qs, scArguments(u"start"), limits_.control))
+    if (!co_await platform::SystemProcess::run(u"sc"_qs, scArguments(u"start"), limits_.control))
         co_return Status::repairRequired;
     co_return co_await pollUntilRunning(limits_.controlPolls, limits_.controlPoll);
 }
@@ -177,7 +177,7 @@ QCoro::Task<WindowsHelperServiceActionResult> Windows::startInstalledServiceActi
 QCoro::Task<WindowsHelperServiceActionResult> Windows::stopInstalledServiceAction()
 {
     co_await helper_.stopCoreByHelper();
-    if (!co_await SystemProcess::run(u"sc"_qs, scArguments(u"stop"), limits_.control))
+    if (!co_await platform::SystemProcess::run(u"sc"_qs, scArguments(u"stop"), limits_.control))
         co_return WindowsHelperServiceActionResult{false, co_await checkService()};
     Status state = Status::running;
     for (int i = 0; i < limits_.controlPolls; ++i) {

@@ -1,8 +1,8 @@
 // The helper-service control against a scripted helper on loopback and
 // scripted "sc" and elevation tools in the installation folder.
 #include "common/app_path.h"
-#include "common/system.h"
-#include "common/windows.h"
+#include "helper/system.h"
+#include "helper/windows.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/tiny_http_server.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The client's small platform facade: is the privileged helper there, the
 // elevated authorisation of the core, and the system's version.
-#include "common/helper_client.h"
-#include "common/windows.h"
 #include "enum/enum.h"
+#include "helper/helper_client.h"
+#include "helper/windows.h"
 
 #include <qcoro/qcorotask.h>
 
