@@ -96,6 +96,10 @@ endfunction()
 # normal build: the test builds it.
 function(tovra_area_probe name)
   cmake_parse_arguments(A "BUILDS" "AREA;INCLUDE" "" ${ARGN})
+  # The header must exist, so that "not found" means "not visible".
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/client/${A_INCLUDE} AND NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${A_INCLUDE})
+    message(FATAL_ERROR "Probe ${name}: there is no header ${A_INCLUDE}")
+  endif()
   set(source ${CMAKE_BINARY_DIR}/floor_probes/${name}.cpp)
   file(WRITE ${source} "// ${A_AREA} includes ${A_INCLUDE}\n#include \"${A_INCLUDE}\"\n")
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})

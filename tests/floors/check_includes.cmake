@@ -1,0 +1,27 @@
+# cmake -DROOT=<source folder> -P check_includes.cmake
+# Fails, naming each line, when an include climbs out of its folder ("../")
+# anywhere in src/, tests/ or bench/, or when a file of src/client/common
+# includes a header of ours from outside common/.
+set(found)
+file(GLOB_RECURSE files ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/src/*.c ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp
+     ${ROOT}/tests/*.c ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\.[/\\\\]")
+  foreach(line ${lines})
+    list(APPEND found "${file}: ${line}")
+  endforeach()
+endforeach()
+file(GLOB_RECURSE common ${ROOT}/src/client/common/*)
+foreach(file ${common})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/")
+  foreach(line ${lines})
+    if(NOT line MATCHES "#[ \t]*include[ \t]*\"common/")
+      list(APPEND found "${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES found)
+if(found)
+  list(JOIN found "\n" text)
+  message(FATAL_ERROR "Includes that step around the floors:\n${text}")
+endif()
