@@ -1,8 +1,29 @@
-# cmake -DROOT=<source folder> -P check_includes.cmake
+# cmake -DROOT=<source folder> [-DRULES=<build>/floors/rules.cmake] -P check_includes.cmake
 # Fails, naming each line, when an include climbs out of its folder ("../")
-# anywhere in src/, tests/ or bench/, or when a file of src/client/common
-# includes a header of ours from outside common/.
+# anywhere in src/, tests/ or bench/, when a file of src/client/common
+# includes a header of ours from outside common/, or (with RULES) when a file
+# of an area includes an area the area does not see.
 set(found)
+if(RULES)
+  include(${RULES})
+  foreach(area ${TOVRA_FLOOR_AREAS})
+    set(refused ${TOVRA_FLOOR_PATHS})
+    list(REMOVE_ITEM refused ${TOVRA_FLOOR_${area}_SEES})
+    file(GLOB_RECURSE files ${TOVRA_FLOOR_${area}_DIR}/*.h ${TOVRA_FLOOR_${area}_DIR}/*.cpp)
+    foreach(file ${files})
+      file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" path "${line}")
+        foreach(prefix ${refused})
+          string(FIND "${path}" "${prefix}/" at)
+          if(at EQUAL 0)
+            list(APPEND found "${file}: ${line} (${area} does not see ${prefix}/)")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
 file(GLOB_RECURSE files ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/src/*.c ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp
      ${ROOT}/tests/*.c ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
 foreach(file ${files})
