@@ -1,10 +1,10 @@
 // Installs the helper service elevated through the stand-in tools, starts the
 // core through it and checks that the core is the helper's child.
 #include "common/app_path.h"
-#include "common/system_process.h"
-#include "common/windows.h"
-#include "core/core_service.h"
 #include "common/utils.h"
+#include "core/core_service.h"
+#include "helper/windows.h"
+#include "platform/process/system_process.h"
 #include "support/quor_test_peer.h"
 #include "support/run_task.h"
 
@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override
     {
-        runTask(SystemProcess::run(u"sc"_qs, {u"stop"_qs, u"tovraHelperService"_qs}, 5s));
-        runTask(SystemProcess::run(u"sc"_qs, {u"delete"_qs, u"tovraHelperService"_qs}, 5s));
+        runTask(platform::SystemProcess::run(u"sc"_qs, {u"stop"_qs, u"tovraHelperService"_qs}, 5s));
+        runTask(platform::SystemProcess::run(u"sc"_qs, {u"delete"_qs, u"tovraHelperService"_qs}, 5s));
     }
 
     QTemporaryDir scm;

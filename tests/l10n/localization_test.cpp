@@ -1,6 +1,6 @@
-#include "common/app_localizations.h"
 #include "l10n/app_localization_delegate.h"
 #include "l10n/catalogues.h"
+#include "l10n/current_app_localizations.h"
 #include "l10n/locale_resolution.h"
 #include "l10n/localization_scope.h"
 #include "l10n/messages_all.h"

@@ -1,4 +1,4 @@
-#include "quor_api/quor_abi.h"
+#include "platform/quor_api/quor_abi.h"
 #include "quor_api/quor_lib.h"
 
 #include "support/quor_test_peer.h"

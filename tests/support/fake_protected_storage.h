@@ -1,12 +1,12 @@
 #pragma once
 // Protected storage kept in memory, for tests. `failPuts` makes every put fail.
-#include "common/protected_storage.h"
+#include "platform/protected_storage/protected_storage.h"
 
 #include <QHash>
 
 namespace tovra {
 
-class FakeProtectedStorage final : public ProtectedStorage {
+class FakeProtectedStorage final : public platform::ProtectedStorage {
 public:
     bool put(const QString& name, const QByteArray& value) override
     {

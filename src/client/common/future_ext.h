@@ -64,8 +64,8 @@ QCoro::Task<> settleFrom(QCoro::Task<T> pending, std::shared_ptr<TimeoutRace<T>>
 
 // Yields `pending`'s result when it arrives within `timeout`, otherwise what
 // `onTimeout` yields. Independently, `onLast` runs `timeout` + 300 ms after
-// the call even when the result came long before: the core link uses it to
-// drop a request from its pending table whatever happened.
+// the call even when the result came long before, e.g. to drop a request from
+// a table of open requests whatever happened.
 template <class T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> pending, std::chrono::milliseconds timeout, std::function<T()> onTimeout,
                            std::function<void()> onLast = {})

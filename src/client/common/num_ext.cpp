@@ -1,6 +1,6 @@
 #include "common/num_ext.h"
 
-#include "enum/enum.h"
+#include "common/traffic_unit.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,18 +1,24 @@
 #include "common/print.h"
 
-#include "models/log.h"
-#include "providers/app_state_cells.h"
-#include "providers/global_state.h"
+#include <atomic>
 
 namespace tovra {
 
+namespace {
+std::atomic<LogSink> logSink{nullptr};
+}
+
+void setLogSink(LogSink sink)
+{
+    logSink.store(sink, std::memory_order_release);
+}
+
 void CommonPrint::log(const QString& text, LogLevel level) const
 {
-    const QString payload = QStringLiteral("[APP] ") + text;
-    const GlobalState& state = globalState();
-    if (!state.attached() || !state.container())
+    const LogSink sink = logSink.load(std::memory_order_acquire);
+    if (!sink)
         return;
-    state.container()->notifier(logsProvider()).add(Log{level, payload, Log::stampNow()});
+    sink(level, QStringLiteral("[APP] ") + text);
 }
 
 const CommonPrint& commonPrint()

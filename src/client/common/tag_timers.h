@@ -2,7 +2,7 @@
 // One single-shot timer per tag, each with the work to run when it expires:
 // the shared machinery of `Debouncer` and `Throttler`. Timers run on the
 // event loop of the thread that owns the instance.
-#include "enum/enum.h"
+#include "common/function_tag.h"
 
 #include <chrono>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "core/core_controller.h"
 
 #include "common/app_path.h"
+#include "common/core_log.h"
 #include "core/core_json.h"
-#include "core/core_log.h"
 #include "models/group_computations.h"
 #include "models/init_params.h"
 

@@ -1,6 +1,6 @@
 #include "core/core_event_manager.h"
 
-#include "core/core_log.h"
+#include "common/core_log.h"
 
 namespace tovra {
 

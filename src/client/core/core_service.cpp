@@ -1,11 +1,11 @@
 #include "core/core_service.h"
 
 #include "common/app_path.h"
-#include "common/windows.h"
+#include "common/core_log.h"
+#include "common/utils.h"
 #include "core/core_event_manager.h"
 #include "core/core_json.h"
-#include "core/core_log.h"
-#include "common/utils.h"
+#include "helper/windows.h"
 #include "models/action.h"
 
 #include <QDateTime>

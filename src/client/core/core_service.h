@@ -4,8 +4,8 @@
 #include "core/wake_list.h"
 // moc cannot read the enumeration macros; it does not need these.
 #ifndef Q_MOC_RUN
-#include "common/helper_client.h"
 #include "enum/enum.h"
+#include "helper/helper_client.h"
 #include "models/action_result.h"
 #endif
 

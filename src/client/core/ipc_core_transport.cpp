@@ -1,6 +1,6 @@
 #include "core/ipc_core_transport.h"
 
-#include "core/core_log.h"
+#include "common/core_log.h"
 
 #include <QPointer>
 #include <QStringDecoder>

@@ -3,7 +3,10 @@
 // significant where code selects by position (CoreEventType, ProxiesSortType,
 // TrafficUnit, KeyboardModifier).
 #include "common/enum_meta.h"
+#include "common/function_tag.h"
+#include "common/log_level.h"
 #include "common/record.h"
+#include "common/traffic_unit.h"
 
 #include <QString>
 
@@ -11,7 +14,7 @@ namespace tovra {
 
 // Core configuration values.
 TOVRA_ENUM(Mode, rule, global, direct)
-TOVRA_ENUM(LogLevel, debug, info, warning, error, silent)
+// LogLevel lives in common/log_level.h: the client's log line needs it.
 TOVRA_ENUM(TunStack, gvisor, system, mixed)
 TOVRA_ENUM_TEXTS(DnsMode, TOVRA_TEXTS("normal", "fake-ip", "redir-host", "hosts"), normal, fakeIp, redirHost, hosts)
 TOVRA_ENUM(FindProcessMode, always, off)
@@ -58,7 +61,7 @@ TOVRA_ENUM(KeyboardModifier, alt, capsLock, control, fn, meta, shift)
 TOVRA_ENUM(DashboardWidget, networkSpeed, outboundModeV2, outboundMode, trafficUsage, networkDetection, tunButton,
            vpnButton, systemProxyButton, intranetIp, memoryInfo)
 TOVRA_ENUM(RestoreStrategy, compatible, override)
-TOVRA_ENUM(TrafficUnit, B, KB, MB, GB, TB)
+// TrafficUnit lives in common/traffic_unit.h: the traffic display texts need it.
 TOVRA_ENUM(ViewMode, mobile, laptop, desktop)
 TOVRA_ENUM(PageLabel, dashboard, proxies, profiles)
 TOVRA_ENUM(LoadingTag, profiles, proxies, batteryOptimization)
@@ -67,8 +70,7 @@ TOVRA_ENUM_TEXTS(ChipType, TOVRA_TEXTS("delete"), delete_)
 TOVRA_ENUM(CommonCardType, plain, filled)
 TOVRA_ENUM(ItemPosition, start, middle, end, startAndEnd)
 TOVRA_ENUM(SupportPlatform, windows, linux, macos)
-TOVRA_ENUM(FunctionTag, applyProfile, updateConfig, updateGroups, changeProxy, savePreferences, loadedProvider,
-           updateDelay, checkIp, suspend, autoLaunch, renderPause)
+// FunctionTag lives in common/function_tag.h: the timing helpers need it.
 
 // GroupType: parsing ignores letter case and accepts the core's spellings.
 GroupType parseGroupType(const QString& text);

@@ -1,6 +1,6 @@
 #include "models/config.h"
 
-#include "common/protected_storage.h"
+#include "platform/protected_storage/protected_storage.h"
 
 namespace tovra {
 
@@ -15,7 +15,7 @@ Json writeDavPropsWithoutPassword(const std::optional<DAVProps>& props)
 }
 } // namespace detail
 
-Config Config::realFromJson(const std::optional<Json>& j, const ProtectedStorage& secrets)
+Config Config::realFromJson(const std::optional<Json>& j, const platform::ProtectedStorage& secrets)
 {
     if (!j)
         return defaultConfig();
@@ -29,7 +29,7 @@ Config Config::realFromJson(const std::optional<Json>& j, const ProtectedStorage
 
 Config Config::realFromJson(const std::optional<Json>& j)
 {
-    return realFromJson(j, protectedStorage());
+    return realFromJson(j, platform::protectedStorage());
 }
 
 const Config& defaultConfig()

@@ -20,7 +20,9 @@
 
 namespace tovra {
 
+namespace platform {
 class ProtectedStorage;
+}
 
 // The entry of protected storage that holds the WebDAV password.
 inline constexpr auto webDavPasswordName = "tovra_webdav_password";
@@ -67,7 +69,7 @@ struct Config {
     // Nothing gives defaultConfig(); an object is read strictly (failures
     // raise a JsonReadError), and an empty WebDAV password is taken from
     // `secrets`. Reading changes nothing anywhere.
-    static Config realFromJson(const std::optional<Json>& j, const ProtectedStorage& secrets);
+    static Config realFromJson(const std::optional<Json>& j, const platform::ProtectedStorage& secrets);
     static Config realFromJson(const std::optional<Json>& j);
 };
 

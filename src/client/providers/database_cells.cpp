@@ -6,7 +6,7 @@
 #include "database/row_mapping.h"
 #include "database/rules_dao.h"
 #include "database/table_ops.h"
-#include "models/profile_file.h"
+#include "profiles/profile_file.h"
 #include "providers/with_rollback.h"
 
 #include <QPointer>

@@ -8,6 +8,10 @@ class StateContainer;
 
 class GlobalState {
 public:
+    // Installs the log sink of common/print.h: from then on, a log line goes
+    // to the logs cell of the container while attached.
+    GlobalState();
+
     // True once the one-time start work after the first frame has run; never
     // reset. Log lines are recorded only from then on.
     bool attached() const { return attached_; }

@@ -1,6 +1,6 @@
 #include "quor_api/quor_lib.h"
 
-#include "quor_api/quor_abi.h"
+#include "platform/quor_api/quor_abi.h"
 
 #include "common/resume_soon.h"
 

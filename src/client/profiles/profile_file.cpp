@@ -1,0 +1,148 @@
+#include "profiles/profile_file.h"
+
+#include "common/app_path.h"
+#include "common/config_validator.h"
+#include "common/file_ext.h"
+#include "common/string_ext.h"
+#include "common/utils.h"
+#include "network/request.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <yaml-cpp/yaml.h>
+
+namespace tovra {
+
+namespace {
+
+// Used when the core gave no answer: the text must at least be a YAML
+// mapping, or it is not stored.
+std::optional<QString> localConfigProblem(const QByteArray& bytes)
+{
+    try {
+        const YAML::Node root = YAML::Load(bytes.toStdString());
+        if (!root.IsMap())
+            return QStringLiteral("The configuration is not a YAML mapping");
+        return std::nullopt;
+    } catch (const YAML::Exception& e) {
+        return QStringLiteral("The configuration is not valid YAML: ") + QString::fromStdString(e.what());
+    }
+}
+
+QString profilePath(const Profile& profile)
+{
+    return appPath().getProfilePath(QString::number(profile.id));
+}
+
+} // namespace
+
+QString ProfileExtension::file(const Profile& profile)
+{
+    const QString path = profilePath(profile);
+    if (!QFileInfo::exists(path))
+        safeWriteAsBytes(path, {});
+    return path;
+}
+
+QString ProfileExtension::updatingKey(const Profile& profile)
+{
+    return QStringLiteral("profile_") + QString::number(profile.id);
+}
+
+QCoro::Task<std::optional<Profile>> ProfileExtension::checkAndUpdateAndCopy(Profile profile,
+                                                                            ProfileFileServices services)
+{
+    if (QFileInfo::exists(profilePath(profile)) || profile.url.isEmpty())
+        co_return std::nullopt;
+    co_return co_await update(std::move(profile), services);
+}
+
+QCoro::Task<Profile> ProfileExtension::update(Profile profile, ProfileFileServices services)
+{
+    Request& http = services.request ? *services.request : request();
+    const HttpFileResponse response = co_await http.getFileResponseForUrl(profile.url);
+    const auto disposition = response.header("content-disposition");
+    const auto userInfo = response.header("subscription-userinfo");
+    profile.label = takeFirstValid(profile.label, {utils().getFileNameForDisposition(disposition).value_or(QString()),
+                                                   QString::number(profile.id)});
+    profile.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
+    co_return co_await saveFile(std::move(profile), response.body, services);
+}
+
+QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes, ProfileFileServices services)
+{
+    // The download waits in a private scratch file, created exclusively and
+    // removed on every way out of this function.
+    const QString scratchDir = appPath().tempDirPath();
+    makePrivateDirs(scratchDir);
+    QTemporaryFile scratch(QDir(scratchDir).filePath(QStringLiteral("tempXXXXXX")));
+    if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush())
+        throw FileError(("cannot write the download: " + scratch.errorString()).toStdString());
+    scratch.close();
+
+    std::shared_ptr<ConfigValidator> installed;
+    ConfigValidator* validator = services.validator;
+    if (!validator) {
+        installed = configValidator();
+        validator = installed.get();
+    }
+    std::optional<QString> verdict;
+    if (validator)
+        verdict = co_await validator->validateConfig(scratch.fileName());
+    if (!verdict)
+        verdict = localConfigProblem(bytes).value_or(QString());
+    if (!verdict->isEmpty())
+        throw ProfileFileError(*verdict);
+
+    const QString target = profilePath(profile);
+    const QString profilesDir = QFileInfo(target).absolutePath();
+    makePrivateDirs(profilesDir);
+    // Copies that runs killed mid-write left beside any profile's file.
+    removeAtomicWriteLeftovers(profilesDir, QStringLiteral("-?[0-9]+\\.yaml"));
+    QString error;
+    if (!writeFileAtomically(target, bytes, &error))
+        throw FileError(("cannot store the profile: " + error).toStdString());
+
+    profile.lastUpdateDate = QDateTime::currentDateTime();
+    co_return profile;
+}
+
+std::optional<Profile> ProfilesExt::getProfile(const QList<Profile>& profiles, std::optional<qint64> id)
+{
+    if (!id)
+        return std::nullopt;
+    for (const Profile& p : profiles)
+        if (p.id == *id)
+            return p;
+    return std::nullopt;
+}
+
+Profile ProfilesExt::optimizeLabel(const QList<Profile>& profiles, const Profile& profile)
+{
+    Profile out = profile;
+    out.label = getLabel(profiles, profile.label, profile.id);
+    return out;
+}
+
+QString ProfilesExt::getLabel(const QList<Profile>& profiles, const QString& label, qint64 id)
+{
+    // Each pass needs another profile holding the candidate, and every pass
+    // makes a label no earlier pass made, so this ends within the list's size.
+    QString current = label;
+    while (true) {
+        QString candidate = current.trimmed();
+        if (candidate.isEmpty())
+            candidate = QString::number(id);
+        const bool taken = std::any_of(profiles.begin(), profiles.end(), [&](const Profile& p) {
+            return p.id != id && p.label == candidate;
+        });
+        if (!taken)
+            return current;
+        current = utils().getOverwriteLabel(candidate);
+    }
+}
+
+} // namespace tovra
