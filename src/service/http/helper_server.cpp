@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/connection_guard.h"
 #include "http/helper_connection.h"
 
 #if !defined(_WIN32)
@@ -33,8 +34,9 @@ void keep_from_children(Socket& socket)
 
 }  // namespace
 
-HelperServer::HelperServer(asio::io_context& io, Hub& hub)
-    : io_(io), hub_(hub), acceptor_(io), retry_timer_(io)
+HelperServer::HelperServer(asio::io_context& io, Hub& hub, ConnectionLimits limits)
+    : io_(io), hub_(hub), limits_(limits), registry_(ConnectionRegistry::create(limits.max_connections)), acceptor_(io),
+      retry_timer_(io)
 {
 }
 
@@ -74,20 +76,43 @@ void HelperServer::serve(unsigned workers)
     start_accepting();
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i)
-        threads.emplace_back([this] { io_.run(); });
-    io_.run();
+        threads.emplace_back([this] { run_worker(); });
+    run_worker();
     for (auto& thread : threads)
         thread.join();
+}
+
+asio::ip::tcp::endpoint HelperServer::local_endpoint() const
+{
+    boost::system::error_code ignored;
+    return acceptor_.local_endpoint(ignored);
+}
+
+std::size_t HelperServer::open_connections() const
+{
+    return registry_->size();
+}
+
+// Connections catch their own exceptions; anything else that escapes a
+// handler is logged, and the worker goes on.
+void HelperServer::run_worker()
+{
+    bool failed = false;
+    while (!run_guarded([this] { io_.run(); }, failed))
+        failed = false;
 }
 
 void HelperServer::accept_next()
 {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (!ec) {
-            keep_from_children(socket);
-            boost::system::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HelperConnection>(std::move(socket), hub_)->start();
+            bool failed = false;
+            run_guarded([&] {
+                keep_from_children(socket);
+                boost::system::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<HelperConnection>(std::move(socket), hub_, limits_, registry_->admit())->start();
+            }, failed);
             accept_next();
             return;
         }
