@@ -7,10 +7,6 @@
 #include "http/connection_guard.h"
 #include "http/helper_connection.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#endif
-
 namespace tovra::helper {
 
 namespace asio = boost::asio;
@@ -20,23 +16,11 @@ namespace {
 
 constexpr int LISTEN_BACKLOG = 128;
 
-// Processes the helper starts must not inherit its sockets.
-template <typename Socket>
-void keep_from_children(Socket& socket)
-{
-#if !defined(_WIN32)
-    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-#else
-    const SOCKET native = socket.native_handle();
-    ::SetHandleInformation(reinterpret_cast<HANDLE>(native), HANDLE_FLAG_INHERIT, 0);
-#endif
-}
-
 }  // namespace
 
-HelperServer::HelperServer(asio::io_context& io, Hub& hub, ConnectionLimits limits)
-    : io_(io), hub_(hub), limits_(limits), registry_(ConnectionRegistry::create(limits.max_connections)), acceptor_(io),
-      retry_timer_(io)
+HelperServer::HelperServer(asio::io_context& io, Hub& hub, SocketSetup& sockets, ConnectionLimits limits)
+    : io_(io), hub_(hub), sockets_(sockets), limits_(limits),
+      registry_(ConnectionRegistry::create(limits.max_connections)), acceptor_(io), retry_timer_(io)
 {
 }
 
@@ -44,15 +28,8 @@ boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
 {
     boost::system::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) {
-        keep_from_children(acceptor_);
-#if !defined(_WIN32)
-        // On Linux this only lets a restarted helper bind over connections of
-        // its predecessor still in TIME_WAIT (Windows allows that without an
-        // option); a port that another process listens on still fails.
-        acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
-#endif
-    }
+    if (!ec)
+        ec = sockets_.prepare_listener(acceptor_);
     if (!ec)
         acceptor_.bind(endpoint, ec);
     if (!ec)
@@ -108,7 +85,7 @@ void HelperServer::accept_next()
         if (!ec) {
             bool failed = false;
             run_guarded([&] {
-                keep_from_children(socket);
+                sockets_.prepare_connection(socket);
                 boost::system::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
                 std::make_shared<HelperConnection>(std::move(socket), hub_, limits_, registry_->admit())->start();

@@ -6,6 +6,7 @@
 
 #include "http/connection_limits.h"
 #include "http/connection_registry.h"
+#include "http/socket_setup.h"
 #include "hub/request_router.h"
 
 namespace tovra::helper {
@@ -17,10 +18,10 @@ namespace tovra::helper {
 // it closes the one connection it came from.
 class HelperServer {
 public:
-    HelperServer(boost::asio::io_context& io, Hub& hub, ConnectionLimits limits = {});
+    HelperServer(boost::asio::io_context& io, Hub& hub, SocketSetup& sockets, ConnectionLimits limits = {});
 
-    // Creates, binds and listens (backlog 128, no address reuse). On failure
-    // the listener stays closed and the error is given back.
+    // Creates, prepares as the platform asks, binds and listens (backlog 128).
+    // On failure the listener stays closed and the error is given back.
     boost::system::error_code listen(const boost::asio::ip::tcp::endpoint& endpoint);
     void start_accepting();
     // Accepts and serves on `workers` threads, the calling one included, until
@@ -36,6 +37,7 @@ private:
 
     boost::asio::io_context& io_;
     Hub& hub_;
+    SocketSetup& sockets_;
     const ConnectionLimits limits_;
     std::shared_ptr<ConnectionRegistry> registry_;
     boost::asio::ip::tcp::acceptor acceptor_;

@@ -12,6 +12,7 @@
 #include "common/raw_client.h"
 #include "common/system_support.h"
 #include "http/helper_server.h"
+#include "linux/socket_setup.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
 
 class Server {
 public:
-    explicit Server(ConnectionLimits limits = {}) : server_(io_, hub_, limits)
+    explicit Server(ConnectionLimits limits = {}) : server_(io_, hub_, sockets_, limits)
     {
         const auto ec = server_.listen({boost::asio::ip::make_address_v4("127.0.0.1"), 0});
         EXPECT_FALSE(ec) << ec.message();
@@ -61,6 +62,7 @@ private:
     LastErrorSlot last_error_;
     StatusClock clock_;
     Hub hub_{TOKEN, core_, logs_, last_error_, clock_};
+    LinuxSocketSetup sockets_;
     boost::asio::io_context io_{2};
     HelperServer server_;
     std::uint16_t port_ = 0;
