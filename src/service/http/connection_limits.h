@@ -12,10 +12,9 @@ namespace tovra::helper {
 struct ConnectionLimits {
     // Open connections; one more closes the connection idle longest.
     std::size_t max_connections = 64;
-    // From opening (or from the first byte after an idle pause) to a complete
-    // request head, HTTP/2 preface included.
+    // From opening to the first complete request head, HTTP/2 preface included.
     std::chrono::steady_clock::duration head_time = std::chrono::seconds(10);
-    // From the last complete request to the next request's first byte.
+    // From the last complete request to the next complete request head.
     std::chrono::steady_clock::duration idle_time = std::chrono::seconds(30);
 };
 

@@ -104,34 +104,16 @@ void HelperConnection::detect()
 }
 #endif
 
-// Between requests: the idle time runs until the next request's first byte,
-// which starts its head time.
-void HelperConnection::await_request()
-{
-    buffer_.max_size(HEADER_LIMIT);
-    if (buffer_.size() > 0) {
-        head_deadline_ = std::chrono::steady_clock::now() + limits_.head_time;
-        return read_head();
-    }
-    stream_.expires_after(limits_.idle_time);
-    stream_.async_read_some(buffer_.prepare(READ_CHUNK), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-        self->guarded([&] {
-            self->buffer_.commit(n);
-            if (ec)
-                return self->close();
-            self->head_deadline_ = std::chrono::steady_clock::now() + self->limits_.head_time;
-            self->read_head();
-        });
-    });
-}
-
 void HelperConnection::read_head()
 {
     parser_.emplace();
     parser_->body_limit(MAX_START_BODY);
     parser_->header_limit(HEADER_LIMIT);
     buffer_.max_size(HEADER_LIMIT);
-    stream_.expires_at(head_deadline_);
+    // A head already read whole needs no further read, nor its deadline set.
+    const auto data = buffer_.cdata();
+    if (std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") == std::string_view::npos)
+        stream_.expires_at(head_deadline_);
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
         self->guarded([&] { self->on_head(ec, n); });
     });
@@ -197,12 +179,15 @@ void HelperConnection::send(const HelperReply& reply, bool head, bool keep_alive
     if (!head)
         res->body() = reply.body;
     res->content_length(reply.body.size());
-    stream_.expires_after(limits_.idle_time);
+    // The write keeps the deadline of the request it answers.
     http::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
         self->guarded([&] {
             if (ec || !res->keep_alive())
                 return self->close();
-            self->await_request();
+            // The idle time counts from this complete request: the next head,
+            // however its bytes are spread, must be complete within it.
+            self->head_deadline_ = std::chrono::steady_clock::now() + self->limits_.idle_time;
+            self->read_head();
         });
     });
 }

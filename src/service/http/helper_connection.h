@@ -31,7 +31,6 @@ private:
 #if TOVRA_HELPER_HTTP2
     void detect();
 #endif
-    void await_request();
     void read_head();
     void on_head(boost::system::error_code ec, std::size_t head_bytes);
     void on_body(boost::system::error_code ec);

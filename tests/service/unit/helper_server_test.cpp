@@ -135,31 +135,34 @@ TEST(HelperServerTest, AtTheCapTheConnectionIdleLongestMakesRoom)
     EXPECT_FALSE(idle.back()->closed_within(100ms)) << "the newest idle connection went";
 }
 
-// Every case drips its bytes one at a time, each well within the head time.
+// Every case drips its bytes one at a time, each well within any limit: the
+// first head must be complete within the head time, a later one within the
+// idle time after the request before it.
 TEST(HelperServerTest, AHeadThatDoesNotCompleteInTimeIsCut)
 {
     ConnectionLimits limits;
     limits.head_time = 600ms;
-    limits.idle_time = 5s;
+    limits.idle_time = 1200ms;
     Server server(limits);
     const std::string ping = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nx-tovra-helper-token: " + TOKEN + "\r\n\r\n";
     struct Case {
         const char* name;
         std::string first;  // sent whole: a complete request before the drip
         std::string drip;
+        std::chrono::milliseconds limit;
     };
     const Case cases[] = {
-        {"HTTP/2 preface", "", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"},
-        {"HTTP/1.1 head", "", ping},
-        {"HTTP/1.1 head after a request", ping, ping},
+        {"HTTP/2 preface", "", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 600ms},
+        {"HTTP/1.1 head", "", ping, 600ms},
+        {"HTTP/1.1 head after a request", ping, ping, 1200ms},
     };
     for (const auto& c : cases) {
         RawConnection connection(server.port());
+        const auto start = std::chrono::steady_clock::now();
         if (!c.first.empty()) {
             connection.send(c.first);
-            EXPECT_EQ(status_of(connection.read_until_closed(300ms)), 200) << c.name;
+            EXPECT_EQ(status_of(connection.read_until_closed(100ms)), 200) << c.name;
         }
-        const auto start = std::chrono::steady_clock::now();
         bool cut = false;
         for (char byte : c.drip) {
             if (!connection.send(std::string_view(&byte, 1)) || connection.closed_within(100ms)) {
@@ -169,8 +172,8 @@ TEST(HelperServerTest, AHeadThatDoesNotCompleteInTimeIsCut)
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_TRUE(cut) << c.name;
-        EXPECT_GE(elapsed, 500ms) << c.name;
-        EXPECT_LT(elapsed, 1500ms) << c.name;
+        EXPECT_GE(elapsed, c.limit - 100ms) << c.name;
+        EXPECT_LT(elapsed, c.limit + 900ms) << c.name;
     }
 }
 
