@@ -85,6 +85,9 @@ TEST(HelperServerTest, RefusesHostileHeadsAndTrailersAndServesOn)
         {"small trailer", chunked_request_with_trailer("/start", 100), 400, false},
         {"head over the limit", head + "X-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431, true},
         {"two Host headers", head + "Host: rebind.example:47890\r\n\r\n", 400, false},
+        // Answered from its head: the body never comes, and is never waited for.
+        {"body on a route that reads none",
+         "POST /stop HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nContent-Length: 1000\r\n\r\n", 401, true},
     };
     Server server;
     for (const auto& c : cases) {
