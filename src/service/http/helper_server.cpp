@@ -4,11 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "http/connection_guard.h"
 #include "http/helper_connection.h"
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#endif
 
 namespace tovra::helper {
 
@@ -19,22 +16,11 @@ namespace {
 
 constexpr int LISTEN_BACKLOG = 128;
 
-// Processes the helper starts must not inherit its sockets.
-template <typename Socket>
-void keep_from_children(Socket& socket)
-{
-#if !defined(_WIN32)
-    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-#else
-    const SOCKET native = socket.native_handle();
-    ::SetHandleInformation(reinterpret_cast<HANDLE>(native), HANDLE_FLAG_INHERIT, 0);
-#endif
-}
-
 }  // namespace
 
-HelperServer::HelperServer(asio::io_context& io, Hub& hub)
-    : io_(io), hub_(hub), acceptor_(io), retry_timer_(io)
+HelperServer::HelperServer(asio::io_context& io, Hub& hub, SocketSetup& sockets, ConnectionLimits limits)
+    : io_(io), hub_(hub), sockets_(sockets), limits_(limits),
+      registry_(ConnectionRegistry::create(limits.max_connections)), acceptor_(io), retry_timer_(io)
 {
 }
 
@@ -42,15 +28,8 @@ boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
 {
     boost::system::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
-    if (!ec) {
-        keep_from_children(acceptor_);
-#if !defined(_WIN32)
-        // On Linux this only lets a restarted helper bind over connections of
-        // its predecessor still in TIME_WAIT (Windows allows that without an
-        // option); a port that another process listens on still fails.
-        acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
-#endif
-    }
+    if (!ec)
+        ec = sockets_.prepare_listener(acceptor_);
     if (!ec)
         acceptor_.bind(endpoint, ec);
     if (!ec)
@@ -74,20 +53,43 @@ void HelperServer::serve(unsigned workers)
     start_accepting();
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i)
-        threads.emplace_back([this] { io_.run(); });
-    io_.run();
+        threads.emplace_back([this] { run_worker(); });
+    run_worker();
     for (auto& thread : threads)
         thread.join();
+}
+
+asio::ip::tcp::endpoint HelperServer::local_endpoint() const
+{
+    boost::system::error_code ignored;
+    return acceptor_.local_endpoint(ignored);
+}
+
+std::size_t HelperServer::open_connections() const
+{
+    return registry_->size();
+}
+
+// Connections catch their own exceptions; anything else that escapes a
+// handler is logged, and the worker goes on.
+void HelperServer::run_worker()
+{
+    bool failed = false;
+    while (!run_guarded([this] { io_.run(); }, failed))
+        failed = false;
 }
 
 void HelperServer::accept_next()
 {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (!ec) {
-            keep_from_children(socket);
-            boost::system::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HelperConnection>(std::move(socket), hub_)->start();
+            bool failed = false;
+            run_guarded([&] {
+                sockets_.prepare_connection(socket);
+                boost::system::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<HelperConnection>(std::move(socket), hub_, limits_, registry_->admit())->start();
+            }, failed);
             accept_next();
             return;
         }

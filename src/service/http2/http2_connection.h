@@ -4,11 +4,14 @@
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "http/connection_limits.h"
+#include "http/connection_registry.h"
 #include "hub/request_router.h"
 
 namespace tovra::helper {
@@ -16,10 +19,19 @@ namespace tovra::helper {
 // HTTP/2 in clear text with prior knowledge, over nghttp2's in-memory
 // interface: bytes read are fed to the session, the session's output is
 // written back; one read and one write at a time on the connection's strand.
+//
+// A request is answered as soon as its head is complete, except a start
+// request, whose body is read first, one at a time. Body bytes stay under
+// flow control until their request is answered: a client can never have the
+// helper buffer more than one start body per connection. No exception leaves a handler or a callback:
+// one closes this connection only.
 class Http2Connection : public std::enable_shared_from_this<Http2Connection> {
 public:
-    // `buffer` holds the bytes already read, starting with the preface.
-    Http2Connection(boost::beast::tcp_stream stream, boost::beast::flat_buffer buffer, Hub& hub);
+    // `buffer` holds the bytes already read, starting with the preface;
+    // `head_deadline` is when the first request head must be complete.
+    Http2Connection(boost::beast::tcp_stream stream, boost::beast::flat_buffer buffer, Hub& hub,
+                    const ConnectionLimits& limits, std::unique_ptr<ConnectionSlot> slot,
+                    std::chrono::steady_clock::time_point head_deadline);
     ~Http2Connection();
     Http2Connection(const Http2Connection&) = delete;
     Http2Connection& operator=(const Http2Connection&) = delete;
@@ -31,20 +43,30 @@ public:
         std::string path;
         std::optional<std::string> authority;
         std::optional<std::string> host;
+        bool host_repeated = false;
         std::optional<std::string> token;
         std::optional<std::string> content_type;
-        std::string body;
+        std::size_t head_bytes = 0;
+        bool reads_body = false;
+        bool answered = false;
+        std::string body;  // held back from flow control until answered
         bool too_large = false;
         std::string reply_body;
         std::size_t sent = 0;
     };
 
 private:
+    template <typename Step>
+    void guarded(Step&& step);
+    template <typename Step>
+    int callback(Step&& step);
     bool feed(const char* data, std::size_t size);
     void do_read();
     void do_write();
     void close();
+    void on_head(std::int32_t stream_id, bool end_stream);
     void dispatch(std::int32_t stream_id);
+    void release_body(std::int32_t stream_id, Stream& s);
 
     static int on_begin_headers(nghttp2_session*, const nghttp2_frame*, void*);
     static int on_header(nghttp2_session*, const nghttp2_frame*, const std::uint8_t*, std::size_t, const std::uint8_t*,
@@ -58,11 +80,16 @@ private:
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;
     Hub& hub_;
+    const ConnectionLimits limits_;
+    std::unique_ptr<ConnectionSlot> slot_;
+    std::chrono::steady_clock::time_point deadline_;
     nghttp2_session* session_ = nullptr;
     std::map<std::int32_t, Stream> streams_;
+    std::int32_t body_stream_ = 0;  // the start request whose body is being read
     std::string out_;
     bool writing_ = false;
     bool closed_ = false;
+    bool failed_ = false;
     char read_buffer_[8192];
 };
 

@@ -183,6 +183,15 @@ void append_json_string(std::string& out, std::string_view text)
     out.push_back('"');
 }
 
+const RouteSpec* find_route(const HelperRequest& request)
+{
+    for (const auto& route : ROUTES) {
+        if (request.method == route.method && path_matches(request.target, route.segment))
+            return &route;
+    }
+    return nullptr;
+}
+
 HelperReply handle_status(Hub& hub)
 {
     const auto pid = hub.core.poll_core();
@@ -256,18 +265,26 @@ HelperReply body_read_error_reply(std::string_view transport_error)
     return text_reply(400, "Request body read error: " + std::string(transport_error));
 }
 
+HelperReply header_too_large_reply()
+{
+    return text_reply(431, "Request Header Fields Too Large");
+}
+
+bool reads_body(const HelperRequest& request)
+{
+    const RouteSpec* match = find_route(request);
+    return !request.host_repeated && host_allowed(request.host) && match && match->route == Route::start;
+}
+
 HelperReply handle_request(const HelperRequest& request, Hub& hub)
 {
+    // Which of two Host values counts is for a proxy in between to guess.
+    if (request.host_repeated)
+        return text_reply(400, "Invalid request header \"host\"");
     if (!host_allowed(request.host))
         return text_reply(403, "host not allowed");
 
-    const RouteSpec* match = nullptr;
-    for (const auto& route : ROUTES) {
-        if (request.method == route.method && path_matches(request.target, route.segment)) {
-            match = &route;
-            break;
-        }
-    }
+    const RouteSpec* match = find_route(request);
     if (!match)
         return text_reply(405, "HTTP method not allowed");
     if (request.token && !is_header_text(*request.token))

@@ -20,6 +20,7 @@ struct HelperRequest {
     std::optional<std::string_view> token;
     std::optional<std::string_view> content_type;
     std::string_view body;
+    bool host_repeated = false;  // more than one Host header
 };
 
 struct HelperReply {
@@ -46,9 +47,15 @@ struct Hub {
 // every route and every malformed input can be tested without sockets.
 HelperReply handle_request(const HelperRequest& request, Hub& hub);
 
+// Whether the request's body is read at all: only a start request with an
+// acceptable Host. Every other request is answered from its head, so a client
+// without the token never gets the helper to buffer a body it will refuse.
+bool reads_body(const HelperRequest& request);
+
 // The transport's own refusals, in the same form as the routes' replies.
 HelperReply body_too_large_reply();
 HelperReply body_read_error_reply(std::string_view transport_error);
+HelperReply header_too_large_reply();
 
 // The client's pipe name: "\\.\pipe\tovraCore_" and a number from 0 to 9999.
 bool is_core_pipe_name(std::string_view arg);

@@ -11,13 +11,18 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
+#include <vector>
 
+#include "common/raw_client.h"
 #include "service_manager.h"
 
 namespace tovra::helper::testing {
 namespace {
 
 using Factory = std::unique_ptr<ServiceManager> (*)();
+
+constexpr std::uint16_t HELPER_PORT = 47890;
 
 // One manager per kind for the whole program: a Wine prefix is created once.
 class Managers : public ::testing::Environment {
@@ -244,6 +249,99 @@ TEST_P(HelperAcceptanceTest, ReportsABindingFailureWhenThePortIsTaken)
                   "error binding to 127.0.0.1:47890: error creating server listener: Address already in use (os error 98)\n");
     }
     ::close(fd);
+}
+
+// What anyone on the machine can send, token or not: an oversized trailer or
+// head, a repeated Host, a crowd of idle connections, bytes dripped slowly.
+// None of it ends the helper or locks the client out.
+TEST_P(HelperAcceptanceTest, HostileClientsCloseTheirOwnConnectionsOnly)
+{
+    ASSERT_EQ(sm().install().code, 0);
+    const std::string head = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n";
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"trailer field of 64 KiB", chunked_request_with_trailer("/start", 64 * 1024), 431},
+        {"head over the limit", head + "X-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+        {"two Host headers", head + "Host: rebind.example:47890\r\nConnection: close\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(status_of(send_and_read(HELPER_PORT, c.request)), c.status) << c.name;
+        EXPECT_EQ(curl(token_header(), "/ping").body, "ok") << c.name;
+    }
+
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 64; ++i)
+        idle.push_back(std::make_unique<RawConnection>(HELPER_PORT));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(curl(token_header(), "/ping").body, "ok");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    idle.clear();
+
+    // One byte every second: each well within any time limit, the head never
+    // complete. Where the helper serves HTTP/2, the preface goes the same way.
+    std::vector<std::pair<std::string, std::unique_ptr<RawConnection>>> slow;
+    slow.emplace_back(head, std::make_unique<RawConnection>(HELPER_PORT));
+    if (sm().serves_http2())
+        slow.emplace_back("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", std::make_unique<RawConnection>(HELPER_PORT));
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::optional<std::chrono::steady_clock::duration>> cut(slow.size());
+    for (std::size_t byte = 0; std::chrono::steady_clock::now() - start < std::chrono::seconds(35); ++byte) {
+        bool open = false;
+        for (std::size_t i = 0; i < slow.size(); ++i) {
+            auto& [bytes, connection] = slow[i];
+            if (cut[i])
+                continue;
+            if (!connection->send(bytes.substr(byte % bytes.size(), 1)) || connection->closed_within(std::chrono::milliseconds(0)))
+                cut[i] = std::chrono::steady_clock::now() - start;
+            open = open || !cut[i];
+        }
+        if (!open)
+            break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        ASSERT_TRUE(cut[i]) << slow[i].first.substr(0, 3) << " was not cut within 35 s";
+        EXPECT_LT(*cut[i], std::chrono::seconds(15)) << slow[i].first.substr(0, 3);
+    }
+    EXPECT_EQ(curl(token_header(), "/ping").body, "ok");
+}
+
+// HTTP/2 streams without the token, each sending a start body of 64 KiB (or
+// a body on a route that reads none): the helper buffers at most one start
+// body per connection.
+TEST_P(HelperAcceptanceTest, Http2BodiesWithoutTheTokenHoldLittleMemory)
+{
+    if (!sm().serves_http2())
+        GTEST_SKIP() << "this build serves HTTP/1.1 only";
+    if (run("command -v h2load").code != 0)
+        GTEST_SKIP() << "h2load is not installed (nghttp2-client)";
+    ASSERT_EQ(sm().install().code, 0);
+    const auto pid = sm().helper_pid();
+    ASSERT_TRUE(pid);
+    const auto resident_kb = [&](const std::string& field) {
+        std::ifstream status("/proc/" + std::to_string(*pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(field + ":", 0) == 0)
+                return std::stoul(line.substr(field.size() + 1));
+        }
+        return 0ul;
+    };
+    const unsigned long idle = resident_kb("VmRSS");
+    const std::string dir = make_temp_dir("tovra-h2");
+    std::ofstream(dir + "/body") << std::string(64 * 1024, ' ');
+    for (const char* path : {"/start", "/ping"}) {
+        const auto load = run("timeout 60 h2load -c 40 -m 100 -D 2 -d " + quote(dir + "/body")
+                              + " -H 'content-type: application/json' http://127.0.0.1:47890" + path);
+        EXPECT_NE(load.out.find("status codes:"), std::string::npos) << load.out;
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_LT(resident_kb("VmHWM"), 64ul * 1024);
+    EXPECT_LT(resident_kb("VmRSS"), idle + 16ul * 1024) << "idle " << idle << " kB";
+    EXPECT_EQ(curl(token_header(), "/ping").body, "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, HelperAcceptanceTest, ::testing::Values(&make_linux_service_manager));

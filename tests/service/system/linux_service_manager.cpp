@@ -96,6 +96,16 @@ public:
         return std::string(std::istreambuf_iterator<char>(log), {});
     }
 
+    std::optional<unsigned> helper_pid() override
+    {
+        std::ifstream status(scm_dir_ + "/tovrahelperservice/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("pid=", 0) == 0)
+                return static_cast<unsigned>(std::stoul(line.substr(4)));
+        }
+        return std::nullopt;
+    }
+
 private:
     std::string tool(const std::string& name) const { return quote(bin_ + "/" + name); }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "system_support.h"
+#include "common/system_support.h"
 
 namespace tovra::helper::testing {
 
@@ -41,6 +41,8 @@ public:
     virtual bool core_alive(unsigned pid) = 0;
     // What the helper wrote to its error output under the manager, if kept.
     virtual std::optional<std::string> helper_stderr() = 0;
+    // The running helper's process id, where this machine's /proc shows it.
+    virtual std::optional<unsigned> helper_pid() { return std::nullopt; }
 };
 
 std::unique_ptr<ServiceManager> make_linux_service_manager();

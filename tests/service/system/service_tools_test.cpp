@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "system_support.h"
+#include "common/system_support.h"
 
 namespace tovra::helper::testing {
 namespace {

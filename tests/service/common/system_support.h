@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,8 @@ struct Http {
 
 // One request to the helper's listener with curl; `options` are curl arguments.
 Http curl(const std::string& options, const std::string& path);
+// The same to a listener on another loopback port.
+Http curl_at(std::uint16_t port, const std::string& options, const std::string& path);
 
 template <typename F>
 bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::seconds(5))

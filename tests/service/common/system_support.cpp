@@ -34,8 +34,13 @@ std::string quote(const std::string& s)
 
 Http curl(const std::string& options, const std::string& path)
 {
+    return curl_at(47890, options, path);
+}
+
+Http curl_at(std::uint16_t port, const std::string& options, const std::string& path)
+{
     const auto r = run("curl -s --max-time 10 -w '\\n%{http_code}' " + options + " "
-                       + quote("http://127.0.0.1:47890" + path));
+                       + quote("http://127.0.0.1:" + std::to_string(port) + path));
     Http http;
     const auto split = r.out.rfind('\n');
     if (split == std::string::npos)
