@@ -3,6 +3,7 @@
 #include "common/preferences_store.h"
 #include "common/print.h"
 #include "common/protected_storage.h"
+#include "gateway/gateway_settings.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,10 +45,7 @@ bool isDeviceId(const QString& id)
 
 QString gatewayRegistrationKey(const QString& baseUrl, const QString& deviceId, const QString& appVersion)
 {
-    QString base = baseUrl;
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    return base + u'|' + deviceId + u'|' + appVersion;
+    return stripTrailingSlash(baseUrl) + u'|' + deviceId + u'|' + appVersion;
 }
 
 GatewayDeviceStore::GatewayDeviceStore(PreferencesStore* preferences, ProtectedStorage& secrets)
