@@ -11,7 +11,6 @@ namespace tovra {
 
 namespace {
 
-using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 const unsigned char* bytesOf(QByteArrayView view)
@@ -19,12 +18,12 @@ const unsigned char* bytesOf(QByteArrayView view)
     return reinterpret_cast<const unsigned char*>(view.data());
 }
 
-PKey privateKeyOf(QByteArrayView seed)
+std::shared_ptr<EVP_PKEY> privateKeyOf(QByteArrayView seed)
 {
     if (seed.size() != Ed25519KeyPair::keySize)
         throw GatewayCryptoError("An Ed25519 seed has 32 bytes");
-    PKey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytesOf(seed), size_t(seed.size())),
-             &EVP_PKEY_free);
+    std::shared_ptr<EVP_PKEY> key(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytesOf(seed), size_t(seed.size())), &EVP_PKEY_free);
     if (!key)
         throw GatewayCryptoError("Ed25519 is not available");
     return key;
@@ -32,20 +31,20 @@ PKey privateKeyOf(QByteArrayView seed)
 
 } // namespace
 
-Ed25519KeyPair::Ed25519KeyPair(QByteArray seed, QByteArray publicKey)
-    : seed_(std::move(seed)), publicKey_(std::move(publicKey))
+Ed25519KeyPair::Ed25519KeyPair(QByteArray seed, QByteArray publicKey, std::shared_ptr<EVP_PKEY> key)
+    : seed_(std::move(seed)), publicKey_(std::move(publicKey)), key_(std::move(key))
 {
 }
 
 Ed25519KeyPair Ed25519KeyPair::fromSeed(QByteArrayView seed)
 {
-    const PKey key = privateKeyOf(seed);
+    auto key = privateKeyOf(seed);
     QByteArray publicKey(keySize, Qt::Uninitialized);
     size_t length = size_t(keySize);
     if (EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1
         || length != size_t(keySize))
         throw GatewayCryptoError("Ed25519 public key not available");
-    return Ed25519KeyPair(seed.toByteArray(), publicKey);
+    return Ed25519KeyPair(seed.toByteArray(), publicKey, std::move(key));
 }
 
 Ed25519KeyPair Ed25519KeyPair::generate()
@@ -55,11 +54,10 @@ Ed25519KeyPair Ed25519KeyPair::generate()
 
 QByteArray Ed25519KeyPair::sign(QByteArrayView message) const
 {
-    const PKey key = privateKeyOf(seed_);
     MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     QByteArray signature(signatureSize, Qt::Uninitialized);
     size_t length = size_t(signatureSize);
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1
         || EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, bytesOf(message),
                           size_t(message.size())) != 1
         || length != size_t(signatureSize))

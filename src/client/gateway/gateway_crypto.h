@@ -6,7 +6,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
+
+struct evp_pkey_st;
 
 namespace tovra {
 
@@ -33,9 +36,11 @@ public:
     QByteArray sign(QByteArrayView message) const;
 
 private:
-    Ed25519KeyPair(QByteArray seed, QByteArray publicKey);
+    Ed25519KeyPair(QByteArray seed, QByteArray publicKey, std::shared_ptr<evp_pkey_st> key);
     QByteArray seed_;
     QByteArray publicKey_;
+    // Made once: deriving the key from the seed costs more than a signature.
+    std::shared_ptr<evp_pkey_st> key_;
 };
 
 // `count` bytes from the system's cryptographically secure random source.

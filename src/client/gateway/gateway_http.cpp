@@ -62,17 +62,18 @@ GatewayHttp::GatewayHttp(const GatewaySettings& settings, QObject* parent)
     : QObject(parent), manager_(new QNetworkAccessManager(this)), settings_(settings)
 {
     manager_->setProxyFactory(new ProxyChoiceFactory);
+    // One configuration for every request: connections are reused only
+    // between requests of equal configurations.
+    tls_ = QSslConfiguration::defaultConfiguration();
+    if (!settings_.extraCaCertificates.isEmpty())
+        tls_.setCaCertificates(tls_.caCertificates() + settings_.extraCaCertificates);
 }
 
 QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
 {
     QNetworkRequest req(request.url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!settings_.extraCaCertificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(tls.caCertificates() + settings_.extraCaCertificates);
-        req.setSslConfiguration(tls);
-    }
+    req.setSslConfiguration(tls_);
     for (const auto& [name, value] : request.headers)
         req.setRawHeader(name, value);
 

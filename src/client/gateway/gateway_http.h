@@ -9,6 +9,7 @@
 #include "gateway/gateway_signing.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,7 @@ public:
 private:
     QNetworkAccessManager* manager_;
     GatewaySettings settings_;
+    QSslConfiguration tls_;
 };
 
 // JSON nested deeper than this is read as text, never parsed.

@@ -47,15 +47,18 @@ QByteArray sha256Base64Url(const QByteArray& bytes)
         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-bool verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature)
+std::shared_ptr<EVP_PKEY> publicKeyOf(const QByteArray& raw)
 {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char*>(publicKey.constData()),
-                                    size_t(publicKey.size())),
+    return std::shared_ptr<EVP_PKEY>(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.constData()),
+                                    size_t(raw.size())),
         &EVP_PKEY_free);
+}
+
+bool verify(EVP_PKEY* key, const QByteArray& message, const QByteArray& signature)
+{
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1
+    return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) == 1
         && EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                             size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
                             size_t(message.size()))
@@ -268,7 +271,10 @@ FakeGateway::Reply FakeGateway::registerDevice(const GatewayLogEntry& entry)
         return bad("platform and version");
     if (entry.header("user-agent") != "tovra/v" + version + " Platform/windows")
         return bad("user agent");
-    devices_.insert({id, version}, *key);
+    auto publicKey = publicKeyOf(*key);
+    if (!publicKey)
+        return bad("not an Ed25519 public key");
+    devices_.insert({id, version}, std::move(publicKey));
     return Reply{200, QByteArray::fromStdString(Json{{"ok", true}, {"data", {{"deviceId", id.toStdString()}}}}.dump())};
 }
 
@@ -318,7 +324,7 @@ FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry)
     const QByteArray text = entry.method + '\n' + entry.target + '\n' + sha256Base64Url(entry.body) + '\n' + *stamp
         + '\n' + *nonce + '\n' + *id + '\n' + *version;
     const auto raw = base64Url(*signature, 64);
-    if (!raw || !verify(*key, text, *raw))
+    if (!raw || !verify(key->get(), text, *raw))
         return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};
     return Reply{};
 }

@@ -18,8 +18,11 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+struct evp_pkey_st;
 
 class QSslServer;
 class QSslSocket;
@@ -103,8 +106,8 @@ private:
     qint64 skew_ = 0;
     QHash<QByteArray, FakeAnswer> answers_;
     QList<std::pair<Refusal, QByteArray>> refusals_;
-    // (device id, app version) -> raw public key.
-    QHash<std::pair<QByteArray, QByteArray>, QByteArray> devices_;
+    // (device id, app version) -> the registered public key.
+    QHash<std::pair<QByteArray, QByteArray>, std::shared_ptr<evp_pkey_st>> devices_;
     QSet<QByteArray> nonces_;
     QHash<QSslSocket*, QByteArray> buffers_;
     QSet<QSslSocket*> held_;
