@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+// Set by the build (src/client/CMakeLists.txt); the defaults serve builds
+// that compile this file on their own.
 #ifndef TOVRA_GATEWAY_APP_VERSION
 #define TOVRA_GATEWAY_APP_VERSION TOVRA_VERSION
 #endif
