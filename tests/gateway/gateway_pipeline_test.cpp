@@ -190,7 +190,7 @@ TEST_F(GatewayPipelineTest, SignInTriesThreeFurtherBaseUrlsAndAllClosingIsNetwor
 {
     startGateways(5);
     GatewaySettings s = settings();
-    s.receiveTimeout = std::chrono::milliseconds(300);
+    s.receiveTimeout = std::chrono::milliseconds(600);
     auto client = makeClient(s, devices);
     for (int i = 0; i < 5; ++i)
         gateway(i).setAnswer("/client/auth/login", FakeAnswer::never());
