@@ -25,6 +25,10 @@ QNetworkProxy chooseProxy(const QUrl& url)
 
 QList<QNetworkProxy> ProxyChoiceFactory::queryProxy(const QNetworkProxyQuery& query)
 {
+    // The choice is for HTTP requests; plain sockets and servers (the core
+    // link, the stand-ins) never go through it.
+    if (query.queryType() != QNetworkProxyQuery::UrlRequest)
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
     return {chooseProxy(query.url())};
 }
 

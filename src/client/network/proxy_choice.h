@@ -22,8 +22,9 @@ public:
 void setProxyChoice(std::shared_ptr<const ProxyChoice> choice);
 QNetworkProxy chooseProxy(const QUrl& url);
 
-// A proxy factory for a QNetworkAccessManager that asks the process-wide
-// choice for every request.
+// A proxy factory that asks the process-wide choice for every HTTP request
+// (for a QNetworkAccessManager, or as the application's factory); other
+// connections go direct.
 class ProxyChoiceFactory final : public QNetworkProxyFactory {
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override;

@@ -38,7 +38,28 @@ QString unknownNetworkErrorText()
     return localized(&AppLocalizations::unknownNetworkError, "Unknown network error");
 }
 
-RequestException::Kind kindOf(QNetworkReply::NetworkError error)
+} // namespace
+
+std::optional<QString> HttpFileResponse::header(QByteArrayView name) const
+{
+    return findHeader(headers, name);
+}
+
+std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& headers, QByteArrayView name)
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(value);
+    }
+    return std::nullopt;
+}
+
+RequestException::RequestException(Kind kind, const QString& text, QNetworkReply::NetworkError error)
+    : std::runtime_error(text.toStdString()), kind_(kind), text_(text), error_(error)
+{
+}
+
+RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error)
 {
     switch (error) {
     case QNetworkReply::OperationCanceledError:
@@ -64,26 +85,11 @@ RequestException::Kind kindOf(QNetworkReply::NetworkError error)
 
 // Qt's own error texts can carry the whole URL, query included; ours name the
 // error and the URL without its query.
-QString describe(QNetworkReply::NetworkError error, const QUrl& url)
+QString describeNetworkError(QNetworkReply::NetworkError error, QByteArrayView method, const QUrl& url)
 {
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    return QString::fromLatin1(name ? name : "NetworkError") + QStringLiteral(": GET ") + urlForLog(url);
-}
-
-} // namespace
-
-std::optional<QString> HttpFileResponse::header(QByteArrayView name) const
-{
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return QString::fromUtf8(value);
-    }
-    return std::nullopt;
-}
-
-RequestException::RequestException(Kind kind, const QString& text, QNetworkReply::NetworkError error)
-    : std::runtime_error(text.toStdString()), kind_(kind), text_(text), error_(error)
-{
+    return QString::fromLatin1(name ? name : "NetworkError") + QStringLiteral(": ") + QString::fromLatin1(method)
+        + QStringLiteral(" ") + urlForLog(url);
 }
 
 QString urlForLog(const QUrl& url)
@@ -150,8 +156,8 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
         throw RequestException(RequestException::Kind::badStatus, networkExceptionText(), raw->error());
     }
     if (raw->error() != QNetworkReply::NoError) {
-        const auto kind = kindOf(raw->error());
-        const QString detail = describe(raw->error(), url);
+        const auto kind = requestErrorKind(raw->error());
+        const QString detail = describeNetworkError(raw->error(), "GET", url);
         commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + detail);
         throw RequestException(kind, kind == RequestException::Kind::unknown ? unknownNetworkErrorText() : detail,
                                raw->error());

@@ -28,6 +28,10 @@ struct HttpFileResponse {
     std::optional<QString> header(QByteArrayView name) const;
 };
 
+// The value of the first header of that name, looked up without regard to
+// case; none when absent.
+std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& headers, QByteArrayView name);
+
 // A failed request. text() is what the caller shows: a localised text for a
 // bad status and for unclassified failures, otherwise a description of the
 // network error (never with the URL's query).
@@ -72,5 +76,11 @@ Request& request();
 
 // "scheme://host[:port]/path" of a URL: what log lines may show of it.
 QString urlForLog(const QUrl& url);
+
+// The kind of failure a network error of a reply is.
+RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error);
+// "<error name>: <method> <URL without query>": Qt's own texts can carry the
+// whole URL, query included.
+QString describeNetworkError(QNetworkReply::NetworkError error, QByteArrayView method, const QUrl& url);
 
 } // namespace tovra

@@ -1,0 +1,156 @@
+// 1,000 signed GETs through the gateway pipeline to one stand-in gateway,
+// beside 1,000 plain QNetworkAccessManager GETs of an unchecked path of the
+// same stand-in: what signing, the signing headers, the stand-in's checks and
+// the answer's decoding cost on top of HTTPS on loopback.
+#include "fake_gateway.h"
+#include "gateway/gateway_client.h"
+
+#include "common/preferences_store.h"
+#include "support/fake_protected_storage.h"
+#include "support/run_task.h"
+#include "support/test_tls.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <qcoro/qcoronetworkreply.h>
+
+using namespace Qt::StringLiterals;
+using namespace tovra;
+
+namespace {
+
+constexpr int requestsPerRun = 1000;
+
+// The stand-in runs on a thread of its own, as a gateway runs on a machine of
+// its own: its checks cost the client no time on its thread.
+struct Setup {
+    Setup()
+    {
+        gatewayThread.start();
+        gateway.moveToThread(&gatewayThread);
+        QMetaObject::invokeMethod(&gateway, [this] { gateway.listen(); }, Qt::BlockingQueuedConnection);
+        GatewaySettings settings;
+        settings.appVersion = u"1.0.0"_s;
+        settings.fallbackBaseUrl = gateway.baseUrl();
+        settings.extraCaCertificates = {test::testTlsCertificate()};
+        client = std::make_unique<GatewayClient>(
+            settings, devices, std::make_unique<InterimGatewayBaseUrls>(settings, systemGatewayClock()));
+        test::runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s));   // registers the device
+    }
+    QTemporaryDir home;
+    std::unique_ptr<PreferencesStore> prefs = PreferencesStore::open(home.path() + u"/prefs.json"_s);
+    FakeProtectedStorage secrets;
+    GatewayDeviceStore devices{prefs.get(), secrets};
+    QThread gatewayThread;
+    fake::FakeGateway gateway;
+    std::unique_ptr<GatewayClient> client;
+
+    ~Setup()
+    {
+        QMetaObject::invokeMethod(&gateway, [this] { gateway.moveToThread(QCoreApplication::instance()->thread()); },
+                                  Qt::BlockingQueuedConnection);
+        gatewayThread.quit();
+        gatewayThread.wait();
+    }
+};
+
+// Made on first use, ended before the application object.
+std::unique_ptr<Setup>& setupHolder()
+{
+    static std::unique_ptr<Setup> instance;
+    return instance;
+}
+
+Setup& setup()
+{
+    if (!setupHolder())
+        setupHolder() = std::make_unique<Setup>();
+    return *setupHolder();
+}
+
+// Both kinds send their requests in waves of `wave` at once (1: one after the
+// other) and wait for each wave: the HTTP stack spreads a wave over its
+// connections to the host.
+QCoro::Task<int> signedGets(GatewayClient* client, int wave)
+{
+    int ok = 0;
+    for (int sent = 0; sent < requestsPerRun; sent += wave) {
+        std::vector<QCoro::Task<Json>> inFlight;
+        for (int i = 0; i < wave; ++i)
+            inFlight.push_back(client->requestJson(u"GET"_s, u"/client/notice?page=1"_s));
+        for (auto& task : inFlight) {
+            const Json answer = co_await task;
+            ok += answer.contains("data") ? 1 : 0;
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> plainGet(QNetworkAccessManager* manager, QNetworkRequest request)
+{
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    co_await reply.get();
+    co_return reply->readAll() == "ok";
+}
+
+QCoro::Task<int> plainGets(QNetworkAccessManager* manager, QString url, int wave)
+{
+    QNetworkRequest request{QUrl(url)};
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(tls.caCertificates() + QList{test::testTlsCertificate()});
+    request.setSslConfiguration(tls);
+    int ok = 0;
+    for (int sent = 0; sent < requestsPerRun; sent += wave) {
+        std::vector<QCoro::Task<bool>> inFlight;
+        for (int i = 0; i < wave; ++i)
+            inFlight.push_back(plainGet(manager, request));
+        for (auto& task : inFlight)
+            ok += (co_await task) ? 1 : 0;
+    }
+    co_return ok;
+}
+
+void BM_SignedGatewayGets(benchmark::State& state)
+{
+    Setup& s = setup();
+    for (auto _ : state) {
+        if (test::runTask(signedGets(s.client.get(), int(state.range(0)))) != requestsPerRun)
+            state.SkipWithError("a signed request failed");
+    }
+    state.SetItemsProcessed(state.iterations() * requestsPerRun);
+}
+
+void BM_PlainHttpsGets(benchmark::State& state)
+{
+    Setup& s = setup();
+    QNetworkAccessManager manager;
+    for (auto _ : state) {
+        if (test::runTask(plainGets(&manager, s.gateway.baseUrl() + u"/plain"_s, int(state.range(0)))) != requestsPerRun)
+            state.SkipWithError("a plain request failed");
+    }
+    state.SetItemsProcessed(state.iterations() * requestsPerRun);
+}
+
+} // namespace
+
+BENCHMARK(BM_SignedGatewayGets)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainHttpsGets)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    setupHolder().reset();
+    return 0;
+}

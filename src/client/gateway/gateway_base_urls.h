@@ -1,0 +1,58 @@
+#pragma once
+// Which base URL each attempt of a gateway request goes to. The pipeline asks
+// through this interface only; discovery (manifests and health probes) takes
+// the place of the interim choice below behind it.
+#include "gateway/gateway_settings.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tovra {
+
+class GatewayBaseUrls {
+public:
+    virtual ~GatewayBaseUrls() = default;
+
+    // A base URL for the first attempt; never none.
+    virtual QCoro::Task<QString> resolveBaseUrl(bool preferFresh) = 0;
+    // A base URL outside `tried`, or none.
+    virtual QCoro::Task<std::optional<QString>> resolveBaseUrlSkipping(QStringList tried) = 0;
+    // The base URL gave a final answer.
+    virtual void markGatewaySuccess(const QString& baseUrl) = 0;
+    // Cool-down: the base URL is offered again only after the cool-down time.
+    virtual void markGatewayFailure(const QString& baseUrl) = 0;
+    virtual void clearGatewayFailure(const QString& baseUrl) = 0;
+    // The base URL failed over: a remembered choice of it is dropped.
+    virtual void forgetResolvedGateway(const QString& baseUrl) = 0;
+};
+
+// Until discovery: the fallback, then the settings' base URLs, in order, minus
+// the tried and the cooling-down ones.
+class InterimGatewayBaseUrls final : public GatewayBaseUrls {
+public:
+    InterimGatewayBaseUrls(const GatewaySettings& settings, GatewayClock clock);
+
+    QCoro::Task<QString> resolveBaseUrl(bool preferFresh) override;
+    QCoro::Task<std::optional<QString>> resolveBaseUrlSkipping(QStringList tried) override;
+    void markGatewaySuccess(const QString& baseUrl) override;
+    void markGatewayFailure(const QString& baseUrl) override;
+    void clearGatewayFailure(const QString& baseUrl) override;
+    void forgetResolvedGateway(const QString& baseUrl) override;
+
+    bool isGatewayCoolingDown(const QString& baseUrl);
+
+private:
+    std::optional<QString> firstOutside(const QStringList& tried);
+
+    QStringList candidates_;
+    GatewayClock clock_;
+    qint64 cooldownMs_;
+    QHash<QString, qint64> cooldownUntil_;
+};
+
+} // namespace tovra

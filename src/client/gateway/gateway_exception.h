@@ -1,0 +1,31 @@
+#pragma once
+// The error record of every gateway call. Its text form is exactly `message`.
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tovra {
+
+class GatewayException : public std::runtime_error {
+public:
+    GatewayException(QString message, std::optional<int> statusCode = std::nullopt,
+                     std::optional<QString> code = std::nullopt);
+
+    const QString& message() const { return message_; }
+    const std::optional<int>& statusCode() const { return statusCode_; }
+    const std::optional<QString>& code() const { return code_; }
+    const QString& toString() const { return message_; }
+
+    bool operator==(const GatewayException& other) const
+    {
+        return message_ == other.message_ && statusCode_ == other.statusCode_ && code_ == other.code_;
+    }
+
+private:
+    QString message_;
+    std::optional<int> statusCode_;
+    std::optional<QString> code_;
+};
+
+} // namespace tovra

@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP client of the gateway: sends one request and gives every answer
+// that has a status as a GatewayAnswer (redirects are answers too). Transport
+// failures (no status) throw the client's RequestException. Its proxy is the
+// process-wide choice, asked per request; certificates are validated by the
+// platform's rules, with the settings' extra CAs trusted on top.
+#include "gateway/gateway_answer.h"
+#include "gateway/gateway_settings.h"
+#include "gateway/gateway_signing.h"
+
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+class QNetworkAccessManager;
+
+namespace tovra {
+
+enum class GatewayResponseType { json, bytes };
+
+struct GatewayHttpRequest {
+    QByteArray method;
+    QUrl url;
+    HeaderList headers;
+    // Empty: no body is sent.
+    QByteArray body;
+    GatewayResponseType responseType = GatewayResponseType::json;
+};
+
+class GatewayHttp : public QObject {
+    Q_OBJECT
+public:
+    GatewayHttp(const GatewaySettings& settings, QObject* parent = nullptr);
+
+    // Connecting and sending may take the connection limit; after that the
+    // answer may pause for at most the receive limit between bytes.
+    QCoro::Task<GatewayAnswer> send(GatewayHttpRequest request);
+
+private:
+    QNetworkAccessManager* manager_;
+    GatewaySettings settings_;
+    QSslConfiguration tls_;
+};
+
+// JSON nested deeper than this is read as text, never parsed.
+inline constexpr int maxGatewayJsonDepth = 256;
+// The body as the pipeline sees it: JSON when the content type names JSON and
+// it parses (within the depth), else text; no body when empty.
+decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const std::optional<QString>& contentType);
+
+} // namespace tovra

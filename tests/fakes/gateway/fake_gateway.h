@@ -1,0 +1,117 @@
+#pragma once
+// A stand-in for the service's gateway, over HTTPS on 127.0.0.1 with the test
+// certificate. It checks requests as the real gateway does: device
+// registration at "/client/device/register", and on every other "/client/"
+// request the signing headers and user agent, the registered device, the
+// time stamp (within 300 s of its clock), an unseen nonce and the Ed25519
+// signature over the raw request target and raw body. Passing requests get
+// the envelope: "/client/echo/bytes" answers bytes, every other path a JSON
+// echo of what arrived. "/plain" answers "ok" unchecked.
+//
+// Knobs per instance: clock skew, a scripted answer per path (status and body,
+// close without answering, never answer), the next N requests refused, and
+// forgetting registrations. Every request is logged for assertions.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct evp_pkey_st;
+
+class QSslServer;
+class QSslSocket;
+
+namespace tovra::fake {
+
+struct GatewayLogEntry {
+    QByteArray method;
+    QByteArray target;   // as it stood in the request line
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int status = 0;      // 0: closed or left without an answer
+
+    std::optional<QByteArray> header(QByteArrayView name) const;
+    QByteArray path() const;
+};
+
+struct FakeAnswer {
+    enum class Action { answer, close, hang };
+    Action action = Action::answer;
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int times = -1;   // requests it applies to; -1: every one
+
+    static FakeAnswer with(int status, QByteArray body, QByteArray contentType = "application/json")
+    {
+        return FakeAnswer{Action::answer, status, std::move(body), std::move(contentType), -1};
+    }
+    static FakeAnswer closing() { return FakeAnswer{Action::close, 0, {}, {}, -1}; }
+    static FakeAnswer never() { return FakeAnswer{Action::hang, 0, {}, {}, -1}; }
+};
+
+enum class Refusal { timeSync, replayedNonce, unknownDevice };
+
+class FakeGateway : public QObject {
+public:
+    explicit FakeGateway(QString name = QString(), QObject* parent = nullptr);
+    ~FakeGateway() override;
+
+    // Listens on 127.0.0.1 (port 0: an ephemeral one).
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    QString baseUrl() const;   // "https://127.0.0.1:<port>"
+    const QString& name() const { return name_; }
+
+    static constexpr qint64 timeWindowSeconds = 300;
+    void setClockSkew(qint64 seconds) { skew_ = seconds; }
+    qint64 now() const;
+
+    void setAnswer(const QByteArray& path, FakeAnswer answer) { answers_.insert(path, std::move(answer)); }
+    void clearAnswers() { answers_.clear(); }
+    // The next `count` signed requests are refused that way. A time-sync
+    // refusal carries `serverTimeJson` as "serverTime" (empty: its clock).
+    void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
+    void forgetRegistrations() { devices_.clear(); }
+
+    const QList<GatewayLogEntry>& requests() const { return log_; }
+    void clearLog() { log_.clear(); }
+    // Requests to the path (query ignored).
+    int count(const QByteArray& path) const;
+    int registeredDevices() const { return int(devices_.size()); }
+
+private:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        FakeAnswer::Action action = FakeAnswer::Action::answer;
+    };
+
+    void onReadable(QSslSocket* socket);
+    Reply handle(GatewayLogEntry& entry);
+    Reply registerDevice(const GatewayLogEntry& entry);
+    Reply checkSigned(const GatewayLogEntry& entry);
+    Reply refusal(Refusal kind);
+    void write(QSslSocket* socket, const Reply& reply);
+
+    QString name_;
+    QSslServer* server_;
+    qint64 skew_ = 0;
+    QHash<QByteArray, FakeAnswer> answers_;
+    QList<std::pair<Refusal, QByteArray>> refusals_;
+    // (device id, app version) -> the registered public key.
+    QHash<std::pair<QByteArray, QByteArray>, std::shared_ptr<evp_pkey_st>> devices_;
+    QSet<QByteArray> nonces_;
+    QHash<QSslSocket*, QByteArray> buffers_;
+    QSet<QSslSocket*> held_;
+    QList<GatewayLogEntry> log_;
+};
+
+} // namespace tovra::fake
