@@ -105,6 +105,14 @@ TEST(OverrideScript, FailuresAndTheirTexts)
     }
 }
 
+TEST(OverrideScript, ConfigurationsThatCannotBeHandedToTheScript)
+{
+    for (Json config : {Json{{"name", "\xff\xfe"}}, Json::array({1}), Json(nullptr)}) {
+        SCOPED_TRACE(config.dump(-1, ' ', false, Json::error_handler_t::replace));
+        EXPECT_THROW(run(u"function main(c) { return c; }"_s, config), ConfigTypeError);
+    }
+}
+
 TEST(OverrideScript, EndlessScriptTimesOutWhileTheEventLoopTurns)
 {
     int ticks = 0;

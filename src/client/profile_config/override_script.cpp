@@ -1,6 +1,7 @@
 #include "profile_config/override_script.h"
 
 #include "profile_config/config_errors.h"
+#include "profile_config/json_room.h"
 
 #include <QDateTime>
 #include <QJSEngine>
@@ -186,11 +187,16 @@ std::string literal(const Json& config)
     return out;
 }
 
-QCoro::Task<Json> runScript(QString program)
+QCoro::Task<Json> runScript(QString script, Json config)
 {
     auto run = std::make_shared<Run>();
-    QThread* thread = QThread::create([run, program = std::move(program)] {
+    // The program text is made on the worker too: for a large profile it is
+    // a few megabytes of JSON.
+    QThread* thread = QThread::create([run, script = std::move(script), config = std::move(config)] {
         try {
+            const std::string json = literal(config);
+            const QString program = u"      "_s + script + u"\n      main("_s
+                + QString::fromUtf8(json.data(), qsizetype(json.size())) + u")\n    "_s;
             evaluate(*run, program);
         } catch (const Stopped&) {
         } catch (...) {
@@ -248,21 +254,17 @@ QCoro::Task<Json> failed(std::exception_ptr error)
 QCoro::Task<Json> handleEvaluate(QString script, Json& config)
 {
     // The caller's map changes here, before the first suspension; the run
-    // itself works on the JSON text.
-    std::string json;
-    try {
-        if (!config.is_object())
-            throw ConfigTypeError(u"The configuration must be a map"_s);
-        auto providers = config.find("proxy-providers");
-        if (providers == config.end() || providers->is_null())
-            config["proxy-providers"] = Json::object();
-        json = literal(config);
-    } catch (...) {
-        return failed(std::current_exception());
+    // itself works on a copy.
+    if (!config.is_object())
+        return failed(std::make_exception_ptr(ConfigTypeError(u"The configuration must be a map"_s)));
+    auto providers = config.find("proxy-providers");
+    if (providers == config.end()) {
+        makeRoom(config, 1);
+        config["proxy-providers"] = Json::object();
+    } else if (providers->is_null()) {
+        *providers = Json::object();
     }
-    QString program = u"      "_s + script + u"\n      main("_s + QString::fromUtf8(json.data(), qsizetype(json.size()))
-                      + u")\n    "_s;
-    return runScript(std::move(program));
+    return runScript(std::move(script), config);
 }
 
 } // namespace tovra

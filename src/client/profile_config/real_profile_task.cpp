@@ -3,6 +3,7 @@
 #include "common/string_ext.h"
 #include "common/yaml.h"
 #include "profile_config/config_errors.h"
+#include "profile_config/json_room.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -194,6 +195,7 @@ void hosts(Json& c, const OrderedMap<QString, QString>& overrides)
         return;
     // Index the profile's hosts once: the override may name many domains.
     auto& entries = section.get_ref<Json::object_t&>();
+    makeRoom(section, std::size_t(overrides.size()));
     std::unordered_map<std::string, std::size_t> index;
     index.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
@@ -317,6 +319,7 @@ Json makeRealProfileConfig(MakeRealProfileState s)
         c = Json::object();
     if (!c.is_object())
         throw ConfigTypeError(u"The configuration must be a map, not "_s + kindName(c));
+    makeRoom(c, 32);
     const PatchClashConfig& p = s.realPatchConfig;
 
     settings(c, p);
