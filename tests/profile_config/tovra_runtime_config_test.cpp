@@ -191,6 +191,25 @@ TEST_F(TovraRuntimeConfigTest, LabelsThatAreNotRuntimeLabelsSaveAsTovra)
                   u"tovra"_s);
 }
 
+TEST_F(TovraRuntimeConfigTest, LongConfigurationsAreCheckedToo)
+{
+    // Long texts are read on a worker; the verdicts are the same.
+    QByteArray unnamed = "proxies:\n";
+    QByteArray named = "proxies:\n";
+    for (int i = 0; i < 3000; ++i) {
+        unnamed += "  - {type: ss, server: s" + QByteArray::number(i) + ".example, port: 443}\n";
+        named += "  - {name: n" + QByteArray::number(i) + ", type: ss, server: s.example, port: 443}\n";
+    }
+    ASSERT_GT(unnamed.size(), 51'200);
+    auto& config = fresh();
+    const Profile p = boundProfile(u"tovra"_s);
+    EXPECT_THROW(runTask(config.saveTovraRuntimeProfile(unnamed, p, std::nullopt)), ProfileConfigError);
+    EXPECT_FALSE(config.getTovraRuntimeConfig(p.id));
+    runTask(config.saveTovraRuntimeProfile(named, p, std::nullopt));
+    EXPECT_EQ(config.getTovraRuntimeConfig(p.id), QString::fromUtf8(named));
+    EXPECT_TRUE(runTask(fresh().restoreTovraRuntimeProfileFromCache(p)));
+}
+
 TEST_F(TovraRuntimeConfigTest, RefusedSavesChangeNothing)
 {
     fresh();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tovra {
 
@@ -86,12 +87,19 @@ public:
             return out;
         }
         if (v.isObject()) {
-            Json out = Json::object();
+            // Property names are unique: no look-up per name. Collected first
+            // so the object is made at its final size (see makeRoom).
+            std::vector<std::pair<std::string, Json>> entries;
             QJSValueIterator it(v);
             while (it.hasNext()) {
                 it.next();
-                out[it.name().toStdString()] = convert(it.value(), depth + 1);
+                entries.emplace_back(it.name().toStdString(), convert(it.value(), depth + 1));
             }
+            Json out = Json::object();
+            auto& object = out.get_ref<Json::object_t&>();
+            object.reserve(entries.size());
+            for (auto& [name, value] : entries)
+                object.emplace_back(std::move(name), std::move(value));
             return out;
         }
         return v.toString().toStdString();
@@ -219,7 +227,10 @@ QCoro::Task<Json> runScript(QString script, Json config)
     QObject::connect(&watchdog, &QTimer::timeout, &wake, [&] { wake.start(0); });
     thread->start();
     watchdog.start(overrideScriptTimeLimit);
-    co_await qCoro(&wake, &QTimer::timeout);
+    // Awaited as a named task: g++ 12 destroys an awaited temporary twice when
+    // the coroutine throws later.
+    auto woken = qCoro(&wake, &QTimer::timeout);
+    co_await woken;
     if (!ended) {
         {
             QMutexLocker lock(&run->mutex);

@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "common/file_ext.h"
 #include "common/protected_storage.h"
+#include "common/string_ext.h"
 #include "core/core_controller.h"
 #include "profile_config/config_errors.h"
 #include "profile_config/runtime_cache_cipher.h"
@@ -13,7 +14,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <yaml-cpp/yaml.h>
 
 #include <array>
@@ -111,6 +114,16 @@ Profile rebuilt(Profile profile, QDateTime updated, std::optional<SubscriptionIn
     profile.subscriptionInfo = std::move(info);
     profile.autoUpdate = false;
     return profile;
+}
+
+// Reading a long text as YAML takes a while: off the UI thread, as long JSON
+// texts are.
+QCoro::Task<bool> hasUsableNodes(QString yaml)
+{
+    if (yaml.size() < kBackgroundDecodeLength)
+        co_return tovraConfigHasUsableNodes(yaml);
+    auto checking = QtConcurrent::run([text = std::move(yaml)] { return tovraConfigHasUsableNodes(text); });
+    co_return co_await checking;
 }
 
 void writePlaceholder(qint64 profileId)
@@ -265,7 +278,8 @@ QCoro::Task<bool> TovraRuntimeConfig::accepted(QString yaml)
     if (!validator_)
         co_return true;
     // No answer counts as accepted: the text already read as a YAML mapping.
-    const std::optional<QString> verdict = co_await validator_(std::move(yaml));
+    auto asking = validator_(std::move(yaml));
+    const std::optional<QString> verdict = co_await asking;
     if (verdict && !verdict->isEmpty())
         throw ProfileConfigError(*verdict);
     co_return true;
@@ -274,13 +288,18 @@ QCoro::Task<bool> TovraRuntimeConfig::accepted(QString yaml)
 QCoro::Task<Profile> TovraRuntimeConfig::saveTovraRuntimeProfile(QByteArray bytes, Profile profile,
                                                                  std::optional<SubscriptionInfo> subscriptionInfo)
 {
-    auto turn = co_await turns_.take();
+    // Every awaited task is a named one: g++ 12 destroys an awaited temporary
+    // twice when the coroutine throws later.
+    auto taking = turns_.take();
+    auto turn = co_await taking;
     auto yaml = decodeUtf8(bytes);
     if (!yaml)
         throw ProfileConfigError(u"The configuration is not valid UTF-8"_s);
-    if (!tovraConfigHasUsableNodes(*yaml))
+    auto checking = hasUsableNodes(*yaml);
+    if (!co_await checking)
         throw ProfileConfigError(tovraNoUsableNodesText);
-    co_await accepted(*yaml);
+    auto validating = accepted(*yaml);
+    co_await validating;
 
     Profile out = rebuilt(std::move(profile), QDateTime::currentDateTime(), subscriptionInfo);
     runtimeProfileConfigs_.insert(out.id, *yaml);
@@ -291,12 +310,17 @@ QCoro::Task<Profile> TovraRuntimeConfig::saveTovraRuntimeProfile(QByteArray byte
 
 QCoro::Task<std::optional<Profile>> TovraRuntimeConfig::restoreTovraRuntimeProfileFromCache(Profile profile)
 {
-    auto turn = co_await turns_.take();
+    auto taking = turns_.take();
+    auto turn = co_await taking;
     try {
         auto payload = readCache([this] { return secretKey(); });
-        if (!payload || !tovraConfigHasUsableNodes(payload->yaml))
+        if (!payload)
             co_return std::nullopt;
-        co_await accepted(payload->yaml);
+        auto checking = hasUsableNodes(payload->yaml);
+        if (!co_await checking)
+            co_return std::nullopt;
+        auto validating = accepted(payload->yaml);
+        co_await validating;
         Profile out = rebuilt(std::move(profile), payload->cachedAt, payload->subscriptionInfo);
         runtimeProfileConfigs_.insert(out.id, payload->yaml);
         writePlaceholder(out.id);
