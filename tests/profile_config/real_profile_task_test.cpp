@@ -2,6 +2,7 @@
 #include "profile_config/real_profile_task.h"
 
 #include "common/string_ext.h"
+#include "support/run_task.h"
 
 #include <QFile>
 
@@ -102,7 +103,7 @@ TEST(RealProfileTask, SmallProfileGivesTheCheckedInDocumentAndItsMd5)
     MakeRealProfileState s = fixedState(parse(smallRaw));
     s.addedRules = {rule("DOMAIN,added.example,match"), rule("IP-CIDR,10.1.0.0/16,DIRECT,no-resolve")};
     const RealProfile first = detail::makeRealProfileTask(s);
-    const RealProfile second = makeRealProfileTask(s).result(); // on the worker
+    const RealProfile second = test::runTask(makeRealProfileTask(s)); // on the worker
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.config.toUtf8(), expected);
     EXPECT_EQ(first.md5, toMd5(QByteArrayView(expected)));
@@ -271,6 +272,8 @@ TEST(RealProfileTask, UnsafeProviderPathsAndWrongShapesFailTheRun)
         EXPECT_EQ(built(fixedState(raw))["proxy-providers"]["ok"]["path"], safe);
     }
 
+    // From the worker as thrown there.
+    EXPECT_THROW(test::runTask(makeRealProfileTask(fixedState(parse(R"({"dns": ["1.1.1.1"]})")))), ConfigTypeError);
     for (const char* raw : {R"({"dns": ["1.1.1.1"]})", R"({"tun": "on"})", R"({"sniffer": {"sniff": []}})",
                             R"({"rules": "MATCH,DIRECT"})", R"({"rules": ["MATCH,DIRECT", 1]})",
                             R"({"proxy-providers": {"p": {"type": "http", "url": 5}}})", R"([1, 2])"}) {

@@ -7,6 +7,11 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+#include <optional>
+
 #include <string_view>
 #include <unordered_map>
 
@@ -355,9 +360,28 @@ RealProfile makeRealProfileTask(MakeRealProfileState state)
 
 } // namespace detail
 
-QFuture<RealProfile> makeRealProfileTask(MakeRealProfileState state)
+QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state)
 {
-    return QtConcurrent::run([s = std::move(state)]() mutable { return detail::makeRealProfileTask(std::move(s)); });
+    struct Outcome {
+        std::optional<RealProfile> value;
+        std::exception_ptr error;
+    };
+    // The worker hands back what it threw as it was (QtConcurrent would wrap
+    // it). A named task: g++ 12 destroys awaited temporaries twice when the
+    // coroutine throws later.
+    auto building = QtConcurrent::run([s = std::move(state)]() mutable {
+        Outcome out;
+        try {
+            out.value = detail::makeRealProfileTask(std::move(s));
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+    Outcome outcome = co_await building;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 } // namespace tovra

@@ -5,8 +5,9 @@
 // last send.
 #include "models/make_real_profile_state.h"
 
-#include <QFuture>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 namespace tovra {
 
@@ -19,9 +20,9 @@ struct RealProfile {
 
 // Builds on a background worker; the state is moved there, nothing is shared
 // with the caller's thread. A raw configuration of the wrong shape fails the
-// future with a ConfigTypeError, an unsafe provider path with a
-// ProfileConfigError.
-QFuture<RealProfile> makeRealProfileTask(MakeRealProfileState state);
+// task with a ConfigTypeError, an unsafe provider path with a
+// ProfileConfigError, as the worker threw them.
+QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state);
 
 namespace detail {
 // The builder itself: a pure function of its input.
