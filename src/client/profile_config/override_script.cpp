@@ -238,11 +238,21 @@ QCoro::Task<Json> runScript(QString script, Json config)
             if (run->engine)
                 run->engine->setInterrupted(true);
         }
-        // The run no longer waits: the thread goes when it ends.
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        if (thread->isFinished())
-            thread->deleteLater();
-        throw ProfileConfigError(timedOutText);
+        // An interrupted engine stops at once; give it a moment so the thread
+        // can be cleaned up here. Whatever still runs after that is left to
+        // end on its own: the thread goes when it ends.
+        QTimer grace;
+        grace.setSingleShot(true);
+        QObject::connect(&grace, &QTimer::timeout, &wake, [&] { wake.start(0); });
+        grace.start(std::chrono::milliseconds(500));
+        auto settled = qCoro(&wake, &QTimer::timeout);
+        co_await settled;
+        if (!ended) {
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            if (thread->isFinished())
+                thread->deleteLater();
+            throw ProfileConfigError(timedOutText);
+        }
     }
     thread->wait();
     delete thread;
