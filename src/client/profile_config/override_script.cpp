@@ -10,7 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <atomic>
 #include <cmath>
@@ -195,7 +195,14 @@ std::string literal(const Json& config)
     return out;
 }
 
-QCoro::Task<Json> runScript(QString script, Json config)
+struct Outcome {
+    std::optional<Json> value;
+    std::exception_ptr error;
+};
+
+// Never throws: g++ 12 destroys an awaiter twice when a coroutine throws after
+// awaiting, and the timer's awaiter holds a guarded pointer.
+QCoro::Task<Outcome> runScript(QString script, Json config)
 {
     auto run = std::make_shared<Run>();
     // The program text is made on the worker too: for a large profile it is
@@ -212,25 +219,22 @@ QCoro::Task<Json> runScript(QString script, Json config)
             run->error = std::current_exception();
         }
     });
-    // Woken by the end of the thread or by the watchdog, whichever comes
-    // first. The watchdog is precise: a coarse timer may fire early.
+    // One timer wakes the run: first as the watchdog, then for the grace
+    // after an interrupt; the end of the thread makes it fire at once. It is
+    // precise: a coarse timer may fire early. (Awaiting the timer itself, not
+    // its signal: the signal's private argument does not survive a queued
+    // delivery.)
     bool ended = false;
     QTimer wake;
     wake.setSingleShot(true);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    watchdog.setTimerType(Qt::PreciseTimer);
+    wake.setTimerType(Qt::PreciseTimer);
     QObject::connect(thread, &QThread::finished, &wake, [&] {
         ended = true;
         wake.start(0);
     });
-    QObject::connect(&watchdog, &QTimer::timeout, &wake, [&] { wake.start(0); });
     thread->start();
-    watchdog.start(overrideScriptTimeLimit);
-    // Awaited as a named task: g++ 12 destroys an awaited temporary twice when
-    // the coroutine throws later.
-    auto woken = qCoro(&wake, &QTimer::timeout);
-    co_await woken;
+    wake.start(overrideScriptTimeLimit);
+    co_await wake;
     if (!ended) {
         {
             QMutexLocker lock(&run->mutex);
@@ -241,27 +245,32 @@ QCoro::Task<Json> runScript(QString script, Json config)
         // An interrupted engine stops at once; give it a moment so the thread
         // can be cleaned up here. Whatever still runs after that is left to
         // end on its own: the thread goes when it ends.
-        QTimer grace;
-        grace.setSingleShot(true);
-        QObject::connect(&grace, &QTimer::timeout, &wake, [&] { wake.start(0); });
-        grace.start(std::chrono::milliseconds(500));
-        auto settled = qCoro(&wake, &QTimer::timeout);
-        co_await settled;
+        wake.start(std::chrono::milliseconds(500));
+        co_await wake;
         if (!ended) {
             QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
             if (thread->isFinished())
                 thread->deleteLater();
-            throw ProfileConfigError(timedOutText);
+            co_return Outcome{std::nullopt, std::make_exception_ptr(ProfileConfigError(timedOutText))};
         }
     }
     thread->wait();
     delete thread;
     QMutexLocker lock(&run->mutex);
     if (run->error)
-        std::rethrow_exception(run->error);
+        co_return Outcome{std::nullopt, run->error};
     if (!run->result)
-        throw ProfileConfigError(timedOutText);
-    co_return std::move(*run->result);
+        co_return Outcome{std::nullopt, std::make_exception_ptr(ProfileConfigError(timedOutText))};
+    co_return Outcome{std::move(run->result), nullptr};
+}
+
+QCoro::Task<Json> evaluateScript(QString script, Json config)
+{
+    auto running = runScript(std::move(script), std::move(config));
+    Outcome outcome = co_await running;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 QCoro::Task<Json> failed(std::exception_ptr error)
@@ -285,7 +294,7 @@ QCoro::Task<Json> handleEvaluate(QString script, Json& config)
     } else if (providers->is_null()) {
         *providers = Json::object();
     }
-    return runScript(std::move(script), config);
+    return evaluateScript(std::move(script), config);
 }
 
 } // namespace tovra
