@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include "qt_benchmark_main.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -198,10 +201,5 @@ BENCHMARK(HandWritten)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theFixture.reset();
-    return 0;
+    return runBenchmarksInQtApplication(argc, argv, [] { theFixture.reset(); });
 }

@@ -22,6 +22,8 @@
 //   TOVRA_FAKE_CORE_RECORD   a file; every request is appended as one line
 //   TOVRA_FAKE_CORE_EVENTS   when set, pushes a log, a delay and a request
 //                            event right after connecting
+//   TOVRA_FAKE_CORE_VALIDATE the answer to "validateConfig" and
+//                            "validateConfigFromData" (unset: "", accepted)
 #include <dirent.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -166,7 +168,9 @@ Json answer(const std::string& method, const Json& data, bool& initialised)
     if (method == "startListener" || method == "stopListener" || method == "resetConnections"
         || method == "closeConnections" || method == "forceGc")
         return true;
-    return ""; // setupConfig, updateConfig, changeProxy, validateConfig...: accepted
+    if (method == "validateConfig" || method == "validateConfigFromData")
+        return env("TOVRA_FAKE_CORE_VALIDATE");
+    return ""; // setupConfig, updateConfig, changeProxy...: accepted
 }
 
 int serve(const char* arg, const std::string& scenario)

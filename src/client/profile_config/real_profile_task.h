@@ -1,0 +1,34 @@
+#pragma once
+// The document the core runs, built from a profile's raw configuration, the
+// local settings and the user's rules and groups: the YAML text sent with
+// "setupConfig" and its MD5, which tells whether anything changed since the
+// last send.
+#include "models/make_real_profile_state.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace tovra {
+
+struct RealProfile {
+    QString config; // the YAML text
+    QString md5;    // lower-case hex MD5 of its UTF-8 bytes
+
+    bool operator==(const RealProfile&) const = default;
+};
+
+// Builds on a background worker; the state is moved there, nothing is shared
+// with the caller's thread. A raw configuration of the wrong shape fails the
+// task with a ConfigTypeError, an unsafe provider path with a
+// ProfileConfigError, as the worker threw them.
+QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state);
+
+namespace detail {
+// The builder itself: a pure function of its input.
+RealProfile makeRealProfileTask(MakeRealProfileState state);
+// Its map, before it is written as YAML.
+Json makeRealProfileConfig(MakeRealProfileState state);
+} // namespace detail
+
+} // namespace tovra

@@ -1,0 +1,258 @@
+#include "profile_config/tovra_chain.h"
+
+#include "preferences/preferences.h"
+#include "common/preferences_store.h"
+#include "platform/protected_storage/protected_storage.h"
+#include "profile_config/scrambled_text.h"
+
+#include <algorithm>
+
+namespace tovra {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr unsigned char legacyKey = 0x5A;
+
+const QString enabledKey = u"tovra_chain_enabled"_s;
+const QString protocolKey = u"tovra_chain_protocol"_s;
+const QString entryKey = u"tovra_chain_entry"_s;
+const QString serverKey = u"tovra_chain_server"_s;
+const QString portKey = u"tovra_chain_port"_s;
+const QString usernameKey = u"tovra_chain_username"_s;
+const QString passwordKey = u"tovra_chain_password"_s;
+
+bool blank(const std::optional<QString>& s)
+{
+    return !s || s->trimmed().isEmpty();
+}
+
+bool validPort(const std::optional<qint64>& p)
+{
+    return p && *p >= 1 && *p <= 65535;
+}
+
+bool nameIn(const Json& item, const std::string& a, const std::string& b)
+{
+    if (!item.is_object())
+        return false;
+    auto it = item.find("name");
+    return it != item.end() && it->is_string() && (*it == a || *it == b);
+}
+
+template <class Pred>
+void eraseIf(Json& list, Pred pred)
+{
+    auto& items = list.get_ref<Json::array_t&>();
+    items.erase(std::remove_if(items.begin(), items.end(), pred), items.end());
+}
+
+QString field(const QString& rule, bool last)
+{
+    const qsizetype comma = last ? rule.lastIndexOf(u',') : rule.indexOf(u',');
+    if (comma < 0)
+        return rule.trimmed();
+    return (last ? rule.mid(comma + 1) : rule.left(comma)).trimmed();
+}
+
+void removeChainRules(Json& raw, const QString& group, const QString& legacyGroup)
+{
+    auto rules = raw.find("rules");
+    if (rules == raw.end() || !rules->is_array())
+        return;
+    eraseIf(*rules, [&](const Json& r) {
+        if (!r.is_string())
+            return false;
+        const QString last = field(QString::fromStdString(r.get<std::string>()), true);
+        return last == group || last == legacyGroup;
+    });
+}
+
+void pointFinalRule(Json& raw, const QString& group, const QString& legacyGroup)
+{
+    const std::string matchChain = "MATCH," + group.toStdString();
+    auto rules = raw.find("rules");
+    if (rules == raw.end() || !rules->is_array()) {
+        raw["rules"] = Json::array({matchChain});
+        return;
+    }
+    removeChainRules(raw, group, legacyGroup);
+    for (auto it = rules->rbegin(); it != rules->rend(); ++it) {
+        if (it->is_string() && field(QString::fromStdString(it->get<std::string>()), false).toUpper() == u"MATCH"_s) {
+            *it = matchChain;
+            return;
+        }
+    }
+    rules->push_back(matchChain);
+}
+
+Json exitProxy(const TovraChainSettings& s)
+{
+    Json p = Json::object();
+    p["name"] = tovraChainExitName.toStdString();
+    p["type"] = std::string(enumText(s.protocol));
+    p["server"] = s.server->trimmed().toStdString();
+    p["port"] = *s.port;
+    p["dialer-proxy"] = s.entry->trimmed().toStdString();
+    p["hidden"] = true;
+    if (s.protocol == TovraChainProtocol::socks5)
+        p["udp"] = true;
+    if (const QString user = s.username.value_or(QString()).trimmed(); !user.isEmpty())
+        p["username"] = user.toStdString();
+    if (s.password && !s.password->isEmpty())
+        p["password"] = s.password->toStdString();
+    return p;
+}
+
+} // namespace
+
+bool TovraChainSettings::hasExit() const
+{
+    return !blank(server) && validPort(port);
+}
+
+bool TovraChainSettings::ready() const
+{
+    return enabled && !blank(entry) && hasExit();
+}
+
+TovraChainSettings TovraChainSettings::copyWith(std::optional<bool> newEnabled, std::optional<QString> newEntry) const
+{
+    TovraChainSettings out = *this;
+    if (newEnabled)
+        out.enabled = *newEnabled;
+    if (newEntry)
+        out.entry = std::move(newEntry);
+    return out;
+}
+
+QString tovraChainLegacyExitName()
+{
+    return unscramble({0x0E, 0x35, 0x2C, 0x28, 0x3B, 0x1F, 0x22, 0x33, 0x2E}, legacyKey);
+}
+
+QString tovraChainLegacyGroupName()
+{
+    return unscramble({0x0E, 0x35, 0x2C, 0x28, 0x3B, 0x19, 0x32, 0x3B, 0x33, 0x34}, legacyKey);
+}
+
+TovraChainStore::TovraChainStore(PreferencesStore* prefs, platform::ProtectedStorage& secrets)
+    : prefs_(prefs)
+    , secrets_(secrets)
+{
+}
+
+TovraChainSettings TovraChainStore::load()
+{
+    TovraChainSettings s;
+    if (!prefs_)
+        return s;
+    s.enabled = prefs_->getBool(enabledKey).value_or(false);
+    s.protocol = prefs_->getString(protocolKey) == u"http"_s ? TovraChainProtocol::http : TovraChainProtocol::socks5;
+    s.entry = prefs_->getString(entryKey);
+    s.server = prefs_->getString(serverKey);
+    s.port = prefs_->getInt(portKey);
+    s.username = prefs_->getString(usernameKey);
+
+    std::optional<QByteArray> secret = secrets_.get(passwordKey);
+    if (prefs_->contains(passwordKey)) {
+        // An older layout kept the password in the plain preferences.
+        const QString legacy = prefs_->getString(passwordKey).value_or(QString());
+        bool moved = secret.has_value() || legacy.isEmpty();
+        if (!moved && secrets_.put(passwordKey, legacy.toUtf8())) {
+            secret = legacy.toUtf8();
+            moved = true;
+        }
+        if (moved)
+            prefs_->remove(passwordKey);
+        else
+            secret = legacy.toUtf8(); // could not move it this time; still usable
+    }
+    if (secret)
+        s.password = QString::fromUtf8(*secret);
+    return s;
+}
+
+bool TovraChainStore::save(const TovraChainSettings& s)
+{
+    if (!prefs_)
+        return false;
+    const auto text = [&](const QString& key, const std::optional<QString>& v) {
+        return blank(v) ? prefs_->remove(key) : prefs_->setString(key, v->trimmed());
+    };
+    bool ok = prefs_->setBool(enabledKey, s.enabled);
+    ok = prefs_->setString(protocolKey, QString::fromLatin1(enumText(s.protocol))) && ok;
+    ok = text(entryKey, s.entry) && ok;
+    ok = text(serverKey, s.server) && ok;
+    ok = (validPort(s.port) ? prefs_->setInt(portKey, *s.port) : prefs_->remove(portKey)) && ok;
+    ok = text(usernameKey, s.username) && ok;
+    if (s.password && !s.password->isEmpty())
+        ok = secrets_.put(passwordKey, s.password->toUtf8()) && ok;
+    else
+        ok = secrets_.remove(passwordKey) && ok;
+    if (prefs_->contains(passwordKey))
+        ok = prefs_->remove(passwordKey) && ok;
+    return ok;
+}
+
+TovraChainSettings loadTovraChainSettings()
+{
+    return TovraChainStore(preferencesStore(), platform::protectedStorage()).load();
+}
+
+bool saveTovraChainSettings(const TovraChainSettings& settings)
+{
+    return TovraChainStore(preferencesStore(), platform::protectedStorage()).save(settings);
+}
+
+void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
+{
+    if (!raw.is_object())
+        return;
+    const QString legacyGroup = tovraChainLegacyGroupName();
+    const std::string exitName = tovraChainExitName.toStdString();
+    const std::string groupName = tovraChainGroupName.toStdString();
+    const std::string legacyExitName = tovraChainLegacyExitName().toStdString();
+    const std::string legacyGroupName = legacyGroup.toStdString();
+
+    auto proxiesIt = raw.find("proxies");
+    Json* proxies = proxiesIt != raw.end() && proxiesIt->is_array() ? &*proxiesIt : nullptr;
+    if (proxies)
+        eraseIf(*proxies, [&](const Json& p) { return nameIn(p, exitName, legacyExitName); });
+    auto groupsIt = raw.find("proxy-groups");
+    if (groupsIt == raw.end() || !groupsIt->is_array())
+        return;
+    Json& groups = *groupsIt;
+    eraseIf(groups, [&](const Json& g) { return nameIn(g, groupName, legacyGroupName); });
+
+    const std::string entry = s.entry.value_or(QString()).trimmed().toStdString();
+    const bool entryPresent = proxies && std::any_of(proxies->begin(), proxies->end(), [&](const Json& p) {
+        return nameIn(p, entry, entry);
+    });
+    if (s.ready() && entryPresent) {
+        proxies->push_back(exitProxy(s));
+        for (Json& g : groups) {
+            if (!g.is_object() || g.value("type", Json()) != "select")
+                continue;
+            auto members = g.find("proxies");
+            if (members == g.end() || !members->is_array())
+                continue;
+            eraseIf(*members, [&](const Json& m) { return m == groupName; });
+            members->insert(members->begin(), groupName);
+        }
+        groups.push_back({{"name", groupName}, {"type", "select"}, {"proxies", Json::array({exitName})}, {"hidden", true}});
+        pointFinalRule(raw, tovraChainGroupName, legacyGroup);
+        return;
+    }
+    removeChainRules(raw, tovraChainGroupName, legacyGroup);
+    for (Json& g : groups) {
+        if (!g.is_object())
+            continue;
+        auto members = g.find("proxies");
+        if (members != g.end() && members->is_array())
+            eraseIf(*members, [&](const Json& m) { return m == groupName || m == legacyGroupName; });
+    }
+}
+
+} // namespace tovra

@@ -1,0 +1,86 @@
+#pragma once
+// The user's own exit proxy (HTTP or SOCKS5) chained behind a node of the
+// service: stored settings and their merge into the raw configuration, where
+// the exit proxy "_xe" dials through the chosen entry node and the hidden
+// group "_xg" leads every select group and the final rule.
+#include "common/enum_meta.h"
+#include "common/record.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tovra {
+
+class PreferencesStore;
+namespace platform {
+class ProtectedStorage;
+}
+
+TOVRA_ENUM(TovraChainProtocol, http, socks5)
+
+struct TovraChainSettings {
+    using Self = TovraChainSettings;
+    static constexpr std::string_view recordName = "TovraChainSettings";
+
+    bool enabled = false;
+    std::optional<QString> entry;
+    TovraChainProtocol protocol = TovraChainProtocol::socks5;
+    std::optional<QString> server;
+    std::optional<qint64> port;
+    std::optional<QString> username;
+    std::optional<QString> password;
+
+    bool operator==(const TovraChainSettings&) const = default;
+    static constexpr auto fields()
+    {
+        return std::tuple{TOVRA_FIELD(enabled),  TOVRA_FIELD(entry),    TOVRA_FIELD(protocol),
+                          TOVRA_FIELD(server),   TOVRA_FIELD(port),     TOVRA_FIELD(username),
+                          TOVRA_FIELD(password).secret()};
+    }
+
+    // A server that is not blank and a port in 1..65535.
+    bool hasExit() const;
+    // Switched on, with an entry node and an exit.
+    bool ready() const;
+    // A value not given keeps the old one (so the entry cannot be cleared).
+    TovraChainSettings copyWith(std::optional<bool> enabled, std::optional<QString> entry = std::nullopt) const;
+};
+
+// The names the chain takes in the configuration, with those of earlier
+// versions of the client (removed like the current ones).
+inline const QString tovraChainExitName = QStringLiteral("_xe");
+inline const QString tovraChainGroupName = QStringLiteral("_xg");
+QString tovraChainLegacyExitName();
+QString tovraChainLegacyGroupName();
+
+// The settings in the preferences ("tovra_chain_" keys) with the password in
+// protected storage under "tovra_chain_password". A password an older version
+// left in the preferences moves to protected storage when loading.
+class TovraChainStore {
+public:
+    // `prefs` may be null (the store did not open): loading gives the
+    // defaults, saving stores nothing.
+    TovraChainStore(PreferencesStore* prefs, platform::ProtectedStorage& secrets);
+
+    // Raises what the preferences store raises (a value of the wrong kind).
+    TovraChainSettings load();
+    // Writes in the order of the fields, each write before the next; false
+    // when one of them failed.
+    bool save(const TovraChainSettings& settings);
+
+private:
+    PreferencesStore* prefs_;
+    platform::ProtectedStorage& secrets_;
+};
+
+// Through the process-wide preferences and protected storage.
+TovraChainSettings loadTovraChainSettings();
+bool saveTovraChainSettings(const TovraChainSettings& settings);
+
+// Merges the chain into the raw configuration in place; with settings that
+// are not ready (or an entry node that is not among the proxies) it removes
+// every trace of an earlier merge. Entries of unexpected kinds are skipped.
+void applyTovraChainToRawConfig(Json& rawConfig, const TovraChainSettings& settings);
+
+} // namespace tovra
