@@ -16,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -60,7 +62,7 @@ void removeEarlierScratchFiles(const QString& dir)
         return;
     swept.insert(key);
     static const QRegularExpression scratchName(
-        QRegularExpression::anchoredPattern(QStringLiteral("temp[0-9A-Za-z]+")));
+        QRegularExpression::anchoredPattern(u"temp[0-9A-Za-z]+"_s));
     const auto entries = QDir(key).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries)
         if (scratchName.match(entry.fileName()).hasMatch() && !QFile::remove(entry.absoluteFilePath()))
@@ -81,7 +83,7 @@ AppPath AppPath::fromPlatform()
     // Scratch files go to a folder of the user's own: the system's shared
     // temporary folder would let others guess and take the names first.
     QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QString temp = cache.isEmpty() ? QString() : join(cache, QStringLiteral("tmp"));
+    QString temp = cache.isEmpty() ? QString() : join(cache, u"tmp"_s);
     if (temp.isEmpty() || !makePrivateDirs(temp)) {
         qWarning().noquote() << "AppPath: no private scratch folder; scratch files go to the home directory";
         temp = home;
@@ -90,24 +92,24 @@ AppPath AppPath::fromPlatform()
     return AppPath(std::move(home), std::move(temp), QCoreApplication::applicationDirPath());
 }
 
-QString AppPath::profilesPath() const { return join(homeDir_, QStringLiteral("profiles")); }
-QString AppPath::getProfilePath(const QString& id) const { return join(profilesPath(), id + QStringLiteral(".yaml")); }
-QString AppPath::scriptsDirPath() const { return join(homeDir_, QStringLiteral("scripts")); }
-QString AppPath::getScriptPath(const QString& id) const { return join(scriptsDirPath(), id + QStringLiteral(".js")); }
-QString AppPath::databasePath() const { return join(homeDir_, QStringLiteral("database.sqlite")); }
-QString AppPath::configFilePath() const { return join(homeDir_, QStringLiteral("config.yaml")); }
-QString AppPath::sharedPreferencesPath() const { return join(homeDir_, QStringLiteral("shared_preferences.json")); }
-QString AppPath::lockFilePath() const { return join(homeDir_, QStringLiteral("tovra.lock")); }
+QString AppPath::profilesPath() const { return join(homeDir_, u"profiles"_s); }
+QString AppPath::getProfilePath(const QString& id) const { return join(profilesPath(), id + u".yaml"_s); }
+QString AppPath::scriptsDirPath() const { return join(homeDir_, u"scripts"_s); }
+QString AppPath::getScriptPath(const QString& id) const { return join(scriptsDirPath(), id + u".js"_s); }
+QString AppPath::databasePath() const { return join(homeDir_, u"database.sqlite"_s); }
+QString AppPath::configFilePath() const { return join(homeDir_, u"config.yaml"_s); }
+QString AppPath::sharedPreferencesPath() const { return join(homeDir_, u"shared_preferences.json"_s); }
+QString AppPath::lockFilePath() const { return join(homeDir_, u"tovra.lock"_s); }
 QString AppPath::tempDirPath() const
 {
     removeEarlierScratchFiles(tempDir_);
     return tempDir_;
 }
-QString AppPath::tempFilePath() const { return join(tempDirPath(), QStringLiteral("temp") + uniqueId()); }
-QString AppPath::corePath() const { return join(executableDir_, QStringLiteral("tovraCore.exe")); }
+QString AppPath::tempFilePath() const { return join(tempDirPath(), u"temp"_s + uniqueId()); }
+QString AppPath::corePath() const { return join(executableDir_, u"tovraCore.exe"_s); }
 QString AppPath::helperPath() const
 {
-    return join(executableDir_, QStringLiteral("tovraHelperService") + executableExtension());
+    return join(executableDir_, u"tovraHelperService"_s + executableExtension());
 }
 
 const AppPath& appPath()

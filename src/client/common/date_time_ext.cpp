@@ -1,10 +1,12 @@
 #include "common/date_time_ext.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 QString showFull(const QDateTime& dateTime)
 {
-    return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dateTime.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
 bool isBeforeNow(const QDateTime& dateTime)

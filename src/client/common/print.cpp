@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -18,7 +20,7 @@ void CommonPrint::log(const QString& text, LogLevel level) const
     const LogSink sink = logSink.load(std::memory_order_acquire);
     if (!sink)
         return;
-    sink(level, QStringLiteral("[APP] ") + text);
+    sink(level, u"[APP] "_s + text);
 }
 
 const CommonPrint& commonPrint()

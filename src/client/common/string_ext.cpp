@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 QString toMd5(QByteArrayView utf8)
@@ -27,7 +29,7 @@ QString takeFirstValid(const QString& text, const QList<QString>& others)
     for (const auto& other : others)
         if (QString t = other.trimmed(); !t.isEmpty())
             return t;
-    return QStringLiteral("");
+    return u""_s;
 }
 
 QStringList splitByMultipleSeparators(const QString& text)

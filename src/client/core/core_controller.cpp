@@ -14,6 +14,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+using namespace Qt::StringLiterals;
+
 
 namespace tovra {
 
@@ -21,14 +23,14 @@ namespace {
 
 void logWrongType(ActionMethod method, const char* expected)
 {
-    coreLog(u"Core reply to "_qs + enumQText(method) + u" is not "_qs + QString::fromLatin1(expected)
-                + u"; taken as no answer"_qs,
+    coreLog(u"Core reply to "_s + enumQText(method) + u" is not "_s + QString::fromLatin1(expected)
+                + u"; taken as no answer"_s,
             LogLevel::error);
 }
 
 QString readGeoError(const QString& name, const QString& why)
 {
-    return name + u": "_qs + why;
+    return name + u": "_s + why;
 }
 
 } // namespace
@@ -89,7 +91,7 @@ QCoro::Task<bool> CoreController::requestBool(ActionMethod method)
 void CoreController::initGeo()
 {
     const QString home = appPath().homeDirPath();
-    const QString assets = appPath().executableDirPath() + u"/assets/data/"_qs;
+    const QString assets = appPath().executableDirPath() + u"/assets/data/"_s;
     try {
         if (!QDir().mkpath(home))
             throw std::runtime_error(("cannot create " + home).toStdString());
@@ -107,7 +109,7 @@ void CoreController::initGeo()
                 throw std::runtime_error(readGeoError(target, out.errorString()).toStdString());
         }
     } catch (const std::exception& e) {
-        coreLog(u"Failed to initialize geo data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        coreLog(u"Failed to initialize geo data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         throw;
     }
 }
@@ -156,7 +158,7 @@ QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
     auto reply = co_await service_.invokeGated(method, data.toStdString(), std::nullopt);
     // No answer is a failed read, never an empty configuration.
     if (!reply)
-        throw CoreConfigError(u"the core did not answer "_qs + enumQText(method));
+        throw CoreConfigError(u"the core did not answer "_s + enumQText(method));
     const auto result = reply->toResult();
     if (result.type == ResultType::error)
         throw CoreConfigError(result.message);

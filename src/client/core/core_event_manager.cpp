@@ -2,6 +2,8 @@
 
 #include "common/core_log.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 void CoreEventManager::sendEvent(const CoreEvent& event)
@@ -59,7 +61,7 @@ void CoreEventManager::deliver(const CoreEvent& event)
             }
         } catch (const std::exception& e) {
             // A payload that does not decode ends this event's delivery.
-            coreLog(u"Failed to deliver core event: "_qs + QString::fromUtf8(e.what()), LogLevel::warning);
+            coreLog(u"Failed to deliver core event: "_s + QString::fromUtf8(e.what()), LogLevel::warning);
             return;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "common/json.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -11,7 +13,7 @@ Json parseStored(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     Json j = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (j.is_discarded())
-        detail::badStoredValue(QStringLiteral("Stored text is not JSON: ") + text.left(60));
+        detail::badStoredValue(u"Stored text is not JSON: "_s + text.left(60));
     return j;
 }
 
@@ -23,7 +25,7 @@ QString dumpStored(const Json& j)
 QString storedText(const Json& j)
 {
     if (!j.is_string())
-        detail::badStoredValue(QStringLiteral("Expected a text in stored JSON, got ") + QString::fromUtf8(j.type_name()));
+        detail::badStoredValue(u"Expected a text in stored JSON, got "_s + QString::fromUtf8(j.type_name()));
     return QString::fromStdString(j.get_ref<const std::string&>());
 }
 
@@ -38,7 +40,7 @@ Json textArray(const QList<QString>& list)
 const Json& expectArray(const Json& j)
 {
     if (!j.is_array())
-        detail::badStoredValue(QStringLiteral("Expected a JSON array, got ") + QString::fromUtf8(j.type_name()));
+        detail::badStoredValue(u"Expected a JSON array, got "_s + QString::fromUtf8(j.type_name()));
     return j;
 }
 
@@ -105,7 +107,7 @@ OrderedMap<QString, QString> StringMapConverter::fromSql(const QString& text)
 {
     const Json j = parseStored(text);
     if (!j.is_object())
-        detail::badStoredValue(QStringLiteral("Expected a JSON object, got ") + QString::fromUtf8(j.type_name()));
+        detail::badStoredValue(u"Expected a JSON object, got "_s + QString::fromUtf8(j.type_name()));
     OrderedMap<QString, QString> out;
     for (const auto& [k, v] : j.items())
         out.insert(QString::fromStdString(k), storedText(v));

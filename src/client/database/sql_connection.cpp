@@ -5,6 +5,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 struct SqlRow::Cursor {
@@ -213,27 +215,27 @@ qint64 SqlConnection::lastInsertRowId() const { return db_ ? sqlite3_last_insert
 int SqlConnection::userVersion()
 {
     int version = 0;
-    select(QStringLiteral("PRAGMA user_version"), {}, [&](const SqlRow& r) { version = int(r.integer(0)); });
+    select(u"PRAGMA user_version"_s, {}, [&](const SqlRow& r) { version = int(r.integer(0)); });
     return version;
 }
 
 void SqlConnection::setUserVersion(int version)
 {
     // A pragma takes no parameters; the number is ours, never outside input.
-    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 
 void SqlConnection::begin()
 {
     if (depth_ == 0)
-        execute(QStringLiteral("BEGIN"));
+        execute(u"BEGIN"_s);
     ++depth_;
 }
 
 void SqlConnection::commit()
 {
     if (depth_ == 1)
-        execute(QStringLiteral("COMMIT"));
+        execute(u"COMMIT"_s);
     --depth_;
     if (depth_ == 0) {
         committed_.append(pending_);

@@ -1,12 +1,14 @@
 #include "database/table.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace detail {
 
 void missingColumnValue(const TableInfo& table, const ColumnInfo& column)
 {
-    throw SqlReadException(("Column " + table.actualTableName() + u'.' + column.name + QStringLiteral(" holds no value"))
+    throw SqlReadException(("Column " + table.actualTableName() + u'.' + column.name + u" holds no value"_s)
                                .toStdString());
 }
 

@@ -28,6 +28,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // One slot of a companion: present with a value (which may be null), or absent.
 template <class T>
 struct Value {
@@ -50,7 +52,7 @@ template <class T>
 struct JsonCodec<Value<T>> {
     static QString show(const Value<T>& v)
     {
-        return v.present ? QStringLiteral("Value(") + JsonCodec<T>::show(v.value) + u')' : QStringLiteral("Value.absent()");
+        return v.present ? u"Value("_s + JsonCodec<T>::show(v.value) + u')' : u"Value.absent()"_s;
     }
 };
 
@@ -116,7 +118,7 @@ ColumnValues toColumns(const C& companion)
         const Slot& slot = companion.*(fld.member);
         // A slot after the table's columns is SQLite's own rowid.
         if (slot.present)
-            out.append({i < infos.size() ? infos[i].name : QStringLiteral("rowid"),
+            out.append({i < infos.size() ? infos[i].name : u"rowid"_s,
                         SqlCodec<decltype(slot.value)>::write(slot.value)});
     });
     return out;
@@ -173,7 +175,7 @@ ColumnInfo columnOf(QStringView name, QStringView field, const ColumnExtras& ext
     c.nullable = detail::IsOptional<T>::value;
     c.defaultSql = extras.defaultSql.toString();
     if constexpr (Codec::isFlag)
-        c.constraintSql = QStringLiteral("CHECK (") + quoteIdentifier(c.name) + QStringLiteral(" IN (0, 1))");
+        c.constraintSql = u"CHECK ("_s + quoteIdentifier(c.name) + u" IN (0, 1))"_s;
     else
         c.constraintSql = extras.constraintSql.toString();
     c.hasConverter = Codec::converts;

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 QString quoteIdentifier(const QString& name)
 {
     QString escaped = name;
-    escaped.replace(u'"', QStringLiteral("\"\""));
+    escaped.replace(u'"', u"\"\""_s);
     return u'"' + escaped + u'"';
 }
 

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 AppLocalizations AppLocalizations::load(const Locale& locale, MessageFacility& facility)
@@ -83,13 +85,13 @@ TOVRA_L10N_TEXT(vpnEnableDesc, "Route all system traffic through the VPN service
 
 QString AppLocalizations::emptyTip(const QVariant& label) const
 {
-    return facility_->text("emptyTip", label, messageArgumentText(label) + QStringLiteral(" cannot be empty"));
+    return facility_->text("emptyTip", label, messageArgumentText(label) + u" cannot be empty"_s);
 }
 
 QString AppLocalizations::existsTip(const QVariant& label) const
 {
     return facility_->text("existsTip", label,
-                           QStringLiteral("Current ") + messageArgumentText(label) + QStringLiteral(" already exists"));
+                           u"Current "_s + messageArgumentText(label) + u" already exists"_s);
 }
 
 } // namespace tovra

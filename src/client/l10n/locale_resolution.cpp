@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -51,9 +53,9 @@ Locale fromLanguageTag(const QString& tag)
 const QList<Locale>& offeredLocales()
 {
     static const QList<Locale> offered{
-        {QStringLiteral("zh"), {}, QStringLiteral("CN")},
-        {QStringLiteral("zh"), {}, QStringLiteral("TW")},
-        {QStringLiteral("en"), {}, {}},
+        {u"zh"_s, {}, u"CN"_s},
+        {u"zh"_s, {}, u"TW"_s},
+        {u"en"_s, {}, {}},
     };
     return offered;
 }
@@ -101,7 +103,7 @@ Locale startupLocale(const std::optional<QString>& localeSetting, const Locale& 
 Locale systemLocale()
 {
     // "ja_JP", "zh_TW"; the C locale stays "C", which the lookup reads as English.
-    return getLocaleForString(QLocale::system().name()).value_or(Locale{QStringLiteral("C"), {}, {}});
+    return getLocaleForString(QLocale::system().name()).value_or(Locale{u"C"_s, {}, {}});
 }
 
 QList<Locale> systemPreferredLocales()

@@ -20,6 +20,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // The style of the system bars; nothing on the desktop sets any part of it.
 struct SystemUiOverlayStyle {
     using Self = SystemUiOverlayStyle;
@@ -33,7 +35,7 @@ template <>
 struct JsonCodec<QSizeF> {
     static QString show(const QSizeF& v)
     {
-        return QStringLiteral("Size(") + detail::showDouble(v.width()) + QStringLiteral(", ")
+        return u"Size("_s + detail::showDouble(v.width()) + u", "_s
             + detail::showDouble(v.height()) + u')';
     }
 };

@@ -2,6 +2,8 @@
 
 #include "common/enum_meta.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -43,7 +45,7 @@ IpInfo IpInfo::fromCcJson(const Json& j)
 
 QString toString(const IpInfo& info)
 {
-    return QStringLiteral("IpInfo(ip: %1, countryCode: %2)").arg(info.ip, info.countryCode);
+    return u"IpInfo(ip: %1, countryCode: %2)"_s.arg(info.ip, info.countryCode);
 }
 
 } // namespace tovra

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -88,8 +90,8 @@ RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error)
 QString describeNetworkError(QNetworkReply::NetworkError error, QByteArrayView method, const QUrl& url)
 {
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    return QString::fromLatin1(name ? name : "NetworkError") + QStringLiteral(": ") + QString::fromLatin1(method)
-        + QStringLiteral(" ") + urlForLog(url);
+    return QString::fromLatin1(name ? name : "NetworkError") + u": "_s + QString::fromLatin1(method)
+        + u" "_s + urlForLog(url);
 }
 
 QString urlForLog(const QUrl& url)
@@ -121,13 +123,13 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 {
     const QUrl url(urlText, QUrl::StrictMode);
     auto fail = [](const RequestException& e) {
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + e.text());
+        commonPrint().log(u"getFileResponseForUrl error "_s + e.text());
         return e;
     };
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw fail(RequestException(RequestException::Kind::unknown,
-                                    QStringLiteral("Only http and https addresses can be downloaded")));
+                                    u"Only http and https addresses can be downloaded"_s));
 
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
@@ -145,20 +147,20 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
     if (*tooLarge)
         throw fail(RequestException(RequestException::Kind::unknown,
-                                    QStringLiteral("The download is larger than %1 MiB: ")
+                                    u"The download is larger than %1 MiB: "_s
                                             .arg(maxDownloadBytes / (1024 * 1024)) +
                                         urlForLog(url)));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (status.isValid() && (code < 200 || code > 299)) {
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error status %1: GET ").arg(code) + urlForLog(url));
+        commonPrint().log(u"getFileResponseForUrl error status %1: GET "_s.arg(code) + urlForLog(url));
         throw RequestException(RequestException::Kind::badStatus, networkExceptionText(), raw->error());
     }
     if (raw->error() != QNetworkReply::NoError) {
         const auto kind = requestErrorKind(raw->error());
         const QString detail = describeNetworkError(raw->error(), "GET", url);
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + detail);
+        commonPrint().log(u"getFileResponseForUrl error "_s + detail);
         throw RequestException(kind, kind == RequestException::Kind::unknown ? unknownNetworkErrorText() : detail,
                                raw->error());
     }

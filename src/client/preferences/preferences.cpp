@@ -7,12 +7,14 @@
 
 #include <QtDebug>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
-const QString configKey = QStringLiteral("config");
-const QString versionKey = QStringLiteral("version");
-const QString clashConfigKey = QStringLiteral("clash_config");
+const QString configKey = u"config"_s;
+const QString versionKey = u"version"_s;
+const QString clashConfigKey = u"clash_config"_s;
 } // namespace
 
 Preferences::Preferences(PreferencesStore* store, platform::ProtectedStorage& secrets) : store_(store), secrets_(secrets) {}

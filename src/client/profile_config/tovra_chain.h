@@ -12,6 +12,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 class PreferencesStore;
 namespace platform {
 class ProtectedStorage;
@@ -49,8 +51,8 @@ struct TovraChainSettings {
 
 // The names the chain takes in the configuration, with those of earlier
 // versions of the client (removed like the current ones).
-inline const QString tovraChainExitName = QStringLiteral("_xe");
-inline const QString tovraChainGroupName = QStringLiteral("_xg");
+inline const QString tovraChainExitName = u"_xe"_s;
+inline const QString tovraChainGroupName = u"_xg"_s;
 QString tovraChainLegacyExitName();
 QString tovraChainLegacyGroupName();
 

@@ -19,15 +19,17 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 namespace platform {
 class ProtectedStorage;
 }
 
 // What every runtime profile file (and "config.yaml") holds: 193 bytes.
 extern const QString tovraRuntimePlaceholder;
-inline const QString tovraRuntimeCacheFileName = QStringLiteral("tovra_runtime_cache.v1");
-inline const QString tovraRuntimeCacheKeyName = QStringLiteral("tovra_runtime_cache_key_v1");
-inline const QString tovraNoUsableNodesText = QStringLiteral("暂无可用节点，请先购买套餐或更新节点配置。");
+inline const QString tovraRuntimeCacheFileName = u"tovra_runtime_cache.v1"_s;
+inline const QString tovraRuntimeCacheKeyName = u"tovra_runtime_cache_key_v1"_s;
+inline const QString tovraNoUsableNodesText = u"暂无可用节点，请先购买套餐或更新节点配置。"_s;
 
 // "tovra" or "tovra(" digits ")", after trimming, in any case.
 bool isTovraRuntimeProfileLabel(const std::optional<QString>& label);

@@ -23,6 +23,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // ---- family arguments ------------------------------------------------------
 
 template <class A>
@@ -39,7 +41,7 @@ QString cellArgText(const A& a)
     else if constexpr (requires { toString(a); })
         return toString(a);
     else
-        return QStringLiteral("?");
+        return u"?"_s;
 }
 
 class CellArg {
