@@ -101,7 +101,4 @@ void BM_BareSocketEcho(benchmark::State& state)
 BENCHMARK(BM_CoreRoundTrip)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareSocketEcho)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv)
-{
-    return runBenchmarksInQtApplication(argc, argv);
-}
+int main(int argc, char** argv) { return runBenchmarksInQtApplication(argc, argv); }

@@ -99,7 +99,4 @@ BENCHMARK(BM_HandleEvaluateIdentity)->Unit(benchmark::kMillisecond)->UseRealTime
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return runBenchmarksInQtApplication(argc, argv);
-}
+int main(int argc, char** argv) { return runBenchmarksInQtApplication(argc, argv); }

@@ -14,15 +14,13 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using test::runTask;
 
-Json run(const QString& script, Json& config)
-{
-    return runTask(handleEvaluate(script, config));
-}
+Json run(const QString& script, Json& config) { return runTask(handleEvaluate(script, config)); }
 
 TEST(OverrideScript, MainSeesProxyProvidersAndTheCallerKeepsIt)
 {
     Json config = {{"mixed-port", 7890}};
-    const Json out = run(u"function main(c) { return { seen: c['proxy-providers'], keys: Object.keys(c) }; }"_s, config);
+    const Json out =
+        run(u"function main(c) { return { seen: c['proxy-providers'], keys: Object.keys(c) }; }"_s, config);
     EXPECT_EQ(out, Json::parse(R"({"seen": {}, "keys": ["mixed-port", "proxy-providers"]})"));
     EXPECT_EQ(config, Json::parse(R"({"mixed-port": 7890, "proxy-providers": {}})"));
 
@@ -59,7 +57,8 @@ TEST(OverrideScript, ScriptsMayChangeTheConfigurationAndCallTheBinding)
             c.mode = "global";
             delete c["proxy-providers"];
             return c;
-        })"_s, config);
+        })"_s,
+                         config);
     EXPECT_EQ(out, Json::parse(R"({"proxies": [{"name": "a"}, {"name": "b", "when": "1970-01-01T00:00:00.000Z"}],
                                    "mode": "global"})"));
 }

@@ -13,10 +13,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-Json parse(const char* text)
-{
-    return Json::parse(text);
-}
+Json parse(const char* text) { return Json::parse(text); }
 
 // Settings that differ from every default, so a value taken from the wrong
 // place shows.
@@ -79,10 +76,7 @@ QByteArray readFixture(const char* name)
     return f.readAll();
 }
 
-Json built(MakeRealProfileState s)
-{
-    return detail::makeRealProfileConfig(std::move(s));
-}
+Json built(MakeRealProfileState s) { return detail::makeRealProfileConfig(std::move(s)); }
 
 std::vector<std::string> keysOf(const Json& map)
 {
@@ -92,10 +86,7 @@ std::vector<std::string> keysOf(const Json& map)
     return out;
 }
 
-Rule rule(const char* line)
-{
-    return Rule::parse(QString::fromUtf8(line), 1);
-}
+Rule rule(const char* line) { return Rule::parse(QString::fromUtf8(line), 1); }
 
 TEST(RealProfileTask, SmallProfileGivesTheCheckedInDocumentAndItsMd5)
 {
@@ -112,11 +103,31 @@ TEST(RealProfileTask, SmallProfileGivesTheCheckedInDocumentAndItsMd5)
 
 TEST(RealProfileTask, KeysOfAnEmptyConfigurationFollowTheirOrderOfFirstInsertion)
 {
-    const std::vector<std::string> order{"external-controller", "external-ui", "interface-name", "external-ui-url",
-                                         "tcp-concurrent", "unified-delay", "ipv6", "log-level", "port", "socks-port",
-                                         "keep-alive-interval", "mixed-port", "redir-port", "tproxy-port",
-                                         "find-process-mode", "allow-lan", "mode", "tun", "geodata-loader", "profile",
-                                         "geox-url", "global-ua", "hosts", "dns", "rules"};
+    const std::vector<std::string> order{"external-controller",
+                                         "external-ui",
+                                         "interface-name",
+                                         "external-ui-url",
+                                         "tcp-concurrent",
+                                         "unified-delay",
+                                         "ipv6",
+                                         "log-level",
+                                         "port",
+                                         "socks-port",
+                                         "keep-alive-interval",
+                                         "mixed-port",
+                                         "redir-port",
+                                         "tproxy-port",
+                                         "find-process-mode",
+                                         "allow-lan",
+                                         "mode",
+                                         "tun",
+                                         "geodata-loader",
+                                         "profile",
+                                         "geox-url",
+                                         "global-ua",
+                                         "hosts",
+                                         "dns",
+                                         "rules"};
     const Json out = built(fixedState(Json::object()));
     EXPECT_EQ(keysOf(out), order);
     EXPECT_EQ(out["external-controller"], "127.0.0.1:9090");
@@ -182,17 +193,20 @@ TEST(RealProfileTask, EdgeCases)
         {"system resolver already there is not repeated",
          R"({"dns": {"enable": true, "nameserver": ["system://", "8.8.8.8"]}})", appendSystem, "dns",
          R"({"enable": true, "nameserver": ["system://", "8.8.8.8"]})"},
-        {"profile DNS enabled without nameservers gets the system resolver",
-         R"({"dns": {"enable": true}})", appendSystem, "dns", R"({"enable": true, "nameserver": ["system://"]})"},
+        {"profile DNS enabled without nameservers gets the system resolver", R"({"dns": {"enable": true}})",
+         appendSystem, "dns", R"({"enable": true, "nameserver": ["system://"]})"},
         {"custom rules replace the profile's", R"({"rules": ["MATCH,DIRECT"]})",
-         [](MakeRealProfileState& s) { s.rules = {rule("DOMAIN,a.example,Proxy"), rule("MATCH,Proxy")}; }, "rules",
-         R"(["DOMAIN,a.example,Proxy", "MATCH,Proxy"])"},
+         [](MakeRealProfileState& s) {
+             s.rules = {rule("DOMAIN,a.example,Proxy"), rule("MATCH,Proxy")};
+         },
+         "rules", R"(["DOMAIN,a.example,Proxy", "MATCH,Proxy"])"},
         {"no custom rules keep the profile's", R"({"rules": ["DOMAIN,b.example,DIRECT", "MATCH,DIRECT"]})", none,
          "rules", R"(["DOMAIN,b.example,DIRECT", "MATCH,DIRECT"])"},
         {"added MATCH targets take the profile's last MATCH group",
          R"({"rules": ["MATCH,REJECT", "DOMAIN,x.example,DIRECT", "MATCH,Auto", "GEOIP,CN,DIRECT"]})",
          [](MakeRealProfileState& s) {
-             s.addedRules = {rule("DOMAIN,a.example,match"), rule("DOMAIN,b.example,Match"), rule("DOMAIN,c.example,DIRECT")};
+             s.addedRules = {rule("DOMAIN,a.example,match"), rule("DOMAIN,b.example,Match"),
+                             rule("DOMAIN,c.example,DIRECT")};
          },
          "rules",
          R"(["DOMAIN,a.example,Auto", "DOMAIN,b.example,Auto", "DOMAIN,c.example,DIRECT", "MATCH,REJECT",
@@ -252,8 +266,8 @@ TEST(RealProfileTask, UnsafeProviderPathsAndWrongShapesFailTheRun)
 {
     using namespace std::string_literals;
     const std::vector<std::pair<std::string, const char*>> unsafe{
-        {"/etc/passwd", "file"}, {"../x", "file"}, {"rules/../../x", "file"}, {"\\\\server\\share", "file"},
-        {"C:\\Windows\\x", "file"}, {"c:x", "http"}, {"a\\..\\..\\b", "file"}, {"a\0b"s, "file"},
+        {"/etc/passwd", "file"},    {"../x", "file"}, {"rules/../../x", "file"}, {"\\\\server\\share", "file"},
+        {"C:\\Windows\\x", "file"}, {"c:x", "http"},  {"a\\..\\..\\b", "file"},  {"a\0b"s, "file"},
     };
     for (const auto& [path, type] : unsafe) {
         SCOPED_TRACE(path);

@@ -41,8 +41,8 @@ TEST(TovraChain, ExitAndReadiness)
         std::optional<qint64> port;
         bool hasExit;
     };
-    const Case cases[] = {{u"a"_s, 1, true},           {u"a"_s, 65535, true},    {u"a"_s, 0, false},
-                          {u"a"_s, 65536, false},      {u"a"_s, std::nullopt, false}, {u"  "_s, 80, false},
+    const Case cases[] = {{u"a"_s, 1, true},        {u"a"_s, 65535, true},         {u"a"_s, 0, false},
+                          {u"a"_s, 65536, false},   {u"a"_s, std::nullopt, false}, {u"  "_s, 80, false},
                           {std::nullopt, 80, false}};
     for (const Case& c : cases) {
         TovraChainSettings s = ready();
@@ -126,8 +126,7 @@ TEST(TovraChain, EdgeCases)
         {"no proxy-groups: only old exits go, rules stay",
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe"}], "rules": ["DOMAIN,x,_xg"]})", ready(),
          R"({"proxies": [{"name": "hk-1"}], "rules": ["DOMAIN,x,_xg"]})"},
-        {"no rules: the final rule is the chain",
-         R"({"proxies": [{"name": "hk-1"}], "proxy-groups": []})", ready(),
+        {"no rules: the final rule is the chain", R"({"proxies": [{"name": "hk-1"}], "proxy-groups": []})", ready(),
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe", "type": "http", "server": "exit.example.org", "port": 1080,
              "dialer-proxy": "hk-1", "hidden": true, "username": "me", "password": " p w "}],
              "proxy-groups": [{"name": "_xg", "type": "select", "proxies": ["_xe"], "hidden": true}],
@@ -145,7 +144,8 @@ TEST(TovraChain, EdgeCases)
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe"}],
              "proxy-groups": [{"name": "_xg"}, {"name": "P", "type": "url-test", "proxies": ["_xg", "hk-1"]}],
              "rules": ["MATCH,_xg"]})",
-         off, R"({"proxies": [{"name": "hk-1"}], "proxy-groups": [{"name": "P", "type": "url-test", "proxies": ["hk-1"]}],
+         off,
+         R"({"proxies": [{"name": "hk-1"}], "proxy-groups": [{"name": "P", "type": "url-test", "proxies": ["hk-1"]}],
                   "rules": []})"},
         {"proxies not a list", R"({"proxies": {"a": 1}, "proxy-groups": [], "rules": ["X,y,_xg"]})", ready(),
          R"({"proxies": {"a": 1}, "proxy-groups": [], "rules": []})"},
@@ -184,7 +184,7 @@ TEST_F(TovraChainStoreTest, PasswordStaysInProtectedStorage)
     auto reopened = PreferencesStore::open(home.filePath(u"shared_preferences.json"_s));
     const TovraChainSettings loaded = TovraChainStore(reopened.get(), secrets).load();
     EXPECT_EQ(loaded.password, u"p@ss"_s);
-    EXPECT_EQ(loaded.entry, u"hk-1"_s);      // trimmed when saved
+    EXPECT_EQ(loaded.entry, u"hk-1"_s); // trimmed when saved
     EXPECT_EQ(loaded.username, u"me"_s);
     EXPECT_EQ(loaded.server, u"exit.example.org"_s);
     EXPECT_EQ(loaded.protocol, TovraChainProtocol::http);

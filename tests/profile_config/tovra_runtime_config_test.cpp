@@ -55,10 +55,7 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeJson(const QString& path, const Json& j)
-{
-    safeWriteAsBytes(path, QByteArray::fromStdString(j.dump()));
-}
+void writeJson(const QString& path, const Json& j) { safeWriteAsBytes(path, QByteArray::fromStdString(j.dump())); }
 
 class TovraRuntimeConfigTest : public test::CoreFixture {
 protected:
@@ -97,9 +94,9 @@ protected:
 TEST(TovraRuntimeLabels, RuntimeLabelsAndUsableNodes)
 {
     const std::pair<std::optional<QString>, bool> labels[] = {
-        {u" Tovra(12) "_s, true}, {u"tovra"_s, true},      {u"TOVRA"_s, true},      {u"tovra(0)"_s, true},
-        {u"tovra(a)"_s, false},   {u"tovra1"_s, false},    {u"tovra()"_s, false},   {u"tovra(١٢)"_s, false},
-        {u"  "_s, false},         {std::nullopt, false},   {u"my tovra"_s, false},  {u"tovra(1) x"_s, false},
+        {u" Tovra(12) "_s, true}, {u"tovra"_s, true},    {u"TOVRA"_s, true},     {u"tovra(0)"_s, true},
+        {u"tovra(a)"_s, false},   {u"tovra1"_s, false},  {u"tovra()"_s, false},  {u"tovra(١٢)"_s, false},
+        {u"  "_s, false},         {std::nullopt, false}, {u"my tovra"_s, false}, {u"tovra(1) x"_s, false},
     };
     for (const auto& [label, expected] : labels)
         EXPECT_EQ(isTovraRuntimeProfileLabel(label), expected) << label.value_or(u"<none>"_s).toStdString();
@@ -152,10 +149,13 @@ TEST_F(TovraRuntimeConfigTest, SaveKeepsTheYamlInMemoryAndEncryptedOnly)
     std::vector<std::string> keys;
     for (auto it = cache.begin(); it != cache.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"version", "cachedAt", "nonce", "cipherText", "mac", "subscriptionInfo"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"version", "cachedAt", "nonce", "cipherText", "mac", "subscriptionInfo"}));
     EXPECT_EQ(cache["version"], 1);
     EXPECT_TRUE(cache["cachedAt"].is_number_integer());
-    const auto b64 = [&](const char* k) { return QByteArray::fromBase64(QByteArray::fromStdString(cache[k].get<std::string>())); };
+    const auto b64 = [&](const char* k) {
+        return QByteArray::fromBase64(QByteArray::fromStdString(cache[k].get<std::string>()));
+    };
     EXPECT_EQ(b64("nonce").size(), 12);
     EXPECT_EQ(b64("mac").size(), 16);
     EXPECT_EQ(b64("cipherText").size(), serviceYaml.size());
@@ -268,10 +268,10 @@ TEST_F(TovraRuntimeConfigTest, DamagedCachesRestoreNothing)
     Json notBase64 = good;
     notBase64["mac"] = "!!!!";
     const std::pair<const char*, Json> damaged[] = {
-        {"altered mac", altered("mac")},       {"altered cipher text", altered("cipherText")},
-        {"altered nonce", altered("nonce")},   {"no mac", without("mac")},
-        {"no nonce", without("nonce")},        {"no cipher text", without("cipherText")},
-        {"mac not Base64", notBase64},         {"time out of range", badTime},
+        {"altered mac", altered("mac")},     {"altered cipher text", altered("cipherText")},
+        {"altered nonce", altered("nonce")}, {"no mac", without("mac")},
+        {"no nonce", without("nonce")},      {"no cipher text", without("cipherText")},
+        {"mac not Base64", notBase64},       {"time out of range", badTime},
         {"not an object", Json::array({1})},
     };
     for (const auto& [name, cache] : damaged) {
@@ -322,9 +322,8 @@ TEST_F(TovraRuntimeConfigTest, SaveAndRestoreRunInCallOrder)
     // its YAML in memory after a newer save.
     runTask(fresh().saveTovraRuntimeProfile(serviceYaml, boundProfile(u"tovra"_s), std::nullopt));
     int calls = 0;
-    TovraRuntimeConfig config(secrets, [&calls](QString) {
-        return acceptAfter(std::chrono::milliseconds(++calls == 1 ? 300 : 0));
-    });
+    TovraRuntimeConfig config(
+        secrets, [&calls](QString) { return acceptAfter(std::chrono::milliseconds(++calls == 1 ? 300 : 0)); });
     const Profile p = boundProfile(u"tovra"_s);
     QByteArray newer = serviceYaml;
     newer.replace("mixed-port: 7890", "mixed-port: 7891");

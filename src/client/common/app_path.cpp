@@ -21,10 +21,7 @@ using namespace Qt::StringLiterals;
 namespace tovra {
 
 namespace {
-QString join(const QString& dir, const QString& name)
-{
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
-}
+QString join(const QString& dir, const QString& name) { return dir.endsWith(u'/') ? dir + name : dir + u'/' + name; }
 
 // Microseconds since the epoch and eight random lower-case letters.
 QString uniqueId()
@@ -61,8 +58,7 @@ void removeEarlierScratchFiles(const QString& dir)
     if (swept.contains(key))
         return;
     swept.insert(key);
-    static const QRegularExpression scratchName(
-        QRegularExpression::anchoredPattern(u"temp[0-9A-Za-z]+"_s));
+    static const QRegularExpression scratchName(QRegularExpression::anchoredPattern(u"temp[0-9A-Za-z]+"_s));
     const auto entries = QDir(key).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries)
         if (scratchName.match(entry.fileName()).hasMatch() && !QFile::remove(entry.absoluteFilePath()))
@@ -74,8 +70,7 @@ std::atomic<const AppPath*> overridden{nullptr};
 
 AppPath::AppPath(QString homeDir, QString tempDir, QString executableDir)
     : homeDir_(std::move(homeDir)), tempDir_(std::move(tempDir)), executableDir_(std::move(executableDir))
-{
-}
+{}
 
 AppPath AppPath::fromPlatform()
 {
@@ -107,10 +102,7 @@ QString AppPath::tempDirPath() const
 }
 QString AppPath::tempFilePath() const { return join(tempDirPath(), u"temp"_s + uniqueId()); }
 QString AppPath::corePath() const { return join(executableDir_, u"tovraCore.exe"_s); }
-QString AppPath::helperPath() const
-{
-    return join(executableDir_, u"tovraHelperService"_s + executableExtension());
-}
+QString AppPath::helperPath() const { return join(executableDir_, u"tovraHelperService"_s + executableExtension()); }
 
 const AppPath& appPath()
 {
@@ -122,9 +114,6 @@ const AppPath& appPath()
 
 ScopedAppPath::ScopedAppPath(AppPath paths) : paths_(std::move(paths)), previous_(overridden.exchange(&paths_)) {}
 
-ScopedAppPath::~ScopedAppPath()
-{
-    overridden.store(previous_);
-}
+ScopedAppPath::~ScopedAppPath() { overridden.store(previous_); }
 
 } // namespace tovra

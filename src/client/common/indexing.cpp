@@ -9,10 +9,7 @@ constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop
 constexpr int kBase = 62;
 const QString kSmallestInteger = u"A"_s + QString(26, u'0');
 
-[[noreturn]] void fail(const QString& message)
-{
-    throw OrderKeyError(message.toStdString());
-}
+[[noreturn]] void fail(const QString& message) { throw OrderKeyError(message.toStdString()); }
 
 int digitValue(QChar c)
 {
@@ -26,10 +23,7 @@ int digitValue(QChar c)
     return -1;
 }
 
-QChar digitChar(int value)
-{
-    return QLatin1Char(kDigits[value]);
-}
+QChar digitChar(int value) { return QLatin1Char(kDigits[value]); }
 
 int integerLength(QChar head)
 {
@@ -120,8 +114,7 @@ QString midpoint(const QString& a, const std::optional<QString>& b)
     if (b && a >= *b)
         fail(u"Second order key must be greater than the first: "_s + a + u", "_s + *b);
     if (a.endsWith(u'0') || (b && b->endsWith(u'0')))
-        fail(u"Trailing zeros are not allowed: "_s + a + u", "_s
-             + (b ? *b : u"null"_s));
+        fail(u"Trailing zeros are not allowed: "_s + a + u", "_s + (b ? *b : u"null"_s));
     if (b) {
         qsizetype n = 0;
         while (n < b->size() && (n < a.size() ? a[n] : QChar(u'0')) == (*b)[n])

@@ -9,10 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-QString show(const TrafficShow& traffic)
-{
-    return traffic.value + traffic.unit;
-}
+QString show(const TrafficShow& traffic) { return traffic.value + traffic.unit; }
 
 TrafficShow traffic(double bytes)
 {

@@ -48,10 +48,7 @@ const Json* PreferencesStore::find(const QString& key) const
     return it == values_.end() ? nullptr : &*it;
 }
 
-bool PreferencesStore::contains(const QString& key) const
-{
-    return find(key) != nullptr;
-}
+bool PreferencesStore::contains(const QString& key) const { return find(key) != nullptr; }
 
 QStringList PreferencesStore::keys() const
 {
@@ -117,20 +114,11 @@ bool PreferencesStore::set(const QString& key, Json value)
     return true;
 }
 
-bool PreferencesStore::setString(const QString& key, const QString& value)
-{
-    return set(key, value.toStdString());
-}
+bool PreferencesStore::setString(const QString& key, const QString& value) { return set(key, value.toStdString()); }
 
-bool PreferencesStore::setInt(const QString& key, qint64 value)
-{
-    return set(key, value);
-}
+bool PreferencesStore::setInt(const QString& key, qint64 value) { return set(key, value); }
 
-bool PreferencesStore::setBool(const QString& key, bool value)
-{
-    return set(key, value);
-}
+bool PreferencesStore::setBool(const QString& key, bool value) { return set(key, value); }
 
 bool PreferencesStore::setStringList(const QString& key, const QStringList& value)
 {

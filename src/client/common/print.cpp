@@ -10,10 +10,7 @@ namespace {
 std::atomic<LogSink> logSink{nullptr};
 }
 
-void setLogSink(LogSink sink)
-{
-    logSink.store(sink, std::memory_order_release);
-}
+void setLogSink(LogSink sink) { logSink.store(sink, std::memory_order_release); }
 
 void CommonPrint::log(const QString& text, LogLevel level) const
 {

@@ -38,10 +38,7 @@ QString showDouble(double v)
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-QString fromStd(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString fromStd(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 } // namespace detail
 
@@ -54,14 +51,8 @@ QDateTime JsonCodec<QDateTime>::read(const Json& j)
     return dt;
 }
 
-Json JsonCodec<QDateTime>::write(const QDateTime& v)
-{
-    return v.toString(Qt::ISODateWithMs).toStdString();
-}
+Json JsonCodec<QDateTime>::write(const QDateTime& v) { return v.toString(Qt::ISODateWithMs).toStdString(); }
 
-QString JsonCodec<QDateTime>::show(const QDateTime& v)
-{
-    return v.toString(Qt::ISODateWithMs);
-}
+QString JsonCodec<QDateTime>::show(const QDateTime& v) { return v.toString(Qt::ISODateWithMs); }
 
 } // namespace tovra

@@ -42,7 +42,8 @@ namespace tovra {
 using namespace Qt::StringLiterals;
 
 template <class T>
-concept JsonRecord = requires {
+concept JsonRecord = requires
+{
     T::fields();
     T::recordName;
 };
@@ -73,13 +74,13 @@ struct JsonCodec<bool> {
 // Integers take the integer part of any JSON number; a value outside the
 // field's range fails (converting it would be undefined behaviour).
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-struct JsonCodec<I> {
+requires(!std::same_as<I, bool>) struct JsonCodec<I> {
     static I read(const Json& j)
     {
         if (j.is_number_integer() && !j.is_number_unsigned()) {
             auto v = j.get<std::int64_t>();
-            if (v < std::int64_t(std::numeric_limits<I>::min()) || (std::is_signed_v<I> && v > std::int64_t(std::numeric_limits<I>::max())))
+            if (v < std::int64_t(std::numeric_limits<I>::min())
+                || (std::is_signed_v<I> && v > std::int64_t(std::numeric_limits<I>::max())))
                 detail::wrongKind("an integer in range", j);
             if (!std::is_signed_v<I> && v < 0)
                 detail::wrongKind("an integer in range", j);
@@ -376,8 +377,9 @@ Json toJson(const T& v)
     Json out = Json::object();
     std::apply(
         [&](const auto&... f) {
-            ((out[std::string(f.jsonKey)] = f.customWrite ? f.customWrite(v.*(f.member))
-                                                          : JsonCodec<typename std::decay_t<decltype(f)>::Member>::write(v.*(f.member))),
+            ((out[std::string(f.jsonKey)] =
+                  f.customWrite ? f.customWrite(v.*(f.member))
+                                : JsonCodec<typename std::decay_t<decltype(f)>::Member>::write(v.*(f.member))),
              ...);
         },
         T::fields());

@@ -17,10 +17,7 @@ QString toMd5(QByteArrayView utf8)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
 }
 
-QString toMd5(const QString& text)
-{
-    return toMd5(QByteArrayView(text.toUtf8()));
-}
+QString toMd5(const QString& text) { return toMd5(QByteArrayView(text.toUtf8())); }
 
 QString takeFirstValid(const QString& text, const QList<QString>& others)
 {

@@ -93,7 +93,7 @@ std::optional<QList<std::pair<QString, QString>>> parseHeaderParameters(const QS
             return std::nullopt;
         params.append({name, value});
         if (i < n)
-            ++i;   // the ';'
+            ++i; // the ';'
     }
 }
 
@@ -148,18 +148,15 @@ bool NetworkInterfaceInfo::includesIPv4() const
                        [](const QHostAddress& a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
 }
 
-QString Utils::uuidV4() const
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString Utils::uuidV4() const { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString Utils::id() const
 {
     // The letters come from the system's generator: ids name temporary files
     // and core requests.
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     QString s = QString::number(static_cast<qint64>(micros));
     auto* rng = QRandomGenerator::system();
     for (int i = 0; i < 8; ++i)
@@ -263,14 +260,8 @@ const QString& windowsPipeName()
     return name;
 }
 
-QString userAgentForVersion(const QString& version)
-{
-    return u"tovra/v"_s + version + u" Platform/windows"_s;
-}
+QString userAgentForVersion(const QString& version) { return u"tovra/v"_s + version + u" Platform/windows"_s; }
 
-QString clientUserAgent()
-{
-    return userAgentForVersion(QStringLiteral(TOVRA_VERSION));
-}
+QString clientUserAgent() { return userAgentForVersion(QStringLiteral(TOVRA_VERSION)); }
 
 } // namespace tovra

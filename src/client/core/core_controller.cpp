@@ -16,7 +16,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace tovra {
 
 namespace {
@@ -28,10 +27,7 @@ void logWrongType(ActionMethod method, const char* expected)
             LogLevel::error);
 }
 
-QString readGeoError(const QString& name, const QString& why)
-{
-    return name + u": "_s + why;
-}
+QString readGeoError(const QString& name, const QString& why) { return name + u": "_s + why; }
 
 } // namespace
 
@@ -48,11 +44,7 @@ QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
     return QtConcurrent::run([s = std::move(state)] { return computeGroups(s); });
 }
 
-CoreController::CoreController(CoreService& service, Limits limits)
-    : service_(service)
-    , limits_(limits)
-{
-}
+CoreController::CoreController(CoreService& service, Limits limits) : service_(service), limits_(limits) {}
 
 QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> limit)
@@ -128,10 +120,7 @@ QCoro::Task<bool> CoreController::init(int version)
     co_return value->get<bool>();
 }
 
-QCoro::Task<bool> CoreController::isInit()
-{
-    return requestBool(ActionMethod::getIsInit);
-}
+QCoro::Task<bool> CoreController::isInit() { return requestBool(ActionMethod::getIsInit); }
 
 QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
                                                            OrderedMap<QString, QString> selectedMap,
@@ -241,40 +230,22 @@ QCoro::Task<Traffic> CoreController::traffic(ActionMethod method, bool onlyProxy
     co_return fromJson<Traffic>(Json::parse(reply->toStdString()));
 }
 
-QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy)
-{
-    return traffic(ActionMethod::getTraffic, onlyProxy);
-}
+QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy) { return traffic(ActionMethod::getTraffic, onlyProxy); }
 
 QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy)
 {
     return traffic(ActionMethod::getTotalTraffic, onlyProxy);
 }
 
-void CoreController::resetTraffic()
-{
-    request(ActionMethod::resetTraffic, Json());
-}
+void CoreController::resetTraffic() { request(ActionMethod::resetTraffic, Json()); }
 
-void CoreController::startLog()
-{
-    request(ActionMethod::startLog, Json());
-}
+void CoreController::startLog() { request(ActionMethod::startLog, Json()); }
 
-void CoreController::stopLog()
-{
-    request(ActionMethod::stopLog, Json());
-}
+void CoreController::stopLog() { request(ActionMethod::stopLog, Json()); }
 
-QCoro::Task<bool> CoreController::startListener()
-{
-    return requestBool(ActionMethod::startListener);
-}
+QCoro::Task<bool> CoreController::startListener() { return requestBool(ActionMethod::startListener); }
 
-QCoro::Task<bool> CoreController::stopListener()
-{
-    return requestBool(ActionMethod::stopListener);
-}
+QCoro::Task<bool> CoreController::stopListener() { return requestBool(ActionMethod::stopListener); }
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders()
 {
@@ -298,20 +269,11 @@ QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider
     co_return fromJson<ExternalProvider>(Json::parse(reply->toStdString()));
 }
 
-QCoro::Task<void> CoreController::resetConnections()
-{
-    co_await requestBool(ActionMethod::resetConnections);
-}
+QCoro::Task<void> CoreController::resetConnections() { co_await requestBool(ActionMethod::resetConnections); }
 
-QCoro::Task<void> CoreController::closeConnections()
-{
-    co_await requestBool(ActionMethod::closeConnections);
-}
+QCoro::Task<void> CoreController::closeConnections() { co_await requestBool(ActionMethod::closeConnections); }
 
-QCoro::Task<void> CoreController::requestGc()
-{
-    co_await requestBool(ActionMethod::forceGc);
-}
+QCoro::Task<void> CoreController::requestGc() { co_await requestBool(ActionMethod::forceGc); }
 
 QCoro::Task<qint64> CoreController::getMemory()
 {

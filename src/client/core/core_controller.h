@@ -30,11 +30,7 @@ using namespace Qt::StringLiterals;
 // message.
 class CoreConfigError : public std::runtime_error {
 public:
-    explicit CoreConfigError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , message_(message)
-    {
-    }
+    explicit CoreConfigError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:
@@ -69,8 +65,7 @@ struct CoreRequestLimits {
 class CoreController {
 public:
     using Limits = CoreRequestLimits;
-    static inline const QStringList geoFileNames{u"GEOIP.metadb"_s, u"GEOIP.dat"_s, u"GEOSITE.dat"_s,
-                                                 u"ASN.mmdb"_s};
+    static inline const QStringList geoFileNames{u"GEOIP.metadb"_s, u"GEOIP.dat"_s, u"GEOSITE.dat"_s, u"ASN.mmdb"_s};
     static inline const QString setupTimeoutText = u"核心配置应用超时，请关闭其它代理/VPN/TUN 后重试"_s;
     static inline const QString updateTimeoutText = u"核心配置更新超时，请关闭其它代理/VPN/TUN 后重试"_s;
 

@@ -15,15 +15,9 @@ void CoreEventManager::sendEvent(const CoreEvent& event)
     QMetaObject::invokeMethod(this, &CoreEventManager::deliverQueued, Qt::QueuedConnection);
 }
 
-void CoreEventManager::addListener(CoreEventListener* listener)
-{
-    listeners_.append(listener);
-}
+void CoreEventManager::addListener(CoreEventListener* listener) { listeners_.append(listener); }
 
-void CoreEventManager::removeListener(CoreEventListener* listener)
-{
-    listeners_.removeOne(listener);
-}
+void CoreEventManager::removeListener(CoreEventListener* listener) { listeners_.removeOne(listener); }
 
 void CoreEventManager::deliverQueued()
 {

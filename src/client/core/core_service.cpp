@@ -27,11 +27,7 @@ constexpr qsizetype tailLimit = 500;
 } // namespace
 
 CoreService::CoreService(QString pipeName, HelperClient& helper, Limits limits, QuorLib& lib, QObject* parent)
-    : QObject(parent)
-    , pipeName_(std::move(pipeName))
-    , helper_(helper)
-    , limits_(limits)
-    , transport_(pipeName_, lib)
+    : QObject(parent), pipeName_(std::move(pipeName)), helper_(helper), limits_(limits), transport_(pipeName_, lib)
 {
     expiry_.setSingleShot(true);
     expiry_.setTimerType(Qt::PreciseTimer);
@@ -225,19 +221,16 @@ QCoro::Task<void> CoreService::sendMessage(QString text)
 
 QString CoreService::makeRequestId(ActionMethod method)
 {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     QString letters(8, u'a');
     for (auto& c : letters)
         c = QChar(u'a' + QRandomGenerator::global()->bounded(26));
     return enumQText(method) + u'#' + QString::number(micros) + letters;
 }
 
-QCoro::Task<QString> CoreService::preload()
-{
-    return start();
-}
+QCoro::Task<QString> CoreService::preload() { return start(); }
 
 QCoro::Task<QString> CoreService::start()
 {
@@ -364,10 +357,7 @@ QCoro::Task<QString> CoreService::windowsDiagnosticDetails()
     co_return u"\n\n诊断信息：\n"_s + lines.join(u'\n');
 }
 
-QString CoreService::tail(const QString& text)
-{
-    return text.size() > tailLimit ? text.right(tailLimit) : text;
-}
+QString CoreService::tail(const QString& text) { return text.size() > tailLimit ? text.right(tailLimit) : text; }
 
 QString CoreService::appendDiagnosticLine(const QString& tail, const QString& line)
 {
@@ -400,7 +390,7 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
     // Bounded: with no core connected no disconnection would ever come.
     if (!shutdownDone_)
         co_await shutdownWaiters_.wait(limits_.shutdownWait);
-    co_return self && shutdownDone_;
+    co_return self&& shutdownDone_;
 }
 
 QCoro::Task<bool> CoreService::destroy()

@@ -7,15 +7,11 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace tovra {
 
 IPCCoreTransport::IPCCoreTransport(QString pipeName, QuorLib& lib, QObject* parent)
-    : QObject(parent)
-    , pipeName_(std::move(pipeName))
-    , lib_(lib)
-{
-}
+    : QObject(parent), pipeName_(std::move(pipeName)), lib_(lib)
+{}
 
 IPCCoreTransport::~IPCCoreTransport() = default;
 

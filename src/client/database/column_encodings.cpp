@@ -17,10 +17,7 @@ Json parseStored(const QString& text)
     return j;
 }
 
-QString dumpStored(const Json& j)
-{
-    return QString::fromStdString(j.dump());
-}
+QString dumpStored(const Json& j) { return QString::fromStdString(j.dump()); }
 
 QString storedText(const Json& j)
 {
@@ -48,29 +45,17 @@ const Json& expectArray(const Json& j)
 
 namespace detail {
 
-void badStoredValue(const QString& what)
-{
-    throw SqlReadException(what.toStdString());
-}
+void badStoredValue(const QString& what) { throw SqlReadException(what.toStdString()); }
 
 // The instant down to the whole millisecond, then whole seconds with the
 // remainder dropped.
-qint64 dateTimeToSeconds(const QDateTime& t)
-{
-    return t.toMSecsSinceEpoch() / 1000;
-}
+qint64 dateTimeToSeconds(const QDateTime& t) { return t.toMSecsSinceEpoch() / 1000; }
 
-QDateTime dateTimeFromSeconds(qint64 seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000);
-}
+QDateTime dateTimeFromSeconds(qint64 seconds) { return QDateTime::fromMSecsSinceEpoch(seconds * 1000); }
 
 } // namespace detail
 
-QString StringListConverter::toSql(const QList<QString>& list)
-{
-    return dumpStored(textArray(list));
-}
+QString StringListConverter::toSql(const QList<QString>& list) { return dumpStored(textArray(list)); }
 
 QList<QString> StringListConverter::fromSql(const QString& text)
 {
@@ -82,10 +67,7 @@ QList<QString> StringListConverter::fromSql(const QString& text)
     return out;
 }
 
-QString StringSetConverter::toSql(const OrderedSet<QString>& set)
-{
-    return dumpStored(textArray(set.values()));
-}
+QString StringSetConverter::toSql(const OrderedSet<QString>& set) { return dumpStored(textArray(set.values())); }
 
 OrderedSet<QString> StringSetConverter::fromSql(const QString& text)
 {

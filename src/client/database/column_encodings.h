@@ -88,7 +88,7 @@ struct SqlCodec<E> : SqlEncoding<SqlType::Text, true> {
             return *v;
         auto type = EnumMeta<E>::typeName;
         detail::badStoredValue(u'`' + QString::fromUtf8(name.data(), qsizetype(name.size())) + u"` is not a value of "_s
-                              + QString::fromUtf8(type.data(), qsizetype(type.size())));
+                               + QString::fromUtf8(type.data(), qsizetype(type.size())));
     }
 };
 

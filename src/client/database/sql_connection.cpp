@@ -81,10 +81,7 @@ const std::vector<int>& SqlRow::positions(const TableInfo& table, const QString&
     return cursor_->positions.back().at;
 }
 
-SqlConnection::SqlConnection(QString path)
-    : path_(std::move(path))
-{
-}
+SqlConnection::SqlConnection(QString path) : path_(std::move(path)) {}
 
 SqlConnection::~SqlConnection()
 {
@@ -119,8 +116,8 @@ void SqlConnection::open()
 
 void SqlConnection::fail(int code, const QString& sql) const
 {
-    throw SqliteException(code, std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(code) + ") while running: "
-                                    + sql.toStdString());
+    throw SqliteException(code, std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(code)
+                                    + ") while running: " + sql.toStdString());
 }
 
 sqlite3_stmt* SqlConnection::prepare(const QString& sql)
@@ -261,9 +258,6 @@ void SqlConnection::noteUpdate(TableUpdate update)
         committed_.append(std::move(update));
 }
 
-QList<TableUpdate> SqlConnection::takeCommittedUpdates()
-{
-    return std::exchange(committed_, {});
-}
+QList<TableUpdate> SqlConnection::takeCommittedUpdates() { return std::exchange(committed_, {}); }
 
 } // namespace tovra

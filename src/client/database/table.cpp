@@ -8,8 +8,8 @@ namespace detail {
 
 void missingColumnValue(const TableInfo& table, const ColumnInfo& column)
 {
-    throw SqlReadException(("Column " + table.actualTableName() + u'.' + column.name + u" holds no value"_s)
-                               .toStdString());
+    throw SqlReadException(
+        ("Column " + table.actualTableName() + u'.' + column.name + u" holds no value"_s).toStdString());
 }
 
 Json millisJson(const QDateTime& t) { return t.toMSecsSinceEpoch(); }

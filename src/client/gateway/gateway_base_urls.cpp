@@ -44,22 +44,15 @@ QCoro::Task<std::optional<QString>> InterimGatewayBaseUrls::resolveBaseUrlSkippi
     co_return firstOutside(tried);
 }
 
-void InterimGatewayBaseUrls::markGatewaySuccess(const QString&)
-{
-}
+void InterimGatewayBaseUrls::markGatewaySuccess(const QString&) {}
 
 void InterimGatewayBaseUrls::markGatewayFailure(const QString& baseUrl)
 {
     cooldownUntil_.insert(baseUrl, clock_() + cooldownMs_);
 }
 
-void InterimGatewayBaseUrls::clearGatewayFailure(const QString& baseUrl)
-{
-    cooldownUntil_.remove(baseUrl);
-}
+void InterimGatewayBaseUrls::clearGatewayFailure(const QString& baseUrl) { cooldownUntil_.remove(baseUrl); }
 
-void InterimGatewayBaseUrls::forgetResolvedGateway(const QString&)
-{
-}
+void InterimGatewayBaseUrls::forgetResolvedGateway(const QString&) {}
 
 } // namespace tovra

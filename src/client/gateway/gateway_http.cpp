@@ -83,8 +83,8 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
 
     // One timer: the connection limit until the request is out, then the
     // receive limit, restarted by every arriving byte.
-    const qint64 limit = request.responseType == GatewayResponseType::json ? settings_.maxJsonBytes
-                                                                            : settings_.maxBytesBody;
+    const qint64 limit =
+        request.responseType == GatewayResponseType::json ? settings_.maxJsonBytes : settings_.maxBytesBody;
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
     auto* timer = new QTimer(raw);
@@ -95,14 +95,15 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
     });
     const auto receiveLimit = settings_.receiveTimeout;
     connect(raw, &QNetworkReply::requestSent, timer, [timer, receiveLimit] { timer->start(receiveLimit); });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, timer, receiveLimit, limit, tooLarge](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            *tooLarge = true;
-            raw->abort();
-            return;
-        }
-        timer->start(receiveLimit);
-    });
+    connect(raw, &QNetworkReply::downloadProgress, raw,
+            [raw, timer, receiveLimit, limit, tooLarge](qint64 received, qint64 total) {
+                if (received > limit || total > limit) {
+                    *tooLarge = true;
+                    raw->abort();
+                    return;
+                }
+                timer->start(receiveLimit);
+            });
     timer->start(settings_.connectTimeout);
 
     co_await raw;

@@ -22,29 +22,21 @@ namespace {
 // The helper's answers are small; anything larger is not our helper.
 constexpr qint64 maxAnswerBytes = 4 * 1024 * 1024;
 
-QByteArray userAgent()
-{
-    return QByteArrayLiteral("tovra/v" TOVRA_VERSION " Platform/windows");
-}
+QByteArray userAgent() { return QByteArrayLiteral("tovra/v" TOVRA_VERSION " Platform/windows"); }
 
 } // namespace
 
-QUrl HelperClient::defaultBaseUrl()
-{
-    return QUrl(u"http://127.0.0.1:%1"_s.arg(defaultPort));
-}
+QUrl HelperClient::defaultBaseUrl() { return QUrl(u"http://127.0.0.1:%1"_s.arg(defaultPort)); }
 
 HelperClient::HelperClient(QString token, QUrl baseUrl, std::chrono::milliseconds limit)
-    : token_(std::move(token))
-    , baseUrl_(std::move(baseUrl))
-    , limit_(limit)
+    : token_(std::move(token)), baseUrl_(std::move(baseUrl)), limit_(limit)
 {
     // The helper is on the loopback address: never through a proxy.
     network_.setProxy(QNetworkProxy::NoProxy);
 }
 
 QCoro::Task<std::optional<HelperClient::Answer>> HelperClient::exchange(QByteArray method, QString path,
-                                                                          QByteArray body, bool json)
+                                                                        QByteArray body, bool json)
 {
     QUrl url = baseUrl_;
     url.setPath(path);

@@ -26,21 +26,15 @@ QString servicePathPiece(const QString& helperPath)
 
 QStringList createPieces(const QString& helperPath)
 {
-    return {u"sc"_s, u"create"_s, service, servicePathPiece(helperPath), u"start= auto"_s,
-            u"&&"_s, u"sc"_s, u"start"_s, service};
+    return {u"sc"_s, u"create"_s, service, servicePathPiece(helperPath), u"start= auto"_s, u"&&"_s,
+            u"sc"_s, u"start"_s,  service};
 }
 
 // An "sc" verb on the service. (A list built inside a co_await expression
 // trips the compiler's coroutine support, so it is built here.)
-QStringList scArguments(const char16_t* verb)
-{
-    return {QString::fromUtf16(verb), service};
-}
+QStringList scArguments(const char16_t* verb) { return {QString::fromUtf16(verb), service}; }
 
-bool startable(Status state)
-{
-    return state == Status::installedStopped || state == Status::presence;
-}
+bool startable(Status state) { return state == Status::installedStopped || state == Status::presence; }
 
 } // namespace
 
@@ -54,11 +48,7 @@ WindowsHelperServiceSnapshot WindowsHelperServiceSnapshot::fromStatus(const Json
     return snapshot;
 }
 
-Windows::Windows(HelperClient& helper, Limits limits)
-    : helper_(helper)
-    , limits_(limits)
-{
-}
+Windows::Windows(HelperClient& helper, Limits limits) : helper_(helper), limits_(limits) {}
 
 QCoro::Task<std::optional<WindowsHelperServiceSnapshot>> Windows::getHelperServiceSnapshot()
 {
@@ -109,8 +99,9 @@ QString Windows::registerArguments(Status state, const QString& helperPath)
 
 QString Windows::reinstallArguments(const QString& helperPath)
 {
-    QStringList pieces{u"/c"_s, u"taskkill"_s, u"/F"_s, u"/IM"_s, u"tovraHelperService.exe"_s, u"&"_s,
-                       u"sc"_s, u"stop"_s, service, u"&"_s, u"sc"_s, u"delete"_s, service, u"&"_s};
+    QStringList pieces{u"/c"_s, u"taskkill"_s, u"/F"_s,   u"/IM"_s, u"tovraHelperService.exe"_s,
+                       u"&"_s,  u"sc"_s,       u"stop"_s, service,  u"&"_s,
+                       u"sc"_s, u"delete"_s,   service,   u"&"_s};
     pieces << createPieces(helperPath);
     return pieces.join(u' ');
 }
@@ -135,7 +126,7 @@ QCoro::Task<bool> Windows::registerService()
     const bool launched = co_await runas(registerArguments(state, appPath().helperPath()));
     co_await QCoro::sleepFor(limits_.settle);
     const Status last = co_await pollUntilRunning(limits_.installPolls, limits_.installPoll);
-    co_return launched && last == Status::running;
+    co_return launched&& last == Status::running;
 }
 
 QCoro::Task<WindowsHelperServiceActionResult> Windows::reinstallServiceElevated()

@@ -26,10 +26,7 @@ AppLocalizations AppLocalizations::current(MessageFacility& facility)
     return AppLocalizations(facility);
 }
 
-AppLocalizationDelegate AppLocalizations::delegate()
-{
-    return AppLocalizationDelegate();
-}
+AppLocalizationDelegate AppLocalizations::delegate() { return AppLocalizationDelegate(); }
 
 QString AppLocalizations::text(std::string_view key, QString englishDefault) const
 {
@@ -37,7 +34,7 @@ QString AppLocalizations::text(std::string_view key, QString englishDefault) con
 }
 
 // Each accessor names its key and writes the English text at the call site.
-#define TOVRA_L10N_TEXT(key, english) \
+#define TOVRA_L10N_TEXT(key, english)                                                                                  \
     QString AppLocalizations::key() const { return text(#key, QStringLiteral(english)); }
 
 TOVRA_L10N_TEXT(tip, "tip")
@@ -90,8 +87,7 @@ QString AppLocalizations::emptyTip(const QVariant& label) const
 
 QString AppLocalizations::existsTip(const QVariant& label) const
 {
-    return facility_->text("existsTip", label,
-                           u"Current "_s + messageArgumentText(label) + u" already exists"_s);
+    return facility_->text("existsTip", label, u"Current "_s + messageArgumentText(label) + u" already exists"_s);
 }
 
 } // namespace tovra

@@ -78,10 +78,12 @@ Locale resolveLocale(const QList<Locale>& preferred, const QList<Locale>& suppor
         // less preferred that matches no better.
         if (languageMatch)
             return *languageMatch;
-        if ((languageMatch = firstWith(supported, wanted.languageCode, [](const Locale& l) { return l.languageCode; }))) {
+        if ((languageMatch =
+                 firstWith(supported, wanted.languageCode, [](const Locale& l) { return l.languageCode; }))) {
             // The first preferred locale matched by language is taken at once,
             // unless the next one has the same language and may match better.
-            const bool nextSameLanguage = i + 1 < preferred.size() && preferred[i + 1].languageCode == wanted.languageCode;
+            const bool nextSameLanguage =
+                i + 1 < preferred.size() && preferred[i + 1].languageCode == wanted.languageCode;
             if (i == 0 && !nextSameLanguage)
                 return *languageMatch;
         }

@@ -22,8 +22,7 @@ struct FallbackFilter {
     QString geoipCode = u"CN"_s;
     QList<QString> geosite;
     QList<QString> ipcidr{u"240.0.0.0/4"_s};
-    QList<QString> domain{u"+.google.com"_s, u"+.facebook.com"_s,
-                          u"+.youtube.com"_s};
+    QList<QString> domain{u"+.google.com"_s, u"+.facebook.com"_s, u"+.youtube.com"_s};
 
     bool operator==(const FallbackFilter&) const = default;
     static constexpr auto fields()
@@ -47,8 +46,11 @@ struct Tun {
     bool operator==(const Tun&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(enable), TOVRA_FIELD(device), TOVRA_FIELD(autoRoute).key("auto-route"),
-                          TOVRA_FIELD(stack), TOVRA_FIELD(dnsHijack).key("dns-hijack"),
+        return std::tuple{TOVRA_FIELD(enable),
+                          TOVRA_FIELD(device),
+                          TOVRA_FIELD(autoRoute).key("auto-route"),
+                          TOVRA_FIELD(stack),
+                          TOVRA_FIELD(dnsHijack).key("dns-hijack"),
                           TOVRA_FIELD(routeAddress).key("route-address")};
     }
 
@@ -75,12 +77,10 @@ struct Dns {
     DnsMode enhancedMode = DnsMode::fakeIp;
     QString fakeIpRange = u"198.18.0.1/16"_s;
     QList<QString> fakeIpFilter{u"*.lan"_s, u"time.windows.com"_s};
-    OrderedMap<QString, QString> nameserverPolicy{
-        {u"dns.alidns.com"_s, u"223.5.5.5"_s},
-        {u"+.home.arpa"_s, u"192.168.1.1"_s},
-        {u"geosite:cn"_s, u"https://dns.alidns.com/dns-query"_s}};
-    QList<QString> nameserver{u"https://dns.alidns.com/dns-query"_s,
-                              u"https://doh.pub/dns-query"_s};
+    OrderedMap<QString, QString> nameserverPolicy{{u"dns.alidns.com"_s, u"223.5.5.5"_s},
+                                                  {u"+.home.arpa"_s, u"192.168.1.1"_s},
+                                                  {u"geosite:cn"_s, u"https://dns.alidns.com/dns-query"_s}};
+    QList<QString> nameserver{u"https://dns.alidns.com/dns-query"_s, u"https://doh.pub/dns-query"_s};
     QList<QString> fallback{u"tls://8.8.4.4"_s, u"tls://1.0.0.1"_s};
     QList<QString> proxyServerNameserver{u"https://dns.alidns.com/dns-query"_s};
     FallbackFilter fallbackFilter;

@@ -13,7 +13,6 @@ namespace tovra {
 
 using namespace Qt::StringLiterals;
 
-
 template <class T>
 struct Result {
     std::optional<T> data;
@@ -32,9 +31,8 @@ struct Result {
 template <class T>
 QString toString(const Result<T>& r)
 {
-    return u"Result<"_s + detail::typeName<T>() + u">(data: "_s
-        + JsonCodec<std::optional<T>>::show(r.data) + u", type: "_s + enumDiagnostic(r.type)
-        + u", message: "_s + r.message + u')';
+    return u"Result<"_s + detail::typeName<T>() + u">(data: "_s + JsonCodec<std::optional<T>>::show(r.data)
+           + u", type: "_s + enumDiagnostic(r.type) + u", message: "_s + r.message + u')';
 }
 
 } // namespace tovra

@@ -8,17 +8,14 @@ namespace tovra {
 
 const QList<DashboardWidget>& defaultDashboardWidgets()
 {
-    static const QList<DashboardWidget> widgets{
-        DashboardWidget::networkSpeed,     DashboardWidget::systemProxyButton, DashboardWidget::tunButton,
-        DashboardWidget::outboundMode,     DashboardWidget::networkDetection,  DashboardWidget::trafficUsage,
-        DashboardWidget::intranetIp};
+    static const QList<DashboardWidget> widgets{DashboardWidget::networkSpeed,     DashboardWidget::systemProxyButton,
+                                                DashboardWidget::tunButton,        DashboardWidget::outboundMode,
+                                                DashboardWidget::networkDetection, DashboardWidget::trafficUsage,
+                                                DashboardWidget::intranetIp};
     return widgets;
 }
 
-QString defaultTestUrl()
-{
-    return u"https://www.gstatic.com/generate_204"_s;
-}
+QString defaultTestUrl() { return u"https://www.gstatic.com/generate_204"_s; }
 
 QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json& j) noexcept
 {
@@ -89,12 +86,11 @@ QSizeF windowSize(const WindowProps& props)
 const QList<QString>& defaultBypassDomain()
 {
     static const QList<QString> domains{
-        u"*baidu.com"_s,  u"*bdstatic.com"_s, u"*taobao.com"_s,
-        u"www.msftconnecttest.com"_s, u"*alicdn.com"_s, u"localhost"_s,
-        u"*.local"_s,     u"127.*"_s,         u"10.*"_s,
-        u"172.16.*"_s,    u"172.17.*"_s,      u"172.18.*"_s,
-        u"172.19.*"_s,    u"172.2*"_s,        u"172.30.*"_s,
-        u"172.31.*"_s,    u"192.168.*"_s};
+        u"*baidu.com"_s,  u"*bdstatic.com"_s, u"*taobao.com"_s, u"www.msftconnecttest.com"_s,
+        u"*alicdn.com"_s, u"localhost"_s,     u"*.local"_s,     u"127.*"_s,
+        u"10.*"_s,        u"172.16.*"_s,      u"172.17.*"_s,    u"172.18.*"_s,
+        u"172.19.*"_s,    u"172.2*"_s,        u"172.30.*"_s,    u"172.31.*"_s,
+        u"192.168.*"_s};
     return domains;
 }
 

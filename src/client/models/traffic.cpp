@@ -8,8 +8,7 @@ namespace tovra {
 
 QString Traffic::speedText() const
 {
-    return u"\u2191 "_s + show(traffic(up)) + u"/s   \u2193 "_s + show(traffic(down))
-        + u"/s"_s;
+    return u"\u2191 "_s + show(traffic(up)) + u"/s   \u2193 "_s + show(traffic(down)) + u"/s"_s;
 }
 
 } // namespace tovra

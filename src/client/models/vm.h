@@ -27,16 +27,16 @@ struct VM3 {
 template <class A, class B>
 QString toString(const VM2<A, B>& v)
 {
-    return u"VM2<"_s + detail::typeName<A>() + u", "_s + detail::typeName<B>()
-        + u">(a: "_s + JsonCodec<A>::show(v.a) + u", b: "_s + JsonCodec<B>::show(v.b) + u')';
+    return u"VM2<"_s + detail::typeName<A>() + u", "_s + detail::typeName<B>() + u">(a: "_s + JsonCodec<A>::show(v.a)
+           + u", b: "_s + JsonCodec<B>::show(v.b) + u')';
 }
 
 template <class A, class B, class C>
 QString toString(const VM3<A, B, C>& v)
 {
-    return u"VM3<"_s + detail::typeName<A>() + u", "_s + detail::typeName<B>()
-        + u", "_s + detail::typeName<C>() + u">(a: "_s + JsonCodec<A>::show(v.a)
-        + u", b: "_s + JsonCodec<B>::show(v.b) + u", c: "_s + JsonCodec<C>::show(v.c) + u')';
+    return u"VM3<"_s + detail::typeName<A>() + u", "_s + detail::typeName<B>() + u", "_s + detail::typeName<C>()
+           + u">(a: "_s + JsonCodec<A>::show(v.a) + u", b: "_s + JsonCodec<B>::show(v.b) + u", c: "_s
+           + JsonCodec<C>::show(v.c) + u')';
 }
 
 } // namespace tovra

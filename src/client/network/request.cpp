@@ -25,7 +25,7 @@ QString localized(QString (AppLocalizations::*text)() const, const char* english
     try {
         return (currentAppLocalizations().*text)();
     } catch (const std::logic_error&) {
-        return QString::fromUtf8(english);   // no catalogue loaded yet
+        return QString::fromUtf8(english); // no catalogue loaded yet
     }
 }
 
@@ -35,17 +35,11 @@ QString networkExceptionText()
                      "Network exception, please check your connection and try again");
 }
 
-QString unknownNetworkErrorText()
-{
-    return localized(&AppLocalizations::unknownNetworkError, "Unknown network error");
-}
+QString unknownNetworkErrorText() { return localized(&AppLocalizations::unknownNetworkError, "Unknown network error"); }
 
 } // namespace
 
-std::optional<QString> HttpFileResponse::header(QByteArrayView name) const
-{
-    return findHeader(headers, name);
-}
+std::optional<QString> HttpFileResponse::header(QByteArrayView name) const { return findHeader(headers, name); }
 
 std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& headers, QByteArrayView name)
 {
@@ -58,8 +52,7 @@ std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& hea
 
 RequestException::RequestException(Kind kind, const QString& text, QNetworkReply::NetworkError error)
     : std::runtime_error(text.toStdString()), kind_(kind), text_(text), error_(error)
-{
-}
+{}
 
 RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error)
 {
@@ -90,8 +83,8 @@ RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error)
 QString describeNetworkError(QNetworkReply::NetworkError error, QByteArrayView method, const QUrl& url)
 {
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    return QString::fromLatin1(name ? name : "NetworkError") + u": "_s + QString::fromLatin1(method)
-        + u" "_s + urlForLog(url);
+    return QString::fromLatin1(name ? name : "NetworkError") + u": "_s + QString::fromLatin1(method) + u" "_s
+           + urlForLog(url);
 }
 
 QString urlForLog(const QUrl& url)
@@ -104,10 +97,7 @@ Request::Request(QObject* parent) : QObject(parent), downloads_(new QNetworkAcce
     downloads_->setProxyFactory(new ProxyChoiceFactory);
 }
 
-void Request::setUserAgentSource(std::function<QString()> source)
-{
-    userAgentSource_ = std::move(source);
-}
+void Request::setUserAgentSource(std::function<QString()> source) { userAgentSource_ = std::move(source); }
 
 QString Request::userAgent() const
 {
@@ -128,8 +118,8 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
     };
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        throw fail(RequestException(RequestException::Kind::unknown,
-                                    u"Only http and https addresses can be downloaded"_s));
+        throw fail(
+            RequestException(RequestException::Kind::unknown, u"Only http and https addresses can be downloaded"_s));
 
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
@@ -147,9 +137,8 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
     if (*tooLarge)
         throw fail(RequestException(RequestException::Kind::unknown,
-                                    u"The download is larger than %1 MiB: "_s
-                                            .arg(maxDownloadBytes / (1024 * 1024)) +
-                                        urlForLog(url)));
+                                    u"The download is larger than %1 MiB: "_s.arg(maxDownloadBytes / (1024 * 1024))
+                                        + urlForLog(url)));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
@@ -174,7 +163,7 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
 Request& request()
 {
-    static Request* instance = new Request;   // lives for the run
+    static Request* instance = new Request; // lives for the run
     return *instance;
 }
 

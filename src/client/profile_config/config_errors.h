@@ -9,11 +9,8 @@ namespace tovra {
 
 class ProfileConfigError : public std::runtime_error {
 public:
-    explicit ProfileConfigError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , message_(message)
-    {
-    }
+    explicit ProfileConfigError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
+    {}
     const QString& message() const { return message_; }
 
 private:

@@ -56,10 +56,7 @@ struct Stopped {};
 
 class Converter {
 public:
-    explicit Converter(const Run& run)
-        : run_(run)
-    {
-    }
+    explicit Converter(const Run& run) : run_(run) {}
 
     Json convert(const QJSValue& v, int depth)
     {
@@ -163,7 +160,9 @@ void evaluate(Run& run, const QString& program)
         throw ConfigTypeError(u"The override script's main returned a promise; it must return the configuration"_s);
     if (!value.isObject() || value.isArray() || value.isCallable())
         throw ConfigTypeError(u"The override script's main must return an object, not "_s
-                              + (value.isUndefined() ? u"undefined"_s : value.isArray() ? u"an array"_s : value.toString()));
+                              + (value.isUndefined() ? u"undefined"_s
+                                 : value.isArray()   ? u"an array"_s
+                                                     : value.toString()));
     Converter converter(run);
     Json out = converter.convert(value, 0);
     QMutexLocker lock(&run.mutex);
@@ -211,7 +210,7 @@ QCoro::Task<Outcome> runScript(QString script, Json config)
         try {
             const std::string json = literal(config);
             const QString program = u"      "_s + script + u"\n      main("_s
-                + QString::fromUtf8(json.data(), qsizetype(json.size())) + u")\n    "_s;
+                                    + QString::fromUtf8(json.data(), qsizetype(json.size())) + u")\n    "_s;
             evaluate(*run, program);
         } catch (const Stopped&) {
         } catch (...) {

@@ -24,14 +24,20 @@ using namespace Qt::Literals::StringLiterals;
 QString kindName(const Json& v)
 {
     switch (v.type()) {
-    case Json::value_t::object: return u"a map"_s;
-    case Json::value_t::array: return u"a list"_s;
-    case Json::value_t::string: return u"a text"_s;
-    case Json::value_t::boolean: return u"a boolean"_s;
+    case Json::value_t::object:
+        return u"a map"_s;
+    case Json::value_t::array:
+        return u"a list"_s;
+    case Json::value_t::string:
+        return u"a text"_s;
+    case Json::value_t::boolean:
+        return u"a boolean"_s;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return u"a number"_s;
-    default: return u"null"_s;
+    case Json::value_t::number_float:
+        return u"a number"_s;
+    default:
+        return u"null"_s;
     }
 }
 
@@ -40,10 +46,7 @@ QString kindName(const Json& v)
     throw ConfigTypeError(u"\""_s + where + u"\" must be "_s + QLatin1String(expected) + u", not "_s + kindName(found));
 }
 
-QString q(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The value under the key, or null when the key is absent.
 Json* find(Json& map, std::string_view key)
@@ -89,7 +92,8 @@ bool pathLeavesHome(const std::string& path)
         return true;
     if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
         return true;
-    if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+    if (path.size() >= 2 && path[1] == ':'
+        && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
         return true;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -255,10 +259,7 @@ void dns(Json& c, const MakeRealProfileState& s)
     section["nameserver"] = std::move(list);
 }
 
-bool targetIsMatch(const Rule& r)
-{
-    return r.ruleTarget && r.ruleTarget->toUpper() == u"MATCH"_s;
-}
+bool targetIsMatch(const Rule& r) { return r.ruleTarget && r.ruleTarget->toUpper() == u"MATCH"_s; }
 
 // The target of the profile's last MATCH line that names one.
 std::optional<QString> matchTarget(const Json& lines)

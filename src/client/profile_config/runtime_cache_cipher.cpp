@@ -13,15 +13,9 @@ namespace {
 
 using Context = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-const unsigned char* bytes(const QByteArray& b)
-{
-    return reinterpret_cast<const unsigned char*>(b.constData());
-}
+const unsigned char* bytes(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
 
-unsigned char* bytes(QByteArray& b)
-{
-    return reinterpret_cast<unsigned char*>(b.data());
-}
+unsigned char* bytes(QByteArray& b) { return reinterpret_cast<unsigned char*>(b.data()); }
 
 } // namespace
 
@@ -62,9 +56,10 @@ std::optional<QByteArray> RuntimeCacheCipher::decrypt(const QByteArray& key, con
     Context ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     int len = 0;
     int last = 0;
-    const bool ok = ctx
-        && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(sealed.nonce)) == 1
-        && EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(sealed.cipherText), int(sealed.cipherText.size())) == 1
+    const bool ok =
+        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytes(key), bytes(sealed.nonce)) == 1
+        && EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(sealed.cipherText), int(sealed.cipherText.size()))
+               == 1
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, macSize, mac.data()) == 1
         && EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + len, &last) == 1;
     if (!ok) {

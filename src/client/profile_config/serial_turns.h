@@ -13,14 +13,8 @@ class SerialTurns {
 public:
     class Turn {
     public:
-        explicit Turn(SerialTurns* owner)
-            : owner_(owner)
-        {
-        }
-        Turn(Turn&& other) noexcept
-            : owner_(std::exchange(other.owner_, nullptr))
-        {
-        }
+        explicit Turn(SerialTurns* owner) : owner_(owner) {}
+        Turn(Turn&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
         Turn& operator=(Turn&&) = delete;
         ~Turn()
         {

@@ -23,15 +23,9 @@ const QString portKey = u"tovra_chain_port"_s;
 const QString usernameKey = u"tovra_chain_username"_s;
 const QString passwordKey = u"tovra_chain_password"_s;
 
-bool blank(const std::optional<QString>& s)
-{
-    return !s || s->trimmed().isEmpty();
-}
+bool blank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
-bool validPort(const std::optional<qint64>& p)
-{
-    return p && *p >= 1 && *p <= 65535;
-}
+bool validPort(const std::optional<qint64>& p) { return p && *p >= 1 && *p <= 65535; }
 
 bool nameIn(const Json& item, const std::string& a, const std::string& b)
 {
@@ -107,15 +101,9 @@ Json exitProxy(const TovraChainSettings& s)
 
 } // namespace
 
-bool TovraChainSettings::hasExit() const
-{
-    return !blank(server) && validPort(port);
-}
+bool TovraChainSettings::hasExit() const { return !blank(server) && validPort(port); }
 
-bool TovraChainSettings::ready() const
-{
-    return enabled && !blank(entry) && hasExit();
-}
+bool TovraChainSettings::ready() const { return enabled && !blank(entry) && hasExit(); }
 
 TovraChainSettings TovraChainSettings::copyWith(std::optional<bool> newEnabled, std::optional<QString> newEntry) const
 {
@@ -138,10 +126,8 @@ QString tovraChainLegacyGroupName()
 }
 
 TovraChainStore::TovraChainStore(PreferencesStore* prefs, platform::ProtectedStorage& secrets)
-    : prefs_(prefs)
-    , secrets_(secrets)
-{
-}
+    : prefs_(prefs), secrets_(secrets)
+{}
 
 TovraChainSettings TovraChainStore::load()
 {
@@ -228,8 +214,8 @@ void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
 
     const std::string entry = s.entry.value_or(QString()).trimmed().toStdString();
     const bool entryPresent = proxies && std::any_of(proxies->begin(), proxies->end(), [&](const Json& p) {
-        return nameIn(p, entry, entry);
-    });
+                                  return nameIn(p, entry, entry);
+                              });
     if (s.ready() && entryPresent) {
         proxies->push_back(exitProxy(s));
         for (Json& g : groups) {
@@ -241,7 +227,8 @@ void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
             eraseIf(*members, [&](const Json& m) { return m == groupName; });
             members->insert(members->begin(), groupName);
         }
-        groups.push_back({{"name", groupName}, {"type", "select"}, {"proxies", Json::array({exitName})}, {"hidden", true}});
+        groups.push_back(
+            {{"name", groupName}, {"type", "select"}, {"proxies", Json::array({exitName})}, {"hidden", true}});
         pointFinalRule(raw, tovraChainGroupName, legacyGroup);
         return;
     }

@@ -36,8 +36,8 @@ struct TovraChainSettings {
     bool operator==(const TovraChainSettings&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(enabled),  TOVRA_FIELD(entry),    TOVRA_FIELD(protocol),
-                          TOVRA_FIELD(server),   TOVRA_FIELD(port),     TOVRA_FIELD(username),
+        return std::tuple{TOVRA_FIELD(enabled),          TOVRA_FIELD(entry), TOVRA_FIELD(protocol),
+                          TOVRA_FIELD(server),           TOVRA_FIELD(port),  TOVRA_FIELD(username),
                           TOVRA_FIELD(password).secret()};
     }
 

@@ -25,13 +25,14 @@ namespace tovra {
 
 using namespace Qt::Literals::StringLiterals;
 
-const QString tovraRuntimePlaceholder = u"# tovra runtime profile is loaded in memory.\n"
-                                        "# This file intentionally does not contain node domains, IPs, or credentials.\n"
-                                        "mixed-port: 0\n"
-                                        "allow-lan: false\n"
-                                        "proxies: []\n"
-                                        "proxy-groups: []\n"
-                                        "rules: []\n"_s;
+const QString tovraRuntimePlaceholder =
+    u"# tovra runtime profile is loaded in memory.\n"
+    "# This file intentionally does not contain node domains, IPs, or credentials.\n"
+    "mixed-port: 0\n"
+    "allow-lan: false\n"
+    "proxies: []\n"
+    "proxy-groups: []\n"
+    "rules: []\n"_s;
 
 namespace {
 
@@ -48,10 +49,7 @@ struct CachePayload {
     QDateTime cachedAt;
 };
 
-QString cachePath()
-{
-    return QDir(appPath().homeDirPath()).filePath(tovraRuntimeCacheFileName);
-}
+QString cachePath() { return QDir(appPath().homeDirPath()).filePath(tovraRuntimeCacheFileName); }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
 {
@@ -91,7 +89,8 @@ bool looksLikeLegacyTovraProfile(const QByteArray& bytes)
 {
     static const std::array<QByteArray, 3> markers{
         unscramble({0x48, 0x53, 0x4A, 0x4E, 0x5D, 0x11, 0x52, 0x53, 0x58, 0x59}, markerKey).toLatin1(),
-        unscramble({0x48, 0x53, 0x4A, 0x4E, 0x5D, 0x12, 0x5B, 0x5D, 0x48, 0x59, 0x4B, 0x5D, 0x45}, markerKey).toLatin1(),
+        unscramble({0x48, 0x53, 0x4A, 0x4E, 0x5D, 0x12, 0x5B, 0x5D, 0x48, 0x59, 0x4B, 0x5D, 0x45}, markerKey)
+            .toLatin1(),
         unscramble({0x48, 0x53, 0x4A, 0x4E, 0x5D, 0x11, 0x4F, 0x49, 0x5E}, markerKey).toLatin1(),
     };
     for (const auto& marker : markers)
@@ -173,10 +172,8 @@ bool tovraConfigHasUsableNodes(const QString& yaml)
 }
 
 TovraRuntimeConfig::TovraRuntimeConfig(platform::ProtectedStorage& secrets, Validator validator)
-    : secrets_(secrets)
-    , validator_(std::move(validator))
-{
-}
+    : secrets_(secrets), validator_(std::move(validator))
+{}
 
 std::optional<QString> TovraRuntimeConfig::getTovraRuntimeConfig(std::optional<qint64> profileId) const
 {
@@ -330,15 +327,9 @@ QCoro::Task<std::optional<Profile>> TovraRuntimeConfig::restoreTovraRuntimeProfi
     }
 }
 
-void TovraRuntimeConfig::clearTovraRuntimeConfig()
-{
-    runtimeProfileConfigs_.clear();
-}
+void TovraRuntimeConfig::clearTovraRuntimeConfig() { runtimeProfileConfigs_.clear(); }
 
-void TovraRuntimeConfig::clearTovraRuntimeCache()
-{
-    QFile::remove(cachePath());
-}
+void TovraRuntimeConfig::clearTovraRuntimeCache() { QFile::remove(cachePath()); }
 
 int TovraRuntimeConfig::scrubLegacyTovraProfileFiles()
 {

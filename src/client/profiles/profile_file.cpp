@@ -34,10 +34,7 @@ std::optional<QString> localConfigProblem(const QByteArray& bytes)
     }
 }
 
-QString profilePath(const Profile& profile)
-{
-    return appPath().getProfilePath(QString::number(profile.id));
-}
+QString profilePath(const Profile& profile) { return appPath().getProfilePath(QString::number(profile.id)); }
 
 } // namespace
 
@@ -49,10 +46,7 @@ QString ProfileExtension::file(const Profile& profile)
     return path;
 }
 
-QString ProfileExtension::updatingKey(const Profile& profile)
-{
-    return u"profile_"_s + QString::number(profile.id);
-}
+QString ProfileExtension::updatingKey(const Profile& profile) { return u"profile_"_s + QString::number(profile.id); }
 
 QCoro::Task<std::optional<Profile>> ProfileExtension::checkAndUpdateAndCopy(Profile profile,
                                                                             ProfileFileServices services)
@@ -138,9 +132,8 @@ QString ProfilesExt::getLabel(const QList<Profile>& profiles, const QString& lab
         QString candidate = current.trimmed();
         if (candidate.isEmpty())
             candidate = QString::number(id);
-        const bool taken = std::any_of(profiles.begin(), profiles.end(), [&](const Profile& p) {
-            return p.id != id && p.label == candidate;
-        });
+        const bool taken = std::any_of(profiles.begin(), profiles.end(),
+                                       [&](const Profile& p) { return p.id != id && p.label == candidate; });
         if (!taken)
             return current;
         current = utils().getOverwriteLabel(candidate);

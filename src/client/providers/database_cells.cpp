@@ -62,9 +62,7 @@ QCoro::Task<void> Profiles::put(const Profile& profile)
     set(copyAndPut(previous, stored, [id = stored.id](const Profile& p) { return p.id == id; }));
     Database* db = container().read(databaseProvider());
     return withRollback(
-        u"profile put"_s,
-        [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); },
-        reloader());
+        u"profile put"_s, [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); }, reloader());
 }
 
 // The stored list replaces whatever the cell shows.
@@ -91,15 +89,13 @@ const CellDef<GlobalRules>& globalRulesProvider()
 {
     static const CellDef<GlobalRules> def{"globalRulesProvider", CellLifetime::autoDispose, [](CellRef& ref) {
                                               Database* db = ref.watch(databaseProvider());
-                                              return watchSource<QList<Rule>>(ref, db->rulesDao().queryGlobalAddedRules());
+                                              return watchSource<QList<Rule>>(ref,
+                                                                              db->rulesDao().queryGlobalAddedRules());
                                           }};
     return def;
 }
 
-QList<Rule> GlobalRules::value()
-{
-    return state().value.value_or(QList<Rule>{});
-}
+QList<Rule> GlobalRules::value() { return state().value.value_or(QList<Rule>{}); }
 
 QCoro::Task<void> GlobalRules::put(const Rule& rule)
 {

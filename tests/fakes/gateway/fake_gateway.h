@@ -31,10 +31,10 @@ namespace tovra::fake {
 
 struct GatewayLogEntry {
     QByteArray method;
-    QByteArray target;   // as it stood in the request line
+    QByteArray target; // as it stood in the request line
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int status = 0;      // 0: closed or left without an answer
+    int status = 0; // 0: closed or left without an answer
 
     std::optional<QByteArray> header(QByteArrayView name) const;
     QByteArray path() const;
@@ -46,7 +46,7 @@ struct FakeAnswer {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int times = -1;   // requests it applies to; -1: every one
+    int times = -1; // requests it applies to; -1: every one
 
     static FakeAnswer with(int status, QByteArray body, QByteArray contentType = "application/json")
     {
@@ -66,7 +66,7 @@ public:
     // Listens on 127.0.0.1 (port 0: an ephemeral one).
     bool listen(quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const;   // "https://127.0.0.1:<port>"
+    QString baseUrl() const; // "https://127.0.0.1:<port>"
     const QString& name() const { return name_; }
 
     static constexpr qint64 timeWindowSeconds = 300;
