@@ -204,7 +204,7 @@ TEST_F(GatewayDiscoveryTest, HealthProbes)
             if (!asked.contains(entry.path()))
                 asked.append(entry.path());
         EXPECT_EQ(asked, c.asked);
-        EXPECT_TRUE(gateway(0).requests().first().header("user-agent")->startsWith("tovra/v"));
+        EXPECT_EQ(gateway(0).requests().first().header("user-agent"), "tovra/v1.0.0 Platform/windows");
     }
 }
 

@@ -96,7 +96,8 @@ GatewayDiscovery::GatewayDiscovery(GatewaySettings settings, PreferencesStore* p
       cooldowns_(clock_, settings_.cooldown),
       scope_(gateway::gatewayCacheScope(settings_.fallbackBaseUrl, settings_.manifestUrls)),
       retiredBaseUrls_(strippedAll(settings_.retiredBaseUrls)),
-      retiredManifestUrls_(strippedAll(settings_.retiredManifestUrls))
+      retiredManifestUrls_(strippedAll(settings_.retiredManifestUrls)),
+      userAgent_(userAgentForVersion(settings_.appVersion).toUtf8())
 {
     settings_.fallbackBaseUrl = stripTrailingSlash(settings_.fallbackBaseUrl.trimmed());
     const qint64 maxManifest = settings_.maxManifestBytes;
@@ -293,7 +294,7 @@ QCoro::Task<void> GatewayDiscovery::probeInto(QString baseUrl, std::shared_ptr<S
 
 QCoro::Task<bool> GatewayDiscovery::isGatewayHealthy(QString baseUrl)
 {
-    const QByteArray userAgent = gatewayUserAgent().toUtf8();
+    const QByteArray userAgent = userAgent_;
     QPointer self{this};
     for (const QString& path : {u"/ping"_s, u"/client/bootstrap"_s, u"/health"_s}) {
         const QUrl url(stripTrailingSlash(baseUrl) + path, QUrl::StrictMode);
@@ -364,7 +365,7 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchManifest(QString url, bo
         commonPrint().log(u"gateway manifest skipped, not HTTPS: "_s + urlForLog(QUrl(url)), LogLevel::warning);
         co_return std::nullopt;
     }
-    HeaderList headers{{"User-Agent", gatewayUserAgent().toUtf8()}};
+    HeaderList headers{{"User-Agent", userAgent_}};
     if (force) {
         headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-cache"));
         headers.append(std::pair<QByteArray, QByteArray>("Pragma", "no-cache"));
@@ -400,7 +401,7 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchDnsTxtManifest(QString u
             continue;
         GatewayHttpRequest request{"GET",
                                    resolver,
-                                   {{"Accept", "application/dns-json"}, {"User-Agent", gatewayUserAgent().toUtf8()}},
+                                   {{"Accept", "application/dns-json"}, {"User-Agent", userAgent_}},
                                    {},
                                    GatewayResponseType::json};
         GatewayAnswer answer;

@@ -101,6 +101,7 @@ private:
     QString scope_;
     QStringList retiredBaseUrls_;
     QStringList retiredManifestUrls_;
+    QByteArray userAgent_;
     GatewayHttp* probeHttp_;
     GatewayHttp* manifestHttp_;
     GatewayHttp* resolverHttp_;
