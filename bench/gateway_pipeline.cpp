@@ -37,14 +37,15 @@ struct Setup {
     {
         gatewayThread.start();
         gateway.moveToThread(&gatewayThread);
-        QMetaObject::invokeMethod(&gateway, [this] { gateway.listen(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &gateway, [this] { gateway.listen(); }, Qt::BlockingQueuedConnection);
         GatewaySettings settings;
         settings.appVersion = u"1.0.0"_s;
         settings.fallbackBaseUrl = gateway.baseUrl();
         settings.extraCaCertificates = {test::testTlsCertificate()};
         client = std::make_unique<GatewayClient>(
             settings, devices, std::make_unique<InterimGatewayBaseUrls>(settings, systemGatewayClock()));
-        test::runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s));   // registers the device
+        test::runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s)); // registers the device
     }
     QTemporaryDir home;
     std::unique_ptr<PreferencesStore> prefs = PreferencesStore::open(home.path() + u"/prefs.json"_s);
@@ -56,8 +57,9 @@ struct Setup {
 
     ~Setup()
     {
-        QMetaObject::invokeMethod(&gateway, [this] { gateway.moveToThread(QCoreApplication::instance()->thread()); },
-                                  Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &gateway, [this] { gateway.moveToThread(QCoreApplication::instance()->thread()); },
+            Qt::BlockingQueuedConnection);
         gatewayThread.quit();
         gatewayThread.wait();
     }
@@ -134,7 +136,8 @@ void BM_PlainHttpsGets(benchmark::State& state)
     Setup& s = setup();
     QNetworkAccessManager manager;
     for (auto _ : state) {
-        if (test::runTask(plainGets(&manager, s.gateway.baseUrl() + u"/plain"_s, int(state.range(0)))) != requestsPerRun)
+        if (test::runTask(plainGets(&manager, s.gateway.baseUrl() + u"/plain"_s, int(state.range(0))))
+            != requestsPerRun)
             state.SkipWithError("a plain request failed");
     }
     state.SetItemsProcessed(state.iterations() * requestsPerRun);
@@ -142,8 +145,22 @@ void BM_PlainHttpsGets(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SignedGatewayGets)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainHttpsGets)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SignedGatewayGets)
+    ->Arg(1)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainHttpsGets)
+    ->Arg(1)
+    ->Arg(1000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

@@ -23,10 +23,11 @@ TEST(GatewayCrypto, MatchesRfc8032TestOne)
 {
     const auto pair = Ed25519KeyPair::fromSeed(rfcSeed);
     EXPECT_EQ(pair.publicKey().toHex(), "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
-    EXPECT_EQ(pair.sign("").toHex(),
-              "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
-    EXPECT_EQ(publicKeyToPem(pair.publicKey()),
-              u"-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n-----END PUBLIC KEY-----\n"_s);
+    EXPECT_EQ(pair.sign("").toHex(), "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc"
+                                     "61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
+    EXPECT_EQ(
+        publicKeyToPem(pair.publicKey()),
+        u"-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEA11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=\n-----END PUBLIC KEY-----\n"_s);
 }
 
 TEST(GatewayCrypto, EncodersAndShapes)
@@ -49,14 +50,13 @@ TEST(GatewayCrypto, EncodersAndShapes)
 TEST(GatewaySigning, SignsTheSevenLines)
 {
     const GatewayDevice device{u"AAAAAAAAAAAAAAAAAAAAAAAA"_s, Ed25519KeyPair::fromSeed(rfcSeed)};
-    const QByteArray expectedText =
-        "GET\n/client/account\n47DEQpj8HBSa-_TImW-5JCeuQeRkm5NMpJWZG3hSuFU\n1700000000\n"
-        "BBBBBBBBBBBBBBBBBBBBBBBB\nAAAAAAAAAAAAAAAAAAAAAAAA\n1.0.0";
+    const QByteArray expectedText = "GET\n/client/account\n47DEQpj8HBSa-_TImW-5JCeuQeRkm5NMpJWZG3hSuFU\n1700000000\n"
+                                    "BBBBBBBBBBBBBBBBBBBBBBBB\nAAAAAAAAAAAAAAAAAAAAAAAA\n1.0.0";
     EXPECT_EQ(gatewayTextToSign("get", "/client/account", "", 1700000000, u"BBBBBBBBBBBBBBBBBBBBBBBB"_s,
                                 device.deviceId, u"1.0.0"_s),
               expectedText);
-    const HeaderList headers = buildSignedHeaders("GET", "/client/account", "", device, u"1.0.0"_s, 1700000000,
-                                                  u"BBBBBBBBBBBBBBBBBBBBBBBB"_s);
+    const HeaderList headers =
+        buildSignedHeaders("GET", "/client/account", "", device, u"1.0.0"_s, 1700000000, u"BBBBBBBBBBBBBBBBBBBBBBBB"_s);
     const HeaderList expected{
         {"X-Device-Id", "AAAAAAAAAAAAAAAAAAAAAAAA"},
         {"X-Timestamp", "1700000000"},
@@ -87,7 +87,7 @@ TEST_F(DeviceStoreTest, MakesTheDeviceOnceAndReadsItBack)
     EXPECT_FALSE(prefs->contains(u"gateway_ed25519_private_key"_s));
     EXPECT_EQ(prefs->getString(u"gateway_ed25519_public_key"_s)->size(), 44);
 
-    auto again = openPrefs();   // a later run
+    auto again = openPrefs(); // a later run
     GatewayDeviceStore later(again.get(), secrets);
     EXPECT_EQ(later.loadOrCreateDevice().deviceId, first.deviceId);
     EXPECT_EQ(later.loadOrCreateDevice().keyPair.publicKey(), first.keyPair.publicKey());
@@ -96,10 +96,10 @@ TEST_F(DeviceStoreTest, MakesTheDeviceOnceAndReadsItBack)
 TEST_F(DeviceStoreTest, BrokenOrMismatchedValuesMakeANewDevice)
 {
     const QString goodSeed = QString::fromLatin1(rfcSeed.toBase64(QByteArray::Base64UrlEncoding));
-    const QString goodPublic = QString::fromLatin1(
-        Ed25519KeyPair::fromSeed(rfcSeed).publicKey().toBase64(QByteArray::Base64UrlEncoding));
-    const QString otherPublic = QString::fromLatin1(
-        Ed25519KeyPair::generate().publicKey().toBase64(QByteArray::Base64UrlEncoding));
+    const QString goodPublic =
+        QString::fromLatin1(Ed25519KeyPair::fromSeed(rfcSeed).publicKey().toBase64(QByteArray::Base64UrlEncoding));
+    const QString otherPublic =
+        QString::fromLatin1(Ed25519KeyPair::generate().publicKey().toBase64(QByteArray::Base64UrlEncoding));
     struct Case {
         const char* name;
         QString id, seed, publicKey;
@@ -126,8 +126,8 @@ TEST_F(DeviceStoreTest, BrokenOrMismatchedValuesMakeANewDevice)
         EXPECT_EQ(device.deviceId == c.id, c.kept);
         EXPECT_EQ(device.keyPair.seed() == rfcSeed, c.kept);
         // Whatever was made is stored as a pair.
-        const auto storedSeed = QByteArray::fromBase64(*secrets.get(u"gateway_ed25519_private_key"_s),
-                                                       QByteArray::Base64UrlEncoding);
+        const auto storedSeed =
+            QByteArray::fromBase64(*secrets.get(u"gateway_ed25519_private_key"_s), QByteArray::Base64UrlEncoding);
         EXPECT_EQ(storedSeed, device.keyPair.seed());
         EXPECT_EQ(*prefs->getString(u"gateway_device_id"_s), device.deviceId);
     }
@@ -140,9 +140,9 @@ TEST_F(DeviceStoreTest, MovesAPlainPrivateKeyIntoProtectedStorage)
         auto prefs = openPrefs();
         prefs->setString(u"gateway_device_id"_s, u"AAAAAAAAAAAAAAAAAAAAAAAA"_s);
         prefs->setString(u"gateway_ed25519_private_key"_s, seedText);
-        prefs->setString(u"gateway_ed25519_public_key"_s,
-                         QString::fromLatin1(Ed25519KeyPair::fromSeed(rfcSeed).publicKey().toBase64(
-                             QByteArray::Base64UrlEncoding)));
+        prefs->setString(
+            u"gateway_ed25519_public_key"_s,
+            QString::fromLatin1(Ed25519KeyPair::fromSeed(rfcSeed).publicKey().toBase64(QByteArray::Base64UrlEncoding)));
     }
     auto prefs = openPrefs();
     GatewayDeviceStore store(prefs.get(), secrets);
@@ -161,7 +161,7 @@ TEST_F(DeviceStoreTest, KeepsAtMost32RegistrationsNewestFirst)
     QStringList stored = *prefs->getStringList(u"gateway_registered_devices_v1"_s);
     ASSERT_EQ(stored.size(), 32);
     EXPECT_EQ(stored.first(), u"https://new|id|1.0.0"_s);
-    EXPECT_FALSE(stored.contains(u"https://h0|id|1.0.0"_s));   // the oldest went
+    EXPECT_FALSE(stored.contains(u"https://h0|id|1.0.0"_s)); // the oldest went
     store.markRegistrationCached(u"https://h5|id|1.0.0"_s);
     stored = *prefs->getStringList(u"gateway_registered_devices_v1"_s);
     EXPECT_EQ(stored.size(), 32);

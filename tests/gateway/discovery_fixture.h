@@ -108,7 +108,8 @@ protected:
         QStringList keys = prefs->keys();
         keys.removeIf([](const QString& k) {
             return !k.startsWith(QStringLiteral("gateway_")) || k.startsWith(QStringLiteral("gateway_device_id"))
-                || k.startsWith(QStringLiteral("gateway_ed25519")) || k.startsWith(QStringLiteral("gateway_registered"));
+                   || k.startsWith(QStringLiteral("gateway_ed25519"))
+                   || k.startsWith(QStringLiteral("gateway_registered"));
         });
         keys.sort();
         return keys;

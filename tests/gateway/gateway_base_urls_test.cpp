@@ -33,7 +33,7 @@ TEST(InterimGatewayBaseUrls, FallbackThenTheListMinusTriedAndCoolingDown)
 
     urls.clearGatewayFailure(u"https://a.example"_s);
     EXPECT_EQ(runTask(urls.resolveBaseUrl(false)), u"https://a.example"_s);
-    now += 600'000;   // the cool-down is over
+    now += 600'000; // the cool-down is over
     EXPECT_FALSE(urls.isGatewayCoolingDown(u"https://fallback.example"_s));
     EXPECT_EQ(runTask(urls.resolveBaseUrl(false)), u"https://fallback.example"_s);
 }

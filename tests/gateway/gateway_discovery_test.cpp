@@ -28,7 +28,7 @@ TEST_F(GatewayDiscoveryTest, TheStoredChoiceIsUsedAtOnceOrSkipped)
     gateway(0).serveManifest("/m.json", manifestNaming({1, 2}));
     const struct {
         const char* name;
-        qint64 ageMs;      // -1: stored with time 0
+        qint64 ageMs; // -1: stored with time 0
         bool coolingDown;
         bool retired;
         bool used;
@@ -59,7 +59,7 @@ TEST_F(GatewayDiscoveryTest, TheStoredChoiceIsUsedAtOnceOrSkipped)
         const QString chosen = runTask(d.resolveBaseUrl(false));
         if (c.used) {
             EXPECT_EQ(chosen, gateway(1).baseUrl());
-            EXPECT_EQ(gateway(0).requests().size(), 0);   // chosen before anything was fetched
+            EXPECT_EQ(gateway(0).requests().size(), 0); // chosen before anything was fetched
         } else {
             EXPECT_EQ(chosen, gateway(2).baseUrl());
             EXPECT_EQ(probes(1), 0);
@@ -80,7 +80,7 @@ TEST_F(GatewayDiscoveryTest, TheStoredChoiceIsUsedAtOnceOrSkipped)
             EXPECT_FALSE(fetch.header("cache-control"));
         }
         if (c.used) {
-            EXPECT_GE(prefs->getInt(scoped(d, lastProbeKey)).value_or(0), now);   // a warm-up ran
+            EXPECT_GE(prefs->getInt(scoped(d, lastProbeKey)).value_or(0), now); // a warm-up ran
             EXPECT_EQ(probes(1) + probes(2), 2);
         }
     }
@@ -89,12 +89,13 @@ TEST_F(GatewayDiscoveryTest, TheStoredChoiceIsUsedAtOnceOrSkipped)
 TEST_F(GatewayDiscoveryTest, ManifestsOverHttpsAndDnsTxt)
 {
     startDiscoveryGateways(4);
-    LoopbackHttpServer plain;   // a plain-HTTP manifest: never asked
+    LoopbackHttpServer plain; // a plain-HTTP manifest: never asked
     plain.answer("/m.json", {200, manifestNaming({3}), "application/json"});
 
     // Over HTTPS as base64 with line breaks: instance 1 with a trailing "/",
     // and a plain-HTTP base URL that is no candidate.
-    const QByteArray first = R"({"gateways":[")" + gateway(1).baseUrl().toUtf8() + R"(/","http://127.0.0.1:1"],"api":[5]})";
+    const QByteArray first =
+        R"({"gateways":[")" + gateway(1).baseUrl().toUtf8() + R"(/","http://127.0.0.1:1"],"api":[5]})";
     gateway(0).serveManifest("/m.b64", first, ManifestForm::base64);
     // Through DNS: the first resolver fails, the second answers with a CNAME
     // entry (type 5, naming instance 3: ignored) and an entry without a type
@@ -103,16 +104,15 @@ TEST_F(GatewayDiscoveryTest, ManifestsOverHttpsAndDnsTxt)
     const std::string b64 = manifestNaming({2}).toBase64().toStdString();
     const std::string chunks = "\"" + b64.substr(0, 21) + "\" \"" + b64.substr(21) + "\"";
     const std::string cname = "\"" + manifestNaming({3}).toBase64().toStdString() + "\"";
-    gateway(0).setDnsTxtAnswer(
-        "_gw.test",
-        QByteArray::fromStdString(nlohmann::json{{"Status", 0},
-                                                 {"Answer",
-                                                  {{{"name", "_gw.test"}, {"type", 5}, {"data", cname}},
-                                                   {{"name", "_gw.test"}, {"data", chunks}}}}}
-                                      .dump()));
+    gateway(0).setDnsTxtAnswer("_gw.test", QByteArray::fromStdString(nlohmann::json{
+                                               {"Status", 0},
+                                               {"Answer",
+                                                {{{"name", "_gw.test"}, {"type", 5}, {"data", cname}},
+                                                 {{"name", "_gw.test"},
+                                                  {"data", chunks}}}}}.dump()));
 
-    GatewayDiscovery& d = makeDiscovery(discoverySettings(
-        {plain.url(u"/m.json"_s), manifestUrl("/m.b64"), u"dns-txt://_gw.test"_s}));
+    GatewayDiscovery& d =
+        makeDiscovery(discoverySettings({plain.url(u"/m.json"_s), manifestUrl("/m.b64"), u"dns-txt://_gw.test"_s}));
     const QString chosen = runTask(d.resolveBaseUrl(true));
     EXPECT_TRUE(chosen == gateway(1).baseUrl() || chosen == gateway(2).baseUrl()) << chosen.toStdString();
     EXPECT_EQ(plain.requests().size(), 0);
@@ -139,8 +139,9 @@ TEST_F(GatewayDiscoveryTest, HostileManifestsAndResolversAreLeftOut)
     gateway(0).setAnswer("/slow.json", FakeAnswer::never());
     gateway(0).setAnswer("/closed.json", FakeAnswer::closing());
     gateway(0).setAnswer("/resolve", FakeAnswer::with(200, QByteArray(300 * 1024, '{'), "application/dns-json"));
-    GatewaySettings s = discoverySettings({manifestUrl("/huge.json"), manifestUrl("/deep.json"), manifestUrl("/slow.json"),
-                                           manifestUrl("/closed.json"), u"txt://big.test"_s});
+    GatewaySettings s =
+        discoverySettings({manifestUrl("/huge.json"), manifestUrl("/deep.json"), manifestUrl("/slow.json"),
+                           manifestUrl("/closed.json"), u"txt://big.test"_s});
     GatewayDiscovery& d = makeDiscovery(s);
     QElapsedTimer timer;
     timer.start();
@@ -162,8 +163,10 @@ TEST_F(GatewayDiscoveryTest, HealthProbes)
         QList<QByteArray> asked;
     } cases[] = {
         {"default: pong", {}, true, {"/ping"}},
-        {"/ping 404, then OK", {{"/ping", FakeAnswer::with(404, "{}")}, {"/client/bootstrap", FakeAnswer::text("OK")}},
-         true, {"/ping", "/client/bootstrap"}},
+        {"/ping 404, then OK",
+         {{"/ping", FakeAnswer::with(404, "{}")}, {"/client/bootstrap", FakeAnswer::text("OK")}},
+         true,
+         {"/ping", "/client/bootstrap"}},
         {"/ping never answers", {{"/ping", FakeAnswer::never()}}, false, {"/ping"}},
         {"/ping closes", {{"/ping", FakeAnswer::closing()}}, false, {"/ping"}},
         {"text pong", {{"/ping", FakeAnswer::text(" Pong\n")}}, true, {"/ping"}},
@@ -173,12 +176,14 @@ TEST_F(GatewayDiscoveryTest, HealthProbes)
         {"only health proves it",
          {{"/ping", FakeAnswer::with(200, R"({"ok":"true","pong":1})")},
           {"/client/bootstrap", FakeAnswer::with(200, "")}},
-         true, {"/ping", "/client/bootstrap", "/health"}},
+         true,
+         {"/ping", "/client/bootstrap", "/health"}},
         {"nothing proves it",
          {{"/ping", FakeAnswer::with(200, R"({"ok":false})")},
           {"/client/bootstrap", FakeAnswer::text("healthy")},
           {"/health", FakeAnswer::with(500, R"({"ok":true})")}},
-         false, {"/ping", "/client/bootstrap", "/health"}},
+         false,
+         {"/ping", "/client/bootstrap", "/health"}},
         {"oversized", {{"/ping", FakeAnswer::text(QByteArray(100 * 1024, 'k'))}}, false, {"/ping"}},
     };
     for (const auto& c : cases) {
@@ -193,7 +198,7 @@ TEST_F(GatewayDiscoveryTest, HealthProbes)
         GatewayDiscovery& d = makeDiscovery(s);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(runTask(d.resolveBaseUrl(true)), base);   // the fallback either way
+        EXPECT_EQ(runTask(d.resolveBaseUrl(true)), base); // the fallback either way
         EXPECT_LT(timer.elapsed(), 2'000);
         EXPECT_EQ(d.isGatewayCoolingDown(base), !c.healthy);
         EXPECT_EQ(prefs->getString(baseUrlKey), c.healthy ? std::optional(base) : std::nullopt);
@@ -217,7 +222,7 @@ TEST_F(GatewayDiscoveryTest, TheQuickestHealthyWinsAndTheUnhealthyCoolDown)
     GatewayDiscovery& d = makeDiscovery(discoverySettings({manifestUrl("/m.json")}));
     EXPECT_EQ(runTask(d.resolveBaseUrl(true)), gateway(3).baseUrl());
     ASSERT_TRUE(QTest::qWaitFor([&] { return d.isIdle(); }, 10'000));
-    EXPECT_FALSE(d.isGatewayCoolingDown(gateway(1).baseUrl()));   // healthy, only late
+    EXPECT_FALSE(d.isGatewayCoolingDown(gateway(1).baseUrl())); // healthy, only late
     advanceMs = 599'000;
     EXPECT_TRUE(d.isGatewayCoolingDown(gateway(0).baseUrl()));
     EXPECT_TRUE(d.isGatewayCoolingDown(gateway(2).baseUrl()));
@@ -285,7 +290,7 @@ TEST_F(GatewayDiscoveryTest, NormalWarmUpsProbeOnceInTenMinutesForcedOnesAlways)
     GatewayDiscovery& d = makeDiscovery(discoverySettings({manifestUrl("/m.json")}));
     {
         auto first = d.warmUpGateways(false);
-        auto second = d.warmUpGateways(false);   // started meanwhile: returns at once
+        auto second = d.warmUpGateways(false); // started meanwhile: returns at once
         runTask(std::move(first));
         runTask(std::move(second));
     }
@@ -323,9 +328,9 @@ TEST_F(GatewayDiscoveryTest, StoredKeysAreScopedToTheBuildsEndpoints)
     GatewayDiscovery& d = makeDiscovery(discoverySettings({manifestUrl("/m.json")}));
     runTask(d.warmUpGateways(false));
     const QString scope = d.cacheScope();
-    EXPECT_EQ(gatewayKeys(), (QStringList{baseUrlKey, baseUrlKey + u'.' + scope, updatedAtKey,
-                                          updatedAtKey + u'.' + scope, lastProbeKey + u'.' + scope, manifestUrlKey,
-                                          manifestUrlKey + u'.' + scope}));
+    EXPECT_EQ(gatewayKeys(),
+              (QStringList{baseUrlKey, baseUrlKey + u'.' + scope, updatedAtKey, updatedAtKey + u'.' + scope,
+                           lastProbeKey + u'.' + scope, manifestUrlKey, manifestUrlKey + u'.' + scope}));
     EXPECT_EQ(prefs->getString(manifestUrlKey), manifestUrl("/m.json"));
     EXPECT_EQ(stored(d, manifestUrlKey), manifestUrl("/m.json"));
 
@@ -389,7 +394,7 @@ TEST_F(GatewayDiscoveryTest, PinnedHostsMustShowTheirLeafCertificate)
         EXPECT_EQ(gateway::requireData(answer)["instance"], pinned ? "g1" : "unpinned");
 
         if (pinned)
-            EXPECT_EQ(unpinned.requests().size(), 0);   // refused before a request was written
+            EXPECT_EQ(unpinned.requests().size(), 0); // refused before a request was written
         else
             EXPECT_GE(unpinned.requests().size(), 3);
     }
@@ -411,7 +416,7 @@ TEST_F(GatewayDiscoveryTest, FailoverFindsTheNextHealthyInstanceOfTheManifest)
     EXPECT_EQ(stored(*d, baseUrlKey), gateway(2).baseUrl());
     EXPECT_EQ(prefs->getString(baseUrlKey), gateway(2).baseUrl());
     ASSERT_EQ(gateway(0).count("/m.json"), 1);
-    EXPECT_TRUE(firstTo(0, "/m.json").query("_"));   // the failover's discovery is forced
+    EXPECT_TRUE(firstTo(0, "/m.json").query("_")); // the failover's discovery is forced
 
     runTask(client.requestJson(u"GET"_s, u"/client/invite/records"_s));
     EXPECT_EQ(gateway(1).count("/client/invite/records"), 1);

@@ -12,15 +12,9 @@ namespace {
 using namespace gateway;
 using Body = decltype(GatewayAnswer::body);
 
-GatewayAnswer answerOf(std::optional<int> status, Body body)
-{
-    return GatewayAnswer{status, {}, std::move(body)};
-}
+GatewayAnswer answerOf(std::optional<int> status, Body body) { return GatewayAnswer{status, {}, std::move(body)}; }
 
-Json json(const char* text)
-{
-    return Json::parse(text);
-}
+Json json(const char* text) { return Json::parse(text); }
 
 TEST(GatewayErrors, RefusedAnswersBecomeRecords)
 {
@@ -30,31 +24,58 @@ TEST(GatewayErrors, RefusedAnswersBecomeRecords)
         QString path;
         GatewayException expected;
     } cases[] = {
-        {"401 sign-in, message only", answerOf(401, json(R"({"ok":false,"error":{"message":"wrong password"}})")),
-         u"/client/auth/login"_s, {u"wrong password"_s, 401, u"INVALID_CREDENTIALS"_s}},
-        {"401 elsewhere", answerOf(401, json(R"({"ok":false,"error":{"message":"wrong password"}})")),
-         u"/client/account?x=1"_s, {u"wrong password"_s, 401, u"UNAUTHORIZED"_s}},
-        {"403 keeps its code", answerOf(403, json(R"({"error":{"code":"PLAN_EXPIRED","message":"suspended"}})")),
-         u"/client/account"_s, {u"suspended"_s, 403, u"PLAN_EXPIRED"_s}},
-        {"403 suspended", answerOf(403, json(R"({"error":{"message":"Account Suspended"}})")), u"/client/account"_s,
+        {"401 sign-in, message only",
+         answerOf(401, json(R"({"ok":false,"error":{"message":"wrong password"}})")),
+         u"/client/auth/login"_s,
+         {u"wrong password"_s, 401, u"INVALID_CREDENTIALS"_s}},
+        {"401 elsewhere",
+         answerOf(401, json(R"({"ok":false,"error":{"message":"wrong password"}})")),
+         u"/client/account?x=1"_s,
+         {u"wrong password"_s, 401, u"UNAUTHORIZED"_s}},
+        {"403 keeps its code",
+         answerOf(403, json(R"({"error":{"code":"PLAN_EXPIRED","message":"suspended"}})")),
+         u"/client/account"_s,
+         {u"suspended"_s, 403, u"PLAN_EXPIRED"_s}},
+        {"403 suspended",
+         answerOf(403, json(R"({"error":{"message":"Account Suspended"}})")),
+         u"/client/account"_s,
          {u"Account Suspended"_s, 403, u"BANNED"_s}},
-        {"403 other", answerOf(403, json(R"({"error":{"message":"no"}})")), u"/client/account"_s,
+        {"403 other",
+         answerOf(403, json(R"({"error":{"message":"no"}})")),
+         u"/client/account"_s,
          {u"no"_s, 403, u"FORBIDDEN"_s}},
-        {"502 HTML bytes", answerOf(502, QByteArray("<!DOCTYPE html><html><body>Bad Gateway</body></html>")),
-         u"/client/config/mihomo"_s, {u"Gateway request failed (502)"_s, 502, u"UPSTREAM_ERROR"_s}},
-        {"500 plain text", answerOf(500, u"internal trouble"_s), u"/client/account"_s,
+        {"502 HTML bytes",
+         answerOf(502, QByteArray("<!DOCTYPE html><html><body>Bad Gateway</body></html>")),
+         u"/client/config/mihomo"_s,
+         {u"Gateway request failed (502)"_s, 502, u"UPSTREAM_ERROR"_s}},
+        {"500 plain text",
+         answerOf(500, u"internal trouble"_s),
+         u"/client/account"_s,
          {u"Gateway request failed (500)"_s, 500, std::nullopt}},
-        {"error is a text", answerOf(400, json(R"({"ok":false,"error":"bad","message":"top level"})")),
-         u"/client/x"_s, {u"top level"_s, 400, u"BAD_REQUEST"_s}},
-        {"error is a text, no message", answerOf(422, json(R"({"ok":false,"error":"bad"})")), u"/client/x"_s,
+        {"error is a text",
+         answerOf(400, json(R"({"ok":false,"error":"bad","message":"top level"})")),
+         u"/client/x"_s,
+         {u"top level"_s, 400, u"BAD_REQUEST"_s}},
+        {"error is a text, no message",
+         answerOf(422, json(R"({"ok":false,"error":"bad"})")),
+         u"/client/x"_s,
          {u"Gateway request failed"_s, 422, u"BAD_REQUEST"_s}},
-        {"code and message of other types", answerOf(404, json(R"({"error":{"code":17,"message":{"a":1}}})")),
-         u"/client/x"_s, {uR"({"a":1})"_s, 404, u"17"_s}},
+        {"code and message of other types",
+         answerOf(404, json(R"({"error":{"code":17,"message":{"a":1}}})")),
+         u"/client/x"_s,
+         {uR"({"a":1})"_s, 404, u"17"_s}},
         {"429", answerOf(429, json(R"({})")), u"/client/x"_s, {u"Gateway request failed"_s, 429, u"RATE_LIMITED"_s}},
-        {"no status, no body", answerOf(std::nullopt, std::monostate{}), u"/client/x"_s,
+        {"no status, no body",
+         answerOf(std::nullopt, std::monostate{}),
+         u"/client/x"_s,
          {u"Gateway request failed (-)"_s, std::nullopt, u"UPSTREAM_ERROR"_s}},
-        {"empty bytes", answerOf(418, QByteArray("  ")), u"/client/x"_s, {u"Gateway request failed (418)"_s, 418, std::nullopt}},
-        {"malformed UTF-8 bytes", answerOf(409, QByteArray("bad \xff\xfe")), u"/client/x"_s,
+        {"empty bytes",
+         answerOf(418, QByteArray("  ")),
+         u"/client/x"_s,
+         {u"Gateway request failed (418)"_s, 418, std::nullopt}},
+        {"malformed UTF-8 bytes",
+         answerOf(409, QByteArray("bad \xff\xfe")),
+         u"/client/x"_s,
          {u"bad \uFFFD\uFFFD"_s, 409, std::nullopt}},
     };
     for (const auto& c : cases) {
@@ -109,8 +130,8 @@ TEST(GatewayErrors, RefusalsThatSendAgain)
         {"nonce in text", answerOf(409, u"replay detected"_s), false, true, false},
         {"Chinese replay", answerOf(409, json(R"({"error":{"message":"重复请求"}})")), false, true, false},
         {"conflict", answerOf(409, json(R"({"error":{"message":"order already paid"}})")), false, false, false},
-        {"device not registered", answerOf(403, json(R"({"error":{"message":"device not registered"}})")), false,
-         false, true},
+        {"device not registered", answerOf(403, json(R"({"error":{"message":"device not registered"}})")), false, false,
+         true},
         {"unknown_device on 401", answerOf(401, json(R"({"error":{"code":"UNKNOWN_DEVICE"}})")), false, false, true},
         {"设备 and 注册", answerOf(403, json(R"({"error":{"message":"设备未注册"}})")), false, false, true},
         {"设备 only", answerOf(403, json(R"({"error":{"message":"设备已禁用"}})")), false, false, false},

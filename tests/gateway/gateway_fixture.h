@@ -67,7 +67,7 @@ protected:
 };
 
 // The exception a task ends with; fails the test when it ends otherwise.
-template<typename E, typename T>
+template <typename E, typename T>
 E failureOf(QCoro::Task<T> task)
 {
     try {

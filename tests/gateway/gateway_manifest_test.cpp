@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 namespace tovra::gateway {
 namespace {
 
-const QByteArray document = R"({"gateways":["https://a.example/","http://b.example"],"gateway":"https://a.example","api":[5]})";
+const QByteArray document =
+    R"({"gateways":["https://a.example/","http://b.example"],"gateway":"https://a.example","api":[5]})";
 
 QString base64Lines(const QByteArray& bytes, QByteArray::Base64Options options = QByteArray::Base64Encoding)
 {
@@ -53,10 +54,10 @@ TEST(GatewayManifest, WhatIsNoDocumentGivesNone)
 {
     const QString deep = QString(100'000, u'[') + QString(100'000, u']');
     const QString deepObject = u"{\"a\":"_s + QString(5'000, u'[') + QString(5'000, u']') + u'}';
-    for (const QString& text : {u""_s, u"   "_s, u"[1,2]"_s, u"\"text\""_s, u"not base64 at all!"_s,
-                                QString::fromLatin1(QByteArray("[1]").toBase64()), u"Zm9v"_s /* foo */,
-                                QString::fromLatin1(QByteArray("\xff\xfe{}", 4).toBase64()), deep, deepObject,
-                                QString(256 * 1024, u'A')})
+    for (const QString& text :
+         {u""_s, u"   "_s, u"[1,2]"_s, u"\"text\""_s, u"not base64 at all!"_s,
+          QString::fromLatin1(QByteArray("[1]").toBase64()), u"Zm9v"_s /* foo */,
+          QString::fromLatin1(QByteArray("\xff\xfe{}", 4).toBase64()), deep, deepObject, QString(256 * 1024, u'A')})
         EXPECT_FALSE(decodeManifestString(text)) << text.left(40).toStdString();
 }
 
@@ -72,8 +73,7 @@ TEST(GatewayManifest, TxtAnswersAndTheirChunks)
         {"type":16,"data":12},
         "not an object"
     ]})");
-    EXPECT_EQ(dnsTxtValues(answer),
-              (QStringList{u"first"_s, u"a\"bc\\d"_s, u"typed as text"_s, u"12"_s}));
+    EXPECT_EQ(dnsTxtValues(answer), (QStringList{u"first"_s, u"a\"bc\\d"_s, u"typed as text"_s, u"12"_s}));
     EXPECT_TRUE(dnsTxtValues(Json::parse(R"({"Status":3})")).isEmpty());
     EXPECT_TRUE(dnsTxtValues(Json::parse(R"({"Answer":{"data":"x"}})")).isEmpty());
 
@@ -81,14 +81,9 @@ TEST(GatewayManifest, TxtAnswersAndTheirChunks)
         QString data;
         QString value;
     } cases[] = {
-        {u"plain text"_s, u"plain text"_s},
-        {u"  \"one\"  "_s, u"one"_s},
-        {u"\"one\" \"two\""_s, u"onetwo"_s},
-        {u"\"esc\\\"aped\""_s, u"esc\"aped"_s},
-        {u"\"\\065\""_s, u"065"_s},
-        {u"\"open"_s, u"\"open"_s},
-        {u"\"ends on \\\""_s, u"ends on \\"_s},
-        {u"\"x\" \"unclosed"_s, u"x"_s},
+        {u"plain text"_s, u"plain text"_s},     {u"  \"one\"  "_s, u"one"_s},    {u"\"one\" \"two\""_s, u"onetwo"_s},
+        {u"\"esc\\\"aped\""_s, u"esc\"aped"_s}, {u"\"\\065\""_s, u"065"_s},      {u"\"open"_s, u"\"open"_s},
+        {u"\"ends on \\\""_s, u"ends on \\"_s}, {u"\"x\" \"unclosed"_s, u"x"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeDnsTxtData(c.data), c.value) << c.data.toStdString();
@@ -125,9 +120,8 @@ TEST(GatewayManifest, DnsNamesCacheBustingAndScope)
     EXPECT_EQ(cacheBustedManifestUrl(u"HTTPS://m.example/m.json"_s, 7), u"https://m.example/m.json?_=7"_s);
     EXPECT_EQ(cacheBustedManifestUrl(u"dns-txt://_gw.example"_s, 7), u"dns-txt://_gw.example"_s);
 
-    EXPECT_EQ(gatewayCacheScope(u"https://gw.example/"_s,
-                                {u" https://m.example/m.json/ "_s, u"dns-txt://_gw.example"_s, u""_s,
-                                 u"https://m.example/m.json"_s}),
+    EXPECT_EQ(gatewayCacheScope(u"https://gw.example/"_s, {u" https://m.example/m.json/ "_s, u"dns-txt://_gw.example"_s,
+                                                           u""_s, u"https://m.example/m.json"_s}),
               u"88908c26c3c6e01a"_s);
     EXPECT_EQ(gatewayCacheScope(u"https://gw.example"_s, {}), QString());
     EXPECT_EQ(uniqueStrings({u" a "_s, u""_s, u"a"_s, u"b"_s, u"  "_s}), (QStringList{u"a"_s, u"b"_s}));

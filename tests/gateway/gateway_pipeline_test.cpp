@@ -63,7 +63,7 @@ TEST_F(GatewayPipelineTest, RegistersOncePerBaseUrlAndVersionAndKeepsTheSeedOffD
         for (const auto& form : forms)
             EXPECT_FALSE(bytes.contains(form)) << f.fileName().toStdString();
     }
-    EXPECT_GE(files, 2);   // the preferences and the sealed key
+    EXPECT_GE(files, 2); // the preferences and the sealed key
 }
 
 TEST_F(GatewayPipelineTest, TimeSyncRefusalsCorrectTheClockWithinLimits)
@@ -73,8 +73,8 @@ TEST_F(GatewayPipelineTest, TimeSyncRefusalsCorrectTheClockWithinLimits)
     struct Case {
         const char* name;
         QByteArray serverTime;
-        qint64 skew;            // the stand-in's clock, for its "date" header
-        qint64 expectedOffset;  // 0: not taken
+        qint64 skew;           // the stand-in's clock, for its "date" header
+        qint64 expectedOffset; // 0: not taken
     } cases[] = {
         {"120 s ahead", QByteArray::number(now + 120), 0, 120},
         {"120 s ahead as text", '"' + QByteArray::number(now + 120) + '"', 0, 120},
@@ -109,7 +109,7 @@ TEST_F(GatewayPipelineTest, ReplayedNoncesAreSentAgainTwiceWithNewNonces)
 {
     startGateways(1);
     auto client = makeClient();
-    runTask(client->requestJson(u"GET"_s, u"/client/account"_s));   // registered
+    runTask(client->requestJson(u"GET"_s, u"/client/account"_s)); // registered
     gateway(0).clearLog();
     gateway(0).refuseNext(2, Refusal::replayedNonce);
     runTask(client->requestJson(u"GET"_s, u"/client/account"_s));
@@ -201,7 +201,7 @@ TEST_F(GatewayPipelineTest, SignInTriesThreeFurtherBaseUrlsAndAllClosingIsNetwor
         EXPECT_EQ(gateway(i).count("/client/auth/login"), 1) << i;
     EXPECT_EQ(gateway(4).count("/client/auth/login"), 0);
 
-    advanceMs = 700'000;   // all out of cool-down
+    advanceMs = 700'000; // all out of cool-down
     for (int i = 0; i < 5; ++i) {
         gateway(i).setClockSkew(700);
         gateway(i).setAnswer("/client/account", FakeAnswer::closing());
@@ -258,8 +258,7 @@ TEST_F(GatewayPipelineTest, HostileAnswersFailCleanly)
     // Nested deeper than any answer of the gateway: read as text, not parsed.
     gateway(0).setAnswer("/client/store/order", FakeAnswer::with(409, QByteArray(200'000, '[')));
     EXPECT_EQ(failureOf<GatewayException>(order()).message(), u"Gateway request failed (409)"_s);
-    gateway(0).setAnswer("/client/store/order",
-                         FakeAnswer::with(200, R"({"ok":true,"data":)" + QByteArray(300, '[')));
+    gateway(0).setAnswer("/client/store/order", FakeAnswer::with(200, R"({"ok":true,"data":)" + QByteArray(300, '[')));
     EXPECT_EQ(failureOf<GatewayException>(order()).statusCode(), 200);
 
     gateway(0).setAnswer("/client/store/order", FakeAnswer::never());
@@ -305,9 +304,12 @@ TEST_F(GatewayPipelineTest, TheStandInRefusesWhatARealGatewayWould)
     EXPECT_EQ(send("/client/x", "{}", {}, 0, nonce).statusCode, 409);
 
     // Registration: the four keys in order.
-    const QByteArray outOfOrder = R"({"publicKeyPem":"x","deviceId":"AAAAAAAAAAAAAAAAAAAAAAAA","platform":"windows","appVersion":"1"})";
-    const GatewayAnswer reg = runTask(http.send({"POST", QUrl(gateway(0).baseUrl() + u"/client/device/register"_s),
-                                                 {{"Content-Type", "application/json"}}, outOfOrder}));
+    const QByteArray outOfOrder =
+        R"({"publicKeyPem":"x","deviceId":"AAAAAAAAAAAAAAAAAAAAAAAA","platform":"windows","appVersion":"1"})";
+    const GatewayAnswer reg = runTask(http.send({"POST",
+                                                 QUrl(gateway(0).baseUrl() + u"/client/device/register"_s),
+                                                 {{"Content-Type", "application/json"}},
+                                                 outOfOrder}));
     EXPECT_EQ(reg.statusCode, 400);
 }
 

@@ -82,7 +82,7 @@ TEST_F(HttpOverridesTest, StartedProxyCarriesAllButTheLoopbackAddress)
     const QString viaLocalhost = u"http://localhost:%1/sub?token=secret"_s.arg(target.port());
     const QString viaLoopback = u"http://127.0.0.1:%1/helper"_s.arg(target.port());
 
-    EXPECT_EQ(viaRequest(viaLocalhost), "target");   // not started: direct
+    EXPECT_EQ(viaRequest(viaLocalhost), "target"); // not started: direct
     setProxyStateSnapshot({true, false, proxy.port()});
     EXPECT_EQ(viaRequest(viaLocalhost), "proxy");
     // A manager without a factory of its own asks the application's, except
@@ -93,10 +93,10 @@ TEST_F(HttpOverridesTest, StartedProxyCarriesAllButTheLoopbackAddress)
     ASSERT_EQ(proxy.lines.size(), 2);
     EXPECT_EQ(proxy.lines[0], "GET " + viaLocalhost.toLatin1() + " HTTP/1.1");
 
-    setProxyStateSnapshot({true, true, proxy.port()});   // suspended
+    setProxyStateSnapshot({true, true, proxy.port()}); // suspended
     EXPECT_EQ(viaRequest(viaLocalhost), "target");
 
-    setProxyStateSnapshot({true, false, otherProxy.port()});   // a new mixed port
+    setProxyStateSnapshot({true, false, otherProxy.port()}); // a new mixed port
     EXPECT_EQ(viaRequest(viaLocalhost), "other proxy");
     EXPECT_EQ(proxy.lines.size(), 2);
     EXPECT_EQ(otherProxy.lines.size(), 1);

@@ -8,9 +8,7 @@ namespace tovra {
 template <class T>
 class FixedList {
 public:
-    explicit FixedList(qsizetype maxLength, QList<T> list = {})
-        : maxLength_(maxLength)
-        , list_(std::move(list))
+    explicit FixedList(qsizetype maxLength, QList<T> list = {}) : maxLength_(maxLength), list_(std::move(list))
     {
         trim();
     }

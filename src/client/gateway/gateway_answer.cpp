@@ -6,10 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-std::optional<QString> GatewayAnswer::header(QByteArrayView name) const
-{
-    return findHeader(headers, name);
-}
+std::optional<QString> GatewayAnswer::header(QByteArrayView name) const { return findHeader(headers, name); }
 
 const Json* GatewayAnswer::jsonObject() const
 {
@@ -179,7 +176,7 @@ bool isReplayNonceResponse(const GatewayAnswer& answer)
         return false;
     const QString text = responseText(answer).toLower();
     return text.contains(u"nonce"_s) || text.contains(u"replay"_s) || text.contains(u"signature"_s)
-        || text.contains(u"重复请求"_s);
+           || text.contains(u"重复请求"_s);
 }
 
 bool isUnknownDeviceResponse(const GatewayAnswer& answer)
@@ -188,7 +185,7 @@ bool isUnknownDeviceResponse(const GatewayAnswer& answer)
         return false;
     const QString text = responseText(answer).toLower();
     return text.contains(u"unknown_device"_s) || text.contains(u"unknown device"_s)
-        || text.contains(u"device not registered"_s) || (text.contains(u"设备"_s) && text.contains(u"注册"_s));
+           || text.contains(u"device not registered"_s) || (text.contains(u"设备"_s) && text.contains(u"注册"_s));
 }
 
 Json requireData(const Json& answer)

@@ -2,20 +2,11 @@
 
 namespace tovra {
 
-QCoro::Task<void> GatewayBaseUrls::warmUpGateways(bool)
-{
-    co_return;
-}
+QCoro::Task<void> GatewayBaseUrls::warmUpGateways(bool) { co_return; }
 
-void GatewayCooldowns::markFailure(const QString& baseUrl)
-{
-    until_.insert(baseUrl, clock_() + cooldownMs_);
-}
+void GatewayCooldowns::markFailure(const QString& baseUrl) { until_.insert(baseUrl, clock_() + cooldownMs_); }
 
-void GatewayCooldowns::clear(const QString& baseUrl)
-{
-    until_.remove(baseUrl);
-}
+void GatewayCooldowns::clear(const QString& baseUrl) { until_.remove(baseUrl); }
 
 bool GatewayCooldowns::isCoolingDown(const QString& baseUrl)
 {
@@ -38,10 +29,7 @@ InterimGatewayBaseUrls::InterimGatewayBaseUrls(const GatewaySettings& settings, 
     }
 }
 
-bool InterimGatewayBaseUrls::isGatewayCoolingDown(const QString& baseUrl)
-{
-    return cooldowns_.isCoolingDown(baseUrl);
-}
+bool InterimGatewayBaseUrls::isGatewayCoolingDown(const QString& baseUrl) { return cooldowns_.isCoolingDown(baseUrl); }
 
 std::optional<QString> InterimGatewayBaseUrls::firstOutside(const QStringList& tried)
 {
@@ -64,22 +52,12 @@ QCoro::Task<std::optional<QString>> InterimGatewayBaseUrls::resolveBaseUrlSkippi
     co_return firstOutside(tried);
 }
 
-void InterimGatewayBaseUrls::markGatewaySuccess(const QString&)
-{
-}
+void InterimGatewayBaseUrls::markGatewaySuccess(const QString&) {}
 
-void InterimGatewayBaseUrls::markGatewayFailure(const QString& baseUrl)
-{
-    cooldowns_.markFailure(baseUrl);
-}
+void InterimGatewayBaseUrls::markGatewayFailure(const QString& baseUrl) { cooldowns_.markFailure(baseUrl); }
 
-void InterimGatewayBaseUrls::clearGatewayFailure(const QString& baseUrl)
-{
-    cooldowns_.clear(baseUrl);
-}
+void InterimGatewayBaseUrls::clearGatewayFailure(const QString& baseUrl) { cooldowns_.clear(baseUrl); }
 
-void InterimGatewayBaseUrls::forgetResolvedGateway(const QString&)
-{
-}
+void InterimGatewayBaseUrls::forgetResolvedGateway(const QString&) {}
 
 } // namespace tovra

@@ -41,8 +41,7 @@ class GatewayCooldowns {
 public:
     GatewayCooldowns(GatewayClock clock, std::chrono::milliseconds cooldown)
         : clock_(std::move(clock)), cooldownMs_(cooldown.count())
-    {
-    }
+    {}
     // Until now + the cool-down.
     void markFailure(const QString& baseUrl);
     void clear(const QString& baseUrl);

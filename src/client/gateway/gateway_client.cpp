@@ -51,13 +51,13 @@ std::optional<qint64> parseHttpDate(const QString& raw)
 {
     const QString text = raw.simplified();
     const QLocale c = QLocale::c();
-    for (const auto& format : {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s,
-                               u"ddd MMM d hh:mm:ss yyyy"_s}) {
+    for (const auto& format :
+         {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s, u"ddd MMM d hh:mm:ss yyyy"_s}) {
         QDateTime parsed = c.toDateTime(text, format);
         if (!parsed.isValid())
             continue;
         parsed.setTimeSpec(Qt::UTC);
-        if (parsed.date().year() < 1970)   // two-digit years of the obsolete form
+        if (parsed.date().year() < 1970) // two-digit years of the obsolete form
             parsed = parsed.addYears(100);
         return parsed.toSecsSinceEpoch();
     }
@@ -72,7 +72,7 @@ std::optional<qint64> serverTimeOf(const GatewayAnswer& answer)
         if (it != extra->end()) {
             if (it->is_number_integer())
                 return it->is_number_unsigned() ? qint64(std::min<quint64>(it->get<quint64>(), quint64(LLONG_MAX)))
-                                                 : it->get<qint64>();
+                                                : it->get<qint64>();
             if (it->is_number_float()) {
                 const double d = it->get<double>();
                 if (std::isfinite(d) && std::fabs(d) < 9.0e18)
@@ -102,32 +102,18 @@ QByteArray gatewayRequestTarget(const QString& path)
 
 GatewayClient::GatewayClient(GatewaySettings settings, GatewayDeviceStore& devices,
                              std::unique_ptr<GatewayBaseUrls> baseUrls, GatewayClock clock, QObject* parent)
-    : QObject(parent),
-      settings_(std::move(settings)),
-      userAgent_(userAgentForVersion(settings_.appVersion)),
-      devices_(devices),
-      baseUrls_(std::move(baseUrls)),
-      clock_(std::move(clock)),
+    : QObject(parent), settings_(std::move(settings)), userAgent_(userAgentForVersion(settings_.appVersion)),
+      devices_(devices), baseUrls_(std::move(baseUrls)), clock_(std::move(clock)),
       http_(new GatewayHttp(settings_, this))
-{
-}
+{}
 
 GatewayClient::~GatewayClient() = default;
 
-QCoro::Task<void> GatewayClient::warmUpGateways(bool force)
-{
-    return baseUrls_->warmUpGateways(force);
-}
+QCoro::Task<void> GatewayClient::warmUpGateways(bool force) { return baseUrls_->warmUpGateways(force); }
 
-void GatewayClient::refreshDiscovery()
-{
-    baseUrls_->refreshDiscovery();
-}
+void GatewayClient::refreshDiscovery() { baseUrls_->refreshDiscovery(); }
 
-qint64 GatewayClient::nowSeconds() const
-{
-    return clock_() / 1000;
-}
+qint64 GatewayClient::nowSeconds() const { return clock_() / 1000; }
 
 bool GatewayClient::canRetryGatewayRequest(const QString& method, const QString& path)
 {
@@ -139,8 +125,8 @@ bool GatewayClient::canRetryGatewayRequest(const QString& method, const QString&
 
 bool GatewayClient::shouldPreferFreshGateway(const QString& path)
 {
-    static const QStringList fresh{u"/client/auth/config"_s, u"/client/auth/login"_s, u"/client/auth/refresh"_s,
-                                   u"/client/update/check"_s, u"/client/account"_s, u"/client/account/checkin"_s,
+    static const QStringList fresh{u"/client/auth/config"_s,  u"/client/auth/login"_s, u"/client/auth/refresh"_s,
+                                   u"/client/update/check"_s, u"/client/account"_s,    u"/client/account/checkin"_s,
                                    u"/client/subscription"_s, u"/client/app-config"_s, u"/client/config/mihomo"_s};
     return fresh.contains(gateway::pathWithoutQuery(path));
 }
@@ -322,8 +308,8 @@ GatewayClient& gatewayClient()
     static auto* devices = new GatewayDeviceStore(preferencesStore(), platform::protectedStorage());
     static auto* client = [] {
         const GatewaySettings settings = defaultGatewaySettings();
-        return new GatewayClient(settings, *devices,
-                                 std::make_unique<GatewayDiscovery>(settings, preferencesStore(), systemGatewayClock()));
+        return new GatewayClient(
+            settings, *devices, std::make_unique<GatewayDiscovery>(settings, preferencesStore(), systemGatewayClock()));
     }();
     return *client;
 }

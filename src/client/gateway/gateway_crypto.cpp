@@ -13,10 +13,7 @@ namespace {
 
 using MdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-const unsigned char* bytesOf(QByteArrayView view)
-{
-    return reinterpret_cast<const unsigned char*>(view.data());
-}
+const unsigned char* bytesOf(QByteArrayView view) { return reinterpret_cast<const unsigned char*>(view.data()); }
 
 std::shared_ptr<EVP_PKEY> privateKeyOf(QByteArrayView seed)
 {
@@ -33,8 +30,7 @@ std::shared_ptr<EVP_PKEY> privateKeyOf(QByteArrayView seed)
 
 Ed25519KeyPair::Ed25519KeyPair(QByteArray seed, QByteArray publicKey, std::shared_ptr<EVP_PKEY> key)
     : seed_(std::move(seed)), publicKey_(std::move(publicKey)), key_(std::move(key))
-{
-}
+{}
 
 Ed25519KeyPair Ed25519KeyPair::fromSeed(QByteArrayView seed)
 {
@@ -47,10 +43,7 @@ Ed25519KeyPair Ed25519KeyPair::fromSeed(QByteArrayView seed)
     return Ed25519KeyPair(seed.toByteArray(), publicKey, std::move(key));
 }
 
-Ed25519KeyPair Ed25519KeyPair::generate()
-{
-    return fromSeed(secureRandomBytes(keySize));
-}
+Ed25519KeyPair Ed25519KeyPair::generate() { return fromSeed(secureRandomBytes(keySize)); }
 
 QByteArray Ed25519KeyPair::sign(QByteArrayView message) const
 {
@@ -59,7 +52,8 @@ QByteArray Ed25519KeyPair::sign(QByteArrayView message) const
     size_t length = size_t(signatureSize);
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1
         || EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, bytesOf(message),
-                          size_t(message.size())) != 1
+                          size_t(message.size()))
+               != 1
         || length != size_t(signatureSize))
         throw GatewayCryptoError("Ed25519 signing failed");
     return signature;
@@ -88,15 +82,9 @@ QString base64UrlNoPadding(QByteArrayView bytes)
         bytes.toByteArray().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString sha256Base64Url(QByteArrayView bytes)
-{
-    return base64UrlNoPadding(sha256(bytes));
-}
+QString sha256Base64Url(QByteArrayView bytes) { return base64UrlNoPadding(sha256(bytes)); }
 
-QString randomBase64Url()
-{
-    return base64UrlNoPadding(secureRandomBytes(18));
-}
+QString randomBase64Url() { return base64UrlNoPadding(secureRandomBytes(18)); }
 
 QString publicKeyToPem(QByteArrayView publicKey)
 {

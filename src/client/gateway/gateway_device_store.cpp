@@ -16,16 +16,12 @@ const QString privateKeyKey = u"gateway_ed25519_private_key"_s;
 const QString publicKeyKey = u"gateway_ed25519_public_key"_s;
 const QString registrationsKey = u"gateway_registered_devices_v1"_s;
 
-QString keyText(const QByteArray& key)
-{
-    return QString::fromLatin1(key.toBase64(QByteArray::Base64UrlEncoding));
-}
+QString keyText(const QByteArray& key) { return QString::fromLatin1(key.toBase64(QByteArray::Base64UrlEncoding)); }
 
 std::optional<QByteArray> decodeKey(const QString& text)
 {
-    auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
-                                                  QByteArray::Base64UrlEncoding
-                                                      | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        text.trimmed().toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != Ed25519KeyPair::keySize)
         return std::nullopt;
     return decoded.decoded;
@@ -50,8 +46,7 @@ QString gatewayRegistrationKey(const QString& baseUrl, const QString& deviceId, 
 
 GatewayDeviceStore::GatewayDeviceStore(PreferencesStore* preferences, platform::ProtectedStorage& secrets)
     : preferences_(preferences), secrets_(secrets)
-{
-}
+{}
 
 std::optional<QString> GatewayDeviceStore::preference(const QString& key) const
 {
@@ -60,7 +55,7 @@ std::optional<QString> GatewayDeviceStore::preference(const QString& key) const
     try {
         return preferences_->getString(key);
     } catch (const PreferencesError&) {
-        return std::nullopt;   // a value of another kind is no value
+        return std::nullopt; // a value of another kind is no value
     }
 }
 
@@ -110,8 +105,7 @@ GatewayDevice GatewayDeviceStore::createDevice()
     GatewayDevice device{randomBase64Url(), Ed25519KeyPair::generate()};
     // The private key first: an id and public key never stand without it.
     if (!secrets_.put(privateKeyKey, keyText(device.keyPair.seed()).toLatin1())) {
-        commonPrint().log(u"gateway device key could not be kept; the device lasts for this run"_s,
-                          LogLevel::warning);
+        commonPrint().log(u"gateway device key could not be kept; the device lasts for this run"_s, LogLevel::warning);
         return device;
     }
     if (preferences_) {

@@ -44,8 +44,8 @@ bool provesHealth(const GatewayAnswer& answer)
         };
         const auto service = obj->find("service");
         return flag("ok") || flag("pong")
-            || (service != obj->end() && !service->is_null()
-                && gateway::jsonText(*service) == u"client-api-gateway"_s);
+               || (service != obj->end() && !service->is_null()
+                   && gateway::jsonText(*service) == u"client-api-gateway"_s);
     }
     QString text;
     if (const auto* json = std::get_if<Json>(&answer.body))
@@ -89,10 +89,7 @@ GatewaySettings withLimits(GatewaySettings settings, std::chrono::milliseconds c
 
 GatewayDiscovery::GatewayDiscovery(GatewaySettings settings, PreferencesStore* preferences, GatewayClock clock,
                                    QObject* parent)
-    : QObject(parent),
-      settings_(std::move(settings)),
-      preferences_(preferences),
-      clock_(std::move(clock)),
+    : QObject(parent), settings_(std::move(settings)), preferences_(preferences), clock_(std::move(clock)),
       cooldowns_(clock_, settings_.cooldown),
       scope_(gateway::gatewayCacheScope(settings_.fallbackBaseUrl, settings_.manifestUrls)),
       retiredBaseUrls_(strippedAll(settings_.retiredBaseUrls)),
@@ -101,11 +98,11 @@ GatewayDiscovery::GatewayDiscovery(GatewaySettings settings, PreferencesStore* p
 {
     settings_.fallbackBaseUrl = stripTrailingSlash(settings_.fallbackBaseUrl.trimmed());
     const qint64 maxManifest = settings_.maxManifestBytes;
-    probeHttp_ = new GatewayHttp(withLimits(settings_, settings_.probeConnectTimeout, settings_.probeReceiveTimeout,
-                                            settings_.maxProbeBytes),
-                                 this);
-    GatewaySettings manifest = withLimits(settings_, settings_.manifestConnectTimeout,
-                                          settings_.manifestReceiveTimeout, maxManifest);
+    probeHttp_ = new GatewayHttp(
+        withLimits(settings_, settings_.probeConnectTimeout, settings_.probeReceiveTimeout, settings_.maxProbeBytes),
+        this);
+    GatewaySettings manifest =
+        withLimits(settings_, settings_.manifestConnectTimeout, settings_.manifestReceiveTimeout, maxManifest);
     manifestHttp_ = new GatewayHttp(manifest, this);
     // The resolvers are public services of their own: the platform's
     // certificate checks only.
@@ -125,7 +122,7 @@ QCoro::Task<QString> GatewayDiscovery::resolveBaseUrl(bool preferFresh)
     // A lookup is bounded by its manifest fetches (a DNS name may ask both
     // resolvers) and the probes; waiting longer helps nobody.
     const auto waitLimit = 2 * (settings_.manifestConnectTimeout + settings_.manifestReceiveTimeout)
-        + settings_.probeBudget + std::chrono::seconds(2);
+                           + settings_.probeBudget + std::chrono::seconds(2);
     if (!preferFresh && resolving_) {
         const auto pending = resolving_;
         co_await pending->wait(waitLimit);
@@ -141,7 +138,7 @@ QCoro::Task<QString> GatewayDiscovery::resolveBaseUrl(bool preferFresh)
     try {
         found = co_await loadGatewayBaseUrl(true, {}, preferFresh);
     } catch (...) {
-        found.reset();   // discovery never fails a request; the fallback serves
+        found.reset(); // discovery never fails a request; the fallback serves
     }
     const QString result = found.value_or(fallback);
     if (mine) {
@@ -167,8 +164,8 @@ QCoro::Task<std::optional<QString>> GatewayDiscovery::resolveBaseUrlSkipping(QSt
     }
 }
 
-QCoro::Task<std::optional<QString>> GatewayDiscovery::loadGatewayBaseUrl(bool allowUnsafeFallback,
-                                                                         QStringList excluded, bool preferFresh)
+QCoro::Task<std::optional<QString>> GatewayDiscovery::loadGatewayBaseUrl(bool allowUnsafeFallback, QStringList excluded,
+                                                                         bool preferFresh)
 {
     const bool forced = std::exchange(forceFreshDiscovery_, false);
     const std::optional<QString> stored = cachedGatewayBaseUrl();
@@ -289,7 +286,7 @@ QCoro::Task<void> GatewayDiscovery::probeInto(QString baseUrl, std::shared_ptr<S
         }
     }
     if (--race->outstanding == 0)
-        race->settle();   // no value: nothing was healthy
+        race->settle(); // no value: nothing was healthy
 }
 
 QCoro::Task<bool> GatewayDiscovery::isGatewayHealthy(QString baseUrl)
@@ -305,7 +302,7 @@ QCoro::Task<bool> GatewayDiscovery::isGatewayHealthy(QString baseUrl)
         try {
             answer = co_await probeHttp_->send(std::move(request));
         } catch (...) {
-            co_return false;   // no answer at all: the others would fare no better
+            co_return false; // no answer at all: the others would fare no better
         }
         if (!self)
             co_return false;
@@ -428,7 +425,7 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchDnsTxtManifest(QString u
 
 void GatewayDiscovery::startWarmUp(bool force)
 {
-    auto warmUp = warmUpGateways(force);   // runs on its own
+    auto warmUp = warmUpGateways(force); // runs on its own
 }
 
 QCoro::Task<void> GatewayDiscovery::warmUpGateways(bool force)
@@ -470,25 +467,13 @@ void GatewayDiscovery::refreshDiscovery()
 
 // Cool-down ---------------------------------------------------------------
 
-void GatewayDiscovery::markGatewayFailure(const QString& baseUrl)
-{
-    cooldowns_.markFailure(baseUrl);
-}
+void GatewayDiscovery::markGatewayFailure(const QString& baseUrl) { cooldowns_.markFailure(baseUrl); }
 
-void GatewayDiscovery::clearGatewayFailure(const QString& baseUrl)
-{
-    cooldowns_.clear(baseUrl);
-}
+void GatewayDiscovery::clearGatewayFailure(const QString& baseUrl) { cooldowns_.clear(baseUrl); }
 
-bool GatewayDiscovery::isGatewayCoolingDown(const QString& baseUrl)
-{
-    return cooldowns_.isCoolingDown(baseUrl);
-}
+bool GatewayDiscovery::isGatewayCoolingDown(const QString& baseUrl) { return cooldowns_.isCoolingDown(baseUrl); }
 
-void GatewayDiscovery::markGatewaySuccess(const QString& baseUrl)
-{
-    storeCachedGatewayBaseUrl(baseUrl, clock_());
-}
+void GatewayDiscovery::markGatewaySuccess(const QString& baseUrl) { storeCachedGatewayBaseUrl(baseUrl, clock_()); }
 
 void GatewayDiscovery::forgetResolvedGateway(const QString& baseUrl)
 {
@@ -509,10 +494,7 @@ bool GatewayDiscovery::isRetiredManifestUrl(const QString& url) const
 
 // Stored values -----------------------------------------------------------
 
-QString GatewayDiscovery::key(const QString& plain) const
-{
-    return scope_.isEmpty() ? plain : plain + u'.' + scope_;
-}
+QString GatewayDiscovery::key(const QString& plain) const { return scope_.isEmpty() ? plain : plain + u'.' + scope_; }
 
 std::optional<QString> GatewayDiscovery::storedText(const QString& name) const
 {
@@ -524,7 +506,7 @@ std::optional<QString> GatewayDiscovery::storedText(const QString& name) const
             return std::nullopt;
         return value;
     } catch (const PreferencesError&) {
-        return std::nullopt;   // a value of another kind is no value
+        return std::nullopt; // a value of another kind is no value
     }
 }
 
@@ -539,15 +521,9 @@ std::optional<qint64> GatewayDiscovery::storedInt(const QString& name) const
     }
 }
 
-std::optional<QString> GatewayDiscovery::cachedGatewayBaseUrl() const
-{
-    return storedText(key(baseUrlKey));
-}
+std::optional<QString> GatewayDiscovery::cachedGatewayBaseUrl() const { return storedText(key(baseUrlKey)); }
 
-qint64 GatewayDiscovery::cachedGatewayUpdatedAt() const
-{
-    return storedInt(key(updatedAtKey)).value_or(0);
-}
+qint64 GatewayDiscovery::cachedGatewayUpdatedAt() const { return storedInt(key(updatedAtKey)).value_or(0); }
 
 void GatewayDiscovery::storeCachedGatewayBaseUrl(const QString& baseUrl, qint64 time)
 {
@@ -579,10 +555,7 @@ void GatewayDiscovery::removeCachedGatewayBaseUrl(const std::optional<QString>& 
     }
 }
 
-std::optional<QString> GatewayDiscovery::cachedManifestUrl() const
-{
-    return storedText(key(manifestUrlKey));
-}
+std::optional<QString> GatewayDiscovery::cachedManifestUrl() const { return storedText(key(manifestUrlKey)); }
 
 void GatewayDiscovery::storeCachedManifestUrl(const QString& url)
 {

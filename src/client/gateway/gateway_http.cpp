@@ -42,8 +42,7 @@ bool jsonDepthWithin(const QByteArray& bytes, int maxDepth)
     return true;
 }
 
-bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host,
-                           const QSslCertificate& leaf)
+bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf)
 {
     const QStringList accepted = pins.value(host.toLower());
     if (accepted.isEmpty())
@@ -91,8 +90,8 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
 
     // One timer: the connection limit until the request is out, then the
     // receive limit, restarted by every arriving byte.
-    const qint64 limit = request.responseType == GatewayResponseType::json ? settings_.maxJsonBytes
-                                                                            : settings_.maxBytesBody;
+    const qint64 limit =
+        request.responseType == GatewayResponseType::json ? settings_.maxJsonBytes : settings_.maxBytesBody;
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
     // A pinned host shows one of its known leaf certificates: checked once the
@@ -116,14 +115,15 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
     });
     const auto receiveLimit = settings_.receiveTimeout;
     connect(raw, &QNetworkReply::requestSent, timer, [timer, receiveLimit] { timer->start(receiveLimit); });
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, timer, receiveLimit, limit, tooLarge](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            *tooLarge = true;
-            raw->abort();
-            return;
-        }
-        timer->start(receiveLimit);
-    });
+    connect(raw, &QNetworkReply::downloadProgress, raw,
+            [raw, timer, receiveLimit, limit, tooLarge](qint64 received, qint64 total) {
+                if (received > limit || total > limit) {
+                    *tooLarge = true;
+                    raw->abort();
+                    return;
+                }
+                timer->start(receiveLimit);
+            });
     timer->start(settings_.connectTimeout);
 
     co_await raw;

@@ -49,8 +49,7 @@ private:
 // Whether the leaf certificate passes the pin table for the host: hosts
 // without pins pass; pinned hosts need a certificate whose SHA-256 (standard
 // base64 of the DER) is listed.
-bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host,
-                           const QSslCertificate& leaf);
+bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf);
 
 // Whether JSON text nests arrays and objects no deeper than `maxDepth` (a
 // scan without parsing, so a hostile text costs one pass).

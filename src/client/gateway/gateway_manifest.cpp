@@ -189,7 +189,7 @@ QString decodeDnsTxtData(const QString& raw)
         }
         qsizetype end = j < n ? j : lastEscapedQuote;
         if (end < 0)
-            break;   // no closing quote anywhere after this one
+            break; // no closing quote anywhere after this one
         joined += unescapeDnsTxtChunk(text.mid(start, end - start));
         found = true;
         i = end + 1;
@@ -239,7 +239,8 @@ QString gatewayCacheScope(const QString& fallbackBaseUrl, const QStringList& man
     for (const QString& url : manifests)
         list.push_back(url.toStdString());
     text["manifests"] = std::move(list);
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(text.dump()), QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(text.dump()), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex().left(16));
 }
 

@@ -3,8 +3,7 @@
 namespace tovra {
 
 QByteArray gatewayTextToSign(const QByteArray& method, const QByteArray& target, const QByteArray& body,
-                             qint64 timestamp, const QString& nonce, const QString& deviceId,
-                             const QString& appVersion)
+                             qint64 timestamp, const QString& nonce, const QString& deviceId, const QString& appVersion)
 {
     QByteArray text = method.toUpper();
     text += '\n' + target;

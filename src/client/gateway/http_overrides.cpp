@@ -32,7 +32,8 @@ void logOnUiThread(const QString& line)
         commonPrint().log(line);
         return;
     }
-    QMetaObject::invokeMethod(app, [line] { commonPrint().log(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [line] { commonPrint().log(line); }, Qt::QueuedConnection);
 }
 
 } // namespace

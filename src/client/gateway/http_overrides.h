@@ -15,9 +15,9 @@
 namespace tovra {
 
 struct ProxyStateSnapshot {
-    bool started = false;     // the proxy run is counting
-    bool suspended = false;   // on an excluded Wi-Fi network
-    int mixedPort = 7890;     // the core's mixed HTTP and SOCKS port
+    bool started = false;   // the proxy run is counting
+    bool suspended = false; // on an excluded Wi-Fi network
+    int mixedPort = 7890;   // the core's mixed HTTP and SOCKS port
 };
 
 // Called by the state layer whenever one of the three values changes.

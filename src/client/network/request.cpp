@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -23,7 +25,7 @@ QString localized(QString (AppLocalizations::*text)() const, const char* english
     try {
         return (currentAppLocalizations().*text)();
     } catch (const std::logic_error&) {
-        return QString::fromUtf8(english);   // no catalogue loaded yet
+        return QString::fromUtf8(english); // no catalogue loaded yet
     }
 }
 
@@ -33,17 +35,11 @@ QString networkExceptionText()
                      "Network exception, please check your connection and try again");
 }
 
-QString unknownNetworkErrorText()
-{
-    return localized(&AppLocalizations::unknownNetworkError, "Unknown network error");
-}
+QString unknownNetworkErrorText() { return localized(&AppLocalizations::unknownNetworkError, "Unknown network error"); }
 
 } // namespace
 
-std::optional<QString> HttpFileResponse::header(QByteArrayView name) const
-{
-    return findHeader(headers, name);
-}
+std::optional<QString> HttpFileResponse::header(QByteArrayView name) const { return findHeader(headers, name); }
 
 std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& headers, QByteArrayView name)
 {
@@ -56,8 +52,7 @@ std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& hea
 
 RequestException::RequestException(Kind kind, const QString& text, QNetworkReply::NetworkError error)
     : std::runtime_error(text.toStdString()), kind_(kind), text_(text), error_(error)
-{
-}
+{}
 
 RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error)
 {
@@ -88,8 +83,8 @@ RequestException::Kind requestErrorKind(QNetworkReply::NetworkError error)
 QString describeNetworkError(QNetworkReply::NetworkError error, QByteArrayView method, const QUrl& url)
 {
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    return QString::fromLatin1(name ? name : "NetworkError") + QStringLiteral(": ") + QString::fromLatin1(method)
-        + QStringLiteral(" ") + urlForLog(url);
+    return QString::fromLatin1(name ? name : "NetworkError") + u": "_s + QString::fromLatin1(method) + u" "_s
+           + urlForLog(url);
 }
 
 QString urlForLog(const QUrl& url)
@@ -102,10 +97,7 @@ Request::Request(QObject* parent) : QObject(parent), downloads_(new QNetworkAcce
     downloads_->setProxyFactory(new ProxyChoiceFactory);
 }
 
-void Request::setUserAgentSource(std::function<QString()> source)
-{
-    userAgentSource_ = std::move(source);
-}
+void Request::setUserAgentSource(std::function<QString()> source) { userAgentSource_ = std::move(source); }
 
 QString Request::userAgent() const
 {
@@ -121,13 +113,13 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 {
     const QUrl url(urlText, QUrl::StrictMode);
     auto fail = [](const RequestException& e) {
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + e.text());
+        commonPrint().log(u"getFileResponseForUrl error "_s + e.text());
         return e;
     };
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        throw fail(RequestException(RequestException::Kind::unknown,
-                                    QStringLiteral("Only http and https addresses can be downloaded")));
+        throw fail(
+            RequestException(RequestException::Kind::unknown, u"Only http and https addresses can be downloaded"_s));
 
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
@@ -145,20 +137,19 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
     if (*tooLarge)
         throw fail(RequestException(RequestException::Kind::unknown,
-                                    QStringLiteral("The download is larger than %1 MiB: ")
-                                            .arg(maxDownloadBytes / (1024 * 1024)) +
-                                        urlForLog(url)));
+                                    u"The download is larger than %1 MiB: "_s.arg(maxDownloadBytes / (1024 * 1024))
+                                        + urlForLog(url)));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (status.isValid() && (code < 200 || code > 299)) {
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error status %1: GET ").arg(code) + urlForLog(url));
+        commonPrint().log(u"getFileResponseForUrl error status %1: GET "_s.arg(code) + urlForLog(url));
         throw RequestException(RequestException::Kind::badStatus, networkExceptionText(), raw->error());
     }
     if (raw->error() != QNetworkReply::NoError) {
         const auto kind = requestErrorKind(raw->error());
         const QString detail = describeNetworkError(raw->error(), "GET", url);
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + detail);
+        commonPrint().log(u"getFileResponseForUrl error "_s + detail);
         throw RequestException(kind, kind == RequestException::Kind::unknown ? unknownNetworkErrorText() : detail,
                                raw->error());
     }
@@ -172,7 +163,7 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
 Request& request()
 {
-    static Request* instance = new Request;   // lives for the run
+    static Request* instance = new Request; // lives for the run
     return *instance;
 }
 

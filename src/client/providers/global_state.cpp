@@ -17,10 +17,7 @@ void logToCell(LogLevel level, const QString& payload)
 }
 } // namespace
 
-GlobalState::GlobalState()
-{
-    setLogSink(&logToCell);
-}
+GlobalState::GlobalState() { setLogSink(&logToCell); }
 
 GlobalState& globalState()
 {

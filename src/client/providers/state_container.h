@@ -23,6 +23,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // ---- family arguments ------------------------------------------------------
 
 template <class A>
@@ -39,7 +41,7 @@ QString cellArgText(const A& a)
     else if constexpr (requires { toString(a); })
         return toString(a);
     else
-        return QStringLiteral("?");
+        return u"?"_s;
 }
 
 class CellArg {
@@ -53,10 +55,7 @@ template <class A>
 class CellArgOf final : public CellArg {
 public:
     explicit CellArgOf(A v) : value(std::move(v)) {}
-    bool equals(const CellArg& other) const override
-    {
-        return value == static_cast<const CellArgOf&>(other).value;
-    }
+    bool equals(const CellArg& other) const override { return value == static_cast<const CellArgOf&>(other).value; }
     A value;
 };
 
@@ -75,12 +74,9 @@ public:
     using Build = std::function<Value(CellRef&)>;
 
     CellDef(QString name, CellLifetime lifetime, Build build)
-        : identity_(std::make_shared<const int>(0)),
-          name_(std::move(name)),
-          lifetime_(lifetime),
+        : identity_(std::make_shared<const int>(0)), name_(std::move(name)), lifetime_(lifetime),
           build_(std::move(build))
-    {
-    }
+    {}
 
     const QString& name() const { return name_; }
     CellLifetime lifetime() const { return lifetime_; }
@@ -93,13 +89,9 @@ private:
 
     CellDef(std::shared_ptr<const void> identity, std::shared_ptr<const CellArg> arg, QString name,
             CellLifetime lifetime, Build build)
-        : identity_(std::move(identity)),
-          arg_(std::move(arg)),
-          name_(std::move(name)),
-          lifetime_(lifetime),
+        : identity_(std::move(identity)), arg_(std::move(arg)), name_(std::move(name)), lifetime_(lifetime),
           build_(std::move(build))
-    {
-    }
+    {}
 
     std::shared_ptr<const void> identity_;
     std::shared_ptr<const CellArg> arg_;
@@ -123,8 +115,7 @@ public:
 
     CellFamily(QString name, CellLifetime lifetime, Build build)
         : recipe_(std::make_shared<const Recipe>(Recipe{std::move(name), lifetime, std::move(build)}))
-    {
-    }
+    {}
 
     CellDef<N> operator()(Arg arg) const
     {
@@ -289,7 +280,7 @@ private:
     friend class CellRef;
     friend class CellSubscription;
     struct Entry {
-        std::shared_ptr<const void> identity;   // keeps the key of cells_ from being reused
+        std::shared_ptr<const void> identity; // keeps the key of cells_ from being reused
         std::shared_ptr<const CellArg> arg;
         std::unique_ptr<CellNode> node;
     };

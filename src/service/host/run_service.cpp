@@ -34,4 +34,4 @@ void run_service(ServiceHost& host, CoreControl& core, std::string_view expected
     server.serve(workers);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

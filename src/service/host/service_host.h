@@ -35,4 +35,4 @@ public:
 // on one worker thread per processor until the process ends.
 void run_service(ServiceHost& host, CoreControl& core, std::string_view expected_digest);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -10,4 +10,4 @@ void log_connection_failure(std::string_view what)
     std::fflush(stderr);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -29,4 +29,4 @@ bool run_guarded(Step&& step, bool& failed) noexcept
     return false;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

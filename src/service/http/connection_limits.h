@@ -22,4 +22,4 @@ struct ConnectionLimits {
 // list), and for HTTP/1.1 the head together with a chunked body's trailer.
 inline constexpr std::size_t HEADER_LIMIT = 16 * 1024;
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

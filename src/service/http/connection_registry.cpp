@@ -6,22 +6,15 @@ namespace tovra::helper {
 
 namespace {
 
-std::chrono::steady_clock::rep now_ticks()
-{
-    return std::chrono::steady_clock::now().time_since_epoch().count();
-}
+std::chrono::steady_clock::rep now_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
-}  // namespace
+} // namespace
 
 ConnectionSlot::ConnectionSlot(std::shared_ptr<ConnectionRegistry> registry)
     : registry_(std::move(registry)), last_request_(now_ticks())
-{
-}
+{}
 
-ConnectionSlot::~ConnectionSlot()
-{
-    registry_->leave(this);
-}
+ConnectionSlot::~ConnectionSlot() { registry_->leave(this); }
 
 void ConnectionSlot::set_evict(std::function<void()> evict)
 {
@@ -29,10 +22,7 @@ void ConnectionSlot::set_evict(std::function<void()> evict)
     evict_ = std::move(evict);
 }
 
-void ConnectionSlot::mark_request()
-{
-    last_request_.store(now_ticks(), std::memory_order_relaxed);
-}
+void ConnectionSlot::mark_request() { last_request_.store(now_ticks(), std::memory_order_relaxed); }
 
 std::shared_ptr<ConnectionRegistry> ConnectionRegistry::create(std::size_t capacity)
 {
@@ -75,4 +65,4 @@ void ConnectionRegistry::leave(ConnectionSlot* slot)
         slots_.erase(it);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -32,7 +32,7 @@ private:
 
     std::shared_ptr<ConnectionRegistry> registry_;
     std::atomic<std::chrono::steady_clock::rep> last_request_;
-    std::function<void()> evict_;  // guarded by the registry's mutex
+    std::function<void()> evict_; // guarded by the registry's mutex
 };
 
 // The open connections, at most `capacity` of them. A connection arriving at
@@ -56,4 +56,4 @@ private:
     std::vector<ConnectionSlot*> slots_;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -43,14 +43,13 @@ HelperRequest request_of(const http::request<http::string_body>& req)
     return request;
 }
 
-}  // namespace
+} // namespace
 
 HelperConnection::HelperConnection(boost::asio::ip::tcp::socket socket, Hub& hub, const ConnectionLimits& limits,
                                    std::unique_ptr<ConnectionSlot> slot)
     : stream_(std::move(socket)), buffer_(HEADER_LIMIT), hub_(hub), limits_(limits), slot_(std::move(slot)),
       head_deadline_(std::chrono::steady_clock::now() + limits.head_time)
-{
-}
+{}
 
 template <typename Step>
 void HelperConnection::guarded(Step&& step)
@@ -114,9 +113,10 @@ void HelperConnection::read_head()
     const auto data = buffer_.cdata();
     if (std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") == std::string_view::npos)
         stream_.expires_at(head_deadline_);
-    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-        self->guarded([&] { self->on_head(ec, n); });
-    });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                self->guarded([&] { self->on_head(ec, n); });
+                            });
 }
 
 void HelperConnection::on_head(beast::error_code ec, std::size_t head_bytes)
@@ -199,4 +199,4 @@ void HelperConnection::close()
     stream_.close();
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -49,4 +49,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

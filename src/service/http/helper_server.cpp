@@ -16,13 +16,12 @@ namespace {
 
 constexpr int LISTEN_BACKLOG = 128;
 
-}  // namespace
+} // namespace
 
 HelperServer::HelperServer(asio::io_context& io, Hub& hub, SocketSetup& sockets, ConnectionLimits limits)
     : io_(io), hub_(hub), sockets_(sockets), limits_(limits),
       registry_(ConnectionRegistry::create(limits.max_connections)), acceptor_(io), retry_timer_(io)
-{
-}
+{}
 
 boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
 {
@@ -43,10 +42,7 @@ boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
     return ec;
 }
 
-void HelperServer::start_accepting()
-{
-    accept_next();
-}
+void HelperServer::start_accepting() { accept_next(); }
 
 void HelperServer::serve(unsigned workers)
 {
@@ -65,10 +61,7 @@ asio::ip::tcp::endpoint HelperServer::local_endpoint() const
     return acceptor_.local_endpoint(ignored);
 }
 
-std::size_t HelperServer::open_connections() const
-{
-    return registry_->size();
-}
+std::size_t HelperServer::open_connections() const { return registry_->size(); }
 
 // Connections catch their own exceptions; anything else that escapes a
 // handler is logged, and the worker goes on.
@@ -84,12 +77,14 @@ void HelperServer::accept_next()
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (!ec) {
             bool failed = false;
-            run_guarded([&] {
-                sockets_.prepare_connection(socket);
-                boost::system::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HelperConnection>(std::move(socket), hub_, limits_, registry_->admit())->start();
-            }, failed);
+            run_guarded(
+                [&] {
+                    sockets_.prepare_connection(socket);
+                    boost::system::error_code ignored;
+                    socket.set_option(tcp::no_delay(true), ignored);
+                    std::make_shared<HelperConnection>(std::move(socket), hub_, limits_, registry_->admit())->start();
+                },
+                failed);
             accept_next();
             return;
         }
@@ -104,4 +99,4 @@ void HelperServer::accept_next()
     });
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -44,4 +44,4 @@ private:
     boost::asio::steady_timer retry_timer_;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

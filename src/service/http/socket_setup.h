@@ -17,4 +17,4 @@ public:
     virtual void prepare_connection(boost::asio::ip::tcp::socket& socket) = 0;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -24,10 +24,7 @@ constexpr std::int32_t CONNECTION_WINDOW = 2 * STREAM_WINDOW;
 // What one header field costs against the header limit, as HTTP/2 counts it.
 constexpr std::size_t FIELD_OVERHEAD = 32;
 
-Http2Connection* self_of(void* user_data)
-{
-    return static_cast<Http2Connection*>(user_data);
-}
+Http2Connection* self_of(void* user_data) { return static_cast<Http2Connection*>(user_data); }
 
 nghttp2_nv header(std::string_view name, std::string_view value)
 {
@@ -53,15 +50,14 @@ HelperRequest request_of(const Http2Connection::Stream& s)
     return request;
 }
 
-}  // namespace
+} // namespace
 
 Http2Connection::Http2Connection(beast::tcp_stream stream, beast::flat_buffer buffer, Hub& hub,
                                  const ConnectionLimits& limits, std::unique_ptr<ConnectionSlot> slot,
                                  std::chrono::steady_clock::time_point head_deadline)
     : stream_(std::move(stream)), buffer_(std::move(buffer)), hub_(hub), limits_(limits), slot_(std::move(slot)),
       deadline_(head_deadline)
-{
-}
+{}
 
 Http2Connection::~Http2Connection()
 {
@@ -171,14 +167,15 @@ void Http2Connection::do_write()
         return;
     }
     writing_ = true;
-    boost::asio::async_write(stream_, boost::asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->guarded([&] {
-            self->writing_ = false;
-            if (ec)
-                return self->close();
-            self->do_write();
-        });
-    });
+    boost::asio::async_write(stream_, boost::asio::buffer(out_),
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 self->guarded([&] {
+                                     self->writing_ = false;
+                                     if (ec)
+                                         return self->close();
+                                     self->do_write();
+                                 });
+                             });
 }
 
 void Http2Connection::close()
@@ -260,8 +257,9 @@ int Http2Connection::on_begin_headers(nghttp2_session*, const nghttp2_frame* fra
     });
 }
 
-int Http2Connection::on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name, std::size_t namelen,
-                               const std::uint8_t* value, std::size_t valuelen, std::uint8_t, void* user_data)
+int Http2Connection::on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name,
+                               std::size_t namelen, const std::uint8_t* value, std::size_t valuelen, std::uint8_t,
+                               void* user_data)
 {
     auto* self = self_of(user_data);
     return self->callback([&] {
@@ -303,7 +301,7 @@ int Http2Connection::on_data_chunk(nghttp2_session* session, std::uint8_t, std::
     return self->callback([&] {
         auto it = self->streams_.find(stream_id);
         if (it == self->streams_.end() || !it->second.reads_body || it->second.answered) {
-            nghttp2_session_consume(session, stream_id, len);  // dropped unread
+            nghttp2_session_consume(session, stream_id, len); // dropped unread
             return;
         }
         Stream& s = it->second;
@@ -360,4 +358,4 @@ ssize_t Http2Connection::read_body(nghttp2_session*, std::int32_t stream_id, std
     return static_cast<ssize_t>(n);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -49,7 +49,7 @@ public:
         std::size_t head_bytes = 0;
         bool reads_body = false;
         bool answered = false;
-        std::string body;  // held back from flow control until answered
+        std::string body; // held back from flow control until answered
         bool too_large = false;
         std::string reply_body;
         std::size_t sent = 0;
@@ -85,7 +85,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     nghttp2_session* session_ = nullptr;
     std::map<std::int32_t, Stream> streams_;
-    std::int32_t body_stream_ = 0;  // the start request whose body is being read
+    std::int32_t body_stream_ = 0; // the start request whose body is being read
     std::string out_;
     bool writing_ = false;
     bool closed_ = false;
@@ -93,4 +93,4 @@ private:
     char read_buffer_[8192];
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -20,7 +20,7 @@ struct HelperRequest {
     std::optional<std::string_view> token;
     std::optional<std::string_view> content_type;
     std::string_view body;
-    bool host_repeated = false;  // more than one Host header
+    bool host_repeated = false; // more than one Host header
 };
 
 struct HelperReply {
@@ -60,4 +60,4 @@ HelperReply header_too_large_reply();
 // The client's pipe name: "\\.\pipe\tovraCore_" and a number from 0 to 9999.
 bool is_core_pipe_name(std::string_view arg);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

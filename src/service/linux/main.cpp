@@ -24,7 +24,7 @@ void run_service_main(std::vector<std::string> /*args: ignored*/)
     run_service(host, core, TOVRA_CORE_SHA256);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

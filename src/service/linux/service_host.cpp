@@ -26,12 +26,9 @@ std::uint32_t on_service_control(std::uint32_t control)
     }
 }
 
-}  // namespace
+} // namespace
 
-bool LinuxServiceHost::register_controls()
-{
-    return register_service_ctrl_handler(SERVICE_NAME, on_service_control);
-}
+bool LinuxServiceHost::register_controls() { return register_service_ctrl_handler(SERVICE_NAME, on_service_control); }
 
 bool LinuxServiceHost::report_running()
 {
@@ -49,4 +46,4 @@ std::string LinuxServiceHost::socket_error_text(const boost::system::error_code&
     return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -20,4 +20,4 @@ private:
     LinuxSocketSetup sockets_;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -20,4 +20,4 @@ void LinuxSocketSetup::prepare_connection(boost::asio::ip::tcp::socket& socket)
     ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

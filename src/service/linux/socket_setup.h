@@ -12,4 +12,4 @@ public:
     void prepare_connection(boost::asio::ip::tcp::socket& socket) override;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

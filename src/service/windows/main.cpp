@@ -30,7 +30,7 @@ void WINAPI run_service_main(DWORD /*argc*/, LPWSTR* /*argv: start arguments are
     }
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

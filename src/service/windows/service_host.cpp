@@ -67,7 +67,7 @@ DWORD WINAPI on_service_control(DWORD control, DWORD /*event_type*/, LPVOID /*ev
     }
 }
 
-}  // namespace
+} // namespace
 
 bool WindowsServiceHost::register_controls()
 {
@@ -93,4 +93,4 @@ std::string WindowsServiceHost::socket_error_text(const boost::system::error_cod
     return os_error_text(static_cast<DWORD>(ec.value()));
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

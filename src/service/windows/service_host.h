@@ -20,4 +20,4 @@ private:
     WindowsSocketSetup sockets_;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -11,7 +11,7 @@ void keep_from_children(SOCKET native)
     ::SetHandleInformation(reinterpret_cast<HANDLE>(native), HANDLE_FLAG_INHERIT, 0);
 }
 
-}  // namespace
+} // namespace
 
 boost::system::error_code WindowsSocketSetup::prepare_listener(boost::asio::ip::tcp::acceptor& acceptor)
 {
@@ -24,4 +24,4 @@ void WindowsSocketSetup::prepare_connection(boost::asio::ip::tcp::socket& socket
     keep_from_children(socket.native_handle());
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

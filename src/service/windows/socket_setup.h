@@ -13,4 +13,4 @@ public:
     void prepare_connection(boost::asio::ip::tcp::socket& socket) override;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -32,8 +32,8 @@ QByteArray envelopeError(const char* code, const QByteArray& message, const Json
 
 std::optional<QByteArray> base64Url(const QByteArray& text, qsizetype size)
 {
-    auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding
-                                                            | QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != size)
         return std::nullopt;
     return decoded.decoded;
@@ -60,10 +60,10 @@ bool verify(EVP_PKEY* key, const QByteArray& message, const QByteArray& signatur
 {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key) == 1
-        && EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
-                            size_t(message.size()))
-               == 1;
+           && EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+                               size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
+                               size_t(message.size()))
+                  == 1;
 }
 
 // The raw key of the one PEM form the client sends: three lines, the DER
@@ -139,30 +139,18 @@ FakeGateway::FakeGateway(QString name, QObject* parent)
 
 FakeGateway::~FakeGateway() = default;
 
-bool FakeGateway::listen(quint16 port)
-{
-    return server_->listen(QHostAddress::LocalHost, port);
-}
+bool FakeGateway::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
 
-quint16 FakeGateway::port() const
-{
-    return server_->serverPort();
-}
+quint16 FakeGateway::port() const { return server_->serverPort(); }
 
-QString FakeGateway::baseUrl() const
-{
-    return QStringLiteral("https://127.0.0.1:%1").arg(port());
-}
+QString FakeGateway::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
 
 QString FakeGateway::baseUrlFor(const QString& host) const
 {
     return QStringLiteral("https://%1:%2").arg(host).arg(port());
 }
 
-void FakeGateway::setTlsConfiguration(const QSslConfiguration& config)
-{
-    server_->setSslConfiguration(config);
-}
+void FakeGateway::setTlsConfiguration(const QSslConfiguration& config) { server_->setSslConfiguration(config); }
 
 void FakeGateway::serveManifest(const QByteArray& path, const QByteArray& document, ManifestForm form)
 {
@@ -191,10 +179,7 @@ FakeGateway::Reply FakeGateway::resolve(const GatewayLogEntry& entry) const
     return Reply{200, *it, "application/dns-json"};
 }
 
-qint64 FakeGateway::now() const
-{
-    return QDateTime::currentSecsSinceEpoch() + skew_;
-}
+qint64 FakeGateway::now() const { return QDateTime::currentSecsSinceEpoch() + skew_; }
 
 void FakeGateway::refuseNext(int count, Refusal kind, QByteArray serverTimeJson)
 {
@@ -352,7 +337,8 @@ FakeGateway::Reply FakeGateway::refusal(Refusal kind)
 {
     switch (kind) {
     case Refusal::timeSync:
-        return Reply{401, envelopeError("TIME_SYNC_REQUIRED", "request timestamp expired", Json{{"serverTime", now()}})};
+        return Reply{401,
+                     envelopeError("TIME_SYNC_REQUIRED", "request timestamp expired", Json{{"serverTime", now()}})};
     case Refusal::replayedNonce:
         return Reply{409, envelopeError("NONCE_REPLAYED", "nonce replayed")};
     case Refusal::unknownDevice:
@@ -392,7 +378,7 @@ FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry)
         return refusal(Refusal::replayedNonce);
     nonces_.insert(*nonce);
     const QByteArray text = entry.method + '\n' + entry.target + '\n' + sha256Base64Url(entry.body) + '\n' + *stamp
-        + '\n' + *nonce + '\n' + *id + '\n' + *version;
+                            + '\n' + *nonce + '\n' + *id + '\n' + *version;
     const auto raw = base64Url(*signature, 64);
     if (!raw || !verify(key->get(), text, *raw))
         return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};

@@ -39,10 +39,10 @@ namespace tovra::fake {
 
 struct GatewayLogEntry {
     QByteArray method;
-    QByteArray target;   // as it stood in the request line
+    QByteArray target; // as it stood in the request line
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int status = 0;      // 0: closed or left without an answer
+    int status = 0; // 0: closed or left without an answer
 
     std::optional<QByteArray> header(QByteArrayView name) const;
     QByteArray path() const;
@@ -56,8 +56,8 @@ struct FakeAnswer {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int times = -1;   // requests it applies to; -1: every one
-    int delayMs = 0;  // the answer waits this long
+    int times = -1;  // requests it applies to; -1: every one
+    int delayMs = 0; // the answer waits this long
 
     static FakeAnswer with(int status, QByteArray body, QByteArray contentType = "application/json")
     {
@@ -89,8 +89,8 @@ public:
     // Listens on 127.0.0.1 (port 0: an ephemeral one).
     bool listen(quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const;   // "https://127.0.0.1:<port>"
-    QString baseUrlFor(const QString& host) const;   // "https://<host>:<port>"
+    QString baseUrl() const;                       // "https://127.0.0.1:<port>"
+    QString baseUrlFor(const QString& host) const; // "https://<host>:<port>"
     // The certificate and key it shows from the next connection on.
     void setTlsConfiguration(const QSslConfiguration& config);
     const QString& name() const { return name_; }

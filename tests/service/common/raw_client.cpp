@@ -48,7 +48,8 @@ std::string RawConnection::read_until_closed(std::chrono::milliseconds limit)
     std::string received;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (fd_ >= 0 && !closed_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         pollfd p{fd_, POLLIN, 0};
@@ -90,9 +91,10 @@ int status_of(std::string_view response)
 std::string chunked_request_with_trailer(std::string_view path, std::size_t trailer_bytes)
 {
     return "POST " + std::string(path)
-        + " HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
-          "2\r\n{}\r\n0\r\nX-Trailer: "
-        + std::string(trailer_bytes, 'a') + "\r\n\r\n";
+           + " HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nContent-Type: application/json\r\nTransfer-Encoding: "
+             "chunked\r\n\r\n"
+             "2\r\n{}\r\n0\r\nX-Trailer: "
+           + std::string(trailer_bytes, 'a') + "\r\n\r\n";
 }
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

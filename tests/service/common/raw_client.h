@@ -34,7 +34,7 @@ private:
 // Sends `request` on a fresh connection and gives what came back before the
 // helper closed it (or `limit` passed).
 std::string send_and_read(std::uint16_t port, std::string_view request,
-                     std::chrono::milliseconds limit = std::chrono::seconds(5));
+                          std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // The status code of the first response in `response`, 0 if there is none.
 int status_of(std::string_view response);
@@ -42,4 +42,4 @@ int status_of(std::string_view response);
 // A chunked request whose trailer holds one field of `trailer_bytes` bytes.
 std::string chunked_request_with_trailer(std::string_view path, std::size_t trailer_bytes);
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

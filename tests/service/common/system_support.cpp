@@ -32,10 +32,7 @@ std::string quote(const std::string& s)
     return q + "'";
 }
 
-Http curl(const std::string& options, const std::string& path)
-{
-    return curl_at(47890, options, path);
-}
+Http curl(const std::string& options, const std::string& path) { return curl_at(47890, options, path); }
 
 Http curl_at(std::uint16_t port, const std::string& options, const std::string& path)
 {
@@ -58,4 +55,4 @@ std::string make_temp_dir(const std::string& prefix)
     return ::mkdtemp(name.data());
 }
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

@@ -80,8 +80,8 @@ TEST(HelperServerTest, RefusesHostileHeadsAndTrailersAndServesOn)
     const std::string head = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nx-tovra-helper-token: " + TOKEN + "\r\n";
     const Case cases[] = {
         {"trailer field of 64 KiB", chunked_request_with_trailer("/start", 64 * 1024), 431, true},
-        {"trailer within the limit but not beside its head", chunked_request_with_trailer("/start", 16 * 1024 - 100), 431,
-         true},
+        {"trailer within the limit but not beside its head", chunked_request_with_trailer("/start", 16 * 1024 - 100),
+         431, true},
         {"small trailer", chunked_request_with_trailer("/start", 100), 400, false},
         {"head over the limit", head + "X-Big: " + std::string(20000, 'a') + "\r\n\r\n", 431, true},
         {"two Host headers", head + "Host: rebind.example:47890\r\n\r\n", 400, false},
@@ -116,7 +116,8 @@ TEST(HelperServerTest, AnExceptionInAHandlerClosesOnlyItsConnection)
         EXPECT_EQ(failed.status, 0) << options << ": " << failed.body;
         EXPECT_EQ(log, "connection closed after an error: status poll failed\n") << options;
         EXPECT_TRUE(server.ping(options)) << options;
-        EXPECT_TRUE(idle.send("GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nx-tovra-helper-token: " + TOKEN + "\r\n\r\n"));
+        EXPECT_TRUE(
+            idle.send("GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nx-tovra-helper-token: " + TOKEN + "\r\n\r\n"));
         EXPECT_EQ(status_of(idle.read_until_closed(500ms)), 200) << options;
     }
 }
@@ -147,10 +148,11 @@ TEST(HelperServerTest, AHeadThatDoesNotCompleteInTimeIsCut)
     limits.head_time = 600ms;
     limits.idle_time = 1200ms;
     Server server(limits);
-    const std::string ping = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nx-tovra-helper-token: " + TOKEN + "\r\n\r\n";
+    const std::string ping =
+        "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\nx-tovra-helper-token: " + TOKEN + "\r\n\r\n";
     struct Case {
         const char* name;
-        std::string first;  // sent whole: a complete request before the drip
+        std::string first; // sent whole: a complete request before the drip
         std::string drip;
         std::chrono::milliseconds limit;
     };
@@ -193,4 +195,4 @@ TEST(HelperServerTest, TheIdleTimeCountsFromTheLastCompleteRequest)
     EXPECT_TRUE(connection.closed_within(1s)) << "open past the idle time";
 }
 
-}  // namespace
+} // namespace
