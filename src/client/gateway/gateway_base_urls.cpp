@@ -2,8 +2,25 @@
 
 namespace tovra {
 
+QCoro::Task<void> GatewayBaseUrls::warmUpGateways(bool) { co_return; }
+
+void GatewayCooldowns::markFailure(const QString& baseUrl) { until_.insert(baseUrl, clock_() + cooldownMs_); }
+
+void GatewayCooldowns::clear(const QString& baseUrl) { until_.remove(baseUrl); }
+
+bool GatewayCooldowns::isCoolingDown(const QString& baseUrl)
+{
+    const auto it = until_.constFind(baseUrl);
+    if (it == until_.cend())
+        return false;
+    if (clock_() < *it)
+        return true;
+    until_.remove(baseUrl);
+    return false;
+}
+
 InterimGatewayBaseUrls::InterimGatewayBaseUrls(const GatewaySettings& settings, GatewayClock clock)
-    : clock_(std::move(clock)), cooldownMs_(settings.cooldown.count())
+    : cooldowns_(std::move(clock), settings.cooldown)
 {
     for (const QString& url : QStringList{settings.fallbackBaseUrl} + settings.baseUrls) {
         const QString base = stripTrailingSlash(url.trimmed());
@@ -12,16 +29,7 @@ InterimGatewayBaseUrls::InterimGatewayBaseUrls(const GatewaySettings& settings, 
     }
 }
 
-bool InterimGatewayBaseUrls::isGatewayCoolingDown(const QString& baseUrl)
-{
-    const auto it = cooldownUntil_.constFind(baseUrl);
-    if (it == cooldownUntil_.cend())
-        return false;
-    if (clock_() < *it)
-        return true;
-    cooldownUntil_.remove(baseUrl);
-    return false;
-}
+bool InterimGatewayBaseUrls::isGatewayCoolingDown(const QString& baseUrl) { return cooldowns_.isCoolingDown(baseUrl); }
 
 std::optional<QString> InterimGatewayBaseUrls::firstOutside(const QStringList& tried)
 {
@@ -46,12 +54,9 @@ QCoro::Task<std::optional<QString>> InterimGatewayBaseUrls::resolveBaseUrlSkippi
 
 void InterimGatewayBaseUrls::markGatewaySuccess(const QString&) {}
 
-void InterimGatewayBaseUrls::markGatewayFailure(const QString& baseUrl)
-{
-    cooldownUntil_.insert(baseUrl, clock_() + cooldownMs_);
-}
+void InterimGatewayBaseUrls::markGatewayFailure(const QString& baseUrl) { cooldowns_.markFailure(baseUrl); }
 
-void InterimGatewayBaseUrls::clearGatewayFailure(const QString& baseUrl) { cooldownUntil_.remove(baseUrl); }
+void InterimGatewayBaseUrls::clearGatewayFailure(const QString& baseUrl) { cooldowns_.clear(baseUrl); }
 
 void InterimGatewayBaseUrls::forgetResolvedGateway(const QString&) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // Which base URL each attempt of a gateway request goes to. The pipeline asks
-// through this interface only; discovery (manifests and health probes) takes
-// the place of the interim choice below behind it.
+// through this interface only: GatewayDiscovery in the client, the fixed list
+// below where a test or benchmark wants no discovery.
 #include "gateway/gateway_settings.h"
 
 #include <QHash>
@@ -29,9 +29,32 @@ public:
     virtual void clearGatewayFailure(const QString& baseUrl) = 0;
     // The base URL failed over: a remembered choice of it is dropped.
     virtual void forgetResolvedGateway(const QString& baseUrl) = 0;
+    // Checks the choice again in the background; never throws. A fixed list
+    // has nothing to check.
+    virtual QCoro::Task<void> warmUpGateways(bool force);
+    // Forgets every remembered choice.
+    virtual void refreshDiscovery() {}
 };
 
-// Until discovery: the fallback, then the settings' base URLs, in order, minus
+// Base URLs that failed, each left out until its cool-down has passed.
+class GatewayCooldowns {
+public:
+    GatewayCooldowns(GatewayClock clock, std::chrono::milliseconds cooldown)
+        : clock_(std::move(clock)), cooldownMs_(cooldown.count())
+    {}
+    // Until now + the cool-down.
+    void markFailure(const QString& baseUrl);
+    void clear(const QString& baseUrl);
+    // True while the time is before its entry; a passed entry is dropped.
+    bool isCoolingDown(const QString& baseUrl);
+
+private:
+    GatewayClock clock_;
+    qint64 cooldownMs_;
+    QHash<QString, qint64> until_;
+};
+
+// A fixed list: the fallback, then the settings' base URLs, in order, minus
 // the tried and the cooling-down ones.
 class InterimGatewayBaseUrls final : public GatewayBaseUrls {
 public:
@@ -50,9 +73,7 @@ private:
     std::optional<QString> firstOutside(const QStringList& tried);
 
     QStringList candidates_;
-    GatewayClock clock_;
-    qint64 cooldownMs_;
-    QHash<QString, qint64> cooldownUntil_;
+    GatewayCooldowns cooldowns_;
 };
 
 } // namespace tovra

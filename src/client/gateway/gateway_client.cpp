@@ -1,5 +1,7 @@
 #include "gateway/gateway_client.h"
 
+#include "gateway/gateway_discovery.h"
+
 #include "preferences/preferences.h"
 #include "platform/protected_storage/protected_storage.h"
 #include "network/request.h"
@@ -106,6 +108,10 @@ GatewayClient::GatewayClient(GatewaySettings settings, GatewayDeviceStore& devic
 {}
 
 GatewayClient::~GatewayClient() = default;
+
+QCoro::Task<void> GatewayClient::warmUpGateways(bool force) { return baseUrls_->warmUpGateways(force); }
+
+void GatewayClient::refreshDiscovery() { baseUrls_->refreshDiscovery(); }
 
 qint64 GatewayClient::nowSeconds() const { return clock_() / 1000; }
 
@@ -302,8 +308,8 @@ GatewayClient& gatewayClient()
     static auto* devices = new GatewayDeviceStore(preferencesStore(), platform::protectedStorage());
     static auto* client = [] {
         const GatewaySettings settings = defaultGatewaySettings();
-        return new GatewayClient(settings, *devices,
-                                 std::make_unique<InterimGatewayBaseUrls>(settings, systemGatewayClock()));
+        return new GatewayClient(
+            settings, *devices, std::make_unique<GatewayDiscovery>(settings, preferencesStore(), systemGatewayClock()));
     }();
     return *client;
 }

@@ -35,6 +35,13 @@ public:
                                              std::optional<Json> data = std::nullopt,
                                              GatewayResponseType responseType = GatewayResponseType::json);
 
+    // Re-runs discovery in the background of requests, at most every ten
+    // minutes unless forced; never throws.
+    QCoro::Task<void> warmUpGateways(bool force = false);
+    // Forgets the stored and the in-memory base URL: the next request
+    // discovers afresh.
+    void refreshDiscovery();
+
     qint64 clockOffsetSeconds() const { return clockOffsetSeconds_; }
     const GatewaySettings& settings() const { return settings_; }
 

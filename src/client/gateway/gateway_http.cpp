@@ -3,6 +3,7 @@
 #include "network/proxy_choice.h"
 #include "network/request.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -16,9 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-namespace {
-
-bool depthWithin(const QByteArray& bytes, int maxDepth)
+bool jsonDepthWithin(const QByteArray& bytes, int maxDepth)
 {
     int depth = 0;
     bool inString = false;
@@ -43,14 +42,22 @@ bool depthWithin(const QByteArray& bytes, int maxDepth)
     return true;
 }
 
-} // namespace
+bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf)
+{
+    const QStringList accepted = pins.value(host.toLower());
+    if (accepted.isEmpty())
+        return true;
+    if (leaf.isNull())
+        return false;
+    return accepted.contains(QString::fromLatin1(leaf.digest(QCryptographicHash::Sha256).toBase64()));
+}
 
 decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const std::optional<QString>& contentType)
 {
     if (bytes.isEmpty())
         return std::monostate{};
     if (contentType && contentType->contains(u"json"_s, Qt::CaseInsensitive)
-        && depthWithin(bytes, maxGatewayJsonDepth)) {
+        && jsonDepthWithin(bytes, maxGatewayJsonDepth)) {
         Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         if (!json.is_discarded())
             return json;
@@ -87,6 +94,19 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
         request.responseType == GatewayResponseType::json ? settings_.maxJsonBytes : settings_.maxBytesBody;
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
+    // A pinned host shows one of its known leaf certificates: checked once the
+    // handshake is done, before the request is written, and on the answer.
+    auto pinRefused = std::make_shared<bool>(false);
+    const QString host = request.url.host();
+    if (!settings_.pinnedLeafSha256.value(host.toLower()).isEmpty()) {
+        const auto pins = settings_.pinnedLeafSha256;
+        connect(raw, &QNetworkReply::encrypted, raw, [raw, pins, host, pinRefused] {
+            if (!gatewayLeafPinAccepts(pins, host, raw->sslConfiguration().peerCertificate())) {
+                *pinRefused = true;
+                raw->abort();
+            }
+        });
+    }
     auto* timer = new QTimer(raw);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, raw, [raw, timedOut] {
@@ -110,6 +130,14 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
     timer->stop();
 
     const QUrl& url = request.url;
+    if (!*pinRefused && !*timedOut
+        && !gatewayLeafPinAccepts(settings_.pinnedLeafSha256, host, raw->sslConfiguration().peerCertificate()))
+        *pinRefused = true;
+    if (*pinRefused)
+        throw RequestException(RequestException::Kind::certificate,
+                               u"The server's certificate is not the one pinned for its host: "_s
+                                   + QString::fromLatin1(request.method) + u' ' + urlForLog(url),
+                               QNetworkReply::SslHandshakeFailedError);
     if (*tooLarge)
         throw RequestException(RequestException::Kind::unknown,
                                u"The gateway's answer is larger than %1 MiB: "_s.arg(limit / (1024 * 1024))

@@ -3,7 +3,9 @@
 // that has a status as a GatewayAnswer (redirects are answers too). Transport
 // failures (no status) throw the client's RequestException. Its proxy is the
 // process-wide choice, asked per request; certificates are validated by the
-// platform's rules, with the settings' extra CAs trusted on top.
+// platform's rules, with the settings' extra CAs trusted on top, and hosts of
+// the settings' pin table must show one of their pinned leaf certificates
+// besides (a refused one is a certificate error, and nothing is sent).
 #include "gateway/gateway_answer.h"
 #include "gateway/gateway_settings.h"
 #include "gateway/gateway_signing.h"
@@ -43,6 +45,15 @@ private:
     GatewaySettings settings_;
     QSslConfiguration tls_;
 };
+
+// Whether the leaf certificate passes the pin table for the host: hosts
+// without pins pass; pinned hosts need a certificate whose SHA-256 (standard
+// base64 of the DER) is listed.
+bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf);
+
+// Whether JSON text nests arrays and objects no deeper than `maxDepth` (a
+// scan without parsing, so a hostile text costs one pass).
+bool jsonDepthWithin(const QByteArray& bytes, int maxDepth);
 
 // JSON nested deeper than this is read as text, never parsed.
 inline constexpr int maxGatewayJsonDepth = 256;

@@ -18,6 +18,21 @@
 #ifndef TOVRA_GATEWAY_MANIFEST_URLS
 #define TOVRA_GATEWAY_MANIFEST_URLS ""
 #endif
+#ifndef TOVRA_GATEWAY_RETIRED_BASE_URLS
+#define TOVRA_GATEWAY_RETIRED_BASE_URLS ""
+#endif
+#ifndef TOVRA_GATEWAY_RETIRED_MANIFEST_URLS
+#define TOVRA_GATEWAY_RETIRED_MANIFEST_URLS ""
+#endif
+#ifndef TOVRA_GATEWAY_PINNED_LEAF_SHA256
+#define TOVRA_GATEWAY_PINNED_LEAF_SHA256 ""
+#endif
+#ifndef TOVRA_GATEWAY_DNS_QUERY_RESOLVER
+#define TOVRA_GATEWAY_DNS_QUERY_RESOLVER "https://cloudflare-dns.com"
+#endif
+#ifndef TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER
+#define TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER "https://dns.google"
+#endif
 
 namespace tovra {
 
@@ -37,6 +52,19 @@ QString stripTrailingSlash(QString url)
     return url;
 }
 
+QHash<QString, QStringList> parsePinTable(const QString& text)
+{
+    QHash<QString, QStringList> pins;
+    for (const QString& entry : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        // Digests end in "=": the first "=" separates the host.
+        pins[entry.left(eq).toLower()] += entry.mid(eq + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    return pins;
+}
+
 GatewayClock systemGatewayClock()
 {
     return [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -49,6 +77,11 @@ GatewaySettings defaultGatewaySettings()
     settings.fallbackBaseUrl = stripTrailingSlash(QString::fromUtf8(TOVRA_GATEWAY_FALLBACK_BASE_URL));
     settings.baseUrls = listSetting(TOVRA_GATEWAY_BASE_URLS);
     settings.manifestUrls = listSetting(TOVRA_GATEWAY_MANIFEST_URLS);
+    settings.retiredBaseUrls = listSetting(TOVRA_GATEWAY_RETIRED_BASE_URLS);
+    settings.retiredManifestUrls = listSetting(TOVRA_GATEWAY_RETIRED_MANIFEST_URLS);
+    settings.pinnedLeafSha256 = parsePinTable(QString::fromUtf8(TOVRA_GATEWAY_PINNED_LEAF_SHA256));
+    settings.dnsQueryResolver = stripTrailingSlash(QString::fromUtf8(TOVRA_GATEWAY_DNS_QUERY_RESOLVER));
+    settings.dnsResolveResolver = stripTrailingSlash(QString::fromUtf8(TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER));
     return settings;
 }
 

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -97,6 +98,20 @@ std::optional<QByteArray> GatewayLogEntry::header(QByteArrayView name) const
     return std::nullopt;
 }
 
+std::optional<QByteArray> GatewayLogEntry::query(QByteArrayView name) const
+{
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return std::nullopt;
+    for (const QByteArray& pair : target.mid(q + 1).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray key = eq < 0 ? pair : pair.left(eq);
+        if (QByteArray::fromPercentEncoding(key) == name)
+            return QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1));
+    }
+    return std::nullopt;
+}
+
 QByteArray GatewayLogEntry::path() const
 {
     const qsizetype q = target.indexOf('?');
@@ -129,6 +144,40 @@ bool FakeGateway::listen(quint16 port) { return server_->listen(QHostAddress::Lo
 quint16 FakeGateway::port() const { return server_->serverPort(); }
 
 QString FakeGateway::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
+
+QString FakeGateway::baseUrlFor(const QString& host) const
+{
+    return QStringLiteral("https://%1:%2").arg(host).arg(port());
+}
+
+void FakeGateway::setTlsConfiguration(const QSslConfiguration& config) { server_->setSslConfiguration(config); }
+
+void FakeGateway::serveManifest(const QByteArray& path, const QByteArray& document, ManifestForm form)
+{
+    if (form == ManifestForm::json)
+        setAnswer(path, FakeAnswer::with(200, document));
+    else
+        setAnswer(path, FakeAnswer::text(base64WithLineBreaks(document)));
+}
+
+QByteArray FakeGateway::base64WithLineBreaks(const QByteArray& bytes)
+{
+    const QByteArray text = bytes.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); i += 16)
+        out += text.mid(i, 16) + (i % 32 == 0 ? "\r\n" : "\n");
+    return out;
+}
+
+FakeGateway::Reply FakeGateway::resolve(const GatewayLogEntry& entry) const
+{
+    if (entry.query("type") != "TXT" || !entry.header("accept").value_or("").contains("application/dns-json"))
+        return Reply{400, R"({"Status":1})", "application/dns-json"};
+    const auto it = dns_.constFind(entry.query("name").value_or(QByteArray()));
+    if (it == dns_.cend())
+        return Reply{200, R"({"Status":3})", "application/dns-json"};
+    return Reply{200, *it, "application/dns-json"};
+}
 
 qint64 FakeGateway::now() const { return QDateTime::currentSecsSinceEpoch() + skew_; }
 
@@ -193,6 +242,16 @@ void FakeGateway::onReadable(QSslSocket* socket)
             held_.insert(socket);
             return;
         }
+        if (reply.delayMs > 0) {
+            // Later requests on this connection wait for this answer.
+            held_.insert(socket);
+            QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
+                held_.remove(socket);
+                write(socket, reply);
+                onReadable(socket);
+            });
+            return;
+        }
         write(socket, reply);
     }
 }
@@ -212,10 +271,18 @@ FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
     if (auto it = answers_.find(path); it != answers_.end() && it->times != 0) {
         if (it->times > 0)
             --it->times;
-        return Reply{it->status, it->body, it->contentType, it->action};
+        return Reply{it->status, it->body, it->contentType, it->action, it->delayMs};
     }
     if (path == "/plain")
         return Reply{200, "ok", "text/plain"};
+    if (path == "/ping")
+        return Reply{200, R"({"pong":true})"};
+    if (path == "/client/bootstrap")
+        return Reply{200, R"({"service":"client-api-gateway"})"};
+    if (path == "/health")
+        return Reply{200, R"({"ok":true})"};
+    if ((path == "/dns-query" || path == "/resolve") && entry.method == "GET")
+        return resolve(entry);
     if (path == "/client/device/register" && entry.method == "POST")
         return registerDevice(entry);
     if (!path.startsWith("/client/"))

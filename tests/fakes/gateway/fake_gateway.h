@@ -8,9 +8,16 @@
 // the envelope: "/client/echo/bytes" answers bytes, every other path a JSON
 // echo of what arrived. "/plain" answers "ok" unchecked.
 //
-// Knobs per instance: clock skew, a scripted answer per path (status and body,
-// close without answering, never answer), the next N requests refused, and
-// forgetting registrations. Every request is logged for assertions.
+// For discovery it also answers the health paths unsigned ("/ping" with
+// {"pong":true}, "/client/bootstrap" with {"service":"client-api-gateway"},
+// "/health" with {"ok":true}), serves manifests at any path (JSON, or base64
+// with line breaks), and resolves DNS TXT names in the JSON form of
+// DNS-over-HTTPS at "/dns-query" and "/resolve".
+//
+// Knobs per instance: the certificate it shows, clock skew, a scripted answer
+// per path (status and body, a delay, close without answering, never answer),
+// the next N requests refused, and forgetting registrations. Every request is
+// logged for assertions; a connection refused during its handshake logs none.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -24,6 +31,7 @@
 
 struct evp_pkey_st;
 
+class QSslConfiguration;
 class QSslServer;
 class QSslSocket;
 
@@ -38,6 +46,8 @@ struct GatewayLogEntry {
 
     std::optional<QByteArray> header(QByteArrayView name) const;
     QByteArray path() const;
+    // A query value, percent-decoded; none when absent.
+    std::optional<QByteArray> query(QByteArrayView name) const;
 };
 
 struct FakeAnswer {
@@ -46,15 +56,28 @@ struct FakeAnswer {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int times = -1; // requests it applies to; -1: every one
+    int times = -1;  // requests it applies to; -1: every one
+    int delayMs = 0; // the answer waits this long
 
     static FakeAnswer with(int status, QByteArray body, QByteArray contentType = "application/json")
     {
-        return FakeAnswer{Action::answer, status, std::move(body), std::move(contentType), -1};
+        return FakeAnswer{Action::answer, status, std::move(body), std::move(contentType), -1, 0};
     }
-    static FakeAnswer closing() { return FakeAnswer{Action::close, 0, {}, {}, -1}; }
-    static FakeAnswer never() { return FakeAnswer{Action::hang, 0, {}, {}, -1}; }
+    static FakeAnswer text(QByteArray body, int status = 200)
+    {
+        return with(status, std::move(body), "text/plain; charset=utf-8");
+    }
+    static FakeAnswer closing() { return FakeAnswer{Action::close, 0, {}, {}, -1, 0}; }
+    static FakeAnswer never() { return FakeAnswer{Action::hang, 0, {}, {}, -1, 0}; }
+    FakeAnswer after(int ms) const
+    {
+        FakeAnswer delayed = *this;
+        delayed.delayMs = ms;
+        return delayed;
+    }
 };
+
+enum class ManifestForm { json, base64 };
 
 enum class Refusal { timeSync, replayedNonce, unknownDevice };
 
@@ -66,7 +89,10 @@ public:
     // Listens on 127.0.0.1 (port 0: an ephemeral one).
     bool listen(quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const; // "https://127.0.0.1:<port>"
+    QString baseUrl() const;                       // "https://127.0.0.1:<port>"
+    QString baseUrlFor(const QString& host) const; // "https://<host>:<port>"
+    // The certificate and key it shows from the next connection on.
+    void setTlsConfiguration(const QSslConfiguration& config);
     const QString& name() const { return name_; }
 
     static constexpr qint64 timeWindowSeconds = 300;
@@ -80,6 +106,14 @@ public:
     void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
     void forgetRegistrations() { devices_.clear(); }
 
+    // A manifest document served at the path, as JSON or as base64 of it
+    // broken into lines.
+    void serveManifest(const QByteArray& path, const QByteArray& document, ManifestForm form = ManifestForm::json);
+    static QByteArray base64WithLineBreaks(const QByteArray& bytes);
+    // The resolver's JSON answer for a TXT name (query "name", "type" TXT);
+    // unknown names get {"Status":3}.
+    void setDnsTxtAnswer(const QByteArray& name, QByteArray answerJson) { dns_.insert(name, std::move(answerJson)); }
+
     const QList<GatewayLogEntry>& requests() const { return log_; }
     void clearLog() { log_.clear(); }
     // Requests to the path (query ignored).
@@ -92,6 +126,7 @@ private:
         QByteArray body;
         QByteArray contentType = "application/json";
         FakeAnswer::Action action = FakeAnswer::Action::answer;
+        int delayMs = 0;
     };
 
     void onReadable(QSslSocket* socket);
@@ -100,11 +135,13 @@ private:
     Reply checkSigned(const GatewayLogEntry& entry);
     Reply refusal(Refusal kind);
     void write(QSslSocket* socket, const Reply& reply);
+    Reply resolve(const GatewayLogEntry& entry) const;
 
     QString name_;
     QSslServer* server_;
     qint64 skew_ = 0;
     QHash<QByteArray, FakeAnswer> answers_;
+    QHash<QByteArray, QByteArray> dns_;
     QList<std::pair<Refusal, QByteArray>> refusals_;
     // (device id, app version) -> the registered public key.
     QHash<std::pair<QByteArray, QByteArray>, std::shared_ptr<evp_pkey_st>> devices_;
