@@ -71,18 +71,19 @@ TEST_F(ActionsFixture, SettingsChangesWithin600MsSaveOnceWithTheLastValue)
     EXPECT_EQ(secrets.removals, 0);
     EXPECT_FALSE(savedConfig());
 
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer sinceLast;
     for (int i = 1; i <= 10; ++i) {
+        if (i > 1)
+            QTest::qWait(40);
         c.update(patchClashConfigProvider(), [i](PatchClashConfig p) {
             p.mixedPort = 8000 + i;
             return p;
         });
-        QTest::qWait(40);
+        sinceLast.start();
     }
     EXPECT_EQ(secrets.removals, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.removals > 0; }, 3000));
-    EXPECT_GE(clock.elapsed(), 600 + 9 * 40);
+    EXPECT_GE(sinceLast.elapsed(), 560);   // a coarse timer may fire up to 5 % early
     QTest::qWait(700);
     EXPECT_EQ(secrets.removals, 1);
     ASSERT_TRUE(savedConfig());
