@@ -103,6 +103,7 @@ private:
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QObject> buildScope_;
     std::uint64_t version_ = 0;
+    std::uint64_t builds_ = 0;
     Freshness freshness_ = Freshness::dirty;
     bool queued_ = false;
     bool building_ = false;

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -25,11 +26,18 @@ namespace tovra {
 
 // ---- family arguments ------------------------------------------------------
 
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 template <class A>
 QString cellArgText(const A& a)
 {
     if constexpr (std::is_same_v<A, QString>)
         return a;
+    else if constexpr (IsOptional<A>::value)
+        return a ? cellArgText(*a) : QStringLiteral("null");
     else if constexpr (requires { enumQText(a); })
         return enumQText(a);
     else if constexpr (std::is_enum_v<A>)
@@ -283,6 +291,14 @@ public:
 
     // Number of built cells (for tests and diagnostics).
     int cellCount() const;
+    // How often the cell has been built (computed) since it was last created;
+    // 0 when it is not built (for tests and diagnostics).
+    template <class N>
+    std::uint64_t buildCount(const CellDef<N>& def) const
+    {
+        const CellNode* node = find(def.identity_.get(), def.arg_.get());
+        return node ? node->builds_ : 0;
+    }
 
 private:
     friend class CellNode;
