@@ -1,3 +1,4 @@
+#include "actions/app_container.h"
 #include "core/core_fixture.h"
 #include "database/database.h"
 #include "providers/app_state_cells.h"
@@ -7,6 +8,8 @@
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/tovra_runtime_config.h"
+#include "preferences/preferences.h"
+#include "support/fake_protected_storage.h"
 
 #include <QTest>
 
@@ -35,9 +38,12 @@ protected:
         const QList<Profile> profiles{profile(1, QStringLiteral("Work")), profile(5, QStringLiteral("tovra(2)")),
                                       profile(6, QStringLiteral("Custom"), OverwriteType::custom),
                                       profile(7, QStringLiteral("Script"), OverwriteType::script)};
-        cells = std::make_unique<StateContainer>(QList<CellOverride>{
-            CellOverride::value(coreControllerProvider(), controller.get()),
-            CellOverride::value(databaseProvider(), db.get()), CellOverride::value(profilesProvider(), profiles)});
+        // As start-up makes it, with the stand-in core and a temporary database.
+        cells = createStateContainer(AppState{}, Config{},
+                                     {CellOverride::value(preferencesProvider(), &noPreferences),
+                                      CellOverride::value(coreControllerProvider(), controller.get()),
+                                      CellOverride::value(databaseProvider(), db.get()),
+                                      CellOverride::value(profilesProvider(), profiles)});
     }
     void TearDown() override
     {
@@ -62,6 +68,8 @@ protected:
         return n;
     }
 
+    FakeProtectedStorage secrets;
+    Preferences noPreferences{nullptr, secrets};   // saves nothing anywhere
     QTemporaryDir dbDir;
     std::unique_ptr<Database> db = std::make_unique<Database>(dbDir.filePath(QStringLiteral("database.sqlite")));
     std::unique_ptr<CoreController> controller;
