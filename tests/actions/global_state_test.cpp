@@ -1,4 +1,5 @@
 #include "actions_fixture.h"
+#include "l10n/app_localizations.h"
 #include "network/request.h"
 #include "providers/app_state_cells.h"
 #include "providers/global_state.h"
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         ActionsFixture::SetUp();
+        AppLocalizations::load(Locale{QStringLiteral("en"), {}, QString()});
         state().setContainer(container.get());
         state().markAttached();
         state().setStatusQueue(&queue);
@@ -173,6 +175,14 @@ TEST_F(GlobalStateTest, ShowMessageOffersItsButtonsAndGivesTheAnswer)
 
     dialogs.answer.reset();   // dismissed
     EXPECT_EQ(runTask(state().showMessage(QStringLiteral("sure?"))), std::nullopt);
+
+    // The default texts are the current catalogue's.
+    AppLocalizations::load(Locale{QStringLiteral("zh"), {}, QStringLiteral("CN")});
+    runTask(state().showMessage(QStringLiteral("sure?")));
+    AppLocalizations::load(Locale{QStringLiteral("en"), {}, QString()});
+    EXPECT_EQ(dialogs.shown.last().title, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs.shown.last().buttons[0].label, QStringLiteral("取消"));
+    EXPECT_EQ(dialogs.shown.last().buttons[1].label, QStringLiteral("确定"));
 }
 
 TEST_F(GlobalStateTest, UserAgentIsTheUsersUnlessBlank)

@@ -227,6 +227,15 @@ TEST(AppStateCells, RealTunEnableFallsBackWhenUnwatched)
     c->set(realTunEnableProvider(), true);
     c->invalidate(realTunEnableProvider());
     EXPECT_FALSE(c->read(realTunEnableProvider()));
+
+    // Held across a turn of the event loop, as an operation that awaits.
+    auto hold = c->hold(realTunEnableProvider());
+    c->set(realTunEnableProvider(), true);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(c->read(realTunEnableProvider()));
+    hold.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(c->read(realTunEnableProvider()));
 }
 
 TEST(AppStateCells, CountersCountUp)

@@ -2,6 +2,8 @@
 
 #include "common/print.h"
 #include "common/utils.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_app_localizations.h"
 #include "models/log.h"
 #include "network/request.h"
 #include "platform/desktop/url_launcher.h"
@@ -96,16 +98,13 @@ void GlobalState::showNotifier(const QString& text, const std::optional<platform
 
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString text, MessageOptions options)
 {
-    // The catalogue's texts come with the localisation of the window; until
-    // then the English ones.
+    const AppLocalizations& texts = currentAppLocalizations();
     platform::DialogRequest request;
-    request.title = options.title.value_or(QStringLiteral("tip"));
+    request.title = options.title.value_or(texts.tip());
     request.body = std::move(text);
     if (options.cancelable)
-        request.buttons.append(
-            {options.cancelText.value_or(QStringLiteral("Cancel")), false, platform::DialogButton::Style::text});
-    request.buttons.append(
-        {options.confirmText.value_or(QStringLiteral("Confirm")), true, platform::DialogButton::Style::filled});
+        request.buttons.append({options.cancelText.value_or(texts.cancel()), false, platform::DialogButton::Style::text});
+    request.buttons.append({options.confirmText.value_or(texts.confirm()), true, platform::DialogButton::Style::filled});
     request.dismissible = options.dismissible;
     request.useRootNavigator = options.useRootNavigator;
     const std::optional<QVariant> closedWith = co_await showCommonDialog(std::move(request));

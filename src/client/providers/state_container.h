@@ -289,6 +289,17 @@ public:
     template <class N, class F>
     CellSubscription* listen(const CellDef<N>& def, QObject* owner, F&& fn, bool fireImmediately = false);
 
+    // Keeps the cell built while the returned object lives, as a watcher
+    // would: an operation that writes an auto cell and reads it back after an
+    // await holds it for that time, so the value it wrote is still there.
+    template <class N>
+    std::unique_ptr<QObject> hold(const CellDef<N>& def)
+    {
+        auto owner = std::make_unique<QObject>();
+        listen(def, owner.get(), [](const typename N::ValueType&) {});
+        return owner;
+    }
+
     // Number of built cells (for tests and diagnostics).
     int cellCount() const;
     // How often the cell has been built (computed) since it was last created;
