@@ -36,13 +36,6 @@ const ComputedCellDef<qint64>& mixedPortPart()
     return def;
 }
 
-const ComputedCellDef<Dns>& dnsPart()
-{
-    static const auto def = part<Dns>("dnsPart", patchClashConfigProvider(),
-                                      [](const PatchClashConfig& p) { return p.dns; });
-    return def;
-}
-
 // mode, mixed port, TUN enabled: what the tray shows of the core overrides.
 const ComputedCellDef<VM3<Mode, qint64, bool>>& trayPatchPart()
 {
