@@ -119,6 +119,10 @@ public:
     using Build = std::function<T(CellRef&)>;
     using Listener = std::function<void(const T& previous, const T& next)>;
 
+    // Whether listeners are told of next replacing previous: when the two
+    // differ by CellEquality<T>.
+    static bool updateShouldNotify(const T& previous, const T& next) { return !CellEquality<T>::equal(previous, next); }
+
     // The current value, brought up to date first.
     const T& state()
     {
@@ -174,7 +178,7 @@ private:
 
     void publish(T next)
     {
-        if (value_ && CellEquality<T>::equal(*value_, next)) {
+        if (value_ && !updateShouldNotify(*value_, next)) {
             // A type whose change test looks at part of the value only (the
             // asynchronous values: their data) still keeps the rest.
             if constexpr (CellEquality<T>::storesUnchanged)
