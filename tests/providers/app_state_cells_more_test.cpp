@@ -247,3 +247,20 @@ TEST(AppStateCells, CountersCountUp)
     EXPECT_EQ(c->read(sortNumProvider()), 1);
     EXPECT_EQ(c->read(checkIpNumProvider()), 2);
 }
+
+// The selection of a list view publishes by value, like every cell.
+TEST(AppStateCells, ItemsPublishBySetContents)
+{
+    std::unique_ptr<StateContainer> c(makeContainer());
+    const auto items = itemsProvider()(QStringLiteral("rules"));
+    QObject owner;
+    int told = 0;
+    c->listen(items, &owner, [&](const OrderedSet<QString>&) { ++told; });
+    c->update(items, [](OrderedSet<QString> s) {
+        s.insert(QStringLiteral("a"));
+        return s;
+    });
+    c->set(items, OrderedSet<QString>{QStringLiteral("a")});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(c->notifier(items).name(), QStringLiteral("itemsProvider(rules)"));
+}
