@@ -18,20 +18,33 @@ QString regionName(int r) { return QStringLiteral("region-%1").arg(r); }
 Json proxyObject(int i)
 {
     const std::string name = proxyName(i).toStdString();
-    return Json{{"name", name},        {"type", i % 3 ? "Shadowsocks" : "Vmess"},
-                {"udp", true},         {"xudp", false},
-                {"tfo", false},        {"mptcp", false},
-                {"smux", false},       {"alive", true},
-                {"interface", ""},     {"dialer-proxy", ""},
+    return Json{{"name", name},
+                {"type", i % 3 ? "Shadowsocks" : "Vmess"},
+                {"udp", true},
+                {"xudp", false},
+                {"tfo", false},
+                {"mptcp", false},
+                {"smux", false},
+                {"alive", true},
+                {"interface", ""},
+                {"dialer-proxy", ""},
                 {"history", Json::array({Json{{"time", "2024-05-06T07:08:09Z"}, {"delay", 100 + i % 300}}})},
                 {"extra", Json::object()}};
 }
 
 Json groupObject(const std::string& name, const char* type, const Json& members, const std::string& now)
 {
-    return Json{{"name", name},   {"type", type},  {"all", members},        {"now", now},  {"hidden", false},
-                {"icon", ""},     {"udp", true},   {"testUrl", ""},         {"alive", true},
-                {"history", Json::array()},        {"extra", Json::object()}};
+    return Json{{"name", name},
+                {"type", type},
+                {"all", members},
+                {"now", now},
+                {"hidden", false},
+                {"icon", ""},
+                {"udp", true},
+                {"testUrl", ""},
+                {"alive", true},
+                {"history", Json::array()},
+                {"extra", Json::object()}};
 }
 
 // GLOBAL lists every group and proxy, PROXY every proxy, each region 1/198th.
@@ -71,7 +84,9 @@ DelayMap delays()
 {
     OrderedMap<QString, std::optional<qint64>> byProxy;
     for (int i = 0; i < kProxies; ++i)
-        byProxy.insert(proxyName(i), i % 17 == 0 ? std::optional<qint64>(-1) : i % 11 == 0 ? std::nullopt : std::optional<qint64>(30 + (i * 7919) % 900));
+        byProxy.insert(proxyName(i), i % 17 == 0   ? std::optional<qint64>(-1)
+                                     : i % 11 == 0 ? std::nullopt
+                                                   : std::optional<qint64>(30 + (i * 7919) % 900));
     DelayMap map;
     map.insert(kTestUrl, byProxy);
     return map;

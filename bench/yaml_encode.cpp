@@ -38,8 +38,12 @@ Json proxy(int i)
                 {"ws-opts", {{"path", "/v2ray?ed=2048"}, {"headers", {{"Host", host}}}}},
                 {"udp", true}};
     case 1:
-        return {{"name", proxyName(i)},  {"type", "ss"},   {"server", host},
-                {"port", 20000 + i % 999}, {"cipher", "aes-256-gcm"}, {"password", "p@ss:" + std::to_string(i)},
+        return {{"name", proxyName(i)},
+                {"type", "ss"},
+                {"server", host},
+                {"port", 20000 + i % 999},
+                {"cipher", "aes-256-gcm"},
+                {"password", "p@ss:" + std::to_string(i)},
                 {"udp", true}};
     default:
         return {{"name", proxyName(i)},
@@ -65,8 +69,13 @@ Json configuration()
         {"external-controller", "127.0.0.1:9090"},
         {"unified-delay", true},
         {"geox-url", {{"geoip", "https://example.org/geoip.dat"}, {"mmdb", "https://example.org/geoip.metadb"}}},
-        {"tun", {{"enable", true}, {"stack", "mixed"}, {"device", "tovra"}, {"auto-route", true},
-                 {"dns-hijack", Json::array({"any:53"})}, {"route-exclude-address", Json::array()}}},
+        {"tun",
+         {{"enable", true},
+          {"stack", "mixed"},
+          {"device", "tovra"},
+          {"auto-route", true},
+          {"dns-hijack", Json::array({"any:53"})},
+          {"route-exclude-address", Json::array()}}},
         {"dns",
          {{"enable", true},
           {"ipv6", false},
@@ -109,13 +118,16 @@ Json configuration()
     }
     doc["proxy-groups"] = std::move(groups);
 
-    static const char* const kinds[] = {"DOMAIN-SUFFIX", "DOMAIN-KEYWORD", "DOMAIN", "IP-CIDR", "GEOSITE", "PROCESS-NAME"};
+    static const char* const kinds[] = {"DOMAIN-SUFFIX", "DOMAIN-KEYWORD", "DOMAIN",
+                                        "IP-CIDR",       "GEOSITE",        "PROCESS-NAME"};
     Json rules = Json::array();
     for (int r = 0; r < 49'999; ++r) {
         const int k = r % 6;
-        std::string value = k == 3 ? "10." + std::to_string(r % 256) + "." + std::to_string(r / 256 % 256) + ".0/24,no-resolve"
-                                   : "site" + std::to_string(r) + ".example.com";
-        rules.push_back(std::string(kinds[k]) + "," + value + "," + (r % 5 == 0 ? "DIRECT" : "🎯 Group " + std::to_string(r % 199 + 1)));
+        std::string value =
+            k == 3 ? "10." + std::to_string(r % 256) + "." + std::to_string(r / 256 % 256) + ".0/24,no-resolve"
+                   : "site" + std::to_string(r) + ".example.com";
+        rules.push_back(std::string(kinds[k]) + "," + value + ","
+                        + (r % 5 == 0 ? "DIRECT" : "🎯 Group " + std::to_string(r % 199 + 1)));
     }
     rules.push_back("MATCH,🚀 节点选择");
     doc["rules"] = std::move(rules);

@@ -69,10 +69,7 @@ QCoro::Task<void> failWithStack()
     co_return;
 }
 
-QCoro::Task<int> answer()
-{
-    co_return 42;
-}
+QCoro::Task<int> answer() { co_return 42; }
 
 } // namespace
 
@@ -81,7 +78,8 @@ TEST_F(GlobalStateTest, SafeRunLogsAndReportsAFailureAndGivesNone)
     bool ended = false;
     SafeRunOptions options;
     options.onEnd = [&] { ended = true; };
-    const std::optional<int> result = runTask(state().safeRun([] { return failWith(QStringLiteral("boom")); }, options));
+    const std::optional<int> result =
+        runTask(state().safeRun([] { return failWith(QStringLiteral("boom")); }, options));
     EXPECT_FALSE(result);
     EXPECT_TRUE(ended);
     EXPECT_EQ(warnings(), QStringList{QStringLiteral("[APP] null ===> boom, ")});
@@ -173,7 +171,7 @@ TEST_F(GlobalStateTest, ShowMessageOffersItsButtonsAndGivesTheAnswer)
     EXPECT_EQ(request.buttons[0].label, QStringLiteral("Keep"));
     EXPECT_EQ(request.buttons[1].label, QStringLiteral("Confirm"));
 
-    dialogs.answer.reset();   // dismissed
+    dialogs.answer.reset(); // dismissed
     EXPECT_EQ(runTask(state().showMessage(QStringLiteral("sure?"))), std::nullopt);
 
     // The default texts are the current catalogue's.
@@ -211,8 +209,8 @@ TEST_F(GlobalStateTest, UserAgentIsTheUsersUnlessBlank)
 
 TEST_F(GlobalStateTest, OpenUrlOpensOnlyWebAddressesWithAHost)
 {
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "http://", "https:///path", "not a url",
-                            "ftp://example.com/"}) {
+    for (const char* bad :
+         {"file:///etc/passwd", "javascript:alert(1)", "http://", "https:///path", "not a url", "ftp://example.com/"}) {
         EXPECT_THROW(runTask(state().openUrl(QString::fromUtf8(bad))), std::invalid_argument) << bad;
     }
     EXPECT_TRUE(launcher.opened.isEmpty());

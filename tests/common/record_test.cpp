@@ -30,9 +30,16 @@ struct Sample {
     bool operator==(const Sample&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(port).key("mixed-port"), TOVRA_FIELD(on), TOVRA_FIELD(label), TOVRA_FIELD(ua),
-                          TOVRA_FIELD(mode), TOVRA_FIELD(names), TOVRA_FIELD(hosts), TOVRA_FIELD(unfold),
-                          TOVRA_FIELD(inner), TOVRA_FIELD(password).secret()};
+        return std::tuple{TOVRA_FIELD(port).key("mixed-port"),
+                          TOVRA_FIELD(on),
+                          TOVRA_FIELD(label),
+                          TOVRA_FIELD(ua),
+                          TOVRA_FIELD(mode),
+                          TOVRA_FIELD(names),
+                          TOVRA_FIELD(hosts),
+                          TOVRA_FIELD(unfold),
+                          TOVRA_FIELD(inner),
+                          TOVRA_FIELD(password).secret()};
     }
 };
 
@@ -54,9 +61,10 @@ TEST(Record, WriterKeepsFieldOrderAndReaderRoundTrips)
     s.unfold.insert(QStringLiteral("g2"));
     s.unfold.insert(QStringLiteral("g1"));
     const Json j = toJson(s);
-    EXPECT_EQ(j.dump(),
-              R"({"mixed-port":7890,"on":true,"label":"x","ua":"agent","mode":"rule","names":["a"],)"
-              R"("hosts":{"z.example":"1.1.1.1","a.example":"2.2.2.2"},"unfold":["g2","g1"],"inner":{"count":3},"password":""})");
+    EXPECT_EQ(
+        j.dump(),
+        R"({"mixed-port":7890,"on":true,"label":"x","ua":"agent","mode":"rule","names":["a"],)"
+        R"("hosts":{"z.example":"1.1.1.1","a.example":"2.2.2.2"},"unfold":["g2","g1"],"inner":{"count":3},"password":""})");
     EXPECT_EQ(fromJson<Sample>(j), s);
     EXPECT_EQ(fromJson<Sample>(Json::object()), Sample{});
 }
@@ -79,9 +87,9 @@ TEST(Record, IntegersTakeTheIntegerPartAndStayExact)
 
 TEST(Record, WrongKindFailsTheWholeReading)
 {
-    for (const char* text : {R"({"mixed-port":"7890"})", R"({"on":1})", R"({"label":2})", R"({"names":"a"})",
-                             R"({"names":["a",1]})", R"({"hosts":{"a":["b"]}})", R"({"inner":[]})",
-                             R"({"inner":{"count":"3"}})", R"({"mode":1})", R"([])"}) {
+    for (const char* text :
+         {R"({"mixed-port":"7890"})", R"({"on":1})", R"({"label":2})", R"({"names":"a"})", R"({"names":["a",1]})",
+          R"({"hosts":{"a":["b"]}})", R"({"inner":[]})", R"({"inner":{"count":"3"}})", R"({"mode":1})", R"([])"}) {
         EXPECT_THROW(fromJson<Sample>(Json::parse(text)), JsonReadError) << text;
     }
 }

@@ -105,8 +105,8 @@ TEST(NumExt, Traffic)
 TEST(NumExt, FixedRoundsToOneDecimalAndDropsATrailingZero)
 {
     const std::pair<double, const char*> cases[] = {
-        {1.04, "1"},   {1.26, "1.3"}, {1023, "1023"}, {0, "0"},      {1.25, "1.3"},
-        {1.75, "1.8"}, {-1.25, "-1.3"}, {0.05, "0.1"}, {99.95, "100"}, {-0.5, "-0.5"},
+        {1.04, "1"},   {1.26, "1.3"},   {1023, "1023"}, {0, "0"},       {1.25, "1.3"},
+        {1.75, "1.8"}, {-1.25, "-1.3"}, {0.05, "0.1"},  {99.95, "100"}, {-0.5, "-0.5"},
     };
     for (auto [v, text] : cases)
         EXPECT_EQ(fixed(v), QString::fromLatin1(text)) << v;
@@ -128,7 +128,9 @@ TEST(ByteChunkConverter, PassesEachChunkOnAsOneListInOrder)
     bool closed = false;
     auto sink = uint8ListToListIntConverter().startChunkedConversion([&](QList<int> l) { out.append(l); },
                                                                      [&] { closed = true; });
-    sink.add(QByteArrayView("\x00\xff" "a", 3));
+    sink.add(QByteArrayView("\x00\xff"
+                            "a",
+                            3));
     sink.add(QByteArrayView());
     sink.close();
     sink.add(QByteArrayView("b"));

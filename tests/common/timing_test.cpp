@@ -56,10 +56,13 @@ TEST(Debouncer, RunsOnceAfterTheLastCallWithItsArguments)
     QElapsedTimer sinceLast;
     qint64 firedAfter = -1;
     for (int i = 1; i <= 5; ++i) {
-        d.call(FunctionTag::updateGroups, [&, i] {
-            runs.append(i);
-            firedAfter = sinceLast.elapsed();
-        }, 100ms);
+        d.call(
+            FunctionTag::updateGroups,
+            [&, i] {
+                runs.append(i);
+                firedAfter = sinceLast.elapsed();
+            },
+            100ms);
         sinceLast.start();
         QTest::qWait(5); // well inside the window: each call restarts it
     }
@@ -75,8 +78,10 @@ TEST(Debouncer, TagsDoNotAffectEachOther)
 {
     Debouncer d;
     QList<FunctionTag> runs;
-    d.call(FunctionTag::applyProfile, [&] { runs.append(FunctionTag::applyProfile); }, 20ms);
-    d.call(FunctionTag::updateConfig, [&] { runs.append(FunctionTag::updateConfig); }, 30ms);
+    d.call(
+        FunctionTag::applyProfile, [&] { runs.append(FunctionTag::applyProfile); }, 20ms);
+    d.call(
+        FunctionTag::updateConfig, [&] { runs.append(FunctionTag::updateConfig); }, 30ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 2; }, 2000));
     EXPECT_EQ(runs, (QList<FunctionTag>{FunctionTag::applyProfile, FunctionTag::updateConfig}));
 }
@@ -85,9 +90,11 @@ TEST(Debouncer, AFailingJobDoesNotStopLaterOnes)
 {
     Debouncer d;
     int runs = 0;
-    d.call(FunctionTag::checkIp, [] { throw std::runtime_error("boom"); }, 1ms);
+    d.call(
+        FunctionTag::checkIp, [] { throw std::runtime_error("boom"); }, 1ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isPending(FunctionTag::checkIp); }, 2000));
-    d.call(FunctionTag::checkIp, [&] { ++runs; }, 1ms);
+    d.call(
+        FunctionTag::checkIp, [&] { ++runs; }, 1ms);
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000));
 }
 
@@ -95,13 +102,16 @@ TEST(Throttler, FireRunsAtOnceAndDropsCallsInsideTheWindow)
 {
     Throttler t;
     int runs = 0;
-    EXPECT_FALSE(t.call(FunctionTag::renderPause, [&] { ++runs; }, 40ms, true));
+    EXPECT_FALSE(t.call(
+        FunctionTag::renderPause, [&] { ++runs; }, 40ms, true));
     EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(t.call(FunctionTag::renderPause, [&] { runs += 100; }, 40ms, true));
+    EXPECT_TRUE(t.call(
+        FunctionTag::renderPause, [&] { runs += 100; }, 40ms, true));
     EXPECT_EQ(runs, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !t.isPending(FunctionTag::renderPause); }, 2000));
     EXPECT_EQ(runs, 1); // the window's end runs nothing
-    EXPECT_FALSE(t.call(FunctionTag::renderPause, [&] { ++runs; }, 40ms, true));
+    EXPECT_FALSE(t.call(
+        FunctionTag::renderPause, [&] { ++runs; }, 40ms, true));
     EXPECT_EQ(runs, 2);
 }
 
@@ -109,8 +119,10 @@ TEST(Throttler, WithoutFireRunsTheFirstCallAtTheEndOfTheWindow)
 {
     Throttler t;
     QList<int> runs;
-    EXPECT_FALSE(t.call(FunctionTag::suspend, [&] { runs.append(1); }, 30ms));
-    EXPECT_TRUE(t.call(FunctionTag::suspend, [&] { runs.append(2); }, 30ms));
+    EXPECT_FALSE(t.call(
+        FunctionTag::suspend, [&] { runs.append(1); }, 30ms));
+    EXPECT_TRUE(t.call(
+        FunctionTag::suspend, [&] { runs.append(2); }, 30ms));
     EXPECT_TRUE(runs.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 2000));
     EXPECT_EQ(runs, QList<int>{1});
@@ -121,10 +133,12 @@ TEST(Throttler, CancelDropsThePendingWorkAndReopensTheTag)
 {
     Throttler t;
     QList<int> runs;
-    t.call(FunctionTag::renderPause, [&] { runs.append(1); }, 20ms);
+    t.call(
+        FunctionTag::renderPause, [&] { runs.append(1); }, 20ms);
     t.cancel();
     EXPECT_FALSE(t.isPending(FunctionTag::renderPause));
-    EXPECT_FALSE(t.call(FunctionTag::renderPause, [&] { runs.append(2); }, 20ms));
+    EXPECT_FALSE(t.call(
+        FunctionTag::renderPause, [&] { runs.append(2); }, 20ms));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 2000));
     QTest::qWait(40);
     EXPECT_EQ(runs, QList<int>{2});
@@ -190,7 +204,8 @@ TEST(WithTimeout, YieldsAnEarlyResultAndStillRunsOnLastAfterTheLimit)
     QElapsedTimer clock;
     clock.start();
     qint64 lastAt = -1;
-    int result = test::runTask(withTimeout<int>(later(7, 20ms), 60ms, [] { return -1; }, [&] { lastAt = clock.elapsed(); }));
+    int result = test::runTask(withTimeout<int>(
+        later(7, 20ms), 60ms, [] { return -1; }, [&] { lastAt = clock.elapsed(); }));
     EXPECT_EQ(result, 7);
     EXPECT_EQ(lastAt, -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastAt >= 0; }, 2000));

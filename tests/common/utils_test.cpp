@@ -18,8 +18,8 @@ TEST(Utils, OverwriteLabels)
         {"x(007)", "x(8)"},
         {"x(000)", "x(1)"},
         {"", "(1)"},
-        {"n(99999999999999999999999)", "n(100000000000000000000000)"},   // beyond 64 bits
-        {"a(\u0663)", "a(\u0663)(1)"},   // only ASCII digits count
+        {"n(99999999999999999999999)", "n(100000000000000000000000)"}, // beyond 64 bits
+        {"a(\u0663)", "a(\u0663)(1)"},                                 // only ASCII digits count
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(utils().getOverwriteLabel(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
@@ -36,10 +36,10 @@ TEST(Utils, FileNameForDisposition)
         {"attachment; filename=  bare.yaml  ", "bare.yaml"},
         {"attachment", std::nullopt},
         {"attachment; name=x", std::nullopt},
-        {"attachment; filename=\"open", std::nullopt},          // unterminated quote
-        {"attachment; filename=\"a\" junk", std::nullopt},      // junk after a quoted value
-        {"attachment; filename*=UTF-8''bad%zz", std::nullopt},  // bad escape
-        {"attachment; filename*=UTF-8''%FF%FE", std::nullopt},  // not UTF-8
+        {"attachment; filename=\"open", std::nullopt},         // unterminated quote
+        {"attachment; filename=\"a\" junk", std::nullopt},     // junk after a quoted value
+        {"attachment; filename*=UTF-8''bad%zz", std::nullopt}, // bad escape
+        {"attachment; filename*=UTF-8''%FF%FE", std::nullopt}, // not UTF-8
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(utils().getFileNameForDisposition(in), out) << in.value_or("(none)").toStdString();

@@ -73,7 +73,8 @@ TEST_F(CoreControllerTest, everyRequestReadsThePlausibleAnswersOfTheCore)
     EXPECT_EQ(runTask(controller.validateConfig(u"/x.yaml"_qs)), QString());
     EXPECT_EQ(runTask(controller.setupConfig(u"mixed-port: 7890\n"_qs, SetupParams{})), QString());
     EXPECT_EQ(runTask(controller.updateConfig(UpdateParams{})), QString());
-    EXPECT_EQ(runTask(controller.getDelay(u"https://t"_qs, u"node-a"_qs, 3000)), (Delay{u"node-a"_qs, u"https://t"_qs, 42}));
+    EXPECT_EQ(runTask(controller.getDelay(u"https://t"_qs, u"node-a"_qs, 3000)),
+              (Delay{u"node-a"_qs, u"https://t"_qs, 42}));
     EXPECT_EQ(runTask(controller.getTraffic(true)), (Traffic{100, 200}));
     EXPECT_EQ(runTask(controller.getExternalProviders()).size(), 1);
     EXPECT_EQ(runTask(controller.getExternalProvider(u"sub"_qs))->name, u"sub"_qs);
@@ -138,7 +139,8 @@ TEST_F(CoreControllerTest, aConfigurationErrorOfTheCoreIsThrownWithItsMessage)
     // An unknown id and a reply without id change nothing; then the answer.
     peer.sendMessage(Json({{"method", "getConfigFromData"}, {"data", "x"}, {"id", "nope"}}).dump());
     peer.sendMessage(Json({{"method", "getConfigFromData"}, {"data", "x"}}).dump());
-    peer.sendMessage(Json({{"method", "getConfigFromData"}, {"data", "bad config"}, {"id", sent["id"]}, {"code", -1}}).dump());
+    peer.sendMessage(
+        Json({{"method", "getConfigFromData"}, {"data", "bad config"}, {"id", sent["id"]}, {"code", -1}}).dump());
     peer.sendMessage(Json({{"method", "getConfigFromData"}, {"data", {}}, {"id", sent["id"]}, {"code", 0}}).dump());
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(error);

@@ -17,10 +17,7 @@ using tovra::test::waitUntil;
 
 namespace {
 
-QByteArray frame(int type, const QByteArray& payload = {})
-{
-    return QByteArray(1, char(type)) + payload;
-}
+QByteArray frame(int type, const QByteArray& payload = {}) { return QByteArray(1, char(type)) + payload; }
 
 TEST(IPCCoreTransportFrames, actsOnEachFrameTypeAsTabled)
 {
@@ -31,12 +28,12 @@ TEST(IPCCoreTransportFrames, actsOnEachFrameTypeAsTabled)
     transport.onDisconnected = [&] { ++disconnections; };
     QSignalSpy connectedSpy(&transport, &IPCCoreTransport::connectedChanged);
 
-    transport.handleFrame({});                 // nothing at all
-    transport.handleFrame(frame(1));           // connected before ready
-    transport.handleFrame(frame(1, "junk"));   // second connected: no change
+    transport.handleFrame({});               // nothing at all
+    transport.handleFrame(frame(1));         // connected before ready
+    transport.handleFrame(frame(1, "junk")); // second connected: no change
     transport.handleFrame(frame(0));
     transport.handleFrame(frame(0));
-    transport.handleFrame(frame(3));           // one-byte data frame
+    transport.handleFrame(frame(3)); // one-byte data frame
     transport.handleFrame(frame(3, "{\"a\":1}"));
     transport.handleFrame(frame(4, "boom"));
     transport.handleFrame(frame(5, "x"));
@@ -47,9 +44,9 @@ TEST(IPCCoreTransportFrames, actsOnEachFrameTypeAsTabled)
     EXPECT_TRUE(transport.isConnected());
     EXPECT_EQ(connectedSpy.count(), 1);
     EXPECT_EQ(data, (QList<QByteArray>{QByteArray(), "{\"a\":1}"}));
-    EXPECT_EQ(log.lines, (QStringList{u"IPC Connected"_qs, u"IPC Connected"_qs, u"IPC Ready"_qs, u"IPC Ready"_qs,
-                                      u"IPC error: boom"_qs, u"IPC unknown frame type: 5"_qs,
-                                      u"IPC unknown frame type: 200"_qs}));
+    EXPECT_EQ(log.lines,
+              (QStringList{u"IPC Connected"_qs, u"IPC Connected"_qs, u"IPC Ready"_qs, u"IPC Ready"_qs,
+                           u"IPC error: boom"_qs, u"IPC unknown frame type: 5"_qs, u"IPC unknown frame type: 200"_qs}));
 
     // A disconnection is handled even without a connected core.
     transport.handleFrame(frame(2));

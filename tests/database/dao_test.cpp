@@ -37,7 +37,8 @@ TEST_F(DaoTest, ProfileWithoutLabelIsRefusedBeforeWriting)
         FAIL() << "no error";
     } catch (const InvalidDataException& e) {
         EXPECT_EQ(QString::fromStdString(e.what()),
-                  u"Sorry, "_s + toString(c) + u" cannot be used for that because: \n• label: This value was required, but isn't present\n"_s);
+                  u"Sorry, "_s + toString(c)
+                      + u" cannot be used for that because: \n• label: This value was required, but isn't present\n"_s);
     }
     EXPECT_TRUE(toString(c).startsWith(u"ProfilesCompanion(id: Value(1), label: Value.absent(), "_s));
     EXPECT_TRUE(wait(db().profilesDao().query().get()).isEmpty());
@@ -55,7 +56,8 @@ TEST_F(DaoTest, NullInNotNullColumnIsRefusedButNullableNullIsStored)
         wait(put(db(), db().scripts, script));
         FAIL();
     } catch (const InvalidDataException& e) {
-        EXPECT_TRUE(QString::fromStdString(e.what()).endsWith(u"• lastUpdateTime: This value was required, but isn't present\n"_s));
+        EXPECT_TRUE(QString::fromStdString(e.what()).endsWith(
+            u"• lastUpdateTime: This value was required, but isn't present\n"_s));
     }
 }
 
@@ -81,8 +83,11 @@ TEST_F(DaoTest, ProfilesKeepDisplayOrderAndRoundTrip)
     EXPECT_EQ(stored[1].autoUpdateDuration, std::chrono::milliseconds(1500));
     EXPECT_FALSE(stored[1].subscriptionInfo.has_value());
     closeDb();
-    EXPECT_EQ(rows(u"SELECT selected_map, unfold_set, subscription_info, overwrite_type, last_update_date FROM profiles WHERE id = 30"_s),
-              (QList<QList<SqlValue>>{{text("{\"组\":\"节点\"}"), text("[\"g\"]"), SqlValue{}, text("standard"), qint64(1700000000)}}));
+    EXPECT_EQ(
+        rows(
+            u"SELECT selected_map, unfold_set, subscription_info, overwrite_type, last_update_date FROM profiles WHERE id = 30"_s),
+        (QList<QList<SqlValue>>{
+            {text("{\"组\":\"节点\"}"), text("[\"g\"]"), SqlValue{}, text("standard"), qint64(1700000000)}}));
 
     wait(db().profilesDao().setAll({}));
     EXPECT_TRUE(wait(db().profilesDao().query().get()).isEmpty());
@@ -106,9 +111,8 @@ TEST_F(DaoTest, AddedRulesAreGlobalFirstThenTheProfilesWithoutDisabledOnes)
     for (int i = 1; i <= 6; ++i)
         rules.append(rule(i, u"r%1"_s.arg(i)));
     const QList<ProfileRuleLink> links{
-        {std::nullopt, 1, std::nullopt, {}},      {std::nullopt, 2, std::nullopt, {}},
-        {std::nullopt, 3, std::nullopt, {}},      {7, 4, RuleScene::added, {}},
-        {7, 5, RuleScene::added, {}},             {7, 3, RuleScene::disabled, {}},
+        {std::nullopt, 1, std::nullopt, {}}, {std::nullopt, 2, std::nullopt, {}}, {std::nullopt, 3, std::nullopt, {}},
+        {7, 4, RuleScene::added, {}},        {7, 5, RuleScene::added, {}},        {7, 3, RuleScene::disabled, {}},
         {7, 6, RuleScene::custom, {}},
     };
     Batch batch;
@@ -132,14 +136,14 @@ TEST_F(DaoTest, RestoredLinksAndGroupsTakeKeysInListOrder)
 {
     wait(db().profilesDao().setAll({profile(1, u"p"_s), profile(2, u"q"_s)}));
     Batch batch;
-    db().rulesDao().restoreWithBatch(batch, {rule(10, u"a"_s), rule(11, u"b"_s)},
-                                     {{1, 10, RuleScene::added, u"zz"_s}, {2, 11, RuleScene::custom, {}},
-                                      {std::nullopt, 10, std::nullopt, {}}});
+    db().rulesDao().restoreWithBatch(
+        batch, {rule(10, u"a"_s), rule(11, u"b"_s)},
+        {{1, 10, RuleScene::added, u"zz"_s}, {2, 11, RuleScene::custom, {}}, {std::nullopt, 10, std::nullopt, {}}});
     db().proxyGroupsDao().setAllWithBatch(batch, {group(2, 1, u"G2"_s), group(1, 1, u"G1"_s), group(3, 2, u"other"_s)});
     wait(db().batch(std::move(batch)));
     EXPECT_EQ(rows(u"SELECT id, \"order\" FROM profile_rule_mapping ORDER BY \"order\""_s),
-              (QList<QList<SqlValue>>{{text("1_10_added"), text("a0")}, {text("2_11_custom"), text("a1")},
-                                       {text("10"), text("a2")}}));
+              (QList<QList<SqlValue>>{
+                  {text("1_10_added"), text("a0")}, {text("2_11_custom"), text("a1")}, {text("10"), text("a2")}}));
     const auto groups = wait(db().proxyGroupsDao().query(1).get());
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].name, u"G2"_s);
@@ -163,8 +167,9 @@ TEST_F(DaoTest, ProxyGroupColumnsKeepAbsentApartFromEmptyAndFalse)
     EXPECT_EQ(back[0].lazy, false);
     EXPECT_FALSE(back[0].hidden.has_value());
     closeDb();
-    EXPECT_EQ(rows(u"SELECT type, proxies, use, lazy, disable_u_d_p, hidden FROM proxy_groups"_s),
-              (QList<QList<SqlValue>>{{text("load-balance"), SqlValue{}, text("[]"), qint64(0), qint64(1), SqlValue{}}}));
+    EXPECT_EQ(
+        rows(u"SELECT type, proxies, use, lazy, disable_u_d_p, hidden FROM proxy_groups"_s),
+        (QList<QList<SqlValue>>{{text("load-balance"), SqlValue{}, text("[]"), qint64(0), qint64(1), SqlValue{}}}));
 }
 
 TEST_F(DaoTest, StoredValuesThatDoNotDecodeFailTheQuery)
@@ -175,7 +180,8 @@ TEST_F(DaoTest, StoredValuesThatDoNotDecodeFailTheQuery)
     };
     const Case cases[] = {
         {"proxy_groups", "INSERT INTO proxy_groups (id, profile_id, name, type) VALUES (1, 1, 'g', 'LOAD_BALANCE')"},
-        {"proxy_groups", "INSERT INTO proxy_groups (id, profile_id, name, type, proxies) VALUES (1, 1, 'g', 'select', '{}')"},
+        {"proxy_groups",
+         "INSERT INTO proxy_groups (id, profile_id, name, type, proxies) VALUES (1, 1, 'g', 'select', '{}')"},
         {"profiles", "INSERT INTO profiles (id, label, url, overwrite_type, auto_update_duration_millis, auto_update, "
                      "selected_map, unfold_set) VALUES (1, 'p', 'u', 'STANDARD', 0, 0, '{}', '[]')"},
     };

@@ -70,7 +70,7 @@ TEST_F(DbCellsTest, ProfilesFollowTheStoredListAndShowPutsAtOnce)
 {
     wait(db().profilesDao().setAll({profile(1, u"a"_s), profile(2, u"b"_s)}));
     cells().listen(profilesProvider(), watcher(), [](const QList<Profile>&) {});
-    EXPECT_TRUE(cells().read(profilesProvider()).isEmpty());   // before the first delivery
+    EXPECT_TRUE(cells().read(profilesProvider()).isEmpty()); // before the first delivery
     expectProfilesSettleOnStored();
     ASSERT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{1, 2}));
 
@@ -135,7 +135,7 @@ TEST_F(DbCellsTest, AFailedProfileInsertLeavesTheCellEqualToTheDatabase)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].label, u"uno"_s);
     expectProfilesSettleOnStored();
-    QTest::qWait(30);   // a late delivery must not change that
+    QTest::qWait(30); // a late delivery must not change that
     EXPECT_EQ(cells().read(profilesProvider()), stored);
 }
 

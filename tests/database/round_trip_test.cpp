@@ -68,19 +68,20 @@ TEST_F(RoundTripTest, Profiles)
     for (const Profile& p : {a, b})
         wait(put(db(), db().profiles, toCompanion(p)));
     EXPECT_EQ(wait(db().profilesDao().query().get()), (QList<Profile>{a, b}));
-    expectFirstRow(db().profiles, {{u"id"_s, qint64(11)},
-                                   {u"label"_s, text("label")},
-                                   {u"current_group_name"_s, text("current group")},
-                                   {u"url"_s, text("https://example.com/sub")},
-                                   {u"last_update_date"_s, qint64(1700000012)},
-                                   {u"overwrite_type"_s, text("script")},
-                                   {u"script_id"_s, qint64(18)},
-                                   {u"auto_update_duration_millis"_s, qint64(3600013)},
-                                   {u"subscription_info"_s, text(R"({"upload":14,"download":15,"total":16,"expire":17})")},
-                                   {u"auto_update"_s, qint64(0)},
-                                   {u"selected_map"_s, text(R"({"group":"proxy"})")},
-                                   {u"unfold_set"_s, text(R"(["unfolded"])")},
-                                   {u"order"_s, qint64(19)}});
+    expectFirstRow(db().profiles,
+                   {{u"id"_s, qint64(11)},
+                    {u"label"_s, text("label")},
+                    {u"current_group_name"_s, text("current group")},
+                    {u"url"_s, text("https://example.com/sub")},
+                    {u"last_update_date"_s, qint64(1700000012)},
+                    {u"overwrite_type"_s, text("script")},
+                    {u"script_id"_s, qint64(18)},
+                    {u"auto_update_duration_millis"_s, qint64(3600013)},
+                    {u"subscription_info"_s, text(R"({"upload":14,"download":15,"total":16,"expire":17})")},
+                    {u"auto_update"_s, qint64(0)},
+                    {u"selected_map"_s, text(R"({"group":"proxy"})")},
+                    {u"unfold_set"_s, text(R"(["unfolded"])")},
+                    {u"order"_s, qint64(19)}});
 }
 
 TEST_F(RoundTripTest, Rules)
@@ -214,7 +215,8 @@ TEST_F(RoundTripTest, IconRecords)
     const IconRecord a{u"https://example.com/icon.png"_s, 71};
     wait(db().run<void>([&](SqlConnection& c) { upsertColumns(c, db().iconRecords, toColumns(a)); }));
     EXPECT_EQ(stored(db().iconRecords), QList<IconRecord>{a});
-    expectFirstRow(db().iconRecords, {{u"url"_s, text("https://example.com/icon.png")}, {u"last_accessed"_s, qint64(71)}});
+    expectFirstRow(db().iconRecords,
+                   {{u"url"_s, text("https://example.com/icon.png")}, {u"last_accessed"_s, qint64(71)}});
 }
 
 } // namespace

@@ -8,11 +8,16 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QStringList kEntities{u"profiles"_s,        u"scripts"_s,
-                            u"rules"_s,           u"profile_rule_mapping"_s,
-                            u"proxy_groups"_s,    u"icon_records"_s,
-                            u"idx_rule_target"_s, u"idx_profile_scene_order"_s,
-                            u"idx_profile_name_order"_s, u"last_accessed_url"_s};
+const QStringList kEntities{u"profiles"_s,
+                            u"scripts"_s,
+                            u"rules"_s,
+                            u"profile_rule_mapping"_s,
+                            u"proxy_groups"_s,
+                            u"icon_records"_s,
+                            u"idx_rule_target"_s,
+                            u"idx_profile_scene_order"_s,
+                            u"idx_profile_name_order"_s,
+                            u"last_accessed_url"_s};
 
 using SchemaTest = DbTest;
 
@@ -29,14 +34,16 @@ TEST_F(SchemaTest, NewFileGetsTenEntitiesInOrderAndVersionTwoPrivately)
               text("CREATE INDEX idx_profile_name_order ON proxy_groups (profile_id, name, \"order\")"));
     EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'last_accessed_url'"_s),
               text("CREATE INDEX last_accessed_url ON icon_records (last_accessed, url)"));
-    EXPECT_EQ(QFile::permissions(path()) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+    EXPECT_EQ(QFile::permissions(path())
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::Permissions());
     // An INTEGER id is SQLite's row id; the key is a table constraint.
-    EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'rules'"_s),
-              text("CREATE TABLE \"rules\" (\"id\" INTEGER NOT NULL, \"rule_action\" TEXT NOT NULL, \"content\" TEXT NULL, "
-                   "\"rule_target\" TEXT NULL, \"rule_provider\" TEXT NULL, \"sub_rule\" TEXT NULL, \"no_resolve\" INTEGER "
-                   "NOT NULL DEFAULT 0 CHECK (\"no_resolve\" IN (0, 1)), \"src\" INTEGER NOT NULL DEFAULT 0 CHECK (\"src\" "
-                   "IN (0, 1)), PRIMARY KEY (\"id\"))"));
+    EXPECT_EQ(
+        scalar(u"SELECT sql FROM sqlite_master WHERE name = 'rules'"_s),
+        text("CREATE TABLE \"rules\" (\"id\" INTEGER NOT NULL, \"rule_action\" TEXT NOT NULL, \"content\" TEXT NULL, "
+             "\"rule_target\" TEXT NULL, \"rule_provider\" TEXT NULL, \"sub_rule\" TEXT NULL, \"no_resolve\" INTEGER "
+             "NOT NULL DEFAULT 0 CHECK (\"no_resolve\" IN (0, 1)), \"src\" INTEGER NOT NULL DEFAULT 0 CHECK (\"src\" "
+             "IN (0, 1)), PRIMARY KEY (\"id\"))"));
 }
 
 // What a new file holds, and what the query layer knows of each column
@@ -49,7 +56,8 @@ QString schemaDump(const QList<QList<SqlValue>>& master, const Database& db)
             out += (std::holds_alternative<QString>(v) ? std::get<QString>(v) : u"NULL"_s) + u'\n';
         out += u'\n';
     }
-    const TableInfo* tables[] = {&db.profiles, &db.scripts, &db.rules, &db.profileRuleLinks, &db.proxyGroups, &db.iconRecords};
+    const TableInfo* tables[] = {&db.profiles,         &db.scripts,     &db.rules,
+                                 &db.profileRuleLinks, &db.proxyGroups, &db.iconRecords};
     for (const TableInfo* t : tables) {
         out += t->createTableSql() + u'\n';
         for (const auto& c : t->columns())
@@ -66,7 +74,8 @@ QString schemaDump(const QList<QList<SqlValue>>& master, const Database& db)
 TEST_F(SchemaTest, NewFileSchemaIsExactlyTheStoredOne)
 {
     wait(db().run<int>([](SqlConnection&) { return 0; }));
-    const QString dump = schemaDump(rows(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s), db());
+    const QString dump =
+        schemaDump(rows(u"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"_s), db());
     QFile stored(QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/database_schema.txt"));
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(dump.toStdString(), stored.readAll().toStdString());

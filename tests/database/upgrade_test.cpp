@@ -21,11 +21,15 @@ protected:
         raw(u"PRAGMA user_version = 1"_s);
     }
     void addRule(qint64 id, const SqlValue& line) { raw(u"INSERT INTO rules (id, value) VALUES (?, ?)"_s, {id, line}); }
-    void addLink(const QString& id, const SqlValue& profileId, qint64 ruleId, const SqlValue& scene, const SqlValue& order)
+    void addLink(const QString& id, const SqlValue& profileId, qint64 ruleId, const SqlValue& scene,
+                 const SqlValue& order)
     {
         raw(u"INSERT INTO profile_rule_mapping VALUES (?, ?, ?, ?, ?)"_s, {id, profileId, ruleId, scene, order});
     }
-    void open() { wait(db().run<int>([](SqlConnection&) { return 0; })); }
+    void open()
+    {
+        wait(db().run<int>([](SqlConnection&) { return 0; }));
+    }
     QStringList ruleColumns()
     {
         QStringList names;
@@ -43,7 +47,7 @@ TEST_F(UpgradeTest, SplitsRuleLinesIntoColumns)
     closeDb();
     EXPECT_EQ(rows(u"SELECT rule_action, content, rule_target, rule_provider, sub_rule, no_resolve, src FROM rules"_s),
               (QList<QList<SqlValue>>{{text("DOMAIN_KEYWORD"), text("ads"), text("REJECT"), SqlValue{}, SqlValue{},
-                                        qint64(0), qint64(0)}}));
+                                       qint64(0), qint64(0)}}));
     EXPECT_FALSE(ruleColumns().contains(u"value"_s));
     EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
     // Only a new file gets the other indexes.

@@ -67,7 +67,8 @@ TEST_F(WatchTest, WatchedQueryDeliversEveryCommittedChangeAndStopsWithItsOwner)
 {
     auto owner = std::make_unique<QObject>();
     QList<int> sizes;
-    db().rulesDao().queryGlobalAddedRules().watch(owner.get(), [&](const QList<Rule>& rules) { sizes.append(int(rules.size())); });
+    db().rulesDao().queryGlobalAddedRules().watch(owner.get(),
+                                                  [&](const QList<Rule>& rules) { sizes.append(int(rules.size())); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }));
     Rule r;
     r.id = 5;

@@ -31,8 +31,9 @@ TEST(Enum, UnknownTextFailsWithTheTable)
 TEST(Enum, GroupTypeParseIgnoresCase)
 {
     const std::pair<const char*, GroupType> accepted[] = {
-        {"select", GroupType::Selector},    {"Selector", GroupType::Selector},   {"URL-TEST", GroupType::URLTest},
-        {"UrlTest", GroupType::URLTest},    {"fallback", GroupType::Fallback},   {"LoadBalance", GroupType::LoadBalance},
+        {"select", GroupType::Selector},          {"Selector", GroupType::Selector},
+        {"URL-TEST", GroupType::URLTest},         {"UrlTest", GroupType::URLTest},
+        {"fallback", GroupType::Fallback},        {"LoadBalance", GroupType::LoadBalance},
         {"load-balance", GroupType::LoadBalance}, {"RELAY", GroupType::Relay}};
     for (const auto& [text, type] : accepted)
         EXPECT_EQ(parseGroupType(QString::fromLatin1(text)), type) << text;

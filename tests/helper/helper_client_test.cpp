@@ -12,8 +12,8 @@
 
 using namespace tovra;
 using namespace std::chrono_literals;
-using tovra::test::runTask;
 using tovra::test::LoopbackHttpServer;
+using tovra::test::runTask;
 using Answer = LoopbackHttpServer::Answer;
 
 namespace {
@@ -27,12 +27,8 @@ TEST(HelperClient, pingIsTrueOnlyForOkWithStatus200AndCarriesTheToken)
         bool expected;
     };
     const Case cases[] = {
-        {{200, "ok"}, true},
-        {{200, "ok\n"}, true},
-        {{200, "OK"}, false},
-        {{401, "unauthorized"}, false},
-        {{204, ""}, false},
-        {{200, "", "", true}, false}, // silent: the limit passes
+        {{200, "ok"}, true}, {{200, "ok\n"}, true},        {{200, "OK"}, false}, {{401, "unauthorized"}, false},
+        {{204, ""}, false},  {{200, "", "", true}, false}, // silent: the limit passes
     };
     for (const auto& c : cases) {
         LoopbackHttpServer server;
@@ -93,8 +89,8 @@ TEST(HelperClient, startSendsTheCorePathAndArgumentAndNeedsAnEmptyAnswer)
         EXPECT_EQ(start.method, "POST");
         EXPECT_EQ(start.headers.value("content-type"), "application/json");
         const Json body = Json::parse(start.body.toStdString());
-        EXPECT_EQ(body.dump(), Json({{"path", appPath().corePath().toStdString()},
-                                     {"arg", "\\\\.\\pipe\\tovraCore_42"}}).dump());
+        EXPECT_EQ(body.dump(),
+                  Json({{"path", appPath().corePath().toStdString()}, {"arg", "\\\\.\\pipe\\tovraCore_42"}}).dump());
         EXPECT_EQ(start.body.toStdString(), body.dump()); // compact
         EXPECT_EQ(server.requests()[1].method, "POST");
         EXPECT_TRUE(server.requests()[1].body.isEmpty());

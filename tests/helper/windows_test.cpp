@@ -99,7 +99,8 @@ TEST_F(WindowsTest, theStateComesFromTheHelperFirstThenFromTheServiceManager)
         SCOPED_TRACE(c.name);
         helper.answer("/status", c.status.isEmpty() ? LoopbackHttpServer::Answer{401, "unauthorized"}
                                                     : LoopbackHttpServer::Answer{200, c.status, "application/json"});
-        helper.answer("/ping", c.ping ? LoopbackHttpServer::Answer{200, "ok"} : LoopbackHttpServer::Answer{401, "unauthorized"});
+        helper.answer("/ping",
+                      c.ping ? LoopbackHttpServer::Answer{200, "ok"} : LoopbackHttpServer::Answer{401, "unauthorized"});
         sc(c.scOutput, c.scCode);
         QFile::remove(calls());
         auto windows = control(c.token);
@@ -123,12 +124,15 @@ TEST_F(WindowsTest, aServiceManagerThatCannotBeRunOrHangsCountsAsNone)
 TEST_F(WindowsTest, installationArgumentTexts)
 {
     const QString path = u"/opt/tovra/tovraHelperService.exe"_qs;
-    EXPECT_EQ(Windows::registerArguments(Status::none, path),
-              u"/c sc create tovraHelperService binPath= \"/opt/tovra/tovraHelperService.exe\" start= auto && sc start tovraHelperService"_qs);
-    EXPECT_EQ(Windows::registerArguments(Status::repairRequired, path),
-              u"/c taskkill /F /IM tovraHelperService.exe & sc delete tovraHelperService & sc create tovraHelperService binPath= \"/opt/tovra/tovraHelperService.exe\" start= auto && sc start tovraHelperService"_qs);
-    EXPECT_EQ(Windows::reinstallArguments(path),
-              u"/c taskkill /F /IM tovraHelperService.exe & sc stop tovraHelperService & sc delete tovraHelperService & sc create tovraHelperService binPath= \"/opt/tovra/tovraHelperService.exe\" start= auto && sc start tovraHelperService"_qs);
+    EXPECT_EQ(
+        Windows::registerArguments(Status::none, path),
+        u"/c sc create tovraHelperService binPath= \"/opt/tovra/tovraHelperService.exe\" start= auto && sc start tovraHelperService"_qs);
+    EXPECT_EQ(
+        Windows::registerArguments(Status::repairRequired, path),
+        u"/c taskkill /F /IM tovraHelperService.exe & sc delete tovraHelperService & sc create tovraHelperService binPath= \"/opt/tovra/tovraHelperService.exe\" start= auto && sc start tovraHelperService"_qs);
+    EXPECT_EQ(
+        Windows::reinstallArguments(path),
+        u"/c taskkill /F /IM tovraHelperService.exe & sc stop tovraHelperService & sc delete tovraHelperService & sc create tovraHelperService binPath= \"/opt/tovra/tovraHelperService.exe\" start= auto && sc start tovraHelperService"_qs);
 }
 
 TEST_F(WindowsTest, aDeclinedElevationStillPollsAndReportsFailure)
@@ -176,8 +180,10 @@ TEST_F(WindowsTest, aStoppedServiceIsStartedAndPolledUntilItRuns)
     helper.answer("/ping", {401, "unauthorized"});
     // Stopped until "sc start" has run, then running.
     const QByteArray started = dir.filePath(u"started"_qs).toUtf8();
-    tool(u"sc"_qs, "if [ \"$1\" = start ]; then touch '" + started + "'; exit 0; fi\n"
-                   "if [ -e '" + started + "' ]; then echo 'STATE : 4  RUNNING'; else echo 'STATE : 1  STOPPED'; fi");
+    tool(u"sc"_qs, "if [ \"$1\" = start ]; then touch '" + started
+                       + "'; exit 0; fi\n"
+                         "if [ -e '"
+                       + started + "' ]; then echo 'STATE : 4  RUNNING'; else echo 'STATE : 1  STOPPED'; fi");
     auto windows = control();
     // A running service whose helper does not answer is repairRequired, not running.
     const auto result = runTask(windows.startInstalledServiceAction());
@@ -197,8 +203,10 @@ TEST(WindowsTunServiceMessage, everyStateHasItsText)
     EXPECT_EQ(windowsTunServiceMessageForStatus(Status::running), u"TUN 后台服务已就绪"_qs);
     EXPECT_EQ(windowsTunServiceMessageForStatus(Status::presence), u"正在启动 TUN 后台服务..."_qs);
     EXPECT_EQ(windowsTunServiceMessageForStatus(Status::installedStopped), u"正在启动 TUN 后台服务..."_qs);
-    EXPECT_EQ(windowsTunServiceMessageForStatus(Status::none), u"TUN 后台服务未安装，请到设置 > 网络诊断修复后台服务"_qs);
-    EXPECT_EQ(windowsTunServiceMessageForStatus(Status::unknown), u"TUN 后台服务状态异常，请到设置 > 网络诊断修复后台服务"_qs);
+    EXPECT_EQ(windowsTunServiceMessageForStatus(Status::none),
+              u"TUN 后台服务未安装，请到设置 > 网络诊断修复后台服务"_qs);
+    EXPECT_EQ(windowsTunServiceMessageForStatus(Status::unknown),
+              u"TUN 后台服务状态异常，请到设置 > 网络诊断修复后台服务"_qs);
 }
 
 } // namespace

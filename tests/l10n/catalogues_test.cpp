@@ -70,10 +70,16 @@ TEST(Catalogues, EveryCatalogueAnswersForExactlyTheExpectedKeys)
 
 TEST(Catalogues, TheSameTwentyKeysHaveMessageFunctionsEverywhere)
 {
-    const std::set<std::string_view> functionKeys{
-        "daysAgo", "deleteMultipTip", "deleteTip", "details", "emptyTip", "existsTip", "hoursAgo",
-        "invalidPolicy", "invalidProxy", "invalidProxyProvider", "invalidSubRule", "locationPermissionGuide",
-        "minutesAgo", "monthsAgo", "nullTip", "numberTip", "portTip", "selectedCountTitle", "urlTip", "yearsAgo"};
+    const std::set<std::string_view> functionKeys{"daysAgo",        "deleteMultipTip",
+                                                  "deleteTip",      "details",
+                                                  "emptyTip",       "existsTip",
+                                                  "hoursAgo",       "invalidPolicy",
+                                                  "invalidProxy",   "invalidProxyProvider",
+                                                  "invalidSubRule", "locationPermissionGuide",
+                                                  "minutesAgo",     "monthsAgo",
+                                                  "nullTip",        "numberTip",
+                                                  "portTip",        "selectedCountTitle",
+                                                  "urlTip",         "yearsAgo"};
     for (const Catalogue& c : catalogues) {
         for (const MessageEntry& entry : c.lookup.entries()) {
             EXPECT_EQ(entry.function != nullptr, functionKeys.contains(entry.key)) << c.name << " " << entry.key;
@@ -102,7 +108,8 @@ TEST(Catalogues, LookedUpKeysHaveTheirTextsInEveryLanguage)
         {"addProfile", "Add Profile", "添加配置", "プロファイルを追加", "Добавить профиль"},
         {"doYouWantToPass", "Do you want to pass", "是否要通过", "通過させますか？", "Вы хотите пропустить"},
         {"createProfile", "Create Profile", "创建配置", "Create Profile", "Create Profile"},
-        {"discoverNewVersion", "Discover the new version", "发现新版本", "新バージョンを発見", "Обнаружена новая версия"},
+        {"discoverNewVersion", "Discover the new version", "发现新版本", "新バージョンを発見",
+         "Обнаружена новая версия"},
         {"goDownload", "Go to download", "前往下载", "ダウンロードへ", "Перейти к загрузке"},
         {"checkUpdate", "Check for updates", "检查更新", "更新を確認", "Проверить обновления"},
         {"checkUpdateError", "The current application is already the latest version", "当前应用已经是最新版了",
@@ -129,9 +136,18 @@ TEST(Catalogues, LookedUpKeysHaveTheirTextsInEveryLanguage)
 
 TEST(Catalogues, UntranslatedKeysHoldTheEnglishText)
 {
-    const char* both[] = {"batteryOptimizationDesc", "createProfile", "excludeSsids", "excludeSsidsDesc",
-                          "ignoreBatteryOptimization", "locationPermission", "locationPermissionDesc",
-                          "locationPermissionRequired", "onDemand", "onDemandDesc", "prerequisites", "ssidsEmpty"};
+    const char* both[] = {"batteryOptimizationDesc",
+                          "createProfile",
+                          "excludeSsids",
+                          "excludeSsidsDesc",
+                          "ignoreBatteryOptimization",
+                          "locationPermission",
+                          "locationPermissionDesc",
+                          "locationPermissionRequired",
+                          "onDemand",
+                          "onDemandDesc",
+                          "prerequisites",
+                          "ssidsEmpty"};
     for (const char* key : both) {
         EXPECT_EQ(text("ja", key), text("en", key)) << key;
         EXPECT_EQ(text("ru", key), text("en", key)) << key;

@@ -10,10 +10,7 @@
 namespace tovra {
 namespace {
 
-Locale locale(const char* text)
-{
-    return *getLocaleForString(QString::fromUtf8(text));
-}
+Locale locale(const char* text) { return *getLocaleForString(QString::fromUtf8(text)); }
 
 TEST(LocaleNames, CanonicalFormsAndLanguageParts)
 {
@@ -227,9 +224,9 @@ TEST(LocaleChoice, TheViewResolvesAgainstTheOfferedLocales)
         {{"de_DE"}, "zh_CN"},
         {{"de_DE", "en_US"}, "en"},
         {{"de_DE", "ja_JP"}, "zh_CN"},
-        {{"fr_TW"}, "zh_TW"},                // same country
+        {{"fr_TW"}, "zh_TW"}, // same country
         {{"en_US", "en_GB"}, "en"},
-        {{"zh", "zh_TW"}, "zh_TW"},          // the next one of the same language matches better
+        {{"zh", "zh_TW"}, "zh_TW"}, // the next one of the same language matches better
         {{"en_AU", "zh_TW"}, "en"},
         {{"de_DE", "en_AU", "zh_TW"}, "zh_TW"}, // a language match does not stop a better later one
         {{}, "zh_CN"},
@@ -266,11 +263,8 @@ TEST(LocaleChoice, StartUpLoadsTheSystemLocaleUntilTheViewResolvesIt)
         const char* viewConfirm;
     };
     const Row rows[] = {
-        {"ja_JP", "確認", "确定"},
-        {"ru_RU", "Подтвердить", "确定"},
-        {"de_DE", "Confirm", "确定"},
-        {"en_US", "Confirm", "Confirm"},
-        {"zh_TW", "确定", "确定"},
+        {"ja_JP", "確認", "确定"},       {"ru_RU", "Подтвердить", "确定"}, {"de_DE", "Confirm", "确定"},
+        {"en_US", "Confirm", "Confirm"}, {"zh_TW", "确定", "确定"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.system);

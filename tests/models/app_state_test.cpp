@@ -21,14 +21,15 @@ TEST(AppState, ANewRun)
 
     s.delayMap.insert(QStringLiteral("u"), {{QStringLiteral("p"), 12}});
     s.logs.add(Log{LogLevel::info, QStringLiteral("up"), QStringLiteral("2024-05-06 07:08:09")});
-    EXPECT_EQ(toString(s),
-              QStringLiteral("AppState(isInit: false, backBlock: false, pageLabel: PageLabel.dashboard, packages: [], "
-                             "sortNum: 0, viewSize: Size(0.0, 0.0), sideWidth: 0.0, delayMap: {u: {p: 12}}, groups: [], "
-                             "checkIpNum: 0, brightness: Brightness.dark, runTime: null, providers: [], localIp: null, "
-                             "requests: [], version: 10, logs: [Log(logLevel: LogLevel.info, payload: up, dateTime: "
-                             "2024-05-06 07:08:09)], traffics: [], totalTraffic: Traffic(up: 0.0, down: 0.0), "
-                             "realTunEnable: false, loading: false, systemUiOverlayStyle: SystemUiOverlayStyle(), "
-                             "coreStatus: CoreStatus.connecting)"));
+    EXPECT_EQ(
+        toString(s),
+        QStringLiteral("AppState(isInit: false, backBlock: false, pageLabel: PageLabel.dashboard, packages: [], "
+                       "sortNum: 0, viewSize: Size(0.0, 0.0), sideWidth: 0.0, delayMap: {u: {p: 12}}, groups: [], "
+                       "checkIpNum: 0, brightness: Brightness.dark, runTime: null, providers: [], localIp: null, "
+                       "requests: [], version: 10, logs: [Log(logLevel: LogLevel.info, payload: up, dateTime: "
+                       "2024-05-06 07:08:09)], traffics: [], totalTraffic: Traffic(up: 0.0, down: 0.0), "
+                       "realTunEnable: false, loading: false, systemUiOverlayStyle: SystemUiOverlayStyle(), "
+                       "coreStatus: CoreStatus.connecting)"));
 }
 
 TEST(AppState, BoundedListsCompareByIdentity)

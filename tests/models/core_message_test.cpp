@@ -41,14 +41,16 @@ TEST(CoreMessages, RequestCarriesParamsAsJsonText)
 
 TEST(CoreMessages, ReplyReading)
 {
-    const auto ok = fromJson<ActionResult>(Json::parse(R"({"method":"getProxies","data":{"all":[]},"id":"getProxies#1"})"));
+    const auto ok =
+        fromJson<ActionResult>(Json::parse(R"({"method":"getProxies","data":{"all":[]},"id":"getProxies#1"})"));
     EXPECT_EQ(ok.method, ActionMethod::getProxies);
     EXPECT_EQ(ok.code, ResultType::success);
     EXPECT_EQ(ok.id, QStringLiteral("getProxies#1"));
     EXPECT_EQ(ok.toResult(), Result<Json>::success(Json::parse(R"({"all":[]})")));
     EXPECT_EQ(toJson(ok).dump(), R"({"method":"getProxies","data":{"all":[]},"id":"getProxies#1","code":0})");
 
-    const auto failed = fromJson<ActionResult>(Json::parse(R"({"method":"getConfig","data":"bad file","id":"x","code":-1})"));
+    const auto failed =
+        fromJson<ActionResult>(Json::parse(R"({"method":"getConfig","data":"bad file","id":"x","code":-1})"));
     EXPECT_EQ(failed.toResult(), Result<Json>::error(QStringLiteral("bad file")));
     const auto noData = fromJson<ActionResult>(Json::parse(R"({"method":"getConfig","id":"x","code":-1})"));
     EXPECT_EQ(noData.toResult().message, QStringLiteral("null"));
@@ -56,8 +58,12 @@ TEST(CoreMessages, ReplyReading)
 
     EXPECT_EQ(readFailure(R"({"method":"getConfig","id":"x","code":1})"),
               "`1` is not one of the supported values: 0, -1");
-    EXPECT_EQ(readFailure(R"({"method":"getconfig","id":"","data":{"type":"log","data":{}}})").rfind("`getconfig` is not one of the supported values: message, initClash, ", 0), 0u);
-    EXPECT_EQ(readFailure(R"({"id":"","data":{"type":"log","data":{}}})").rfind("A value must be provided. Supported values: message, ", 0), 0u);
+    EXPECT_EQ(readFailure(R"({"method":"getconfig","id":"","data":{"type":"log","data":{}}})")
+                  .rfind("`getconfig` is not one of the supported values: message, initClash, ", 0),
+              0u);
+    EXPECT_EQ(readFailure(R"({"id":"","data":{"type":"log","data":{}}})")
+                  .rfind("A value must be provided. Supported values: message, ", 0),
+              0u);
     EXPECT_NE(readFailure(R"({"method":"getConfig","id":5})"), "no failure");
     EXPECT_NE(readFailure(R"([1,2])"), "no failure");
 }

@@ -25,9 +25,11 @@ TEST(Group, ReadsTheCoreSpellings)
     EXPECT_THROW(fromJson<Group>(Json{{"type", 1}, {"name", "x"}}), JsonReadError);
     EXPECT_THROW(fromJson<Group>(Json{{"type", "select"}}), JsonReadError);
 
-    const auto g = fromJson<Group>(Json::parse(R"({"type":"Fallback","name":"f","all":[{"name":"a","type":"ss"}],"now":"a"})"));
-    EXPECT_EQ(toJson(g).dump(),
-              R"({"type":"fallback","all":[{"name":"a","type":"ss","now":null}],"now":"a","hidden":null,"testUrl":null,"icon":"","name":"f"})");
+    const auto g =
+        fromJson<Group>(Json::parse(R"({"type":"Fallback","name":"f","all":[{"name":"a","type":"ss"}],"now":"a"})"));
+    EXPECT_EQ(
+        toJson(g).dump(),
+        R"({"type":"fallback","all":[{"name":"a","type":"ss","now":null}],"now":"a","hidden":null,"testUrl":null,"icon":"","name":"f"})");
 }
 
 TEST(Group, CurrentSelectedName)
@@ -39,9 +41,9 @@ TEST(Group, CurrentSelectedName)
         const char* shown;
     };
     const Case cases[] = {
-        {GroupType::URLTest, "B", "A", "B"},  {GroupType::URLTest, "", "A", "A"},
+        {GroupType::URLTest, "B", "A", "B"},           {GroupType::URLTest, "", "A", "A"},
         {GroupType::Fallback, std::nullopt, "A", "A"}, {GroupType::Selector, "B", "A", "A"},
-        {GroupType::Selector, "B", "", "B"},  {GroupType::Selector, std::nullopt, "", ""},
+        {GroupType::Selector, "B", "", "B"},           {GroupType::Selector, std::nullopt, "", ""},
     };
     for (const auto& c : cases) {
         Group g;
@@ -84,10 +86,11 @@ TEST(ProxiesData, TurnsIntoGroupsInTheCoresOrder)
     // Taking the reply over reads the same record as copying from it.
     Json reply = toJson(data);
     EXPECT_EQ(ProxiesData::take(std::move(reply)), data);
-    for (const char* text : {R"({"proxies":{}})", R"({"all":[]})", R"({"proxies":[],"all":[]})",
-                             R"({"proxies":{},"all":[1]})", R"([])"})
+    for (const char* text :
+         {R"({"proxies":{}})", R"({"all":[]})", R"({"proxies":[],"all":[]})", R"({"proxies":{},"all":[1]})", R"([])"})
         EXPECT_THROW(ProxiesData::take(Json::parse(text)), JsonReadError) << text;
-    const auto bad = fromJson<ProxiesData>(Json::parse(R"({"proxies":{"g":{"type":"Selector","all":["a"]}},"all":["g"]})"));
+    const auto bad =
+        fromJson<ProxiesData>(Json::parse(R"({"proxies":{"g":{"type":"Selector","all":["a"]}},"all":["g"]})"));
     EXPECT_THROW(bad.groups(), JsonReadError); // a group without a name
 }
 
@@ -106,10 +109,12 @@ TEST(DelayState, SortsKnownThenUntestedThenFailed)
 
 TEST(Log, StampedWhenRead)
 {
-    const auto log = fromJson<Log>(Json::parse(R"({"LogLevel":"error","Payload":"x","dateTime":"1999-01-01 00:00:00"})"));
+    const auto log =
+        fromJson<Log>(Json::parse(R"({"LogLevel":"error","Payload":"x","dateTime":"1999-01-01 00:00:00"})"));
     EXPECT_EQ(log.logLevel, LogLevel::error);
     EXPECT_NE(log.dateTime, QStringLiteral("1999-01-01 00:00:00"));
-    EXPECT_TRUE(QDateTime::fromString(log.dateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid()) << log.dateTime.toStdString();
+    EXPECT_TRUE(QDateTime::fromString(log.dateTime, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
+        << log.dateTime.toStdString();
     EXPECT_EQ(log.dateTime.size(), 19);
 
     const auto empty = fromJson<Log>(Json::object());
@@ -119,7 +124,8 @@ TEST(Log, StampedWhenRead)
     EXPECT_THROW(fromJson<Log>(Json::parse(R"({"LogLevel":"fatal"})")), JsonReadError);
 
     EXPECT_EQ(Log::app(QStringLiteral("hi")).logLevel, LogLevel::info);
-    EXPECT_EQ(toJson(Log{LogLevel::warning, "p", "t"}).dump(), R"({"LogLevel":"warning","Payload":"p","dateTime":"t"})");
+    EXPECT_EQ(toJson(Log{LogLevel::warning, "p", "t"}).dump(),
+              R"({"LogLevel":"warning","Payload":"p","dateTime":"t"})");
 }
 
 TEST(Traffic, KeepsFractions)
@@ -149,7 +155,8 @@ TEST(TrackerInfo, ReadsAConnection)
     EXPECT_FALSE(info.downloadSpeed);
     EXPECT_EQ(info.metadata.dnsMode, DnsMode::fakeIp);
     EXPECT_EQ(info.metadata.sourceGeoIP, QList<QString>({"CN"}));
-    EXPECT_EQ(info.start.toMSecsSinceEpoch(), QDateTime(QDate(2024, 5, 5), QTime(23, 8, 9, 123), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_EQ(info.start.toMSecsSinceEpoch(),
+              QDateTime(QDate(2024, 5, 5), QTime(23, 8, 9, 123), Qt::UTC).toMSecsSinceEpoch());
     EXPECT_EQ(fromJson<TrackerInfo>(toJson(info)), info);
 
     Json bad = j;
@@ -165,7 +172,8 @@ TEST(TrackerInfo, ReadsAConnection)
 
 TEST(ExternalProvider, SubscriptionFiguresUseCapitalisedKeys)
 {
-    Json j = Json::parse(R"({"name":"p","type":"Proxy","count":3.7,"vehicle-type":"HTTP","update-at":"2024-05-06T07:08:09Z"})");
+    Json j = Json::parse(
+        R"({"name":"p","type":"Proxy","count":3.7,"vehicle-type":"HTTP","update-at":"2024-05-06T07:08:09Z"})");
     auto p = fromJson<ExternalProvider>(j);
     EXPECT_EQ(p.count, 3);
     EXPECT_FALSE(p.subscriptionInfo);

@@ -24,7 +24,8 @@ TEST(DerivedState, SetupStatesCompareByContent)
     EXPECT_EQ(a, b);
     b.profileLastUpdateDate = 1001;
     EXPECT_NE(a, b);
-    EXPECT_TRUE(toString(a).startsWith(QStringLiteral("SetupState(profileId: 1, profileLastUpdateDate: 1000, overwriteType: OverwriteType.standard, rules: [], ")));
+    EXPECT_TRUE(toString(a).startsWith(QStringLiteral(
+        "SetupState(profileId: 1, profileLastUpdateDate: 1000, overwriteType: OverwriteType.standard, rules: [], ")));
 }
 
 TEST(DerivedState, DefaultsOfMessagesAndMigration)
@@ -33,7 +34,8 @@ TEST(DerivedState, DefaultsOfMessagesAndMigration)
     m.id = QStringLiteral("id");
     m.text = QStringLiteral("hi");
     EXPECT_EQ(m.duration, std::chrono::seconds(3));
-    EXPECT_EQ(toString(m), QStringLiteral("CommonMessage(id: id, text: hi, duration: 0:00:03.000000, actionState: null)"));
+    EXPECT_EQ(toString(m),
+              QStringLiteral("CommonMessage(id: id, text: hi, duration: 0:00:03.000000, actionState: null)"));
 
     auto run = std::make_shared<const std::function<void()>>([] {});
     CommonMessage withAction = m;
@@ -53,7 +55,8 @@ TEST(DerivedState, SnapshotsCompareByValue)
     ProxyState a{true, true, {QStringLiteral("localhost")}, 7890};
     EXPECT_EQ(a, (ProxyState{true, true, {QStringLiteral("localhost")}, 7890}));
     EXPECT_NE(a, (ProxyState{true, true, {}, 7890}));
-    EXPECT_EQ(toString(a), QStringLiteral("ProxyState(isStart: true, systemProxy: true, bassDomain: [localhost], port: 7890)"));
+    EXPECT_EQ(toString(a),
+              QStringLiteral("ProxyState(isStart: true, systemProxy: true, bassDomain: [localhost], port: 7890)"));
 
     NetworkDetectionState n{false, IpInfo{QStringLiteral("1.2.3.4"), QStringLiteral("DE")}};
     EXPECT_EQ(n, (NetworkDetectionState{false, IpInfo{QStringLiteral("1.2.3.4"), QStringLiteral("DE")}}));
@@ -94,8 +97,9 @@ TEST(UpdateParams, WritesTheCoresKeysInOrder)
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items())
         keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"tun", "mixed-port", "allow-lan", "find-process-mode", "mode", "log-level",
-                                               "ipv6", "tcp-concurrent", "external-controller", "unified-delay"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"tun", "mixed-port", "allow-lan", "find-process-mode", "mode", "log-level",
+                                        "ipv6", "tcp-concurrent", "external-controller", "unified-delay"}));
     EXPECT_EQ(j.at("external-controller"), "");
     p.externalController = ExternalControllerStatus::open;
     EXPECT_EQ(toJson(p).at("external-controller"), "127.0.0.1:9090");

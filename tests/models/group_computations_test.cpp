@@ -97,7 +97,8 @@ TEST(GroupComputations, GroupTestUrlOverridesTheDefaultForItsMembers)
     DelayMap delays;
     delays.insert("https/g", {{"a", 200}, {"b", 100}});
     delays.insert("https/default", {{"a", 1}, {"b", 300}});
-    EXPECT_EQ(names(computeSort("https/default", delays, groups, {}, ProxiesSortType::delay)[0]), QStringList({"b", "a"}));
+    EXPECT_EQ(names(computeSort("https/default", delays, groups, {}, ProxiesSortType::delay)[0]),
+              QStringList({"b", "a"}));
 }
 
 } // namespace

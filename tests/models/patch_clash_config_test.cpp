@@ -5,10 +5,7 @@
 namespace tovra {
 namespace {
 
-PatchClashConfig read(const char* text)
-{
-    return fromJson<PatchClashConfig>(Json::parse(text));
-}
+PatchClashConfig read(const char* text) { return fromJson<PatchClashConfig>(Json::parse(text)); }
 
 TEST(PatchClashConfig, DefaultIsTheEmptyObjectAndWritesTheCoreKeysInOrder)
 {
@@ -18,15 +15,18 @@ TEST(PatchClashConfig, DefaultIsTheEmptyObjectAndWritesTheCoreKeysInOrder)
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items())
         keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"mixed-port", "socks-port", "port", "redir-port", "tproxy-port", "mode",
-                                               "allow-lan", "log-level", "ipv6", "find-process-mode",
-                                               "keep-alive-interval", "unified-delay", "tcp-concurrent", "tun", "dns",
-                                               "geox-url", "geodata-loader", "global-ua", "external-controller",
-                                               "hosts"}));
+    EXPECT_EQ(
+        keys,
+        (std::vector<std::string>{
+            "mixed-port",          "socks-port", "port", "redir-port",        "tproxy-port",         "mode",
+            "allow-lan",           "log-level",  "ipv6", "find-process-mode", "keep-alive-interval", "unified-delay",
+            "tcp-concurrent",      "tun",        "dns",  "geox-url",          "geodata-loader",      "global-ua",
+            "external-controller", "hosts"}));
     EXPECT_EQ(j["mixed-port"], 7890);
     EXPECT_EQ(j["tun"]["device"], "tovra");
-    EXPECT_EQ(j["tun"].dump(),
-              R"({"enable":false,"device":"tovra","auto-route":false,"stack":"mixed","dns-hijack":["any:53"],"route-address":[]})");
+    EXPECT_EQ(
+        j["tun"].dump(),
+        R"({"enable":false,"device":"tovra","auto-route":false,"stack":"mixed","dns-hijack":["any:53"],"route-address":[]})");
     EXPECT_EQ(j["external-controller"], "");
     EXPECT_TRUE(j["global-ua"].is_null());
     EXPECT_EQ(j["hosts"], Json::object());
@@ -71,8 +71,8 @@ TEST(PatchClashConfig, ReadsValuesByTheCoreRules)
 
 TEST(PatchClashConfig, FindProcessModeOutsideItsTableReadsAsAlways)
 {
-    for (const char* text : {R"({"find-process-mode":"strict"})", R"({"find-process-mode":"Off"})",
-                             R"({"find-process-mode":3})"})
+    for (const char* text :
+         {R"({"find-process-mode":"strict"})", R"({"find-process-mode":"Off"})", R"({"find-process-mode":3})"})
         EXPECT_EQ(read(text).findProcessMode, FindProcessMode::always) << text;
 }
 
@@ -84,7 +84,8 @@ TEST(PatchClashConfig, StrictFieldsFailTheWholeReading)
     };
     const Case cases[] = {
         {R"({"mode":"Rule"})", "`Rule` is not one of the supported values: rule, global, direct"},
-        {R"({"external-controller":"0.0.0.0:9090"})", "`0.0.0.0:9090` is not one of the supported values: , 127.0.0.1:9090"},
+        {R"({"external-controller":"0.0.0.0:9090"})",
+         "`0.0.0.0:9090` is not one of the supported values: , 127.0.0.1:9090"},
         {R"({"log-level":"trace"})", "`trace` is not one of the supported values: debug, info, warning, error, silent"},
         {R"({"geodata-loader":"fast"})", "`fast` is not one of the supported values: standard, memconservative"},
         {R"({"dns":"1.1.1.1"})", ""},
@@ -125,7 +126,8 @@ TEST(PatchClashConfig, FaultsInsideTheLenientSectionsGiveTheirWholeDefault)
     EXPECT_EQ(read(R"({"tun":null,"dns":null,"geox-url":null})"), PatchClashConfig{});
 
     // A sound section is read as it stands.
-    auto good = read(R"({"tun":{"enable":true,"stack":"gvisor"},"dns":{"enable":false},"geox-url":{"asn":"https://a/asn"}})");
+    auto good =
+        read(R"({"tun":{"enable":true,"stack":"gvisor"},"dns":{"enable":false},"geox-url":{"asn":"https://a/asn"}})");
     EXPECT_TRUE(good.tun.enable);
     EXPECT_EQ(good.tun.stack, TunStack::gvisor);
     EXPECT_FALSE(good.dns.enable);

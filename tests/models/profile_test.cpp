@@ -29,7 +29,8 @@ TEST(SubscriptionInfo, FromHeaderValue)
 
 TEST(SubscriptionInfo, JsonReadsNumbersOnly)
 {
-    EXPECT_EQ(fromJson<SubscriptionInfo>(Json::parse(R"({"upload":1.9,"total":null})")), (SubscriptionInfo{1, 0, 0, 0}));
+    EXPECT_EQ(fromJson<SubscriptionInfo>(Json::parse(R"({"upload":1.9,"total":null})")),
+              (SubscriptionInfo{1, 0, 0, 0}));
     EXPECT_THROW(fromJson<SubscriptionInfo>(Json::parse(R"({"upload":"1"})")), JsonReadError);
     EXPECT_EQ(toJson(SubscriptionInfo{1, 2, 3, 4}).dump(), R"({"upload":1,"download":2,"total":3,"expire":4})");
 }

@@ -68,8 +68,9 @@ TEST(Proxy, NowIsOptionalNameAndTypeAreNot)
 TEST(ClashConfig, EmptyObjectIsTheDefault)
 {
     EXPECT_EQ(fromJson<ClashConfig>(Json::object()), ClashConfig{});
-    EXPECT_EQ(toJson(ClashConfig{}).dump(),
-              R"({"proxy-groups":[],"rules":[],"proxies":[],"proxy-providers":[],"rule-providers":[],"sub-rules":[],"proxyTypeMap":{}})");
+    EXPECT_EQ(
+        toJson(ClashConfig{}).dump(),
+        R"({"proxy-groups":[],"rules":[],"proxies":[],"proxy-providers":[],"rule-providers":[],"sub-rules":[],"proxyTypeMap":{}})");
 }
 
 TEST(ClashConfig, ReadsTheReducedView)

@@ -18,17 +18,18 @@ TEST(Rule, ParseAndWriteBack)
 {
     const auto none = std::optional<QString>();
     const ParseCase cases[] = {
-        {"DOMAIN-SUFFIX,example.com,GLOBAL", RuleAction::DOMAIN_SUFFIX, "example.com", "GLOBAL", none, none, false, false,
-         "DOMAIN-SUFFIX,example.com,GLOBAL"},
+        {"DOMAIN-SUFFIX,example.com,GLOBAL", RuleAction::DOMAIN_SUFFIX, "example.com", "GLOBAL", none, none, false,
+         false, "DOMAIN-SUFFIX,example.com,GLOBAL"},
         {"IP-CIDR,1.2.3.0/24,DIRECT,no-resolve", RuleAction::IP_CIDR, "1.2.3.0/24", "DIRECT", none, none, true, false,
          "IP-CIDR,1.2.3.0/24,DIRECT,no-resolve"},
         {"IP-CIDR , 1.2.3.0/24 , DIRECT , no-resolve", RuleAction::IP_CIDR, "1.2.3.0/24", "DIRECT", none, none, true,
          false, "IP-CIDR,1.2.3.0/24,DIRECT,no-resolve"},
         {"IP-CIDR, 1.2.3.0/24 , DIRECT, no-resolve, src", RuleAction::IP_CIDR, "1.2.3.0/24", "DIRECT", none, none, true,
          true, "IP-CIDR,1.2.3.0/24,DIRECT,src,no-resolve"},
-        {"DOMAIN,src.no-resolve.com,DIRECT", RuleAction::DOMAIN, "src.no-resolve.com", "DIRECT", none, none, false, false,
-         "DOMAIN,src.no-resolve.com,DIRECT"},
-        {"RULE-SET,ads,REJECT,src", RuleAction::RULE_SET, none, "REJECT", "ads", none, false, true, "RULE-SET,ads,REJECT,src"},
+        {"DOMAIN,src.no-resolve.com,DIRECT", RuleAction::DOMAIN, "src.no-resolve.com", "DIRECT", none, none, false,
+         false, "DOMAIN,src.no-resolve.com,DIRECT"},
+        {"RULE-SET,ads,REJECT,src", RuleAction::RULE_SET, none, "REJECT", "ads", none, false, true,
+         "RULE-SET,ads,REJECT,src"},
         {"SUB-RULE,(NETWORK,tcp),sub1", RuleAction::SUB_RULE, "(NETWORK", none, none, "sub1", false, false,
          "SUB-RULE,(NETWORK,sub1"},
         {"domain-suffix,example.com,DIRECT", RuleAction::DOMAIN, "example.com", "DIRECT", none, none, false, false,
@@ -88,8 +89,9 @@ TEST(Rule, JsonFormUsesTheValueName)
     EXPECT_EQ(toJson(r).dump(),
               R"({"id":5,"ruleAction":"IP_CIDR6","content":"::1/128","ruleTarget":"DIRECT","ruleProvider":null,)"
               R"("subRule":null,"noResolve":false,"src":false,"order":null})");
-    EXPECT_EQ(toString(r), QStringLiteral("Rule(id: 5, ruleAction: RuleAction.IP_CIDR6, content: ::1/128, ruleTarget: "
-                                          "DIRECT, ruleProvider: null, subRule: null, noResolve: false, src: false, order: null)"));
+    EXPECT_EQ(toString(r),
+              QStringLiteral("Rule(id: 5, ruleAction: RuleAction.IP_CIDR6, content: ::1/128, ruleTarget: "
+                             "DIRECT, ruleProvider: null, subRule: null, noResolve: false, src: false, order: null)"));
 }
 
 TEST(Rule, AutoOrderKeepsAKeyOrMakesOneBeforeTheFirst)

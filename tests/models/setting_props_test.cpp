@@ -10,8 +10,8 @@ TEST(WindowProps, OpeningSizeKeepsSensibleStoredSizesAndTheMinimum)
     struct Case {
         double width, height, openWidth, openHeight;
     };
-    const Case cases[] = {{0, 0, 840, 680},       {500, 900, 760, 900}, {1200, 300, 1200, 620},
-                          {900, -1, 840, 680},    {1000, 700, 1000, 700}};
+    const Case cases[] = {
+        {0, 0, 840, 680}, {500, 900, 760, 900}, {1200, 300, 1200, 620}, {900, -1, 840, 680}, {1000, 700, 1000, 700}};
     for (const auto& c : cases) {
         WindowProps props;
         props.width = c.width;
@@ -31,9 +31,7 @@ TEST(WindowProps, IntegersReadAsDoublesAndAbsentPositionsStayNull)
 
 TEST(AppSettingProps, DashboardWidgetsAreAllOrTheDefault)
 {
-    auto widgets = [](const char* text) {
-        return fromJson<AppSettingProps>(Json::parse(text)).dashboardWidgets;
-    };
+    auto widgets = [](const char* text) { return fromJson<AppSettingProps>(Json::parse(text)).dashboardWidgets; };
     EXPECT_EQ(widgets(R"({"dashboardWidgets":["tunButton","clock","networkSpeed"]})"), defaultDashboardWidgets());
     EXPECT_EQ(widgets(R"({"dashboardWidgets":["tunButton",null]})"), defaultDashboardWidgets());
     EXPECT_EQ(widgets(R"({"dashboardWidgets":[]})"), QList<DashboardWidget>{});

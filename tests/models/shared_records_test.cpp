@@ -45,7 +45,8 @@ TEST(HotKeyAction, ReadsActionKeyAndModifierSet)
     EXPECT_EQ(only.key, std::nullopt);
     EXPECT_TRUE(only.modifiers.isEmpty());
 
-    auto twice = fromJson<HotKeyAction>(Json::parse(R"({"action":"view","key":30.0,"modifiers":["shift","alt","shift"]})"));
+    auto twice =
+        fromJson<HotKeyAction>(Json::parse(R"({"action":"view","key":30.0,"modifiers":["shift","alt","shift"]})"));
     EXPECT_EQ(twice.key, 30);
     EXPECT_EQ(twice.modifiers.values(), (QList<KeyboardModifier>{KeyboardModifier::shift, KeyboardModifier::alt}));
     EXPECT_EQ(toJson(twice).dump(), R"({"action":"view","key":30,"modifiers":["shift","alt"]})");

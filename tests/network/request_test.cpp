@@ -13,10 +13,7 @@ using tovra::test::LoopbackHttpServer;
 
 namespace {
 
-HttpFileResponse fetch(Request& r, const QString& url)
-{
-    return tovra::test::runTask(r.getFileResponseForUrl(url));
-}
+HttpFileResponse fetch(Request& r, const QString& url) { return tovra::test::runTask(r.getFileResponseForUrl(url)); }
 
 } // namespace
 

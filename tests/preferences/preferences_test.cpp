@@ -176,9 +176,8 @@ TEST_F(PreferencesTest, SavingTheDefaultsWritesEveryKeyInOrder)
     for (const auto& [k, v] : map->items())
         keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"currentProfileId", "overrideDns", "hotKeyActions", "appSettingProps",
-                                               "davProps", "networkProps", "vpnProps", "themeProps",
-                                               "proxiesStyleProps", "windowProps", "patchClashConfig",
-                                               "excludeSSIDs"}));
+                                              "davProps", "networkProps", "vpnProps", "themeProps", "proxiesStyleProps",
+                                              "windowProps", "patchClashConfig", "excludeSSIDs"}));
     const Json& patch = (*map)["patchClashConfig"];
     EXPECT_EQ(patch["mixed-port"], 7890);
     EXPECT_EQ(patch["external-controller"], "");

@@ -23,7 +23,7 @@ public:
     }
 
     QList<QString> paths;
-    QList<QByteArray> seen;   // the file's content at the time of the check
+    QList<QByteArray> seen; // the file's content at the time of the check
 
 private:
     std::optional<QString> verdict_;

@@ -95,7 +95,7 @@ TEST_F(ProfileFile, DownloadTakesLabelAndFiguresAndStoresTheBody)
     EXPECT_EQ(after.subscriptionInfo->expire, 4);
     EXPECT_TRUE(after.lastUpdateDate);
     EXPECT_EQ(read(fileOf(after)), "mode: rule\n");
-    EXPECT_EQ(validator->seen, QList<QByteArray>{"mode: rule\n"});   // checked before it was stored
+    EXPECT_EQ(validator->seen, QList<QByteArray>{"mode: rule\n"}); // checked before it was stored
     EXPECT_EQ(filesLeft(), QStringList{"profiles/42.yaml"});
     EXPECT_EQ(QFileInfo(fileOf(after)).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
@@ -179,14 +179,21 @@ TEST_F(ProfileFile, LeftoversOfAKilledRunGoAndNothingElse)
     const QString profileSibling = leaveSiblingOf(fileOf(profile()));
     const QString otherProfileSibling = leaveSiblingOf(appPath().getProfilePath("7"));
     const QStringList gone{
-        "scratch/temp1734567890123456abcdefgh", "scratch/tempAbC123", "home/" + prefsSibling,
-        "home/profiles/" + profileSibling,      "home/profiles/" + otherProfileSibling,
+        "scratch/temp1734567890123456abcdefgh",
+        "scratch/tempAbC123",
+        "home/" + prefsSibling,
+        "home/profiles/" + profileSibling,
+        "home/profiles/" + otherProfileSibling,
     };
     const QStringList kept{
-        "scratch/keep.txt",          "scratch/tmp1",
-        "home/notes.txt",            "home/shared_preferences.json.bak",
-        "home/config.yaml.AbCdEf",   "home/profiles/7.yaml.bak",
-        "home/profiles/7.yaml.AbCdE1", "home/profiles/notes.yaml.AbCdEf",
+        "scratch/keep.txt",
+        "scratch/tmp1",
+        "home/notes.txt",
+        "home/shared_preferences.json.bak",
+        "home/config.yaml.AbCdEf",
+        "home/profiles/7.yaml.bak",
+        "home/profiles/7.yaml.AbCdE1",
+        "home/profiles/notes.yaml.AbCdEf",
     };
     for (const QString& name : gone + kept)
         if (!QFileInfo::exists(home_.filePath(name)))
@@ -237,17 +244,17 @@ TEST(ProfilesExt, LabelsAndLookUp)
         p.label = label;
         return p;
     };
-    const QList<Profile> list{make(1, "a"), make(2, "a(1)"), make(3, "Home"), make(4, "x(99)"), make(5, "x(100)"),
-                              make(6, "9")};
+    const QList<Profile> list{make(1, "a"),     make(2, "a(1)"),   make(3, "Home"),
+                              make(4, "x(99)"), make(5, "x(100)"), make(6, "9")};
     struct Case {
         qint64 id;
         const char* label;
         const char* expected;
     };
     const Case cases[] = {
-        {10, "a", "a(2)"},        {1, "a", "a"},         {10, "Home", "Home(1)"}, {10, " Home", "Home(1)"},
-        {10, " free", " free"},   {10, "x(99)", "x(101)"}, {10, "  ", "  "},     {9, "", "9(1)"},
-        {10, "new", "new"},
+        {10, "a", "a(2)"},        {1, "a", "a"},          {10, "Home", "Home(1)"},
+        {10, " Home", "Home(1)"}, {10, " free", " free"}, {10, "x(99)", "x(101)"},
+        {10, "  ", "  "},         {9, "", "9(1)"},        {10, "new", "new"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProfilesExt::optimizeLabel(list, make(c.id, c.label)).label, c.expected) << c.label;

@@ -115,7 +115,7 @@ TEST(AppStateCells, SetDelayStoresFailuresAs9999AndPublishesChangesOnly)
         c->notifier(delayDataSourceProvider()).setDelay(Delay{QStringLiteral("a"), url, k.value});
         EXPECT_EQ(c->read(delayDataSourceProvider()).value(url).value(QStringLiteral("a")), k.stored);
     }
-    EXPECT_EQ(told, 3);   // 9999 twice is one change
+    EXPECT_EQ(told, 3); // 9999 twice is one change
     c->notifier(delayDataSourceProvider()).setDelay(Delay{QStringLiteral("a"), url, 120});
     EXPECT_EQ(told, 3);
 }
@@ -172,7 +172,7 @@ TEST(AppStateCells, LoadingStaysOnForASecondAfterItsStart)
     loading.start();
     QTest::qWait(1100);
     EXPECT_TRUE(c->read(flag));
-    loading.stop();   // over a second after that start: at once
+    loading.stop(); // over a second after that start: at once
     EXPECT_FALSE(c->read(flag));
 }
 
@@ -220,7 +220,7 @@ TEST(AppStateCells, RealTunEnableFallsBackWhenUnwatched)
         QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(c->read(realTunEnableProvider()));
     }
-    EXPECT_TRUE(c->read(realTunEnableProvider()));   // not inside the operation that left it
+    EXPECT_TRUE(c->read(realTunEnableProvider())); // not inside the operation that left it
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(c->read(realTunEnableProvider()));
 

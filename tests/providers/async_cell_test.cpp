@@ -50,8 +50,8 @@ TEST(AsyncCell, DataDrivesTheStateAndOnlyDataChangesAreTold)
     EXPECT_EQ(c.read(numbers).state, AsyncState::loading);
     EXPECT_FALSE(c.read(numbers).value.has_value());
 
-    source.deliver({});             // none -> an empty list is a change
-    source.deliver({});             // equal: nobody told
+    source.deliver({}); // none -> an empty list is a change
+    source.deliver({}); // equal: nobody told
     source.deliver({1, 2});
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told[0], QList<int>{});

@@ -69,7 +69,7 @@ protected:
     }
 
     FakeProtectedStorage secrets;
-    Preferences noPreferences{nullptr, secrets};   // saves nothing anywhere
+    Preferences noPreferences{nullptr, secrets}; // saves nothing anywhere
     QTemporaryDir dbDir;
     std::unique_ptr<Database> db = std::make_unique<Database>(dbDir.filePath(QStringLiteral("database.sqlite")));
     std::unique_ptr<CoreController> controller;
@@ -127,7 +127,7 @@ TEST_F(ConfigReadCells, SetupStateReadsWhatTheOverwriteTypeNeeds)
     EXPECT_EQ(settled<SetupState>(setupStateProvider()(6)).value->overwriteType, OverwriteType::custom);
     const auto script = settled<SetupState>(setupStateProvider()(7));
     EXPECT_EQ(script.value->overwriteType, OverwriteType::script);
-    EXPECT_FALSE(script.value->script);   // no script id
+    EXPECT_FALSE(script.value->script); // no script id
 }
 
 TEST_F(ConfigReadCells, FailingQueriesAreTheErrorButNoIdNeedsNone)

@@ -78,7 +78,8 @@ TEST_F(DerivedCells, TheModeChoosesTheGroupsShown)
         Mode mode;
         QStringList shown;
     };
-    for (const auto& k : {Case{Mode::direct, {}}, Case{Mode::rule, {"A"}}, Case{Mode::global, {"GLOBAL", "A", "B", "C"}}}) {
+    for (const auto& k :
+         {Case{Mode::direct, {}}, Case{Mode::rule, {"A"}}, Case{Mode::global, {"GLOBAL", "A", "B", "C"}}}) {
         setMode(k.mode);
         EXPECT_EQ(names(c->read(currentGroupsStateProvider())), k.shown) << enumQText(k.mode).toStdString();
     }
@@ -106,10 +107,10 @@ TEST_F(DerivedCells, CurrentGroupsIgnoreTheCurrentMemberAndOtherSettings)
         p.mixedPort = 9999;
         return p;
     });
-    EXPECT_EQ(c->buildCount(currentGroupsStateProvider()), builds + 1);   // only for the groups
+    EXPECT_EQ(c->buildCount(currentGroupsStateProvider()), builds + 1); // only for the groups
     setMode(Mode::global);
     EXPECT_EQ(c->buildCount(currentGroupsStateProvider()), builds + 2);
-    EXPECT_EQ(told, 0);   // the same one group in both modes
+    EXPECT_EQ(told, 0); // the same one group in both modes
 }
 
 TEST_F(DerivedCells, SuspensionStopsTheSystemProxyButNotTheTray)
@@ -149,9 +150,9 @@ TEST_F(DerivedCells, BlankTestUrlsFallBackToTheSettingsThenToNothing)
 TEST_F(DerivedCells, DelayFollowsTheSelectionIntoAUrlTestGroup)
 {
     make({profile(1, {{QStringLiteral("S"), QStringLiteral("U")}})}, 1);
-    c->set(groupsProvider(), {group("S", GroupType::Selector, false, {}, {}, {"U", "x"}),
-                              group("U", GroupType::URLTest, false, QStringLiteral("n1"), QStringLiteral("https://u"),
-                                    {"n1", "n2"})});
+    c->set(groupsProvider(),
+           {group("S", GroupType::Selector, false, {}, {}, {"U", "x"}),
+            group("U", GroupType::URLTest, false, QStringLiteral("n1"), QStringLiteral("https://u"), {"n1", "n2"})});
     auto& delays = c->notifier(delayDataSourceProvider());
     delays.setDelay(Delay{QStringLiteral("n1"), QStringLiteral("https://u"), 80});
     delays.setDelay(Delay{QStringLiteral("n1"), QStringLiteral("https://settings.test"), 120});
@@ -176,8 +177,8 @@ TEST_F(DerivedCells, SelectedProxyNamesComeFromGroupsOnly)
         const char* group;
         std::optional<QString> selected;
     };
-    for (const auto& k : {Case{"S", QStringLiteral("b")}, Case{"U", QStringLiteral("n1")}, Case{"E", QStringLiteral("a")},
-                          Case{"n1", std::nullopt}}) {
+    for (const auto& k : {Case{"S", QStringLiteral("b")}, Case{"U", QStringLiteral("n1")},
+                          Case{"E", QStringLiteral("a")}, Case{"n1", std::nullopt}}) {
         EXPECT_EQ(c->read(selectedProxyNameProvider()(QString::fromUtf8(k.group))), k.selected) << k.group;
     }
     EXPECT_EQ(c->read(proxyNameProvider()(QStringLiteral("S"))), QStringLiteral("b"));
@@ -196,7 +197,7 @@ TEST_F(DerivedCells, LayoutTriggersAndCoreParameters)
 {
     make();
     c->set(viewSizeProvider(), QSizeF(1000, 700));
-    EXPECT_EQ(c->read(contentWidthProvider()), 1000);   // side width 0
+    EXPECT_EQ(c->read(contentWidthProvider()), 1000); // side width 0
     EXPECT_EQ(c->read(overlayTopOffsetProvider()), 96);
     EXPECT_EQ(c->read(dashboardStateProvider()).contentWidth, 1000);
 
@@ -206,7 +207,8 @@ TEST_F(DerivedCells, LayoutTriggersAndCoreParameters)
     c->notifier(checkIpNumProvider()).add();
     EXPECT_EQ(c->read(checkIpProvider()), (VM3<bool, qint64, bool>{true, 1, detects}));
 
-    EXPECT_EQ(c->read(needUpdateGroupsProvider()), (VM3<bool, qint64, ProxiesSortType>{false, 0, ProxiesSortType::none}));
+    EXPECT_EQ(c->read(needUpdateGroupsProvider()),
+              (VM3<bool, qint64, ProxiesSortType>{false, 0, ProxiesSortType::none}));
     c->set(currentPageLabelProvider(), PageLabel::proxies);
     EXPECT_TRUE(c->read(needUpdateGroupsProvider()).a);
 

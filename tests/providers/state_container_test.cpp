@@ -67,8 +67,8 @@ TEST(StateCell, PublishesOnlyWhenTheValueChanges)
     Seen<int> seen;
     c.listen(counter(), &owner, seen.fn());
 
-    c.set(counter(), 0);                                // equal to the start value
-    c.update(counter(), [](int v) { return v; });       // equal copy
+    c.set(counter(), 0);                          // equal to the start value
+    c.update(counter(), [](int v) { return v; }); // equal copy
     EXPECT_TRUE(seen.calls.isEmpty());
 
     c.update(counter(), [](int v) { return v + 2; });
@@ -92,15 +92,18 @@ TEST(StateCell, RecordsByValueBagsByIdentityNaNAlways)
 
     c.set(point, Point{1, 2});
     c.set(bag, Bag{{1}});
-    c.update(bag, [](Bag b) { b.items.append(2); return b; });
+    c.update(bag, [](Bag b) {
+        b.items.append(2);
+        return b;
+    });
     const double nan = std::numeric_limits<double>::quiet_NaN();
     c.set(width, 1.0);
     c.set(width, nan);
     c.set(width, nan);
 
     EXPECT_EQ(points, 0);
-    EXPECT_EQ(bags, 2);    // same content, new value: still a change
-    EXPECT_EQ(widths, 2);  // 1 -> NaN and NaN -> NaN
+    EXPECT_EQ(bags, 2);   // same content, new value: still a change
+    EXPECT_EQ(widths, 2); // 1 -> NaN and NaN -> NaN
     EXPECT_TRUE(std::isnan(c.read(width)));
 }
 
@@ -123,21 +126,21 @@ TEST(StateCell, DerivedCellsTrackWhatTheyReadAndStopOnEqualResults)
     c.listen(even, &owner, seen.fn());
     EXPECT_EQ(builds, 1);
 
-    c.set(other(), 7);        // not read yet: nothing recomputes
+    c.set(other(), 7); // not read yet: nothing recomputes
     EXPECT_EQ(builds, 1);
-    c.set(counter(), 2);      // chosen 0 -> 2, still even: listener not told
+    c.set(counter(), 2); // chosen 0 -> 2, still even: listener not told
     EXPECT_EQ(builds, 2);
     EXPECT_EQ(parityBuilds, 2);
     EXPECT_TRUE(seen.calls.isEmpty());
 
-    c.set(flag(), true);      // now reads other (7): odd
+    c.set(flag(), true); // now reads other (7): odd
     ASSERT_EQ(seen.calls.size(), 1);
     EXPECT_EQ(seen.calls[0], std::make_pair(true, false));
 
     const int before = builds;
-    c.set(counter(), 5);      // no longer a dependency
+    c.set(counter(), 5); // no longer a dependency
     EXPECT_EQ(builds, before);
-    c.set(other(), 9);        // chosen 7 -> 9: odd again, even is rebuilt but tells nobody
+    c.set(other(), 9); // chosen 7 -> 9: odd again, even is rebuilt but tells nobody
     EXPECT_EQ(builds, before + 1);
     EXPECT_EQ(seen.calls.size(), 1);
 }
@@ -145,12 +148,13 @@ TEST(StateCell, DerivedCellsTrackWhatTheyReadAndStopOnEqualResults)
 TEST(StateCell, DiamondListenersSeeOneConsistentChange)
 {
     ComputedCellDef<int> plusOne{"plusOne", CellLifetime::kept, [](CellRef& ref) { return ref.watch(counter()) + 1; }};
-    ComputedCellDef<int> timesTwo{"timesTwo", CellLifetime::kept, [](CellRef& ref) { return ref.watch(counter()) * 2; }};
+    ComputedCellDef<int> timesTwo{"timesTwo", CellLifetime::kept,
+                                  [](CellRef& ref) { return ref.watch(counter()) * 2; }};
     int sumBuilds = 0;
     ComputedCellDef<QString> both{"both", CellLifetime::kept, [&](CellRef& ref) {
                                       ++sumBuilds;
-                                      return QString::number(ref.watch(plusOne)) + "/" +
-                                             QString::number(ref.watch(timesTwo));
+                                      return QString::number(ref.watch(plusOne)) + "/"
+                                             + QString::number(ref.watch(timesTwo));
                                   }};
     StateContainer c;
     QObject owner;
@@ -173,7 +177,8 @@ TEST(StateCell, AutoCellsAreDroppedWhenUnwatchedAndStartAgain)
     EXPECT_FALSE(c.read(flag()));
 
     // Watched through a derived cell and a listener: kept while watched.
-    ComputedCellDef<bool> negated{"negated", CellLifetime::autoDispose, [](CellRef& ref) { return !ref.watch(flag()); }};
+    ComputedCellDef<bool> negated{"negated", CellLifetime::autoDispose,
+                                  [](CellRef& ref) { return !ref.watch(flag()); }};
     auto owner = std::make_unique<QObject>();
     c.listen(negated, owner.get(), [](bool) {});
     c.set(flag(), true);

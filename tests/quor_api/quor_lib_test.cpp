@@ -15,8 +15,8 @@
 
 using namespace tovra;
 using tovra::test::QuorTestPeer;
-using tovra::test::waitUntil;
 using tovra::test::runTask;
+using tovra::test::waitUntil;
 
 namespace {
 
@@ -31,10 +31,7 @@ struct Recorder {
     bool hasFrame(const QByteArray& frame) const { return frames.contains(frame); }
 };
 
-QByteArray frame(int type, const QByteArray& payload = {})
-{
-    return QByteArray(1, char(type)) + payload;
-}
+QByteArray frame(int type, const QByteArray& payload = {}) { return QByteArray(1, char(type)) + payload; }
 
 class BridgeTest : public ::testing::Test {
 protected:

@@ -56,7 +56,7 @@ public:
         co_return answer;
     }
     QList<platform::DialogRequest> shown;
-    std::optional<QVariant> answer;   // none: dismissed
+    std::optional<QVariant> answer; // none: dismissed
 };
 
 class FakeUrlLauncher final : public platform::UrlLauncher {

@@ -36,8 +36,8 @@ public:
     struct Request {
         QByteArray head; // request line and header lines, without the blank line
         QByteArray method;
-        QByteArray target; // as sent: path and query
-        QByteArray path;   // the target without its query
+        QByteArray target;                     // as sent: path and query
+        QByteArray path;                       // the target without its query
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };

@@ -17,7 +17,7 @@ namespace detail {
 
 // Ends `loop` once the task has ended; `done` tells a task that ended before
 // the loop ran.
-template<typename T>
+template <typename T>
 QCoro::Task<void> capture(QCoro::Task<T> task, QEventLoop* loop, bool* done, std::exception_ptr* error,
                           std::optional<T>* out)
 {
@@ -43,7 +43,7 @@ inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, QEventLoop* loop, b
 
 } // namespace detail
 
-template<typename T>
+template <typename T>
 T runTask(QCoro::Task<T> task)
 {
     QEventLoop loop;

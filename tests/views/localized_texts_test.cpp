@@ -16,7 +16,7 @@ namespace {
 
 struct LocalizedTextsTest : testing::Test {
     StateContainer state;
-    MessageFacility facility;   // the process-wide one stays untouched
+    MessageFacility facility; // the process-wide one stays untouched
     LocalizedTexts texts{state, test::testLocaleCell(), facility};
 
     QString text(const QString& key) const { return texts.texts().value(key).toString(); }

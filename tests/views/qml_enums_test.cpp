@@ -36,9 +36,10 @@ TEST(QmlEnums, QmlNamesEveryValueAsCppDoes)
     ASSERT_TRUE(object) << component.errorString().toStdString();
 
     const QVariantList values = object->property("values").toList();
-    const QList<int> expected{int(Mode::rule),          int(Mode::global),         int(Mode::direct),
-                              int(DnsMode::fakeIp),     int(SupportPlatform::linux), int(ChipType::delete_),
-                              int(GroupType::URLTest),  int(RuleAction::MATCH),    int(DynamicSchemeVariant::fruitSalad)};
+    const QList<int> expected{
+        int(Mode::rule),         int(Mode::global),           int(Mode::direct),
+        int(DnsMode::fakeIp),    int(SupportPlatform::linux), int(ChipType::delete_),
+        int(GroupType::URLTest), int(RuleAction::MATCH),      int(DynamicSchemeVariant::fruitSalad)};
     ASSERT_EQ(values.size(), expected.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         ASSERT_TRUE(values[i].isValid()) << "value " << i << " is unknown to QML";

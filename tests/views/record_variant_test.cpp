@@ -34,10 +34,9 @@ struct Sample {
     bool operator==(const Sample&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(on),      TOVRA_FIELD(count),   TOVRA_FIELD(ratio).key("r"),
-                          TOVRA_FIELD(label),   TOVRA_FIELD(mode),    TOVRA_FIELD(missing),
-                          TOVRA_FIELD(present), TOVRA_FIELD(items),   TOVRA_FIELD(modes),
-                          TOVRA_FIELD(extra),   TOVRA_FIELD(token).secret()};
+        return std::tuple{TOVRA_FIELD(on),    TOVRA_FIELD(count),   TOVRA_FIELD(ratio).key("r"), TOVRA_FIELD(label),
+                          TOVRA_FIELD(mode),  TOVRA_FIELD(missing), TOVRA_FIELD(present),        TOVRA_FIELD(items),
+                          TOVRA_FIELD(modes), TOVRA_FIELD(extra),   TOVRA_FIELD(token).secret()};
     }
 };
 

@@ -82,7 +82,7 @@ TEST(ViewModel, MirrorsTheCellWhileItLivesAndNeverShowsHalfAChange)
 
     sum.setBinding([] { return 0; });
     model.reset();
-    state.set(counter(), 6);   // nobody left to tell; must not touch the dead model
+    state.set(counter(), 6); // nobody left to tell; must not touch the dead model
     EXPECT_EQ(state.read(counter()), 6);
 }
 
@@ -108,7 +108,7 @@ TEST(ViewModel, AnActionEndingAfterItsViewModelIsGoneTellsNobody)
     auto ended = std::make_shared<bool>(false);
     model->act(u"refresh"_s, failLater(ended));
     model.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended; }, 2000));   // and finds nobody to tell
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended; }, 2000)); // and finds nobody to tell
 }
 
 } // namespace

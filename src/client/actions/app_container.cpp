@@ -16,9 +16,8 @@ std::unique_ptr<StateContainer> createStateContainer(const AppState& state, cons
     StateContainer* c = container.get();
     // The listener keeps configProvider, and with it every section cell,
     // alive as long as the container.
-    c->listen(configProvider(), c, [c](const Config&, const Config&) {
-        c->notifier(storeActionProvider()).savePreferencesDebounce();
-    });
+    c->listen(configProvider(), c,
+              [c](const Config&, const Config&) { c->notifier(storeActionProvider()).savePreferencesDebounce(); });
     return container;
 }
 

@@ -16,13 +16,12 @@
 #include <atomic>
 #include <chrono>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
-QString join(const QString& dir, const QString& name)
-{
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
-}
+QString join(const QString& dir, const QString& name) { return dir.endsWith(u'/') ? dir + name : dir + u'/' + name; }
 
 // Microseconds since the epoch and eight random lower-case letters.
 QString uniqueId()
@@ -59,8 +58,7 @@ void removeEarlierScratchFiles(const QString& dir)
     if (swept.contains(key))
         return;
     swept.insert(key);
-    static const QRegularExpression scratchName(
-        QRegularExpression::anchoredPattern(QStringLiteral("temp[0-9A-Za-z]+")));
+    static const QRegularExpression scratchName(QRegularExpression::anchoredPattern(u"temp[0-9A-Za-z]+"_s));
     const auto entries = QDir(key).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries)
         if (scratchName.match(entry.fileName()).hasMatch() && !QFile::remove(entry.absoluteFilePath()))
@@ -72,8 +70,7 @@ std::atomic<const AppPath*> overridden{nullptr};
 
 AppPath::AppPath(QString homeDir, QString tempDir, QString executableDir)
     : homeDir_(std::move(homeDir)), tempDir_(std::move(tempDir)), executableDir_(std::move(executableDir))
-{
-}
+{}
 
 AppPath AppPath::fromPlatform()
 {
@@ -81,7 +78,7 @@ AppPath AppPath::fromPlatform()
     // Scratch files go to a folder of the user's own: the system's shared
     // temporary folder would let others guess and take the names first.
     QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QString temp = cache.isEmpty() ? QString() : join(cache, QStringLiteral("tmp"));
+    QString temp = cache.isEmpty() ? QString() : join(cache, u"tmp"_s);
     if (temp.isEmpty() || !makePrivateDirs(temp)) {
         qWarning().noquote() << "AppPath: no private scratch folder; scratch files go to the home directory";
         temp = home;
@@ -90,25 +87,22 @@ AppPath AppPath::fromPlatform()
     return AppPath(std::move(home), std::move(temp), QCoreApplication::applicationDirPath());
 }
 
-QString AppPath::profilesPath() const { return join(homeDir_, QStringLiteral("profiles")); }
-QString AppPath::getProfilePath(const QString& id) const { return join(profilesPath(), id + QStringLiteral(".yaml")); }
-QString AppPath::scriptsDirPath() const { return join(homeDir_, QStringLiteral("scripts")); }
-QString AppPath::getScriptPath(const QString& id) const { return join(scriptsDirPath(), id + QStringLiteral(".js")); }
-QString AppPath::databasePath() const { return join(homeDir_, QStringLiteral("database.sqlite")); }
-QString AppPath::configFilePath() const { return join(homeDir_, QStringLiteral("config.yaml")); }
-QString AppPath::sharedPreferencesPath() const { return join(homeDir_, QStringLiteral("shared_preferences.json")); }
-QString AppPath::lockFilePath() const { return join(homeDir_, QStringLiteral("tovra.lock")); }
+QString AppPath::profilesPath() const { return join(homeDir_, u"profiles"_s); }
+QString AppPath::getProfilePath(const QString& id) const { return join(profilesPath(), id + u".yaml"_s); }
+QString AppPath::scriptsDirPath() const { return join(homeDir_, u"scripts"_s); }
+QString AppPath::getScriptPath(const QString& id) const { return join(scriptsDirPath(), id + u".js"_s); }
+QString AppPath::databasePath() const { return join(homeDir_, u"database.sqlite"_s); }
+QString AppPath::configFilePath() const { return join(homeDir_, u"config.yaml"_s); }
+QString AppPath::sharedPreferencesPath() const { return join(homeDir_, u"shared_preferences.json"_s); }
+QString AppPath::lockFilePath() const { return join(homeDir_, u"tovra.lock"_s); }
 QString AppPath::tempDirPath() const
 {
     removeEarlierScratchFiles(tempDir_);
     return tempDir_;
 }
-QString AppPath::tempFilePath() const { return join(tempDirPath(), QStringLiteral("temp") + uniqueId()); }
-QString AppPath::corePath() const { return join(executableDir_, QStringLiteral("tovraCore.exe")); }
-QString AppPath::helperPath() const
-{
-    return join(executableDir_, QStringLiteral("tovraHelperService") + executableExtension());
-}
+QString AppPath::tempFilePath() const { return join(tempDirPath(), u"temp"_s + uniqueId()); }
+QString AppPath::corePath() const { return join(executableDir_, u"tovraCore.exe"_s); }
+QString AppPath::helperPath() const { return join(executableDir_, u"tovraHelperService"_s + executableExtension()); }
 
 const AppPath& appPath()
 {
@@ -120,9 +114,6 @@ const AppPath& appPath()
 
 ScopedAppPath::ScopedAppPath(AppPath paths) : paths_(std::move(paths)), previous_(overridden.exchange(&paths_)) {}
 
-ScopedAppPath::~ScopedAppPath()
-{
-    overridden.store(previous_);
-}
+ScopedAppPath::~ScopedAppPath() { overridden.store(previous_); }
 
 } // namespace tovra

@@ -10,6 +10,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 class AppPath {
 public:
     AppPath(QString homeDir, QString tempDir, QString executableDir);
@@ -35,7 +37,7 @@ public:
     QString tempFilePath() const;
 
     QString executableDirPath() const { return executableDir_; }
-    static QString executableExtension() { return QStringLiteral(".exe"); }
+    static QString executableExtension() { return u".exe"_s; }
     QString corePath() const;
     QString helperPath() const;
 

@@ -12,10 +12,8 @@ QList<int> Uint8ListToListIntConverter::convert(QByteArrayView chunk) const
 }
 
 Uint8ListToListIntConverter::Sink::Sink(std::function<void(QList<int>)> onChunk, std::function<void()> onClose)
-    : onChunk_(std::move(onChunk))
-    , onClose_(std::move(onClose))
-{
-}
+    : onChunk_(std::move(onChunk)), onClose_(std::move(onClose))
+{}
 
 void Uint8ListToListIntConverter::Sink::add(QByteArrayView chunk)
 {
@@ -32,8 +30,9 @@ void Uint8ListToListIntConverter::Sink::close()
         onClose_();
 }
 
-Uint8ListToListIntConverter::Sink Uint8ListToListIntConverter::startChunkedConversion(
-    std::function<void(QList<int>)> onChunk, std::function<void()> onClose) const
+Uint8ListToListIntConverter::Sink
+Uint8ListToListIntConverter::startChunkedConversion(std::function<void(QList<int>)> onChunk,
+                                                    std::function<void()> onClose) const
 {
     return Sink(std::move(onChunk), std::move(onClose));
 }

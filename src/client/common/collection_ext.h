@@ -86,10 +86,7 @@ void addOrRemove(Set& set, const T& value)
 
 class ConcurrentModificationError : public std::logic_error {
 public:
-    ConcurrentModificationError()
-        : std::logic_error("Concurrent modification during iteration")
-    {
-    }
+    ConcurrentModificationError() : std::logic_error("Concurrent modification during iteration") {}
 };
 
 // A lazy view of `list` with `separator` between consecutive entries
@@ -106,11 +103,7 @@ public:
         using difference_type = std::ptrdiff_t;
 
         iterator() = default;
-        iterator(const Separated* view, qsizetype position)
-            : view_(view)
-            , position_(position)
-        {
-        }
+        iterator(const Separated* view, qsizetype position) : view_(view), position_(position) {}
         value_type operator*() const
         {
             view_->check();
@@ -136,11 +129,8 @@ public:
     };
 
     Separated(const List& list, value_type separator)
-        : list_(&list)
-        , separator_(std::move(separator))
-        , length_(list.size())
-    {
-    }
+        : list_(&list), separator_(std::move(separator)), length_(list.size())
+    {}
 
     iterator begin() const
     {

@@ -12,14 +12,8 @@ std::shared_ptr<ConfigValidator>& installed()
 
 } // namespace
 
-void setConfigValidator(std::shared_ptr<ConfigValidator> validator)
-{
-    installed() = std::move(validator);
-}
+void setConfigValidator(std::shared_ptr<ConfigValidator> validator) { installed() = std::move(validator); }
 
-std::shared_ptr<ConfigValidator> configValidator()
-{
-    return installed();
-}
+std::shared_ptr<ConfigValidator> configValidator() { return installed(); }
 
 } // namespace tovra

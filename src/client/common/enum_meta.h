@@ -27,7 +27,10 @@ template <class E>
 struct EnumMeta; // specialised by TOVRA_ENUM
 
 template <class E>
-concept TovraEnum = requires { EnumMeta<E>::names; };
+concept TovraEnum = requires
+{
+    EnumMeta<E>::names;
+};
 
 namespace detail {
 constexpr std::size_t countNames(std::string_view list)
@@ -65,24 +68,24 @@ constexpr std::array<std::string_view, N> splitNames(std::string_view list)
 std::string joinedTexts(const std::string_view* texts, std::size_t n);
 } // namespace detail
 
-#define TOVRA_ENUM_TEXTS(Name, Texts, ...)                                                              \
-    enum class Name { __VA_ARGS__ };                                                                    \
-    template <>                                                                                         \
-    struct EnumMeta<Name> {                                                                             \
-        static constexpr std::string_view typeName = #Name;                                             \
-        static constexpr std::size_t size = ::tovra::detail::countNames(#__VA_ARGS__);                  \
-        static constexpr auto names = ::tovra::detail::splitNames<size>(#__VA_ARGS__);                  \
-        static constexpr std::array<std::string_view, size> texts = {Texts};                            \
+#define TOVRA_ENUM_TEXTS(Name, Texts, ...)                                                                             \
+    enum class Name { __VA_ARGS__ };                                                                                   \
+    template <>                                                                                                        \
+    struct EnumMeta<Name> {                                                                                            \
+        static constexpr std::string_view typeName = #Name;                                                            \
+        static constexpr std::size_t size = ::tovra::detail::countNames(#__VA_ARGS__);                                 \
+        static constexpr auto names = ::tovra::detail::splitNames<size>(#__VA_ARGS__);                                 \
+        static constexpr std::array<std::string_view, size> texts = {Texts};                                           \
     };
 
-#define TOVRA_ENUM(Name, ...)                                                                           \
-    enum class Name { __VA_ARGS__ };                                                                    \
-    template <>                                                                                         \
-    struct EnumMeta<Name> {                                                                             \
-        static constexpr std::string_view typeName = #Name;                                             \
-        static constexpr std::size_t size = ::tovra::detail::countNames(#__VA_ARGS__);                  \
-        static constexpr auto names = ::tovra::detail::splitNames<size>(#__VA_ARGS__);                  \
-        static constexpr auto texts = names;                                                            \
+#define TOVRA_ENUM(Name, ...)                                                                                          \
+    enum class Name { __VA_ARGS__ };                                                                                   \
+    template <>                                                                                                        \
+    struct EnumMeta<Name> {                                                                                            \
+        static constexpr std::string_view typeName = #Name;                                                            \
+        static constexpr std::size_t size = ::tovra::detail::countNames(#__VA_ARGS__);                                 \
+        static constexpr auto names = ::tovra::detail::splitNames<size>(#__VA_ARGS__);                                 \
+        static constexpr auto texts = names;                                                                           \
     };
 
 #define TOVRA_TEXTS(...) __VA_ARGS__
@@ -125,7 +128,7 @@ QString enumDiagnostic(E v)
     auto type = EnumMeta<E>::typeName;
     auto name = enumName(v);
     return QString::fromUtf8(type.data(), qsizetype(type.size())) + u'.'
-        + QString::fromUtf8(name.data(), qsizetype(name.size()));
+           + QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
 template <TovraEnum E>

@@ -15,10 +15,7 @@ namespace {
 constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr auto privateDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
-QString parentOf(const QString& path)
-{
-    return QFileInfo(path).absolutePath();
-}
+QString parentOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 void ensureParent(const QString& path)
 {
@@ -87,10 +84,7 @@ void safeWriteAsBytes(const QString& path, const QByteArray& bytes)
         throw FileError("Cannot write " + path.toStdString() + ": " + error.toStdString());
 }
 
-void safeWriteAsString(const QString& path, const QString& text)
-{
-    safeWriteAsBytes(path, text.toUtf8());
-}
+void safeWriteAsString(const QString& path, const QString& text) { safeWriteAsBytes(path, text.toUtf8()); }
 
 void safeCopy(const QString& path, const QString& newPath)
 {

@@ -18,8 +18,7 @@ class FixedList {
 public:
     explicit FixedList(qsizetype maxLength, QList<T> list = {})
         : data_(std::make_shared<const Data>(Data{maxLength, trimmed(maxLength, std::move(list))}))
-    {
-    }
+    {}
 
     void add(T item)
     {

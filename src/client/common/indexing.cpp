@@ -1,16 +1,15 @@
 #include "common/indexing.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kBase = 62;
-const QString kSmallestInteger = QStringLiteral("A") + QString(26, u'0');
+const QString kSmallestInteger = u"A"_s + QString(26, u'0');
 
-[[noreturn]] void fail(const QString& message)
-{
-    throw OrderKeyError(message.toStdString());
-}
+[[noreturn]] void fail(const QString& message) { throw OrderKeyError(message.toStdString()); }
 
 int digitValue(QChar c)
 {
@@ -24,10 +23,7 @@ int digitValue(QChar c)
     return -1;
 }
 
-QChar digitChar(int value)
-{
-    return QLatin1Char(kDigits[value]);
-}
+QChar digitChar(int value) { return QLatin1Char(kDigits[value]); }
 
 int integerLength(QChar head)
 {
@@ -36,30 +32,30 @@ int integerLength(QChar head)
         return h - 'a' + 2;
     if (h >= 'A' && h <= 'Z')
         return 'Z' - h + 2;
-    fail(QStringLiteral("Invalid order key head: ") + head);
+    fail(u"Invalid order key head: "_s + head);
 }
 
 QString integerPart(const QString& key)
 {
     const int length = integerLength(key.isEmpty() ? QChar() : key.front());
     if (key.size() < length)
-        fail(QStringLiteral("Invalid order key: ") + key);
+        fail(u"Invalid order key: "_s + key);
     return key.left(length);
 }
 
 void validateKey(const QString& key)
 {
     if (key == kSmallestInteger)
-        fail(QStringLiteral("Invalid order key: ") + key);
+        fail(u"Invalid order key: "_s + key);
     const QString fraction = key.mid(integerPart(key).size());
     if (fraction.endsWith(u'0'))
-        fail(QStringLiteral("Invalid order key: ") + key);
+        fail(u"Invalid order key: "_s + key);
 }
 
 void validateInteger(const QString& integer)
 {
     if (integer.isEmpty() || integer.size() != integerLength(integer.front()))
-        fail(QStringLiteral("Invalid integer part of order key: ") + integer);
+        fail(u"Invalid integer part of order key: "_s + integer);
 }
 
 std::optional<QString> incrementInteger(const QString& integer)
@@ -76,7 +72,7 @@ std::optional<QString> incrementInteger(const QString& integer)
     if (!carry)
         return head + digits;
     if (head == u'Z')
-        return QStringLiteral("a0");
+        return u"a0"_s;
     if (head == u'z')
         return std::nullopt;
     const QChar next(head.unicode() + 1);
@@ -101,7 +97,7 @@ std::optional<QString> decrementInteger(const QString& integer)
     if (!borrow)
         return head + digits;
     if (head == u'a')
-        return QStringLiteral("Zz");
+        return u"Zz"_s;
     if (head == u'A')
         return std::nullopt;
     const QChar previous(head.unicode() - 1);
@@ -116,10 +112,9 @@ std::optional<QString> decrementInteger(const QString& integer)
 QString midpoint(const QString& a, const std::optional<QString>& b)
 {
     if (b && a >= *b)
-        fail(QStringLiteral("Second order key must be greater than the first: ") + a + QStringLiteral(", ") + *b);
+        fail(u"Second order key must be greater than the first: "_s + a + u", "_s + *b);
     if (a.endsWith(u'0') || (b && b->endsWith(u'0')))
-        fail(QStringLiteral("Trailing zeros are not allowed: ") + a + QStringLiteral(", ")
-             + (b ? *b : QStringLiteral("null")));
+        fail(u"Trailing zeros are not allowed: "_s + a + u", "_s + (b ? *b : u"null"_s));
     if (b) {
         qsizetype n = 0;
         while (n < b->size() && (n < a.size() ? a[n] : QChar(u'0')) == (*b)[n])
@@ -164,7 +159,7 @@ QString keyBetween(const QString& a, const QString& b)
     validateKey(a);
     validateKey(b);
     if (a >= b)
-        fail(QStringLiteral("Second order key must be greater than the first: ") + a + QStringLiteral(", ") + b);
+        fail(u"Second order key must be greater than the first: "_s + a + u", "_s + b);
     const QString ia = integerPart(a);
     const QString fa = a.mid(ia.size());
     const QString ib = integerPart(b);
@@ -182,7 +177,7 @@ QString keyBetween(const QString& a, const QString& b)
 QString Indexing::generateKeyBetween(const std::optional<QString>& a, const std::optional<QString>& b) const
 {
     if (!a && !b)
-        return QStringLiteral("a0");
+        return u"a0"_s;
     if (!a)
         return keyBefore(*b);
     if (!b)
@@ -196,7 +191,7 @@ QStringList Indexing::generateNKeysBetween(int n) const
     if (n < 1)
         return keys;
     keys.reserve(n);
-    keys.append(QStringLiteral("a0"));
+    keys.append(u"a0"_s);
     while (keys.size() < n)
         keys.append(keyAfter(keys.back()));
     return keys;

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
-QString show(const TrafficShow& traffic)
-{
-    return traffic.value + traffic.unit;
-}
+QString show(const TrafficShow& traffic) { return traffic.value + traffic.unit; }
 
 TrafficShow traffic(double bytes)
 {
@@ -36,9 +35,9 @@ bool isExactHalf(double a)
 QString fixed(double value)
 {
     if (std::isnan(value))
-        return QStringLiteral("NaN");
+        return u"NaN"_s;
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return value > 0 ? u"Infinity"_s : u"-Infinity"_s;
     char buffer[400];
     const double magnitude = std::fabs(value);
     if (isExactHalf(magnitude)) {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -30,11 +32,11 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const QString& path, QS
     if (!file.exists())
         return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, Json::object()));
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return fail(u"cannot read %1: %2"_s.arg(path, file.errorString()));
     const QByteArray text = file.readAll();
     Json values = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (values.is_discarded() || !values.is_object())
-        return fail(QStringLiteral("%1 holds no JSON object").arg(path));
+        return fail(u"%1 holds no JSON object"_s.arg(path));
     return std::unique_ptr<PreferencesStore>(new PreferencesStore(path, std::move(values)));
 }
 
@@ -46,10 +48,7 @@ const Json* PreferencesStore::find(const QString& key) const
     return it == values_.end() ? nullptr : &*it;
 }
 
-bool PreferencesStore::contains(const QString& key) const
-{
-    return find(key) != nullptr;
-}
+bool PreferencesStore::contains(const QString& key) const { return find(key) != nullptr; }
 
 QStringList PreferencesStore::keys() const
 {
@@ -115,20 +114,11 @@ bool PreferencesStore::set(const QString& key, Json value)
     return true;
 }
 
-bool PreferencesStore::setString(const QString& key, const QString& value)
-{
-    return set(key, value.toStdString());
-}
+bool PreferencesStore::setString(const QString& key, const QString& value) { return set(key, value.toStdString()); }
 
-bool PreferencesStore::setInt(const QString& key, qint64 value)
-{
-    return set(key, value);
-}
+bool PreferencesStore::setInt(const QString& key, qint64 value) { return set(key, value); }
 
-bool PreferencesStore::setBool(const QString& key, bool value)
-{
-    return set(key, value);
-}
+bool PreferencesStore::setBool(const QString& key, bool value) { return set(key, value); }
 
 bool PreferencesStore::setStringList(const QString& key, const QStringList& value)
 {

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 namespace detail {
 
@@ -28,18 +30,15 @@ std::string joinedTexts(const std::string_view* texts, std::size_t n)
 QString showDouble(double v)
 {
     if (std::isnan(v))
-        return QStringLiteral("NaN");
+        return u"NaN"_s;
     if (std::isinf(v))
-        return v > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+        return v > 0 ? u"Infinity"_s : u"-Infinity"_s;
     if (v == std::trunc(v) && std::fabs(v) < 1e21)
         return QString::number(v, 'f', 1);
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-QString fromStd(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString fromStd(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 } // namespace detail
 
@@ -52,14 +51,8 @@ QDateTime JsonCodec<QDateTime>::read(const Json& j)
     return dt;
 }
 
-Json JsonCodec<QDateTime>::write(const QDateTime& v)
-{
-    return v.toString(Qt::ISODateWithMs).toStdString();
-}
+Json JsonCodec<QDateTime>::write(const QDateTime& v) { return v.toString(Qt::ISODateWithMs).toStdString(); }
 
-QString JsonCodec<QDateTime>::show(const QDateTime& v)
-{
-    return v.toString(Qt::ISODateWithMs);
-}
+QString JsonCodec<QDateTime>::show(const QDateTime& v) { return v.toString(Qt::ISODateWithMs); }
 
 } // namespace tovra

@@ -9,7 +9,7 @@
 //       using Self = Tun;
 //       static constexpr std::string_view recordName = "Tun";
 //       bool enable = false;
-//       QString device = QStringLiteral("tovra");
+//       QString device = u"tovra"_s;
 //       bool operator==(const Tun&) const = default;
 //       static constexpr auto fields() {
 //           return std::tuple{TOVRA_FIELD(enable), TOVRA_FIELD(device).key("device")};
@@ -39,8 +39,11 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 template <class T>
-concept JsonRecord = requires {
+concept JsonRecord = requires
+{
     T::fields();
     T::recordName;
 };
@@ -65,19 +68,19 @@ struct JsonCodec<bool> {
         return j.get<bool>();
     }
     static Json write(bool v) { return v; }
-    static QString show(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+    static QString show(bool v) { return v ? u"true"_s : u"false"_s; }
 };
 
 // Integers take the integer part of any JSON number; a value outside the
 // field's range fails (converting it would be undefined behaviour).
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-struct JsonCodec<I> {
+requires(!std::same_as<I, bool>) struct JsonCodec<I> {
     static I read(const Json& j)
     {
         if (j.is_number_integer() && !j.is_number_unsigned()) {
             auto v = j.get<std::int64_t>();
-            if (v < std::int64_t(std::numeric_limits<I>::min()) || (std::is_signed_v<I> && v > std::int64_t(std::numeric_limits<I>::max())))
+            if (v < std::int64_t(std::numeric_limits<I>::min())
+                || (std::is_signed_v<I> && v > std::int64_t(std::numeric_limits<I>::max())))
                 detail::wrongKind("an integer in range", j);
             if (!std::is_signed_v<I> && v < 0)
                 detail::wrongKind("an integer in range", j);
@@ -164,7 +167,7 @@ struct JsonCodec<std::optional<T>> {
         return JsonCodec<T>::read(j);
     }
     static Json write(const std::optional<T>& v) { return v ? JsonCodec<T>::write(*v) : Json(nullptr); }
-    static QString show(const std::optional<T>& v) { return v ? JsonCodec<T>::show(*v) : QStringLiteral("null"); }
+    static QString show(const std::optional<T>& v) { return v ? JsonCodec<T>::show(*v) : u"null"_s; }
 };
 
 template <class T>
@@ -188,10 +191,10 @@ struct JsonCodec<QList<T>> {
     }
     static QString show(const QList<T>& v)
     {
-        QString out = QStringLiteral("[");
+        QString out = u"["_s;
         for (qsizetype i = 0; i < v.size(); ++i) {
             if (i)
-                out += QStringLiteral(", ");
+                out += u", "_s;
             out += JsonCodec<T>::show(v[i]);
         }
         return out + u']';
@@ -238,13 +241,13 @@ struct JsonCodec<OrderedMap<QString, V>> {
     }
     static QString show(const OrderedMap<QString, V>& v)
     {
-        QString out = QStringLiteral("{");
+        QString out = u"{"_s;
         bool first = true;
         v.forEach([&](const QString& k, const V& value) {
             if (!first)
-                out += QStringLiteral(", ");
+                out += u", "_s;
             first = false;
-            out += k + QStringLiteral(": ") + JsonCodec<V>::show(value);
+            out += k + u": "_s + JsonCodec<V>::show(value);
         });
         return out + u'}';
     }
@@ -374,8 +377,9 @@ Json toJson(const T& v)
     Json out = Json::object();
     std::apply(
         [&](const auto&... f) {
-            ((out[std::string(f.jsonKey)] = f.customWrite ? f.customWrite(v.*(f.member))
-                                                          : JsonCodec<typename std::decay_t<decltype(f)>::Member>::write(v.*(f.member))),
+            ((out[std::string(f.jsonKey)] =
+                  f.customWrite ? f.customWrite(v.*(f.member))
+                                : JsonCodec<typename std::decay_t<decltype(f)>::Member>::write(v.*(f.member))),
              ...);
         },
         T::fields());
@@ -393,10 +397,10 @@ QString toString(const T& v)
             [[maybe_unused]] auto one = [&](const auto& fld) {
                 using M = typename std::decay_t<decltype(fld)>::Member;
                 if (!first)
-                    out += QStringLiteral(", ");
+                    out += u", "_s;
                 first = false;
-                out += detail::fromStd(fld.name) + QStringLiteral(": ");
-                out += fld.isSecret ? QStringLiteral("***") : JsonCodec<M>::show(v.*(fld.member));
+                out += detail::fromStd(fld.name) + u": "_s;
+                out += fld.isSecret ? u"***"_s : JsonCodec<M>::show(v.*(fld.member));
             };
             (one(f), ...);
         },

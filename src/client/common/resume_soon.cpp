@@ -23,13 +23,11 @@ void resumeSoon(std::coroutine_handle<> handle)
         queue.ready.push_back(handle);
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
-ResumeAfterScope::ResumeAfterScope()
-{
-    ++queue.depth;
-}
+ResumeAfterScope::ResumeAfterScope() { ++queue.depth; }
 
 ResumeAfterScope::~ResumeAfterScope()
 {

@@ -7,15 +7,9 @@
 
 namespace tovra {
 
-Snowflake::Snowflake()
-    : Snowflake([] { return QDateTime::currentMSecsSinceEpoch(); })
-{
-}
+Snowflake::Snowflake() : Snowflake([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
-Snowflake::Snowflake(Clock clock)
-    : clock_(std::move(clock))
-{
-}
+Snowflake::Snowflake(Clock clock) : clock_(std::move(clock)) {}
 
 qint64 Snowflake::id()
 {
@@ -38,10 +32,7 @@ qint64 Snowflake::id()
     return ((now - epochMs) << 22) | (workerId << 12) | sequence_;
 }
 
-qint64 Snowflake::buildId(std::optional<qint64> id)
-{
-    return id ? *id : snowflake().id();
-}
+qint64 Snowflake::buildId(std::optional<qint64> id) { return id ? *id : snowflake().id(); }
 
 Snowflake& snowflake()
 {

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 QString toMd5(QByteArrayView utf8)
@@ -15,10 +17,7 @@ QString toMd5(QByteArrayView utf8)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), length).toHex());
 }
 
-QString toMd5(const QString& text)
-{
-    return toMd5(QByteArrayView(text.toUtf8()));
-}
+QString toMd5(const QString& text) { return toMd5(QByteArrayView(text.toUtf8())); }
 
 QString takeFirstValid(const QString& text, const QList<QString>& others)
 {
@@ -27,7 +26,7 @@ QString takeFirstValid(const QString& text, const QList<QString>& others)
     for (const auto& other : others)
         if (QString t = other.trimmed(); !t.isEmpty())
             return t;
-    return QStringLiteral("");
+    return u""_s;
 }
 
 QStringList splitByMultipleSeparators(const QString& text)

@@ -14,10 +14,7 @@ struct TagTimers::Entry {
     std::function<void()> work;
 };
 
-TagTimers::TagTimers(const char* kind)
-    : kind_(kind)
-{
-}
+TagTimers::TagTimers(const char* kind) : kind_(kind) {}
 
 TagTimers::~TagTimers() = default;
 

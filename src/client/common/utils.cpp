@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -91,7 +93,7 @@ std::optional<QList<std::pair<QString, QString>>> parseHeaderParameters(const QS
             return std::nullopt;
         params.append({name, value});
         if (i < n)
-            ++i;   // the ';'
+            ++i; // the ';'
     }
 }
 
@@ -146,18 +148,15 @@ bool NetworkInterfaceInfo::includesIPv4() const
                        [](const QHostAddress& a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
 }
 
-QString Utils::uuidV4() const
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString Utils::uuidV4() const { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString Utils::id() const
 {
     // The letters come from the system's generator: ids name temporary files
     // and core requests.
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     QString s = QString::number(static_cast<qint64>(micros));
     auto* rng = QRandomGenerator::system();
     for (int i = 0; i < 8; ++i)
@@ -167,10 +166,10 @@ QString Utils::id() const
 
 QString Utils::getOverwriteLabel(const QString& label) const
 {
-    static const QRegularExpression trailing(QStringLiteral("\\(([0-9]+)\\)$"));
+    static const QRegularExpression trailing(u"\\(([0-9]+)\\)$"_s);
     const auto m = trailing.match(label);
     if (!m.hasMatch())
-        return label + QStringLiteral("(1)");
+        return label + u"(1)"_s;
     return label.left(m.capturedStart(0)) + u'(' + incrementDecimal(m.capturedView(1)) + u')';
 }
 
@@ -184,7 +183,7 @@ std::optional<QString> Utils::getFileNameForDisposition(const std::optional<QStr
     for (const auto& [name, value] : *params) {
         if (name != u"filename*")
             continue;
-        const QStringList parts = value.split(QStringLiteral("''"));
+        const QStringList parts = value.split(u"''"_s);
         if (parts.size() >= 2)
             return percentDecodeUtf8(parts[1]);
         break;
@@ -200,7 +199,7 @@ QStringList Utils::parseReleaseBody(const std::optional<QString>& body) const
 {
     if (!body)
         return {};
-    static const QRegularExpression item(QStringLiteral("- \\s*(.*)"));
+    static const QRegularExpression item(u"- \\s*(.*)"_s);
     QStringList items;
     auto it = item.globalMatch(*body);
     while (it.hasNext()) {
@@ -257,18 +256,12 @@ const QString& windowsPipeName()
     // Drawn from the system's generator: another local process must not be
     // able to guess the name and serve the pipe first.
     static const QString name =
-        QStringLiteral("\\\\.\\pipe\\tovraCore_") + QString::number(QRandomGenerator::system()->bounded(10000));
+        u"\\\\.\\pipe\\tovraCore_"_s + QString::number(QRandomGenerator::system()->bounded(10000));
     return name;
 }
 
-QString userAgentForVersion(const QString& version)
-{
-    return QStringLiteral("tovra/v") + version + QStringLiteral(" Platform/windows");
-}
+QString userAgentForVersion(const QString& version) { return u"tovra/v"_s + version + u" Platform/windows"_s; }
 
-QString clientUserAgent()
-{
-    return userAgentForVersion(QStringLiteral(TOVRA_VERSION));
-}
+QString clientUserAgent() { return userAgentForVersion(QStringLiteral(TOVRA_VERSION)); }
 
 } // namespace tovra

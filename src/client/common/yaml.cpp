@@ -72,10 +72,7 @@ unsigned specialAt(std::string_view s, std::size_t i, std::size_t& length)
     return 0;
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A text that a YAML 1.1 or 1.2 reader resolves to a number.
 bool looksNumeric(std::string_view s)
@@ -129,7 +126,8 @@ bool looksLikeTimestamp(std::string_view s)
     const std::size_t monthStart = i;
     while (i < s.size() && isDigit(s[i]))
         ++i;
-    return i > monthStart && i - monthStart <= 2 && i < s.size() && s[i] == '-' && i + 1 < s.size() && isDigit(s[i + 1]);
+    return i > monthStart && i - monthStart <= 2 && i < s.size() && s[i] == '-' && i + 1 < s.size()
+           && isDigit(s[i + 1]);
 }
 
 // A text that resolves to something other than a text when written plain:
@@ -138,9 +136,8 @@ bool looksLikeTimestamp(std::string_view s)
 bool resolvesToNonText(std::string_view s)
 {
     static constexpr std::string_view words[] = {
-        "~",    "null", "Null", "NULL", "y",    "Y",     "yes",   "Yes",   "YES", "n",  "N",
-        "no",   "No",   "NO",   "true", "True", "TRUE",  "false", "False", "FALSE", "on", "On",
-        "ON",   "off",  "Off",  "OFF",  "<<",   "=",
+        "~",    "null", "Null", "NULL",  "y",     "Y",     "yes", "Yes", "YES", "n",   "N",   "no",  "No", "NO",
+        "true", "True", "TRUE", "false", "False", "FALSE", "on",  "On",  "ON",  "off", "Off", "OFF", "<<", "=",
     };
     for (auto w : words)
         if (s == w)
@@ -148,10 +145,7 @@ bool resolvesToNonText(std::string_view s)
     return looksNumeric(s) || looksLikeTimestamp(s);
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether the key reads back as exactly itself when written plain.
 bool plainKeyIsSafe(std::string_view k)
@@ -183,10 +177,7 @@ bool plainKeyIsSafe(std::string_view k)
 
 class Writer {
 public:
-    explicit Writer(std::string& out)
-        : out_(out)
-    {
-    }
+    explicit Writer(std::string& out) : out_(out) {}
 
     // Writes `v` where the cursor stands; its further lines start at `indent`.
     void value(const Json& v, int indent)
@@ -380,13 +371,27 @@ private:
     void escapeByte(unsigned char c)
     {
         switch (c) {
-        case '"': out_ += "\\\""; return;
-        case '\\': out_ += "\\\\"; return;
-        case '\n': out_ += "\\n"; return;
-        case '\r': out_ += "\\r"; return;
-        case '\t': out_ += "\\t"; return;
-        case '\0': out_ += "\\0"; return;
-        default: escapeCodePoint(c); return;
+        case '"':
+            out_ += "\\\"";
+            return;
+        case '\\':
+            out_ += "\\\\";
+            return;
+        case '\n':
+            out_ += "\\n";
+            return;
+        case '\r':
+            out_ += "\\r";
+            return;
+        case '\t':
+            out_ += "\\t";
+            return;
+        case '\0':
+            out_ += "\\0";
+            return;
+        default:
+            escapeCodePoint(c);
+            return;
         }
     }
 

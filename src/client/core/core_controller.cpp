@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+using namespace Qt::StringLiterals;
 
 namespace tovra {
 
@@ -21,15 +22,12 @@ namespace {
 
 void logWrongType(ActionMethod method, const char* expected)
 {
-    coreLog(u"Core reply to "_qs + enumQText(method) + u" is not "_qs + QString::fromLatin1(expected)
-                + u"; taken as no answer"_qs,
+    coreLog(u"Core reply to "_s + enumQText(method) + u" is not "_s + QString::fromLatin1(expected)
+                + u"; taken as no answer"_s,
             LogLevel::error);
 }
 
-QString readGeoError(const QString& name, const QString& why)
-{
-    return name + u": "_qs + why;
-}
+QString readGeoError(const QString& name, const QString& why) { return name + u": "_s + why; }
 
 } // namespace
 
@@ -46,11 +44,7 @@ QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
     return QtConcurrent::run([s = std::move(state)] { return computeGroups(s); });
 }
 
-CoreController::CoreController(CoreService& service, Limits limits)
-    : service_(service)
-    , limits_(limits)
-{
-}
+CoreController::CoreController(CoreService& service, Limits limits) : service_(service), limits_(limits) {}
 
 QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> limit)
@@ -89,7 +83,7 @@ QCoro::Task<bool> CoreController::requestBool(ActionMethod method)
 void CoreController::initGeo()
 {
     const QString home = appPath().homeDirPath();
-    const QString assets = appPath().executableDirPath() + u"/assets/data/"_qs;
+    const QString assets = appPath().executableDirPath() + u"/assets/data/"_s;
     try {
         if (!QDir().mkpath(home))
             throw std::runtime_error(("cannot create " + home).toStdString());
@@ -107,7 +101,7 @@ void CoreController::initGeo()
                 throw std::runtime_error(readGeoError(target, out.errorString()).toStdString());
         }
     } catch (const std::exception& e) {
-        coreLog(u"Failed to initialize geo data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        coreLog(u"Failed to initialize geo data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         throw;
     }
 }
@@ -126,10 +120,7 @@ QCoro::Task<bool> CoreController::init(int version)
     co_return value->get<bool>();
 }
 
-QCoro::Task<bool> CoreController::isInit()
-{
-    return requestBool(ActionMethod::getIsInit);
-}
+QCoro::Task<bool> CoreController::isInit() { return requestBool(ActionMethod::getIsInit); }
 
 QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUrl, DelayMap delayMap,
                                                            OrderedMap<QString, QString> selectedMap,
@@ -156,7 +147,7 @@ QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
     auto reply = co_await service_.invokeGated(method, data.toStdString(), std::nullopt);
     // No answer is a failed read, never an empty configuration.
     if (!reply)
-        throw CoreConfigError(u"the core did not answer "_qs + enumQText(method));
+        throw CoreConfigError(u"the core did not answer "_s + enumQText(method));
     const auto result = reply->toResult();
     if (result.type == ResultType::error)
         throw CoreConfigError(result.message);
@@ -239,40 +230,22 @@ QCoro::Task<Traffic> CoreController::traffic(ActionMethod method, bool onlyProxy
     co_return fromJson<Traffic>(Json::parse(reply->toStdString()));
 }
 
-QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy)
-{
-    return traffic(ActionMethod::getTraffic, onlyProxy);
-}
+QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy) { return traffic(ActionMethod::getTraffic, onlyProxy); }
 
 QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy)
 {
     return traffic(ActionMethod::getTotalTraffic, onlyProxy);
 }
 
-void CoreController::resetTraffic()
-{
-    request(ActionMethod::resetTraffic, Json());
-}
+void CoreController::resetTraffic() { request(ActionMethod::resetTraffic, Json()); }
 
-void CoreController::startLog()
-{
-    request(ActionMethod::startLog, Json());
-}
+void CoreController::startLog() { request(ActionMethod::startLog, Json()); }
 
-void CoreController::stopLog()
-{
-    request(ActionMethod::stopLog, Json());
-}
+void CoreController::stopLog() { request(ActionMethod::stopLog, Json()); }
 
-QCoro::Task<bool> CoreController::startListener()
-{
-    return requestBool(ActionMethod::startListener);
-}
+QCoro::Task<bool> CoreController::startListener() { return requestBool(ActionMethod::startListener); }
 
-QCoro::Task<bool> CoreController::stopListener()
-{
-    return requestBool(ActionMethod::stopListener);
-}
+QCoro::Task<bool> CoreController::stopListener() { return requestBool(ActionMethod::stopListener); }
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders()
 {
@@ -296,20 +269,11 @@ QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider
     co_return fromJson<ExternalProvider>(Json::parse(reply->toStdString()));
 }
 
-QCoro::Task<void> CoreController::resetConnections()
-{
-    co_await requestBool(ActionMethod::resetConnections);
-}
+QCoro::Task<void> CoreController::resetConnections() { co_await requestBool(ActionMethod::resetConnections); }
 
-QCoro::Task<void> CoreController::closeConnections()
-{
-    co_await requestBool(ActionMethod::closeConnections);
-}
+QCoro::Task<void> CoreController::closeConnections() { co_await requestBool(ActionMethod::closeConnections); }
 
-QCoro::Task<void> CoreController::requestGc()
-{
-    co_await requestBool(ActionMethod::forceGc);
-}
+QCoro::Task<void> CoreController::requestGc() { co_await requestBool(ActionMethod::forceGc); }
 
 QCoro::Task<qint64> CoreController::getMemory()
 {

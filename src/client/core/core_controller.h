@@ -24,15 +24,13 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // The core reported an error while reading a configuration; the text is its
 // message.
 class CoreConfigError : public std::runtime_error {
 public:
-    explicit CoreConfigError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , message_(message)
-    {
-    }
+    explicit CoreConfigError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }
 
 private:
@@ -67,10 +65,9 @@ struct CoreRequestLimits {
 class CoreController {
 public:
     using Limits = CoreRequestLimits;
-    static inline const QStringList geoFileNames{u"GEOIP.metadb"_qs, u"GEOIP.dat"_qs, u"GEOSITE.dat"_qs,
-                                                 u"ASN.mmdb"_qs};
-    static inline const QString setupTimeoutText = u"核心配置应用超时，请关闭其它代理/VPN/TUN 后重试"_qs;
-    static inline const QString updateTimeoutText = u"核心配置更新超时，请关闭其它代理/VPN/TUN 后重试"_qs;
+    static inline const QStringList geoFileNames{u"GEOIP.metadb"_s, u"GEOIP.dat"_s, u"GEOSITE.dat"_s, u"ASN.mmdb"_s};
+    static inline const QString setupTimeoutText = u"核心配置应用超时，请关闭其它代理/VPN/TUN 后重试"_s;
+    static inline const QString updateTimeoutText = u"核心配置更新超时，请关闭其它代理/VPN/TUN 后重试"_s;
 
     explicit CoreController(CoreService& service, Limits limits = {});
 

@@ -2,6 +2,8 @@
 
 #include "common/core_log.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 void CoreEventManager::sendEvent(const CoreEvent& event)
@@ -13,15 +15,9 @@ void CoreEventManager::sendEvent(const CoreEvent& event)
     QMetaObject::invokeMethod(this, &CoreEventManager::deliverQueued, Qt::QueuedConnection);
 }
 
-void CoreEventManager::addListener(CoreEventListener* listener)
-{
-    listeners_.append(listener);
-}
+void CoreEventManager::addListener(CoreEventListener* listener) { listeners_.append(listener); }
 
-void CoreEventManager::removeListener(CoreEventListener* listener)
-{
-    listeners_.removeOne(listener);
-}
+void CoreEventManager::removeListener(CoreEventListener* listener) { listeners_.removeOne(listener); }
 
 void CoreEventManager::deliverQueued()
 {
@@ -59,7 +55,7 @@ void CoreEventManager::deliver(const CoreEvent& event)
             }
         } catch (const std::exception& e) {
             // A payload that does not decode ends this event's delivery.
-            coreLog(u"Failed to deliver core event: "_qs + QString::fromUtf8(e.what()), LogLevel::warning);
+            coreLog(u"Failed to deliver core event: "_s + QString::fromUtf8(e.what()), LogLevel::warning);
             return;
         }
     }

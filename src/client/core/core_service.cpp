@@ -15,6 +15,8 @@
 
 #include <qcoro/qcoroprocess.h>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -25,11 +27,7 @@ constexpr qsizetype tailLimit = 500;
 } // namespace
 
 CoreService::CoreService(QString pipeName, HelperClient& helper, Limits limits, QuorLib& lib, QObject* parent)
-    : QObject(parent)
-    , pipeName_(std::move(pipeName))
-    , helper_(helper)
-    , limits_(limits)
-    , transport_(pipeName_, lib)
+    : QObject(parent), pipeName_(std::move(pipeName)), helper_(helper), limits_(limits), transport_(pipeName_, lib)
 {
     expiry_.setSingleShot(true);
     expiry_.setTimerType(Qt::PreciseTimer);
@@ -72,7 +70,7 @@ void CoreService::onData(const QByteArray& payload)
     // frames is joined.
     QString text = dataDecoder_(payload);
     if (dataDecoder_.hasError()) {
-        coreLog(u"Transport data stream error: invalid UTF-8"_qs, LogLevel::error);
+        coreLog(u"Transport data stream error: invalid UTF-8"_s, LogLevel::error);
         dataDecoder_ = QStringDecoder(QStringDecoder::Utf8);
         return;
     }
@@ -91,7 +89,7 @@ void CoreService::handleText(const QString& text)
             if (self)
                 self->handleResult(result);
         } catch (const std::exception& e) {
-            coreLog(u"Failed to parse transport data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+            coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }
     }(this, trimmed.toUtf8(), trimmed.size());
 }
@@ -107,7 +105,7 @@ void CoreService::handleResult(const ActionResult& result)
         try {
             coreEventManager().sendEvent(fromJson<CoreEvent>(result.data));
         } catch (const std::exception& e) {
-            coreLog(u"Failed to parse transport data: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+            coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }
     }
     if (pending && !pending->completed) {
@@ -183,8 +181,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
     if (!self)
         co_return std::nullopt;
     if (!connected) {
-        coreLog(u"Invoke pre "_qs + enumQText(method) + u" timeout "_qs
-                    + u"no core connected within %1 ms"_qs.arg(limits_.gate.count()),
+        coreLog(u"Invoke pre "_s + enumQText(method) + u" timeout "_s
+                    + u"no core connected within %1 ms"_s.arg(limits_.gate.count()),
                 LogLevel::error);
         co_return std::nullopt;
     }
@@ -223,19 +221,16 @@ QCoro::Task<void> CoreService::sendMessage(QString text)
 
 QString CoreService::makeRequestId(ActionMethod method)
 {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     QString letters(8, u'a');
     for (auto& c : letters)
         c = QChar(u'a' + QRandomGenerator::global()->bounded(26));
     return enumQText(method) + u'#' + QString::number(micros) + letters;
 }
 
-QCoro::Task<QString> CoreService::preload()
-{
-    return start();
-}
+QCoro::Task<QString> CoreService::preload() { return start(); }
 
 QCoro::Task<QString> CoreService::start()
 {
@@ -248,8 +243,8 @@ QCoro::Task<QString> CoreService::start()
     const QString corePath = appPath().corePath();
     if (!QFileInfo::exists(corePath)) {
         handleInvokeCrashEvent();
-        co_return u"核心文件不存在，可能被安全软件隔离，或安装包解压不完整。\n\n缺失文件："_qs + corePath
-            + u"\n\n请重新安装/解压客户端；如果安全软件有拦截记录，请恢复并允许 tovraCore.exe。"_qs;
+        co_return u"核心文件不存在，可能被安全软件隔离，或安装包解压不完整。\n\n缺失文件："_s + corePath
+            + u"\n\n请重新安装/解压客户端；如果安全软件有拦截记录，请恢复并允许 tovraCore.exe。"_s;
     }
 
     if (co_await helper_.pingHelper()) {
@@ -264,7 +259,7 @@ QCoro::Task<QString> CoreService::start()
             co_await helper_.stopCoreByHelper();
             if (!self)
                 co_return QString();
-            coreLog(u"Helper launched core but IPC did not connect: "_qs + failure, LogLevel::warning);
+            coreLog(u"Helper launched core but IPC did not connect: "_s + failure, LogLevel::warning);
         }
     }
     if (!self)
@@ -292,7 +287,7 @@ QCoro::Task<QString> CoreService::start()
         const QString error = process->errorString();
         coreProcess_ = nullptr;
         process->deleteLater();
-        coreLog(u"Failed to start core process: "_qs + error, LogLevel::error);
+        coreLog(u"Failed to start core process: "_s + error, LogLevel::error);
         handleInvokeCrashEvent();
         co_return co_await buildCoreStartErrorMessage(error);
     }
@@ -314,23 +309,23 @@ QCoro::Task<QString> CoreService::waitForCoreConnection(bool byHelper)
 QString CoreService::buildCoreStartErrorMessageHead(const QString& errorText)
 {
     const QString lower = errorText.toLower();
-    if (lower.contains(u"access is denied"_qs) || lower.contains(u"= 5"_qs))
-        return u"系统拒绝启动核心，常见原因是权限不足或安全软件阻止。"_qs;
-    if (lower.contains(u"cannot find"_qs) || lower.contains(u"not found"_qs))
-        return u"系统找不到核心文件，常见原因是文件被隔离或安装不完整。"_qs;
-    return u"核心进程启动失败。"_qs;
+    if (lower.contains(u"access is denied"_s) || lower.contains(u"= 5"_s))
+        return u"系统拒绝启动核心，常见原因是权限不足或安全软件阻止。"_s;
+    if (lower.contains(u"cannot find"_s) || lower.contains(u"not found"_s))
+        return u"系统找不到核心文件，常见原因是文件被隔离或安装不完整。"_s;
+    return u"核心进程启动失败。"_s;
 }
 
 QCoro::Task<QString> CoreService::buildCoreStartErrorMessage(QString errorText)
 {
-    co_return buildCoreStartErrorMessageHead(errorText) + u"\n\n错误信息："_qs + errorText
+    co_return buildCoreStartErrorMessageHead(errorText) + u"\n\n错误信息："_s + errorText
         + co_await windowsDiagnosticDetails();
 }
 
 QCoro::Task<QString> CoreService::buildCoreConnectionTimeoutMessage(bool byHelper)
 {
-    co_return (byHelper ? u"后台服务"_qs : u"客户端"_qs) + u" 已尝试启动核心，但 "_qs + QString::number(30)
-        + u" 秒内没有建立本地连接。\n\n常见原因：Windows Defender、火绒、360、电脑管家等安全软件拦截 tovraCore.exe，或本机 127.0.0.1/IPC 通信被阻断。\n\n请尝试：\n1. 在安全软件中允许 tovra.exe、tovraCore.exe、tovraHelperService.exe。\n2. 如果使用 TUN，请重新点击连接并同意管理员授权。\n3. 重新安装到普通本地目录后再启动。"_qs
+    co_return (byHelper ? u"后台服务"_s : u"客户端"_s) + u" 已尝试启动核心，但 "_s + QString::number(30)
+        + u" 秒内没有建立本地连接。\n\n常见原因：Windows Defender、火绒、360、电脑管家等安全软件拦截 tovraCore.exe，或本机 127.0.0.1/IPC 通信被阻断。\n\n请尝试：\n1. 在安全软件中允许 tovra.exe、tovraCore.exe、tovraHelperService.exe。\n2. 如果使用 TUN，请重新点击连接并同意管理员授权。\n3. 重新安装到普通本地目录后再启动。"_s
         + co_await windowsDiagnosticDetails();
 }
 
@@ -343,29 +338,26 @@ QCoro::Task<QString> CoreService::windowsDiagnosticDetails()
         std::optional<WindowsHelperServiceStatus> status;
         if (serviceCheck_)
             status = co_await serviceCheck_();
-        lines.append(u"helper 服务状态："_qs + (status ? enumQText(*status) : u"unknown"_qs));
+        lines.append(u"helper 服务状态："_s + (status ? enumQText(*status) : u"unknown"_s));
         const QString logs = co_await helper_.getHelperLogs();
         if (!logs.isEmpty())
-            lines.append(u"helper 日志："_qs + tail(logs));
+            lines.append(u"helper 日志："_s + tail(logs));
     } else {
-        lines.append(u"helper 服务文件不存在："_qs + helperPath);
+        lines.append(u"helper 服务文件不存在："_s + helperPath);
     }
     if (!self)
         co_return QString();
     const QString output = coreErrorOutput_.trimmed();
     if (!output.isEmpty())
-        lines.append(u"核心日志："_qs + tail(output));
+        lines.append(u"核心日志："_s + tail(output));
     if (lines.isEmpty())
         co_return QString();
     for (auto& line : lines)
-        line.prepend(u"- "_qs);
-    co_return u"\n\n诊断信息：\n"_qs + lines.join(u'\n');
+        line.prepend(u"- "_s);
+    co_return u"\n\n诊断信息：\n"_s + lines.join(u'\n');
 }
 
-QString CoreService::tail(const QString& text)
-{
-    return text.size() > tailLimit ? text.right(tailLimit) : text;
-}
+QString CoreService::tail(const QString& text) { return text.size() > tailLimit ? text.right(tailLimit) : text; }
 
 QString CoreService::appendDiagnosticLine(const QString& tail, const QString& line)
 {
@@ -398,7 +390,7 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
     // Bounded: with no core connected no disconnection would ever come.
     if (!shutdownDone_)
         co_await shutdownWaiters_.wait(limits_.shutdownWait);
-    co_return self && shutdownDone_;
+    co_return self&& shutdownDone_;
 }
 
 QCoro::Task<bool> CoreService::destroy()

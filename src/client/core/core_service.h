@@ -27,10 +27,10 @@ namespace tovra {
 
 // Time limits of the core link (tests shorten them).
 struct CoreServiceLimits {
-    std::chrono::milliseconds gate{std::chrono::seconds(10)};          // a connected core before a request
-    std::chrono::milliseconds reply{std::chrono::seconds(180)};        // a reply, when the request names none
-    std::chrono::milliseconds connect{std::chrono::seconds(30)};       // a started core to connect
-    std::chrono::milliseconds shutdownWait{std::chrono::seconds(5)};   // shutdown with wait
+    std::chrono::milliseconds gate{std::chrono::seconds(10)};        // a connected core before a request
+    std::chrono::milliseconds reply{std::chrono::seconds(180)};      // a reply, when the request names none
+    std::chrono::milliseconds connect{std::chrono::seconds(30)};     // a started core to connect
+    std::chrono::milliseconds shutdownWait{std::chrono::seconds(5)}; // shutdown with wait
 };
 
 // The client's one link to the proxy core: owns the pipe transport, matches

@@ -5,15 +5,13 @@
 #include <QPointer>
 #include <QStringDecoder>
 
+using namespace Qt::StringLiterals;
 
 namespace tovra {
 
 IPCCoreTransport::IPCCoreTransport(QString pipeName, QuorLib& lib, QObject* parent)
-    : QObject(parent)
-    , pipeName_(std::move(pipeName))
-    , lib_(lib)
-{
-}
+    : QObject(parent), pipeName_(std::move(pipeName)), lib_(lib)
+{}
 
 IPCCoreTransport::~IPCCoreTransport() = default;
 
@@ -23,11 +21,11 @@ QCoro::Task<void> IPCCoreTransport::init()
         channel_ = lib_.restartIpcServer(pipeName_);
         connect(channel_.get(), &QuorFrameChannel::frame, this, &IPCCoreTransport::handleFrame);
         connect(channel_.get(), &QuorFrameChannel::error, this,
-                [](const QString& text) { coreLog(u"IPC error: "_qs + text, LogLevel::error); });
+                [](const QString& text) { coreLog(u"IPC error: "_s + text, LogLevel::error); });
         while (!ready_)
             co_await readyWaiters_.wait(std::chrono::milliseconds(-1));
     } catch (const std::exception& e) {
-        coreLog(u"Failed to start IPC server: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        coreLog(u"Failed to start IPC server: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         throw;
     }
 }
@@ -40,7 +38,7 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame)
     const QByteArray payload = frame.mid(1);
     switch (type) {
     case static_cast<unsigned char>(IpcFrameType::ready):
-        coreLog(u"IPC Ready"_qs);
+        coreLog(u"IPC Ready"_s);
         if (!ready_) {
             ready_ = true;
             readyWaiters_.wakeAll();
@@ -48,7 +46,7 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame)
         }
         break;
     case static_cast<unsigned char>(IpcFrameType::connected):
-        coreLog(u"IPC Connected"_qs);
+        coreLog(u"IPC Connected"_s);
         if (!connected_) {
             connected_ = true;
             connectedWaiters_.wakeAll();
@@ -56,7 +54,7 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame)
         }
         break;
     case static_cast<unsigned char>(IpcFrameType::disconnected):
-        coreLog(u"IPC Disconnected"_qs);
+        coreLog(u"IPC Disconnected"_s);
         if (connected_) {
             connected_ = false;
             Q_EMIT connectedChanged();
@@ -71,12 +69,12 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = decoder(payload);
         if (decoder.hasError())
-            text = u"(undecodable error text)"_qs;
-        coreLog(u"IPC error: "_qs + text, LogLevel::error);
+            text = u"(undecodable error text)"_s;
+        coreLog(u"IPC error: "_s + text, LogLevel::error);
         break;
     }
     default:
-        coreLog(u"IPC unknown frame type: "_qs + QString::number(type), LogLevel::warning);
+        coreLog(u"IPC unknown frame type: "_s + QString::number(type), LogLevel::warning);
         break;
     }
 }
@@ -88,7 +86,7 @@ void IPCCoreTransport::send(const QString& text)
     try {
         lib_.postIpcMessage(text.toUtf8());
     } catch (const std::exception& e) {
-        coreLog(u"IPC error: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        coreLog(u"IPC error: "_s + QString::fromUtf8(e.what()), LogLevel::error);
     }
 }
 
@@ -117,7 +115,7 @@ QCoro::Task<void> IPCCoreTransport::close()
     try {
         co_await lib_.stopIpcServer();
     } catch (const std::exception& e) {
-        coreLog(u"IPC error: "_qs + QString::fromUtf8(e.what()), LogLevel::error);
+        coreLog(u"IPC error: "_s + QString::fromUtf8(e.what()), LogLevel::error);
     }
     if (!self)
         co_return;

@@ -18,11 +18,7 @@ class WakeList {
 public:
     class Awaiter {
     public:
-        Awaiter(WakeList* list, std::chrono::milliseconds limit)
-            : list_(list)
-            , limit_(limit)
-        {
-        }
+        Awaiter(WakeList* list, std::chrono::milliseconds limit) : list_(list), limit_(limit) {}
         Awaiter(Awaiter&&) = default; // only before it is awaited
         Awaiter& operator=(Awaiter&&) = delete;
 

@@ -2,6 +2,8 @@
 
 #include "common/json.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -11,19 +13,16 @@ Json parseStored(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     Json j = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (j.is_discarded())
-        detail::badStoredValue(QStringLiteral("Stored text is not JSON: ") + text.left(60));
+        detail::badStoredValue(u"Stored text is not JSON: "_s + text.left(60));
     return j;
 }
 
-QString dumpStored(const Json& j)
-{
-    return QString::fromStdString(j.dump());
-}
+QString dumpStored(const Json& j) { return QString::fromStdString(j.dump()); }
 
 QString storedText(const Json& j)
 {
     if (!j.is_string())
-        detail::badStoredValue(QStringLiteral("Expected a text in stored JSON, got ") + QString::fromUtf8(j.type_name()));
+        detail::badStoredValue(u"Expected a text in stored JSON, got "_s + QString::fromUtf8(j.type_name()));
     return QString::fromStdString(j.get_ref<const std::string&>());
 }
 
@@ -38,7 +37,7 @@ Json textArray(const QList<QString>& list)
 const Json& expectArray(const Json& j)
 {
     if (!j.is_array())
-        detail::badStoredValue(QStringLiteral("Expected a JSON array, got ") + QString::fromUtf8(j.type_name()));
+        detail::badStoredValue(u"Expected a JSON array, got "_s + QString::fromUtf8(j.type_name()));
     return j;
 }
 
@@ -46,29 +45,17 @@ const Json& expectArray(const Json& j)
 
 namespace detail {
 
-void badStoredValue(const QString& what)
-{
-    throw SqlReadException(what.toStdString());
-}
+void badStoredValue(const QString& what) { throw SqlReadException(what.toStdString()); }
 
 // The instant down to the whole millisecond, then whole seconds with the
 // remainder dropped.
-qint64 dateTimeToSeconds(const QDateTime& t)
-{
-    return t.toMSecsSinceEpoch() / 1000;
-}
+qint64 dateTimeToSeconds(const QDateTime& t) { return t.toMSecsSinceEpoch() / 1000; }
 
-QDateTime dateTimeFromSeconds(qint64 seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000);
-}
+QDateTime dateTimeFromSeconds(qint64 seconds) { return QDateTime::fromMSecsSinceEpoch(seconds * 1000); }
 
 } // namespace detail
 
-QString StringListConverter::toSql(const QList<QString>& list)
-{
-    return dumpStored(textArray(list));
-}
+QString StringListConverter::toSql(const QList<QString>& list) { return dumpStored(textArray(list)); }
 
 QList<QString> StringListConverter::fromSql(const QString& text)
 {
@@ -80,10 +67,7 @@ QList<QString> StringListConverter::fromSql(const QString& text)
     return out;
 }
 
-QString StringSetConverter::toSql(const OrderedSet<QString>& set)
-{
-    return dumpStored(textArray(set.values()));
-}
+QString StringSetConverter::toSql(const OrderedSet<QString>& set) { return dumpStored(textArray(set.values())); }
 
 OrderedSet<QString> StringSetConverter::fromSql(const QString& text)
 {
@@ -105,7 +89,7 @@ OrderedMap<QString, QString> StringMapConverter::fromSql(const QString& text)
 {
     const Json j = parseStored(text);
     if (!j.is_object())
-        detail::badStoredValue(QStringLiteral("Expected a JSON object, got ") + QString::fromUtf8(j.type_name()));
+        detail::badStoredValue(u"Expected a JSON object, got "_s + QString::fromUtf8(j.type_name()));
     OrderedMap<QString, QString> out;
     for (const auto& [k, v] : j.items())
         out.insert(QString::fromStdString(k), storedText(v));

@@ -12,6 +12,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 struct StringListConverter {
     static QString toSql(const QList<QString>& list);
     static QList<QString> fromSql(const QString& text);
@@ -85,8 +87,8 @@ struct SqlCodec<E> : SqlEncoding<SqlType::Text, true> {
         if (auto v = enumTryFromName<E>(name))
             return *v;
         auto type = EnumMeta<E>::typeName;
-        detail::badStoredValue(u'`' + QString::fromUtf8(name.data(), qsizetype(name.size())) + QStringLiteral("` is not a value of ")
-                              + QString::fromUtf8(type.data(), qsizetype(type.size())));
+        detail::badStoredValue(u'`' + QString::fromUtf8(name.data(), qsizetype(name.size())) + u"` is not a value of "_s
+                               + QString::fromUtf8(type.data(), qsizetype(type.size())));
     }
 };
 

@@ -35,17 +35,15 @@ QList<UpdateRule> dependentTables()
 Database::Database(const QString& path)
     : QueryDatabase(path, kSchemaVersion, dependentTables()),
       idxRuleTarget{u"idx_rule_target"_s, u"CREATE INDEX idx_rule_target ON rules (rule_target)"_s},
-      idxProfileSceneOrder{u"idx_profile_scene_order"_s,
-                           u"CREATE INDEX idx_profile_scene_order ON profile_rule_mapping (profile_id, scene, \"order\")"_s},
+      idxProfileSceneOrder{
+          u"idx_profile_scene_order"_s,
+          u"CREATE INDEX idx_profile_scene_order ON profile_rule_mapping (profile_id, scene, \"order\")"_s},
       idxProfileNameOrder{u"idx_profile_name_order"_s,
                           u"CREATE INDEX idx_profile_name_order ON proxy_groups (profile_id, name, \"order\")"_s},
       lastAccessedUrl{u"last_accessed_url"_s, u"CREATE INDEX last_accessed_url ON icon_records (last_accessed, url)"_s},
-      profilesDao_(std::make_unique<ProfilesDao>(*this)),
-      rulesDao_(std::make_unique<RulesDao>(*this)),
-      proxyGroupsDao_(std::make_unique<ProxyGroupsDao>(*this)),
-      scriptsDao_(std::make_unique<ScriptsDao>(*this))
-{
-}
+      profilesDao_(std::make_unique<ProfilesDao>(*this)), rulesDao_(std::make_unique<RulesDao>(*this)),
+      proxyGroupsDao_(std::make_unique<ProxyGroupsDao>(*this)), scriptsDao_(std::make_unique<ScriptsDao>(*this))
+{}
 
 Database::~Database()
 {
@@ -127,7 +125,8 @@ void Database::upgrade(SqlConnection& c, int from, int /*to*/) const
 void Database::migrateRules(SqlConnection& c) const
 {
     QStringList names;
-    c.select(u"PRAGMA table_info(rules)"_s, {}, [&](const SqlRow& r) { names.append(r.text(r.columnIndex(u"name"_s))); });
+    c.select(u"PRAGMA table_info(rules)"_s, {},
+             [&](const SqlRow& r) { names.append(r.text(r.columnIndex(u"name"_s))); });
     if (names.isEmpty()) {
         c.execute(rules.createTableSql());
         return;
@@ -153,8 +152,9 @@ void Database::migrateRules(SqlConnection& c) const
         SqlValue value;
     };
     QList<OldRule> old;
-    c.select(u"SELECT rowid, id, value FROM rules"_s, {},
-             [&](const SqlRow& r) { old.append({r.integer(0), r.value(1), r.value(2)}); });
+    c.select(u"SELECT rowid, id, value FROM rules"_s, {}, [&](const SqlRow& r) {
+        old.append({r.integer(0), r.value(1), r.value(2)});
+    });
     for (const auto& row : old) {
         const auto* id = std::get_if<qint64>(&row.id);
         const auto* value = std::get_if<QString>(&row.value);

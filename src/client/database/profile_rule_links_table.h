@@ -36,10 +36,7 @@ class ProfileRuleLinksTable : public Table<ProfileRuleLinksTable, RawProfileRule
 public:
     static constexpr QStringView kName = u"profile_rule_mapping";
 
-    ProfileRuleLinksTable()
-        : Table(kName.toString(), Columns::id)
-    {
-    }
+    ProfileRuleLinksTable() : Table(kName.toString(), Columns::id) {}
 };
 
 } // namespace tovra

@@ -6,10 +6,7 @@ namespace tovra {
 
 class ProfilesDao {
 public:
-    explicit ProfilesDao(Database& db)
-        : db_(db)
-    {
-    }
+    explicit ProfilesDao(Database& db) : db_(db) {}
     const ProfilesTable& profiles() const { return db_.profiles; }
 
     // All profiles in display order: by list position, those without one

@@ -35,8 +35,7 @@ using SelectedMap = OrderedMap<QString, QString>;
 #define TOVRA_PROFILES_COLUMNS(COLUMN)                                                                                 \
     COLUMN(id, qint64, "id", rowKey(), Same<&Profile::id>)                                                             \
     COLUMN(label, QString, "label", plain(), Same<&Profile::label>)                                                    \
-    COLUMN(currentGroupName, std::optional<QString>, "current_group_name", plain(),                                    \
-           Same<&Profile::currentGroupName>)                                                                           \
+    COLUMN(currentGroupName, std::optional<QString>, "current_group_name", plain(), Same<&Profile::currentGroupName>)  \
     COLUMN(url, QString, "url", plain(), Same<&Profile::url>)                                                          \
     COLUMN(lastUpdateDate, std::optional<QDateTime>, "last_update_date", plain(), Same<&Profile::lastUpdateDate>)      \
     COLUMN(overwriteType, OverwriteType, "overwrite_type", plain(), Same<&Profile::overwriteType>)                     \
@@ -56,10 +55,7 @@ class ProfilesTable : public Table<ProfilesTable, RawProfile, ProfilesCompanion>
 public:
     static constexpr QStringView kName = u"profiles";
 
-    ProfilesTable()
-        : Table(kName.toString(), Columns::id)
-    {
-    }
+    ProfilesTable() : Table(kName.toString(), Columns::id) {}
 };
 
 } // namespace tovra

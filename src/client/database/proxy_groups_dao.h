@@ -6,10 +6,7 @@ namespace tovra {
 
 class ProxyGroupsDao {
 public:
-    explicit ProxyGroupsDao(Database& db)
-        : db_(db)
-    {
-    }
+    explicit ProxyGroupsDao(Database& db) : db_(db) {}
     const ProxyGroupsTable& proxyGroups() const { return db_.proxyGroups; }
 
     // The groups of one profile, by order key, those without one last.

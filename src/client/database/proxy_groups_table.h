@@ -47,10 +47,7 @@ class ProxyGroupsTable : public Table<ProxyGroupsTable, RawProxyGroup, ProxyGrou
 public:
     static constexpr QStringView kName = u"proxy_groups";
 
-    ProxyGroupsTable()
-        : Table(kName.toString(), Columns::id)
-    {
-    }
+    ProxyGroupsTable() : Table(kName.toString(), Columns::id) {}
 };
 
 } // namespace tovra

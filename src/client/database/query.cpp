@@ -103,7 +103,8 @@ SqlExpr Select::statement() const
         for (const auto& s : sources_)
             for (const auto& c : s.table->columns()) {
                 auto ref = s.table->col(c.name).sql;
-                columns.append(joined ? ref + u" AS "_s + quoteIdentifier(s.table->aliasedName() + u'.' + c.name) : ref);
+                columns.append(joined ? ref + u" AS "_s + quoteIdentifier(s.table->aliasedName() + u'.' + c.name)
+                                      : ref);
             }
     }
     out.sql = u"SELECT "_s + columns.join(u", "_s);

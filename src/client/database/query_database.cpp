@@ -25,7 +25,8 @@ qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValue
             params.append(v.value);
         }
         sql = u"INSERT INTO "_s + name + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
-            + u") ON CONFLICT ("_s + quoteIdentifier(table.primaryKey()) + u") DO UPDATE SET "_s + updates.join(u", "_s);
+              + u") ON CONFLICT ("_s + quoteIdentifier(table.primaryKey()) + u") DO UPDATE SET "_s
+              + updates.join(u", "_s);
     }
     c.execute(sql, params);
     c.noteUpdate({table.actualTableName(), UpdateKind::Insert});
@@ -34,7 +35,8 @@ qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValue
 
 int deleteWhere(SqlConnection& c, const TableInfo& table, const SqlExpr& where)
 {
-    int n = c.execute(u"DELETE FROM "_s + quoteIdentifier(table.actualTableName()) + u" WHERE "_s + where.sql, where.params);
+    int n = c.execute(u"DELETE FROM "_s + quoteIdentifier(table.actualTableName()) + u" WHERE "_s + where.sql,
+                      where.params);
     c.noteUpdate({table.actualTableName(), UpdateKind::Delete});
     return n;
 }
@@ -68,10 +70,7 @@ QueryDatabase::QueryDatabase(const QString& path, int schemaVersion, QList<Updat
     thread_.start();
 }
 
-QueryDatabase::~QueryDatabase()
-{
-    close();
-}
+QueryDatabase::~QueryDatabase() { close(); }
 
 QString QueryDatabase::path() const { return connection_->path(); }
 
@@ -83,7 +82,8 @@ void QueryDatabase::close()
     // Work already handed over still runs; the quit is queued behind it.
     // Without an application object, events no longer flow: stop at once.
     if (QCoreApplication::instance())
-        QMetaObject::invokeMethod(worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [this] { thread_.quit(); }, Qt::QueuedConnection);
     else
         thread_.quit();
     thread_.wait();

@@ -164,7 +164,8 @@ private:
             promise->finish();
         };
         if (!enqueue(std::move(work))) {
-            promise->addResult(Outcome<T>{std::nullopt, std::make_exception_ptr(SqliteException(21, "The database is closed"))});
+            promise->addResult(
+                Outcome<T>{std::nullopt, std::make_exception_ptr(SqliteException(21, "The database is closed"))});
             promise->finish();
         }
         return future;
@@ -222,8 +223,7 @@ public:
     using Read = std::function<T(SqlConnection&)>;
     Selectable(QueryDatabase* db, QSet<QString> tables, Read read)
         : db_(db), tables_(std::move(tables)), read_(std::move(read))
-    {
-    }
+    {}
 
     DbFuture<T> future() const { return db_->run<T>(read_); }
     QCoro::Task<T> get() const { return awaited(future()); }
@@ -233,7 +233,8 @@ public:
     QueryWatcher* watch(QObject* owner, std::function<void(const T&)> onData,
                         std::function<void(std::exception_ptr)> onError = {}) const
     {
-        auto runner = [db = db_, read = read_, onData = std::move(onData), onError = std::move(onError)](QueryWatcher* w) {
+        auto runner = [db = db_, read = read_, onData = std::move(onData),
+                       onError = std::move(onError)](QueryWatcher* w) {
             auto* fw = new QFutureWatcher<Outcome<T>>(w);
             QObject::connect(fw, &QFutureWatcherBase::finished, w, [w, fw, onData, onError] {
                 fw->deleteLater();

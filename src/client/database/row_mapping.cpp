@@ -20,10 +20,7 @@ Profile toProfile(const RawProfile& r)
     return p;
 }
 
-RulesCompanion toCompanion(const Rule& rule)
-{
-    return RulesCompanion::from(rule);
-}
+RulesCompanion toCompanion(const Rule& rule) { return RulesCompanion::from(rule); }
 
 Rule toRule(const RawRule& r, const std::optional<QString>& order)
 {
@@ -63,10 +60,7 @@ ProxyGroup toProxyGroup(const RawProxyGroup& r)
     return g;
 }
 
-ScriptsCompanion toCompanion(const Script& script)
-{
-    return ScriptsCompanion::from(script);
-}
+ScriptsCompanion toCompanion(const Script& script) { return ScriptsCompanion::from(script); }
 
 Script toScript(const RawScript& r)
 {

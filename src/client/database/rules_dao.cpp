@@ -24,9 +24,9 @@ sql::Select RulesDao::getSelectStatement(std::optional<qint64> profileId, std::o
     if (!profileId)
         select.where(sql::isNull(l.col(LinkCol::profileId)));
     else
-        select.where(sql::equals(l.col(LinkCol::profileId), *profileId)
-                     && (scene ? sql::equals(l.col(LinkCol::scene), sceneName(*scene))
-                               : sql::isNull(l.col(LinkCol::scene))));
+        select.where(
+            sql::equals(l.col(LinkCol::profileId), *profileId)
+            && (scene ? sql::equals(l.col(LinkCol::scene), sceneName(*scene)) : sql::isNull(l.col(LinkCol::scene))));
     select.orderBy(l.col(LinkCol::order));
     return select;
 }

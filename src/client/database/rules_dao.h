@@ -7,10 +7,7 @@ namespace tovra {
 
 class RulesDao {
 public:
-    explicit RulesDao(Database& db)
-        : db_(db)
-    {
-    }
+    explicit RulesDao(Database& db) : db_(db) {}
     const RulesTable& rules() const { return db_.rules; }
     const ProfileRuleLinksTable& profileRuleLinks() const { return db_.profileRuleLinks; }
 

@@ -24,10 +24,7 @@ class RulesTable : public Table<RulesTable, RawRule, RulesCompanion> {
 public:
     static constexpr QStringView kName = u"rules";
 
-    RulesTable()
-        : Table(kName.toString(), Columns::id)
-    {
-    }
+    RulesTable() : Table(kName.toString(), Columns::id) {}
 };
 
 } // namespace tovra

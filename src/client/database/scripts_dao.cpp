@@ -12,13 +12,12 @@ Selectable<std::optional<Script>> ScriptsDao::get(qint64 id) const
     const auto* t = &db_.scripts;
     sql::Select select(*t);
     select.where(sql::equals(t->col(ScriptsTable::Columns::id), id));
-    return Selectable<std::optional<Script>>(&db_, select.readTables(), [t, statement = select.statement()](SqlConnection& c) {
-        std::optional<Script> out;
-        c.select(statement.sql, statement.params, [&](const SqlRow& row) {
-            out = toScript(t->map(row));
+    return Selectable<std::optional<Script>>(
+        &db_, select.readTables(), [t, statement = select.statement()](SqlConnection& c) {
+            std::optional<Script> out;
+            c.select(statement.sql, statement.params, [&](const SqlRow& row) { out = toScript(t->map(row)); });
+            return out;
         });
-        return out;
-    });
 }
 
 void ScriptsDao::setAllWithBatch(Batch& batch, const QList<Script>& scripts) const

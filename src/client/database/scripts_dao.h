@@ -6,10 +6,7 @@ namespace tovra {
 
 class ScriptsDao {
 public:
-    explicit ScriptsDao(Database& db)
-        : db_(db)
-    {
-    }
+    explicit ScriptsDao(Database& db) : db_(db) {}
     const ScriptsTable& scripts() const { return db_.scripts; }
 
     // The script of that id, or none.

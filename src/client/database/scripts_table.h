@@ -18,10 +18,7 @@ class ScriptsTable : public Table<ScriptsTable, RawScript, ScriptsCompanion> {
 public:
     static constexpr QStringView kName = u"scripts";
 
-    ScriptsTable()
-        : Table(kName.toString(), Columns::id)
-    {
-    }
+    ScriptsTable() : Table(kName.toString(), Columns::id) {}
 };
 
 // Table icon_records: part of every schema, never read or written.
@@ -35,10 +32,7 @@ class IconRecordsTable : public Table<IconRecordsTable, IconRecord, void> {
 public:
     static constexpr QStringView kName = u"icon_records";
 
-    IconRecordsTable()
-        : Table(kName.toString(), Columns::url)
-    {
-    }
+    IconRecordsTable() : Table(kName.toString(), Columns::url) {}
 };
 
 } // namespace tovra

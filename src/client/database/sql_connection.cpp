@@ -5,6 +5,8 @@
 #include <QFile>
 #include <sqlite3.h>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 struct SqlRow::Cursor {
@@ -79,10 +81,7 @@ const std::vector<int>& SqlRow::positions(const TableInfo& table, const QString&
     return cursor_->positions.back().at;
 }
 
-SqlConnection::SqlConnection(QString path)
-    : path_(std::move(path))
-{
-}
+SqlConnection::SqlConnection(QString path) : path_(std::move(path)) {}
 
 SqlConnection::~SqlConnection()
 {
@@ -117,8 +116,8 @@ void SqlConnection::open()
 
 void SqlConnection::fail(int code, const QString& sql) const
 {
-    throw SqliteException(code, std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(code) + ") while running: "
-                                    + sql.toStdString());
+    throw SqliteException(code, std::string(sqlite3_errmsg(db_)) + " (code " + std::to_string(code)
+                                    + ") while running: " + sql.toStdString());
 }
 
 sqlite3_stmt* SqlConnection::prepare(const QString& sql)
@@ -213,27 +212,27 @@ qint64 SqlConnection::lastInsertRowId() const { return db_ ? sqlite3_last_insert
 int SqlConnection::userVersion()
 {
     int version = 0;
-    select(QStringLiteral("PRAGMA user_version"), {}, [&](const SqlRow& r) { version = int(r.integer(0)); });
+    select(u"PRAGMA user_version"_s, {}, [&](const SqlRow& r) { version = int(r.integer(0)); });
     return version;
 }
 
 void SqlConnection::setUserVersion(int version)
 {
     // A pragma takes no parameters; the number is ours, never outside input.
-    execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 
 void SqlConnection::begin()
 {
     if (depth_ == 0)
-        execute(QStringLiteral("BEGIN"));
+        execute(u"BEGIN"_s);
     ++depth_;
 }
 
 void SqlConnection::commit()
 {
     if (depth_ == 1)
-        execute(QStringLiteral("COMMIT"));
+        execute(u"COMMIT"_s);
     --depth_;
     if (depth_ == 0) {
         committed_.append(pending_);
@@ -259,9 +258,6 @@ void SqlConnection::noteUpdate(TableUpdate update)
         committed_.append(std::move(update));
 }
 
-QList<TableUpdate> SqlConnection::takeCommittedUpdates()
-{
-    return std::exchange(committed_, {});
-}
+QList<TableUpdate> SqlConnection::takeCommittedUpdates() { return std::exchange(committed_, {}); }
 
 } // namespace tovra

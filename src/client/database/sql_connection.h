@@ -42,10 +42,7 @@ public:
 private:
     friend class SqlConnection;
     struct Cursor;
-    SqlRow(sqlite3_stmt* stmt, Cursor* cursor)
-        : stmt_(stmt), cursor_(cursor)
-    {
-    }
+    SqlRow(sqlite3_stmt* stmt, Cursor* cursor) : stmt_(stmt), cursor_(cursor) {}
     sqlite3_stmt* stmt_;
     Cursor* cursor_;
 };

@@ -18,10 +18,7 @@ enum class SqlType { Integer, Text };
 // A statement that SQLite refused, or a connection that could not be opened.
 class SqliteException : public std::runtime_error {
 public:
-    SqliteException(int code, const std::string& message)
-        : std::runtime_error(message), code_(code)
-    {
-    }
+    SqliteException(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }
 
 private:

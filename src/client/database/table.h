@@ -28,6 +28,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // One slot of a companion: present with a value (which may be null), or absent.
 template <class T>
 struct Value {
@@ -36,11 +38,9 @@ struct Value {
 
     Value() = default;
     template <class U>
-        requires std::constructible_from<T, U&&> && (!std::same_as<std::remove_cvref_t<U>, Value>)
-    Value(U&& v)
+    requires std::constructible_from<T, U&&> &&(!std::same_as<std::remove_cvref_t<U>, Value>)Value(U&& v)
         : present(true), value(std::forward<U>(v))
-    {
-    }
+    {}
     static Value absent() { return {}; }
     bool operator==(const Value&) const = default;
 };
@@ -50,7 +50,7 @@ template <class T>
 struct JsonCodec<Value<T>> {
     static QString show(const Value<T>& v)
     {
-        return v.present ? QStringLiteral("Value(") + JsonCodec<T>::show(v.value) + u')' : QStringLiteral("Value.absent()");
+        return v.present ? u"Value("_s + JsonCodec<T>::show(v.value) + u')' : u"Value.absent()"_s;
     }
 };
 
@@ -79,13 +79,17 @@ Json optionalMillisJson(const std::optional<QDateTime>& t);
 } // namespace detail
 
 template <class T>
-concept RowRecord = requires {
+concept RowRecord = requires
+{
     T::fields();
     T::columnInfos();
 };
 
 template <class T>
-concept CompanionRecord = RowRecord<typename T::Row> && requires { T::fields(); };
+concept CompanionRecord = RowRecord<typename T::Row> && requires
+{
+    T::fields();
+};
 
 // Every non-null field of a row record, in column order.
 template <RowRecord R>
@@ -116,8 +120,8 @@ ColumnValues toColumns(const C& companion)
         const Slot& slot = companion.*(fld.member);
         // A slot after the table's columns is SQLite's own rowid.
         if (slot.present)
-            out.append({i < infos.size() ? infos[i].name : QStringLiteral("rowid"),
-                        SqlCodec<decltype(slot.value)>::write(slot.value)});
+            out.append(
+                {i < infos.size() ? infos[i].name : u"rowid"_s, SqlCodec<decltype(slot.value)>::write(slot.value)});
     });
     return out;
 }
@@ -173,7 +177,7 @@ ColumnInfo columnOf(QStringView name, QStringView field, const ColumnExtras& ext
     c.nullable = detail::IsOptional<T>::value;
     c.defaultSql = extras.defaultSql.toString();
     if constexpr (Codec::isFlag)
-        c.constraintSql = QStringLiteral("CHECK (") + quoteIdentifier(c.name) + QStringLiteral(" IN (0, 1))");
+        c.constraintSql = u"CHECK ("_s + quoteIdentifier(c.name) + u" IN (0, 1))"_s;
     else
         c.constraintSql = extras.constraintSql.toString();
     c.hasConverter = Codec::converts;
@@ -291,10 +295,7 @@ public:
     using Companion = C;
     using Columns = typename R::Columns;
 
-    Table(const QString& name, QStringView primaryKey)
-        : TableInfo(name, R::columnInfos(), primaryKey.toString())
-    {
-    }
+    Table(const QString& name, QStringView primaryKey) : TableInfo(name, R::columnInfos(), primaryKey.toString()) {}
 
     Derived createAlias(const QString& alias) const
     {
@@ -308,7 +309,8 @@ public:
     template <class Partial>
     void validateIntegrity(const Partial& partial, bool isInserting) const
     {
-        TableInfo::validateIntegrity(toColumns(partial), [&] { return toString(partial); }, isInserting);
+        TableInfo::validateIntegrity(
+            toColumns(partial), [&] { return toString(partial); }, isInserting);
     }
 };
 

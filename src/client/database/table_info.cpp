@@ -7,15 +7,14 @@ using namespace Qt::StringLiterals;
 QString quoteIdentifier(const QString& name)
 {
     QString escaped = name;
-    escaped.replace(u'"', QStringLiteral("\"\""));
+    escaped.replace(u'"', u"\"\""_s);
     return u'"' + escaped + u'"';
 }
 
 TableInfo::TableInfo(QString actualTableName, std::vector<ColumnInfo> columns, QString primaryKey)
     : actualTableName_(actualTableName), aliasedName_(std::move(actualTableName)), columns_(std::move(columns)),
       primaryKey_(std::move(primaryKey))
-{
-}
+{}
 
 int TableInfo::columnIndex(QStringView name) const
 {
@@ -35,7 +34,7 @@ QString TableInfo::createTableSql() const
     QStringList parts;
     for (const auto& c : columns_) {
         QString def = quoteIdentifier(c.name) + (c.type == SqlType::Integer ? u" INTEGER"_s : u" TEXT"_s)
-            + (c.nullable ? u" NULL"_s : u" NOT NULL"_s);
+                      + (c.nullable ? u" NULL"_s : u" NOT NULL"_s);
         if (!c.defaultSql.isEmpty())
             def += u" DEFAULT "_s + c.defaultSql;
         if (!c.constraintSql.isEmpty())
@@ -44,7 +43,7 @@ QString TableInfo::createTableSql() const
     }
     parts.append(u"PRIMARY KEY ("_s + quoteIdentifier(primaryKey_) + u')');
     return u"CREATE TABLE IF NOT EXISTS "_s + quoteIdentifier(actualTableName_) + u" ("_s + parts.join(u", "_s)
-        + u");"_s;
+           + u");"_s;
 }
 
 QStringList TableInfo::integrityFailures(const ColumnValues& row, bool isInserting) const

@@ -31,15 +31,9 @@ const QStringList& groupTypeValueList()
     return names;
 }
 
-bool isComputedSelected(GroupType type)
-{
-    return type == GroupType::URLTest || type == GroupType::Fallback;
-}
+bool isComputedSelected(GroupType type) { return type == GroupType::URLTest || type == GroupType::Fallback; }
 
-QString ruleActionConfigText(RuleAction action)
-{
-    return enumQText(action).replace(u'_', u'-');
-}
+QString ruleActionConfigText(RuleAction action) { return enumQText(action).replace(u'_', u'-'); }
 
 std::optional<RuleAction> ruleActionFromConfigText(const QString& text)
 {
@@ -66,10 +60,7 @@ bool hasParams(RuleAction action)
     }
 }
 
-int resultTypeCode(ResultType type)
-{
-    return type == ResultType::success ? 0 : -1;
-}
+int resultTypeCode(ResultType type) { return type == ResultType::success ? 0 : -1; }
 
 ResultType JsonCodec<ResultType>::read(const Json& j)
 {

@@ -22,8 +22,8 @@ TOVRA_ENUM(GeodataLoader, standard, memconservative)
 // The text is the address written into the core configuration.
 TOVRA_ENUM_TEXTS(ExternalControllerStatus, TOVRA_TEXTS("", "127.0.0.1:9090"), close, open)
 TOVRA_ENUM(RouteMode, bypassPrivate, config)
-TOVRA_ENUM_TEXTS(GroupType, TOVRA_TEXTS("select", "url-test", "fallback", "load-balance", "relay"),
-                 Selector, URLTest, Fallback, LoadBalance, Relay)
+TOVRA_ENUM_TEXTS(GroupType, TOVRA_TEXTS("select", "url-test", "fallback", "load-balance", "relay"), Selector, URLTest,
+                 Fallback, LoadBalance, Relay)
 TOVRA_ENUM(OverwriteType, standard, script, custom)
 TOVRA_ENUM(RuleScene, added, disabled, custom)
 
@@ -35,12 +35,11 @@ TOVRA_ENUM(RuleAction, DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, GEOS
 
 // Core link values.
 TOVRA_ENUM(ActionMethod, message, initClash, getIsInit, forceGc, shutdown, validateConfig, validateConfigFromData,
-           updateConfig, getConfig, getProxies, changeProxy, getTraffic, getTotalTraffic, resetTraffic,
-           asyncTestDelay, getConnections, closeConnections, resetConnections, closeConnection,
-           getExternalProviders, getExternalProvider, updateGeoData, updateExternalProvider,
-           sideLoadExternalProvider, startLog, stopLog, startListener, stopListener, getCountryCode, getMemory,
-           crash, setupConfig, getConfigFromData, deleteFile, setState, startTun, stopTun, getRunTime, updateDns,
-           getAndroidVpnOptions, getCurrentProfileName)
+           updateConfig, getConfig, getProxies, changeProxy, getTraffic, getTotalTraffic, resetTraffic, asyncTestDelay,
+           getConnections, closeConnections, resetConnections, closeConnection, getExternalProviders,
+           getExternalProvider, updateGeoData, updateExternalProvider, sideLoadExternalProvider, startLog, stopLog,
+           startListener, stopListener, getCountryCode, getMemory, crash, setupConfig, getConfigFromData, deleteFile,
+           setState, startTun, stopTun, getRunTime, updateDns, getAndroidVpnOptions, getCurrentProfileName)
 TOVRA_ENUM(CoreEventType, log, delay, request, loaded, crash)
 // Read and written as the JSON numbers 0 and -1 (see resultTypeCode).
 TOVRA_ENUM_TEXTS(ResultType, TOVRA_TEXTS("0", "-1"), success, error)

@@ -13,6 +13,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -20,29 +22,21 @@ namespace {
 // The helper's answers are small; anything larger is not our helper.
 constexpr qint64 maxAnswerBytes = 4 * 1024 * 1024;
 
-QByteArray userAgent()
-{
-    return QByteArrayLiteral("tovra/v" TOVRA_VERSION " Platform/windows");
-}
+QByteArray userAgent() { return QByteArrayLiteral("tovra/v" TOVRA_VERSION " Platform/windows"); }
 
 } // namespace
 
-QUrl HelperClient::defaultBaseUrl()
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(defaultPort));
-}
+QUrl HelperClient::defaultBaseUrl() { return QUrl(u"http://127.0.0.1:%1"_s.arg(defaultPort)); }
 
 HelperClient::HelperClient(QString token, QUrl baseUrl, std::chrono::milliseconds limit)
-    : token_(std::move(token))
-    , baseUrl_(std::move(baseUrl))
-    , limit_(limit)
+    : token_(std::move(token)), baseUrl_(std::move(baseUrl)), limit_(limit)
 {
     // The helper is on the loopback address: never through a proxy.
     network_.setProxy(QNetworkProxy::NoProxy);
 }
 
 QCoro::Task<std::optional<HelperClient::Answer>> HelperClient::exchange(QByteArray method, QString path,
-                                                                          QByteArray body, bool json)
+                                                                        QByteArray body, bool json)
 {
     QUrl url = baseUrl_;
     url.setPath(path);
@@ -73,13 +67,13 @@ QCoro::Task<std::optional<HelperClient::Answer>> HelperClient::exchange(QByteArr
 
 QCoro::Task<bool> HelperClient::pingHelper()
 {
-    auto answer = co_await exchange("GET", QStringLiteral("/ping"), {}, false);
+    auto answer = co_await exchange("GET", u"/ping"_s, {}, false);
     co_return answer && answer->status == 200 && answer->body.trimmed() == "ok";
 }
 
 QCoro::Task<std::optional<Json>> HelperClient::getHelperStatus()
 {
-    auto answer = co_await exchange("GET", QStringLiteral("/status"), {}, true);
+    auto answer = co_await exchange("GET", u"/status"_s, {}, true);
     if (!answer || answer->status != 200)
         co_return std::nullopt;
     Json value = Json::parse(answer->body.constData(), answer->body.constData() + answer->body.size(), nullptr, false);
@@ -93,7 +87,7 @@ QCoro::Task<std::optional<Json>> HelperClient::getHelperStatus()
 
 QCoro::Task<QString> HelperClient::getHelperLogs()
 {
-    auto answer = co_await exchange("GET", QStringLiteral("/logs"), {}, false);
+    auto answer = co_await exchange("GET", u"/logs"_s, {}, false);
     if (!answer || answer->status != 200)
         co_return QString();
     co_return QString::fromUtf8(answer->body).trimmed();
@@ -104,13 +98,13 @@ QCoro::Task<bool> HelperClient::startCoreByHelper(QString arg)
     Json params = Json::object();
     params["path"] = appPath().corePath().toStdString();
     params["arg"] = arg.toStdString();
-    auto answer = co_await exchange("POST", QStringLiteral("/start"), QByteArray::fromStdString(params.dump()), false);
+    auto answer = co_await exchange("POST", u"/start"_s, QByteArray::fromStdString(params.dump()), false);
     co_return answer && answer->status == 200 && answer->body.isEmpty();
 }
 
 QCoro::Task<bool> HelperClient::stopCoreByHelper()
 {
-    auto answer = co_await exchange("POST", QStringLiteral("/stop"), {}, false);
+    auto answer = co_await exchange("POST", u"/stop"_s, {}, false);
     co_return answer && answer->status == 200 && answer->body.isEmpty();
 }
 

@@ -36,9 +36,9 @@ struct WindowsHelperServiceActionResult {
 
 // Waits and bounds of the service control (tests shorten the waits).
 struct WindowsLimits {
-    std::chrono::milliseconds query{std::chrono::seconds(3)};    // "sc query"
-    std::chrono::milliseconds control{std::chrono::seconds(5)};  // "sc start", "sc stop"
-    std::chrono::milliseconds settle{800};                       // after an elevated launch
+    std::chrono::milliseconds query{std::chrono::seconds(3)};   // "sc query"
+    std::chrono::milliseconds control{std::chrono::seconds(5)}; // "sc start", "sc stop"
+    std::chrono::milliseconds settle{800};                      // after an elevated launch
     std::chrono::milliseconds installPoll{std::chrono::seconds(1)};
     int installPolls = 15;
     std::chrono::milliseconds controlPoll{500};

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 AppLocalizations AppLocalizations::load(const Locale& locale, MessageFacility& facility)
@@ -24,10 +26,7 @@ AppLocalizations AppLocalizations::current(MessageFacility& facility)
     return AppLocalizations(facility);
 }
 
-AppLocalizationDelegate AppLocalizations::delegate()
-{
-    return AppLocalizationDelegate();
-}
+AppLocalizationDelegate AppLocalizations::delegate() { return AppLocalizationDelegate(); }
 
 QString AppLocalizations::text(std::string_view key, QString englishDefault) const
 {
@@ -35,7 +34,7 @@ QString AppLocalizations::text(std::string_view key, QString englishDefault) con
 }
 
 // Each accessor names its key and writes the English text at the call site.
-#define TOVRA_L10N_TEXT(key, english) \
+#define TOVRA_L10N_TEXT(key, english)                                                                                  \
     QString AppLocalizations::key() const { return text(#key, QStringLiteral(english)); }
 
 TOVRA_L10N_TEXT(tip, "tip")
@@ -83,13 +82,12 @@ TOVRA_L10N_TEXT(vpnEnableDesc, "Route all system traffic through the VPN service
 
 QString AppLocalizations::emptyTip(const QVariant& label) const
 {
-    return facility_->text("emptyTip", label, messageArgumentText(label) + QStringLiteral(" cannot be empty"));
+    return facility_->text("emptyTip", label, messageArgumentText(label) + u" cannot be empty"_s);
 }
 
 QString AppLocalizations::existsTip(const QVariant& label) const
 {
-    return facility_->text("existsTip", label,
-                           QStringLiteral("Current ") + messageArgumentText(label) + QStringLiteral(" already exists"));
+    return facility_->text("existsTip", label, u"Current "_s + messageArgumentText(label) + u" already exists"_s);
 }
 
 } // namespace tovra

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -51,9 +53,9 @@ Locale fromLanguageTag(const QString& tag)
 const QList<Locale>& offeredLocales()
 {
     static const QList<Locale> offered{
-        {QStringLiteral("zh"), {}, QStringLiteral("CN")},
-        {QStringLiteral("zh"), {}, QStringLiteral("TW")},
-        {QStringLiteral("en"), {}, {}},
+        {u"zh"_s, {}, u"CN"_s},
+        {u"zh"_s, {}, u"TW"_s},
+        {u"en"_s, {}, {}},
     };
     return offered;
 }
@@ -76,10 +78,12 @@ Locale resolveLocale(const QList<Locale>& preferred, const QList<Locale>& suppor
         // less preferred that matches no better.
         if (languageMatch)
             return *languageMatch;
-        if ((languageMatch = firstWith(supported, wanted.languageCode, [](const Locale& l) { return l.languageCode; }))) {
+        if ((languageMatch =
+                 firstWith(supported, wanted.languageCode, [](const Locale& l) { return l.languageCode; }))) {
             // The first preferred locale matched by language is taken at once,
             // unless the next one has the same language and may match better.
-            const bool nextSameLanguage = i + 1 < preferred.size() && preferred[i + 1].languageCode == wanted.languageCode;
+            const bool nextSameLanguage =
+                i + 1 < preferred.size() && preferred[i + 1].languageCode == wanted.languageCode;
             if (i == 0 && !nextSameLanguage)
                 return *languageMatch;
         }
@@ -101,7 +105,7 @@ Locale startupLocale(const std::optional<QString>& localeSetting, const Locale& 
 Locale systemLocale()
 {
     // "ja_JP", "zh_TW"; the C locale stays "C", which the lookup reads as English.
-    return getLocaleForString(QLocale::system().name()).value_or(Locale{QStringLiteral("C"), {}, {}});
+    return getLocaleForString(QLocale::system().name()).value_or(Locale{u"C"_s, {}, {}});
 }
 
 QList<Locale> systemPreferredLocales()

@@ -13,8 +13,7 @@ namespace tovra {
 
 class LocalizationScope {
 public:
-    explicit LocalizationScope(AppLocalizationDelegate delegate = AppLocalizations::delegate())
-        : delegate_(delegate) {}
+    explicit LocalizationScope(AppLocalizationDelegate delegate = AppLocalizations::delegate()) : delegate_(delegate) {}
 
     // Called on every build of the view; loads only when the resolved locale
     // differs from the one loaded last.

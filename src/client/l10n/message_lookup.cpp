@@ -55,7 +55,7 @@ Count countOf(const QVariant& value)
 const MessageEntry* MessageLookup::find(std::string_view key) const
 {
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-        [](const MessageEntry& entry, std::string_view k) { return entry.key < k; });
+                                     [](const MessageEntry& entry, std::string_view k) { return entry.key < k; });
     return it != entries_.end() && it->key == key ? &*it : nullptr;
 }
 
@@ -79,10 +79,7 @@ std::optional<QString> MessageLookup::message(std::string_view key, const QVaria
     return entry->function(argument);
 }
 
-QString messageArgumentText(const QVariant& argument)
-{
-    return argument.toString();
-}
+QString messageArgumentText(const QVariant& argument) { return argument.toString(); }
 
 PluralCategory englishPluralCategory(const QVariant& count)
 {

@@ -2,6 +2,8 @@
 
 #include "l10n/catalogues.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra::messages_all {
 
 namespace {
@@ -20,15 +22,15 @@ qsizetype separatorAt(const QString& name)
 
 const QStringList& catalogueNames()
 {
-    static const QStringList names{QStringLiteral("en"), QStringLiteral("ja"), QStringLiteral("ru"),
-                                   QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+    static const QStringList names{u"en"_s, u"ja"_s, u"ru"_s,
+                                   u"zh_CN"_s, u"zh_TW"_s};
     return names;
 }
 
 QString canonicalizedLocale(const QString& name)
 {
     if (name == u"C")
-        return QStringLiteral("en_ISO");
+        return u"en_ISO"_s;
     if (name.size() <= 4)
         return name;
     const qsizetype at = separatorAt(name);
@@ -52,7 +54,7 @@ QString shortLocale(const QString& name)
 
 QStringList localeCandidates(const QString& name)
 {
-    return {name, canonicalizedLocale(name), shortLocale(name), QStringLiteral("fallback")};
+    return {name, canonicalizedLocale(name), shortLocale(name), u"fallback"_s};
 }
 
 const MessageLookup* findExact(const QString& name)

@@ -20,6 +20,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // The style of the system bars; nothing on the desktop sets any part of it.
 struct SystemUiOverlayStyle {
     using Self = SystemUiOverlayStyle;
@@ -33,8 +35,7 @@ template <>
 struct JsonCodec<QSizeF> {
     static QString show(const QSizeF& v)
     {
-        return QStringLiteral("Size(") + detail::showDouble(v.width()) + QStringLiteral(", ")
-            + detail::showDouble(v.height()) + u')';
+        return u"Size("_s + detail::showDouble(v.width()) + u", "_s + detail::showDouble(v.height()) + u')';
     }
 };
 
@@ -80,14 +81,18 @@ struct AppState {
     bool operator==(const AppState&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(isInit),     TOVRA_FIELD(backBlock),    TOVRA_FIELD(pageLabel),
-                          TOVRA_FIELD(packages),   TOVRA_FIELD(sortNum),      TOVRA_FIELD(viewSize),
-                          TOVRA_FIELD(sideWidth),  TOVRA_FIELD(delayMap),     TOVRA_FIELD(groups),
-                          TOVRA_FIELD(checkIpNum), TOVRA_FIELD(brightness),   TOVRA_FIELD(runTime),
-                          TOVRA_FIELD(providers),  TOVRA_FIELD(localIp),      TOVRA_FIELD(requests),
-                          TOVRA_FIELD(version),    TOVRA_FIELD(logs),         TOVRA_FIELD(traffics),
-                          TOVRA_FIELD(totalTraffic), TOVRA_FIELD(realTunEnable), TOVRA_FIELD(loading),
-                          TOVRA_FIELD(systemUiOverlayStyle), TOVRA_FIELD(coreStatus)};
+        return std::tuple{TOVRA_FIELD(isInit),       TOVRA_FIELD(backBlock),
+                          TOVRA_FIELD(pageLabel),    TOVRA_FIELD(packages),
+                          TOVRA_FIELD(sortNum),      TOVRA_FIELD(viewSize),
+                          TOVRA_FIELD(sideWidth),    TOVRA_FIELD(delayMap),
+                          TOVRA_FIELD(groups),       TOVRA_FIELD(checkIpNum),
+                          TOVRA_FIELD(brightness),   TOVRA_FIELD(runTime),
+                          TOVRA_FIELD(providers),    TOVRA_FIELD(localIp),
+                          TOVRA_FIELD(requests),     TOVRA_FIELD(version),
+                          TOVRA_FIELD(logs),         TOVRA_FIELD(traffics),
+                          TOVRA_FIELD(totalTraffic), TOVRA_FIELD(realTunEnable),
+                          TOVRA_FIELD(loading),      TOVRA_FIELD(systemUiOverlayStyle),
+                          TOVRA_FIELD(coreStatus)};
     }
 };
 

@@ -12,6 +12,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // A button label and what pressing it runs. Two actions are equal when they
 // have the same label and the same operation (the same object, not a copy of
 // the code).
@@ -24,7 +26,7 @@ struct MessageAction {
 
 template <>
 struct JsonCodec<MessageAction> {
-    static QString show(const MessageAction& v) { return QStringLiteral("MessageAction(label: ") + v.label + u')'; }
+    static QString show(const MessageAction& v) { return u"MessageAction(label: "_s + v.label + u')'; }
 };
 
 struct CommonMessage {

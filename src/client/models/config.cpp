@@ -27,10 +27,7 @@ Config Config::realFromJson(const std::optional<Json>& j, const platform::Protec
     return config;
 }
 
-Config Config::realFromJson(const std::optional<Json>& j)
-{
-    return realFromJson(j, platform::protectedStorage());
-}
+Config Config::realFromJson(const std::optional<Json>& j) { return realFromJson(j, platform::protectedStorage()); }
 
 const Config& defaultConfig()
 {

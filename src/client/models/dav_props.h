@@ -5,6 +5,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 struct DAVProps {
     using Self = DAVProps;
     static constexpr std::string_view recordName = "DAVProps";
@@ -12,7 +14,7 @@ struct DAVProps {
     QString uri;
     QString user;
     QString password;
-    QString fileName = QStringLiteral("backup.zip");
+    QString fileName = u"backup.zip"_s;
 
     bool operator==(const DAVProps&) const = default;
     static constexpr auto fields()

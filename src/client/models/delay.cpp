@@ -2,10 +2,7 @@
 
 namespace tovra {
 namespace {
-int rank(qint64 delay)
-{
-    return delay > 0 ? 0 : delay == 0 ? 1 : 2;
-}
+int rank(qint64 delay) { return delay > 0 ? 0 : delay == 0 ? 1 : 2; }
 } // namespace
 
 int DelayState::compareTo(const DelayState& other) const

@@ -2,10 +2,7 @@
 
 namespace tovra {
 
-GroupType Group::readType(const Json& j)
-{
-    return parseGroupType(JsonCodec<QString>::read(j));
-}
+GroupType Group::readType(const Json& j) { return parseGroupType(JsonCodec<QString>::read(j)); }
 
 QString Group::getCurrentSelectedName(const QString& proxyName) const
 {

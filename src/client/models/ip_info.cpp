@@ -2,6 +2,8 @@
 
 #include "common/enum_meta.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -21,29 +23,14 @@ IpInfo read(const Json& j, const char* ipKey, const char* countryKey)
 }
 } // namespace
 
-IpInfo IpInfo::fromCountryJson(const Json& j)
-{
-    return read(j, "ip", "country");
-}
+IpInfo IpInfo::fromCountryJson(const Json& j) { return read(j, "ip", "country"); }
 
-IpInfo IpInfo::fromCountryCodeJson(const Json& j)
-{
-    return read(j, "ip", "country_code");
-}
+IpInfo IpInfo::fromCountryCodeJson(const Json& j) { return read(j, "ip", "country_code"); }
 
-IpInfo IpInfo::fromQueryJson(const Json& j)
-{
-    return read(j, "query", "countryCode");
-}
+IpInfo IpInfo::fromQueryJson(const Json& j) { return read(j, "query", "countryCode"); }
 
-IpInfo IpInfo::fromCcJson(const Json& j)
-{
-    return read(j, "ip", "cc");
-}
+IpInfo IpInfo::fromCcJson(const Json& j) { return read(j, "ip", "cc"); }
 
-QString toString(const IpInfo& info)
-{
-    return QStringLiteral("IpInfo(ip: %1, countryCode: %2)").arg(info.ip, info.countryCode);
-}
+QString toString(const IpInfo& info) { return u"IpInfo(ip: %1, countryCode: %2)"_s.arg(info.ip, info.countryCode); }
 
 } // namespace tovra

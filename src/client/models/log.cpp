@@ -6,14 +6,8 @@
 
 namespace tovra {
 
-Log Log::app(const QString& payload)
-{
-    return Log{LogLevel::info, payload, stampNow()};
-}
+Log Log::app(const QString& payload) { return Log{LogLevel::info, payload, stampNow()}; }
 
-QString Log::stampNow()
-{
-    return showFull(QDateTime::currentDateTime());
-}
+QString Log::stampNow() { return showFull(QDateTime::currentDateTime()); }
 
 } // namespace tovra

@@ -2,20 +2,11 @@
 
 namespace tovra {
 
-Tun Tun::safeFormJson(const Json& j) noexcept
-{
-    return safeFromJson<Tun>(j);
-}
+Tun Tun::safeFormJson(const Json& j) noexcept { return safeFromJson<Tun>(j); }
 
-Dns Dns::safeDnsFromJson(const Json& j) noexcept
-{
-    return safeFromJson<Dns>(j);
-}
+Dns Dns::safeDnsFromJson(const Json& j) noexcept { return safeFromJson<Dns>(j); }
 
-GeoXUrl GeoXUrl::safeFormJson(const Json& j) noexcept
-{
-    return safeFromJson<GeoXUrl>(j);
-}
+GeoXUrl GeoXUrl::safeFormJson(const Json& j) noexcept { return safeFromJson<GeoXUrl>(j); }
 
 Tun getRealTun(const Tun& tun, RouteMode /*routeMode*/)
 {

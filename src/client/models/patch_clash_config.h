@@ -12,16 +12,17 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 struct FallbackFilter {
     using Self = FallbackFilter;
     static constexpr std::string_view recordName = "FallbackFilter";
 
     bool geoip = true;
-    QString geoipCode = QStringLiteral("CN");
+    QString geoipCode = u"CN"_s;
     QList<QString> geosite;
-    QList<QString> ipcidr{QStringLiteral("240.0.0.0/4")};
-    QList<QString> domain{QStringLiteral("+.google.com"), QStringLiteral("+.facebook.com"),
-                          QStringLiteral("+.youtube.com")};
+    QList<QString> ipcidr{u"240.0.0.0/4"_s};
+    QList<QString> domain{u"+.google.com"_s, u"+.facebook.com"_s, u"+.youtube.com"_s};
 
     bool operator==(const FallbackFilter&) const = default;
     static constexpr auto fields()
@@ -36,17 +37,20 @@ struct Tun {
     static constexpr std::string_view recordName = "Tun";
 
     bool enable = false;
-    QString device = QStringLiteral("tovra");
+    QString device = u"tovra"_s;
     bool autoRoute = false;
     TunStack stack = TunStack::mixed;
-    QList<QString> dnsHijack{QStringLiteral("any:53")};
+    QList<QString> dnsHijack{u"any:53"_s};
     QList<QString> routeAddress;
 
     bool operator==(const Tun&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(enable), TOVRA_FIELD(device), TOVRA_FIELD(autoRoute).key("auto-route"),
-                          TOVRA_FIELD(stack), TOVRA_FIELD(dnsHijack).key("dns-hijack"),
+        return std::tuple{TOVRA_FIELD(enable),
+                          TOVRA_FIELD(device),
+                          TOVRA_FIELD(autoRoute).key("auto-route"),
+                          TOVRA_FIELD(stack),
+                          TOVRA_FIELD(dnsHijack).key("dns-hijack"),
                           TOVRA_FIELD(routeAddress).key("route-address")};
     }
 
@@ -63,24 +67,22 @@ struct Dns {
     static constexpr std::string_view recordName = "Dns";
 
     bool enable = true;
-    QString listen = QStringLiteral("0.0.0.0:1053");
+    QString listen = u"0.0.0.0:1053"_s;
     bool preferH3 = false;
     bool useHosts = true;
     bool useSystemHosts = true;
     bool respectRules = false;
     bool ipv6 = true;
-    QList<QString> defaultNameserver{QStringLiteral("223.5.5.5")};
+    QList<QString> defaultNameserver{u"223.5.5.5"_s};
     DnsMode enhancedMode = DnsMode::fakeIp;
-    QString fakeIpRange = QStringLiteral("198.18.0.1/16");
-    QList<QString> fakeIpFilter{QStringLiteral("*.lan"), QStringLiteral("time.windows.com")};
-    OrderedMap<QString, QString> nameserverPolicy{
-        {QStringLiteral("dns.alidns.com"), QStringLiteral("223.5.5.5")},
-        {QStringLiteral("+.home.arpa"), QStringLiteral("192.168.1.1")},
-        {QStringLiteral("geosite:cn"), QStringLiteral("https://dns.alidns.com/dns-query")}};
-    QList<QString> nameserver{QStringLiteral("https://dns.alidns.com/dns-query"),
-                              QStringLiteral("https://doh.pub/dns-query")};
-    QList<QString> fallback{QStringLiteral("tls://8.8.4.4"), QStringLiteral("tls://1.0.0.1")};
-    QList<QString> proxyServerNameserver{QStringLiteral("https://dns.alidns.com/dns-query")};
+    QString fakeIpRange = u"198.18.0.1/16"_s;
+    QList<QString> fakeIpFilter{u"*.lan"_s, u"time.windows.com"_s};
+    OrderedMap<QString, QString> nameserverPolicy{{u"dns.alidns.com"_s, u"223.5.5.5"_s},
+                                                  {u"+.home.arpa"_s, u"192.168.1.1"_s},
+                                                  {u"geosite:cn"_s, u"https://dns.alidns.com/dns-query"_s}};
+    QList<QString> nameserver{u"https://dns.alidns.com/dns-query"_s, u"https://doh.pub/dns-query"_s};
+    QList<QString> fallback{u"tls://8.8.4.4"_s, u"tls://1.0.0.1"_s};
+    QList<QString> proxyServerNameserver{u"https://dns.alidns.com/dns-query"_s};
     FallbackFilter fallbackFilter;
 
     bool operator==(const Dns&) const = default;
@@ -114,10 +116,10 @@ struct GeoXUrl {
     using Self = GeoXUrl;
     static constexpr std::string_view recordName = "GeoXUrl";
 
-    QString mmdb = QStringLiteral("https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/geoip.metadb");
-    QString asn = QStringLiteral("https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/GeoLite2-ASN.mmdb");
-    QString geoip = QStringLiteral("https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/geoip.dat");
-    QString geosite = QStringLiteral("https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/geosite.dat");
+    QString mmdb = u"https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/geoip.metadb"_s;
+    QString asn = u"https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/GeoLite2-ASN.mmdb"_s;
+    QString geoip = u"https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/geoip.dat"_s;
+    QString geosite = u"https://github.com/MetaCubeX/meta-rules-dat/releases/latest/download/geosite.dat"_s;
 
     bool operator==(const GeoXUrl&) const = default;
     static constexpr auto fields()

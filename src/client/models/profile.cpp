@@ -2,6 +2,8 @@
 
 #include "common/snowflake.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 Profile Profile::normal(const QString& label, const QString& url)
@@ -26,7 +28,7 @@ Json Profile::writeDate(const std::optional<QDateTime>& date)
 {
     if (!date)
         return nullptr;
-    QString text = date->toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    QString text = date->toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s);
     if (date->timeSpec() == Qt::UTC)
         text += u'Z';
     return text.toStdString();

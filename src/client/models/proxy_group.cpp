@@ -4,9 +4,6 @@
 
 namespace tovra {
 
-qint64 ProxyGroup::freshId()
-{
-    return Snowflake::buildId(std::nullopt);
-}
+qint64 ProxyGroup::freshId() { return Snowflake::buildId(std::nullopt); }
 
 } // namespace tovra

@@ -11,6 +11,7 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
 
 template <class T>
 struct Result {
@@ -30,9 +31,8 @@ struct Result {
 template <class T>
 QString toString(const Result<T>& r)
 {
-    return QStringLiteral("Result<") + detail::typeName<T>() + QStringLiteral(">(data: ")
-        + JsonCodec<std::optional<T>>::show(r.data) + QStringLiteral(", type: ") + enumDiagnostic(r.type)
-        + QStringLiteral(", message: ") + r.message + u')';
+    return u"Result<"_s + detail::typeName<T>() + u">(data: "_s + JsonCodec<std::optional<T>>::show(r.data)
+           + u", type: "_s + enumDiagnostic(r.type) + u", message: "_s + r.message + u')';
 }
 
 } // namespace tovra

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 namespace {
 
@@ -33,7 +35,7 @@ Rule Rule::parse(const QString& line, std::optional<qint64> id)
     Rule rule;
     rule.id = Snowflake::buildId(id);
     if (line.isEmpty()) {
-        rule.ruleTarget = QStringLiteral("DIRECT");
+        rule.ruleTarget = u"DIRECT"_s;
         return rule;
     }
 
@@ -65,7 +67,7 @@ Rule Rule::parse(const QString& line, std::optional<qint64> id)
 QString Rule::rawValue() const
 {
     if (ruleAction == RuleAction::MATCH)
-        return ruleTarget ? QStringLiteral("MATCH,") + *ruleTarget : QStringLiteral("MATCH");
+        return ruleTarget ? u"MATCH,"_s + *ruleTarget : u"MATCH"_s;
 
     QStringList parts{ruleActionConfigText(ruleAction)};
     const auto& matched = ruleAction == RuleAction::RULE_SET ? ruleProvider : content;
@@ -76,9 +78,9 @@ QString Rule::rawValue() const
         parts.append(*target);
     if (hasParams(ruleAction)) {
         if (src)
-            parts.append(QStringLiteral("src"));
+            parts.append(u"src"_s);
         if (noResolve)
-            parts.append(QStringLiteral("no-resolve"));
+            parts.append(u"no-resolve"_s);
     }
     return parts.join(u',');
 }

@@ -27,9 +27,9 @@ struct Rule {
     bool operator==(const Rule&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(id),         TOVRA_FIELD(ruleAction), TOVRA_FIELD(content),
+        return std::tuple{TOVRA_FIELD(id),         TOVRA_FIELD(ruleAction),   TOVRA_FIELD(content),
                           TOVRA_FIELD(ruleTarget), TOVRA_FIELD(ruleProvider), TOVRA_FIELD(subRule),
-                          TOVRA_FIELD(noResolve),  TOVRA_FIELD(src),        TOVRA_FIELD(order)};
+                          TOVRA_FIELD(noResolve),  TOVRA_FIELD(src),          TOVRA_FIELD(order)};
     }
 
     // Reads a rule line ("DOMAIN-SUFFIX,example.com,PROXY"). Without an id a

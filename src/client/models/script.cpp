@@ -7,10 +7,7 @@
 
 namespace tovra {
 
-QString scriptPath(const Script& script)
-{
-    return appPath().getScriptPath(QString::number(script.id));
-}
+QString scriptPath(const Script& script) { return appPath().getScriptPath(QString::number(script.id)); }
 
 std::optional<QString> scriptContent(const Script& script)
 {

@@ -18,7 +18,10 @@ struct SelectedProxyState {
     std::optional<QString> testUrl;
 
     bool operator==(const SelectedProxyState&) const = default;
-    static constexpr auto fields() { return std::tuple{TOVRA_FIELD(proxyName), TOVRA_FIELD(group), TOVRA_FIELD(testUrl)}; }
+    static constexpr auto fields()
+    {
+        return std::tuple{TOVRA_FIELD(proxyName), TOVRA_FIELD(group), TOVRA_FIELD(testUrl)};
+    }
 };
 
 } // namespace tovra

@@ -2,21 +2,20 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 const QList<DashboardWidget>& defaultDashboardWidgets()
 {
-    static const QList<DashboardWidget> widgets{
-        DashboardWidget::networkSpeed,     DashboardWidget::systemProxyButton, DashboardWidget::tunButton,
-        DashboardWidget::outboundMode,     DashboardWidget::networkDetection,  DashboardWidget::trafficUsage,
-        DashboardWidget::intranetIp};
+    static const QList<DashboardWidget> widgets{DashboardWidget::networkSpeed,     DashboardWidget::systemProxyButton,
+                                                DashboardWidget::tunButton,        DashboardWidget::outboundMode,
+                                                DashboardWidget::networkDetection, DashboardWidget::trafficUsage,
+                                                DashboardWidget::intranetIp};
     return widgets;
 }
 
-QString defaultTestUrl()
-{
-    return QStringLiteral("https://www.gstatic.com/generate_204");
-}
+QString defaultTestUrl() { return u"https://www.gstatic.com/generate_204"_s; }
 
 QList<DashboardWidget> dashboardWidgetsSafeFormJson(const Json& j) noexcept
 {
@@ -87,12 +86,11 @@ QSizeF windowSize(const WindowProps& props)
 const QList<QString>& defaultBypassDomain()
 {
     static const QList<QString> domains{
-        QStringLiteral("*baidu.com"),  QStringLiteral("*bdstatic.com"), QStringLiteral("*taobao.com"),
-        QStringLiteral("www.msftconnecttest.com"), QStringLiteral("*alicdn.com"), QStringLiteral("localhost"),
-        QStringLiteral("*.local"),     QStringLiteral("127.*"),         QStringLiteral("10.*"),
-        QStringLiteral("172.16.*"),    QStringLiteral("172.17.*"),      QStringLiteral("172.18.*"),
-        QStringLiteral("172.19.*"),    QStringLiteral("172.2*"),        QStringLiteral("172.30.*"),
-        QStringLiteral("172.31.*"),    QStringLiteral("192.168.*")};
+        u"*baidu.com"_s,  u"*bdstatic.com"_s, u"*taobao.com"_s, u"www.msftconnecttest.com"_s,
+        u"*alicdn.com"_s, u"localhost"_s,     u"*.local"_s,     u"127.*"_s,
+        u"10.*"_s,        u"172.16.*"_s,      u"172.17.*"_s,    u"172.18.*"_s,
+        u"172.19.*"_s,    u"172.2*"_s,        u"172.30.*"_s,    u"172.31.*"_s,
+        u"192.168.*"_s};
     return domains;
 }
 

@@ -112,8 +112,8 @@ struct ThemeProps {
     bool operator==(const ThemeProps&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(primaryColor), TOVRA_FIELD(primaryColors), TOVRA_FIELD(themeMode),
-                          TOVRA_FIELD(schemeVariant), TOVRA_FIELD(pureBlack), TOVRA_FIELD(textScale)};
+        return std::tuple{TOVRA_FIELD(primaryColor),  TOVRA_FIELD(primaryColors), TOVRA_FIELD(themeMode),
+                          TOVRA_FIELD(schemeVariant), TOVRA_FIELD(pureBlack),     TOVRA_FIELD(textScale)};
     }
 
     // Nothing, or any fault inside the object, gives defaultThemeProps().
@@ -178,8 +178,12 @@ struct AccessControlProps {
     bool operator==(const AccessControlProps&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(enable),     TOVRA_FIELD(mode), TOVRA_FIELD(acceptList),
-                          TOVRA_FIELD(rejectList), TOVRA_FIELD(sort), TOVRA_FIELD(isFilterSystemApp),
+        return std::tuple{TOVRA_FIELD(enable),
+                          TOVRA_FIELD(mode),
+                          TOVRA_FIELD(acceptList),
+                          TOVRA_FIELD(rejectList),
+                          TOVRA_FIELD(sort),
+                          TOVRA_FIELD(isFilterSystemApp),
                           TOVRA_FIELD(isFilterNonInternetApp)};
     }
 };

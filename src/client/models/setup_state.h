@@ -30,9 +30,9 @@ struct SetupState {
     bool operator==(const SetupState&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(profileId),  TOVRA_FIELD(profileLastUpdateDate), TOVRA_FIELD(overwriteType),
-                          TOVRA_FIELD(rules),      TOVRA_FIELD(proxyGroups),           TOVRA_FIELD(addedRules),
-                          TOVRA_FIELD(script),     TOVRA_FIELD(overrideDns),           TOVRA_FIELD(dns)};
+        return std::tuple{TOVRA_FIELD(profileId), TOVRA_FIELD(profileLastUpdateDate), TOVRA_FIELD(overwriteType),
+                          TOVRA_FIELD(rules),     TOVRA_FIELD(proxyGroups),           TOVRA_FIELD(addedRules),
+                          TOVRA_FIELD(script),    TOVRA_FIELD(overrideDns),           TOVRA_FIELD(dns)};
     }
 };
 

@@ -67,9 +67,9 @@ struct TrayState {
     bool operator==(const TrayState&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(mode),       TOVRA_FIELD(port),        TOVRA_FIELD(autoLaunch),
-                          TOVRA_FIELD(systemProxy), TOVRA_FIELD(tunEnable),  TOVRA_FIELD(isStart),
-                          TOVRA_FIELD(locale),     TOVRA_FIELD(brightness),  TOVRA_FIELD(groups),
+        return std::tuple{TOVRA_FIELD(mode),        TOVRA_FIELD(port),         TOVRA_FIELD(autoLaunch),
+                          TOVRA_FIELD(systemProxy), TOVRA_FIELD(tunEnable),    TOVRA_FIELD(isStart),
+                          TOVRA_FIELD(locale),      TOVRA_FIELD(brightness),   TOVRA_FIELD(groups),
                           TOVRA_FIELD(selectedMap), TOVRA_FIELD(showTrayTitle)};
     }
 };

@@ -36,12 +36,23 @@ struct Metadata {
     bool operator==(const Metadata&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(uid),           TOVRA_FIELD(network),          TOVRA_FIELD(sourceIP),
-                          TOVRA_FIELD(sourcePort),    TOVRA_FIELD(destinationIP),    TOVRA_FIELD(destinationPort),
-                          TOVRA_FIELD(host),          TOVRA_FIELD(dnsMode),          TOVRA_FIELD(process),
-                          TOVRA_FIELD(processPath),   TOVRA_FIELD(remoteDestination), TOVRA_FIELD(sourceGeoIP),
-                          TOVRA_FIELD(destinationGeoIP), TOVRA_FIELD(destinationIPASN), TOVRA_FIELD(sourceIPASN),
-                          TOVRA_FIELD(specialRules),  TOVRA_FIELD(specialProxy)};
+        return std::tuple{TOVRA_FIELD(uid),
+                          TOVRA_FIELD(network),
+                          TOVRA_FIELD(sourceIP),
+                          TOVRA_FIELD(sourcePort),
+                          TOVRA_FIELD(destinationIP),
+                          TOVRA_FIELD(destinationPort),
+                          TOVRA_FIELD(host),
+                          TOVRA_FIELD(dnsMode),
+                          TOVRA_FIELD(process),
+                          TOVRA_FIELD(processPath),
+                          TOVRA_FIELD(remoteDestination),
+                          TOVRA_FIELD(sourceGeoIP),
+                          TOVRA_FIELD(destinationGeoIP),
+                          TOVRA_FIELD(destinationIPASN),
+                          TOVRA_FIELD(sourceIPASN),
+                          TOVRA_FIELD(specialRules),
+                          TOVRA_FIELD(specialProxy)};
     }
 };
 
@@ -63,11 +74,16 @@ struct TrackerInfo {
     bool operator==(const TrackerInfo&) const = default;
     static constexpr auto fields()
     {
-        return std::tuple{TOVRA_FIELD(id).required(),       TOVRA_FIELD(upload),
-                          TOVRA_FIELD(download),            TOVRA_FIELD(start).required(),
-                          TOVRA_FIELD(metadata).required(), TOVRA_FIELD(chains).required(),
-                          TOVRA_FIELD(rule).required(),     TOVRA_FIELD(rulePayload).required(),
-                          TOVRA_FIELD(downloadSpeed),       TOVRA_FIELD(uploadSpeed)};
+        return std::tuple{TOVRA_FIELD(id).required(),
+                          TOVRA_FIELD(upload),
+                          TOVRA_FIELD(download),
+                          TOVRA_FIELD(start).required(),
+                          TOVRA_FIELD(metadata).required(),
+                          TOVRA_FIELD(chains).required(),
+                          TOVRA_FIELD(rule).required(),
+                          TOVRA_FIELD(rulePayload).required(),
+                          TOVRA_FIELD(downloadSpeed),
+                          TOVRA_FIELD(uploadSpeed)};
     }
 };
 

@@ -2,12 +2,13 @@
 
 #include "common/num_ext.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 QString Traffic::speedText() const
 {
-    return QStringLiteral("\u2191 ") + show(traffic(up)) + QStringLiteral("/s   \u2193 ") + show(traffic(down))
-        + QStringLiteral("/s");
+    return u"\u2191 "_s + show(traffic(up)) + u"/s   \u2193 "_s + show(traffic(down)) + u"/s"_s;
 }
 
 } // namespace tovra

@@ -10,6 +10,8 @@
 
 namespace tovra::detail {
 
+using namespace Qt::StringLiterals;
+
 template <class T>
 struct TypeName {
     static QString get()
@@ -19,17 +21,17 @@ struct TypeName {
         else if constexpr (TovraEnum<T>)
             return fromStd(EnumMeta<T>::typeName);
         else if constexpr (std::is_same_v<T, Json>)
-            return QStringLiteral("Json");
+            return u"Json"_s;
         else if constexpr (std::is_same_v<T, QString>)
-            return QStringLiteral("String");
+            return u"String"_s;
         else if constexpr (std::is_same_v<T, bool>)
-            return QStringLiteral("bool");
+            return u"bool"_s;
         else if constexpr (std::is_integral_v<T>)
-            return QStringLiteral("int");
+            return u"int"_s;
         else if constexpr (std::is_floating_point_v<T>)
-            return QStringLiteral("double");
+            return u"double"_s;
         else
-            return QStringLiteral("Object");
+            return u"Object"_s;
     }
 };
 
@@ -40,12 +42,12 @@ struct TypeName<std::optional<T>> {
 
 template <class T>
 struct TypeName<QList<T>> {
-    static QString get() { return QStringLiteral("List<") + TypeName<T>::get() + u'>'; }
+    static QString get() { return u"List<"_s + TypeName<T>::get() + u'>'; }
 };
 
 template <class V>
 struct TypeName<OrderedMap<QString, V>> {
-    static QString get() { return QStringLiteral("Map<String, ") + TypeName<V>::get() + u'>'; }
+    static QString get() { return u"Map<String, "_s + TypeName<V>::get() + u'>'; }
 };
 
 template <class T>

@@ -7,6 +7,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 template <class A, class B>
 struct VM2 {
     A a{};
@@ -25,16 +27,16 @@ struct VM3 {
 template <class A, class B>
 QString toString(const VM2<A, B>& v)
 {
-    return QStringLiteral("VM2<") + detail::typeName<A>() + QStringLiteral(", ") + detail::typeName<B>()
-        + QStringLiteral(">(a: ") + JsonCodec<A>::show(v.a) + QStringLiteral(", b: ") + JsonCodec<B>::show(v.b) + u')';
+    return u"VM2<"_s + detail::typeName<A>() + u", "_s + detail::typeName<B>() + u">(a: "_s + JsonCodec<A>::show(v.a)
+           + u", b: "_s + JsonCodec<B>::show(v.b) + u')';
 }
 
 template <class A, class B, class C>
 QString toString(const VM3<A, B, C>& v)
 {
-    return QStringLiteral("VM3<") + detail::typeName<A>() + QStringLiteral(", ") + detail::typeName<B>()
-        + QStringLiteral(", ") + detail::typeName<C>() + QStringLiteral(">(a: ") + JsonCodec<A>::show(v.a)
-        + QStringLiteral(", b: ") + JsonCodec<B>::show(v.b) + QStringLiteral(", c: ") + JsonCodec<C>::show(v.c) + u')';
+    return u"VM3<"_s + detail::typeName<A>() + u", "_s + detail::typeName<B>() + u", "_s + detail::typeName<C>()
+           + u">(a: "_s + JsonCodec<A>::show(v.a) + u", b: "_s + JsonCodec<B>::show(v.b) + u", c: "_s
+           + JsonCodec<C>::show(v.c) + u')';
 }
 
 } // namespace tovra

@@ -12,10 +12,7 @@ std::shared_ptr<const ProxyChoice>& installedChoice()
 
 } // namespace
 
-void setProxyChoice(std::shared_ptr<const ProxyChoice> choice)
-{
-    installedChoice() = std::move(choice);
-}
+void setProxyChoice(std::shared_ptr<const ProxyChoice> choice) { installedChoice() = std::move(choice); }
 
 QNetworkProxy chooseProxy(const QUrl& url)
 {

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -23,7 +25,7 @@ QString localized(QString (AppLocalizations::*text)() const, const char* english
     try {
         return (currentAppLocalizations().*text)();
     } catch (const std::logic_error&) {
-        return QString::fromUtf8(english);   // no catalogue loaded yet
+        return QString::fromUtf8(english); // no catalogue loaded yet
     }
 }
 
@@ -33,10 +35,7 @@ QString networkExceptionText()
                      "Network exception, please check your connection and try again");
 }
 
-QString unknownNetworkErrorText()
-{
-    return localized(&AppLocalizations::unknownNetworkError, "Unknown network error");
-}
+QString unknownNetworkErrorText() { return localized(&AppLocalizations::unknownNetworkError, "Unknown network error"); }
 
 RequestException::Kind kindOf(QNetworkReply::NetworkError error)
 {
@@ -67,7 +66,7 @@ RequestException::Kind kindOf(QNetworkReply::NetworkError error)
 QString describe(QNetworkReply::NetworkError error, const QUrl& url)
 {
     const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-    return QString::fromLatin1(name ? name : "NetworkError") + QStringLiteral(": GET ") + urlForLog(url);
+    return QString::fromLatin1(name ? name : "NetworkError") + u": GET "_s + urlForLog(url);
 }
 
 } // namespace
@@ -83,8 +82,7 @@ std::optional<QString> HttpFileResponse::header(QByteArrayView name) const
 
 RequestException::RequestException(Kind kind, const QString& text, QNetworkReply::NetworkError error)
     : std::runtime_error(text.toStdString()), kind_(kind), text_(text), error_(error)
-{
-}
+{}
 
 QString urlForLog(const QUrl& url)
 {
@@ -96,10 +94,7 @@ Request::Request(QObject* parent) : QObject(parent), downloads_(new QNetworkAcce
     downloads_->setProxyFactory(new ProxyChoiceFactory);
 }
 
-void Request::setUserAgentSource(std::function<QString()> source)
-{
-    userAgentSource_ = std::move(source);
-}
+void Request::setUserAgentSource(std::function<QString()> source) { userAgentSource_ = std::move(source); }
 
 QString Request::userAgent() const
 {
@@ -115,13 +110,13 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 {
     const QUrl url(urlText, QUrl::StrictMode);
     auto fail = [](const RequestException& e) {
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + e.text());
+        commonPrint().log(u"getFileResponseForUrl error "_s + e.text());
         return e;
     };
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        throw fail(RequestException(RequestException::Kind::unknown,
-                                    QStringLiteral("Only http and https addresses can be downloaded")));
+        throw fail(
+            RequestException(RequestException::Kind::unknown, u"Only http and https addresses can be downloaded"_s));
 
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
@@ -139,20 +134,19 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
     if (*tooLarge)
         throw fail(RequestException(RequestException::Kind::unknown,
-                                    QStringLiteral("The download is larger than %1 MiB: ")
-                                            .arg(maxDownloadBytes / (1024 * 1024)) +
-                                        urlForLog(url)));
+                                    u"The download is larger than %1 MiB: "_s.arg(maxDownloadBytes / (1024 * 1024))
+                                        + urlForLog(url)));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
     if (status.isValid() && (code < 200 || code > 299)) {
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error status %1: GET ").arg(code) + urlForLog(url));
+        commonPrint().log(u"getFileResponseForUrl error status %1: GET "_s.arg(code) + urlForLog(url));
         throw RequestException(RequestException::Kind::badStatus, networkExceptionText(), raw->error());
     }
     if (raw->error() != QNetworkReply::NoError) {
         const auto kind = kindOf(raw->error());
         const QString detail = describe(raw->error(), url);
-        commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + detail);
+        commonPrint().log(u"getFileResponseForUrl error "_s + detail);
         throw RequestException(kind, kind == RequestException::Kind::unknown ? unknownNetworkErrorText() : detail,
                                raw->error());
     }
@@ -166,7 +160,7 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
 Request& request()
 {
-    static Request* instance = new Request;   // lives for the run
+    static Request* instance = new Request; // lives for the run
     return *instance;
 }
 

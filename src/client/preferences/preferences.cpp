@@ -7,15 +7,19 @@
 
 #include <QtDebug>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
-const QString configKey = QStringLiteral("config");
-const QString versionKey = QStringLiteral("version");
-const QString clashConfigKey = QStringLiteral("clash_config");
+const QString configKey = u"config"_s;
+const QString versionKey = u"version"_s;
+const QString clashConfigKey = u"clash_config"_s;
 } // namespace
 
-Preferences::Preferences(PreferencesStore* store, platform::ProtectedStorage& secrets) : store_(store), secrets_(secrets) {}
+Preferences::Preferences(PreferencesStore* store, platform::ProtectedStorage& secrets)
+    : store_(store), secrets_(secrets)
+{}
 
 bool Preferences::saveConfig(const Config& config)
 {
@@ -57,10 +61,7 @@ std::optional<Json> Preferences::objectUnder(const char* key) const
     }
 }
 
-std::optional<Json> Preferences::getConfigMap() const
-{
-    return objectUnder("config");
-}
+std::optional<Json> Preferences::getConfigMap() const { return objectUnder("config"); }
 
 qint64 Preferences::getVersion() const
 {
@@ -69,15 +70,9 @@ qint64 Preferences::getVersion() const
     return store_->getInt(versionKey).value_or(0);
 }
 
-bool Preferences::setVersion()
-{
-    return store_ && store_->setInt(versionKey, 1);
-}
+bool Preferences::setVersion() { return store_ && store_->setInt(versionKey, 1); }
 
-std::optional<Json> Preferences::getClashConfigMap() const
-{
-    return objectUnder("clash_config");
-}
+std::optional<Json> Preferences::getClashConfigMap() const { return objectUnder("clash_config"); }
 
 void Preferences::clearClashConfig()
 {

@@ -14,6 +14,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -25,17 +27,14 @@ std::optional<QString> localConfigProblem(const QByteArray& bytes)
     try {
         const YAML::Node root = YAML::Load(bytes.toStdString());
         if (!root.IsMap())
-            return QStringLiteral("The configuration is not a YAML mapping");
+            return u"The configuration is not a YAML mapping"_s;
         return std::nullopt;
     } catch (const YAML::Exception& e) {
-        return QStringLiteral("The configuration is not valid YAML: ") + QString::fromStdString(e.what());
+        return u"The configuration is not valid YAML: "_s + QString::fromStdString(e.what());
     }
 }
 
-QString profilePath(const Profile& profile)
-{
-    return appPath().getProfilePath(QString::number(profile.id));
-}
+QString profilePath(const Profile& profile) { return appPath().getProfilePath(QString::number(profile.id)); }
 
 } // namespace
 
@@ -47,10 +46,7 @@ QString ProfileExtension::file(const Profile& profile)
     return path;
 }
 
-QString ProfileExtension::updatingKey(const Profile& profile)
-{
-    return QStringLiteral("profile_") + QString::number(profile.id);
-}
+QString ProfileExtension::updatingKey(const Profile& profile) { return u"profile_"_s + QString::number(profile.id); }
 
 QCoro::Task<std::optional<Profile>> ProfileExtension::checkAndUpdateAndCopy(Profile profile,
                                                                             ProfileFileServices services)
@@ -78,7 +74,7 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
     // removed on every way out of this function.
     const QString scratchDir = appPath().tempDirPath();
     makePrivateDirs(scratchDir);
-    QTemporaryFile scratch(QDir(scratchDir).filePath(QStringLiteral("tempXXXXXX")));
+    QTemporaryFile scratch(QDir(scratchDir).filePath(u"tempXXXXXX"_s));
     if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush())
         throw FileError(("cannot write the download: " + scratch.errorString()).toStdString());
     scratch.close();
@@ -101,7 +97,7 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
     const QString profilesDir = QFileInfo(target).absolutePath();
     makePrivateDirs(profilesDir);
     // Copies that runs killed mid-write left beside any profile's file.
-    removeAtomicWriteLeftovers(profilesDir, QStringLiteral("-?[0-9]+\\.yaml"));
+    removeAtomicWriteLeftovers(profilesDir, u"-?[0-9]+\\.yaml"_s);
     QString error;
     if (!writeFileAtomically(target, bytes, &error))
         throw FileError(("cannot store the profile: " + error).toStdString());
@@ -136,9 +132,8 @@ QString ProfilesExt::getLabel(const QList<Profile>& profiles, const QString& lab
         QString candidate = current.trimmed();
         if (candidate.isEmpty())
             candidate = QString::number(id);
-        const bool taken = std::any_of(profiles.begin(), profiles.end(), [&](const Profile& p) {
-            return p.id != id && p.label == candidate;
-        });
+        const bool taken = std::any_of(profiles.begin(), profiles.end(),
+                                       [&](const Profile& p) { return p.id != id && p.label == candidate; });
         if (!taken)
             return current;
         current = utils().getOverwriteLabel(candidate);

@@ -33,7 +33,8 @@ struct ProfileExtension {
     static QString updatingKey(const Profile& profile);
     // Downloads the profile when its file is missing and it has a URL;
     // otherwise none, and nothing is fetched or created.
-    static QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile, ProfileFileServices services = {});
+    static QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile,
+                                                                     ProfileFileServices services = {});
     // Downloads the URL and stores it: label and subscription figures from the
     // answer's headers, then saveFile.
     static QCoro::Task<Profile> update(Profile profile, ProfileFileServices services = {});

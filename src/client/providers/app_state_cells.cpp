@@ -20,11 +20,11 @@ CellDef<N> kept(const char* name, typename N::ValueType start)
 
 } // namespace
 
-#define TOVRA_CELL(fn, Type, start)                                                                     \
-    const CellDef<Type>& fn()                                                                           \
-    {                                                                                                   \
-        static const CellDef<Type> def = kept<Type>(#fn, start);                                        \
-        return def;                                                                                     \
+#define TOVRA_CELL(fn, Type, start)                                                                                    \
+    const CellDef<Type>& fn()                                                                                          \
+    {                                                                                                                  \
+        static const CellDef<Type> def = kept<Type>(#fn, start);                                                       \
+        return def;                                                                                                    \
     }
 
 TOVRA_CELL(logsProvider, Logs, FixedList<Log>(0))

@@ -105,7 +105,7 @@ public:
     void stop();
 
 private:
-    std::uint64_t starts_ = 0;   // number of the latest start; 0: never started
+    std::uint64_t starts_ = 0; // number of the latest start; 0: never started
     QElapsedTimer sinceStart_;
     QTimer* pendingStop_ = nullptr;
 };

@@ -66,10 +66,7 @@ public:
     void setValue(T value) { this->set(AsyncValue<T>::data(std::move(value))); }
 
     // Sets the error state; the last data stays.
-    void setError(std::exception_ptr error)
-    {
-        this->set(AsyncValue<T>::failure(std::move(error), lastData()));
-    }
+    void setError(std::exception_ptr error) { this->set(AsyncValue<T>::failure(std::move(error), lastData())); }
 
     // The last data, without building the cell again.
     std::optional<T> lastData() const

@@ -16,12 +16,15 @@ struct ColorScheme {
     using Self = ColorScheme;
     static constexpr std::string_view recordName = "ColorScheme";
 
-    qint64 seed = 0;   // ARGB
+    qint64 seed = 0; // ARGB
     Brightness brightness = Brightness::light;
     DynamicSchemeVariant variant = DynamicSchemeVariant::content;
 
     bool operator==(const ColorScheme&) const = default;
-    static constexpr auto fields() { return std::tuple{TOVRA_FIELD(seed), TOVRA_FIELD(brightness), TOVRA_FIELD(variant)}; }
+    static constexpr auto fields()
+    {
+        return std::tuple{TOVRA_FIELD(seed), TOVRA_FIELD(brightness), TOVRA_FIELD(variant)};
+    }
 };
 
 using ColorSchemeGenerator = std::function<ColorScheme(qint64 seed, Brightness, DynamicSchemeVariant)>;

@@ -28,7 +28,7 @@ QCoro::Task<void> deliver(AsyncNotifierMixin<T>* cell, QPointer<QObject> scope, 
         failure = std::current_exception();
     }
     if (!scope)
-        co_return;   // built again or dropped meanwhile
+        co_return; // built again or dropped meanwhile
     if (failure)
         cell->setError(failure);
     else
@@ -44,8 +44,7 @@ AsyncValue<T> computeLater(CellRef& ref, Compute compute)
     auto* cell = static_cast<AsyncNotifierMixin<T>*>(&ref.self());
     QPointer<QObject> scope(ref.scope());
     QMetaObject::invokeMethod(
-        scope.data(),
-        [cell, scope, compute]() mutable { deliver<T>(cell, scope, std::move(compute)); },
+        scope.data(), [cell, scope, compute]() mutable { deliver<T>(cell, scope, std::move(compute)); },
         Qt::QueuedConnection);
     return AsyncValue<T>::loading(cell->lastData());
 }

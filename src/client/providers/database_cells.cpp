@@ -11,6 +11,8 @@
 
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -60,9 +62,7 @@ QCoro::Task<void> Profiles::put(const Profile& profile)
     set(copyAndPut(previous, stored, [id = stored.id](const Profile& p) { return p.id == id; }));
     Database* db = container().read(databaseProvider());
     return withRollback(
-        QStringLiteral("profile put"),
-        [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); },
-        reloader());
+        u"profile put"_s, [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); }, reloader());
 }
 
 // The stored list replaces whatever the cell shows.
@@ -80,7 +80,7 @@ QCoro::Task<void> Profiles::setAndReorder(const QList<Profile>& profiles)
     set(profiles);
     Database* db = container().read(databaseProvider());
     return withRollback(
-        QStringLiteral("profiles reorder"), [db, profiles] { return db->profilesDao().setAll(profiles); }, reloader());
+        u"profiles reorder"_s, [db, profiles] { return db->profilesDao().setAll(profiles); }, reloader());
 }
 
 // ---- GlobalRules -------------------------------------------------------------
@@ -89,15 +89,13 @@ const CellDef<GlobalRules>& globalRulesProvider()
 {
     static const CellDef<GlobalRules> def{"globalRulesProvider", CellLifetime::autoDispose, [](CellRef& ref) {
                                               Database* db = ref.watch(databaseProvider());
-                                              return watchSource<QList<Rule>>(ref, db->rulesDao().queryGlobalAddedRules());
+                                              return watchSource<QList<Rule>>(ref,
+                                                                              db->rulesDao().queryGlobalAddedRules());
                                           }};
     return def;
 }
 
-QList<Rule> GlobalRules::value()
-{
-    return state().value.value_or(QList<Rule>{});
-}
+QList<Rule> GlobalRules::value() { return state().value.value_or(QList<Rule>{}); }
 
 QCoro::Task<void> GlobalRules::put(const Rule& rule)
 {
@@ -106,7 +104,7 @@ QCoro::Task<void> GlobalRules::put(const Rule& rule)
     setValue(copyAndPut(previous, ordered, [id = ordered.id](const Rule& r) { return r.id == id; }));
     Database* db = container().read(databaseProvider());
     return withRollback(
-        QStringLiteral("global rule put"), [db, ordered] { return db->rulesDao().putGlobalRule(ordered); }, reloader());
+        u"global rule put"_s, [db, ordered] { return db->rulesDao().putGlobalRule(ordered); }, reloader());
 }
 
 QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
@@ -116,7 +114,7 @@ QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
     setValue(std::move(remaining));
     Database* db = container().read(databaseProvider());
     return withRollback(
-        QStringLiteral("global rules delete"), [db, ids] { return db->rulesDao().delRules(ids); }, reloader());
+        u"global rules delete"_s, [db, ids] { return db->rulesDao().delRules(ids); }, reloader());
 }
 
 std::function<QCoro::Task<void>()> GlobalRules::reloader()

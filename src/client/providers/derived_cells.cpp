@@ -6,6 +6,8 @@
 #include "providers/global_state.h"
 #include "providers/settings_cells.h"
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -24,8 +26,8 @@ ComputedCellDef<T> part(const char* name, const CellDef<N>& source, Pick pick)
 
 const ComputedCellDef<Mode>& modePart()
 {
-    static const auto def = part<Mode>("modePart", patchClashConfigProvider(),
-                                       [](const PatchClashConfig& p) { return p.mode; });
+    static const auto def =
+        part<Mode>("modePart", patchClashConfigProvider(), [](const PatchClashConfig& p) { return p.mode; });
     return def;
 }
 
@@ -39,24 +41,26 @@ const ComputedCellDef<qint64>& mixedPortPart()
 // mode, mixed port, TUN enabled: what the tray shows of the core overrides.
 const ComputedCellDef<VM3<Mode, qint64, bool>>& trayPatchPart()
 {
-    static const auto def = part<VM3<Mode, qint64, bool>>(
-        "trayPatchPart", patchClashConfigProvider(),
-        [](const PatchClashConfig& p) { return VM3<Mode, qint64, bool>{p.mode, p.mixedPort, p.tun.enable}; });
+    static const auto def =
+        part<VM3<Mode, qint64, bool>>("trayPatchPart", patchClashConfigProvider(), [](const PatchClashConfig& p) {
+            return VM3<Mode, qint64, bool>{p.mode, p.mixedPort, p.tun.enable};
+        });
     return def;
 }
 
 const ComputedCellDef<RouteMode>& routeModePart()
 {
-    static const auto def = part<RouteMode>("routeModePart", networkSettingProvider(),
-                                            [](const NetworkProps& n) { return n.routeMode; });
+    static const auto def =
+        part<RouteMode>("routeModePart", networkSettingProvider(), [](const NetworkProps& n) { return n.routeMode; });
     return def;
 }
 
 const ComputedCellDef<VM2<bool, QList<QString>>>& systemProxyPart()
 {
-    static const auto def = part<VM2<bool, QList<QString>>>(
-        "systemProxyPart", networkSettingProvider(),
-        [](const NetworkProps& n) { return VM2<bool, QList<QString>>{n.systemProxy, n.bypassDomain}; });
+    static const auto def =
+        part<VM2<bool, QList<QString>>>("systemProxyPart", networkSettingProvider(), [](const NetworkProps& n) {
+            return VM2<bool, QList<QString>>{n.systemProxy, n.bypassDomain};
+        });
     return def;
 }
 
@@ -79,8 +83,8 @@ const ComputedCellDef<QList<DashboardWidget>>& dashboardWidgetsPart()
 
 const ComputedCellDef<QString>& testUrlPart()
 {
-    static const auto def = part<QString>("testUrlPart", appSettingProvider(),
-                                          [](const AppSettingProps& a) { return a.testUrl; });
+    static const auto def =
+        part<QString>("testUrlPart", appSettingProvider(), [](const AppSettingProps& a) { return a.testUrl; });
     return def;
 }
 
@@ -149,10 +153,7 @@ Group withoutCurrentMember(Group g)
 
 } // namespace
 
-QString toString(const DelayArgs& args)
-{
-    return args.proxyName + QStringLiteral(", ") + args.testUrl.value_or(QStringLiteral("null"));
-}
+QString toString(const DelayArgs& args) { return args.proxyName + u", "_s + args.testUrl.value_or(u"null"_s); }
 
 QList<Group> groupsForMode(const QList<Group>& groups, Mode mode)
 {
@@ -208,42 +209,42 @@ const ComputedCellDef<GroupsState>& currentGroupsStateProvider()
 {
     static const ComputedCellDef<GroupsState> def{"currentGroupsStateProvider", autoDispose, [](CellRef& ref) {
                                                       const Mode mode = ref.watch(modePart());
-                                                      return GroupsState{groupsForMode(ref.watch(groupsProvider()), mode)};
+                                                      return GroupsState{
+                                                          groupsForMode(ref.watch(groupsProvider()), mode)};
                                                   }};
     return def;
 }
 
 const ComputedCellDef<UpdateParams>& updateParamsProvider()
 {
-    static const ComputedCellDef<UpdateParams> def{
-        "updateParamsProvider", autoDispose, [](CellRef& ref) {
-            const RouteMode routeMode = ref.watch(routeModePart());
-            const PatchClashConfig p = ref.watch(patchClashConfigProvider());
-            UpdateParams u;
-            u.tun = getRealTun(p.tun, routeMode);
-            u.mixedPort = p.mixedPort;
-            u.allowLan = p.allowLan;
-            u.findProcessMode = p.findProcessMode;
-            u.mode = p.mode;
-            u.logLevel = p.logLevel;
-            u.ipv6 = p.ipv6;
-            u.tcpConcurrent = p.tcpConcurrent;
-            u.externalController = p.externalController;
-            u.unifiedDelay = p.unifiedDelay;
-            return u;
-        }};
+    static const ComputedCellDef<UpdateParams> def{"updateParamsProvider", autoDispose, [](CellRef& ref) {
+                                                       const RouteMode routeMode = ref.watch(routeModePart());
+                                                       const PatchClashConfig p = ref.watch(patchClashConfigProvider());
+                                                       UpdateParams u;
+                                                       u.tun = getRealTun(p.tun, routeMode);
+                                                       u.mixedPort = p.mixedPort;
+                                                       u.allowLan = p.allowLan;
+                                                       u.findProcessMode = p.findProcessMode;
+                                                       u.mode = p.mode;
+                                                       u.logLevel = p.logLevel;
+                                                       u.ipv6 = p.ipv6;
+                                                       u.tcpConcurrent = p.tcpConcurrent;
+                                                       u.externalController = p.externalController;
+                                                       u.unifiedDelay = p.unifiedDelay;
+                                                       return u;
+                                                   }};
     return def;
 }
 
 const ComputedCellDef<ProxyState>& proxyStateProvider()
 {
-    static const ComputedCellDef<ProxyState> def{"proxyStateProvider", autoDispose, [](CellRef& ref) {
-                                                     const bool started = ref.watch(isStartProvider());
-                                                     const bool suspended = ref.watch(suspendProvider());
-                                                     const auto network = ref.watch(systemProxyPart());
-                                                     return ProxyState{started && !suspended, network.a, network.b,
-                                                                       ref.watch(mixedPortPart())};
-                                                 }};
+    static const ComputedCellDef<ProxyState> def{
+        "proxyStateProvider", autoDispose, [](CellRef& ref) {
+            const bool started = ref.watch(isStartProvider());
+            const bool suspended = ref.watch(suspendProvider());
+            const auto network = ref.watch(systemProxyPart());
+            return ProxyState{started && !suspended, network.a, network.b, ref.watch(mixedPortPart())};
+        }};
     return def;
 }
 
@@ -273,10 +274,10 @@ const ComputedCellDef<TrayState>& trayStateProvider()
 
 const ComputedCellDef<DashboardState>& dashboardStateProvider()
 {
-    static const ComputedCellDef<DashboardState> def{"dashboardStateProvider", autoDispose, [](CellRef& ref) {
-                                                         return DashboardState{ref.watch(dashboardWidgetsPart()),
-                                                                               ref.watch(contentWidthProvider())};
-                                                     }};
+    static const ComputedCellDef<DashboardState> def{
+        "dashboardStateProvider", autoDispose, [](CellRef& ref) {
+            return DashboardState{ref.watch(dashboardWidgetsPart()), ref.watch(contentWidthProvider())};
+        }};
     return def;
 }
 
@@ -318,10 +319,9 @@ const CellFamily<ComputedCell<std::optional<Profile>>, std::optional<qint64>>& p
 
 const ComputedCellDef<std::optional<Profile>>& currentProfileProvider()
 {
-    static const ComputedCellDef<std::optional<Profile>> def{"currentProfileProvider", autoDispose, [](CellRef& ref) {
-                                                                 return ref.watch(profileProvider()(
-                                                                     ref.watch(currentProfileIdProvider())));
-                                                             }};
+    static const ComputedCellDef<std::optional<Profile>> def{
+        "currentProfileProvider", autoDispose,
+        [](CellRef& ref) { return ref.watch(profileProvider()(ref.watch(currentProfileIdProvider()))); }};
     return def;
 }
 
@@ -355,8 +355,7 @@ const CellFamily<ComputedCell<SelectedProxyState>, QString>& realSelectedProxySt
 const CellFamily<ComputedCell<std::optional<QString>>, QString>& selectedProxyNameProvider()
 {
     static const CellFamily<ComputedCell<std::optional<QString>>, QString> family{
-        "selectedProxyNameProvider", autoDispose,
-        [](CellRef& ref, const QString& groupName) -> std::optional<QString> {
+        "selectedProxyNameProvider", autoDispose, [](CellRef& ref, const QString& groupName) -> std::optional<QString> {
             const auto proposed = ref.watch(proxyNameProvider()(groupName));
             const auto group = ref.watch(groupPart()(groupName));
             if (!group)

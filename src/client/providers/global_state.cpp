@@ -15,6 +15,8 @@
 
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -49,14 +51,11 @@ QString errorText(std::exception_ptr error)
     } catch (const QString& text) {
         return text;
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return u"unknown error"_s;
     }
 }
 
-GlobalState::GlobalState()
-{
-    setLogSink(&logToCell);
-}
+GlobalState::GlobalState() { setLogSink(&logToCell); }
 
 void GlobalState::setContainer(StateContainer* container)
 {
@@ -82,7 +81,7 @@ std::optional<QString> GlobalState::normalizeNotifierText(const QString& text)
         || trimmed.compare(u"service disconnected", Qt::CaseInsensitive) == 0)
         return std::nullopt;
     if (trimmed.contains(u"not initialized", Qt::CaseInsensitive))
-        return QStringLiteral("代理服务正在初始化，请稍后再试。");
+        return u"代理服务正在初始化，请稍后再试。"_s;
     return trimmed;
 }
 
@@ -103,8 +102,10 @@ QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString text, MessageO
     request.title = options.title.value_or(texts.tip());
     request.body = std::move(text);
     if (options.cancelable)
-        request.buttons.append({options.cancelText.value_or(texts.cancel()), false, platform::DialogButton::Style::text});
-    request.buttons.append({options.confirmText.value_or(texts.confirm()), true, platform::DialogButton::Style::filled});
+        request.buttons.append(
+            {options.cancelText.value_or(texts.cancel()), false, platform::DialogButton::Style::text});
+    request.buttons.append(
+        {options.confirmText.value_or(texts.confirm()), true, platform::DialogButton::Style::filled});
     request.dismissible = options.dismissible;
     request.useRootNavigator = options.useRootNavigator;
     const std::optional<QVariant> closedWith = co_await showCommonDialog(std::move(request));
@@ -142,8 +143,7 @@ void GlobalState::loadingFlag(LoadingTag tag, bool on)
 QCoro::Task<void> GlobalState::report(std::exception_ptr error, SafeRunOptions options)
 {
     const QString text = errorText(error);
-    commonPrint().log(options.title.value_or(QStringLiteral("null")) + QStringLiteral(" ===> ") + text
-                          + QStringLiteral(", ") + stackOf(error),
+    commonPrint().log(options.title.value_or(u"null"_s) + u" ===> "_s + text + u", "_s + stackOf(error),
                       LogLevel::warning);
     const std::function<void()> onEnd = options.onEnd;
     try {

@@ -44,7 +44,7 @@ public:
 };
 
 struct SafeRunOptions {
-    bool silence = true;                  // report as a transient message, else in a dialog
+    bool silence = true; // report as a transient message, else in a dialog
     std::optional<QString> title;
     std::function<void()> onStart;
     std::function<void()> onEnd;
@@ -163,9 +163,9 @@ auto GlobalState::safeRun(F operation, SafeRunOptions options)
 {
     using T = typename detail::TaskValue<std::invoke_result_t<F&>>::type;
     if constexpr (std::is_void_v<T>)
-        return runGuarded<bool>([op = std::function<QCoro::Task<void>()>(std::move(operation))] {
-            return detail::ranToEnd(op);
-        }, std::move(options));
+        return runGuarded<bool>(
+            [op = std::function<QCoro::Task<void>()>(std::move(operation))] { return detail::ranToEnd(op); },
+            std::move(options));
     else
         return runGuarded<T>(std::function<QCoro::Task<T>()>(std::move(operation)), std::move(options));
 }
@@ -184,8 +184,7 @@ auto GlobalState::loadingRun(F operation, std::optional<LoadingTag> tag, bool si
 }
 
 template <class T>
-QCoro::Task<std::optional<T>> GlobalState::runGuarded(std::function<QCoro::Task<T>()> operation,
-                                                      SafeRunOptions options)
+QCoro::Task<std::optional<T>> GlobalState::runGuarded(std::function<QCoro::Task<T>()> operation, SafeRunOptions options)
 {
     std::exception_ptr failure;
     std::optional<T> result;

@@ -14,11 +14,11 @@ CellDef<ValueCell<T>> section(const char* name, CellLifetime lifetime, T Config:
 
 } // namespace
 
-#define TOVRA_SECTION_CELL(fn, Type, field, lifetime)                                                     \
-    const CellDef<Type>& fn()                                                                             \
-    {                                                                                                     \
-        static const CellDef<Type> def = section(#fn, CellLifetime::lifetime, &Config::field);           \
-        return def;                                                                                       \
+#define TOVRA_SECTION_CELL(fn, Type, field, lifetime)                                                                  \
+    const CellDef<Type>& fn()                                                                                          \
+    {                                                                                                                  \
+        static const CellDef<Type> def = section(#fn, CellLifetime::lifetime, &Config::field);                         \
+        return def;                                                                                                    \
     }
 
 TOVRA_SECTION_CELL(appSettingProvider, AppSetting, appSettingProps, autoDispose)

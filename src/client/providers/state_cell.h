@@ -88,8 +88,8 @@ private:
         std::uint64_t version;
     };
 
-    virtual void build(CellRef& ref) = 0;     // computes the next value, keeps it aside
-    virtual void commitBuild() = 0;            // publishes the value build() computed
+    virtual void build(CellRef& ref) = 0; // computes the next value, keeps it aside
+    virtual void commitBuild() = 0;       // publishes the value build() computed
     virtual bool hasListeners() const = 0;
     virtual void removeListener(std::uint64_t id) = 0;
     void runCleanups();
@@ -188,7 +188,7 @@ private:
         std::optional<T> previous = std::exchange(value_, std::optional<T>(std::move(next)));
         changed();
         if (previous && !listeners_.empty()) {
-            const T now = *value_;   // a listener may replace value_ while we notify
+            const T now = *value_; // a listener may replace value_ while we notify
             notify(*previous, now);
         }
         settle();
@@ -230,10 +230,9 @@ void BasicCell<T>::notify(const T& previous, const T& next)
     for (const auto& l : listeners_)
         ids.push_back(l.first);
     for (const auto id : ids) {
-        auto it = std::find_if(listeners_.begin(), listeners_.end(),
-                               [id](const auto& l) { return l.first == id; });
+        auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& l) { return l.first == id; });
         if (it == listeners_.end())
-            continue;   // removed by an earlier listener
+            continue; // removed by an earlier listener
         const Listener listener = it->second;
         try {
             listener(previous, next);

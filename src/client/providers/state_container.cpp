@@ -32,20 +32,11 @@ QObject* CellNode::context()
     return context_.get();
 }
 
-void CellNode::ensureFresh()
-{
-    container_->refresh(this);
-}
+void CellNode::ensureFresh() { container_->refresh(this); }
 
-void CellNode::changed()
-{
-    container_->markChanged(this);
-}
+void CellNode::changed() { container_->markChanged(this); }
 
-void CellNode::settle()
-{
-    container_->flush();
-}
+void CellNode::settle() { container_->flush(); }
 
 void CellNode::checkWritable() const
 {
@@ -73,8 +64,7 @@ QObject* CellRef::scope()
 
 CellSubscription::CellSubscription(StateContainer* container, CellNode* node, std::uint64_t id, QObject* owner)
     : QObject(owner), container_(container), node_(node), id_(id)
-{
-}
+{}
 
 CellSubscription::~CellSubscription()
 {
@@ -86,15 +76,14 @@ CellSubscription::~CellSubscription()
 
 StateContainer::StateContainer(QList<CellOverride> overrides, QObject* parent)
     : QObject(parent), overrides_(std::move(overrides))
-{
-}
+{}
 
 StateContainer::~StateContainer()
 {
     for (auto* sub : subscriptions_)
         sub->container_ = nullptr;
     subscriptions_.clear();
-    flushing_ = true;   // no propagation while cells go away
+    flushing_ = true; // no propagation while cells go away
     queue_.clear();
     for (auto& [key, entries] : cells_)
         for (auto& e : entries) {
@@ -147,8 +136,8 @@ void StateContainer::remove(CellNode* node)
 {
     for (auto it = cells_.begin(); it != cells_.end(); ++it) {
         auto& entries = it->second;
-        const auto e = std::find_if(entries.begin(), entries.end(),
-                                    [node](const Entry& x) { return x.node.get() == node; });
+        const auto e =
+            std::find_if(entries.begin(), entries.end(), [node](const Entry& x) { return x.node.get() == node; });
         if (e == entries.end())
             continue;
         for (const auto& d : node->dependencies_)
@@ -218,7 +207,7 @@ void StateContainer::runBuild(CellNode* node)
             if (!dependsOn(keep, d))
                 unlink(node, d);
         node->dependencies_ = std::move(previous);
-        node->freshness_ = CellNode::Freshness::dirty;   // the next read tries again
+        node->freshness_ = CellNode::Freshness::dirty; // the next read tries again
         throw;
     }
     node->building_ = false;
@@ -308,7 +297,8 @@ void StateContainer::scheduleSweep()
     if (sweepQueued_)
         return;
     sweepQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] { sweep(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { sweep(); }, Qt::QueuedConnection);
 }
 
 // Drops the auto cells that nothing listens to and no other cell reads.

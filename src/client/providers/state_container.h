@@ -24,6 +24,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 // ---- family arguments ------------------------------------------------------
 
 template <class T>
@@ -37,7 +39,7 @@ QString cellArgText(const A& a)
     if constexpr (std::is_same_v<A, QString>)
         return a;
     else if constexpr (IsOptional<A>::value)
-        return a ? cellArgText(*a) : QStringLiteral("null");
+        return a ? cellArgText(*a) : u"null"_s;
     else if constexpr (requires { enumQText(a); })
         return enumQText(a);
     else if constexpr (std::is_enum_v<A>)
@@ -47,7 +49,7 @@ QString cellArgText(const A& a)
     else if constexpr (requires { toString(a); })
         return toString(a);
     else
-        return QStringLiteral("?");
+        return u"?"_s;
 }
 
 class CellArg {
@@ -61,10 +63,7 @@ template <class A>
 class CellArgOf final : public CellArg {
 public:
     explicit CellArgOf(A v) : value(std::move(v)) {}
-    bool equals(const CellArg& other) const override
-    {
-        return value == static_cast<const CellArgOf&>(other).value;
-    }
+    bool equals(const CellArg& other) const override { return value == static_cast<const CellArgOf&>(other).value; }
     A value;
 };
 
@@ -83,12 +82,9 @@ public:
     using Build = std::function<Value(CellRef&)>;
 
     CellDef(QString name, CellLifetime lifetime, Build build)
-        : identity_(std::make_shared<const int>(0)),
-          name_(std::move(name)),
-          lifetime_(lifetime),
+        : identity_(std::make_shared<const int>(0)), name_(std::move(name)), lifetime_(lifetime),
           build_(std::move(build))
-    {
-    }
+    {}
 
     const QString& name() const { return name_; }
     CellLifetime lifetime() const { return lifetime_; }
@@ -101,13 +97,9 @@ private:
 
     CellDef(std::shared_ptr<const void> identity, std::shared_ptr<const CellArg> arg, QString name,
             CellLifetime lifetime, Build build)
-        : identity_(std::move(identity)),
-          arg_(std::move(arg)),
-          name_(std::move(name)),
-          lifetime_(lifetime),
+        : identity_(std::move(identity)), arg_(std::move(arg)), name_(std::move(name)), lifetime_(lifetime),
           build_(std::move(build))
-    {
-    }
+    {}
 
     std::shared_ptr<const void> identity_;
     std::shared_ptr<const CellArg> arg_;
@@ -131,8 +123,7 @@ public:
 
     CellFamily(QString name, CellLifetime lifetime, Build build)
         : recipe_(std::make_shared<const Recipe>(Recipe{std::move(name), lifetime, std::move(build)}))
-    {
-    }
+    {}
 
     CellDef<N> operator()(Arg arg) const
     {
@@ -316,7 +307,7 @@ private:
     friend class CellRef;
     friend class CellSubscription;
     struct Entry {
-        std::shared_ptr<const void> identity;   // keeps the key of cells_ from being reused
+        std::shared_ptr<const void> identity; // keeps the key of cells_ from being reused
         std::shared_ptr<const CellArg> arg;
         std::unique_ptr<CellNode> node;
     };

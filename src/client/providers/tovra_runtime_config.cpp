@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+using namespace Qt::StringLiterals;
+
 namespace tovra {
 
 namespace {
@@ -20,7 +22,7 @@ bool isTovraRuntimeProfileLabel(const std::optional<QString>& label)
     const QString l = label->trimmed().toLower();
     if (l.isEmpty())
         return false;
-    static const QRegularExpression generated(QStringLiteral("^tovra\\(\\d+\\)$"));
+    static const QRegularExpression generated(u"^tovra\\(\\d+\\)$"_s);
     return l == u"tovra" || generated.match(l).hasMatch();
 }
 
@@ -40,14 +42,8 @@ std::optional<QString> getTovraRuntimeConfig(std::optional<qint64> profileId)
     return *it;
 }
 
-void setTovraRuntimeConfig(qint64 profileId, const QString& yaml)
-{
-    runtimeProfileConfigs().insert(profileId, yaml);
-}
+void setTovraRuntimeConfig(qint64 profileId, const QString& yaml) { runtimeProfileConfigs().insert(profileId, yaml); }
 
-void clearTovraRuntimeConfig()
-{
-    runtimeProfileConfigs().clear();
-}
+void clearTovraRuntimeConfig() { runtimeProfileConfigs().clear(); }
 
 } // namespace tovra

@@ -16,6 +16,8 @@
 
 namespace tovra {
 
+using namespace Qt::StringLiterals;
+
 inline QString describeError(std::exception_ptr error)
 {
     try {
@@ -23,7 +25,7 @@ inline QString describeError(std::exception_ptr error)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("unknown error");
+        return u"unknown error"_s;
     }
 }
 
@@ -39,7 +41,7 @@ QCoro::Task<void> withRollback(QString what, Write write, Reload reload)
     } catch (...) {
         failure = std::current_exception();
     }
-    commonPrint().log(what + QStringLiteral(" failed: ") + describeError(failure), LogLevel::error);
+    commonPrint().log(what + u" failed: "_s + describeError(failure), LogLevel::error);
     std::exception_ptr reloadFailure;
     try {
         co_await reload();
@@ -47,7 +49,7 @@ QCoro::Task<void> withRollback(QString what, Write write, Reload reload)
         reloadFailure = std::current_exception();
     }
     if (reloadFailure)
-        commonPrint().log(what + QStringLiteral(": reload failed: ") + describeError(reloadFailure), LogLevel::error);
+        commonPrint().log(what + u": reload failed: "_s + describeError(reloadFailure), LogLevel::error);
     std::rethrow_exception(failure);
 }
 

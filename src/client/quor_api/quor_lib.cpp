@@ -77,7 +77,8 @@ extern "C" void postFromLibrary(int64_t port, int32_t kind, const uint8_t* data,
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [port, kind, bytes] { dispatch(port, kind, bytes); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [port, kind, bytes] { dispatch(port, kind, bytes); }, Qt::QueuedConnection);
 }
 
 void packBytes(QByteArray& out, QByteArrayView bytes)
@@ -182,7 +183,8 @@ void QuorLib::postIpcMessage(const QByteArray& message)
     QByteArray args;
     args.reserve(message.size() + 4);
     packBytes(args, message);
-    call_(0, QUOR_CALL_SEND_MESSAGE, reinterpret_cast<const uint8_t*>(args.constData()), static_cast<uint32_t>(args.size()));
+    call_(0, QUOR_CALL_SEND_MESSAGE, reinterpret_cast<const uint8_t*>(args.constData()),
+          static_cast<uint32_t>(args.size()));
 }
 
 QCoro::Task<void> QuorLib::stopIpcServer()

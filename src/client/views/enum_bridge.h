@@ -24,7 +24,10 @@ template <class E>
 struct QmlEnumOf;
 
 template <class E>
-concept QmlBridgedEnum = TovraEnum<E> && requires { typename QmlEnumOf<E>::type; };
+concept QmlBridgedEnum = TovraEnum<E> && requires
+{
+    typename QmlEnumOf<E>::type;
+};
 
 template <QmlBridgedEnum E>
 constexpr typename QmlEnumOf<E>::type toQml(E v)

@@ -36,7 +36,8 @@ public:
                    QObject* parent = nullptr)
         : QObject(parent), facility_(facility)
     {
-        state.listen(localeCell, this, [this](const Locale& locale) { load(locale); }, true);
+        state.listen(
+            localeCell, this, [this](const Locale& locale) { load(locale); }, true);
     }
 
     static LocalizedTexts* create(QQmlEngine* engine, QJSEngine*) { return providedSingleton<LocalizedTexts>(engine); }

@@ -10,10 +10,7 @@ using namespace Qt::StringLiterals;
 namespace tovra::detail {
 
 namespace {
-QByteArray slot(const char* type)
-{
-    return "tovra.singleton."_ba + type;
-}
+QByteArray slot(const char* type) { return "tovra.singleton."_ba + type; }
 } // namespace
 
 void provideSingletonObject(QQmlEngine& engine, const char* type, QObject* instance)

@@ -34,8 +34,7 @@ QVariantMap toVariantMap(const T& record)
     QVariantMap out;
     std::apply(
         [&](const auto&... f) {
-            ((f.isSecret ? void() : void(out.insert(detail::fromStd(f.name), toQmlValue(record.*(f.member))))),
-             ...);
+            ((f.isSecret ? void() : void(out.insert(detail::fromStd(f.name), toQmlValue(record.*(f.member))))), ...);
         },
         T::fields());
     return out;

@@ -14,15 +14,15 @@ namespace tovra::platform {
 struct DialogButton {
     enum class Style { text, filled };
     QString label;
-    QVariant value;   // what the dialog is closed with
+    QVariant value; // what the dialog is closed with
     Style style = Style::text;
 };
 
 struct DialogRequest {
     QString title;
-    QString body;     // selectable text in a scrolling area 340 wide, at most 260 high
+    QString body; // selectable text in a scrolling area 340 wide, at most 260 high
     QList<DialogButton> buttons;
-    bool dismissible = true;        // a tap outside closes it with no value
+    bool dismissible = true; // a tap outside closes it with no value
     bool useRootNavigator = false;
 };
 

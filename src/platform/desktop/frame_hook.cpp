@@ -22,12 +22,13 @@ public:
         }
         // One-shot: the connection ends itself before the work runs.
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                                       [connection, work = std::move(work)] {
-                                           QObject::disconnect(*connection);
-                                           work();
-                                       },
-                                       Qt::QueuedConnection);
+        *connection = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [connection, work = std::move(work)] {
+                QObject::disconnect(*connection);
+                work();
+            },
+            Qt::QueuedConnection);
         window->update();
     }
 

@@ -48,10 +48,7 @@ QString baseName(const QString& program)
     return name;
 }
 
-QString standInPath(const QString& name)
-{
-    return QDir(appPath().executableDirPath()).filePath(name);
-}
+QString standInPath(const QString& name) { return QDir(appPath().executableDirPath()).filePath(name); }
 
 } // namespace
 

@@ -32,10 +32,7 @@ const QString keyFileName = QStringLiteral("protected.key");
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-QByteArray associatedData(const QString& name)
-{
-    return QByteArrayLiteral("tovra-protected:") + name.toUtf8();
-}
+QByteArray associatedData(const QString& name) { return QByteArrayLiteral("tovra-protected:") + name.toUtf8(); }
 
 std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& aad, const QByteArray& plain)
 {
@@ -50,11 +47,14 @@ std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& aad, con
     int total = 0;
     if (!ctx
         || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                              reinterpret_cast<const unsigned char*>(key.constData()), nonce) != 1
+                              reinterpret_cast<const unsigned char*>(key.constData()), nonce)
+               != 1
         || EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.constData()),
-                             int(aad.size())) != 1
+                             int(aad.size()))
+               != 1
         || EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
-                             int(plain.size())) != 1)
+                             int(plain.size()))
+               != 1)
         return std::nullopt;
     total = len;
     if (EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) != 1)
@@ -78,9 +78,11 @@ std::optional<QByteArray> unseal(const QByteArray& key, const QByteArray& aad, c
     int len = 0;
     if (!ctx
         || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
-                              reinterpret_cast<const unsigned char*>(key.constData()), nonce) != 1
+                              reinterpret_cast<const unsigned char*>(key.constData()), nonce)
+               != 1
         || EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.constData()),
-                             int(aad.size())) != 1
+                             int(aad.size()))
+               != 1
         || EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len, cipher, cipherSize) != 1
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, tagSize, tag.data()) != 1) {
         OPENSSL_cleanse(plain.data(), size_t(plain.size()));
@@ -113,7 +115,7 @@ bool createKeyFile(const QString& dir, const QString& path)
         return false;
     QTemporaryFile temp(dir + QStringLiteral("/.key-XXXXXX"));
     bool ok = temp.open() && temp.setPermissions(QFile::ReadOwner | QFile::WriteOwner) && temp.write(key) == keySize
-        && temp.flush() && ::fsync(temp.handle()) == 0;
+              && temp.flush() && ::fsync(temp.handle()) == 0;
     OPENSSL_cleanse(key.data(), size_t(key.size()));
     if (!ok)
         return false;
@@ -126,8 +128,7 @@ bool createKeyFile(const QString& dir, const QString& path)
 
 SealedFileStorage::SealedFileStorage(QString keyDir, QString valuesDir)
     : keyDir_(std::move(keyDir)), valuesDir_(std::move(valuesDir))
-{
-}
+{}
 
 SealedFileStorage::~SealedFileStorage()
 {
@@ -140,10 +141,7 @@ QString SealedFileStorage::defaultKeyDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/keyring");
 }
 
-QString SealedFileStorage::defaultValuesDir()
-{
-    return appPath().homeDirPath() + QStringLiteral("/protected");
-}
+QString SealedFileStorage::defaultValuesDir() { return appPath().homeDirPath() + QStringLiteral("/protected"); }
 
 std::optional<QByteArray> SealedFileStorage::loadKey(bool create) const
 {

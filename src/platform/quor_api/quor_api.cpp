@@ -32,7 +32,13 @@ namespace {
 
 using tovra::platform::QuorFrameReader;
 
-enum FrameType : unsigned char { frameReady = 0, frameConnected = 1, frameDisconnected = 2, frameData = 3, frameError = 4 };
+enum FrameType : unsigned char {
+    frameReady = 0,
+    frameConnected = 1,
+    frameDisconnected = 2,
+    frameData = 3,
+    frameError = 4
+};
 
 std::atomic<QuorPostFn> postFn{nullptr};
 std::atomic<bool> initialised{false};
@@ -88,10 +94,10 @@ private:
     QuorFrameReader reader_;
 
     std::mutex mutex_;
-    int peerFd_ = -1;            // written by the server thread only, under mutex_
-    std::deque<Outgoing> queue_; // under mutex_
-    bool stopping_ = false;      // under mutex_
-    std::vector<int64_t> done_;  // under mutex_: sends written in full
+    int peerFd_ = -1;                                     // written by the server thread only, under mutex_
+    std::deque<Outgoing> queue_;                          // under mutex_
+    bool stopping_ = false;                               // under mutex_
+    std::vector<int64_t> done_;                           // under mutex_: sends written in full
     std::vector<std::pair<int64_t, std::string>> failed_; // under mutex_
 };
 
@@ -341,7 +347,8 @@ void Server::run()
         }
         if (fds[0].revents) {
             char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {}
+            while (::read(wakeRead_, drain, sizeof drain) > 0) {
+            }
             std::lock_guard lock(mutex_);
             if (stopping_)
                 return;
@@ -419,12 +426,10 @@ __attribute__((visibility("default"))) int32_t quor_api_binding_fingerprint(void
     return QUOR_API_BINDING_FINGERPRINT;
 }
 
-__attribute__((visibility("default"))) void quor_api_set_post(QuorPostFn fn)
-{
-    postFn.store(fn);
-}
+__attribute__((visibility("default"))) void quor_api_set_post(QuorPostFn fn) { postFn.store(fn); }
 
-__attribute__((visibility("default"))) void quor_api_call(int64_t port, int32_t number, const uint8_t* args, uint32_t length)
+__attribute__((visibility("default"))) void quor_api_call(int64_t port, int32_t number, const uint8_t* args,
+                                                          uint32_t length)
 {
     const uint8_t* end = args + length;
     if (number == QUOR_CALL_INIT) {

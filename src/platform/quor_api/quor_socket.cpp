@@ -53,8 +53,7 @@ bool quorEnsurePrivateFolder(const std::string& folder, std::string* error)
         return false;
     }
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()
-        || (st.st_mode & 077) != 0) {
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
         if (error)
             *error = "unsafe socket folder " + folder + " (must be a folder of this user with mode 0700)";
         return false;

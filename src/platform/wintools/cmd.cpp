@@ -20,7 +20,8 @@ int run(const std::vector<std::string>& words)
 {
     const std::string path = stand_in_path(words[0], {"sc", "tasklist", "taskkill"});
     if (path.empty()) {
-        std::fprintf(stderr, "'%s' is not recognized as an internal or external command,\noperable program or batch file.\n",
+        std::fprintf(stderr,
+                     "'%s' is not recognized as an internal or external command,\noperable program or batch file.\n",
                      words[0].c_str());
         return NOT_RECOGNIZED;
     }
@@ -42,15 +43,17 @@ int run(const std::vector<std::string>& words)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     // ShellExecute hands the whole argument text over as one string, taken as
     // it is; a caller with an argument list gets the same line by joining.
-    const std::string line = argc == 2 ? std::string(argv[1]) : join_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const std::string line =
+        argc == 2 ? std::string(argv[1]) : join_command_line(std::vector<std::string>(argv + 1, argv + argc));
     std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line.size() < start + 2 || line[start] != '/' || (line[start + 1] != 'c' && line[start + 1] != 'C')) {
+    if (start == std::string::npos || line.size() < start + 2 || line[start] != '/'
+        || (line[start + 1] != 'c' && line[start + 1] != 'C')) {
         std::fprintf(stderr, "Only \"cmd /c <command line>\" is supported.\n");
         return 1;
     }

@@ -12,7 +12,8 @@ std::string join_command_line(const std::vector<std::string>& args)
     for (const auto& arg : args) {
         if (!line.empty())
             line.push_back(' ');
-        const bool quote = arg.empty() || (arg.find_first_of(" \t") != std::string::npos && arg.find('"') == std::string::npos);
+        const bool quote =
+            arg.empty() || (arg.find_first_of(" \t") != std::string::npos && arg.find('"') == std::string::npos);
         line += quote ? "\"" + arg + "\"" : arg;
     }
     return line;
@@ -86,4 +87,4 @@ std::string stand_in_path(std::string_view name, const std::vector<std::string_v
     return {};
 }
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -29,4 +29,4 @@ std::string own_dir();
 // case) is one of `known`; empty otherwise.
 std::string stand_in_path(std::string_view name, const std::vector<std::string_view>& known);
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

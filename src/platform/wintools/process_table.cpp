@@ -55,7 +55,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<ProcessEntry> find_processes(std::string_view image_name)
 {
@@ -78,4 +78,4 @@ std::vector<ProcessEntry> find_processes(std::string_view image_name)
     return found;
 }
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -10,7 +10,7 @@ namespace tovra::platform {
 
 struct ProcessEntry {
     pid_t pid = 0;
-    std::string image_name;  // the executable's file name, not the 15-character process name
+    std::string image_name; // the executable's file name, not the 15-character process name
     long rss_kib = 0;
 };
 
@@ -18,4 +18,4 @@ struct ProcessEntry {
 // compared without regard to ASCII case, as Windows compares image names.
 std::vector<ProcessEntry> find_processes(std::string_view image_name);
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -24,14 +24,22 @@ int fail(const char* call, unsigned code)
 const char* state_name(unsigned state)
 {
     switch (state) {
-    case 1: return "STOPPED";
-    case 2: return "START_PENDING";
-    case 3: return "STOP_PENDING";
-    case 4: return "RUNNING";
-    case 5: return "CONTINUE_PENDING";
-    case 6: return "PAUSE_PENDING";
-    case 7: return "PAUSED";
-    default: return "UNKNOWN";
+    case 1:
+        return "STOPPED";
+    case 2:
+        return "START_PENDING";
+    case 3:
+        return "STOP_PENDING";
+    case 4:
+        return "RUNNING";
+    case 5:
+        return "CONTINUE_PENDING";
+    case 6:
+        return "PAUSE_PENDING";
+    case 7:
+        return "PAUSED";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -109,7 +117,7 @@ int control(const std::string& name, const ScmStore& store, unsigned code)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

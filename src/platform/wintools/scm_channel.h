@@ -25,4 +25,4 @@ inline constexpr unsigned NO_ERROR = 0;
 inline constexpr unsigned ERROR_CALL_NOT_IMPLEMENTED = 120;
 inline constexpr unsigned ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063;
 
-}  // namespace tovra::platform::scm
+} // namespace tovra::platform::scm

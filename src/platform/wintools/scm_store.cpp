@@ -47,7 +47,7 @@ bool write_file(const std::string& path, const std::string& content)
     return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<ScmStore> ScmStore::open(std::string_view name)
 {
@@ -78,10 +78,7 @@ bool ScmStore::write_config(const ServiceConfig& config) const
     return write_file(folder_ + "/config", "binPath=" + config.bin_path + "\nstart=" + config.start + "\n");
 }
 
-void ScmStore::remove_config() const
-{
-    ::unlink((folder_ + "/config").c_str());
-}
+void ScmStore::remove_config() const { ::unlink((folder_ + "/config").c_str()); }
 
 void ScmStore::remove_folder() const
 {
@@ -109,10 +106,10 @@ std::optional<ServiceState> ScmStore::read_state() const
 void ScmStore::write_state(const ServiceState& s) const
 {
     write_file(folder_ + "/status",
-               "state=" + std::to_string(s.state) + "\ncontrols=" + std::to_string(s.controls) + "\nwin32_exit="
-                   + std::to_string(s.win32_exit) + "\nservice_exit=" + std::to_string(s.service_exit) + "\npid="
-                   + std::to_string(s.pid) + "\nprocess_exit=" + (s.process_exit ? std::to_string(*s.process_exit) : "")
-                   + "\n");
+               "state=" + std::to_string(s.state) + "\ncontrols=" + std::to_string(s.controls)
+                   + "\nwin32_exit=" + std::to_string(s.win32_exit) + "\nservice_exit=" + std::to_string(s.service_exit)
+                   + "\npid=" + std::to_string(s.pid)
+                   + "\nprocess_exit=" + (s.process_exit ? std::to_string(*s.process_exit) : "") + "\n");
 }
 
 bool ScmStore::supervisor_alive() const
@@ -128,4 +125,4 @@ bool ScmStore::supervisor_alive() const
     return alive;
 }
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

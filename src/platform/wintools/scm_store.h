@@ -18,7 +18,7 @@ struct ServiceConfig {
 };
 
 struct ServiceState {
-    unsigned state = 1;  // SERVICE_STOPPED
+    unsigned state = 1; // SERVICE_STOPPED
     unsigned controls = 0;
     unsigned win32_exit = 1077;
     unsigned service_exit = 0;
@@ -53,4 +53,4 @@ private:
     std::string folder_;
 };
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -91,8 +91,7 @@ class Supervisor {
 public:
     Supervisor(const ScmStore& store, std::string name, ServiceConfig config, int ready_fd)
         : store_(store), name_(std::move(name)), config_(std::move(config)), ready_fd_(ready_fd)
-    {
-    }
+    {}
 
     [[noreturn]] void run()
     {
@@ -228,7 +227,7 @@ private:
             return 1053;
         while (!answer_) {
             const auto line = read_line(channel_, channel_pending_, ANSWER_TIMEOUT_MS);
-            if (!line)  // ended or silent: a stop that ended the service succeeded
+            if (!line) // ended or silent: a stop that ended the service succeeded
                 return state_.state == scm::SERVICE_STOPPED ? 0 : 1053;
             handle_line(*line);
         }
@@ -267,7 +266,7 @@ private:
     ServiceState state_;
 };
 
-}  // namespace
+} // namespace
 
 unsigned start_supervised(const ScmStore& store, const std::string& name, const ServiceConfig& config)
 {
@@ -320,4 +319,4 @@ unsigned send_control(const ScmStore& store, unsigned control)
     return answer;
 }
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -14,4 +14,4 @@ unsigned start_supervised(const ScmStore& store, const std::string& name, const 
 // handler's answer or a Windows error code.
 unsigned send_control(const ScmStore& store, unsigned control);
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -36,9 +36,11 @@ int main(int argc, char** argv)
         if (p.pid == ::getpid())
             continue;
         if (::kill(p.pid, force ? SIGKILL : SIGTERM) == 0) {
-            std::printf("SUCCESS: The process \"%s\" with PID %d has been terminated.\n", p.image_name.c_str(), static_cast<int>(p.pid));
+            std::printf("SUCCESS: The process \"%s\" with PID %d has been terminated.\n", p.image_name.c_str(),
+                        static_cast<int>(p.pid));
         } else {
-            std::fprintf(stderr, "ERROR: The process \"%s\" with PID %d could not be terminated.\nReason: Access is denied.\n",
+            std::fprintf(stderr,
+                         "ERROR: The process \"%s\" with PID %d could not be terminated.\nReason: Access is denied.\n",
                          p.image_name.c_str(), static_cast<int>(p.pid));
             result = 1;
         }

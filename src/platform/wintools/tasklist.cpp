@@ -16,7 +16,7 @@ std::string with_thousands(long value)
     return digits;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -55,9 +55,11 @@ int main(int argc, char** argv)
     for (const auto& p : found) {
         const std::string mem = with_thousands(p.rss_kib) + " K";
         if (csv)
-            std::printf("\"%s\",\"%d\",\"Console\",\"1\",\"%s\"\n", p.image_name.c_str(), static_cast<int>(p.pid), mem.c_str());
+            std::printf("\"%s\",\"%d\",\"Console\",\"1\",\"%s\"\n", p.image_name.c_str(), static_cast<int>(p.pid),
+                        mem.c_str());
         else
-            std::printf("%-25s %8d %-16s %11d %12s\n", p.image_name.c_str(), static_cast<int>(p.pid), "Console", 1, mem.c_str());
+            std::printf("%-25s %8d %-16s %11d %12s\n", p.image_name.c_str(), static_cast<int>(p.pid), "Console", 1,
+                        mem.c_str());
     }
     return 0;
 }

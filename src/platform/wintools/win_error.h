@@ -7,4 +7,4 @@ namespace tovra::platform {
 // Windows' message text for the error codes our stand-ins report.
 std::string win_error_message(unsigned code);
 
-}  // namespace tovra::platform
+} // namespace tovra::platform

@@ -28,12 +28,11 @@ std::optional<std::string_view> first_header(const http::request<http::string_bo
     return std::string_view(it->value().data(), it->value().size());
 }
 
-}  // namespace
+} // namespace
 
 HelperConnection::HelperConnection(boost::asio::ip::tcp::socket socket, Hub& hub)
     : stream_(std::move(socket)), hub_(hub)
-{
-}
+{}
 
 void HelperConnection::start()
 {
@@ -70,9 +69,8 @@ void HelperConnection::read_request()
     parser_->body_limit(MAX_START_BODY);
     parser_->header_limit(HEADER_LIMIT);
     stream_.expires_after(std::chrono::seconds(CONNECTION_IDLE_SECONDS));
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->on_read(ec);
-    });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_read(ec); });
 }
 
 void HelperConnection::on_read(beast::error_code ec)
@@ -119,4 +117,4 @@ void HelperConnection::close()
     stream_.close();
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

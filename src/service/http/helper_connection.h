@@ -38,4 +38,4 @@ private:
 // Seconds a connection may stay silent before it is closed.
 inline constexpr int CONNECTION_IDLE_SECONDS = 30;
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

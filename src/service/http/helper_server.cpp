@@ -31,12 +31,9 @@ void keep_from_children(Socket& socket)
 #endif
 }
 
-}  // namespace
+} // namespace
 
-HelperServer::HelperServer(asio::io_context& io, Hub& hub)
-    : io_(io), hub_(hub), acceptor_(io), retry_timer_(io)
-{
-}
+HelperServer::HelperServer(asio::io_context& io, Hub& hub) : io_(io), hub_(hub), acceptor_(io), retry_timer_(io) {}
 
 boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
 {
@@ -64,10 +61,7 @@ boost::system::error_code HelperServer::listen(const tcp::endpoint& endpoint)
     return ec;
 }
 
-void HelperServer::start_accepting()
-{
-    accept_next();
-}
+void HelperServer::start_accepting() { accept_next(); }
 
 void HelperServer::serve(unsigned workers)
 {
@@ -102,4 +96,4 @@ void HelperServer::accept_next()
     });
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -33,4 +33,4 @@ private:
     boost::asio::steady_timer retry_timer_;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -14,10 +14,7 @@ namespace {
 
 constexpr std::uint32_t MAX_CONCURRENT_STREAMS = 100;
 
-Http2Connection* self_of(void* user_data)
-{
-    return static_cast<Http2Connection*>(user_data);
-}
+Http2Connection* self_of(void* user_data) { return static_cast<Http2Connection*>(user_data); }
 
 nghttp2_nv header(std::string_view name, std::string_view value)
 {
@@ -26,12 +23,11 @@ nghttp2_nv header(std::string_view name, std::string_view value)
                       NGHTTP2_NV_FLAG_NONE};
 }
 
-}  // namespace
+} // namespace
 
 Http2Connection::Http2Connection(beast::tcp_stream stream, beast::flat_buffer buffer, Hub& hub)
     : stream_(std::move(stream)), buffer_(std::move(buffer)), hub_(hub)
-{
-}
+{}
 
 Http2Connection::~Http2Connection()
 {
@@ -105,12 +101,13 @@ void Http2Connection::do_write()
         return;
     }
     writing_ = true;
-    boost::asio::async_write(stream_, boost::asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        self->writing_ = false;
-        if (ec)
-            return self->close();
-        self->do_write();
-    });
+    boost::asio::async_write(stream_, boost::asio::buffer(out_),
+                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 self->writing_ = false;
+                                 if (ec)
+                                     return self->close();
+                                 self->do_write();
+                             });
 }
 
 void Http2Connection::close()
@@ -164,8 +161,9 @@ int Http2Connection::on_begin_headers(nghttp2_session*, const nghttp2_frame* fra
     return 0;
 }
 
-int Http2Connection::on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name, std::size_t namelen,
-                               const std::uint8_t* value, std::size_t valuelen, std::uint8_t, void* user_data)
+int Http2Connection::on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name,
+                               std::size_t namelen, const std::uint8_t* value, std::size_t valuelen, std::uint8_t,
+                               void* user_data)
 {
     auto* self = self_of(user_data);
     auto it = self->streams_.find(frame->hd.stream_id);
@@ -242,4 +240,4 @@ ssize_t Http2Connection::read_body(nghttp2_session*, std::int32_t stream_id, std
     return static_cast<ssize_t>(n);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

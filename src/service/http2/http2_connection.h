@@ -66,4 +66,4 @@ private:
     char read_buffer_[8192];
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

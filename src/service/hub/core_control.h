@@ -31,4 +31,4 @@ public:
     virtual std::optional<std::uint32_t> poll_core() = 0;
 };
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

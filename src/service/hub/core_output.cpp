@@ -43,7 +43,7 @@ std::size_t valid_sequence(std::string_view s)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::string utf8_lossy(std::string_view bytes)
 {
@@ -68,7 +68,7 @@ void CoreOutputLines::feed(std::string_view bytes)
         const std::size_t end = bytes.find('\n');
         const std::string_view part = bytes.substr(0, end);
         if (!cut_) {
-            const std::size_t room = MAX_CORE_LINE + 1 - line_.size();  // one more for a "\r"
+            const std::size_t room = MAX_CORE_LINE + 1 - line_.size(); // one more for a "\r"
             line_.append(part.substr(0, room));
             cut_ = part.size() > room;
         }
@@ -98,4 +98,4 @@ void CoreOutputLines::emit_line(bool ended_by_newline)
     pending_ = false;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -32,4 +32,4 @@ private:
 // Valid UTF-8 stays as it is; every ill-formed sequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

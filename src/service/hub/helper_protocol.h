@@ -23,4 +23,4 @@ inline constexpr std::size_t MAX_CORE_LINE = 64 * 1024;
 // The file name the core must have, beside the helper's own executable.
 inline constexpr std::string_view CORE_FILE_NAME = "tovraCore.exe";
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -26,4 +26,4 @@ LastErrorSlot& last_error_slot()
     return slot;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -22,4 +22,4 @@ private:
 
 LastErrorSlot& last_error_slot();
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -31,4 +31,4 @@ LogRing& log_ring()
     return ring;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

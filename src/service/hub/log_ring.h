@@ -24,4 +24,4 @@ private:
 
 LogRing& log_ring();
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -32,15 +32,9 @@ HelperReply reply(unsigned status, std::string_view content_type, std::string bo
     return HelperReply{status, content_type, std::move(body)};
 }
 
-HelperReply text_reply(unsigned status, std::string body)
-{
-    return reply(status, TEXT_PLAIN_UTF8, std::move(body));
-}
+HelperReply text_reply(unsigned status, std::string body) { return reply(status, TEXT_PLAIN_UTF8, std::move(body)); }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b)
 {
@@ -87,7 +81,7 @@ bool is_header_text(std::string_view value)
 bool is_tchar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+           || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 std::string_view take_token(std::string_view& s)
@@ -163,13 +157,27 @@ void append_json_string(std::string& out, std::string_view text)
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (byte < 0x20) {
                 out += "\\u00";
@@ -229,7 +237,7 @@ HelperReply handle_start(const HelperRequest& request, Hub& hub)
     return text_reply(200, failure ? std::move(*failure) : std::string());
 }
 
-}  // namespace
+} // namespace
 
 bool is_core_pipe_name(std::string_view arg)
 {
@@ -246,10 +254,7 @@ bool is_core_pipe_name(std::string_view arg)
     return true;
 }
 
-HelperReply body_too_large_reply()
-{
-    return text_reply(413, "Payload Too Large");
-}
+HelperReply body_too_large_reply() { return text_reply(413, "Payload Too Large"); }
 
 HelperReply body_read_error_reply(std::string_view transport_error)
 {
@@ -293,4 +298,4 @@ HelperReply handle_request(const HelperRequest& request, Hub& hub)
     return text_reply(405, "HTTP method not allowed");
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

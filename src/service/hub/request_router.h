@@ -53,4 +53,4 @@ HelperReply body_read_error_reply(std::string_view transport_error);
 // The client's pipe name: "\\.\pipe\tovraCore_" and a number from 0 to 9999.
 bool is_core_pipe_name(std::string_view arg);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -136,7 +136,8 @@ private:
             skip_ws();
             if (peek() == ']') {
                 ++pos_;
-                fail("invalid length " + std::to_string(i) + ", expected " + std::string(STRUCT_NAME) + " with 2 elements");
+                fail("invalid length " + std::to_string(i) + ", expected " + std::string(STRUCT_NAME)
+                     + " with 2 elements");
             }
             *fields[i] = read_string_member(depth);
             skip_ws();
@@ -187,7 +188,8 @@ private:
         }
         const std::size_t start = pos_;
         const bool is_float = read_number();
-        return std::string(is_float ? "floating point `" : "integer `") + std::string(s_.substr(start, pos_ - start)) + "`";
+        return std::string(is_float ? "floating point `" : "integer `") + std::string(s_.substr(start, pos_ - start))
+               + "`";
     }
 
     void skip_value(int depth)
@@ -395,14 +397,30 @@ private:
             }
             const int e = next();
             switch (e) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u': {
                 unsigned cp = hex4();
                 if (cp >= 0xDC00 && cp <= 0xDFFF)
@@ -418,8 +436,10 @@ private:
                 append_utf8(out, cp);
                 break;
             }
-            case -1: fail("EOF while parsing a string");
-            default: fail("invalid escape");
+            case -1:
+                fail("EOF while parsing a string");
+            default:
+                fail("invalid escape");
             }
         }
     }
@@ -428,7 +448,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::variant<StartParams, std::string> read_start_params(std::string_view body)
 {
@@ -440,4 +460,4 @@ std::variant<StartParams, std::string> read_start_params(std::string_view body)
     }
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -18,4 +18,4 @@ struct StartParams {
 // result is its description, ending with " at line L column C".
 std::variant<StartParams, std::string> read_start_params(std::string_view body);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -17,4 +17,4 @@ StatusClock& status_clock()
     return clock;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

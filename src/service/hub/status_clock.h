@@ -18,4 +18,4 @@ private:
 
 StatusClock& status_clock();
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

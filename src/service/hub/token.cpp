@@ -15,4 +15,4 @@ bool token_matches(std::optional<std::string_view> header, std::string_view expe
     return difference == 0;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -9,4 +9,4 @@ namespace tovra::helper {
 // for byte; compared in constant time so the token cannot be guessed by timing.
 bool token_matches(std::optional<std::string_view> header, std::string_view expected);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

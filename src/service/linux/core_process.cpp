@@ -106,7 +106,7 @@ void close_from(int from, int keep_a, int keep_b)
     ::close_range(static_cast<unsigned>(low), ~0U, 0);
 }
 
-}  // namespace
+} // namespace
 
 std::string os_error_text(int error)
 {
@@ -115,10 +115,11 @@ std::string os_error_text(int error)
     return std::string(message) + " (os error " + std::to_string(error) + ")";
 }
 
-LinuxCoreControl::LinuxCoreControl(std::string core_path, std::string expected_digest, LogRing& logs, LastErrorSlot& last_error)
-    : core_path_(std::move(core_path)), expected_digest_(std::move(expected_digest)), logs_(logs), last_error_(last_error)
-{
-}
+LinuxCoreControl::LinuxCoreControl(std::string core_path, std::string expected_digest, LogRing& logs,
+                                   LastErrorSlot& last_error)
+    : core_path_(std::move(core_path)), expected_digest_(std::move(expected_digest)), logs_(logs),
+      last_error_(last_error)
+{}
 
 std::string LinuxCoreControl::own_core_path()
 {
@@ -274,4 +275,4 @@ std::optional<std::uint32_t> LinuxCoreControl::poll_core()
     return static_cast<std::uint32_t>(pid_);
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

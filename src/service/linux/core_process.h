@@ -41,4 +41,4 @@ private:
 // The system's message for an error number, in the helper's error-text form.
 std::string os_error_text(int error);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

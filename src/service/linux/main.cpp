@@ -79,7 +79,7 @@ void run_service_main(std::vector<std::string> /*args: ignored*/)
     run_service(io, workers);
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -54,14 +54,14 @@ int take_channel()
     struct stat st {};
     int type = 0;
     socklen_t length = sizeof type;
-    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)
-        || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0
+        || type != SOCK_STREAM)
         return -1;
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return fd;
 }
 
-}  // namespace
+} // namespace
 
 std::string service_error_message(std::uint32_t code)
 {
@@ -90,7 +90,7 @@ std::uint32_t start_service_ctrl_dispatcher(std::string_view service_name, Servi
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            std::_Exit(0);  // the manager is gone; a service cannot outlive it
+            std::_Exit(0); // the manager is gone; a service cannot outlive it
         pending.append(buffer, static_cast<std::size_t>(n));
         std::size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
@@ -125,4 +125,4 @@ bool set_service_status(const ServiceStatus& status)
                       + "\n");
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

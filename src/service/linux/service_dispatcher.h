@@ -33,4 +33,4 @@ bool set_service_status(const ServiceStatus& status);
 // The system's message for a service-manager error code.
 std::string service_error_message(std::uint32_t code);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

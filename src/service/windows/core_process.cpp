@@ -41,7 +41,7 @@ public:
     explicit OpenCore(HANDLE file) : file_(file) {}
 
 private:
-    Handle file_;  // held only to keep the file as it was hashed
+    Handle file_; // held only to keep the file as it was hashed
 };
 
 // Copies the core's error output into the log ring until the stream ends; a
@@ -54,7 +54,7 @@ void pump_core_stderr(HANDLE pipe, LogRing& logs)
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) || n == 0)
-            break;  // a broken pipe is the end of an ended core's output
+            break; // a broken pipe is the end of an ended core's output
         lines.feed(std::string_view(buffer, n));
     }
     lines.finish();
@@ -84,8 +84,8 @@ public:
         storage_.resize(size);
         list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
         ok_ = ::InitializeProcThreadAttributeList(list_, 1, 0, &size)
-            && ::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                           handles_.size() * sizeof(HANDLE), nullptr, nullptr);
+              && ::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                             handles_.size() * sizeof(HANDLE), nullptr, nullptr);
         initialised_ = true;
     }
     ~InheritList()
@@ -110,10 +110,10 @@ bool is_inheritable(HANDLE handle)
 {
     DWORD flags = 0;
     return handle && handle != INVALID_HANDLE_VALUE && ::GetHandleInformation(handle, &flags)
-        && (flags & HANDLE_FLAG_INHERIT);
+           && (flags & HANDLE_FLAG_INHERIT);
 }
 
-}  // namespace
+} // namespace
 
 std::wstring quote_argument(std::wstring_view arg)
 {
@@ -140,8 +140,7 @@ WindowsCoreControl::WindowsCoreControl(std::wstring core_path, std::string expec
                                        LastErrorSlot& last_error)
     : core_path_(std::move(core_path)), expected_digest_(std::move(expected_digest)), logs_(logs),
       last_error_(last_error)
-{
-}
+{}
 
 std::wstring WindowsCoreControl::own_core_path()
 {
@@ -169,7 +168,7 @@ std::unique_ptr<VerifiedCore> WindowsCoreControl::verify_core(std::string_view p
     if (requested.empty() || requested.size() > 0x7FFFFFFF
         || ::CompareStringOrdinal(requested.c_str(), static_cast<int>(requested.size()), core_path_.c_str(),
                                   static_cast<int>(core_path_.size()), TRUE)
-            != CSTR_EQUAL)
+               != CSTR_EQUAL)
         return nullptr;
 
     Handle file(::CreateFileW(core_path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -233,11 +232,11 @@ std::optional<std::string> WindowsCoreControl::spawn_locked(std::string_view arg
     startup.StartupInfo.hStdError = writer.get();
     startup.lpAttributeList = list.get();
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(core_path_.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                          EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &process))
+    if (!::CreateProcessW(core_path_.c_str(), command_line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                          nullptr, nullptr, &startup.StartupInfo, &process))
         return os_error_text(::GetLastError());
     ::CloseHandle(process.hThread);
-    writer.reset();  // the core holds the only write end now
+    writer.reset(); // the core holds the only write end now
 
     last_error_.clear_last_error();
     process_ = process.hProcess;
@@ -288,4 +287,4 @@ std::optional<std::uint32_t> WindowsCoreControl::poll_core()
     return pid_;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

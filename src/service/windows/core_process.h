@@ -43,4 +43,4 @@ private:
 // One argument as the Windows command-line rules read it back unchanged.
 std::wstring quote_argument(std::wstring_view arg);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -8,10 +8,7 @@ namespace {
 constexpr DWORD READ_CHUNK = 4096;
 constexpr ULONG SHA256_SIZE = 32;
 
-bool succeeded(NTSTATUS status)
-{
-    return status >= 0;
-}
+bool succeeded(NTSTATUS status) { return status >= 0; }
 
 class Sha256 {
 public:
@@ -43,7 +40,7 @@ private:
     BCRYPT_HASH_HANDLE hash_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> sha256_hex_of(HANDLE file)
 {
@@ -76,4 +73,4 @@ std::optional<std::string> sha256_hex_of(HANDLE file)
     return hex;
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

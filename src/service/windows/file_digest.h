@@ -12,4 +12,4 @@ namespace tovra::helper {
 // provider in reads of 4,096 bytes. Nothing on a read or provider failure.
 std::optional<std::string> sha256_hex_of(HANDLE file);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -54,10 +54,7 @@ SERVICE_STATUS service_status(DWORD state, DWORD exit_code)
     return status;
 }
 
-std::wstring service_name_wide()
-{
-    return *to_wide(SERVICE_NAME);
-}
+std::wstring service_name_wide() { return *to_wide(SERVICE_NAME); }
 
 // Reports stopped once the stop control's answer is on its way: the manager
 // then knows the service ended, and the dispatcher returns in main, which ends
@@ -108,7 +105,8 @@ void run_service(asio::io_context& io, unsigned workers)
     const auto ec = server.listen({asio::ip::make_address_v4(LISTEN_HOST), LISTEN_PORT});
     if (ec) {
         std::fprintf(stderr, "error binding to %s:%u: error creating server listener: %s\n",
-                     std::string(LISTEN_HOST).c_str(), LISTEN_PORT, os_error_text(static_cast<DWORD>(ec.value())).c_str());
+                     std::string(LISTEN_HOST).c_str(), LISTEN_PORT,
+                     os_error_text(static_cast<DWORD>(ec.value())).c_str());
         std::fflush(stderr);
         SERVICE_STATUS failed = service_status(SERVICE_STOPPED, static_cast<DWORD>(ec.value()));
         ::SetServiceStatus(status_handle, &failed);
@@ -132,7 +130,7 @@ void WINAPI run_service_main(DWORD /*argc*/, LPWSTR* /*argv: start arguments are
     }
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -33,12 +33,12 @@ std::string to_utf8(std::wstring_view text)
 std::string os_error_text(DWORD error)
 {
     wchar_t* buffer = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring_view message(buffer, buffer ? n : 0);
-    while (!message.empty() && (message.back() == L' ' || message.back() == L'\r' || message.back() == L'\n'
-                                || message.back() == L'\t'))
+    while (!message.empty()
+           && (message.back() == L' ' || message.back() == L'\r' || message.back() == L'\n' || message.back() == L'\t'))
         message.remove_suffix(1);
     std::string text = message.empty() ? "Unknown error" : to_utf8(message);
     if (buffer)
@@ -46,4 +46,4 @@ std::string os_error_text(DWORD error)
     return text + " (os error " + std::to_string(error) + ")";
 }
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

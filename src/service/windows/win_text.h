@@ -17,4 +17,4 @@ std::string to_utf8(std::wstring_view text);
 // followed by " (os error <code>)".
 std::string os_error_text(DWORD error);
 
-}  // namespace tovra::helper
+} // namespace tovra::helper

@@ -81,7 +81,8 @@ void report(const char* arg)
         char target[512] = {};
         const std::string link = std::string("/proc/self/fd/") + entry->d_name;
         const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-        out += std::string("fd ") + entry->d_name + " " + (n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?") + "\n";
+        out += std::string("fd ") + entry->d_name + " "
+               + (n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?") + "\n";
     }
     if (dir)
         ::closedir(dir);
@@ -109,10 +110,7 @@ int connect_to_client(const char* arg)
     return -1;
 }
 
-void send_message(int fd, const Json& message)
-{
-    tovra::platform::quorWriteMessage(fd, message.dump());
-}
+void send_message(int fd, const Json& message) { tovra::platform::quorWriteMessage(fd, message.dump()); }
 
 void send_event(int fd, const std::string& type, const Json& data)
 {
@@ -126,15 +124,16 @@ Json proxies_answer()
     proxies["node-a"] = {{"name", "node-a"}, {"type", "Shadowsocks"}};
     proxies["node-b"] = {{"name", "node-b"}, {"type", "Trojan"}};
     proxies["auto"] = {{"name", "auto"}, {"type", "URLTest"}, {"now", "node-a"}, {"all", {"node-a", "node-b"}}};
-    proxies["Proxy"] = {{"name", "Proxy"}, {"type", "Selector"}, {"now", "auto"}, {"all", {"auto", "node-a", "node-b", "DIRECT"}}};
+    proxies["Proxy"] = {
+        {"name", "Proxy"}, {"type", "Selector"}, {"now", "auto"}, {"all", {"auto", "node-a", "node-b", "DIRECT"}}};
     proxies["GLOBAL"] = {{"name", "GLOBAL"}, {"type", "Selector"}, {"now", "Proxy"}, {"all", {"Proxy", "DIRECT"}}};
     return {{"proxies", proxies}, {"all", {"GLOBAL", "Proxy", "auto", "node-a", "node-b", "DIRECT"}}};
 }
 
 Json provider(const std::string& name)
 {
-    return {{"name", name}, {"type", "Proxy"}, {"path", "providers/" + name + ".yaml"}, {"count", 2},
-            {"vehicle-type", "HTTP"}, {"update-at", "2026-01-01T00:00:00Z"}};
+    return {{"name", name}, {"type", "Proxy"},        {"path", "providers/" + name + ".yaml"},
+            {"count", 2},   {"vehicle-type", "HTTP"}, {"update-at", "2026-01-01T00:00:00Z"}};
 }
 
 // Plausible data for every request the client sends.
@@ -177,10 +176,17 @@ int serve(const char* arg, const std::string& scenario)
         return 1;
     if (!env("TOVRA_FAKE_CORE_EVENTS").empty()) {
         send_event(fd, "log", Json{{"LogLevel", "info"}, {"Payload", "core started"}});
-        send_event(fd, "delay", Json{{"name", "node-a"}, {"url", "https://www.gstatic.com/generate_204"}, {"value", 42}});
-        send_event(fd, "request", Json{{"id", "c1"}, {"upload", 1}, {"download", 2}, {"start", "2026-01-01T00:00:00Z"},
-                                       {"chains", {"DIRECT"}}, {"rule", "MATCH"}, {"rulePayload", ""},
-                                       {"metadata", {{"network", "tcp"}, {"host", "example.org"}}}});
+        send_event(fd, "delay",
+                   Json{{"name", "node-a"}, {"url", "https://www.gstatic.com/generate_204"}, {"value", 42}});
+        send_event(fd, "request",
+                   Json{{"id", "c1"},
+                        {"upload", 1},
+                        {"download", 2},
+                        {"start", "2026-01-01T00:00:00Z"},
+                        {"chains", {"DIRECT"}},
+                        {"rule", "MATCH"},
+                        {"rulePayload", ""},
+                        {"metadata", {{"network", "tcp"}, {"host", "example.org"}}}});
     }
     const std::string record = env("TOVRA_FAKE_CORE_RECORD");
     const std::string exit_on = env("TOVRA_FAKE_CORE_EXIT_ON");
@@ -215,7 +221,8 @@ int serve(const char* arg, const std::string& scenario)
             }
             if (scenario == "slow")
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            Json data = scenario == "wrong" ? Json::array({1, 2}) : answer(method, request.value("data", Json()), initialised);
+            Json data =
+                scenario == "wrong" ? Json::array({1, 2}) : answer(method, request.value("data", Json()), initialised);
             send_message(fd, Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}});
             if (method == "startLog")
                 send_event(fd, "log", Json{{"LogLevel", "warning"}, {"Payload", "log stream on"}});
@@ -225,7 +232,7 @@ int serve(const char* arg, const std::string& scenario)
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -76,7 +76,7 @@ protected:
         for (char c : sm_core_path())
             path += c == '\\' ? std::string("\\\\") : std::string(1, c);
         return token_options + " -H 'content-type: application/json' -d "
-            + quote("{\"path\":\"" + path + "\",\"arg\":\"\\\\\\\\.\\\\pipe\\\\tovraCore_4711\"}");
+               + quote("{\"path\":\"" + path + "\",\"arg\":\"\\\\\\\\.\\\\pipe\\\\tovraCore_4711\"}");
     }
     std::string sm_core_path() const { return manager_->core_path(); }
 
@@ -108,7 +108,7 @@ TEST_P(HelperAcceptanceTest, ServesItsRoutesUnderTheServiceManager)
     if (sm().serves_http2()) {
         EXPECT_EQ(curl("--http2-prior-knowledge " + token_header(), "/ping").body, "ok");
     }
-    EXPECT_EQ(run("curl -s -g --max-time 5 'http://[::1]:47890/ping'").code, 7);  // refused
+    EXPECT_EQ(run("curl -s -g --max-time 5 'http://[::1]:47890/ping'").code, 7); // refused
 
     std::string upper = token_;
     for (auto& c : upper)
@@ -119,11 +119,15 @@ TEST_P(HelperAcceptanceTest, ServesItsRoutesUnderTheServiceManager)
         EXPECT_EQ(reply.body, "unauthorized");
     }
     const auto status = curl(token_header(), "/status").body;
-    EXPECT_TRUE(std::regex_match(status, std::regex(R"(\{"service":"tovraHelperService","helperVersion":"0\.1\.0","tokenMatched":true,"coreRunning":false,"pid":null,"uptimeMs":\d+,"lastError":null\})")))
+    EXPECT_TRUE(std::regex_match(
+        status,
+        std::regex(
+            R"(\{"service":"tovraHelperService","helperVersion":"0\.1\.0","tokenMatched":true,"coreRunning":false,"pid":null,"uptimeMs":\d+,"lastError":null\})")))
         << status;
 
     EXPECT_EQ(curl(token_header() + " -H 'content-type: text/plain' -d '{}'", "/start").status, 415);
-    for (const auto& [options, path] : {std::pair{"-I", "/status"}, {"-X PUT", "/stop"}, {"-X POST", "/ping"}, {"", "/ping/x"}}) {
+    for (const auto& [options, path] :
+         {std::pair{"-I", "/status"}, {"-X PUT", "/stop"}, {"-X POST", "/ping"}, {"", "/ping/x"}}) {
         const auto reply = curl(std::string(options) + " " + token_header(), path);
         EXPECT_EQ(reply.status, 405) << options << " " << path;
     }
@@ -137,7 +141,9 @@ TEST_P(HelperAcceptanceTest, ServesItsRoutesUnderTheServiceManager)
     EXPECT_EQ(curl(token_header() + " -H 'Host: rebind.example:47890'", "/ping").status, 403);
     const std::string big = make_temp_dir("tovra-body") + "/big.json";
     std::ofstream(big) << std::string(70000, ' ');
-    EXPECT_EQ(curl(token_header() + " -H 'content-type: application/json' --data-binary @" + quote(big), "/start").status, 413);
+    EXPECT_EQ(
+        curl(token_header() + " -H 'content-type: application/json' --data-binary @" + quote(big), "/start").status,
+        413);
     std::filesystem::remove_all(std::filesystem::path(big).parent_path());
     EXPECT_EQ(curl(token_header(), "/logs").body, "");
 
@@ -146,7 +152,8 @@ TEST_P(HelperAcceptanceTest, ServesItsRoutesUnderTheServiceManager)
     EXPECT_EQ(started.body, "");
     std::smatch match;
     const auto running = curl(token_header(), "/status").body;
-    ASSERT_TRUE(std::regex_search(running, match, std::regex(R"("coreRunning":true,"pid":(\d+),.*"lastError":null)"))) << running;
+    ASSERT_TRUE(std::regex_search(running, match, std::regex(R"("coreRunning":true,"pid":(\d+),.*"lastError":null)")))
+        << running;
     const unsigned core_pid = static_cast<unsigned>(std::stoul(match[1]));
     EXPECT_TRUE(sm().core_alive(core_pid));
 
@@ -189,7 +196,7 @@ TEST_P(HelperAcceptanceTest, StartsStopsAndRestartsTheCore)
     EXPECT_EQ(stop.body, "");
     EXPECT_NE(curl(token_header(), "/status").body.find(R"("coreRunning":false,"pid":null,)"), std::string::npos);
     EXPECT_TRUE(eventually([&] { return !sm().core_alive(core_pid); })) << "the stopped core still runs";
-    EXPECT_EQ(curl("-X POST " + token_header(), "/stop").status, 200);  // nothing tracked: still fine
+    EXPECT_EQ(curl("-X POST " + token_header(), "/stop").status, 200); // nothing tracked: still fine
 }
 
 TEST_P(HelperAcceptanceTest, RefusesACoreThatDiffersInOneByte)
@@ -227,7 +234,7 @@ TEST_P(HelperAcceptanceTest, LogsTheCoresErrorOutput)
 TEST_P(HelperAcceptanceTest, ReportsABindingFailureWhenThePortIsTaken)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;  // bind over the earlier helpers' TIME_WAIT connections
+    const int on = 1; // bind over the earlier helpers' TIME_WAIT connections
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -240,8 +247,9 @@ TEST_P(HelperAcceptanceTest, ReportsABindingFailureWhenThePortIsTaken)
     EXPECT_TRUE(eventually([this] { return query_shows("1  STOPPED"); }));
     if (const auto text = sm().helper_stderr()) {
         EXPECT_TRUE(eventually([&] { return !sm().helper_stderr()->empty(); }));
-        EXPECT_EQ(*sm().helper_stderr(),
-                  "error binding to 127.0.0.1:47890: error creating server listener: Address already in use (os error 98)\n");
+        EXPECT_EQ(
+            *sm().helper_stderr(),
+            "error binding to 127.0.0.1:47890: error creating server listener: Address already in use (os error 98)\n");
     }
     ::close(fd);
 }
@@ -249,5 +257,5 @@ TEST_P(HelperAcceptanceTest, ReportsABindingFailureWhenThePortIsTaken)
 INSTANTIATE_TEST_SUITE_P(Linux, HelperAcceptanceTest, ::testing::Values(&make_linux_service_manager));
 INSTANTIATE_TEST_SUITE_P(Wine, HelperAcceptanceTest, ::testing::Values(&make_wine_service_manager));
 
-}  // namespace
-}  // namespace tovra::helper::testing
+} // namespace
+} // namespace tovra::helper::testing

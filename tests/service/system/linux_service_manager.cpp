@@ -72,7 +72,8 @@ public:
         }
         // As the client does it: through "cmd /c".
         return run(tool("cmd") + " /c sc create tovraHelperService binPath= "
-                   + quote("\"" + install_dir_ + "/tovraHelperService.exe\"") + " start= auto '&&' sc start tovraHelperService");
+                   + quote("\"" + install_dir_ + "/tovraHelperService.exe\"")
+                   + " start= auto '&&' sc start tovraHelperService");
     }
 
     std::string core_path() const override { return install_dir_ + "/tovraCore.exe"; }
@@ -82,7 +83,7 @@ public:
     bool core_alive(unsigned pid) override
     {
         if (pid > 1)
-            cores_.push_back(pid);  // ended at clean-up, should the test fail first
+            cores_.push_back(pid); // ended at clean-up, should the test fail first
         // A zombie counts as ended: its parent (the stopped helper) is gone.
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string pid_text, name, state;
@@ -106,11 +107,8 @@ private:
     std::map<std::string, std::string> env_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<ServiceManager> make_linux_service_manager()
-{
-    return std::make_unique<LinuxServiceManager>();
-}
+std::unique_ptr<ServiceManager> make_linux_service_manager() { return std::make_unique<LinuxServiceManager>(); }
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

@@ -18,9 +18,9 @@ public:
 
     // Why this manager cannot run here, if it cannot.
     virtual std::optional<std::string> unavailable() const = 0;
-    virtual void set_up() = 0;      // once per test program
-    virtual void tear_down() = 0;   // ends every process the manager started
-    virtual void clean_up() = 0;    // after each case: service gone, our cores ended
+    virtual void set_up() = 0;    // once per test program
+    virtual void tear_down() = 0; // ends every process the manager started
+    virtual void clean_up() = 0;  // after each case: service gone, our cores ended
 
     virtual std::string token() const = 0;
     virtual bool serves_http2() const = 0;
@@ -46,4 +46,4 @@ public:
 std::unique_ptr<ServiceManager> make_linux_service_manager();
 std::unique_ptr<ServiceManager> make_wine_service_manager();
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

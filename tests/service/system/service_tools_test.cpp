@@ -12,10 +12,7 @@ namespace {
 
 // Windows' exit codes as a Linux exit status carries them (8 bits); the full
 // code is in the tool's "FAILED n" line.
-constexpr int exit_code(int windows_code)
-{
-    return windows_code & 0xFF;
-}
+constexpr int exit_code(int windows_code) { return windows_code & 0xFF; }
 
 class ServiceToolsTest : public ::testing::Test {
 protected:
@@ -27,7 +24,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(scm_dir_); }
 
-    Result tool(const std::string& name, const std::string& arguments) { return run(quote(bin_ + "/" + name) + " " + arguments); }
+    Result tool(const std::string& name, const std::string& arguments)
+    {
+        return run(quote(bin_ + "/" + name) + " " + arguments);
+    }
 
     std::string scm_dir_;
     std::string bin_;
@@ -55,7 +55,8 @@ TEST_F(ServiceToolsTest, AnswerAsWindowsDoes)
 
     const auto none = tool("taskkill", "/F /IM noSuchImage.exe");
     EXPECT_EQ(none.code, exit_code(128));
-    EXPECT_NE(tool("tasklist", "/FI 'IMAGENAME eq noSuchImage.exe' /FO CSV /NH").out.find("INFO: No tasks"), std::string::npos);
+    EXPECT_NE(tool("tasklist", "/FI 'IMAGENAME eq noSuchImage.exe' /FO CSV /NH").out.find("INFO: No tasks"),
+              std::string::npos);
 
     // Elevation: a declined prompt runs nothing; an accepted one launches the command.
     const std::string line = quote("/c sc create e1 binPath= /bin/true");
@@ -68,5 +69,5 @@ TEST_F(ServiceToolsTest, AnswerAsWindowsDoes)
     tool("sc", "delete e1");
 }
 
-}  // namespace
-}  // namespace tovra::helper::testing
+} // namespace
+} // namespace tovra::helper::testing

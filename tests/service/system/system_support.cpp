@@ -34,8 +34,8 @@ std::string quote(const std::string& s)
 
 Http curl(const std::string& options, const std::string& path)
 {
-    const auto r = run("curl -s --max-time 10 -w '\\n%{http_code}' " + options + " "
-                       + quote("http://127.0.0.1:47890" + path));
+    const auto r =
+        run("curl -s --max-time 10 -w '\\n%{http_code}' " + options + " " + quote("http://127.0.0.1:47890" + path));
     Http http;
     const auto split = r.out.rfind('\n');
     if (split == std::string::npos)
@@ -53,4 +53,4 @@ std::string make_temp_dir(const std::string& prefix)
     return ::mkdtemp(name.data());
 }
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

@@ -16,7 +16,7 @@ Result run(const std::string& command);
 std::string quote(const std::string& s);
 
 struct Http {
-    int status = 0;  // 0: no answer
+    int status = 0; // 0: no answer
     std::string body;
 };
 
@@ -37,4 +37,4 @@ bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::seco
 
 std::string make_temp_dir(const std::string& prefix);
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

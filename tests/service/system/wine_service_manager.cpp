@@ -61,14 +61,15 @@ public:
         prefix_ = make_temp_dir("tovra-wine");
         ::setenv("WINEPREFIX", prefix_.c_str(), 1);
         ::setenv("WINEDEBUG", "-all", 1);
-        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no runtime installers
+        ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1); // no runtime installers
         const auto begin = std::chrono::steady_clock::now();
         // The prefix is complete only once its first wineserver has ended;
         // then one persistent server keeps the service manager for the run.
         wine("wine wineboot --init");
         wine("wineserver -w");
         wine("wineserver -p");
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
         std::cout << "Wine prefix created in " << took.count() << " ms\n";
     }
 
@@ -97,7 +98,7 @@ public:
 
     std::string token() const override { return sha256_hex_of_file(win_dir_ + "/tovraCore.exe"); }
     bool serves_http2() const override { return false; }
-    bool sends_any_control() const override { return false; }  // Wine's sc has no "control" verb
+    bool sends_any_control() const override { return false; } // Wine's sc has no "control" verb
 
     void set_core_env(const std::map<std::string, std::string>& env) override
     {
@@ -181,11 +182,8 @@ private:
     std::map<std::string, std::string> env_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<ServiceManager> make_wine_service_manager()
-{
-    return std::make_unique<WineServiceManager>();
-}
+std::unique_ptr<ServiceManager> make_wine_service_manager() { return std::make_unique<WineServiceManager>(); }
 
-}  // namespace tovra::helper::testing
+} // namespace tovra::helper::testing

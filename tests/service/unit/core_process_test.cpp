@@ -74,7 +74,7 @@ struct CoreProcessTest : ::testing::Test {
 TEST_F(CoreProcessTest, VerifiesOnlyTheGenuineCoreAtItsOwnPath)
 {
     EXPECT_NE(control.verify_core(folder.core.string()), nullptr);
-    EXPECT_EQ(control.verify_core(TOVRA_CORE_PATH), nullptr);  // same bytes, other path
+    EXPECT_EQ(control.verify_core(TOVRA_CORE_PATH), nullptr); // same bytes, other path
     EXPECT_EQ(control.verify_core(folder.core.string() + "/"), nullptr);
 
     CoreFolder tampered(true);
@@ -85,10 +85,14 @@ TEST_F(CoreProcessTest, VerifiesOnlyTheGenuineCoreAtItsOwnPath)
     CoreFolder linked;
     fs::remove(linked.core);
     fs::create_symlink(TOVRA_CORE_PATH, linked.core);
-    EXPECT_EQ(LinuxCoreControl(linked.core.string(), TOVRA_CORE_SHA256, logs, last_error).verify_core(linked.core.string()), nullptr);
+    EXPECT_EQ(
+        LinuxCoreControl(linked.core.string(), TOVRA_CORE_SHA256, logs, last_error).verify_core(linked.core.string()),
+        nullptr);
     fs::remove(linked.core);
     fs::create_directory(linked.core);
-    EXPECT_EQ(LinuxCoreControl(linked.core.string(), TOVRA_CORE_SHA256, logs, last_error).verify_core(linked.core.string()), nullptr);
+    EXPECT_EQ(
+        LinuxCoreControl(linked.core.string(), TOVRA_CORE_SHA256, logs, last_error).verify_core(linked.core.string()),
+        nullptr);
 }
 
 TEST_F(CoreProcessTest, CopiesErrorOutputLines)
@@ -128,11 +132,11 @@ TEST_F(CoreProcessTest, RestartEndsTheFirstCoreAndPollForgetsAnEndedOne)
     const auto second = control.poll_core();
     ASSERT_TRUE(second);
     EXPECT_NE(*first, *second);
-    EXPECT_NE(::kill(static_cast<pid_t>(*first), 0), 0);  // ended and reaped
+    EXPECT_NE(::kill(static_cast<pid_t>(*first), 0), 0); // ended and reaped
     control.stop_core();
     EXPECT_EQ(control.poll_core(), std::nullopt);
     EXPECT_NE(::kill(static_cast<pid_t>(*second), 0), 0);
-    control.stop_core();  // nothing tracked: does nothing
+    control.stop_core(); // nothing tracked: does nothing
 
     ASSERT_EQ(start("exit"), std::nullopt);
     std::optional<std::uint32_t> pid = control.poll_core();
@@ -169,4 +173,4 @@ TEST_F(CoreProcessTest, UnstartableCoreIsReportedAsStartFailure)
     EXPECT_EQ(control.poll_core(), std::nullopt);
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,10 @@ public:
         return start_error;
     }
     void stop_core() override { running = false, ++stops; }
-    std::optional<std::uint32_t> poll_core() override { return running ? std::optional<std::uint32_t>(42) : std::nullopt; }
+    std::optional<std::uint32_t> poll_core() override
+    {
+        return running ? std::optional<std::uint32_t>(42) : std::nullopt;
+    }
 
     std::vector<std::string> verified;
     std::vector<std::string> started;
@@ -56,13 +59,20 @@ TEST_F(RouterTest, MatchesMethodAndPath)
         std::string_view body;
     };
     const Case cases[] = {
-        {"GET", "/ping", 200, "ok"},       {"GET", "/ping/", 200, "ok"},
-        {"GET", "/ping?x=1", 200, "ok"},   {"GET", "/ping/x", 405, "HTTP method not allowed"},
-        {"GET", "/ping//", 405, "HTTP method not allowed"}, {"GET", "/Ping", 405, "HTTP method not allowed"},
-        {"GET", "//ping", 405, "HTTP method not allowed"},  {"GET", "/", 405, "HTTP method not allowed"},
-        {"POST", "/ping", 405, "HTTP method not allowed"},  {"GET", "/start", 405, "HTTP method not allowed"},
-        {"PUT", "/stop", 405, "HTTP method not allowed"},   {"HEAD", "/status", 405, "HTTP method not allowed"},
-        {"POST", "/stop", 200, ""},        {"GET", "/logs", 200, ""},
+        {"GET", "/ping", 200, "ok"},
+        {"GET", "/ping/", 200, "ok"},
+        {"GET", "/ping?x=1", 200, "ok"},
+        {"GET", "/ping/x", 405, "HTTP method not allowed"},
+        {"GET", "/ping//", 405, "HTTP method not allowed"},
+        {"GET", "/Ping", 405, "HTTP method not allowed"},
+        {"GET", "//ping", 405, "HTTP method not allowed"},
+        {"GET", "/", 405, "HTTP method not allowed"},
+        {"POST", "/ping", 405, "HTTP method not allowed"},
+        {"GET", "/start", 405, "HTTP method not allowed"},
+        {"PUT", "/stop", 405, "HTTP method not allowed"},
+        {"HEAD", "/status", 405, "HTTP method not allowed"},
+        {"POST", "/stop", 200, ""},
+        {"GET", "/logs", 200, ""},
     };
     for (const auto& c : cases) {
         const auto reply = send(c.method, c.target);
@@ -78,7 +88,8 @@ TEST_F(RouterTest, RefusesWrongTokenAndForeignHost)
     std::string upper = TOKEN;
     upper[0] = 'A';
     const std::string longer = TOKEN + "a";
-    const std::optional<std::string_view> tokens[] = {std::nullopt, upper, std::string_view(TOKEN).substr(1), longer, ""};
+    const std::optional<std::string_view> tokens[] = {std::nullopt, upper, std::string_view(TOKEN).substr(1), longer,
+                                                      ""};
     for (std::string_view target : {"/ping", "/status", "/stop", "/logs"}) {
         for (const auto& token : tokens) {
             const auto reply = send(target == "/stop" ? "POST" : "GET", target, token);
@@ -88,8 +99,9 @@ TEST_F(RouterTest, RefusesWrongTokenAndForeignHost)
     }
     EXPECT_EQ(core.stops, 0);
     EXPECT_EQ(send("GET", "/ping", std::string_view("\x80")).body, "Invalid request header \"x-tovra-helper-token\"");
-    for (std::optional<std::string_view> host : {std::optional<std::string_view>(), std::optional<std::string_view>("evil.example:47890"),
-                                                 std::optional<std::string_view>("127.0.0.1")}) {
+    for (std::optional<std::string_view> host :
+         {std::optional<std::string_view>(), std::optional<std::string_view>("evil.example:47890"),
+          std::optional<std::string_view>("127.0.0.1")}) {
         EXPECT_EQ(send("GET", "/ping", TOKEN, {}, std::nullopt, host).status, 403u);
     }
     EXPECT_EQ(send("GET", "/ping", TOKEN, {}, std::nullopt, "LOCALHOST:47890").status, 200u);
@@ -97,8 +109,9 @@ TEST_F(RouterTest, RefusesWrongTokenAndForeignHost)
 
 TEST_F(RouterTest, StatusIsExactJson)
 {
-    EXPECT_EQ(send("GET", "/status").body,
-              R"({"service":"tovraHelperService","helperVersion":"0.1.0","tokenMatched":true,"coreRunning":false,"pid":null,"uptimeMs":0,"lastError":null})");
+    EXPECT_EQ(
+        send("GET", "/status").body,
+        R"({"service":"tovraHelperService","helperVersion":"0.1.0","tokenMatched":true,"coreRunning":false,"pid":null,"uptimeMs":0,"lastError":null})");
     core.running = true;
     last_error.set_last_error("core start failed");
     const auto reply = send("GET", "/status");
@@ -151,9 +164,9 @@ TEST(PipeName, AcceptsOnlyTheClientsForm)
 {
     for (std::string_view ok : {"\\\\.\\pipe\\tovraCore_0", "\\\\.\\pipe\\tovraCore_9999", "\\\\.\\pipe\\tovraCore_42"})
         EXPECT_TRUE(is_core_pipe_name(ok)) << ok;
-    for (std::string_view bad : {"", "\\\\.\\pipe\\tovraCore_", "\\\\.\\pipe\\tovraCore_-1", "\\\\.\\pipe\\tovraCore_1 ",
-                                 "\\\\.\\pipe\\tovracore_1", "\\\\.\\pipe\\tovraCore_00"})
+    for (std::string_view bad : {"", "\\\\.\\pipe\\tovraCore_", "\\\\.\\pipe\\tovraCore_-1",
+                                 "\\\\.\\pipe\\tovraCore_1 ", "\\\\.\\pipe\\tovracore_1", "\\\\.\\pipe\\tovraCore_00"})
         EXPECT_FALSE(is_core_pipe_name(bad)) << bad;
 }
 
-}  // namespace
+} // namespace

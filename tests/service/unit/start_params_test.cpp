@@ -8,7 +8,8 @@ using tovra::helper::StartParams;
 TEST(StartParams, ReadsObjectAndArrayForms)
 {
     const std::pair<const char*, StartParams> cases[] = {
-        {R"({"path":"/x/tovraCore.exe","arg":"\\\\.\\pipe\\tovraCore_7"})", {"/x/tovraCore.exe", "\\\\.\\pipe\\tovraCore_7"}},
+        {R"({"path":"/x/tovraCore.exe","arg":"\\\\.\\pipe\\tovraCore_7"})",
+         {"/x/tovraCore.exe", "\\\\.\\pipe\\tovraCore_7"}},
         {R"( {"extra":[1,{"a":null}],"arg":"b","path":"a","n":-1.5e3} )", {"a", "b"}},
         {R"(["a","b"])", {"a", "b"}},
         {R"({"path":"\u00e9\ud83d\ude00","arg":"x\u0000y"})", {"\xC3\xA9\xF0\x9F\x98\x80", std::string("x\0y", 3)}},

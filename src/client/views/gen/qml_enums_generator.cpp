@@ -32,8 +32,7 @@ template <TovraEnum E>
 void link(std::ostream& out)
 {
     const std::string name(EnumMeta<E>::typeName);
-    out << "template <>\nstruct QmlEnumOf<" << name << "> {\n    using type = qmlenums::" << name
-        << ";\n};\n";
+    out << "template <>\nstruct QmlEnumOf<" << name << "> {\n    using type = qmlenums::" << name << ";\n};\n";
 }
 
 template <TovraEnum... E>
@@ -73,12 +72,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string text =
-        header<Mode, LogLevel, TunStack, DnsMode, FindProcessMode, GeodataLoader, ExternalControllerStatus,
-               RouteMode, GroupType, OverwriteType, RuleScene, RuleAction, CoreStatus, AuthorizeCode,
-               WindowsHelperServiceStatus, AccessControlMode, AccessSortType, ProxiesType, ProxiesSortType,
-               ProxiesLayout, ProxiesIconStyle, ProxyCardType, HotAction, KeyboardModifier, DashboardWidget,
-               RestoreStrategy, TrafficUnit, ViewMode, PageLabel, LoadingTag, ChipType, CommonCardType,
-               ItemPosition, SupportPlatform, Brightness, ThemeMode, DynamicSchemeVariant>();
+        header<Mode, LogLevel, TunStack, DnsMode, FindProcessMode, GeodataLoader, ExternalControllerStatus, RouteMode,
+               GroupType, OverwriteType, RuleScene, RuleAction, CoreStatus, AuthorizeCode, WindowsHelperServiceStatus,
+               AccessControlMode, AccessSortType, ProxiesType, ProxiesSortType, ProxiesLayout, ProxiesIconStyle,
+               ProxyCardType, HotAction, KeyboardModifier, DashboardWidget, RestoreStrategy, TrafficUnit, ViewMode,
+               PageLabel, LoadingTag, ChipType, CommonCardType, ItemPosition, SupportPlatform, Brightness, ThemeMode,
+               DynamicSchemeVariant>();
     // An unchanged header keeps its time stamp, so nothing is compiled again.
     {
         std::ifstream old(argv[1], std::ios::binary);
