@@ -40,5 +40,19 @@ TEST(AppState, BoundedListsCompareByIdentity)
     EXPECT_NE(a, b); // same values, different list objects
 }
 
+// A copy of the record shares its bounded lists, so an unchanged copy equals
+// its source; a list that was appended to is a new list.
+TEST(AppState, ACopySharesItsBoundedLists)
+{
+    AppState s;
+    s.logs.add(Log::app(QStringLiteral("one")));
+    AppState copy = s;
+    EXPECT_TRUE(copy == s);
+    copy.logs.add(Log::app(QStringLiteral("two")));
+    EXPECT_FALSE(copy == s);
+    EXPECT_EQ(s.logs.size(), 1);
+    EXPECT_EQ(copy.logs.size(), 2);
+}
+
 } // namespace
 } // namespace tovra

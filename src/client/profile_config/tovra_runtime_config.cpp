@@ -299,7 +299,7 @@ QCoro::Task<Profile> TovraRuntimeConfig::saveTovraRuntimeProfile(QByteArray byte
     co_await validating;
 
     Profile out = rebuilt(std::move(profile), QDateTime::currentDateTime(), subscriptionInfo);
-    runtimeProfileConfigs_.insert(out.id, *yaml);
+    setTovraRuntimeConfig(out.id, *yaml);
     writePlaceholder(out.id);
     saveCache(*yaml, subscriptionInfo);
     co_return out;
@@ -319,7 +319,7 @@ QCoro::Task<std::optional<Profile>> TovraRuntimeConfig::restoreTovraRuntimeProfi
         auto validating = accepted(payload->yaml);
         co_await validating;
         Profile out = rebuilt(std::move(profile), payload->cachedAt, payload->subscriptionInfo);
-        runtimeProfileConfigs_.insert(out.id, payload->yaml);
+        setTovraRuntimeConfig(out.id, payload->yaml);
         writePlaceholder(out.id);
         co_return out;
     } catch (const std::exception&) {

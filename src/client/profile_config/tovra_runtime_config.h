@@ -46,6 +46,12 @@ public:
     TovraRuntimeConfig(platform::ProtectedStorage& secrets, Validator validator);
 
     std::optional<QString> getTovraRuntimeConfig(std::optional<qint64> profileId) const;
+    // Holds the YAML in memory for the profile (a save does this after its
+    // checks; the configuration readers of tests set it directly).
+    void setTovraRuntimeConfig(qint64 profileId, QString yaml)
+    {
+        runtimeProfileConfigs_.insert(profileId, std::move(yaml));
+    }
     // True for anything but a runtime profile; for one, whether its YAML is
     // in memory.
     bool hasTovraRuntimeConfig(const std::optional<Profile>& profile) const;

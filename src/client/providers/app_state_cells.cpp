@@ -1,20 +1,77 @@
 #include "providers/app_state_cells.h"
 
+#include "core/core_controller.h"
+#include "providers/service_cells.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
 namespace tovra {
 
-void Logs::add(const Log& log)
+namespace {
+
+template <class N>
+CellDef<N> kept(const char* name, typename N::ValueType start)
 {
-    update([&log](const FixedList<Log>& lines) {
-        FixedList<Log> next = lines.copyWith();
-        next.add(log);
-        return next;
-    });
+    return CellDef<N>(QString::fromLatin1(name), CellLifetime::kept, [start](CellRef&) { return start; });
 }
 
-const CellDef<Logs>& logsProvider()
+} // namespace
+
+#define TOVRA_CELL(fn, Type, start)                                                                                    \
+    const CellDef<Type>& fn()                                                                                          \
+    {                                                                                                                  \
+        static const CellDef<Type> def = kept<Type>(#fn, start);                                                       \
+        return def;                                                                                                    \
+    }
+
+TOVRA_CELL(logsProvider, Logs, FixedList<Log>(0))
+TOVRA_CELL(requestsProvider, Requests, FixedList<TrackerInfo>(0))
+TOVRA_CELL(trafficsProvider, Traffics, FixedList<Traffic>(0))
+TOVRA_CELL(providersProvider, Providers, {})
+TOVRA_CELL(sortNumProvider, SortNum, 0)
+TOVRA_CELL(checkIpNumProvider, CheckIpNum, 0)
+TOVRA_CELL(delayDataSourceProvider, DelayDataSource, {})
+TOVRA_CELL(packagesProvider, Packages, {})
+TOVRA_CELL(systemBrightnessProvider, SystemBrightness, Brightness::dark)
+TOVRA_CELL(totalTrafficProvider, TotalTraffic, {})
+TOVRA_CELL(localIpProvider, LocalIp, std::nullopt)
+TOVRA_CELL(runTimeProvider, RunTime, std::nullopt)
+TOVRA_CELL(viewSizeProvider, ViewSize, QSizeF(0, 0))
+TOVRA_CELL(sideWidthProvider, SideWidth, 0.0)
+TOVRA_CELL(initProvider, Init, false)
+TOVRA_CELL(currentPageLabelProvider, CurrentPageLabel, PageLabel::dashboard)
+TOVRA_CELL(backBlockProvider, BackBlock, false)
+TOVRA_CELL(versionProvider, Version, 0)
+TOVRA_CELL(groupsProvider, Groups, {})
+TOVRA_CELL(systemUiOverlayStyleStateProvider, SystemUiOverlayStyleState, {})
+TOVRA_CELL(coreStatusProvider, detail::CoreStatusCell, CoreStatus::disconnected)
+TOVRA_CELL(currentSSIDProvider, CurrentSSID, std::nullopt)
+TOVRA_CELL(batteryOptimizationDisableProvider, BatteryOptimizationDisable, false)
+
+#undef TOVRA_CELL
+
+const CellDef<RealTunEnable>& realTunEnableProvider()
 {
-    static const CellDef<Logs> def{"logsProvider", CellLifetime::kept, [](CellRef&) { return FixedList<Log>(0); }};
+    static const CellDef<RealTunEnable> def{"realTunEnableProvider", CellLifetime::autoDispose,
+                                            [](CellRef&) { return false; }};
     return def;
+}
+
+const CellFamily<Loading, LoadingTag>& loadingProvider()
+{
+    static const CellFamily<Loading, LoadingTag> family{"loadingProvider", CellLifetime::kept,
+                                                        [](CellRef&, const LoadingTag&) { return false; }};
+    return family;
+}
+
+const CellFamily<Items, QString>& itemsProvider()
+{
+    static const CellFamily<Items, QString> family{"itemsProvider", CellLifetime::autoDispose,
+                                                   [](CellRef&, const QString&) { return OrderedSet<QString>{}; }};
+    return family;
 }
 
 const CellFamily<IsUpdating, QString>& isUpdatingProvider()
@@ -22,6 +79,169 @@ const CellFamily<IsUpdating, QString>& isUpdatingProvider()
     static const CellFamily<IsUpdating, QString> family{"isUpdatingProvider", CellLifetime::autoDispose,
                                                         [](CellRef&, const QString&) { return false; }};
     return family;
+}
+
+// ---- operations --------------------------------------------------------------
+
+void Logs::add(const Log& log)
+{
+    // Copies share the entries; add gives the copy a new identity.
+    FixedList<Log> next = state();
+    next.add(log);
+    set(std::move(next));
+}
+
+void Requests::addTracker(const TrackerInfo& tracker)
+{
+    FixedList<TrackerInfo> next = state();
+    next.add(tracker);
+    set(std::move(next));
+}
+
+void Traffics::addTraffic(const Traffic& traffic)
+{
+    FixedList<Traffic> next = state();
+    next.add(traffic);
+    set(std::move(next));
+}
+
+void Traffics::clear()
+{
+    FixedList<Traffic> next = state();
+    next.clear();
+    set(std::move(next));
+}
+
+QCoro::Task<void> Providers::syncProviders()
+{
+    QPointer<QObject> alive(context());
+    CoreController* core = container().read(coreControllerProvider());
+    QList<ExternalProvider> reported = co_await core->getExternalProviders();
+    if (alive)
+        set(std::move(reported));
+}
+
+void Providers::setProvider(const std::optional<ExternalProvider>& provider)
+{
+    if (!provider)
+        return;
+    const QList<ExternalProvider>& current = state();
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (current[i].name == provider->name) {
+            QList<ExternalProvider> next = current;
+            next[i] = *provider;
+            set(std::move(next));
+            return;
+        }
+    }
+}
+
+void Counter::add()
+{
+    update([](qint64 v) { return v + 1; });
+}
+
+void DelayDataSource::setDelay(const Delay& delay)
+{
+    const qint64 stored = delay.value && *delay.value >= 0 ? *delay.value : 9999;
+    const DelayMap& current = state();
+    if (const auto* inner = current.find(delay.url)) {
+        if (const auto* held = inner->find(delay.name); held && *held == stored)
+            return;
+    }
+    DelayMap next = current;
+    auto inner = next.value(delay.url);
+    inner.insert(delay.name, stored);
+    next.insert(delay.url, std::move(inner));
+    set(std::move(next));
+}
+
+void Loading::start()
+{
+    if (pendingStop_)
+        pendingStop_->stop();
+    starts_ += 1;
+    sinceStart_.start();
+    set(true);
+}
+
+void Loading::stop()
+{
+    if (starts_ == 0) {
+        set(false);
+        return;
+    }
+    const qint64 elapsed = sinceStart_.elapsed();
+    if (elapsed >= minimumMs) {
+        set(false);
+        return;
+    }
+    if (!pendingStop_) {
+        pendingStop_ = new QTimer(context());
+        pendingStop_->setSingleShot(true);
+        pendingStop_->setTimerType(Qt::PreciseTimer);
+    }
+    // Only the start this stop belongs to may clear the flag.
+    const std::uint64_t start = starts_;
+    pendingStop_->disconnect();
+    QObject::connect(pendingStop_, &QTimer::timeout, pendingStop_, [this, start] {
+        if (starts_ == start)
+            set(false);
+    });
+    pendingStop_->start(static_cast<int>(minimumMs - elapsed));
+}
+
+// ---- view cells --------------------------------------------------------------
+
+const ComputedCellDef<double>& viewWidthProvider()
+{
+    static const ComputedCellDef<double> def{"viewWidthProvider", CellLifetime::kept,
+                                             [](CellRef& ref) { return ref.watch(viewSizeProvider()).width(); }};
+    return def;
+}
+
+const ComputedCellDef<ViewMode>& viewModeProvider()
+{
+    static const ComputedCellDef<ViewMode> def{"viewModeProvider", CellLifetime::kept, [](CellRef& ref) {
+                                                   return viewModeForWidth(ref.watch(viewWidthProvider()));
+                                               }};
+    return def;
+}
+
+const ComputedCellDef<bool>& isMobileViewProvider()
+{
+    static const ComputedCellDef<bool> def{"isMobileViewProvider", CellLifetime::kept, [](CellRef& ref) {
+                                               return ref.watch(viewModeProvider()) == ViewMode::mobile;
+                                           }};
+    return def;
+}
+
+QList<CellOverride> buildAppStateOverrides(const AppState& s)
+{
+    return {
+        CellOverride::value(initProvider(), s.isInit),
+        CellOverride::value(backBlockProvider(), s.backBlock),
+        CellOverride::value(currentPageLabelProvider(), s.pageLabel),
+        CellOverride::value(packagesProvider(), s.packages),
+        CellOverride::value(sortNumProvider(), s.sortNum),
+        CellOverride::value(viewSizeProvider(), s.viewSize),
+        CellOverride::value(sideWidthProvider(), s.sideWidth),
+        CellOverride::value(delayDataSourceProvider(), s.delayMap),
+        CellOverride::value(groupsProvider(), s.groups),
+        CellOverride::value(checkIpNumProvider(), s.checkIpNum),
+        CellOverride::value(systemBrightnessProvider(), s.brightness),
+        CellOverride::value(runTimeProvider(), s.runTime),
+        CellOverride::value(providersProvider(), s.providers),
+        CellOverride::value(localIpProvider(), s.localIp),
+        CellOverride::value(requestsProvider(), s.requests),
+        CellOverride::value(versionProvider(), s.version),
+        CellOverride::value(logsProvider(), s.logs),
+        CellOverride::value(trafficsProvider(), s.traffics),
+        CellOverride::value(totalTrafficProvider(), s.totalTraffic),
+        CellOverride::value(realTunEnableProvider(), s.realTunEnable),
+        CellOverride::value(systemUiOverlayStyleStateProvider(), s.systemUiOverlayStyle),
+        CellOverride::value(coreStatusProvider(), s.coreStatus),
+    };
 }
 
 } // namespace tovra

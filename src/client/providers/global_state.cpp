@@ -1,13 +1,26 @@
 #include "providers/global_state.h"
 
 #include "common/print.h"
+#include "common/utils.h"
+#include "l10n/app_localizations.h"
+#include "l10n/current_app_localizations.h"
 #include "models/log.h"
+#include "network/request.h"
+#include "platform/desktop/url_launcher.h"
 #include "providers/app_state_cells.h"
+#include "providers/settings_cells.h"
 #include "providers/state_container.h"
+
+#include <QUrl>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace tovra {
 
 namespace {
+
 void logToCell(LogLevel level, const QString& payload)
 {
     const GlobalState& state = globalState();
@@ -15,14 +28,170 @@ void logToCell(LogLevel level, const QString& payload)
         return;
     state.container()->notifier(logsProvider()).add(Log{level, payload, Log::stampNow()});
 }
+
+QString stackOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TracedError& e) {
+        return e.stackTrace();
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (const QString& text) {
+        return text;
+    } catch (...) {
+        return u"unknown error"_s;
+    }
+}
+
 GlobalState::GlobalState() { setLogSink(&logToCell); }
+
+void GlobalState::setContainer(StateContainer* container)
+{
+    container_ = container;
+    if (container && !userAgentHooked_) {
+        userAgentHooked_ = true;
+        request().setUserAgentSource([] { return globalState().ua(); });
+    }
+}
 
 GlobalState& globalState()
 {
     static GlobalState instance;
     return instance;
+}
+
+// ---- messages and dialogs ------------------------------------------------------
+
+std::optional<QString> GlobalState::normalizeNotifierText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(u"not initialized", Qt::CaseInsensitive) == 0
+        || trimmed.compare(u"service disconnected", Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    if (trimmed.contains(u"not initialized", Qt::CaseInsensitive))
+        return u"代理服务正在初始化，请稍后再试。"_s;
+    return trimmed;
+}
+
+void GlobalState::showNotifier(const QString& text, const std::optional<platform::MessageAction>& action)
+{
+    const auto normalized = normalizeNotifierText(text);
+    if (!normalized || normalized->isEmpty() || !statusQueue_)
+        return;
+    // The view's own rule once more: a normalised text stays as it is.
+    if (const auto again = normalizeNotifierText(*normalized))
+        statusQueue_->message(*again, action);
+}
+
+QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString text, MessageOptions options)
+{
+    const AppLocalizations& texts = currentAppLocalizations();
+    platform::DialogRequest request;
+    request.title = options.title.value_or(texts.tip());
+    request.body = std::move(text);
+    if (options.cancelable)
+        request.buttons.append(
+            {options.cancelText.value_or(texts.cancel()), false, platform::DialogButton::Style::text});
+    request.buttons.append(
+        {options.confirmText.value_or(texts.confirm()), true, platform::DialogButton::Style::filled});
+    request.dismissible = options.dismissible;
+    request.useRootNavigator = options.useRootNavigator;
+    const std::optional<QVariant> closedWith = co_await showCommonDialog(std::move(request));
+    if (!closedWith || !closedWith->isValid())
+        co_return std::nullopt;
+    co_return closedWith->toBool();
+}
+
+QCoro::Task<std::optional<QVariant>> GlobalState::showCommonDialog(platform::DialogRequest request)
+{
+    if (!dialogs_)
+        throw std::runtime_error("no window is mounted to show a dialog");
+    co_return co_await dialogs_->show(std::move(request));
+}
+
+// ---- guarded execution -----------------------------------------------------------
+
+void GlobalState::runHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+void GlobalState::loadingFlag(LoadingTag tag, bool on)
+{
+    if (!container_)
+        return;
+    Loading& flag = container_->notifier(loadingProvider()(tag));
+    if (on)
+        flag.start();
+    else
+        flag.stop();
+}
+
+QCoro::Task<void> GlobalState::report(std::exception_ptr error, SafeRunOptions options)
+{
+    const QString text = errorText(error);
+    commonPrint().log(options.title.value_or(u"null"_s) + u" ===> "_s + text + u", "_s + stackOf(error),
+                      LogLevel::warning);
+    const std::function<void()> onEnd = options.onEnd;
+    try {
+        if (options.silence) {
+            showNotifier(text);
+        } else {
+            MessageOptions message;
+            message.title = options.title;
+            co_await showMessage(text, message);
+        }
+    } catch (...) {
+        runHook(onEnd);
+        throw;
+    }
+    runHook(onEnd);
+}
+
+QCoro::Task<bool> detail::ranToEnd(std::function<QCoro::Task<void>()> operation)
+{
+    co_await operation();
+    co_return true;
+}
+
+// ---- the browser and the user agent ------------------------------------------------
+
+QCoro::Task<void> GlobalState::openUrl(QString text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        throw std::invalid_argument("only http and https addresses with a host can be opened");
+    if (!urlLauncher_)
+        throw std::runtime_error("no browser is available to open the address");
+    if (!urlLauncher_->open(url))
+        throw std::runtime_error("the browser could not be asked to open the address");
+    co_return;
+}
+
+QString GlobalState::ua() const
+{
+    if (container_) {
+        const auto& globalUa = container_->read(patchClashConfigProvider()).globalUa;
+        if (globalUa && !globalUa->trimmed().isEmpty())
+            return globalUa->trimmed();
+    }
+    if (packageInfo.version.isEmpty())
+        return {};
+    return userAgentForVersion(packageInfo.version);
 }
 
 } // namespace tovra

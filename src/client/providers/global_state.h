@@ -1,10 +1,63 @@
 #pragma once
-// The process-wide state object: what the log writer needs of it so far (the
-// attached flag and the state container of the run).
+// The process-wide state object: the state container of the run, the values
+// start-up resolves once, and the services through which every layer reports
+// to the user (a transient message, a modal dialog, guarded execution that
+// logs and reports failures, opening an address in the browser) and the user
+// agent of the client's own downloads.
+//
+// The window registers its message queue and dialog presenter while it is
+// mounted; before that, messages show nothing and dialogs fail.
+
+#include "enum/enum.h"
+#include "models/brightness.h"
+#include "platform/desktop/dialog_presenter.h"
+#include "platform/desktop/status_message_queue.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
 
 namespace tovra {
 
 class StateContainer;
+namespace platform {
+class UrlLauncher;
+}
+
+// The running client's name and version.
+struct PackageInfo {
+    QString appName;
+    QString version;
+};
+
+// An error that carries a stack trace of its own (script errors do); the log
+// line of a failure shows it.
+class TracedError {
+public:
+    virtual ~TracedError() = default;
+    virtual QString stackTrace() const = 0;
+};
+
+struct SafeRunOptions {
+    bool silence = true; // report as a transient message, else in a dialog
+    std::optional<QString> title;
+    std::function<void()> onStart;
+    std::function<void()> onEnd;
+};
+
+struct MessageOptions {
+    std::optional<QString> title;
+    std::optional<QString> confirmText;
+    std::optional<QString> cancelText;
+    bool cancelable = true;
+    bool dismissible = true;
+    bool useRootNavigator = false;
+};
 
 class GlobalState {
 public:
@@ -17,15 +70,136 @@ public:
     bool attached() const { return attached_; }
     void markAttached() { attached_ = true; }
 
-    // The state container of the run (null until start-up creates it).
+    // The state container of the run (null until start-up creates it). Once
+    // there is one, profile downloads send ua().
     StateContainer* container() const { return container_; }
-    void setContainer(StateContainer* container) { container_ = container; }
+    void setContainer(StateContainer* container);
+
+    // Values start-up resolves once.
+    QString coreSHA256;
+    PackageInfo packageInfo;
+    quint32 accentColor = 0xFF52648A;
+    // The primary colour the platform's palette gives per brightness; none
+    // when the platform has no palette.
+    std::function<std::optional<quint32>(Brightness)> corePalette;
+    // Cleared when start-up applies a profile.
+    bool startupPending = true;
+    // MD5 of the last configuration sent to the core.
+    std::optional<QString> lastConfigMd5;
+
+    // The window's services; null while not mounted.
+    void setStatusQueue(platform::StatusMessageQueue* queue) { statusQueue_ = queue; }
+    void setDialogPresenter(platform::DialogPresenter* presenter) { dialogs_ = presenter; }
+    void setUrlLauncher(platform::UrlLauncher* launcher) { urlLauncher_ = launcher; }
+
+    // Trimmed; none for blanks, "not initialized" and "service disconnected"
+    // (any letter case); a text that contains "not initialized" becomes the
+    // initialising notice.
+    static std::optional<QString> normalizeNotifierText(const QString& text);
+    // A transient message; nothing before the window is mounted.
+    void showNotifier(const QString& text, const std::optional<platform::MessageAction>& action = std::nullopt);
+    // True when confirmed, false when cancelled, none when dismissed.
+    QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options = {});
+    // Fails when no window is mounted.
+    QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request);
+
+    // Runs the operation; a failure is logged as a warning ("<title> ===>
+    // <error>, <stack>") and reported (a transient message when silent, else
+    // a dialog) and gives none. The result is a task of std::optional<T>
+    // (of std::optional<bool>, true when it ran, for an operation without a
+    // result). Only a failure of the report reaches the
+    // caller (onEnd has run).
+    template <class F>
+    auto safeRun(F operation, SafeRunOptions options = {});
+    // safeRun with the loading flag of the tag on while it runs; failures
+    // are shown in a dialog unless silenced.
+    template <class F>
+    auto loadingRun(F operation, std::optional<LoadingTag> tag, bool silence = false,
+                    std::optional<QString> title = std::nullopt);
+
+    // Opens an http or https address with a host in the browser; anything
+    // else fails with a clear message and nothing is opened.
+    QCoro::Task<void> openUrl(QString url);
+
+    // The user's global user agent when not blank, else the client's own
+    // ("tovra/v<version> Platform/windows"), else the empty text.
+    QString ua() const;
 
 private:
+    template <class T>
+    QCoro::Task<std::optional<T>> runGuarded(std::function<QCoro::Task<T>()> operation, SafeRunOptions options);
+    // Logs and reports one failure.
+    QCoro::Task<void> report(std::exception_ptr error, SafeRunOptions options);
+    static void runHook(const std::function<void()>& hook);
+    void loadingFlag(LoadingTag tag, bool on);
+
     bool attached_ = false;
+    bool userAgentHooked_ = false;
     StateContainer* container_ = nullptr;
+    platform::StatusMessageQueue* statusQueue_ = nullptr;
+    platform::DialogPresenter* dialogs_ = nullptr;
+    platform::UrlLauncher* urlLauncher_ = nullptr;
 };
 
 GlobalState& globalState();
+
+// The text of an error, as the user sees it.
+QString errorText(std::exception_ptr error);
+
+namespace detail {
+template <class>
+struct TaskValue;
+template <class T>
+struct TaskValue<QCoro::Task<T>> {
+    using type = T;
+};
+// Runs the operation and gives true: an operation without a result, as one
+// whose result says it ran.
+QCoro::Task<bool> ranToEnd(std::function<QCoro::Task<void>()> operation);
+} // namespace detail
+
+template <class F>
+auto GlobalState::safeRun(F operation, SafeRunOptions options)
+{
+    using T = typename detail::TaskValue<std::invoke_result_t<F&>>::type;
+    if constexpr (std::is_void_v<T>)
+        return runGuarded<bool>(
+            [op = std::function<QCoro::Task<void>()>(std::move(operation))] { return detail::ranToEnd(op); },
+            std::move(options));
+    else
+        return runGuarded<T>(std::function<QCoro::Task<T>()>(std::move(operation)), std::move(options));
+}
+
+template <class F>
+auto GlobalState::loadingRun(F operation, std::optional<LoadingTag> tag, bool silence, std::optional<QString> title)
+{
+    SafeRunOptions options;
+    options.silence = silence;
+    options.title = std::move(title);
+    if (tag) {
+        options.onStart = [this, t = *tag] { loadingFlag(t, true); };
+        options.onEnd = [this, t = *tag] { loadingFlag(t, false); };
+    }
+    return safeRun(std::move(operation), std::move(options));
+}
+
+template <class T>
+QCoro::Task<std::optional<T>> GlobalState::runGuarded(std::function<QCoro::Task<T>()> operation, SafeRunOptions options)
+{
+    std::exception_ptr failure;
+    std::optional<T> result;
+    try {
+        runHook(options.onStart);
+        result.emplace(co_await operation());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        runHook(options.onEnd);
+        co_return result;
+    }
+    co_await report(failure, options);
+    co_return std::nullopt;
+}
 
 } // namespace tovra

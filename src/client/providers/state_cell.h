@@ -103,6 +103,7 @@ private:
     std::unique_ptr<QObject> context_;
     std::unique_ptr<QObject> buildScope_;
     std::uint64_t version_ = 0;
+    std::uint64_t builds_ = 0;
     Freshness freshness_ = Freshness::dirty;
     bool queued_ = false;
     bool building_ = false;
@@ -117,6 +118,10 @@ public:
     using ValueType = T;
     using Build = std::function<T(CellRef&)>;
     using Listener = std::function<void(const T& previous, const T& next)>;
+
+    // Whether listeners are told of next replacing previous: when the two
+    // differ by CellEquality<T>.
+    static bool updateShouldNotify(const T& previous, const T& next) { return !CellEquality<T>::equal(previous, next); }
 
     // The current value, brought up to date first.
     const T& state()
@@ -173,7 +178,7 @@ private:
 
     void publish(T next)
     {
-        if (value_ && CellEquality<T>::equal(*value_, next)) {
+        if (value_ && !updateShouldNotify(*value_, next)) {
             // A type whose change test looks at part of the value only (the
             // asynchronous values: their data) still keeps the rest.
             if constexpr (CellEquality<T>::storesUnchanged)

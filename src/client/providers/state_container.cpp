@@ -194,6 +194,7 @@ void StateContainer::runBuild(CellNode* node)
     };
 
     node->building_ = true;
+    ++node->builds_;
     ++buildDepth_;
     CellRef ref(*this, *node);
     try {

@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -27,11 +28,18 @@ using namespace Qt::StringLiterals;
 
 // ---- family arguments ------------------------------------------------------
 
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 template <class A>
 QString cellArgText(const A& a)
 {
     if constexpr (std::is_same_v<A, QString>)
         return a;
+    else if constexpr (IsOptional<A>::value)
+        return a ? cellArgText(*a) : u"null"_s;
     else if constexpr (requires { enumQText(a); })
         return enumQText(a);
     else if constexpr (std::is_enum_v<A>)
@@ -272,8 +280,27 @@ public:
     template <class N, class F>
     CellSubscription* listen(const CellDef<N>& def, QObject* owner, F&& fn, bool fireImmediately = false);
 
+    // Keeps the cell built while the returned object lives, as a watcher
+    // would: an operation that writes an auto cell and reads it back after an
+    // await holds it for that time, so the value it wrote is still there.
+    template <class N>
+    std::unique_ptr<QObject> hold(const CellDef<N>& def)
+    {
+        auto owner = std::make_unique<QObject>();
+        listen(def, owner.get(), [](const typename N::ValueType&) {});
+        return owner;
+    }
+
     // Number of built cells (for tests and diagnostics).
     int cellCount() const;
+    // How often the cell has been built (computed) since it was last created;
+    // 0 when it is not built (for tests and diagnostics).
+    template <class N>
+    std::uint64_t buildCount(const CellDef<N>& def) const
+    {
+        const CellNode* node = find(def.identity_.get(), def.arg_.get());
+        return node ? node->builds_ : 0;
+    }
 
 private:
     friend class CellNode;

@@ -1,0 +1,11 @@
+#include "actions/proxies_action.h"
+
+namespace tovra {
+
+const CellDef<ProxiesAction>& proxiesActionProvider()
+{
+    static const CellDef<ProxiesAction> def = actionCell<ProxiesAction>("proxiesActionProvider");
+    return def;
+}
+
+} // namespace tovra

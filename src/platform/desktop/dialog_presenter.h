@@ -1,0 +1,36 @@
+#pragma once
+// Shows a modal dialog in the window and gives the value it was closed with.
+// The view that shows dialogs registers itself while it is mounted.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace tovra::platform {
+
+struct DialogButton {
+    enum class Style { text, filled };
+    QString label;
+    QVariant value; // what the dialog is closed with
+    Style style = Style::text;
+};
+
+struct DialogRequest {
+    QString title;
+    QString body; // selectable text in a scrolling area 340 wide, at most 260 high
+    QList<DialogButton> buttons;
+    bool dismissible = true; // a tap outside closes it with no value
+    bool useRootNavigator = false;
+};
+
+class DialogPresenter {
+public:
+    virtual ~DialogPresenter() = default;
+    // The value of the button that closed it; none when it was dismissed.
+    virtual QCoro::Task<std::optional<QVariant>> show(DialogRequest request) = 0;
+};
+
+} // namespace tovra::platform
