@@ -96,9 +96,16 @@ TEST(GatewayRecords, ValueRules)
         const char* input;
         std::optional<QString> text;
     } texts[] = {
-        {R"("abc")", u"abc"_s},   {R"("")", u""_s},        {"12", u"12"_s},          {"-3", u"-3"_s},
-        {"0.1", u"0.1"_s},        {"12.5", u"12.5"_s},     {"true", u"true"_s},      {"[1,\"a\"]", u"[1,\"a\"]"_s},
-        {R"({"k":1})", u"{\"k\":1}"_s}, {"null", std::nullopt},
+        {R"("abc")", u"abc"_s},
+        {R"("")", u""_s},
+        {"12", u"12"_s},
+        {"-3", u"-3"_s},
+        {"0.1", u"0.1"_s},
+        {"12.5", u"12.5"_s},
+        {"true", u"true"_s},
+        {"[1,\"a\"]", u"[1,\"a\"]"_s},
+        {R"({"k":1})", u"{\"k\":1}"_s},
+        {"null", std::nullopt},
     };
     for (const auto& c : texts)
         EXPECT_EQ(nullableText(json(c.input)), c.text) << c.input;
@@ -111,21 +118,11 @@ TEST(GatewayRecords, SessionExpiry)
         const char* input;
         std::optional<qint64> expected;
     } cases[] = {
-        {"1700000000000", 1'700'000'000},
-        {"1000000000000", 1'000'000'000},
-        {"3600", now + 3600},
-        {"999999999", now + 999'999'999},
-        {"1700000000", 1'700'000'000},
-        {"1000000000", 1'000'000'000},
-        {"0", now + 2'592'000},
-        {"-5", now + 2'592'000},
-        {R"("0")", now + 2'592'000},
-        {R"(" 3600 ")", now + 3600},
-        {"3600.9", now + 3600},
-        {R"("soon")", std::nullopt},
-        {"null", std::nullopt},
-        {"true", std::nullopt},
-        {"1e300", std::nullopt},
+        {"1700000000000", 1'700'000'000}, {"1000000000000", 1'000'000'000}, {"3600", now + 3600},
+        {"999999999", now + 999'999'999}, {"1700000000", 1'700'000'000},    {"1000000000", 1'000'000'000},
+        {"0", now + 2'592'000},           {"-5", now + 2'592'000},          {R"("0")", now + 2'592'000},
+        {R"(" 3600 ")", now + 3600},      {"3600.9", now + 3600},           {R"("soon")", std::nullopt},
+        {"null", std::nullopt},           {"true", std::nullopt},           {"1e300", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(sessionExpiresAt(json(c.input), now), c.expected) << c.input;
@@ -139,8 +136,9 @@ TEST(GatewayRecords, SessionFromLoginAnswer)
     };
 
     const auto full = sessionFromResponse(
-        answer(R"({"accessToken":"ACCESS-X","expiresAt":1700000000000,"refreshToken":"REFRESH-X","refreshExpiresAt":3600,)"
-               R"("user":{"id":42}})"),
+        answer(
+            R"({"accessToken":"ACCESS-X","expiresAt":1700000000000,"refreshToken":"REFRESH-X","refreshExpiresAt":3600,)"
+            R"("user":{"id":42}})"),
         std::nullopt, now);
     EXPECT_EQ(full, (GatewaySession{u"ACCESS-X"_s, 1'700'000'000, u"42"_s, u"REFRESH-X"_s, now + 3600}));
     // Tokens stay out of the text form.
@@ -174,13 +172,13 @@ TEST(GatewayRecords, SessionFromLoginAnswer)
         EXPECT_EQ(sessionFromResponse(answer(c.data), c.fallback, now), c.expected) << c.name;
 
     for (const char* bad : {
-             R"({"expiresAt":3600,"user":{}})",                       // no token
-             R"({"accessToken":7,"expiresAt":3600,"user":{}})",       // token not a text
-             R"({"accessToken":"t","user":{}})",                      // no expiry
-             R"({"accessToken":"t","expiresAt":"soon","user":{}})",   // expiry no number
-             R"({"accessToken":"t","expiresAt":3600})",               // no user
-             R"({"accessToken":"t","expiresAt":3600,"user":"bob"})",  // user not an object
-             R"({"accessToken":"t","expiresAt":3600,"user":[{}]})",   // user a list
+             R"({"expiresAt":3600,"user":{}})",                      // no token
+             R"({"accessToken":7,"expiresAt":3600,"user":{}})",      // token not a text
+             R"({"accessToken":"t","user":{}})",                     // no expiry
+             R"({"accessToken":"t","expiresAt":"soon","user":{}})",  // expiry no number
+             R"({"accessToken":"t","expiresAt":3600})",              // no user
+             R"({"accessToken":"t","expiresAt":3600,"user":"bob"})", // user not an object
+             R"({"accessToken":"t","expiresAt":3600,"user":[{}]})",  // user a list
          }) {
         try {
             sessionFromResponse(answer(bad), u"x"_s, now);
@@ -225,8 +223,8 @@ TEST(GatewayRecords, Account)
     struct FlagCase {
         const char* value;
         bool expected;
-    } flags[] = {{R"("TRUE")", true}, {R"(" true")", false}, {"2", true},      {R"("yes")", false},
-                 {"0", false},        {R"("1")", true},      {"null", false},  {"[]", false}};
+    } flags[] = {{R"("TRUE")", true}, {R"(" true")", false}, {"2", true},     {R"("yes")", false},
+                 {"0", false},        {R"("1")", true},      {"null", false}, {"[]", false}};
     for (const auto& c : flags) {
         const auto a = accountFromData(json((std::string(R"({"allowNewPeriod":)") + c.value + "}").c_str()));
         EXPECT_EQ(a.allowNewPeriod, c.expected) << c.value;
@@ -318,13 +316,14 @@ TEST(GatewayRecords, StoreRecords)
     plan.id = u"12"_s;
     plan.monthPrice = 9.9;
     plan.yearPrice = 9900;
-    EXPECT_EQ(recordFromData<GatewayPlan>(json(R"({"id":12,"monthPrice":"9.9","yearPrice":9900,"transferEnable":"x"})")),
-              plan);
+    EXPECT_EQ(
+        recordFromData<GatewayPlan>(json(R"({"id":12,"monthPrice":"9.9","yearPrice":9900,"transferEnable":"x"})")),
+        plan);
     EXPECT_EQ(recordFromData<GatewayPlan>(json(R"({"id":null,"name":null})")), GatewayPlan{});
 
-    const auto order = orderFromData(json(
-        R"({"tradeNo":"T1","status":3,"planName":"P","period":"month_price","totalAmount":"1990","paidAt":1.7e9,)"
-        R"("checkoutType":"2","checkoutData":{"qr":[1]},"paymentUrl":"https://pay"})"));
+    const auto order = orderFromData(
+        json(R"({"tradeNo":"T1","status":3,"planName":"P","period":"month_price","totalAmount":"1990","paidAt":1.7e9,)"
+             R"("checkoutType":"2","checkoutData":{"qr":[1]},"paymentUrl":"https://pay"})"));
     EXPECT_EQ(order, (GatewayOrder{u"T1"_s, u"3"_s, u"P"_s, u"month_price"_s, 1990.0, 1'700'000'000, 2,
                                    json(R"({"qr":[1]})"), u"https://pay"_s}));
     EXPECT_EQ(orderFromData(json(R"({"checkoutData":"raw text"})")).checkoutData, Json("raw text"));
@@ -390,16 +389,46 @@ TEST(GatewayRecords, HostileInputs)
     }
 
     // Every field of every record with a value of each wrong kind.
-    const Json odd[] = {json("[]"), json("{}"), json("true"), json("1e308"), json("-1e308"),
-                        json("18446744073709551615"), json(R"("\u0000")"), nested(200, Json(1))};
+    const Json odd[] = {json("[]"),          json("{}"),          json("true"),
+                        json("1e308"),       json("-1e308"),      json("18446744073709551615"),
+                        json(R"("\u0000")"), nested(200, Json(1))};
     for (const Json& v : odd) {
         Json object = Json::object();
-        for (const char* key :
-             {"email", "upload", "download", "transferEnable", "expiredAt", "resetDay", "deviceLimit",
-              "allowNewPeriod", "banned", "balance", "commissionBalance", "commissionPending", "commissionTotal",
-              "commissionRate", "planId", "planName", "inviteUrl", "inviteCodes", "inviteUserCount", "id", "name",
-              "title", "content", "monthPrice", "tradeNo", "status", "totalAmount", "paidAt", "checkoutData",
-              "is_email_verify", "type", "value", "amount", "recordAt", "serverRate"})
+        for (const char* key : {"email",
+                                "upload",
+                                "download",
+                                "transferEnable",
+                                "expiredAt",
+                                "resetDay",
+                                "deviceLimit",
+                                "allowNewPeriod",
+                                "banned",
+                                "balance",
+                                "commissionBalance",
+                                "commissionPending",
+                                "commissionTotal",
+                                "commissionRate",
+                                "planId",
+                                "planName",
+                                "inviteUrl",
+                                "inviteCodes",
+                                "inviteUserCount",
+                                "id",
+                                "name",
+                                "title",
+                                "content",
+                                "monthPrice",
+                                "tradeNo",
+                                "status",
+                                "totalAmount",
+                                "paidAt",
+                                "checkoutData",
+                                "is_email_verify",
+                                "type",
+                                "value",
+                                "amount",
+                                "recordAt",
+                                "serverRate"})
             object[key] = v;
         EXPECT_NO_THROW({
             accountFromData(object);

@@ -240,9 +240,9 @@ std::optional<QString> firstString(const Json& object)
 QList<QString> inviteCodesFromData(const Json& object)
 {
     OrderedSet<QString> codes;
-    for (const char* key : {"inviteCode", "invite_code", "inviteCodes", "invite_codes", "inviteCodeList",
-                            "invite_code_list", "codes", "code", "newCode", "newInviteCode", "new_invite_code",
-                            "invites", "invite"}) {
+    for (const char* key :
+         {"inviteCode", "invite_code", "inviteCodes", "invite_codes", "inviteCodeList", "invite_code_list", "codes",
+          "code", "newCode", "newInviteCode", "new_invite_code", "invites", "invite"}) {
         if (const Json* value = member(object, key))
             for (const QString& code : extractInviteCodes(*value))
                 codes.insert(code);

@@ -86,12 +86,9 @@ struct GatewaySubscription {
     static constexpr auto fields()
     {
         using namespace gateway;
-        return std::tuple{TOVRA_FIELD(email).reader(nullableText),
-                          TOVRA_FIELD(upload).reader(asInt),
-                          TOVRA_FIELD(download).reader(asInt),
-                          TOVRA_FIELD(transferEnable).reader(asInt),
-                          TOVRA_FIELD(expiredAt).reader(nullableInt),
-                          TOVRA_FIELD(resetDay).reader(nullableInt),
+        return std::tuple{TOVRA_FIELD(email).reader(nullableText),     TOVRA_FIELD(upload).reader(asInt),
+                          TOVRA_FIELD(download).reader(asInt),         TOVRA_FIELD(transferEnable).reader(asInt),
+                          TOVRA_FIELD(expiredAt).reader(nullableInt),  TOVRA_FIELD(resetDay).reader(nullableInt),
                           TOVRA_FIELD(deviceLimit).reader(nullableInt)};
     }
 };
@@ -230,14 +227,10 @@ struct GatewayOrder {
     static constexpr auto fields()
     {
         using namespace gateway;
-        return std::tuple{TOVRA_FIELD(tradeNo).reader(nullableText),
-                          TOVRA_FIELD(status).reader(nullableText),
-                          TOVRA_FIELD(planName).reader(nullableText),
-                          TOVRA_FIELD(period).reader(nullableText),
-                          TOVRA_FIELD(totalAmount).reader(nullableNum),
-                          TOVRA_FIELD(paidAt).reader(nullableInt),
-                          TOVRA_FIELD(checkoutType).reader(nullableInt),
-                          TOVRA_FIELD(checkoutData),
+        return std::tuple{TOVRA_FIELD(tradeNo).reader(nullableText),     TOVRA_FIELD(status).reader(nullableText),
+                          TOVRA_FIELD(planName).reader(nullableText),    TOVRA_FIELD(period).reader(nullableText),
+                          TOVRA_FIELD(totalAmount).reader(nullableNum),  TOVRA_FIELD(paidAt).reader(nullableInt),
+                          TOVRA_FIELD(checkoutType).reader(nullableInt), TOVRA_FIELD(checkoutData),
                           TOVRA_FIELD(paymentUrl).reader(nullableText)};
     }
 };
@@ -331,9 +324,9 @@ struct GatewayNotice {
     static constexpr auto fields()
     {
         using namespace gateway;
-        return std::tuple{TOVRA_FIELD(id).reader(textForm),         TOVRA_FIELD(title).reader(textForm),
-                          TOVRA_FIELD(content).reader(textForm),    TOVRA_FIELD(imageUrl).reader(nullableText),
-                          TOVRA_FIELD(url).reader(nullableText),    TOVRA_FIELD(createdAt).reader(nullableInt)};
+        return std::tuple{TOVRA_FIELD(id).reader(textForm),      TOVRA_FIELD(title).reader(textForm),
+                          TOVRA_FIELD(content).reader(textForm), TOVRA_FIELD(imageUrl).reader(nullableText),
+                          TOVRA_FIELD(url).reader(nullableText), TOVRA_FIELD(createdAt).reader(nullableInt)};
     }
 
     // Worth showing: it has an id and some content.
