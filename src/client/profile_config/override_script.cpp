@@ -79,6 +79,10 @@ public:
         if (v.isArray()) {
             Json out = Json::array();
             const quint32 length = v.property(u"length"_s).toUInt();
+            // Every element is a node: a longer array cannot fit, so it fails
+            // now rather than after walking billions of holes.
+            if (length > maxNodes - nodes_)
+                throw ConfigTypeError(u"The override script returned a value that is too large"_s);
             for (quint32 i = 0; i < length; ++i)
                 out.push_back(convert(v.property(i), depth + 1));
             return out;
