@@ -12,6 +12,7 @@
 #include "support/fake_protected_storage.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <yaml-cpp/yaml.h>
 
@@ -42,13 +43,13 @@ protected:
         Config config;
         config.currentProfileId = current;
         config.patchClashConfig.mixedPort = 7899;
-        cells = createStateContainer(AppState{}, config,
-                                     {CellOverride::value(preferencesProvider(), &noPreferences),
-                                      CellOverride::value(coreControllerProvider(), controller.get()),
-                                      CellOverride::value(databaseProvider(), db.get()),
-                                      CellOverride::value(profilesProvider(),
-                                                          QList<Profile>{profile(1, u"Work"_s),
-                                                                         profile(5, u"tovra(2)"_s)})});
+        cells =
+            createStateContainer(AppState{}, config,
+                                 {CellOverride::value(preferencesProvider(), &noPreferences),
+                                  CellOverride::value(coreControllerProvider(), controller.get()),
+                                  CellOverride::value(databaseProvider(), db.get()),
+                                  CellOverride::value(profilesProvider(), QList<Profile>{profile(1, u"Work"_s),
+                                                                                         profile(5, u"tovra(2)"_s)})});
         globalState().setContainer(cells.get());
         globalState().setStatusQueue(&queue);
         globalState().lastConfigMd5.reset();
@@ -213,4 +214,52 @@ TEST_F(SetupActionTest, TheCoresReplyDecidesSuccess)
         EXPECT_EQ(sentConfigs().size(), c.accepted ? 1 : 2);
         end();
     }
+}
+
+TEST_F(SetupActionTest, UpdateConfigCallsWithin600MsSendOnce)
+{
+    make(1);
+    SetupAction& setup = cells->notifier(setupActionProvider());
+    setup.updateConfigDebounce();
+    QTest::qWait(300);
+    setup.updateConfigDebounce();
+    QTest::qWait(200);
+    EXPECT_FALSE(methods().contains(u"updateConfig"_s)); // 600 ms of quiet not yet over
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"updateConfig"_s); }, 3000));
+    QTest::qWait(700);
+    int sent = 0;
+    for (const auto& line : recordedRequests()) {
+        const Json request = Json::parse(line.toStdString());
+        if (request["method"] != "updateConfig")
+            continue;
+        ++sent;
+        EXPECT_FALSE(Json::parse(request["data"].get<std::string>())["tun"]["enable"].get<bool>());
+    }
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(queue.shown.isEmpty());
+}
+
+TEST_F(SetupActionTest, FullSetupWaitsForStartUpThenForcesAFreshStart)
+{
+    make(1);
+    apply(false);
+    ASSERT_EQ(sentConfigs().size(), 1);
+    cells->set(delayDataSourceProvider(), DelayMap{{u"https://t"_s, {{u"hk-1"_s, 80}}}});
+    cells->set(requestsProvider(), FixedList<TrackerInfo>(1000, {TrackerInfo{}}));
+    SetupAction& setup = cells->notifier(setupActionProvider());
+
+    setup.fullSetup(); // before start-up has finished: nothing
+    QTest::qWait(300);
+    EXPECT_EQ(sentConfigs().size(), 1);
+    EXPECT_FALSE(cells->read(delayDataSourceProvider()).isEmpty());
+
+    cells->set(initProvider(), true);
+    setup.fullSetup();
+    EXPECT_TRUE(cells->read(delayDataSourceProvider()).isEmpty());
+    EXPECT_TRUE(cells->read(requestsProvider()).list().isEmpty());
+    EXPECT_EQ(cells->read(requestsProvider()).maxLength(), 500);
+    EXPECT_EQ(cells->read(logsProvider()).maxLength(), 500);
+    // The same configuration, sent again all the same.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sentConfigs().size() == 2; }, 5000));
+    EXPECT_TRUE(queue.shown.isEmpty());
 }

@@ -112,18 +112,64 @@ void SetupAction::applyProfileDebounce(bool force)
 {
     QPointer<QObject> alive(context());
     debouncer().call(FunctionTag::applyProfile, [this, alive, force] {
-        if (!alive)
-            return;
-        [](SetupAction* self, QPointer<QObject> alive, bool force) -> QCoro::Task<void> {
-            try {
-                auto apply = self->applyProfile(force, true);
-                co_await std::move(apply);
-            } catch (...) {
-                if (alive)
-                    commonPrint().log(u"applyProfile ===> "_s + errorText(std::current_exception()), LogLevel::warning);
-            }
-        }(this, alive, force);
+        if (alive)
+            startApplyProfile(force);
     });
+}
+
+void SetupAction::startApplyProfile(bool force)
+{
+    // Nobody awaits this set-up: its failure is logged here.
+    [](SetupAction* self, QPointer<QObject> alive, bool force) -> QCoro::Task<void> {
+        try {
+            auto apply = self->applyProfile(force, true);
+            co_await std::move(apply);
+        } catch (...) {
+            if (alive)
+                commonPrint().log(u"applyProfile ===> "_s + errorText(std::current_exception()), LogLevel::warning);
+        }
+    }(this, QPointer<QObject>(context()), force);
+}
+
+QCoro::Task<void> SetupAction::updateConfigNow()
+{
+    auto updating = globalState().safeRun([this]() -> QCoro::Task<void> { return sendUpdateConfig(); });
+    co_await std::move(updating);
+}
+
+QCoro::Task<void> SetupAction::sendUpdateConfig()
+{
+    QPointer<QObject> alive(context());
+    const auto tunHold = container().hold(realTunEnableProvider());
+    UpdateParams params = container().read(updateParamsProvider());
+    auto admitting = requestAdmin(params.tun.enable);
+    const AdminResult admin = co_await std::move(admitting);
+    if (!alive || !admin.ok)
+        co_return;
+    params.tun.enable = container().read(realTunEnableProvider());
+    auto updating = core().updateConfig(std::move(params));
+    const QString reply = co_await std::move(updating);
+    if (!reply.isEmpty())
+        throw std::runtime_error(reply.toStdString());
+}
+
+void SetupAction::updateConfigDebounce()
+{
+    QPointer<QObject> alive(context());
+    debouncer().call(FunctionTag::updateConfig, [this, alive] {
+        if (alive)
+            (void)updateConfigNow();
+    });
+}
+
+void SetupAction::fullSetup()
+{
+    if (!container().read(initProvider()))
+        return;
+    container().set(delayDataSourceProvider(), DelayMap{});
+    startApplyProfile(true);
+    container().set(logsProvider(), FixedList<Log>(500));
+    container().set(requestsProvider(), FixedList<TrackerInfo>(500));
 }
 
 QCoro::Task<SetupAction::AdminResult> SetupAction::requestAdmin(bool wanted)

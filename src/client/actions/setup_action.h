@@ -29,6 +29,16 @@ public:
     // applyProfile (silently) after 600 ms without another call.
     void applyProfileDebounce(bool force = false);
 
+    // Sends the update parameters with "updateConfig"; a failure is shown as a
+    // transient message and never reaches the caller.
+    QCoro::Task<void> updateConfigNow();
+    // updateConfigNow after 600 ms without another call.
+    void updateConfigDebounce();
+    // After a switch of the current profile, once start-up has finished: a
+    // forced, silent set-up (not awaited) with the delays, logs and
+    // connections of the old profile emptied.
+    void fullSetup();
+
     // Decides the TUN state that can really be used and stores it in the real
     // TUN cell; an error tells the caller to give up its set-up.
     struct AdminResult {
@@ -46,6 +56,9 @@ public:
 private:
     CoreController& core();
     QCoro::Task<void> afterApply();
+    QCoro::Task<void> sendUpdateConfig();
+    // A silent applyProfile that nobody awaits; its failure is logged.
+    void startApplyProfile(bool force);
     QCoro::Task<void> setupConfig(bool force, std::function<QCoro::Task<void>()> afterApply, Preload preloadInvoke,
                                   bool silence);
     QCoro::Task<void> sendConfig(QString config, QString md5, Preload preloadInvoke,
