@@ -1,6 +1,348 @@
 #include "actions/setup_action.h"
 
+#include "common/app_path.h"
+#include "common/debouncer.h"
+#include "common/file_ext.h"
+#include "common/print.h"
+#include "common/utils.h"
+#include "core/core_controller.h"
+#include "core/wake_list.h"
+#include "helper/system.h"
+#include "profile_config/override_script.h"
+#include "profile_config/real_profile_task.h"
+#include "profile_config/tovra_chain.h"
+#include "profile_config/tovra_runtime_config.h"
+#include "profiles/profile_file.h"
+#include "providers/app_state_cells.h"
+#include "providers/config_read_cells.h"
+#include "providers/database_cells.h"
+#include "providers/derived_cells.h"
+#include "providers/global_state.h"
+#include "providers/service_cells.h"
+#include "providers/settings_cells.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
 namespace tovra {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString resyncText = u"节点配置需要重新同步，请刷新节点或重新登录"_s;
+
+// The set-up state comes from the database; a query that never settles must
+// not hold the set-up forever.
+constexpr std::chrono::milliseconds setupStateLimit = 30s;
+
+class SetupGone : public std::runtime_error {
+public:
+    SetupGone() : std::runtime_error("the state of the run ended during the set-up") {}
+};
+
+// The data of an asynchronously loaded cell once it has settled; its error
+// is raised.
+template <class T, class N>
+QCoro::Task<T> settled(StateContainer& cells, CellDef<N> def, std::chrono::milliseconds limit)
+{
+    QPointer<QObject> alive(&cells);
+    QObject owner;
+    WakeList wake;
+    cells.listen(def, &owner, [&wake](const AsyncValue<T>& v) {
+        if (v.state != AsyncState::loading)
+            wake.wakeAll();
+    });
+    if (cells.read(def).state == AsyncState::loading)
+        co_await wake.wait(limit);
+    if (!alive)
+        throw SetupGone();
+    const AsyncValue<T> v = cells.read(def);
+    if (v.state == AsyncState::error)
+        std::rethrow_exception(v.error);
+    if (v.state == AsyncState::loading || !v.value)
+        throw std::runtime_error("the profile's set-up state did not load in time");
+    co_return *v.value;
+}
+
+// "" and a text ending in "is empty" are the core's ways of saying it took
+// the configuration.
+bool setupAccepted(const QString& reply) { return reply.isEmpty() || reply.endsWith(u"is empty"_s); }
+
+// Takes the MD5 back from the global state unless the send was accepted (and
+// unless a later send has replaced it meanwhile).
+struct SentMd5Guard {
+    QString md5;
+    bool accepted = false;
+    ~SentMd5Guard()
+    {
+        if (!accepted && globalState().lastConfigMd5 == md5)
+            globalState().lastConfigMd5.reset();
+    }
+};
+
+} // namespace
+
+CoreController& SetupAction::core() { return *container().read(coreControllerProvider()); }
+
+SetupParams SetupAction::setupParams()
+{
+    SetupParams p;
+    p.selectedMap = container().read(selectedMapProvider());
+    p.testUrl = container().read(appSettingProvider()).testUrl;
+    return p;
+}
+
+QCoro::Task<void> SetupAction::applyProfile(bool force, bool silence, Preload preloadInvoke)
+{
+    auto setup = setupConfig(
+        force, [this] { return afterApply(); }, std::move(preloadInvoke), silence);
+    co_await std::move(setup);
+}
+
+QCoro::Task<void> SetupAction::afterApply()
+{
+    // The groups follow once the proxies action refreshes them here.
+    auto sync = container().notifier(providersProvider()).syncProviders();
+    co_await std::move(sync);
+}
+
+void SetupAction::applyProfileDebounce(bool force)
+{
+    QPointer<QObject> alive(context());
+    debouncer().call(FunctionTag::applyProfile, [this, alive, force] {
+        if (alive)
+            startApplyProfile(force);
+    });
+}
+
+void SetupAction::startApplyProfile(bool force)
+{
+    // Nobody awaits this set-up: its failure is logged here.
+    [](SetupAction* self, QPointer<QObject> alive, bool force) -> QCoro::Task<void> {
+        try {
+            auto apply = self->applyProfile(force, true);
+            co_await std::move(apply);
+        } catch (...) {
+            if (alive)
+                commonPrint().log(u"applyProfile ===> "_s + errorText(std::current_exception()), LogLevel::warning);
+        }
+    }(this, QPointer<QObject>(context()), force);
+}
+
+QCoro::Task<void> SetupAction::updateConfigNow()
+{
+    auto updating = globalState().safeRun([this]() -> QCoro::Task<void> { return sendUpdateConfig(); });
+    co_await std::move(updating);
+}
+
+QCoro::Task<void> SetupAction::sendUpdateConfig()
+{
+    QPointer<QObject> alive(context());
+    const auto tunHold = container().hold(realTunEnableProvider());
+    UpdateParams params = container().read(updateParamsProvider());
+    auto admitting = requestAdmin(params.tun.enable);
+    const AdminResult admin = co_await std::move(admitting);
+    if (!alive || !admin.ok)
+        co_return;
+    params.tun.enable = container().read(realTunEnableProvider());
+    auto updating = core().updateConfig(std::move(params));
+    const QString reply = co_await std::move(updating);
+    if (!reply.isEmpty())
+        throw std::runtime_error(reply.toStdString());
+}
+
+void SetupAction::updateConfigDebounce()
+{
+    QPointer<QObject> alive(context());
+    debouncer().call(FunctionTag::updateConfig, [this, alive] {
+        if (alive)
+            (void)updateConfigNow();
+    });
+}
+
+void SetupAction::fullSetup()
+{
+    if (!container().read(initProvider()))
+        return;
+    container().set(delayDataSourceProvider(), DelayMap{});
+    startApplyProfile(true);
+    container().set(logsProvider(), FixedList<Log>(500));
+    container().set(requestsProvider(), FixedList<TrackerInfo>(500));
+}
+
+QCoro::Task<SetupAction::AdminResult> SetupAction::requestAdmin(bool wanted)
+{
+    QPointer<QObject> alive(context());
+    const bool real = container().read(realTunEnableProvider());
+    if (wanted && !real) {
+        auto check = system().checkIsAdmin();
+        const bool running = co_await std::move(check);
+        if (!alive)
+            throw SetupGone();
+        if (running) {
+            container().set(realTunEnableProvider(), true);
+            co_return AdminResult{true, true};
+        }
+        auto authorize = system().authorizeCore();
+        const AuthorizeCode code = co_await std::move(authorize);
+        if (!alive)
+            throw SetupGone();
+        if (code == AuthorizeCode::success) {
+            container().set(realTunEnableProvider(), true);
+            // The core restart that brings the profile back through the
+            // helper service belongs to the core action.
+            co_return AdminResult{false, false};
+        }
+        if (code == AuthorizeCode::error)
+            wanted = false;
+    }
+    container().set(realTunEnableProvider(), wanted);
+    co_return AdminResult{true, wanted};
+}
+
+QCoro::Task<void> SetupAction::setupConfig(bool force, std::function<QCoro::Task<void>()> afterApply,
+                                           Preload preloadInvoke, bool silence)
+{
+    QPointer<QObject> alive(context());
+    // The TUN state requestAdmin writes must still be there when it is read.
+    const auto tunHold = container().hold(realTunEnableProvider());
+
+    std::optional<Profile> profile = container().read(currentProfileProvider());
+    if (!tovraRuntimeConfig().hasTovraRuntimeConfig(profile)) {
+        if (!silence)
+            globalState().showNotifier(resyncText);
+        co_return;
+    }
+    if (profile && !isTovraRuntimeProfile(profile)) {
+        auto download = ProfileExtension::checkAndUpdateAndCopy(*profile);
+        const std::optional<Profile> updated = co_await std::move(download);
+        if (!alive)
+            co_return;
+        if (updated) {
+            profile = updated;
+            (void)container().notifier(profilesProvider()).put(*updated);
+        }
+    }
+    commonPrint().log(u"setup ===> "_s + (profile ? QString::number(profile->id) : u"null"_s));
+
+    PatchClashConfig overrides = container().read(patchClashConfigProvider());
+    auto admitting = requestAdmin(overrides.tun.enable);
+    const AdminResult admin = co_await std::move(admitting);
+    if (!alive || !admin.ok)
+        co_return;
+    overrides.tun.enable = container().read(realTunEnableProvider());
+
+    const std::optional<qint64> id = profile ? std::optional<qint64>(profile->id) : std::nullopt;
+    auto reading = settled<SetupState>(container(), setupStateProvider()(id), setupStateLimit);
+    SetupState state = co_await std::move(reading);
+    if (!alive)
+        co_return;
+    auto building = getProfile(std::move(overrides), std::move(state));
+    const std::pair<QString, QString> built = co_await std::move(building);
+    if (!alive)
+        co_return;
+    if (!force && globalState().lastConfigMd5 == built.second)
+        co_return;
+
+    const std::optional<LoadingTag> tag = silence ? std::nullopt : std::optional<LoadingTag>(LoadingTag::proxies);
+    auto sending = globalState().loadingRun([this, config = built.first, md5 = built.second, preloadInvoke,
+                                             afterApply] { return sendConfig(config, md5, preloadInvoke, afterApply); },
+                                            tag, true);
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> SetupAction::sendConfig(QString config, QString md5, Preload preloadInvoke,
+                                          std::function<QCoro::Task<void>()> afterApply)
+{
+    QPointer<QObject> alive(context());
+    // The real configuration stays in memory: the file the core's folder
+    // holds is only ever the placeholder.
+    safeWriteAsString(appPath().configFilePath(), tovraRuntimePlaceholder);
+    globalState().lastConfigMd5 = md5;
+    // Until the core has taken it, the core may still hold the previous
+    // configuration: a failed send lets the next unforced apply send this
+    // one again.
+    SentMd5Guard guard{md5};
+    auto setup = core().setupConfig(std::move(config), setupParams(), std::move(preloadInvoke));
+    const QString reply = co_await std::move(setup);
+    if (!setupAccepted(reply))
+        throw std::runtime_error(reply.toStdString());
+    guard.accepted = true;
+    if (!alive)
+        co_return;
+    container().notifier(checkIpNumProvider()).add();
+    auto after = afterApply();
+    co_await std::move(after);
+}
+
+QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfig overrides, SetupState state)
+{
+    if (!state.profileId)
+        co_return std::pair<QString, QString>{};
+    QPointer<QObject> alive(context());
+    const std::optional<Profile> profile =
+        ProfilesExt::getProfile(container().read(profilesProvider()), state.profileId);
+    const QString defaultUA = userAgentForVersion(globalState().packageInfo.version);
+    const bool appendSystemDns = container().read(networkSettingProvider()).appendSystemDns;
+    const bool overrideDns = container().read(overrideDnsProvider());
+
+    Json raw;
+    if (isTovraRuntimeProfile(profile)) {
+        const std::optional<QString> text = tovraRuntimeConfig().getTovraRuntimeConfig(state.profileId);
+        if (!text)
+            throw std::runtime_error(resyncText.toStdString());
+        auto reading = core().getConfigFromData(*text);
+        raw = co_await std::move(reading);
+    } else {
+        auto reading = core().getConfig(QString::number(*state.profileId));
+        raw = co_await std::move(reading);
+    }
+    if (!alive)
+        throw SetupGone();
+
+    QString script;
+    QList<Rule> addedRules;
+    QList<Rule> rules;
+    QList<ProxyGroup> proxyGroups;
+    switch (state.overwriteType) {
+    case OverwriteType::script:
+        if (state.script)
+            script = scriptContent(*state.script).value_or(QString());
+        break;
+    case OverwriteType::standard:
+        addedRules = state.addedRules;
+        break;
+    case OverwriteType::custom:
+        proxyGroups = state.proxyGroups;
+        rules = state.rules;
+        break;
+    }
+    overrides.tun = getRealTun(overrides.tun, container().read(networkSettingProvider()).routeMode);
+    if (!script.isEmpty()) {
+        auto evaluating = handleEvaluate(script, raw);
+        raw = co_await std::move(evaluating);
+        if (!alive)
+            throw SetupGone();
+    }
+    applyTovraChainToRawConfig(raw, loadTovraChainSettings());
+
+    MakeRealProfileState build;
+    build.profilesPath = appPath().profilesPath();
+    build.profileId = *state.profileId;
+    build.rawConfig = std::move(raw);
+    build.realPatchConfig = std::move(overrides);
+    build.overrideDns = overrideDns;
+    build.appendSystemDns = appendSystemDns;
+    build.proxyGroups = std::move(proxyGroups);
+    build.rules = std::move(rules);
+    build.addedRules = std::move(addedRules);
+    build.defaultUA = defaultUA;
+    auto making = makeRealProfileTask(std::move(build));
+    RealProfile real = co_await std::move(making);
+    co_return std::pair<QString, QString>{std::move(real.config), std::move(real.md5)};
+}
 
 const CellDef<SetupAction>& setupActionProvider()
 {

@@ -24,6 +24,7 @@
 //                            event right after connecting
 //   TOVRA_FAKE_CORE_VALIDATE the answer to "validateConfig" and
 //                            "validateConfigFromData" (unset: "", accepted)
+//   TOVRA_FAKE_CORE_SETUP    the answer to "setupConfig" (unset: "", accepted)
 #include <dirent.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -169,7 +170,9 @@ Json answer(const std::string& method, const Json& data, bool& initialised)
         return true;
     if (method == "validateConfig" || method == "validateConfigFromData")
         return env("TOVRA_FAKE_CORE_VALIDATE");
-    return ""; // setupConfig, updateConfig, changeProxy...: accepted
+    if (method == "setupConfig")
+        return env("TOVRA_FAKE_CORE_SETUP");
+    return ""; // updateConfig, changeProxy...: accepted
 }
 
 int serve(const char* arg, const std::string& scenario)
