@@ -83,7 +83,6 @@ AppPath AppPath::fromPlatform()
         qWarning().noquote() << "AppPath: no private scratch folder; scratch files go to the home directory";
         temp = home;
     }
-    removeEarlierScratchFiles(temp);
     return AppPath(std::move(home), std::move(temp), QCoreApplication::applicationDirPath());
 }
 

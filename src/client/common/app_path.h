@@ -29,9 +29,10 @@ public:
     QString configFilePath() const;
     QString sharedPreferencesPath() const;
     QString lockFilePath() const;
-    // The private scratch folder. Its first use in a run (fromPlatform counts)
-    // removes the scratch files that earlier runs left there: a run killed
-    // in the middle of a download leaves a whole profile behind.
+    // The private scratch folder. Its first use in a run removes the scratch
+    // files that earlier runs left there: a run killed in the middle of a
+    // download leaves a whole profile behind. (Not at start-up: a second
+    // launch, which ends at once, must not take a running client's files.)
     QString tempDirPath() const;
     // A new name in the scratch folder on every call.
     QString tempFilePath() const;
