@@ -9,6 +9,7 @@
 #include "support/fake_protected_storage.h"
 #include "support/run_task.h"
 #include "support/test_tls.h"
+#include "qt_benchmark_main.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -164,10 +165,5 @@ BENCHMARK(BM_PlainHttpsGets)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    setupHolder().reset();
-    return 0;
+    return runBenchmarksInQtApplication(argc, argv, [] { setupHolder().reset(); });
 }

@@ -2,6 +2,7 @@
 // listeners, beside the same copy-and-append on a bare bounded list: what
 // the cell adds to the copy every append costs anyway.
 #include "providers/app_state_cells.h"
+#include "qt_benchmark_main.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -61,11 +62,4 @@ BENCHMARK(BM_BareFixedListCopyAndAdd)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksInQtApplication(argc, argv); }
