@@ -246,7 +246,7 @@ std::optional<GatewayClientConfig> GatewayClient::cachedClientConfig() const
         if (!text || text->isEmpty())
             return std::nullopt;
         const QByteArray bytes = text->toUtf8();
-        if (!jsonDepthWithin(bytes, maxGatewayJsonDepth))
+        if (!jsonShapeWithin(bytes, maxGatewayJsonDepth))
             return std::nullopt;
         const Json object = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         if (!object.is_object())

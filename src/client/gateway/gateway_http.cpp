@@ -12,14 +12,17 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-bool jsonDepthWithin(const QByteArray& bytes, int maxDepth)
+bool jsonShapeWithin(const QByteArray& bytes, int maxDepth, qint64 maxKeyComparisons)
 {
-    int depth = 0;
+    // Per open container: the keys of an object so far, -1 for a list.
+    std::vector<qint64> keys;
+    qint64 comparisons = 0;
     bool inString = false;
     bool escaped = false;
     for (const char c : bytes) {
@@ -33,10 +36,17 @@ bool jsonDepthWithin(const QByteArray& bytes, int maxDepth)
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
+            if (qsizetype(keys.size()) >= maxDepth)
                 return false;
+            keys.push_back(c == '{' ? 0 : -1);
         } else if (c == ']' || c == '}') {
-            --depth;
+            if (!keys.empty())
+                keys.pop_back();
+        } else if (c == ':' && !keys.empty() && keys.back() >= 0) {
+            // Each new key is compared with every key of its object before it.
+            comparisons += keys.back()++;
+            if (comparisons > maxKeyComparisons)
+                return false;
         }
     }
     return true;
@@ -57,7 +67,7 @@ decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const s
     if (bytes.isEmpty())
         return std::monostate{};
     if (contentType && contentType->contains(u"json"_s, Qt::CaseInsensitive)
-        && jsonDepthWithin(bytes, maxGatewayJsonDepth)) {
+        && jsonShapeWithin(bytes, maxGatewayJsonDepth)) {
         Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         if (!json.is_discarded())
             return json;
