@@ -86,7 +86,8 @@ public:
     // A longer answer is a failure: no IP service sends more than a few
     // hundred bytes.
     static constexpr qint64 maxIpAnswerBytes = 64 * 1024;
-    QCoro::Task<Result<IpInfo>> checkIp(std::shared_ptr<CancelToken> token);
+    // Virtual so that a test can script the answers of its users.
+    virtual QCoro::Task<Result<IpInfo>> checkIp(std::shared_ptr<CancelToken> token);
     // The services the IP check asks (the build's own table by default).
     void setIpServices(QList<IpService> services);
 
