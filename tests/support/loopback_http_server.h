@@ -13,8 +13,10 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +33,7 @@ public:
         QByteArray contentType = "text/plain; charset=utf-8";
         bool silent = false; // accept, read, never answer
         Headers headers = {};
+        std::chrono::milliseconds delay{0}; // wait this long before answering
     };
 
     struct Request {
@@ -57,8 +60,10 @@ public:
         connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket* socket = server_->nextPendingConnection()) {
                 socket->setParent(this);
+                open_ += 1;
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
                 connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    open_ -= 1;
                     buffers_.remove(socket);
                     socket->deleteLater();
                 });
@@ -83,6 +88,8 @@ public:
     }
 
     const QList<Request>& requests() const { return requests_; }
+    // Connections accepted and not yet closed (by either side).
+    int openConnections() const { return open_; }
 
 private:
     void onData(QTcpSocket* socket)
@@ -115,6 +122,17 @@ private:
         const Answer a = answers_.value(request.path, fallback_.value_or(Answer{404, "not found"}));
         if (a.silent)
             return;
+        if (a.delay.count() > 0) {
+            // The socket is the timer's context: a client that gave up meanwhile
+            // gets nothing.
+            QTimer::singleShot(a.delay, socket, [socket, a] { send(socket, a); });
+            return;
+        }
+        send(socket, a);
+    }
+
+    static void send(QTcpSocket* socket, const Answer& a)
+    {
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\n";
         if (!a.contentType.isEmpty())
             reply += "Content-Type: " + a.contentType + "\r\n";
@@ -130,6 +148,7 @@ private:
     std::optional<Answer> fallback_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QList<Request> requests_;
+    int open_ = 0;
 };
 
 } // namespace tovra::test

@@ -46,4 +46,22 @@ inline QSslConfiguration testTlsServerConfiguration()
     return config;
 }
 
+// While it lives, clients made meanwhile trust testTlsCertificate() (it is
+// added to the process's default TLS configuration).
+class TrustTestCertificate {
+public:
+    TrustTestCertificate() : previous_(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = previous_;
+        trusting.addCaCertificate(testTlsCertificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustTestCertificate() { QSslConfiguration::setDefaultConfiguration(previous_); }
+    TrustTestCertificate(const TrustTestCertificate&) = delete;
+    TrustTestCertificate& operator=(const TrustTestCertificate&) = delete;
+
+private:
+    QSslConfiguration previous_;
+};
+
 } // namespace tovra::test

@@ -18,6 +18,7 @@
 #include "providers/database_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/global_state.h"
+#include "providers/network_detection.h"
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 
@@ -348,6 +349,13 @@ const CellDef<SetupAction>& setupActionProvider()
 {
     static const CellDef<SetupAction> def = actionCell<SetupAction>("setupActionProvider");
     return def;
+}
+
+void SetupAction::tryCheckIp()
+{
+    const NetworkDetectionState detection = container().read(networkDetectionProvider());
+    if (!detection.ipInfo && !detection.isLoading)
+        container().notifier(checkIpNumProvider()).add();
 }
 
 } // namespace tovra

@@ -63,6 +63,11 @@ private:
                                   bool silence);
     QCoro::Task<void> sendConfig(QString config, QString md5, Preload preloadInvoke,
                                  std::function<QCoro::Task<void>()> afterApply);
+
+public:
+    // Asks for a public-IP check (raises CheckIpNum) when no IP is known and
+    // no check is running.
+    void tryCheckIp();
 };
 
 const CellDef<SetupAction>& setupActionProvider();

@@ -6,6 +6,7 @@
 #include "models/brightness.h"
 #include "models/group.h"
 #include "models/ip_info.h"
+#include "models/type_name.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,11 @@ namespace tovra {
 template <>
 struct JsonCodec<IpInfo> {
     static QString show(const IpInfo& v) { return toString(v); }
+};
+
+template <>
+struct detail::TypeName<IpInfo> {
+    static QString get() { return u"IpInfo"_s; }
 };
 
 // The proxy groups shown for the current outbound mode.

@@ -92,9 +92,12 @@ QString urlForLog(const QUrl& url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
-Request::Request(QObject* parent) : QObject(parent), downloads_(new QNetworkAccessManager(this))
+Request::Request(QObject* parent)
+    : QObject(parent), downloads_(new QNetworkAccessManager(this)), client_(new QNetworkAccessManager(this)),
+      ipServices_(builtInIpServices())
 {
     downloads_->setProxyFactory(new ProxyChoiceFactory);
+    client_->setProxyFactory(new ProxyChoiceFactory);
 }
 
 void Request::setUserAgentSource(std::function<QString()> source) { userAgentSource_ = std::move(source); }

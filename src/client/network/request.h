@@ -1,6 +1,13 @@
 #pragma once
 // The client's HTTP client for what is not a call of the service's gateway:
-// here, downloads of profile files.
+// downloads of profile files and the public-IP check.
+
+// moc cannot read the enumeration macros; it does not need these.
+#ifndef Q_MOC_RUN
+#include "models/ip_info.h"
+#include "models/result.h"
+#include "network/ip_service.h"
+#endif
 
 #include <QByteArray>
 #include <QList>
@@ -10,13 +17,17 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
 
 namespace tovra {
+
+class CancelToken;
 
 // A whole HTTP answer: status, headers and body.
 struct HttpFileResponse {
@@ -65,11 +76,29 @@ public:
     // whole answer with status 200-299, else a RequestException.
     QCoro::Task<HttpFileResponse> getFileResponseForUrl(QString url);
 
+    // The public IP of the current exit: every IP service is asked at once
+    // (through the process-wide proxy choice, each within ipCheckLimit) and
+    // the first usable answer wins; the requests still running are then
+    // stopped and the token is cancelled. Never throws: success with the
+    // answer, success without data when every service failed, or the error
+    // "cancelled" when the token was cancelled first.
+    static constexpr std::chrono::milliseconds ipCheckLimit{10000};
+    // A longer answer is a failure: no IP service sends more than a few
+    // hundred bytes.
+    static constexpr qint64 maxIpAnswerBytes = 64 * 1024;
+    // Virtual so that a test can script the answers of its users.
+    virtual QCoro::Task<Result<IpInfo>> checkIp(std::shared_ptr<CancelToken> token);
+    // The services the IP check asks (the build's own table by default).
+    void setIpServices(QList<IpService> services);
+
 private:
     QString userAgent() const;
 
     QNetworkAccessManager* downloads_;
     std::function<QString()> userAgentSource_;
+    // Client A: the IP check's requests carry the client's user agent.
+    QNetworkAccessManager* client_;
+    QList<IpService> ipServices_;
 };
 
 Request& request();

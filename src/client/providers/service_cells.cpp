@@ -1,6 +1,7 @@
 #include "providers/service_cells.h"
 
 #include "core/core_controller.h"
+#include "network/request.h"
 #include "platform/desktop/colour_source.h"
 #include "platform/desktop/frame_hook.h"
 #include "preferences/preferences.h"
@@ -32,6 +33,13 @@ const ComputedCellDef<platform::ColourSource*>& colourSourceProvider()
 {
     static const ComputedCellDef<platform::ColourSource*> def{"colourSourceProvider", CellLifetime::kept,
                                                               [](CellRef&) { return &platform::qtColourSource(); }};
+    return def;
+}
+
+const ComputedCellDef<Request*>& requestClientProvider()
+{
+    static const ComputedCellDef<Request*> def{"requestClientProvider", CellLifetime::kept,
+                                               [](CellRef&) { return &request(); }};
     return def;
 }
 

@@ -8,6 +8,7 @@ namespace tovra {
 
 class CoreController;
 class Preferences;
+class Request;
 namespace platform {
 class ColourSource;
 class FrameHook;
@@ -17,5 +18,7 @@ const ComputedCellDef<CoreController*>& coreControllerProvider();
 const ComputedCellDef<Preferences*>& preferencesProvider();
 const ComputedCellDef<platform::FrameHook*>& frameHookProvider();
 const ComputedCellDef<platform::ColourSource*>& colourSourceProvider();
+// The client's HTTP client for what is not a gateway call (the IP check).
+const ComputedCellDef<Request*>& requestClientProvider();
 
 } // namespace tovra

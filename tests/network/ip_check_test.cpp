@@ -1,0 +1,264 @@
+// The public-IP check against seven stand-in IP services on loopback.
+#include "common/print.h"
+#include "fakes/ip_services/fake_ip_services.h"
+#include "models/state_snapshots.h"
+#include "network/cancel_token.h"
+#include "network/request.h"
+#include "support/run_task.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace std::chrono_literals;
+using tovra::test::FakeIpServices;
+
+namespace {
+
+// The client's own log lines while it lives.
+class AppLog {
+public:
+    AppLog()
+    {
+        lines().clear();
+        setLogSink(&keep);
+    }
+    ~AppLog() { setLogSink(nullptr); }
+    AppLog(const AppLog&) = delete;
+    AppLog& operator=(const AppLog&) = delete;
+
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    static int count(const QString& prefix)
+    {
+        int n = 0;
+        for (const QString& line : lines())
+            n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+private:
+    static void keep(LogLevel level, const QString& payload) { lines().append(enumQText(level) + u' ' + payload); }
+};
+
+class IpCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { request.setIpServices(services.table()); }
+
+    Result<IpInfo> check(std::shared_ptr<CancelToken> token = std::make_shared<CancelToken>())
+    {
+        return tovra::test::runTask(request.checkIp(std::move(token)));
+    }
+    // No connection to a stand-in is left open: the requests that lost were
+    // stopped, not left to run to their limit.
+    bool allClosed() const
+    {
+        return QTest::qWaitFor([this] { return services.openConnections() == 0; }, 3000);
+    }
+
+    tovra::test::TrustTestCertificate trust;
+    FakeIpServices services;
+    Request request;
+    AppLog log;
+};
+
+const Result<IpInfo> noData{};
+
+QCoro::Task<void> checkInto(Request& request, std::optional<Result<IpInfo>>* out)
+{
+    *out = co_await request.checkIp(std::make_shared<CancelToken>());
+}
+
+} // namespace
+
+TEST_F(IpCheckTest, TheQuickestUsableAnswerWinsAndTheRestAreStopped)
+{
+    services.setAll({.silent = true});
+    services.set(2, {.delay = 50ms});
+    auto token = std::make_shared<CancelToken>();
+    const Result<IpInfo> result = check(token);
+    EXPECT_EQ(result, Result<IpInfo>::success(FakeIpServices::answerOf(2)));
+    EXPECT_EQ(toString(result),
+              "Result<IpInfo>(data: IpInfo(ip: 203.0.113.3, countryCode: DE), type: ResultType.success, message: )");
+    // The check cancels its token once it has a result.
+    EXPECT_TRUE(token->isCancelled());
+    EXPECT_TRUE(allClosed());
+    for (qsizetype i = 0; i < ipServiceCount; ++i) {
+        EXPECT_EQ(services.requests(i), 1) << i;
+    }
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error"_s), 0) << AppLog::lines().join('\n').toStdString();
+}
+
+TEST_F(IpCheckTest, EveryShapeOfTheTableIsRead)
+{
+    for (qsizetype winner = 0; winner < ipServiceCount; ++winner) {
+        services.setAll({.silent = true});
+        services.set(winner, {});
+        EXPECT_EQ(check().data, FakeIpServices::answerOf(winner)) << winner;
+    }
+    // The plain-HTTP service is the fifth.
+    EXPECT_TRUE(services.urls()[FakeIpServices::plainIndex].startsWith(u"http://"_s));
+    EXPECT_EQ(services.urls().filter(u"https://"_s).size(), ipServiceCount - 1);
+}
+
+TEST_F(IpCheckTest, AFirstAnswerWithoutItsCountryLosesToALaterOne)
+{
+    services.setAll({.silent = true});
+    services.set(0, {.withoutCountry = true});
+    services.set(5, {.delay = 200ms});
+    EXPECT_EQ(check(), Result<IpInfo>::success(FakeIpServices::answerOf(5)));
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error invalid json"_s), 1)
+        << AppLog::lines().join('\n').toStdString();
+}
+
+// Seven failures of one kind give success without data; the log says why,
+// and never shows an endpoint's query.
+TEST_F(IpCheckTest, SevenFailuresGiveSuccessWithoutData)
+{
+    struct Case {
+        const char* name;
+        FakeIpServices::Knobs knobs;
+        const char* logged; // the line every failure writes
+    };
+    const Case cases[] = {
+        {"server error", {.status = 500}, "warning [APP] checkIp error status 500: GET "},
+        {"not found", {.status = 404}, "warning [APP] checkIp error status 404: GET "},
+        {"without country", {.withoutCountry = true}, "warning [APP] checkIp error invalid json"},
+        {"not json", {.body = QByteArray("<html>busy</html>")}, "warning [APP] checkIp error invalid json"},
+        {"a list", {.body = QByteArray("[1,2]")}, "warning [APP] checkIp error invalid json"},
+        {"numbers",
+         {.body = QByteArray(R"({"ip":1,"query":2,"cc":3,"country":4,"country_code":5,"countryCode":6})")},
+         "warning [APP] checkIp error invalid json"},
+        {"empty 200", {.body = QByteArray()}, "info [APP] checkIp data empty"},
+        {"no content", {.status = 204, .body = QByteArray()}, "info [APP] checkIp data empty"},
+        {"accepted", {.status = 202}, "info [APP] checkIp data empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppLog::lines().clear();
+        services.setAll(c.knobs);
+        const qsizetype before = services.totalRequests();
+        EXPECT_EQ(check(), noData);
+        EXPECT_EQ(services.totalRequests() - before, ipServiceCount);
+        EXPECT_EQ(AppLog::count(QString::fromUtf8(c.logged)), ipServiceCount)
+            << AppLog::lines().join('\n').toStdString();
+        EXPECT_FALSE(AppLog::lines().join('\n').contains(u"secret"_s));
+    }
+}
+
+TEST_F(IpCheckTest, ServicesThatCannotBeReachedFail)
+{
+    // Nobody listens on these ports.
+    QStringList urls;
+    for (qsizetype i = 0; i < ipServiceCount; ++i) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        urls.append(u"https://127.0.0.1:%1/json?key=secret"_s.arg(probe.serverPort()));
+    }
+    request.setIpServices(ipServiceTable(urls));
+    EXPECT_EQ(check(), noData);
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error ConnectionRefusedError: GET https://127.0.0.1:"_s),
+              ipServiceCount);
+    EXPECT_FALSE(AppLog::lines().join('\n').contains(u"secret"_s));
+}
+
+TEST_F(IpCheckTest, ACancelledTokenGivesCancelledAndStopsTheRequests)
+{
+    services.setAll({.silent = true});
+    auto token = std::make_shared<CancelToken>();
+    QTimer::singleShot(100ms, token.get(), [&] { token->cancel(); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(check(token), Result<IpInfo>::error(u"cancelled"_s));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_TRUE(allClosed());
+    EXPECT_EQ(services.totalRequests(), ipServiceCount);
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error"_s), 0);
+
+    // A token cancelled before the check: nothing is asked.
+    EXPECT_EQ(check(token), Result<IpInfo>::error(u"cancelled"_s));
+    EXPECT_EQ(services.totalRequests(), ipServiceCount);
+}
+
+TEST_F(IpCheckTest, NoServicesFindNoIp)
+{
+    request.setIpServices({});
+    EXPECT_EQ(check(), noData);
+    // A table of the build is seven endpoints or none.
+    EXPECT_TRUE(ipServiceTable({u"https://127.0.0.1/a"_s}).isEmpty());
+}
+
+// Answers an attacker could send: none crashes the check or makes it keep
+// more than a bounded answer; a usable answer still wins.
+TEST_F(IpCheckTest, HostileAnswersFailWithinBounds)
+{
+    QByteArray deepList(30000, '[');
+    deepList += QByteArray(30000, ']');
+    const QByteArray unbalanced(60000, '{');
+    const QByteArray huge = "{\"ip\":\"" + QByteArray(8 * 1024 * 1024, '1') + "\",\"country_code\":\"JP\"}";
+    services.set(0, {.body = huge});
+    services.set(1, {.body = deepList});
+    services.set(2, {.body = unbalanced});
+    services.set(3, {.body = QByteArray("{\"ip\":\"1.2.3.4\",\"cc\":\"J\\ud800P\"")}); // cut short
+    services.set(4, {.body = QByteArray("\0\0\0\xff\xfe", 5)});
+    services.set(5, {.body = QByteArray(Request::maxIpAnswerBytes + 1, ' ')});
+    services.set(6, {.delay = 400ms});
+    EXPECT_EQ(check(), Result<IpInfo>::success(FakeIpServices::answerOf(6)));
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error answer larger than 65536 bytes"_s), 2)
+        << AppLog::lines().join('\n').toStdString();
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error invalid json"_s), 4)
+        << AppLog::lines().join('\n').toStdString();
+}
+
+TEST_F(IpCheckTest, ManyChecksAtOnceEachGetAnAnswer)
+{
+    constexpr int checks = 40;
+    std::vector<std::optional<Result<IpInfo>>> results(checks);
+    std::vector<QCoro::Task<void>> running;
+    for (int i = 0; i < checks; ++i)
+        running.push_back(checkInto(request, &results[static_cast<std::size_t>(i)]));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(results.cbegin(), results.cend(), [](const auto& r) { return r.has_value(); }); },
+        15000));
+    for (const auto& r : results) {
+        ASSERT_TRUE(r->data.has_value());
+        EXPECT_TRUE(r->data->ip.startsWith(u"203.0.113."_s));
+    }
+    EXPECT_TRUE(allClosed());
+}
+
+// Seven services that never answer, one of them trickling its body byte by
+// byte: the check ends at its limit with success and no data.
+TEST_F(IpCheckTest, SilentServicesEndAtTheLimit)
+{
+    services.setAll({.silent = true});
+    QTcpServer trickle;
+    trickle.listen(QHostAddress::LocalHost);
+    QObject::connect(&trickle, &QTcpServer::newConnection, &trickle, [&trickle] {
+        QTcpSocket* socket = trickle.nextPendingConnection();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 60000\r\n\r\n{");
+        auto* drip = new QTimer(socket);
+        QObject::connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+        drip->start(100);
+    });
+    QStringList urls = services.urls();
+    urls[FakeIpServices::plainIndex] = u"http://127.0.0.1:%1/json"_s.arg(trickle.serverPort());
+    request.setIpServices(ipServiceTable(urls));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(check(), noData);
+    EXPECT_GE(elapsed.elapsed(), Request::ipCheckLimit.count() - 50);
+    EXPECT_LT(elapsed.elapsed(), Request::ipCheckLimit.count() + 3000);
+    EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error TimeoutError: GET "_s), ipServiceCount)
+        << AppLog::lines().join('\n').toStdString();
+    EXPECT_TRUE(allClosed());
+}
