@@ -188,8 +188,12 @@ TEST_F(MigrationTest, AVersionOneValueThatCannotBeReadStopsUnlessItIsTheOldLayou
     }
     // The old layout stored under version 1 (text ids) has "proxiesStyle": it
     // migrates.
-    writeFile(prefsPath, storeText({{"version", 1},
-                                    {"config", R"({"proxiesStyle":{"type":"list"},"currentProfileId":"a","rules":[{"id":"a","value":"MATCH,DIRECT"}]})"}}));
+    writeFile(
+        prefsPath,
+        storeText(
+            {{"version", 1},
+             {"config",
+              R"({"proxiesStyle":{"type":"list"},"currentProfileId":"a","rules":[{"id":"a","value":"MATCH,DIRECT"}]})"}}));
     const Config config = migrate();
     EXPECT_EQ(config.proxiesStyleProps.type, ProxiesType::list);
     EXPECT_EQ(count(u"rules"_s), 1);
@@ -339,7 +343,8 @@ TEST_F(MigrationTest, AValueOfTheWrongKindFailsClearlyAndTouchesNothing)
         {R"({"appSetting":3})", "\"appSetting\" is not an object"},
         {R"({"accessControl":[]})", "\"accessControl\" is not an object"},
         {R"({"scriptProps":"none"})", "\"scriptProps\" is not an object"},
-        {R"({"profiles":[{"id":"p","autoUpdateDuration":1,"overwrite":[]}]})", "\"profiles[0].overwrite\" is not an object"},
+        {R"({"profiles":[{"id":"p","autoUpdateDuration":1,"overwrite":[]}]})",
+         "\"profiles[0].overwrite\" is not an object"},
         {R"({"profiles":[{"id":"p","autoUpdateDuration":1,"overwrite":{"standardOverwrite":{"addedRules":[{"id":1}]}}}]})",
          "\"profiles[0].overwrite.standardOverwrite.addedRules[0].id\" is not a text"},
         {R"({"profiles":[{"id":"p","autoUpdateDuration":1,"overwrite":{"scriptOverwrite":true}}]})",

@@ -113,9 +113,9 @@ TEST(OldSettingsTest, OnlyPlainFileNamesNameProfileFiles)
         QString name;
         bool plain;
     } cases[] = {
-        {u""_s, false},   {u"."_s, false},      {u".."_s, false},       {u"/"_s, false},
-        {u"\\"_s, false}, {u"../../x"_s, false}, {u"a\\b"_s, false},    {u"a"_s + QChar(0) + u"b"_s, false},
-        {u"p1"_s, true},  {u"..a"_s, true},     {u"1700000000"_s, true}, {u"名字"_s, true},
+        {u""_s, false},   {u"."_s, false},       {u".."_s, false},        {u"/"_s, false},
+        {u"\\"_s, false}, {u"../../x"_s, false}, {u"a\\b"_s, false},      {u"a"_s + QChar(0) + u"b"_s, false},
+        {u"p1"_s, true},  {u"..a"_s, true},      {u"1700000000"_s, true}, {u"名字"_s, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isPlainFileName(c.name), c.plain) << c.name.toStdString();

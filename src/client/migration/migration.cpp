@@ -175,7 +175,8 @@ QCoro::Task<Config> Migration::migrate(std::optional<Json> settings)
 
 void Migration::keepOldTexts()
 {
-    for (const auto& [key, name] : {std::pair{configKey, configBackupName}, std::pair{clashConfigKey, clashConfigBackupName}}) {
+    for (const auto& [key, name] :
+         {std::pair{configKey, configBackupName}, std::pair{clashConfigKey, clashConfigBackupName}}) {
         std::optional<QString> text;
         try {
             text = store_->getString(key);

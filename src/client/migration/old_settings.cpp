@@ -175,7 +175,7 @@ std::optional<MigrationIds> MigrationIds::fromText(const QString& text)
 bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != u"."_s && name != u".."_s && !name.contains(u'/') && !name.contains(u'\\')
-        && !name.contains(QChar(0));
+           && !name.contains(QChar(0));
 }
 
 OldSettingsConversion convertOldSettings(Json s, MigrationIds& ids)
@@ -222,7 +222,8 @@ OldSettingsConversion convertOldSettings(Json s, MigrationIds& ids)
             if (!id || !id->is_string() || !content || !content->is_string() || !label || !label->is_string())
                 continue;
             const qint64 newId = convert.meet(text(*id));
-            out.files.append({u"scripts/%1.js"_s.arg(newId), QByteArray::fromStdString(content->get<std::string>()), {}});
+            out.files.append(
+                {u"scripts/%1.js"_s.arg(newId), QByteArray::fromStdString(content->get<std::string>()), {}});
             data.scripts.append(Script{newId, text(*label), ids.time});
         }
     }
@@ -249,7 +250,8 @@ OldSettingsConversion convertOldSettings(Json s, MigrationIds& ids)
             const qint64 profileId = convert.meet(oldId);
             entry["id"] = profileId;
             if (Json* overwrite = objectAt(entry, "overwrite", where + ".overwrite")) {
-                if (Json* standard = objectAt(*overwrite, "standardOverwrite", where + ".overwrite.standardOverwrite")) {
+                if (Json* standard =
+                        objectAt(*overwrite, "standardOverwrite", where + ".overwrite.standardOverwrite")) {
                     const std::string standardWhere = where + ".overwrite.standardOverwrite";
                     if (Json* added = arrayAt(*standard, "addedRules", standardWhere + ".addedRules")) {
                         for (std::size_t k = 0; k < added->size(); ++k) {
@@ -261,7 +263,8 @@ OldSettingsConversion convertOldSettings(Json s, MigrationIds& ids)
                     if (Json* disabled = arrayAt(*standard, "disabledRuleIds", standardWhere + ".disabledRuleIds")) {
                         for (const Json& ruleId : *disabled) {
                             if (auto known = convert.known(ruleId))
-                                data.links.append(ProfileRuleLink{profileId, *known, RuleScene::disabled, std::nullopt});
+                                data.links.append(
+                                    ProfileRuleLink{profileId, *known, RuleScene::disabled, std::nullopt});
                         }
                     }
                 }
@@ -278,11 +281,13 @@ OldSettingsConversion convertOldSettings(Json s, MigrationIds& ids)
             // The old id names the file to copy: only a plain file name may,
             // so stored data never reaches outside the profiles folder.
             if (isPlainFileName(oldId))
-                out.files.append({u"profiles/%1.yaml"_s.arg(profileId), std::nullopt, u"profiles/%1.yaml"_s.arg(oldId)});
+                out.files.append(
+                    {u"profiles/%1.yaml"_s.arg(profileId), std::nullopt, u"profiles/%1.yaml"_s.arg(oldId)});
             try {
                 data.profiles.append(fromJson<Profile>(entry));
             } catch (const JsonReadError& e) {
-                throw OldSettingsError("The old settings cannot be migrated: \"" + where + "\" is no profile: " + e.what());
+                throw OldSettingsError("The old settings cannot be migrated: \"" + where
+                                       + "\" is no profile: " + e.what());
             }
         }
     }
