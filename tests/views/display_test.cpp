@@ -36,7 +36,7 @@ TEST(DisplayHelpersTest, SizesFollowHalfTheTextScale)
 TEST(DisplayHelpersTest, ColourVariants)
 {
     const QColor colour(10, 20, 30, 255);
-    const std::pair<Opacity, int> alphas[] = {{Opacity::o0, 0},   {Opacity::o10, 15}, {Opacity::o38, 97},
+    const std::pair<Opacity, int> alphas[] = {{Opacity::o0, 0},    {Opacity::o10, 15},  {Opacity::o38, 97},
                                               {Opacity::o50, 128}, {Opacity::o60, 153}, {Opacity::o80, 204}};
     for (const auto& [level, alpha] : alphas) {
         const QColor c = withOpacity(colour, level);
@@ -102,8 +102,8 @@ TEST(DisplayHelpersTest, MeasuresOncePerThemeBuild)
     EXPECT_TRUE(measure.computeTextIsOverflow(u"tovra tovra tovra"_s, bodyMedium(), 1, one.width() + 1));
     EXPECT_FALSE(measure.computeTextIsOverflow(u"tovra tovra tovra"_s, bodyMedium(), 3, one.width() + 1));
 
-    CommonTheme theme(DisplayScheme{false, QColor(100, 200, 50), std::nullopt, QColor(10, 10, 10), QColor(100, 100, 100),
-                                    QColor(Qt::white), std::nullopt},
+    CommonTheme theme(DisplayScheme{false, QColor(100, 200, 50), std::nullopt, QColor(10, 10, 10),
+                                    QColor(100, 100, 100), QColor(Qt::white), std::nullopt},
                       1.0);
     EXPECT_EQ(theme.darken3PrimaryContainer(), blendDarken(QColor(100, 200, 50), 0.3, false)) << "primary stands in";
     EXPECT_EQ(theme.darken2SecondaryContainer(), blendDarken(QColor(100, 100, 100), 0.2, false));
