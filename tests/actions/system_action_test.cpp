@@ -84,11 +84,12 @@ protected:
         if (withCore) {
             ASSERT_EQ(runTask(controller->preload()), QString());
         }
-        QList<CellOverride> extra{CellOverride::value(preferencesProvider(), prefs.get()),
-                                  CellOverride::value(desktopObjectsProvider(), &objects),
-                                  CellOverride::value(processEndProvider(), ended.end()),
-                                  CellOverride::value(localIpSourceProvider(), LocalIpSource([this] { return localIp; })),
-                                  CellOverride::value(coreControllerProvider(), controller.get())};
+        QList<CellOverride> extra{
+            CellOverride::value(preferencesProvider(), prefs.get()),
+            CellOverride::value(desktopObjectsProvider(), &objects),
+            CellOverride::value(processEndProvider(), ended.end()),
+            CellOverride::value(localIpSourceProvider(), LocalIpSource([this] { return localIp; })),
+            CellOverride::value(coreControllerProvider(), controller.get())};
         cells = createStateContainer(AppState{}, config, extra);
         globalState().setContainer(cells.get());
     }

@@ -42,7 +42,7 @@ const Profile& byLabel(const QList<Profile>& profiles, const QString& label)
 TEST(OldSettingsTest, ConvertsIdsRulesLinksAndScripts)
 {
     MigrationIds ids = freshIds();
-    const OldSettingsConversion out = convertOldSettings(oldSettings(), ids);
+    const OldSettingsConversion out = oldToNow(oldSettings(), ids);
     const MigrationData& data = out.data;
     const auto id = [&](const char* old) { return ids.ids.value(QString::fromLatin1(old)); };
 
@@ -94,12 +94,12 @@ TEST(OldSettingsTest, TheKeptTableGivesTheSameData)
         {"id":"A","autoUpdateDuration":1,"overwrite":{"standardOverwrite":{"disabledRuleIds":["b-rule"]}}},
         {"id":"B","autoUpdateDuration":1,"overwrite":{"standardOverwrite":{"addedRules":[{"id":"b-rule","value":"MATCH,DIRECT"}]}}}]})");
     MigrationIds ids = freshIds();
-    const OldSettingsConversion first = convertOldSettings(s, ids);
+    const OldSettingsConversion first = oldToNow(s, ids);
     ASSERT_EQ(first.data.links.size(), 1);
     MigrationIds kept = *MigrationIds::fromText(ids.toText());
     EXPECT_EQ(kept.ids, ids.ids);
     EXPECT_EQ(kept.time, ids.time);
-    const OldSettingsConversion second = convertOldSettings(s, kept);
+    const OldSettingsConversion second = oldToNow(s, kept);
     EXPECT_EQ(second.data, first.data);
     EXPECT_EQ(kept.ids, ids.ids);
 

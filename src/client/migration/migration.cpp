@@ -59,6 +59,19 @@ struct Converted {
     MigrationIds ids;
 };
 
+// The conversion on a short-lived background worker: the settings are copied
+// to it and the result copied back.
+QCoro::Task<Converted> oldToNowTask(Json settings, MigrationIds ids)
+{
+    auto converting = onWorker<Converted>([s = std::move(settings), table = std::move(ids)]() mutable {
+        Converted out;
+        out.conversion = oldToNow(std::move(s), table);
+        out.ids = std::move(table);
+        return out;
+    });
+    co_return co_await converting;
+}
+
 bool hasRows(const MigrationData& data)
 {
     return !data.profiles.isEmpty() || !data.scripts.isEmpty() || !data.rules.isEmpty() || !data.links.isEmpty();
@@ -132,12 +145,7 @@ QCoro::Task<Config> Migration::migrate(std::optional<Json> settings)
         }
         if (!table.time.isValid())
             table.time = QDateTime::currentDateTime();
-        auto converting = onWorker<Converted>([s = std::move(s), table = std::move(table)]() mutable {
-            Converted out;
-            out.conversion = convertOldSettings(std::move(s), table);
-            out.ids = std::move(table);
-            return out;
-        });
+        auto converting = oldToNowTask(std::move(s), std::move(table));
         Converted converted = co_await converting;
         data = std::move(converted.conversion.data);
         files = std::move(converted.conversion.files);

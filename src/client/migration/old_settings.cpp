@@ -178,7 +178,7 @@ bool isPlainFileName(const QString& name)
            && !name.contains(QChar(0));
 }
 
-OldSettingsConversion convertOldSettings(Json s, MigrationIds& ids)
+OldSettingsConversion oldToNow(Json s, MigrationIds& ids)
 {
     if (!s.is_object())
         wrongKind("config", "an object");

@@ -64,7 +64,7 @@ struct OldSettingsConversion {
 bool isPlainFileName(const QString& name);
 
 // Converts the old settings object; new ids come from (and go into) `ids`.
-OldSettingsConversion convertOldSettings(Json settings, MigrationIds& ids);
+OldSettingsConversion oldToNow(Json settings, MigrationIds& ids);
 
 // Writes the scripts and copies the profile files that exist, each through a
 // temporary file beside its target, private to the user (0600, folders 0700).

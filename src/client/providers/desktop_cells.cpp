@@ -8,8 +8,8 @@ namespace tovra {
 
 const ComputedCellDef<platform::DesktopObjects*>& desktopObjectsProvider()
 {
-    static const ComputedCellDef<platform::DesktopObjects*> def{
-        "desktopObjectsProvider", CellLifetime::kept, [](CellRef&) { return &platform::desktopObjects(); }};
+    static const ComputedCellDef<platform::DesktopObjects*> def{"desktopObjectsProvider", CellLifetime::kept,
+                                                                [](CellRef&) { return &platform::desktopObjects(); }};
     return def;
 }
 
