@@ -395,6 +395,11 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
 
 QCoro::Task<bool> CoreService::destroy()
 {
+    // The end of the run: a second call (the exit path and the view's
+    // disposal may both ask) finds nothing left to do.
+    if (destroyed_)
+        co_return true;
+    destroyed_ = true;
     QPointer self{this};
     co_await shutdown(false);
     if (self)
