@@ -35,8 +35,7 @@ inline const QString resyncText = u"节点配置需要重新同步，请刷新�
 class SetupActionTest : public CoreFixture {
 protected:
     // `startCore` false leaves starting the core to the road.
-    void make(std::optional<qint64> current, bool startCore = true, Config config = {},
-              QList<CellOverride> extra = {})
+    void make(std::optional<qint64> current, bool startCore = true, Config config = {}, QList<CellOverride> extra = {})
     {
         qputenv("TOVRA_FAKE_CORE_CUE", cuePath().toUtf8());
         controller = std::make_unique<CoreController>(makeService(serviceLimits, helperBase));
@@ -103,9 +102,8 @@ protected:
         for (const auto& line : recordedRequests()) {
             const Json request = Json::parse(line.toStdString());
             if (request["method"] == method)
-                out.append(request["data"].is_string()
-                               ? Json::parse(request["data"].get<std::string>(), nullptr, false)
-                               : request["data"]);
+                out.append(request["data"].is_string() ? Json::parse(request["data"].get<std::string>(), nullptr, false)
+                                                       : request["data"]);
         }
         return out;
     }

@@ -166,8 +166,8 @@ TEST_F(SetupActionTest, TheRuntimeProfilesServersNeverReachTheDisk)
                      "cipher": "aes-128-gcm", "password": "p"}],
         "rule": ["MATCH,hk"]}})");
     make(5);
-    tovraRuntimeConfig().setTovraRuntimeConfig(
-        5, u"proxies:\n  - {name: hk, type: ss, server: "_s + server + u", port: 443}\nrules: [MATCH,hk]\n"_s);
+    tovraRuntimeConfig().setTovraRuntimeConfig(5, u"proxies:\n  - {name: hk, type: ss, server: "_s + server
+                                                      + u", port: 443}\nrules: [MATCH,hk]\n"_s);
     apply(true);
     ASSERT_EQ(sentConfigs().size(), 1);
     ASSERT_TRUE(sentConfigs()[0].contains(server)); // the core got it

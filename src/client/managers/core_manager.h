@@ -41,8 +41,7 @@ public:
 
     // `cells` and `frames` must outlive the manager. Registers with the
     // core's event manager at once.
-    CoreManager(StateContainer& cells, platform::FrameHook& frames, Foreground foreground,
-                QObject* parent = nullptr);
+    CoreManager(StateContainer& cells, platform::FrameHook& frames, Foreground foreground, QObject* parent = nullptr);
     ~CoreManager() override;
 
     void onLog(const Log& log) override;
