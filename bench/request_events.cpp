@@ -33,26 +33,25 @@ QList<QByteArray> eventTexts()
 {
     QList<QByteArray> out;
     for (int i = 0; i < kEvents; ++i) {
-        const Json connection = {
-            {"id", "7f1c2a8e-" + std::to_string(i)},
-            {"upload", 1024 + i},
-            {"download", 40960 + i},
-            {"start", "2026-12-14T20:00:00.123456789+08:00"},
-            {"chains", {"hk-" + std::to_string(i % 40), "Proxy"}},
-            {"rule", "DomainSuffix"},
-            {"rulePayload", "example.org"},
-            {"metadata",
-             {{"network", "tcp"},
-              {"type", "HTTP Connect"},
-              {"sourceIP", "127.0.0.1"},
-              {"destinationIP", "93.184.216.34"},
-              {"sourcePort", std::to_string(50000 + i % 10000)},
-              {"destinationPort", "443"},
-              {"host", "cdn" + std::to_string(i % 100) + ".example.org"},
-              {"dnsMode", "normal"},
-              {"process", "browser.exe"},
-              {"processPath", "C:\\Program Files\\Browser\\browser.exe"},
-              {"uid", 0}}}};
+        const Json connection = {{"id", "7f1c2a8e-" + std::to_string(i)},
+                                 {"upload", 1024 + i},
+                                 {"download", 40960 + i},
+                                 {"start", "2026-12-14T20:00:00.123456789+08:00"},
+                                 {"chains", {"hk-" + std::to_string(i % 40), "Proxy"}},
+                                 {"rule", "DomainSuffix"},
+                                 {"rulePayload", "example.org"},
+                                 {"metadata",
+                                  {{"network", "tcp"},
+                                   {"type", "HTTP Connect"},
+                                   {"sourceIP", "127.0.0.1"},
+                                   {"destinationIP", "93.184.216.34"},
+                                   {"sourcePort", std::to_string(50000 + i % 10000)},
+                                   {"destinationPort", "443"},
+                                   {"host", "cdn" + std::to_string(i % 100) + ".example.org"},
+                                   {"dnsMode", "normal"},
+                                   {"process", "browser.exe"},
+                                   {"processPath", "C:\\Program Files\\Browser\\browser.exe"},
+                                   {"uid", 0}}}};
         const Json message = {{"method", "message"}, {"data", {{"type", "request"}, {"data", connection}}}, {"id", ""}};
         out.append(QByteArray::fromStdString(message.dump()));
     }
@@ -91,10 +90,10 @@ void BM_RequestEventsThroughTheManager(benchmark::State& state)
 
     for (auto _ : state) {
         state.PauseTiming();
-        auto cells = createStateContainer(AppState{}, Config{},
-                                          {CellOverride::value(coreControllerProvider(), &controller),
-                                           CellOverride::value(frameHookProvider(),
-                                                               static_cast<platform::FrameHook*>(&frames))});
+        auto cells = createStateContainer(
+            AppState{}, Config{},
+            {CellOverride::value(coreControllerProvider(), &controller),
+             CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames))});
         CoreManager manager(*cells, frames, [] { return true; });
         QObject owner;
         int delivered = 0;

@@ -38,7 +38,7 @@ protected:
     void make(std::optional<qint64> current, bool startCore = true, Config config = {}, QList<CellOverride> extra = {})
     {
         qputenv("TOVRA_FAKE_CORE_CUE", cuePath().toUtf8());
-        controller = std::make_unique<CoreController>(makeService(serviceLimits, helperBase));
+        controller = std::make_unique<CoreController>(makeService(serviceLimits, helperBase, helperTokenText));
         if (startCore)
             runTask(controller->preload());
         config.currentProfileId = current;
@@ -134,6 +134,7 @@ protected:
     // The core link's limits and its helper service (none by default).
     CoreServiceLimits serviceLimits = shortLimits();
     QUrl helperBase;
+    QString helperTokenText = QString(64, u'0');
     FakeProtectedStorage secrets;
     Preferences noPreferences{nullptr, secrets};
     QTemporaryDir dbDir;

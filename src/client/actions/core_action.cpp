@@ -36,10 +36,10 @@ CoreStartFailureNotifier& windowsCoreStartFailureNotifier()
     return *notifier;
 }
 
-QCoro::Task<bool> isWindowsHelperServiceRunning()
+QCoro::Task<bool> isWindowsHelperServiceRunning(System& system)
 {
     try {
-        auto ping = system().checkIsAdmin();
+        auto ping = system.checkIsAdmin();
         co_return co_await std::move(ping);
     } catch (...) {
         co_return false;

@@ -14,6 +14,7 @@
 namespace tovra {
 
 class CoreController;
+class System;
 
 // The text of the last failed core start, or none; listeners hear only of
 // changes, so the same text twice in a row notifies once.
@@ -33,7 +34,7 @@ private:
 CoreStartFailureNotifier& windowsCoreStartFailureNotifier();
 
 // The helper service answered its ping within 2 s; false on any failure.
-QCoro::Task<bool> isWindowsHelperServiceRunning();
+QCoro::Task<bool> isWindowsHelperServiceRunning(System& system);
 
 class CoreAction : public ActionNotifier {
 public:

@@ -340,7 +340,8 @@ QCoro::Task<SetupAction::AdminResult> SetupAction::requestAdmin(bool wanted)
     QPointer<QObject> alive(context());
     const bool real = container().read(realTunEnableProvider());
     if (wanted && !real) {
-        auto check = isWindowsHelperServiceRunning();
+        System& helperSystem = *container().read(systemProvider());
+        auto check = isWindowsHelperServiceRunning(helperSystem);
         const bool running = co_await std::move(check);
         if (!alive)
             throw SetupGone();
@@ -348,7 +349,7 @@ QCoro::Task<SetupAction::AdminResult> SetupAction::requestAdmin(bool wanted)
             container().set(realTunEnableProvider(), true);
             co_return AdminResult{true, true};
         }
-        auto authorize = system().authorizeCore();
+        auto authorize = helperSystem.authorizeCore();
         const AuthorizeCode code = co_await std::move(authorize);
         if (!alive)
             throw SetupGone();
