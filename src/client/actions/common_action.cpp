@@ -1,11 +1,10 @@
 #include "actions/common_action.h"
 
+#include "actions/detached_task.h"
 #include "actions/setup_action.h"
-#include "common/print.h"
 #include "core/core_controller.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
-#include "providers/global_state.h"
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 
@@ -27,16 +26,6 @@ Mode nextMode(Mode mode)
     }
     return Mode::rule;
 }
-
-// Runs a task nobody awaits; its failure is logged under the title.
-QCoro::Task<void> detached(QCoro::Task<void> task, QString title)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        commonPrint().log(title + u" ===> "_s + errorText(std::current_exception()), LogLevel::warning);
-    }
-}
 } // namespace
 
 void CommonAction::updateMode()
@@ -50,7 +39,7 @@ void CommonAction::updateMode()
 void CommonAction::updateStart()
 {
     const bool started = container().read(isStartProvider());
-    (void)detached(container().notifier(setupActionProvider()).updateStatus(!started), u"updateStatus"_s);
+    runDetached(container().notifier(setupActionProvider()).updateStatus(!started), u"updateStatus"_s);
 }
 
 void CommonAction::updateRunTime()
@@ -79,7 +68,7 @@ QCoro::Task<void> CommonAction::updateTraffic()
         container().set(totalTrafficProvider(), sum);
 }
 
-void CommonAction::startUpdateTraffic() { (void)detached(updateTraffic(), u"updateTraffic"_s); }
+void CommonAction::startUpdateTraffic() { runDetached(updateTraffic(), u"updateTraffic"_s); }
 
 const CellDef<CommonAction>& commonActionProvider()
 {

@@ -1,5 +1,6 @@
 #include "managers/core_manager.h"
 
+#include "actions/detached_task.h"
 #include "actions/proxies_action.h"
 #include "actions/setup_action.h"
 #include "common/debouncer.h"
@@ -24,16 +25,6 @@ constexpr auto burstQuiet = 5s;
 void logFailure(const QString& title, std::exception_ptr error)
 {
     commonPrint().log(title + u" ===> "_s + errorText(error), LogLevel::warning);
-}
-
-// Runs a task nobody awaits; its failure is logged under the title.
-QCoro::Task<void> detached(QCoro::Task<void> task, QString title)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        logFailure(title, std::current_exception());
-    }
 }
 
 } // namespace
@@ -140,7 +131,7 @@ void CoreManager::onRequest(const TrackerInfo& connection)
     guarded("onRequest", [&] { cells_.notifier(requestsProvider()).addTracker(connection); });
 }
 
-void CoreManager::onLoaded(const QString& providerName) { (void)detached(loaded(providerName), u"onLoaded"_s); }
+void CoreManager::onLoaded(const QString& providerName) { runDetached(loaded(providerName), u"onLoaded"_s); }
 
 QCoro::Task<void> CoreManager::loaded(QString providerName)
 {
@@ -160,7 +151,7 @@ QCoro::Task<void> CoreManager::loaded(QString providerName)
         burstQuiet);
 }
 
-void CoreManager::onCrash(const QString& message) { (void)detached(crash(message), u"onCrash"_s); }
+void CoreManager::onCrash(const QString& message) { runDetached(crash(message), u"onCrash"_s); }
 
 QCoro::Task<void> CoreManager::crash(QString message)
 {
