@@ -63,13 +63,18 @@ TEST_F(ConnectTest, WithoutACoreTheRoadStartsItAsAChildAndAppliesBeforeListening
     make(1, false);
     ASSERT_FALSE(controller->isCompleted());
 
+    QObject owner;
+    QList<std::optional<qint64>> published;
+    cells->listen(runTimeProvider(), &owner, [&](const std::optional<qint64>& v) { published.append(v); });
     auto connecting = setup().updateStatus(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 8000));
     EXPECT_EQ(coreChildren(), 1);
     EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
-    // Started before the core has answered the configuration.
-    ASSERT_TRUE(runTime());
-    EXPECT_LT(*runTime(), 1000);
+    // Started, at 0, before the configuration went out; its reply is still
+    // on its way.
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.first(), qint64(0));
+    EXPECT_FALSE(methods().contains(u"getProxies"_s));
     runTask(std::move(connecting));
 
     const QStringList order = methods();
