@@ -34,7 +34,9 @@ TEST_F(ProxiesActionTest, GroupsAreAskedForAgainWhileTheCoreHasNone)
         took.start();
         runTask(proxies().updateGroups());
         EXPECT_EQ(sent("getProxies").size(), c.asked);
-        EXPECT_GE(took.elapsed(), (c.asked - 1) * 200);
+        // 200 ms between attempts (the event loop's coarse timers may fire
+        // up to 5 % early).
+        EXPECT_GE(took.elapsed(), (c.asked - 1) * 190);
         EXPECT_EQ(!cells->read(groupsProvider()).isEmpty(), c.groups);
         end();
     }

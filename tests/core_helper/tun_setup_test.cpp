@@ -58,7 +58,10 @@ protected:
         config.patchClashConfig.tun.enable = true;
         make(1, true, config, {CellOverride::value(systemProvider(), helperSystem.get())});
     }
-    static bool tunIn(const QString& document) { return YAML::Load(document.toStdString())["tun"]["enable"].as<bool>(); }
+    static bool tunIn(const QString& document)
+    {
+        return YAML::Load(document.toStdString())["tun"]["enable"].as<bool>();
+    }
 
     QTemporaryDir scm;
     HelperClient helper{helperToken()};
