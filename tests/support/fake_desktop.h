@@ -1,10 +1,11 @@
 #pragma once
 // Stand-ins for the window's services: a frame hook whose frames the test
 // draws, fixed colours, a recording message queue, a dialog presenter that
-// answers as told, and a recording URL launcher.
+// answers as told, a recording URL launcher and a page stack of a given depth.
 #include "platform/desktop/colour_source.h"
 #include "platform/desktop/dialog_presenter.h"
 #include "platform/desktop/frame_hook.h"
+#include "platform/desktop/route_navigator.h"
 #include "platform/desktop/status_message_queue.h"
 #include "platform/desktop/url_launcher.h"
 
@@ -67,6 +68,18 @@ public:
         return true;
     }
     QList<QUrl> opened;
+};
+
+class FakeNavigator final : public platform::RouteNavigator {
+public:
+    bool canPop() const override { return depth > 1; }
+    void popToFirst() override
+    {
+        depth = 1;
+        ++pops;
+    }
+    int depth = 1; // pages on the stack
+    int pops = 0;
 };
 
 } // namespace tovra::test
