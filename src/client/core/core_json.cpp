@@ -158,12 +158,13 @@ bool nestsWithin(std::string_view text, std::size_t limit)
 ActionResult readCoreMessage(const QByteArray& utf8)
 {
     const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
-    // The tree decoder and the records' readers recurse once per level.
-    if (!nestsWithin(text, simd::maxDepth))
-        throw std::runtime_error("the message nests deeper than " + std::to_string(simd::maxDepth) + " levels");
+    // Checked on the way, to a bounded depth.
     if (text.find("\"getProxies\"") != std::string_view::npos)
         if (auto reply = readProxiesReply(utf8))
             return std::move(*reply);
+    // The tree decoder and the records' readers recurse once per level.
+    if (!nestsWithin(text, simd::maxDepth))
+        throw std::runtime_error("the message nests deeper than " + std::to_string(simd::maxDepth) + " levels");
     const Json json = Json::parse(text);
     if (!json.is_object())
         throw std::runtime_error("the message is not a JSON object");

@@ -104,8 +104,8 @@ simdjson::error_code validate(ondemand::value value, std::size_t depth)
             return SUCCESS;
         // Integers beyond 64 bits are numbers to the tree decoder (it keeps
         // them as floating point); let it judge what simdjson does not take.
-        while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n'
-                                  || token.back() == '\r'))
+        while (!token.empty()
+               && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
             token.remove_suffix(1);
         return Json::accept(token) ? SUCCESS : simdjson::NUMBER_ERROR;
     }
