@@ -55,22 +55,9 @@ std::optional<std::vector<std::pair<std::string, std::string_view>>> topLevel(on
     for (auto member : message) {
         ondemand::field field;
         std::string_view key;
-        ondemand::json_type type;
-        if (std::move(member).get(field) || field.unescaped_key().get(key) || field.value().type().get(type))
-            return std::nullopt;
-        ondemand::value value = field.value();
         std::string_view raw;
-        if (type == ondemand::json_type::array) {
-            ondemand::array array;
-            if (value.get_array().get(array) || array.raw_json().get(raw))
-                return std::nullopt;
-        } else if (type == ondemand::json_type::object) {
-            ondemand::object object;
-            if (value.get_object().get(object) || object.raw_json().get(raw))
-                return std::nullopt;
-        } else {
-            raw = value.raw_json_token();
-        }
+        if (std::move(member).get(field) || field.unescaped_key().get(key) || simd::rawJson(field.value(), raw))
+            return std::nullopt;
         auto same = std::find_if(out.begin(), out.end(), [&](const auto& kv) { return kv.first == key; });
         if (same != out.end())
             same->second = raw;

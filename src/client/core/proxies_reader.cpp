@@ -49,29 +49,11 @@ void check(error_code error)
         simd::fail(error);
 }
 
-std::string_view trimmedToken(std::string_view token)
-{
-    while (!token.empty()
-           && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-        token.remove_suffix(1);
-    return token;
-}
-
 // The value as JSON text; the value is consumed.
-std::string_view rawOf(ondemand::value value, ondemand::json_type type)
+std::string_view rawOf(ondemand::value value)
 {
     std::string_view out;
-    if (type == ondemand::json_type::array) {
-        ondemand::array array;
-        check(value.get_array().get(array));
-        check(array.raw_json().get(out));
-    } else if (type == ondemand::json_type::object) {
-        ondemand::object object;
-        check(value.get_object().get(object));
-        check(object.raw_json().get(out));
-    } else {
-        out = trimmedToken(value.raw_json_token());
-    }
+    check(simd::rawJson(value, out));
     return out;
 }
 
@@ -89,12 +71,12 @@ void readSlot(ondemand::value value, Slot& slot)
     switch (type) {
     case ondemand::json_type::string:
         slot.kind = Slot::Kind::text;
-        slot.raw = trimmedToken(value.raw_json_token());
+        slot.raw = value.raw_json_token();
         check(value.get_string().get(slot.text));
         return;
     case ondemand::json_type::boolean:
         slot.kind = Slot::Kind::boolean;
-        slot.raw = trimmedToken(value.raw_json_token());
+        slot.raw = value.raw_json_token();
         check(value.get_bool().get(slot.flag));
         return;
     case ondemand::json_type::null:
@@ -102,7 +84,7 @@ void readSlot(ondemand::value value, Slot& slot)
         return;
     default:
         slot.kind = Slot::Kind::other;
-        slot.raw = rawOf(value, type);
+        slot.raw = rawOf(value);
         return;
     }
 }
@@ -206,7 +188,7 @@ private:
         }
         if (type != ondemand::json_type::object) {
             proxiesKind_ = Slot::Kind::other;
-            proxiesRaw_ = rawOf(value, type);
+            proxiesRaw_ = rawOf(value);
             return;
         }
         proxiesKind_ = Slot::Kind::text;
@@ -228,7 +210,7 @@ private:
         Entry entry;
         const ondemand::json_type type = typeOf(value);
         if (type != ondemand::json_type::object) {
-            entry.raw = rawOf(value, type);
+            entry.raw = rawOf(value);
             return entry;
         }
         entry.object = true;
@@ -267,7 +249,7 @@ private:
         }
         if (type != ondemand::json_type::array) {
             list.kind = NameList::Kind::notList;
-            list.raw = rawOf(value, type);
+            list.raw = rawOf(value);
             return;
         }
         list.kind = NameList::Kind::list;
@@ -282,7 +264,7 @@ private:
             const ondemand::json_type itemType = typeOf(item);
             if (itemType != ondemand::json_type::string) {
                 list.kind = NameList::Kind::badName;
-                list.raw = rawOf(item, itemType);
+                list.raw = rawOf(item);
                 continue;
             }
             std::string_view text;

@@ -18,6 +18,14 @@ std::unique_ptr<ondemand::parser>& parserSlot()
     return parser;
 }
 
+std::string_view withoutTrailingBlanks(std::string_view token)
+{
+    while (!token.empty()
+           && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    return token;
+}
+
 } // namespace
 
 PaddedText::PaddedText(const QByteArray& text)
@@ -98,15 +106,12 @@ simdjson::error_code validate(ondemand::value value, std::size_t depth)
         return SUCCESS;
     }
     case ondemand::json_type::number: {
-        std::string_view token = value.raw_json_token();
+        const std::string_view token = withoutTrailingBlanks(value.raw_json_token());
         ondemand::number number;
         if (!value.get_number().get(number))
             return SUCCESS;
         // Integers beyond 64 bits are numbers to the tree decoder (it keeps
         // them as floating point); let it judge what simdjson does not take.
-        while (!token.empty()
-               && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-            token.remove_suffix(1);
         return Json::accept(token) ? SUCCESS : simdjson::NUMBER_ERROR;
     }
     case ondemand::json_type::string: {
@@ -125,6 +130,27 @@ simdjson::error_code validate(ondemand::value value, std::size_t depth)
     }
     }
     return simdjson::INCORRECT_TYPE;
+}
+
+simdjson::error_code rawJson(ondemand::value value, std::string_view& out)
+{
+    ondemand::json_type type;
+    if (auto error = value.type().get(type))
+        return error;
+    if (type == ondemand::json_type::array) {
+        ondemand::array array;
+        if (auto error = value.get_array().get(array))
+            return error;
+        return array.raw_json().get(out);
+    }
+    if (type == ondemand::json_type::object) {
+        ondemand::object object;
+        if (auto error = value.get_object().get(object))
+            return error;
+        return object.raw_json().get(out);
+    }
+    out = withoutTrailingBlanks(value.raw_json_token());
+    return simdjson::SUCCESS;
 }
 
 void fail(simdjson::error_code error)

@@ -17,7 +17,7 @@ namespace ondemand = simdjson::ondemand;
 // Arrays and objects nested deeper than this are refused. Real replies nest
 // a few levels; the limit keeps every recursive reader (ours and the tree
 // decoder's) far from the end of a worker's stack.
-inline constexpr std::size_t maxDepth = 256;
+inline constexpr std::size_t maxDepth = 1024;
 
 // Bytes a text must have readable behind its end for the reader.
 inline constexpr qsizetype padding = simdjson::SIMDJSON_PADDING;
@@ -49,6 +49,10 @@ void releaseLargeBuffers();
 // Checks the whole value as a full decoder would (structure, escapes,
 // numbers, nesting depth); the value is consumed.
 simdjson::error_code validate(ondemand::value value, std::size_t depth = 0);
+
+// The value as JSON text, pointing into the document (a scalar without the
+// blanks behind it); the value is consumed.
+simdjson::error_code rawJson(ondemand::value value, std::string_view& out);
 
 // The reader's failure as a decoding error, with simdjson's explanation.
 [[noreturn]] void fail(simdjson::error_code error);
