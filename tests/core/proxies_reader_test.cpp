@@ -167,7 +167,8 @@ TEST(ProxiesReader, AgreesWithTheTreeOnOddAndMalformedReplies)
         with(plainData, R"("all":["node-a","node-b","n\u00e9ud"])", R"("all":["node-a",null,"x"])"),
         with(plainData, R"("all":["node-a","node-b","n\u00e9ud"])", R"("all":null)"),
         with(plainData, R"("name":"node-b","type":"Trojan")", R"("name":"node-b")"),
-        with(plainData, R"("name":"node-b","type":"Trojan","now":null)", R"("name":"node-b","type":"Trojan","now":true)"),
+        with(plainData, R"("name":"node-b","type":"Trojan","now":null)",
+             R"("name":"node-b","type":"Trojan","now":true)"),
         with(plainData, R"({"name":"n\u00e9ud","type":"Vmess"})", R"({"type":"Vmess"})"),
         // Repeated keys: the last one counts, also after a malformed first.
         with(plainData, R"({"proxies":{)", R"({"proxies":5,"proxies":{)"),
@@ -176,7 +177,8 @@ TEST(ProxiesReader, AgreesWithTheTreeOnOddAndMalformedReplies)
         with(plainData, R"("type":"URLTest")", R"("type":"URLTest","type":"Direct")"),
         with(plainData, R"("now":"node-a","all")", R"("now":7,"now":"node-b","all":5,"all")"),
         with(plainData, R"("node-b":{"name":"node-b")", R"("node-b":6,"node-b":{"name":"node-b")"),
-        with(plainData, R"("node-b":{"name":"node-b")", R"("node-b":{"name":"other","type":"Http"},"node-b":{"name":"node-b")"),
+        with(plainData, R"("node-b":{"name":"node-b")",
+             R"("node-b":{"name":"other","type":"Http"},"node-b":{"name":"node-b")"),
         // Escapes, names that differ from their keys, texts beyond ASCII.
         with(plainData, R"("auto":{"name":"auto")", R"("\u0061uto":{"name":"\u81ea\u52a8 \ud83d\ude80")"),
         with(plainData, R"("node-a":{"name":"node-a")", R"("node-a":{"name":"A \"quoted\"\\ name\n")"),
@@ -267,8 +269,8 @@ TEST(ProxiesReader, HostileRepliesFailWithoutCrashing)
     // Nesting up to the limit still reads.
     const std::size_t limit = 1000;
     const std::string nested = std::string(limit, '[') + std::string(limit, ']');
-    const Outcome read = throughTheText(reply(with(plainData, R"("extra":{})", R"("extra":)" + nested)),
-                                        ProxiesSortType::delay);
+    const Outcome read =
+        throughTheText(reply(with(plainData, R"("extra":{})", R"("extra":)" + nested)), ProxiesSortType::delay);
     EXPECT_TRUE(read.groups) << read.failure;
 }
 
@@ -277,8 +279,9 @@ TEST(ProxiesReader, AGroupListingOneMemberManyTimesReadsInProportion)
     std::string names;
     for (int i = 0; i < 200'000; ++i)
         names += i ? ",\"a\"" : "\"a\"";
-    const std::string message = reply(R"({"proxies":{"a":{"name":"a","type":"Direct"},"g":{"name":"g","type":"Selector","all":[)"
-                                      + names + R"(]}},"all":["g"]})");
+    const std::string message =
+        reply(R"({"proxies":{"a":{"name":"a","type":"Direct"},"g":{"name":"g","type":"Selector","all":[)" + names
+              + R"(]}},"all":["g"]})");
     const Outcome read = throughTheText(message, ProxiesSortType::delay);
     ASSERT_TRUE(read.groups) << read.failure;
     ASSERT_EQ(read.groups->size(), 1);
@@ -294,4 +297,28 @@ TEST(ProxiesReader, ManyRepliesAtOnceReadAlike)
         messages, [](const std::string& m) { return describe(throughTheText(m, ProxiesSortType::delay)); });
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(outcomes[i], describe(throughTheTree(messages[i], ProxiesSortType::delay)));
+}
+
+TEST(ProxiesReader, TextsWithoutRoomBehindThemReadAlike)
+{
+    const std::string message = reply(plainData);
+    const std::string expected = describe(throughTheTree(message, ProxiesSortType::delay));
+    auto read = [](const QByteArray& bytes) {
+        try {
+            ComputeGroupsState state = sortState(ProxiesSortType::delay);
+            state.proxiesText = readCoreMessage(bytes).rawData;
+            return describe({computeGroups(state), {}});
+        } catch (const std::exception& e) {
+            return describe({std::nullopt, e.what()});
+        }
+    };
+    // Exactly as long as the text; borrowed bytes; spare room only in front.
+    QByteArray exact = QByteArray::fromStdString(message);
+    exact.squeeze();
+    EXPECT_EQ(read(exact), expected);
+    EXPECT_EQ(read(QByteArray::fromRawData(message.data(), qsizetype(message.size()))), expected);
+    QByteArray frontCut = QByteArray(4096, ' ') + exact;
+    frontCut.squeeze();
+    frontCut.remove(0, 4096);
+    EXPECT_EQ(read(frontCut), expected);
 }

@@ -28,13 +28,12 @@ std::string_view withoutTrailingBlanks(std::string_view token)
 
 } // namespace
 
-PaddedText::PaddedText(const QByteArray& text)
+PaddedText::PaddedText(const QByteArray& text) : holder_(text)
 {
-    if (text.capacity() - text.size() >= padding) {
-        holder_ = text;
-    } else {
+    // Only the room behind the last byte counts: an array whose front was
+    // cut off has its spare room before its data.
+    if (holder_.isNull() || holder_.data_ptr().freeSpaceAtEnd() < padding)
         holder_ = paddedCopy(std::string_view(text.constData(), std::size_t(text.size())));
-    }
     data_ = holder_.constData();
     size_ = std::size_t(holder_.size());
 }
