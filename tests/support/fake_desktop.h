@@ -1,14 +1,16 @@
 #pragma once
 // Stand-ins for the window's services: a frame hook whose frames the test
 // draws, fixed colours, a recording message queue, a dialog presenter that
-// answers as told, a recording URL launcher, and a tray, window and system
-// proxy that note their calls in one shared journal (so the order shows) and
-// can be told to fail or to hang until released.
+// answers as told, a recording URL launcher, a page stack of a given depth,
+// and a tray, window and system proxy that note their calls in one shared
+// journal (so the order shows) and can be told to fail or to hang until
+// released.
 #include "core/wake_list.h"
 #include "platform/desktop/colour_source.h"
 #include "platform/desktop/dialog_presenter.h"
 #include "platform/desktop/frame_hook.h"
 #include "platform/desktop/proxy.h"
+#include "platform/desktop/route_navigator.h"
 #include "platform/desktop/status_message_queue.h"
 #include "platform/desktop/tray.h"
 #include "platform/desktop/url_launcher.h"
@@ -172,6 +174,18 @@ public:
         co_await called;
         co_return true;
     }
+};
+
+class FakeNavigator final : public platform::RouteNavigator {
+public:
+    bool canPop() const override { return depth > 1; }
+    void popToFirst() override
+    {
+        depth = 1;
+        ++pops;
+    }
+    int depth = 1; // pages on the stack
+    int pops = 0;
 };
 
 } // namespace tovra::test

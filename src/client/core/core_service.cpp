@@ -82,10 +82,8 @@ void CoreService::handleText(const QString& text)
     const QString trimmed = text.trimmed();
     [](QPointer<CoreService> self, QByteArray utf8, qsizetype characters) -> QCoro::Task<void> {
         try {
-            Json json = co_await decodeCoreJson(std::move(utf8), characters);
-            if (!json.is_object())
-                throw std::runtime_error("the message is not a JSON object");
-            ActionResult result = fromJson<ActionResult>(json);
+            auto decoding = decodeCoreMessage(std::move(utf8), characters);
+            ActionResult result = co_await std::move(decoding);
             if (self)
                 self->handleResult(result);
         } catch (const std::exception& e) {
