@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace tovra::platform {
 namespace {
@@ -17,6 +18,35 @@ using M = HotKeyModifier;
 constexpr quint32 keyJ = 0x0007000D;
 constexpr quint32 keyK = 0x0007000E;
 constexpr quint32 keyF12 = 0x00070045;
+
+// Another X client: its own connection to the server.
+class OtherClient {
+public:
+    OtherClient() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (!xcb_connection_has_error(connection_))
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~OtherClient() { xcb_disconnect(connection_); }
+    bool connected() const { return root_ != 0; }
+    // Whether the server let it grab the combination.
+    bool grab(quint8 keycode, quint16 mask)
+    {
+        auto* error = xcb_request_check(connection_, xcb_grab_key_checked(connection_, 1, root_, mask, keycode,
+                                                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        std::free(error);
+        return error == nullptr;
+    }
+    void ungrab(quint8 keycode, quint16 mask)
+    {
+        xcb_ungrab_key(connection_, keycode, root_, mask);
+        xcb_flush(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+};
 
 class X11HotKeysTest : public ::testing::Test {
 protected:
@@ -73,25 +103,17 @@ TEST_F(X11HotKeysTest, AGrabbedCombinationArrivesWithItsModifiersOnly)
 
     keys.unregisterAll();
     // Released: another client may take it now.
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    auto* error = xcb_request_check(other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
-                                                                45, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    EXPECT_EQ(error, nullptr);
-    std::free(error);
-    xcb_disconnect(other);
+    OtherClient other;
+    ASSERT_TRUE(other.connected());
+    EXPECT_TRUE(other.grab(45, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 }
 
 TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsFailsAloneAndTheOthersWork)
 {
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
     // ctrl+alt+j (keycode 44) belongs to another application.
-    auto* error = xcb_request_check(other, xcb_grab_key_checked(other, 1, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
-                                                                44, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    ASSERT_EQ(error, nullptr);
+    auto other = std::make_unique<OtherClient>();
+    ASSERT_TRUE(other->connected());
+    ASSERT_TRUE(other->grab(44, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
 
     int j = 0;
     int k = 0;
@@ -104,19 +126,11 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsFailsAloneAndTheOthersWork)
 
     // The failed registration left nothing grabbed: when the other client
     // lets go, nobody holds it (our variants with the locks were given back).
-    xcb_ungrab_key(other, 44, root, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
-    xcb_flush(other);
-    xcb_disconnect(other);
-    xcb_connection_t* third = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root3 = xcb_setup_roots_iterator(xcb_get_setup(third)).data->root;
-    for (const int locks : {0, int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK)}) {
-        auto* refused = xcb_request_check(third, xcb_grab_key_checked(third, 1, root3,
-                                                                      XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks, 44,
-                                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        EXPECT_EQ(refused, nullptr) << "locks " << locks;
-        std::free(refused);
-    }
-    xcb_disconnect(third);
+    other->ungrab(44, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    other.reset();
+    OtherClient third;
+    for (const int locks : {0, int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK)})
+        EXPECT_TRUE(third.grab(44, quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks))) << "locks " << locks;
 }
 
 } // namespace
