@@ -47,7 +47,7 @@ X11HotKeys::X11HotKeys() : connection_(nullptr)
 
 X11HotKeys::~X11HotKeys()
 {
-    if (!connection_)
+    if (!connection_ || !qGuiApp)
         return;
     unregisterAll();
     if (qGuiApp)
@@ -201,9 +201,10 @@ public:
 
 HotKeyFacility& hotKeyFacility()
 {
-    static std::unique_ptr<HotKeyFacility> facility = X11HotKeys::isAvailable()
-                                                          ? std::unique_ptr<HotKeyFacility>(new X11HotKeys())
-                                                          : std::unique_ptr<HotKeyFacility>(new NoHotKeys());
+    // Never destroyed: at exit Qt's X connection is gone before statics are,
+    // and the X server drops a client's grabs when it disconnects.
+    static HotKeyFacility* facility =
+        X11HotKeys::isAvailable() ? static_cast<HotKeyFacility*>(new X11HotKeys()) : new NoHotKeys();
     return *facility;
 }
 

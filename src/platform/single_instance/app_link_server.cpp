@@ -1,10 +1,12 @@
 #include "platform/single_instance/app_link_server.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -122,10 +124,22 @@ bool forwardAppLink(const QString& socketPath, const QString& link, std::chrono:
     if (!AppLinkServer::isAppLink(link))
         return failWith(u"not a link of the client's schemes"_s);
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
     const int ms = int(timeout.count());
-    if (!socket.waitForConnected(ms))
-        return failWith(socket.errorString());
+    // The holder may have the lock and not listen yet (it is starting): try
+    // again until the time is up.
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        socket.connectToServer(socketPath);
+        if (socket.waitForConnected(ms))
+            break;
+        const bool notYet = socket.error() == QLocalSocket::ServerNotFoundError
+                            || socket.error() == QLocalSocket::ConnectionRefusedError;
+        if (!notYet || timer.elapsed() + 50 >= ms)
+            return failWith(socket.errorString());
+        socket.abort();
+        QThread::msleep(50);
+    }
     if (!peerIsSameUser(socket.socketDescriptor()))
         return failWith(u"the link socket belongs to another user"_s);
     socket.write(link.toUtf8() + '\n');

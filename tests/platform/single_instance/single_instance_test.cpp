@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -200,6 +201,29 @@ TEST_F(SingleInstanceTest, TheLockIsHeldInThisProcessAndNotInherited)
     EXPECT_EQ(other.acquire().outcome, SingleInstanceLock::Outcome::acquired);
     child.kill();
     child.waitForFinished();
+}
+
+TEST_F(SingleInstanceTest, AForwardWaitsForAHolderThatIsStillStarting)
+{
+    const QString path = AppLinkServer::socketPathFor(home + "/tovra.lock");
+    const QString link = "tovra://install-config?url=https%3A%2F%2Fa.test%2F";
+    QString error;
+    // Nobody listens at all: it gives up when the time is up.
+    EXPECT_FALSE(forwardAppLink(path, link, 300ms, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    // The holder starts listening a little after the launch tries.
+    AppLinkServer server(path);
+    QSignalSpy received(&server, &AppLinkServer::linkReceived);
+    bool forwarded = false;
+    std::unique_ptr<QThread> launch(QThread::create([&] { forwarded = forwardAppLink(path, link, 3s, &error); }));
+    launch->start();
+    QTimer::singleShot(200ms, &server, [&] { EXPECT_TRUE(server.listen()); });
+    while (!launch->isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    launch->wait();
+    EXPECT_TRUE(forwarded) << error.toStdString();
+    EXPECT_TRUE(received.size() == 1 || received.wait(2000));
 }
 
 class AppLinkServerTest : public SingleInstanceTest {
