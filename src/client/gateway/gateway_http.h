@@ -51,14 +51,6 @@ private:
 // base64 of the DER) is listed.
 bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf);
 
-// Whether JSON text is safe to parse: arrays and objects nest no deeper than
-// `maxDepth`, and indexing its objects' keys stays within the budget (an
-// ordered JSON object checks each new key against all keys before it, so one
-// object of a million keys would take minutes). A scan without parsing, so a
-// hostile text costs one pass.
-inline constexpr qint64 maxJsonKeyComparisons = 1LL << 25;
-bool jsonShapeWithin(const QByteArray& bytes, int maxDepth, qint64 maxKeyComparisons = maxJsonKeyComparisons);
-
 // JSON nested deeper than this is read as text, never parsed.
 inline constexpr int maxGatewayJsonDepth = 256;
 // The body as the pipeline sees it: JSON when the content type names JSON and
