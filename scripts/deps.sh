@@ -8,6 +8,7 @@ packages=(
   qcoro-qt6-dev libyaml-cpp-dev nlohmann-json3-dev
   libssl-dev libsqlite3-dev libboost-dev libnghttp2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsimdjson-dev
 )
 # Areas that need more list them, one package per line, in scripts/packages.d/*.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

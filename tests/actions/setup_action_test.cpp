@@ -1,118 +1,11 @@
-#include "actions/app_container.h"
-#include "actions/setup_action.h"
-#include "core/core_fixture.h"
-#include "database/database.h"
-#include "preferences/preferences.h"
-#include "profile_config/tovra_runtime_config.h"
-#include "providers/app_state_cells.h"
-#include "providers/database_cells.h"
-#include "providers/global_state.h"
-#include "providers/service_cells.h"
-#include "support/fake_desktop.h"
-#include "support/fake_protected_storage.h"
+#include "road_fixture.h"
 
-#include <QFile>
-#include <QTest>
+#include <QDirIterator>
 
 #include <yaml-cpp/yaml.h>
 
 using namespace tovra;
 using namespace tovra::test;
-
-namespace {
-
-Profile profile(qint64 id, const QString& label)
-{
-    Profile p;
-    p.id = id;
-    p.label = label;
-    p.lastUpdateDate = QDateTime::fromMSecsSinceEpoch(1700000000000);
-    return p;
-}
-
-const QString resyncText = u"节点配置需要重新同步，请刷新节点或重新登录"_s;
-
-// The set-up as start-up wires it: the stand-in core over the bridge, a
-// temporary database, two profiles (1 from a file, 5 the runtime profile).
-class SetupActionTest : public CoreFixture {
-protected:
-    void make(std::optional<qint64> current)
-    {
-        controller = std::make_unique<CoreController>(makeService());
-        runTask(controller->preload());
-        Config config;
-        config.currentProfileId = current;
-        config.patchClashConfig.mixedPort = 7899;
-        cells =
-            createStateContainer(AppState{}, config,
-                                 {CellOverride::value(preferencesProvider(), &noPreferences),
-                                  CellOverride::value(coreControllerProvider(), controller.get()),
-                                  CellOverride::value(databaseProvider(), db.get()),
-                                  CellOverride::value(profilesProvider(), QList<Profile>{profile(1, u"Work"_s),
-                                                                                         profile(5, u"tovra(2)"_s)})});
-        globalState().setContainer(cells.get());
-        globalState().setStatusQueue(&queue);
-        globalState().lastConfigMd5.reset();
-    }
-    // Ends the run's core and cells, so that a case can start another.
-    void end()
-    {
-        globalState().setStatusQueue(nullptr);
-        globalState().setContainer(nullptr);
-        cells.reset();
-        if (service) {
-            runTask(service->destroy());
-            service.reset();
-        }
-        controller.reset();
-        QFile::remove(recordPath());
-        queue.shown.clear();
-    }
-    void TearDown() override
-    {
-        end();
-        qunsetenv("TOVRA_FAKE_CORE_SETUP");
-        tovraRuntimeConfig().clearTovraRuntimeConfig();
-        globalState().lastConfigMd5.reset();
-        CoreFixture::TearDown();
-    }
-
-    void apply(bool force, bool silence = false, SetupAction::Preload preload = {})
-    {
-        runTask(cells->notifier(setupActionProvider()).applyProfile(force, silence, std::move(preload)));
-    }
-    QStringList methods() const
-    {
-        QStringList out;
-        for (const auto& line : recordedRequests())
-            out.append(QString::fromStdString(Json::parse(line.toStdString())["method"].get<std::string>()));
-        return out;
-    }
-    // The configuration texts sent with "setupConfig", in order.
-    QStringList sentConfigs() const
-    {
-        QStringList out;
-        for (const auto& line : recordedRequests()) {
-            const Json request = Json::parse(line.toStdString());
-            if (request["method"] == "setupConfig")
-                out.append(QString::fromStdString(
-                    Json::parse(request["data"].get<std::string>())["config"].get<std::string>()));
-        }
-        return out;
-    }
-    qint64 checkIpNum() const { return cells->read(checkIpNumProvider()); }
-    QString configFile() const { return home.filePath(u"config.yaml"_s); }
-
-    FakeProtectedStorage secrets;
-    Preferences noPreferences{nullptr, secrets};
-    QTemporaryDir dbDir;
-    std::unique_ptr<Database> db = std::make_unique<Database>(dbDir.filePath(u"database.sqlite"_s));
-    std::unique_ptr<CoreController> controller;
-    std::unique_ptr<StateContainer> cells;
-    FakeStatusQueue queue;
-};
-
-} // namespace
 
 TEST_F(SetupActionTest, NoProfileSendsTheEmptyConfigurationOnceUnlessForced)
 {
@@ -262,4 +155,34 @@ TEST_F(SetupActionTest, FullSetupWaitsForStartUpThenForcesAFreshStart)
     // The same configuration, sent again all the same.
     EXPECT_TRUE(QTest::qWaitFor([&] { return sentConfigs().size() == 2; }, 5000));
     EXPECT_TRUE(queue.shown.isEmpty());
+}
+
+TEST_F(SetupActionTest, TheRuntimeProfilesServersNeverReachTheDisk)
+{
+    const QString server = u"edge-7f3a.hidden.example"_s;
+    // The core reads the runtime text into this map.
+    qputenv("TOVRA_FAKE_CORE_ANSWERS", R"({"getConfigFromData": {"mixed-port": 7890,
+        "proxies": [{"name": "hk", "type": "ss", "server": "edge-7f3a.hidden.example", "port": 443,
+                     "cipher": "aes-128-gcm", "password": "p"}],
+        "rule": ["MATCH,hk"]}})");
+    make(5);
+    tovraRuntimeConfig().setTovraRuntimeConfig(5, u"proxies:\n  - {name: hk, type: ss, server: "_s + server
+                                                      + u", port: 443}\nrules: [MATCH,hk]\n"_s);
+    apply(true);
+    ASSERT_EQ(sentConfigs().size(), 1);
+    ASSERT_TRUE(sentConfigs()[0].contains(server)); // the core got it
+    // Every file the client left under the home directory; the stand-in
+    // core's own request log is the test's, not the client's.
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path == recordPath())
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_FALSE(f.readAll().contains(server.toUtf8())) << path.toStdString();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0); // config.yaml at least
 }

@@ -98,6 +98,22 @@ TEST(Debouncer, AFailingJobDoesNotStopLaterOnes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000));
 }
 
+TEST(Debouncer, FlushRunsThePendingJobNowAndOnlyOnce)
+{
+    Debouncer d;
+    int runs = 0;
+    EXPECT_FALSE(d.flush(FunctionTag::savePreferences)) << "nothing pending";
+    d.call(
+        FunctionTag::savePreferences, [&] { ++runs; }, 20ms);
+    d.call(
+        FunctionTag::updateConfig, [&] { runs += 10; }, 20ms);
+    EXPECT_TRUE(d.flush(FunctionTag::savePreferences));
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(d.isPending(FunctionTag::savePreferences));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isPending(FunctionTag::updateConfig); }, 2000));
+    EXPECT_EQ(runs, 11) << "the flushed job does not run again at its time; other tags keep theirs";
+}
+
 TEST(Throttler, FireRunsAtOnceAndDropsCallsInsideTheWindow)
 {
     Throttler t;

@@ -65,14 +65,17 @@ protected:
     }
 
     // The service, its server listening; `helperBase` names a helper service
-    // (a dead port by default).
-    CoreService& makeService(CoreServiceLimits limits = shortLimits(), QUrl helperBase = {})
+    // (a dead port by default) that takes `helperToken`.
+    CoreService& makeService(CoreServiceLimits limits = shortLimits(), QUrl helperBase = {},
+                             QString helperToken = QString(64, u'0'))
     {
-        helper = std::make_unique<HelperClient>(QString(64, u'0'), helperBase.isEmpty() ? deadHelper() : helperBase,
+        helper = std::make_unique<HelperClient>(helperToken, helperBase.isEmpty() ? deadHelper() : helperBase,
                                                 std::chrono::milliseconds(500));
         static int counter = 0;
-        const QString name = u"\\\\.\\pipe\\tovraCore_"_qs + QString::number(QCoreApplication::applicationPid())
-                             + u"x"_qs + QString::number(++counter);
+        const QString name = !pipeName.isEmpty()
+                                 ? pipeName
+                                 : u"\\\\.\\pipe\\tovraCore_"_qs + QString::number(QCoreApplication::applicationPid())
+                                       + u"x"_qs + QString::number(++counter);
         service = std::make_unique<CoreService>(name, *helper, limits);
         runTask(service->ready());
         return *service;
@@ -87,6 +90,9 @@ protected:
     }
     static QUrl deadHelper() { return QUrl(u"http://127.0.0.1:9"_qs); }
 
+    // The pipe's name; a private one when empty (a helper service takes only
+    // the client's own).
+    QString pipeName;
     QTemporaryDir home;
     ScopedAppPath paths{AppPath(home.path(), home.path(), binDir())};
     std::unique_ptr<HelperClient> helper;

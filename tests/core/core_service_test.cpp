@@ -211,3 +211,24 @@ TEST(CoreServiceTexts, startErrorsAreClassifiedByTheirText)
 }
 
 } // namespace
+
+TEST_F(CoreServiceTest, destroyEndsTheCoreOnceAndASecondCallDoesNothing)
+{
+    LoopbackHttpServer helperServer;
+    helperServer.answer(200, {}, {});
+    CoreService& s = makeService(shortLimits(), helperServer.baseUrl());
+    ASSERT_EQ(runTask(s.preload()), QString());
+    ASSERT_TRUE(s.isCompleted());
+    const auto stops = [&] {
+        int n = 0;
+        for (const auto& request : helperServer.requests())
+            n += request.path == "/stop" ? 1 : 0;
+        return n;
+    };
+    const int before = stops();
+    EXPECT_TRUE(runTask(s.destroy()));
+    EXPECT_FALSE(s.isCompleted());
+    EXPECT_EQ(stops(), before + 1) << "the helper service is asked to stop its core too";
+    EXPECT_TRUE(runTask(s.destroy()));
+    EXPECT_EQ(stops(), before + 1);
+}

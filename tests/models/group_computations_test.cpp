@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace tovra {
 namespace {
 
@@ -99,6 +102,81 @@ TEST(GroupComputations, GroupTestUrlOverridesTheDefaultForItsMembers)
     delays.insert("https/default", {{"a", 1}, {"b", 300}});
     EXPECT_EQ(names(computeSort("https/default", delays, groups, {}, ProxiesSortType::delay)[0]),
               QStringList({"b", "a"}));
+}
+
+// The delay order as the rule states it: every member's key resolved on its
+// own through the whole chain of selections.
+QList<Group> sortedByDelayOneByOne(const QString& defaultTestUrl, const DelayMap& delays, const QList<Group>& groups,
+                                   const OrderedMap<QString, QString>& selected)
+{
+    QList<Group> out;
+    for (Group g : groups) {
+        const QString url = g.testUrl && !g.testUrl->trimmed().isEmpty() ? *g.testUrl : defaultTestUrl;
+        std::stable_sort(g.all.begin(), g.all.end(), [&](const Proxy& a, const Proxy& b) {
+            return computeProxyDelayState(delays, groups, a.name, selected, url)
+                       .compareTo(computeProxyDelayState(delays, groups, b.name, selected, url))
+                   < 0;
+        });
+        out.append(g);
+    }
+    return out;
+}
+
+// Nested groups, selections, cycles, blank and padded test URLs, unknown,
+// failed and missing delays, and names that share their text or only equal
+// it: the sort that resolves each name once per URL orders as the rule does.
+TEST(GroupComputations, SortByDelayAgreesWithResolvingEveryMember)
+{
+    const QStringList urls{"https://a/204", " https://a/204 ", "https://b/204", "", "  "};
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        const int groupCount = 1 + pick(8);
+        const int proxyCount = 1 + pick(12);
+        QList<Proxy> pool; // one text per proxy, shared by every group that lists it
+        for (int i = 0; i < proxyCount; ++i)
+            pool.append(Proxy{QStringLiteral("p%1").arg(i), QStringLiteral("ss"), std::nullopt});
+        QList<Group> groups;
+        for (int i = 0; i < groupCount; ++i) {
+            Group g;
+            g.name = QStringLiteral("g%1").arg(i);
+            g.type = pick(2) ? GroupType::Selector : GroupType::URLTest;
+            if (pick(2))
+                g.testUrl = urls[pick(int(urls.size()))];
+            if (pick(2))
+                g.now = pick(2) ? QStringLiteral("g%1").arg(pick(groupCount)) : pool[pick(proxyCount)].name;
+            for (int m = pick(10); m > 0; --m) {
+                if (pick(4) == 0) // a group, as its own text
+                    g.all.append(Proxy{QStringLiteral("g%1").arg(pick(groupCount)), QStringLiteral("Selector"), {}});
+                else if (pick(4) == 0) // an equal name in a text of its own
+                    g.all.append(Proxy{QStringLiteral("p%1").arg(pick(proxyCount)), QStringLiteral("ss"), {}});
+                else
+                    g.all.append(pool[pick(proxyCount)]);
+            }
+            groups.append(g);
+        }
+        OrderedMap<QString, QString> selected;
+        for (int i = 0; i < groupCount; ++i)
+            if (pick(2))
+                selected.insert(QStringLiteral("g%1").arg(i),
+                                pick(2) ? QStringLiteral("g%1").arg(pick(groupCount)) : pool[pick(proxyCount)].name);
+        DelayMap delays;
+        for (const QString& url : {QStringLiteral("https://a/204"), QStringLiteral("https://b/204"), QString()}) {
+            OrderedMap<QString, std::optional<qint64>> byProxy;
+            for (int i = 0; i < proxyCount; ++i) {
+                const int kind = pick(4);
+                if (kind == 0)
+                    continue;
+                byProxy.insert(QStringLiteral("p%1").arg(i),
+                               kind == 1 ? std::optional<qint64>() : std::optional<qint64>(kind == 2 ? -1 : pick(5)));
+            }
+            delays.insert(url, byProxy);
+        }
+        const QString defaultUrl = urls[pick(int(urls.size()))];
+        EXPECT_EQ(computeSort(defaultUrl, delays, groups, selected, ProxiesSortType::delay),
+                  sortedByDelayOneByOne(defaultUrl, delays, groups, selected))
+            << "seed " << seed;
+    }
 }
 
 } // namespace

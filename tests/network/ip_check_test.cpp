@@ -175,12 +175,14 @@ TEST_F(IpCheckTest, ACancelledTokenGivesCancelledAndStopsTheRequests)
 {
     services.setAll({.silent = true});
     auto token = std::make_shared<CancelToken>();
+    // Cancelled once every service holds its request, however slow the
+    // handshakes are on a busy machine.
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (services.totalRequests() == ipServiceCount)
             token->cancel();
     });
-    poll.start(10ms);
+    poll.start(5ms);
     QElapsedTimer elapsed;
     elapsed.start();
     EXPECT_EQ(check(token), Result<IpInfo>::error(u"cancelled"_s));

@@ -1,15 +1,26 @@
 #pragma once
 // Stand-ins for the window's services: a frame hook whose frames the test
 // draws, fixed colours, a recording message queue, a dialog presenter that
-// answers as told, and a recording URL launcher.
+// answers as told, a recording URL launcher, a page stack of a given depth,
+// and a tray, window and system proxy that note their calls in one shared
+// journal (so the order shows) and can be told to fail or to hang until
+// released.
+#include "core/wake_list.h"
 #include "platform/desktop/colour_source.h"
 #include "platform/desktop/dialog_presenter.h"
 #include "platform/desktop/frame_hook.h"
+#include "platform/desktop/proxy.h"
+#include "platform/desktop/route_navigator.h"
 #include "platform/desktop/status_message_queue.h"
+#include "platform/desktop/tray.h"
 #include "platform/desktop/url_launcher.h"
+#include "platform/desktop/window.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <chrono>
+#include <stdexcept>
 
 namespace tovra::test {
 
@@ -67,6 +78,114 @@ public:
         return true;
     }
     QList<QUrl> opened;
+};
+
+// What a fake desktop object does when called: answer, fail, or hang until
+// released (or until the fake goes).
+class FakeDesktopStep {
+public:
+    enum class Behaviour { answer, fail, hang };
+
+    explicit FakeDesktopStep(QStringList* journal) : journal_(journal) {}
+    Behaviour behaviour = Behaviour::answer;
+    void release() { hung_.wakeAll(); }
+
+protected:
+    QCoro::Task<void> step(QString call)
+    {
+        if (journal_)
+            journal_->append(call);
+        if (behaviour == Behaviour::fail)
+            throw std::runtime_error(call.toStdString() + " failed");
+        if (behaviour == Behaviour::hang)
+            co_await hung_.wait(std::chrono::milliseconds(-1));
+    }
+
+private:
+    QStringList* journal_;
+    WakeList hung_;
+};
+
+class FakeTray final : public platform::Tray, public FakeDesktopStep {
+public:
+    using FakeDesktopStep::FakeDesktopStep;
+    QCoro::Task<void> update(Json trayState) override
+    {
+        states.append(trayState);
+        auto called = step(u"tray.update"_qs);
+        co_await called;
+    }
+    QCoro::Task<void> destroy() override
+    {
+        auto called = step(u"tray.destroy"_qs);
+        co_await called;
+    }
+    QList<Json> states;
+};
+
+class FakeWindow final : public platform::Window, public FakeDesktopStep {
+public:
+    using FakeDesktopStep::FakeDesktopStep;
+    QCoro::Task<void> init(platform::WindowPlacement) override
+    {
+        auto called = step(u"window.init"_qs);
+        co_await called;
+    }
+    QCoro::Task<void> show() override
+    {
+        auto called = step(u"window.show"_qs);
+        co_await called;
+        visible = true;
+    }
+    QCoro::Task<void> hide() override
+    {
+        auto called = step(u"window.hide"_qs);
+        co_await called;
+        visible = false;
+    }
+    QCoro::Task<void> close() override
+    {
+        auto called = step(u"window.close"_qs);
+        co_await called;
+        visible = false;
+    }
+    QCoro::Task<std::optional<bool>> isVisible() override
+    {
+        auto called = step(u"window.isVisible"_qs);
+        co_await called;
+        co_return answersVisible ? std::optional<bool>(visible) : std::nullopt;
+    }
+    bool visible = true;
+    bool answersVisible = true;
+};
+
+class FakeProxy final : public platform::Proxy, public FakeDesktopStep {
+public:
+    using FakeDesktopStep::FakeDesktopStep;
+    QCoro::Task<std::optional<bool>> startProxy(int port, QStringList bypassDomains) override
+    {
+        auto called = step(u"proxy.start %1 %2"_qs.arg(port).arg(bypassDomains.join(u';')));
+        co_await called;
+        co_return true;
+    }
+    QCoro::Task<std::optional<bool>> stopProxy() override
+    {
+        auto called = step(u"proxy.stop"_qs);
+        co_await called;
+        co_return true;
+    }
+};
+
+class FakeNavigator final : public platform::RouteNavigator {
+public:
+    bool canPop() const override { return depth > 1; }
+    void popToFirst() override
+    {
+        depth = 1;
+        ++pops;
+    }
+    int depth = 1; // pages on the stack
+    int pops = 0;
 };
 
 } // namespace tovra::test

@@ -1,11 +1,41 @@
 #pragma once
-// Proxy groups, proxy choices and delay tests.
+// Proxy groups, proxy choices and delay results: keeps the client's view of
+// the core's groups up to date and changes the selected proxy of a group.
 
 #include "actions/action_cell.h"
+#include "models/delay.h"
+#include "models/group.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 namespace tovra {
 
-class ProxiesAction : public ActionNotifier {};
+class ProxiesAction : public ActionNotifier {
+public:
+    // Asks the core for its groups (again, up to three times 200 ms apart,
+    // while it gives none) and writes them to the groups cell; any failure
+    // leaves the groups empty and is only logged.
+    QCoro::Task<void> updateGroups();
+    // updateGroups once, 600 ms after the last call.
+    void updateGroupsDebounce();
+    void setDelay(const Delay& delay);
+    // Selects the proxy in the core's group, then closes or resets the core's
+    // connections (by the setting) and asks for a new IP check.
+    QCoro::Task<void> changeProxy(QString groupName, QString proxyName);
+    // changeProxy and then updateGroupsDebounce, 600 ms after the last call
+    // for any group: only the last call's change is made.
+    void changeProxyDebounce(QString groupName, QString proxyName);
+    // Remembers the group shown as current in the current profile.
+    void updateCurrentGroupName(const QString& groupName);
+
+private:
+    QCoro::Task<QList<Group>> fetchGroups();
+    // changeProxy then updateGroupsDebounce; nobody awaits it, so a failure
+    // is logged here.
+    QCoro::Task<void> changeProxyJob(QString groupName, QString proxyName);
+};
 
 const CellDef<ProxiesAction>& proxiesActionProvider();
 

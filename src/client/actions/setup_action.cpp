@@ -1,5 +1,8 @@
 #include "actions/setup_action.h"
 
+#include "actions/common_action.h"
+#include "actions/core_action.h"
+#include "actions/proxies_action.h"
 #include "common/app_path.h"
 #include "common/debouncer.h"
 #include "common/file_ext.h"
@@ -10,6 +13,7 @@
 #include "helper/system.h"
 #include "profile_config/override_script.h"
 #include "profile_config/real_profile_task.h"
+#include "profile_config/serial_turns.h"
 #include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "profiles/profile_file.h"
@@ -22,7 +26,9 @@
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 
+#include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -33,6 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString resyncText = u"节点配置需要重新同步，请刷新节点或重新登录"_s;
+const QString listenerRefusedText = u"代理服务启动失败，请稍后重试"_s;
 
 // The set-up state comes from the database; a query that never settles must
 // not hold the set-up forever.
@@ -85,7 +92,148 @@ struct SentMd5Guard {
 
 } // namespace
 
+SetupAction::SetupAction() : statusTurns_(std::make_shared<SerialTurns>()) {}
+
+SetupAction::~SetupAction() = default;
+
 CoreController& SetupAction::core() { return *container().read(coreControllerProvider()); }
+
+QCoro::Task<void> SetupAction::updateStatus(bool isStart, bool isInit)
+{
+    QPointer<QObject> alive(context());
+    // Declared before the turn, so the queue outlives the turn's release.
+    const std::shared_ptr<SerialTurns> turns = statusTurns_;
+    auto turn = co_await turns->take();
+    if (!alive)
+        co_return;
+    auto running = updateStatusNow(isStart, isInit);
+    co_await std::move(running);
+}
+
+QCoro::Task<void> SetupAction::updateStatusNow(bool isStart, bool isInit)
+{
+    QPointer<QObject> alive(context());
+    if (!isStart) {
+        auto stopping = handleStop();
+        co_await std::move(stopping);
+        if (!alive)
+            co_return;
+        core().resetTraffic();
+        container().notifier(trafficsProvider()).clear();
+        container().set(totalTrafficProvider(), Traffic{});
+        container().set(runTimeProvider(), std::nullopt);
+        container().notifier(checkIpNumProvider()).add();
+        co_return;
+    }
+    if (isInit) {
+        if (!tovraRuntimeConfig().hasTovraRuntimeConfig(container().read(currentProfileProvider()))) {
+            container().set(runTimeProvider(), std::nullopt);
+            co_return;
+        }
+        globalState().startupPending = false;
+        // Started from here on, before the core has a configuration.
+        container().set(runTimeProvider(), qint64(0));
+        auto refused = std::make_shared<bool>(false);
+        bool failed = false;
+        try {
+            auto apply = applyProfile(true, true, [this, refused] { return handleStartNoting(refused); });
+            co_await std::move(apply);
+        } catch (...) {
+            failed = true;
+            commonPrint().log(u"updateStatus ===> "_s + errorText(std::current_exception()), LogLevel::warning);
+        }
+        // A listener the core refused leaves the proxy stopped: the set-up
+        // has shown the refusal, and "started" on a dead port would hide it.
+        if (alive && (failed || *refused))
+            container().set(runTimeProvider(), std::nullopt);
+        co_return;
+    }
+    auto trying = container().notifier(coreActionProvider()).tryStartCore(true);
+    const bool restarted = co_await std::move(trying);
+    if (!alive || restarted || !container().read(initProvider()))
+        co_return;
+    auto starting = handleStart();
+    co_await std::move(starting);
+    if (alive)
+        applyProfileDebounce(true);
+}
+
+QCoro::Task<void> SetupAction::handleStop()
+{
+    startTime_.reset();
+    if (runTimer_) {
+        runTimer_->stop();
+        runTimer_->deleteLater();
+        runTimer_ = nullptr;
+    }
+    auto stopping = core().stopListener();
+    co_await std::move(stopping);
+}
+
+QCoro::Task<void> SetupAction::handleStart()
+{
+    QPointer<QObject> alive(context());
+    container().notifier(commonActionProvider()).startUpdateTraffic();
+    if (!container().read(suspendProvider())) {
+        auto listening = core().startListener();
+        const bool started = co_await std::move(listening);
+        if (!alive)
+            co_return;
+        if (!started) {
+            auto stopping = handleStop();
+            co_await std::move(stopping);
+            throw std::runtime_error(listenerRefusedText.toStdString());
+        }
+    }
+    startTime_ = QDateTime::currentMSecsSinceEpoch();
+    container().notifier(commonActionProvider()).updateRunTime();
+    armRunTimer();
+}
+
+QCoro::Task<void> SetupAction::handleStartNoting(std::shared_ptr<bool> refused)
+{
+    try {
+        auto starting = handleStart();
+        co_await std::move(starting);
+    } catch (...) {
+        *refused = true;
+        throw;
+    }
+}
+
+void SetupAction::armRunTimer()
+{
+    if (runTimer_) {
+        runTimer_->stop();
+        runTimer_->deleteLater();
+    }
+    runTimer_ = new QTimer(context());
+    runTimer_->setInterval(1000);
+    QObject::connect(runTimer_, &QTimer::timeout, context(), [this] {
+        CommonAction& common = container().notifier(commonActionProvider());
+        common.updateRunTime();
+        common.startUpdateTraffic();
+    });
+    runTimer_->start();
+}
+
+bool SetupAction::isStart() const { return startTime_ && *startTime_ < QDateTime::currentMSecsSinceEpoch(); }
+
+QCoro::Task<void> SetupAction::initStatus()
+{
+    if (!globalState().startupPending) {
+        commonPrint().log(u"init status cancel"_s);
+        co_return;
+    }
+    commonPrint().log(u"init status"_s);
+    if (isStart() || container().read(appSettingProvider()).autoRun) {
+        auto starting = updateStatus(true, true);
+        co_await std::move(starting);
+    } else {
+        auto apply = applyProfile(true, true);
+        co_await std::move(apply);
+    }
+}
 
 SetupParams SetupAction::setupParams()
 {
@@ -104,7 +252,11 @@ QCoro::Task<void> SetupAction::applyProfile(bool force, bool silence, Preload pr
 
 QCoro::Task<void> SetupAction::afterApply()
 {
-    // The groups follow once the proxies action refreshes them here.
+    QPointer<QObject> alive(context());
+    auto groups = container().notifier(proxiesActionProvider()).updateGroups();
+    co_await std::move(groups);
+    if (!alive)
+        co_return;
     auto sync = container().notifier(providersProvider()).syncProviders();
     co_await std::move(sync);
 }
@@ -173,12 +325,24 @@ void SetupAction::fullSetup()
     container().set(requestsProvider(), FixedList<TrackerInfo>(500));
 }
 
+void SetupAction::changeMode(Mode mode)
+{
+    container().update(patchClashConfigProvider(), [mode](PatchClashConfig config) {
+        config.mode = mode;
+        return config;
+    });
+    if (mode == Mode::global)
+        container().notifier(proxiesActionProvider()).updateCurrentGroupName(u"GLOBAL"_s);
+    container().notifier(checkIpNumProvider()).add();
+}
+
 QCoro::Task<SetupAction::AdminResult> SetupAction::requestAdmin(bool wanted)
 {
     QPointer<QObject> alive(context());
     const bool real = container().read(realTunEnableProvider());
     if (wanted && !real) {
-        auto check = system().checkIsAdmin();
+        System& helperSystem = *container().read(systemProvider());
+        auto check = isWindowsHelperServiceRunning(helperSystem);
         const bool running = co_await std::move(check);
         if (!alive)
             throw SetupGone();
@@ -186,14 +350,17 @@ QCoro::Task<SetupAction::AdminResult> SetupAction::requestAdmin(bool wanted)
             container().set(realTunEnableProvider(), true);
             co_return AdminResult{true, true};
         }
-        auto authorize = system().authorizeCore();
+        auto authorize = helperSystem.authorizeCore();
         const AuthorizeCode code = co_await std::move(authorize);
         if (!alive)
             throw SetupGone();
         if (code == AuthorizeCode::success) {
             container().set(realTunEnableProvider(), true);
-            // The core restart that brings the profile back through the
-            // helper service belongs to the core action.
+            // The restart starts the core through the helper service and,
+            // when the proxy was started, starts it again, which applies the
+            // profile anew: this set-up has nothing left to do.
+            auto restart = container().notifier(coreActionProvider()).restartCore();
+            co_await std::move(restart);
             co_return AdminResult{false, false};
         }
         if (code == AuthorizeCode::error)

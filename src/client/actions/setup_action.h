@@ -2,6 +2,7 @@
 // Connecting, disconnecting and applying the current profile to the core.
 
 #include "actions/action_cell.h"
+#include "enum/enum.h"
 #include "models/patch_clash_config.h"
 #include "models/setup_params.h"
 #include "models/setup_state.h"
@@ -9,16 +10,43 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+
+class QTimer;
 
 namespace tovra {
 
 class CoreController;
+class SerialTurns;
 
 class SetupAction : public ActionNotifier {
 public:
     using Preload = std::function<QCoro::Task<void>()>;
+
+    SetupAction();
+    ~SetupAction() override;
+
+    // Connects (true) or disconnects (false) the proxy. With isInit the core
+    // is known to be fresh: the proxy counts as started at once and the
+    // profile is applied with the listener's start as its preload; without
+    // it the core is started first when its pipe is not connected. Calls
+    // queue behind a running one, in call order, so a disconnect asked during
+    // a slow connect runs after it.
+    QCoro::Task<void> updateStatus(bool isStart, bool isInit = false);
+    // updateStatus without the queue: only for the road's own calls from a
+    // core restart, which may run inside a queued call.
+    QCoro::Task<void> updateStatusNow(bool isStart, bool isInit = false);
+    // Stops the run-time timer and the core's listener.
+    QCoro::Task<void> handleStop();
+    // Start-up's decision, once: start the proxy (when it was started or
+    // autoRun is on) or only apply the profile.
+    QCoro::Task<void> initStatus();
+    // A start time is set and lies in the past.
+    bool isStart() const;
+    // The proxy's start in milliseconds since the epoch, none while stopped.
+    std::optional<qint64> startTimeMs() const { return startTime_; }
 
     // Sends the current profile's configuration with "setupConfig" when it
     // differs from the last one sent (always when forced), then refreshes the
@@ -38,6 +66,12 @@ public:
     // forced, silent set-up (not awaited) with the delays, logs and
     // connections of the old profile emptied.
     void fullSetup();
+    // Asks for a public-IP check (raises CheckIpNum) when no IP is known and
+    // no check is running.
+    void tryCheckIp();
+    // Stores the mode; global also becomes the current group. The core
+    // hears of it through the update parameters.
+    void changeMode(Mode mode);
 
     // Decides the TUN state that can really be used and stores it in the real
     // TUN cell; an error tells the caller to give up its set-up.
@@ -55,6 +89,12 @@ public:
 
 private:
     CoreController& core();
+    // Starts the core's listener, the start time and the run-time timer;
+    // fails with the user text when the core refuses the listener.
+    QCoro::Task<void> handleStart();
+    // handleStart as the set-up's preload action, noting a refusal.
+    QCoro::Task<void> handleStartNoting(std::shared_ptr<bool> refused);
+    void armRunTimer();
     QCoro::Task<void> afterApply();
     QCoro::Task<void> sendUpdateConfig();
     // A silent applyProfile that nobody awaits; its failure is logged.
@@ -64,10 +104,11 @@ private:
     QCoro::Task<void> sendConfig(QString config, QString md5, Preload preloadInvoke,
                                  std::function<QCoro::Task<void>()> afterApply);
 
-public:
-    // Asks for a public-IP check (raises CheckIpNum) when no IP is known and
-    // no check is running.
-    void tryCheckIp();
+    std::optional<qint64> startTime_;
+    QTimer* runTimer_ = nullptr;
+    // Outside calls of updateStatus take turns; shared so that a waiting call
+    // keeps the queue alive.
+    std::shared_ptr<SerialTurns> statusTurns_;
 };
 
 const CellDef<SetupAction>& setupActionProvider();

@@ -18,6 +18,9 @@ public:
     }
 
     bool isPending(FunctionTag tag) const { return timers_.isPending(tag); }
+    // Runs the tag's pending work now (the process is about to end, say);
+    // false when nothing was pending.
+    bool flush(FunctionTag tag) { return timers_.fireNow(tag); }
 
 private:
     detail::TagTimers timers_{"debounced"};

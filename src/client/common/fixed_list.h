@@ -7,8 +7,21 @@
 // equals its source), while `add` and `clear` give the list a new identity
 // (so a cell that holds one publishes on every change without comparing
 // entries).
+//
+// The cells copy and append on every event (a connection, a log line), so an
+// append must not copy the whole list. The entries live in a store that only
+// ever grows at its end, and a list is a window [begin, end) on it: a list
+// whose window ends where the store ends appends in place, which every other
+// list on the store cannot see, since their windows end earlier. Appending to
+// an older list, or to one whose store holds twice its bound, moves its
+// window to a fresh store (once per `maxLength` appends at most). A deque
+// keeps the references `operator[]` hands out valid while the store grows.
+// Like the cells that hold them, the lists of one store belong to one thread.
 #include <QList>
 
+#include <algorithm>
+#include <deque>
+#include <iterator>
 #include <memory>
 
 namespace tovra {
@@ -17,27 +30,55 @@ template <class T>
 class FixedList {
 public:
     explicit FixedList(qsizetype maxLength, QList<T> list = {})
-        : data_(std::make_shared<const Data>(Data{maxLength, trimmed(maxLength, std::move(list))}))
-    {}
+    {
+        auto store = std::make_shared<Store>();
+        const qsizetype skip = maxLength > 0 ? std::max<qsizetype>(0, list.size() - maxLength) : 0;
+        store->assign(std::make_move_iterator(list.begin() + skip), std::make_move_iterator(list.end()));
+        const auto size = qsizetype(store->size());
+        data_ = std::make_shared<const Data>(Data{maxLength, std::move(store), 0, size});
+    }
 
     void add(T item)
     {
-        QList<T> next = data_->list;
-        next.append(std::move(item));
-        data_ = std::make_shared<const Data>(Data{data_->maxLength, trimmed(data_->maxLength, std::move(next))});
+        const Data& d = *data_;
+        std::shared_ptr<Store> store = d.store;
+        qsizetype begin = d.begin;
+        qsizetype end = d.end;
+        const bool atTip = end == qsizetype(store->size());
+        const bool crowded = d.maxLength > 0 && qsizetype(store->size()) >= 2 * std::max<qsizetype>(d.maxLength, 16);
+        if (!atTip || crowded) {
+            auto fresh = std::make_shared<Store>(store->begin() + begin, store->begin() + end);
+            store = std::move(fresh);
+            end -= begin;
+            begin = 0;
+        }
+        store->push_back(std::move(item));
+        ++end;
+        if (d.maxLength > 0 && end - begin > d.maxLength)
+            begin = end - d.maxLength;
+        data_ = std::make_shared<const Data>(Data{d.maxLength, std::move(store), begin, end});
     }
 
-    void clear() { data_ = std::make_shared<const Data>(Data{data_->maxLength, {}}); }
+    void clear() { data_ = std::make_shared<const Data>(Data{data_->maxLength, std::make_shared<Store>(), 0, 0}); }
 
-    // The entries, oldest first. The copy shares storage until someone writes.
-    QList<T> list() const { return data_->list; }
+    // The entries, oldest first.
+    QList<T> list() const
+    {
+        const Data& d = *data_;
+        return QList<T>(d.store->begin() + d.begin, d.store->begin() + d.end);
+    }
 
     // A new list with the same bound and the same entries: the state cells
     // copy, add and publish the copy.
-    FixedList copyWith() const { return FixedList(data_->maxLength, data_->list); }
+    FixedList copyWith() const
+    {
+        FixedList copy = *this;
+        copy.data_ = std::make_shared<const Data>(*data_);
+        return copy;
+    }
 
-    const T& operator[](qsizetype i) const { return data_->list[i]; }
-    qsizetype size() const { return data_->list.size(); }
+    const T& operator[](qsizetype i) const { return (*data_->store)[std::size_t(data_->begin + i)]; }
+    qsizetype size() const { return data_->end - data_->begin; }
     qsizetype maxLength() const { return data_->maxLength; }
 
     // Equality is identity: copies of one list are equal; every copyWith, add
@@ -45,17 +86,13 @@ public:
     bool operator==(const FixedList& other) const { return data_ == other.data_; }
 
 private:
+    using Store = std::deque<T>;
     struct Data {
         qsizetype maxLength;
-        QList<T> list;
+        std::shared_ptr<Store> store;
+        qsizetype begin;
+        qsizetype end;
     };
-
-    static QList<T> trimmed(qsizetype maxLength, QList<T> list)
-    {
-        if (maxLength > 0 && list.size() > maxLength)
-            list.remove(0, list.size() - maxLength);
-        return list;
-    }
 
     std::shared_ptr<const Data> data_;
 };

@@ -140,6 +140,19 @@ bool PreferencesStore::remove(const QString& key)
     return true;
 }
 
+bool PreferencesStore::apply(const PreferencesChanges& changes)
+{
+    Json next = values_;
+    for (const auto& [key, value] : changes.set)
+        next[key.toStdString()] = value;
+    for (const auto& key : changes.remove)
+        next.erase(key.toStdString());
+    if (!write(next))
+        return false;
+    values_ = std::move(next);
+    return true;
+}
+
 bool PreferencesStore::write(const Json& values)
 {
     // Texts from outside may hold invalid UTF-8 only if a caller put it there;

@@ -7,10 +7,12 @@
 #include "common/json.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace tovra {
@@ -19,6 +21,12 @@ namespace tovra {
 class PreferencesError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Several changes for one write: keys set to JSON values, keys removed.
+struct PreferencesChanges {
+    QList<std::pair<QString, Json>> set;
+    QStringList remove;
 };
 
 class PreferencesStore {
@@ -46,6 +54,9 @@ public:
     bool setBool(const QString& key, bool value);
     bool setStringList(const QString& key, const QStringList& value);
     bool remove(const QString& key);
+    // All the changes in one write: a reader sees all of them or none; false
+    // (and nothing changed) when the file could not be written.
+    bool apply(const PreferencesChanges& changes);
 
 private:
     PreferencesStore(QString path, Json values);

@@ -14,6 +14,23 @@ struct TagTimers::Entry {
     std::function<void()> work;
 };
 
+void TagTimers::runWork(Entry& entry, const char* kind, FunctionTag tag)
+{
+    // Take the work out first: it may arm the same tag again.
+    auto run = std::exchange(entry.work, nullptr);
+    if (!run)
+        return;
+    try {
+        run();
+    } catch (const std::exception& e) {
+        const std::string_view name = enumName(tag);
+        qWarning("%s %.*s failed: %s", kind, int(name.size()), name.data(), e.what());
+    } catch (...) {
+        const std::string_view name = enumName(tag);
+        qWarning("%s %.*s failed", kind, int(name.size()), name.data());
+    }
+}
+
 TagTimers::TagTimers(const char* kind) : kind_(kind) {}
 
 TagTimers::~TagTimers() = default;
@@ -24,21 +41,8 @@ void TagTimers::arm(FunctionTag tag, std::function<void()> work, std::chrono::mi
     if (!slot) {
         slot = std::make_unique<Entry>();
         slot->timer.setSingleShot(true);
-        QObject::connect(&slot->timer, &QTimer::timeout, [entry = slot.get(), kind = kind_, tag] {
-            // Take the work out first: it may arm the same tag again.
-            auto run = std::exchange(entry->work, nullptr);
-            if (!run)
-                return;
-            try {
-                run();
-            } catch (const std::exception& e) {
-                const std::string_view name = enumName(tag);
-                qWarning("%s %.*s failed: %s", kind, int(name.size()), name.data(), e.what());
-            } catch (...) {
-                const std::string_view name = enumName(tag);
-                qWarning("%s %.*s failed", kind, int(name.size()), name.data());
-            }
-        });
+        QObject::connect(&slot->timer, &QTimer::timeout,
+                         [entry = slot.get(), kind = kind_, tag] { runWork(*entry, kind, tag); });
     }
     slot->work = std::move(work);
     slot->timer.start(duration);
@@ -51,6 +55,16 @@ void TagTimers::cancel(FunctionTag tag)
         return;
     it->second->timer.stop();
     it->second->work = nullptr;
+}
+
+bool TagTimers::fireNow(FunctionTag tag)
+{
+    if (!isPending(tag))
+        return false;
+    Entry& entry = *entries_.at(tag);
+    entry.timer.stop();
+    runWork(entry, kind_, tag);
+    return true;
 }
 
 bool TagTimers::isPending(FunctionTag tag) const

@@ -26,9 +26,13 @@ public:
     // Stops the tag's timer and forgets its work.
     void cancel(FunctionTag tag);
     bool isPending(FunctionTag tag) const;
+    // Runs the tag's pending work now instead of at its time; false when
+    // nothing was pending.
+    bool fireNow(FunctionTag tag);
 
 private:
     struct Entry;
+    static void runWork(Entry& entry, const char* kind, FunctionTag tag);
     const char* kind_;
     std::map<FunctionTag, std::unique_ptr<Entry>> entries_;
 };

@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "common/core_log.h"
 #include "core/core_json.h"
+#include "core/proxies_reader.h"
 #include "models/group_computations.h"
 #include "models/init_params.h"
 
@@ -33,10 +34,14 @@ QString readGeoError(const QString& name, const QString& why) { return name + u"
 
 QList<Group> computeGroups(const ComputeGroupsState& state)
 {
-    if (state.proxiesData.proxies.isEmpty())
+    QList<Group> groups;
+    if (!state.proxiesText.isEmpty())
+        groups = readProxiesGroups(state.proxiesText);
+    else if (!state.proxiesData.proxies.isEmpty())
+        groups = state.proxiesData.groups();
+    if (groups.isEmpty())
         return {};
-    return computeSort(state.defaultTestUrl, state.delayMap, state.proxiesData.groups(), state.selectedMap,
-                       state.sortType);
+    return computeSort(state.defaultTestUrl, state.delayMap, groups, state.selectedMap, state.sortType);
 }
 
 QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
@@ -127,10 +132,14 @@ QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUr
                                                            ProxiesSortType sortType)
 {
     ComputeGroupsState state;
-    auto value = co_await request(ActionMethod::getProxies, Json());
-    if (value) {
-        if (value->is_object())
-            state.proxiesData = fromJson<ProxiesData>(*value);
+    auto requesting = service_.invokeGated(ActionMethod::getProxies, Json(), std::nullopt);
+    std::optional<ActionResult> reply = co_await std::move(requesting);
+    if (reply && !reply->rawData.isEmpty()) {
+        // Read on the worker, straight from the text.
+        state.proxiesText = std::move(reply->rawData);
+    } else if (reply && !reply->data.is_null()) {
+        if (reply->data.is_object())
+            state.proxiesData = fromJson<ProxiesData>(reply->data);
         else
             logWrongType(ActionMethod::getProxies, "an object");
     }

@@ -37,9 +37,11 @@ private:
     QString message_;
 };
 
-// The input of the background group computation.
+// The input of the background group computation: the core's answer as
+// records, or as the JSON text of its data when that is not empty.
 struct ComputeGroupsState {
     ProxiesData proxiesData;
+    QByteArray proxiesText;
     ProxiesSortType sortType = ProxiesSortType::none;
     DelayMap delayMap;
     OrderedMap<QString, QString> selectedMap;

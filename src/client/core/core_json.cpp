@@ -1,10 +1,104 @@
 #include "core/core_json.h"
 
+#include "core/simd_json.h"
+#include "enum/enum.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace tovra {
+
+namespace {
+
+namespace ondemand = simdjson::ondemand;
+
+struct ReleaseLargeBuffers {
+    ~ReleaseLargeBuffers() { simd::releaseLargeBuffers(); }
+};
+
+// The whole message checked as the tree decoder would check it; false sends
+// the message down the tree decoder's path, which then words the failure.
+bool checked(ondemand::parser& parser, const simd::PaddedText& text)
+{
+    ondemand::document document;
+    if (parser.iterate(text.view()).get(document))
+        return false;
+    ondemand::object message;
+    if (document.get_object().get(message))
+        return false;
+    for (auto member : message) {
+        ondemand::field field;
+        std::string_view key;
+        if (std::move(member).get(field) || field.unescaped_key().get(key) || simd::validate(field.value(), 1))
+            return false;
+    }
+    // Nothing may follow the object.
+    return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+// The top-level values of a checked message as JSON texts; a repeated key
+// keeps its last value, as the tree decoder does.
+std::optional<std::vector<std::pair<std::string, std::string_view>>> topLevel(ondemand::parser& parser,
+                                                                              const simd::PaddedText& text)
+{
+    std::vector<std::pair<std::string, std::string_view>> out;
+    ondemand::document document;
+    ondemand::object message;
+    if (parser.iterate(text.view()).get(document) || document.get_object().get(message))
+        return std::nullopt;
+    for (auto member : message) {
+        ondemand::field field;
+        std::string_view key;
+        std::string_view raw;
+        if (std::move(member).get(field) || field.unescaped_key().get(key) || simd::rawJson(field.value(), raw))
+            return std::nullopt;
+        auto same = std::find_if(out.begin(), out.end(), [&](const auto& kv) { return kv.first == key; });
+        if (same != out.end())
+            same->second = raw;
+        else
+            out.emplace_back(std::string(key), raw);
+    }
+    return out;
+}
+
+// A reply to "getProxies" with its data kept as text; none for every other
+// message and for replies the tree decoder must read.
+std::optional<ActionResult> readProxiesReply(const QByteArray& utf8)
+{
+    const simd::PaddedText text(utf8);
+    const ReleaseLargeBuffers release;
+    ondemand::parser& parser = simd::threadParser();
+    if (!checked(parser, text))
+        return std::nullopt;
+    const auto values = topLevel(parser, text);
+    if (!values)
+        return std::nullopt;
+    Json envelope = Json::object();
+    std::string_view data;
+    for (const auto& [key, raw] : *values) {
+        if (key == "data")
+            data = raw;
+        else
+            envelope[key] = Json::parse(raw);
+    }
+    const auto method = envelope.find("method");
+    const auto id = envelope.find("id");
+    if (method == envelope.end() || !method->is_string()
+        || method->get_ref<const std::string&>() != enumText(ActionMethod::getProxies) || id == envelope.end()
+        || !id->is_string() || id->get_ref<const std::string&>().empty() || !data.starts_with('{'))
+        return std::nullopt;
+    ActionResult result = fromJson<ActionResult>(envelope);
+    result.rawData = simd::paddedCopy(data);
+    return result;
+}
+
+} // namespace
 
 QCoro::Task<Json> decodeCoreJson(QByteArray utf8, qsizetype characters)
 {
@@ -12,6 +106,63 @@ QCoro::Task<Json> decodeCoreJson(QByteArray utf8, qsizetype characters)
         co_return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
     co_return co_await QtConcurrent::run(
         [bytes = std::move(utf8)] { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); });
+}
+
+bool nestsWithin(std::string_view text, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            quoted = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return false;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+ActionResult readCoreMessage(const QByteArray& utf8)
+{
+    const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
+    // Checked on the way, to a bounded depth.
+    if (text.find("\"getProxies\"") != std::string_view::npos)
+        if (auto reply = readProxiesReply(utf8))
+            return std::move(*reply);
+    // The tree decoder and the records' readers recurse once per level.
+    if (!nestsWithin(text, simd::maxDepth))
+        throw std::runtime_error("the message nests deeper than " + std::to_string(simd::maxDepth) + " levels");
+    const Json json = Json::parse(text);
+    if (!json.is_object())
+        throw std::runtime_error("the message is not a JSON object");
+    return fromJson<ActionResult>(json);
+}
+
+QCoro::Task<ActionResult> decodeCoreMessage(QByteArray utf8, qsizetype characters)
+{
+    if (characters < backgroundDecodeThreshold)
+        co_return readCoreMessage(utf8);
+    co_return co_await QtConcurrent::run([bytes = std::move(utf8)] { return readCoreMessage(bytes); });
 }
 
 } // namespace tovra

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "common/json.h"
+#include "models/action_result.h"
 
 #include <QByteArray>
 
 #include <qcoro/qcorotask.h>
+
+#include <string_view>
 
 namespace tovra {
 
@@ -15,5 +18,18 @@ inline constexpr qsizetype backgroundDecodeThreshold = 51200;
 // Decodes a JSON text, off the UI thread when it is long; throws the
 // decoder's error.
 QCoro::Task<Json> decodeCoreJson(QByteArray utf8, qsizetype characters);
+
+// Whether no array or object of the JSON text nests deeper than `limit`: a
+// scan of the bytes that any text passes before a recursive decoder sees it.
+bool nestsWithin(std::string_view text, std::size_t limit);
+
+// Reads one message of the core, an object with "method", "data", "id" and
+// "code". A reply to "getProxies" keeps its data as checked JSON text in
+// rawData, for readProxiesGroups; every other message is decoded whole.
+// Throws when the text is no JSON, nests too deep or is no object, and as
+// the record's reader throws.
+ActionResult readCoreMessage(const QByteArray& utf8);
+// readCoreMessage, off the UI thread when the text is long.
+QCoro::Task<ActionResult> decodeCoreMessage(QByteArray utf8, qsizetype characters);
 
 } // namespace tovra

@@ -82,10 +82,8 @@ void CoreService::handleText(const QString& text)
     const QString trimmed = text.trimmed();
     [](QPointer<CoreService> self, QByteArray utf8, qsizetype characters) -> QCoro::Task<void> {
         try {
-            Json json = co_await decodeCoreJson(std::move(utf8), characters);
-            if (!json.is_object())
-                throw std::runtime_error("the message is not a JSON object");
-            ActionResult result = fromJson<ActionResult>(json);
+            auto decoding = decodeCoreMessage(std::move(utf8), characters);
+            ActionResult result = co_await std::move(decoding);
             if (self)
                 self->handleResult(result);
         } catch (const std::exception& e) {
@@ -395,6 +393,11 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
 
 QCoro::Task<bool> CoreService::destroy()
 {
+    // The end of the run: a second call (the exit path and the view's
+    // disposal may both ask) finds nothing left to do.
+    if (destroyed_)
+        co_return true;
+    destroyed_ = true;
     QPointer self{this};
     co_await shutdown(false);
     if (self)

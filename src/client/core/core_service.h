@@ -61,6 +61,8 @@ public:
     // Starts the core: "" on success, else the failure text for the user.
     QCoro::Task<QString> preload();
     QCoro::Task<bool> shutdown(bool wait);
+    // Shuts the core down and closes the pipe server, at the end of the run;
+    // a second call does nothing.
     QCoro::Task<bool> destroy();
 
     void handleResult(const ActionResult& result);
@@ -101,6 +103,7 @@ private:
     void killOwnCore();
 
     QString pipeName_;
+    bool destroyed_ = false;
     HelperClient& helper_;
     Limits limits_;
     IPCCoreTransport transport_;

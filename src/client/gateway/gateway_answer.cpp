@@ -54,6 +54,8 @@ QString jsonText(const Json& value)
     return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+const Json* jsonMember(const Json& object, const char* key) { return member(&object, key); }
+
 QString pathWithoutQuery(const QString& path)
 {
     const qsizetype q = path.indexOf(u'?');
@@ -188,17 +190,39 @@ bool isUnknownDeviceResponse(const GatewayAnswer& answer)
            || text.contains(u"device not registered"_s) || (text.contains(u"设备"_s) && text.contains(u"注册"_s));
 }
 
-Json requireData(const Json& answer)
+namespace {
+
+bool envelopeOk(const Json& answer)
 {
     const Json* ok = member(&answer, "ok");
-    const Json* data = member(&answer, "data");
-    if (ok && ok->is_boolean() && ok->get<bool>() && data && data->is_object())
-        return *data;
+    return ok && ok->is_boolean() && ok->get<bool>();
+}
+
+[[noreturn]] void throwEnvelopeFailure(const Json& answer)
+{
     const Json* error = member(&answer, "error");
     if (error && !error->is_object())
         error = nullptr;
     throw GatewayException(nonNullText(member(error, "message")).value_or(u"Gateway error"_s), std::nullopt,
                            nonNullText(member(error, "code")));
+}
+
+} // namespace
+
+Json requireData(const Json& answer)
+{
+    const Json* data = member(&answer, "data");
+    if (envelopeOk(answer) && data && data->is_object())
+        return *data;
+    throwEnvelopeFailure(answer);
+}
+
+Json requirePayload(const Json& answer)
+{
+    if (!envelopeOk(answer))
+        throwEnvelopeFailure(answer);
+    const Json* data = member(&answer, "data");
+    return data ? *data : Json();
 }
 
 } // namespace gateway

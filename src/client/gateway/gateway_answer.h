@@ -47,6 +47,9 @@ bool isUnknownDeviceResponse(const GatewayAnswer& answer);
 // The "data" object of a successful envelope; else a GatewayException without
 // status.
 Json requireData(const Json& answer);
+// The "data" of a successful envelope, of any JSON type (null when absent);
+// else the same GatewayException as requireData.
+Json requirePayload(const Json& answer);
 
 // The status is absent, 408, 502, 503, 504 or 520-527: another base URL may do.
 bool isFailoverStatus(std::optional<int> status);
@@ -54,6 +57,8 @@ bool isFailoverStatus(std::optional<int> status);
 QString pathWithoutQuery(const QString& path);
 // A JSON value as text: texts as they are, other values in their JSON form.
 QString jsonText(const Json& value);
+// object[key] when the value is an object holding the key; null otherwise.
+const Json* jsonMember(const Json& object, const char* key);
 
 } // namespace gateway
 } // namespace tovra

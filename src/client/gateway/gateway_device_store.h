@@ -46,6 +46,10 @@ public:
     void markRegistrationCached(const QString& key);
     void forgetRegistration(const QString& key);
 
+    // The store the gateway keeps its other keys in (the client settings'
+    // cache); null when it did not open.
+    PreferencesStore* preferences() const { return preferences_; }
+
 private:
     std::optional<GatewayDevice> loadDevice();
     GatewayDevice createDevice();

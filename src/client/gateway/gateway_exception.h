@@ -2,6 +2,7 @@
 // The error record of every gateway call. Its text form is exactly `message`.
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -26,6 +27,16 @@ private:
     QString message_;
     std::optional<int> statusCode_;
     std::optional<QString> code_;
+};
+
+// What the account helpers read of any error: its text form (the message of
+// a GatewayException, the text of a thrown text, what() of anything else)
+// and, for a GatewayException, its code.
+struct ErrorParts {
+    QString text;
+    std::optional<QString> code;
+
+    static ErrorParts of(std::exception_ptr error);
 };
 
 } // namespace tovra

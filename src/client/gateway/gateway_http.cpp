@@ -12,35 +12,11 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace tovra {
-
-bool jsonDepthWithin(const QByteArray& bytes, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf)
 {
@@ -57,7 +33,7 @@ decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const s
     if (bytes.isEmpty())
         return std::monostate{};
     if (contentType && contentType->contains(u"json"_s, Qt::CaseInsensitive)
-        && jsonDepthWithin(bytes, maxGatewayJsonDepth)) {
+        && jsonShapeWithin(bytes, maxGatewayJsonDepth)) {
         Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         if (!json.is_discarded())
             return json;

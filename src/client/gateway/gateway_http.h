@@ -51,10 +51,6 @@ private:
 // base64 of the DER) is listed.
 bool gatewayLeafPinAccepts(const QHash<QString, QStringList>& pins, const QString& host, const QSslCertificate& leaf);
 
-// Whether JSON text nests arrays and objects no deeper than `maxDepth` (a
-// scan without parsing, so a hostile text costs one pass).
-bool jsonDepthWithin(const QByteArray& bytes, int maxDepth);
-
 // JSON nested deeper than this is read as text, never parsed.
 inline constexpr int maxGatewayJsonDepth = 256;
 // The body as the pipeline sees it: JSON when the content type names JSON and

@@ -19,7 +19,7 @@ constexpr int maxManifestDepth = 64;
 
 std::optional<Json> parseObject(const QByteArray& bytes)
 {
-    if (!jsonDepthWithin(bytes, maxManifestDepth))
+    if (!jsonShapeWithin(bytes, maxManifestDepth))
         return std::nullopt;
     Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (json.is_discarded() || !json.is_object())

@@ -5,6 +5,7 @@
 #include "enum/enum.h"
 #include "models/result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,10 @@ struct ActionResult {
     Json data;
     std::optional<QString> id;
     ResultType code = ResultType::success;
+    // The data as JSON text, for a reply whose operation reads it straight
+    // into records (see readCoreMessage); `data` is then null. Not part of
+    // the JSON form.
+    QByteArray rawData;
 
     bool operator==(const ActionResult&) const = default;
     static constexpr auto fields()

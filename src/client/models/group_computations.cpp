@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace tovra {
 namespace {
@@ -24,6 +25,20 @@ public:
 
 private:
     QHash<QString, const Group*> byName_;
+};
+
+// A text by where its characters lie: equal identities are equal texts, so
+// a key computed for one serves every copy of the same text.
+struct TextIdentity {
+    const QChar* chars;
+    qsizetype size;
+    bool operator==(const TextIdentity&) const = default;
+};
+struct TextIdentityHash {
+    std::size_t operator()(const TextIdentity& t) const noexcept
+    {
+        return std::hash<const void*>()(t.chars) ^ std::size_t(t.size);
+    }
 };
 
 // A single look-up needs no index.
@@ -97,6 +112,10 @@ QList<Group> computeSort(const QString& defaultTestUrl, const DelayMap& delayMap
         return groups;
 
     const GroupIndex index(groups);
+    // A proxy's key depends only on its name and the test URL, and most
+    // proxies sit in several groups under one shared name text: each name
+    // text is resolved once per URL, found again by where its characters are.
+    QHash<QString, std::unordered_map<TextIdentity, DelayState, TextIdentityHash>> keysByUrl;
     QList<Group> out;
     out.reserve(groups.size());
     QList<std::pair<DelayState, qsizetype>> keys;
@@ -109,10 +128,25 @@ QList<Group> computeSort(const QString& defaultTestUrl, const DelayMap& delayMap
             // Each proxy's key is computed once; the functions are pure, so the
             // order is the one a comparison-time resolution would give.
             const QString url = group.testUrl && !group.testUrl->trimmed().isEmpty() ? *group.testUrl : defaultTestUrl;
+            auto& known = keysByUrl[url];
+            // A proxy that is no group resolves to itself, measured at this
+            // group's URL.
+            const auto* plainDelays = delayMap.find(url.trimmed());
             keys.clear();
             keys.reserve(group.all.size());
-            for (qsizetype i = 0; i < group.all.size(); ++i)
-                keys.append({delayState(delayMap, index, group.all[i].name, selectedMap, url), i});
+            for (qsizetype i = 0; i < group.all.size(); ++i) {
+                const QString& name = group.all[i].name;
+                auto [it, added] = known.try_emplace(TextIdentity{name.constData(), name.size()});
+                if (added) {
+                    if (!name.isEmpty() && !index(name)) {
+                        const auto* value = plainDelays ? plainDelays->find(name) : nullptr;
+                        it->second = DelayState{value ? value->value_or(0) : 0, true};
+                    } else {
+                        it->second = delayState(delayMap, index, name, selectedMap, url);
+                    }
+                }
+                keys.append({it->second, i});
+            }
             std::stable_sort(keys.begin(), keys.end(),
                              [](const auto& a, const auto& b) { return a.first.compareTo(b.first) < 0; });
             QList<Proxy> proxies;

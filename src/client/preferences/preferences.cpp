@@ -21,25 +21,48 @@ Preferences::Preferences(PreferencesStore* store, platform::ProtectedStorage& se
     : store_(store), secrets_(secrets)
 {}
 
+bool Preferences::keepPassword(const Config& config)
+{
+    if (!config.davProps || config.davProps->password.isEmpty())
+        return true;
+    const QString secretName = QString::fromLatin1(webDavPasswordName);
+    const QByteArray password = config.davProps->password.toUtf8();
+    // The secret goes first: a settings text without it must never be
+    // stored while the password has nowhere else to live.
+    if (secrets_.get(secretName) != password && !secrets_.put(secretName, password)) {
+        qWarning() << "preferences: the WebDAV password could not be kept in protected storage; settings not saved";
+        return false;
+    }
+    return true;
+}
+
+void Preferences::dropPasswordUnlessKept(const Config& config)
+{
+    const bool hasPassword = config.davProps && !config.davProps->password.isEmpty();
+    if (!hasPassword && !secrets_.remove(QString::fromLatin1(webDavPasswordName)))
+        qWarning() << "preferences: the old WebDAV password could not be removed from protected storage";
+}
+
 bool Preferences::saveConfig(const Config& config)
 {
-    if (!store_)
+    if (!store_ || !keepPassword(config))
         return false;
-    const QString secretName = QString::fromLatin1(webDavPasswordName);
-    const bool hasPassword = config.davProps && !config.davProps->password.isEmpty();
-    if (hasPassword) {
-        const QByteArray password = config.davProps->password.toUtf8();
-        // The secret goes first: a settings text without it must never be
-        // stored while the password has nowhere else to live.
-        if (secrets_.get(secretName) != password && !secrets_.put(secretName, password)) {
-            qWarning() << "preferences: the WebDAV password could not be kept in protected storage; settings not saved";
-            return false;
-        }
-    }
     if (!store_->setString(configKey, QString::fromStdString(toJson(config).dump())))
         return false;
-    if (!hasPassword && !secrets_.remove(secretName))
-        qWarning() << "preferences: the old WebDAV password could not be removed from protected storage";
+    dropPasswordUnlessKept(config);
+    return true;
+}
+
+bool Preferences::saveConfigWithVersion(const Config& config, const PreferencesChanges& alongside)
+{
+    if (!store_ || !keepPassword(config))
+        return false;
+    PreferencesChanges changes = alongside;
+    changes.set.append({configKey, toJson(config).dump()});
+    changes.set.append({versionKey, Json(1)});
+    if (!store_->apply(changes))
+        return false;
+    dropPasswordUnlessKept(config);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // When the store did not open, every operation touches nothing and gives
 // false, 0 or nothing; the reason was logged once, when opening failed.
 #include "common/json.h"
+#include "common/preferences_store.h"
 
 #include <QtGlobal>
 
@@ -14,7 +15,6 @@
 
 namespace tovra {
 
-class PreferencesStore;
 namespace platform {
 class ProtectedStorage;
 }
@@ -31,6 +31,10 @@ public:
     // is removed from there when no WebDAV settings remain. False when the
     // store did not open or a write failed (then nothing changed).
     bool saveConfig(const Config& config);
+    // saveConfig and setVersion in one write of the store, together with the
+    // other changes in `alongside`: all of them are stored or none (the
+    // WebDAV password, which goes first, may then stay in protected storage).
+    bool saveConfigWithVersion(const Config& config, const PreferencesChanges& alongside = {});
     // The stored settings as a JSON object; nothing when absent, unreadable,
     // or not an object.
     std::optional<Json> getConfigMap() const;
@@ -41,6 +45,10 @@ public:
     void clearClashConfig();
 
 private:
+    // Keeps the settings' WebDAV password in protected storage; false when it
+    // could not.
+    bool keepPassword(const Config& config);
+    void dropPasswordUnlessKept(const Config& config);
     std::optional<Json> objectUnder(const char* key) const;
 
     PreferencesStore* store_;

@@ -11,6 +11,7 @@
 #include "enum/enum.h"
 #include "models/brightness.h"
 #include "platform/desktop/dialog_presenter.h"
+#include "platform/desktop/route_navigator.h"
 #include "platform/desktop/status_message_queue.h"
 
 #include <QCoro/QCoroTask>
@@ -91,6 +92,8 @@ public:
     void setStatusQueue(platform::StatusMessageQueue* queue) { statusQueue_ = queue; }
     void setDialogPresenter(platform::DialogPresenter* presenter) { dialogs_ = presenter; }
     void setUrlLauncher(platform::UrlLauncher* launcher) { urlLauncher_ = launcher; }
+    void setNavigator(platform::RouteNavigator* navigator) { navigator_ = navigator; }
+    platform::RouteNavigator* navigator() const { return navigator_; }
 
     // Trimmed; none for blanks, "not initialized" and "service disconnected"
     // (any letter case); a text that contains "not initialized" becomes the
@@ -139,6 +142,7 @@ private:
     platform::StatusMessageQueue* statusQueue_ = nullptr;
     platform::DialogPresenter* dialogs_ = nullptr;
     platform::UrlLauncher* urlLauncher_ = nullptr;
+    platform::RouteNavigator* navigator_ = nullptr;
 };
 
 GlobalState& globalState();

@@ -2,6 +2,7 @@
 
 #include "core/core_controller.h"
 #include "network/request.h"
+#include "helper/system.h"
 #include "platform/desktop/colour_source.h"
 #include "platform/desktop/frame_hook.h"
 #include "preferences/preferences.h"
@@ -12,6 +13,12 @@ const ComputedCellDef<CoreController*>& coreControllerProvider()
 {
     static const ComputedCellDef<CoreController*> def{"coreControllerProvider", CellLifetime::kept,
                                                       [](CellRef&) { return &coreController(); }};
+    return def;
+}
+
+const ComputedCellDef<System*>& systemProvider()
+{
+    static const ComputedCellDef<System*> def{"systemProvider", CellLifetime::kept, [](CellRef&) { return &system(); }};
     return def;
 }
 

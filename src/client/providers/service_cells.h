@@ -9,12 +9,15 @@ namespace tovra {
 class CoreController;
 class Preferences;
 class Request;
+class System;
 namespace platform {
 class ColourSource;
 class FrameHook;
 } // namespace platform
 
 const ComputedCellDef<CoreController*>& coreControllerProvider();
+// The helper service check and the elevated installation.
+const ComputedCellDef<System*>& systemProvider();
 const ComputedCellDef<Preferences*>& preferencesProvider();
 const ComputedCellDef<platform::FrameHook*>& frameHookProvider();
 const ComputedCellDef<platform::ColourSource*>& colourSourceProvider();

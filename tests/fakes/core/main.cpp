@@ -25,7 +25,19 @@
 //   TOVRA_FAKE_CORE_VALIDATE the answer to "validateConfig" and
 //                            "validateConfigFromData" (unset: "", accepted)
 //   TOVRA_FAKE_CORE_SETUP    the answer to "setupConfig" (unset: "", accepted)
+//   TOVRA_FAKE_CORE_ANSWERS  a JSON object: method -> the "data" of its answer,
+//                            in place of the plausible one (e.g.
+//                            {"startListener": false})
+//   TOVRA_FAKE_CORE_DELAYS   a JSON object: method -> milliseconds before its
+//                            answer; other requests are answered meanwhile
+//   TOVRA_FAKE_CORE_EMPTY_PROXIES  the first N "getProxies" answers hold no
+//                            proxies and no groups
+//   TOVRA_FAKE_CORE_CUE      a file the core watches while connected: every
+//                            line appended to it is one JSON object, either
+//                            {"event": type, "data": payload} (pushed as an
+//                            event) or {"signal": n} (the core raises it)
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -35,7 +47,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <thread>
 
@@ -139,9 +153,28 @@ Json provider(const std::string& name)
             {"count", 2},   {"vehicle-type", "HTTP"}, {"update-at", "2026-01-01T00:00:00Z"}};
 }
 
-// Plausible data for every request the client sends.
-Json answer(const std::string& method, const Json& data, bool& initialised)
+// A JSON object from the environment, empty when unset or unreadable.
+Json env_object(const char* name)
 {
+    const Json value = Json::parse(env(name), nullptr, false);
+    return value.is_object() ? value : Json::object();
+}
+
+struct Script {
+    Json answers = env_object("TOVRA_FAKE_CORE_ANSWERS");
+    Json delays = env_object("TOVRA_FAKE_CORE_DELAYS");
+    int emptyProxies = std::atoi(env("TOVRA_FAKE_CORE_EMPTY_PROXIES").c_str());
+};
+
+// Plausible data for every request the client sends.
+Json answer(const std::string& method, const Json& data, bool& initialised, Script& script)
+{
+    if (script.answers.contains(method))
+        return script.answers[method];
+    if (method == "getProxies" && script.emptyProxies > 0) {
+        --script.emptyProxies;
+        return Json{{"proxies", Json::object()}, {"all", Json::array()}};
+    }
     auto params = [&] { return data.is_string() ? Json::parse(data.get<std::string>(), nullptr, false) : Json(); };
     if (method == "initClash") {
         initialised = true;
@@ -175,6 +208,37 @@ Json answer(const std::string& method, const Json& data, bool& initialised)
     return ""; // updateConfig, changeProxy...: accepted
 }
 
+// The lines appended to the cue file since the last look.
+class Cue {
+public:
+    explicit Cue(std::string path) : path_(std::move(path)) {}
+    std::vector<std::string> lines()
+    {
+        std::vector<std::string> out;
+        if (path_.empty())
+            return out;
+        std::ifstream in(path_, std::ios::binary);
+        if (!in)
+            return out;
+        in.seekg(static_cast<std::streamoff>(read_));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            out.push_back(text.substr(start, end - start));
+        read_ += start; // a line still being written is read once it is whole
+        return out;
+    }
+
+private:
+    std::string path_;
+    std::size_t read_ = 0;
+};
+
+struct DueReply {
+    std::chrono::steady_clock::time_point due;
+    Json message;
+};
+
 int serve(const char* arg, const std::string& scenario)
 {
     write_err(unescape(env("TOVRA_FAKE_CORE_STDERR")));
@@ -198,10 +262,34 @@ int serve(const char* arg, const std::string& scenario)
     const std::string record = env("TOVRA_FAKE_CORE_RECORD");
     const std::string exit_on = env("TOVRA_FAKE_CORE_EXIT_ON");
     const int delay_ms = std::atoi(env("TOVRA_FAKE_CORE_DELAY_MS").c_str());
+    Script script;
+    Cue cue(env("TOVRA_FAKE_CORE_CUE"));
+    std::vector<DueReply> later;
     bool initialised = false;
     tovra::platform::QuorFrameReader reader;
     char buffer[65536];
     for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = later.begin(); it != later.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            send_message(fd, it->message);
+            it = later.erase(it);
+        }
+        for (const std::string& line : cue.lines()) {
+            const Json cued = Json::parse(line, nullptr, false);
+            if (!cued.is_object())
+                continue;
+            if (cued.contains("signal"))
+                ::raise(cued["signal"].get<int>());
+            else
+                send_event(fd, cued.value("event", ""), cued.value("data", Json()));
+        }
+        pollfd watch{fd, POLLIN, 0};
+        if (::poll(&watch, 1, 20) <= 0)
+            continue;
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0)
             return 0;
@@ -228,9 +316,15 @@ int serve(const char* arg, const std::string& scenario)
             }
             if (scenario == "slow")
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            Json data =
-                scenario == "wrong" ? Json::array({1, 2}) : answer(method, request.value("data", Json()), initialised);
-            send_message(fd, Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}});
+            Json data = scenario == "wrong" ? Json::array({1, 2})
+                                            : answer(method, request.value("data", Json()), initialised, script);
+            Json reply{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}};
+            if (script.delays.contains(method) && script.delays[method].is_number_integer()) {
+                const auto wait = std::chrono::milliseconds(script.delays[method].get<int>());
+                later.push_back({std::chrono::steady_clock::now() + wait, std::move(reply)});
+            } else {
+                send_message(fd, reply);
+            }
             if (method == "startLog")
                 send_event(fd, "log", Json{{"LogLevel", "warning"}, {"Payload", "log stream on"}});
         }

@@ -261,18 +261,31 @@ void FakeGateway::write(QSslSocket* socket, const Reply& reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "Date: " + httpDate(now()) + "\r\n\r\n";
+    out += "Date: " + httpDate(now()) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
+    out += "\r\n";
     socket->write(out + reply.body);
+}
+
+FakeGateway::Reply FakeGateway::replyOf(FakeAnswer& scripted)
+{
+    if (scripted.times > 0)
+        --scripted.times;
+    return Reply{scripted.status, scripted.body,    scripted.contentType,
+                 scripted.action, scripted.delayMs, scripted.headers};
+}
+
+void FakeGateway::setData(const QByteArray& path, const QByteArray& dataJson)
+{
+    setOperationAnswer(path, FakeAnswer::with(200, R"({"ok":true,"data":)" + dataJson + '}'));
 }
 
 FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
 {
     const QByteArray path = entry.path();
-    if (auto it = answers_.find(path); it != answers_.end() && it->times != 0) {
-        if (it->times > 0)
-            --it->times;
-        return Reply{it->status, it->body, it->contentType, it->action, it->delayMs};
-    }
+    if (auto it = answers_.find(path); it != answers_.end() && it->times != 0)
+        return replyOf(*it);
     if (path == "/plain")
         return Reply{200, "ok", "text/plain"};
     if (path == "/ping")
@@ -290,6 +303,8 @@ FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
     Reply checked = checkSigned(entry);
     if (checked.status != 200)
         return checked;
+    if (auto it = operations_.find(path); it != operations_.end() && it->times != 0)
+        return replyOf(*it);
     if (path == "/client/echo/bytes")
         return Reply{200, "bytes:" + entry.body, "application/octet-stream"};
     const Json data{{"method", entry.method.toStdString()},

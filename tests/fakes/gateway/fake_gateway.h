@@ -14,10 +14,17 @@
 // with line breaks), and resolves DNS TXT names in the JSON form of
 // DNS-over-HTTPS at "/dns-query" and "/resolve".
 //
+// The operations under "/client/" answer with data scripted per test: the
+// envelope {"ok":true,"data":<any JSON>} or a whole answer (any status, body
+// and extra headers, such as the configuration download's
+// "subscription-userinfo"), given only to requests that passed the checks.
+// Unscripted operations get the echo.
+//
 // Knobs per instance: the certificate it shows, clock skew, a scripted answer
-// per path (status and body, a delay, close without answering, never answer),
-// the next N requests refused, and forgetting registrations. Every request is
-// logged for assertions; a connection refused during its handshake logs none.
+// per path before any check (status and body, a delay, close without
+// answering, never answer), the next N requests refused, and forgetting
+// registrations. Every request is logged for assertions, with its target and
+// body; a connection refused during its handshake logs none.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -56,8 +63,9 @@ struct FakeAnswer {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int times = -1;  // requests it applies to; -1: every one
-    int delayMs = 0; // the answer waits this long
+    int times = -1;                                     // requests it applies to; -1: every one
+    int delayMs = 0;                                    // the answer waits this long
+    QList<std::pair<QByteArray, QByteArray>> headers{}; // extra response headers
 
     static FakeAnswer with(int status, QByteArray body, QByteArray contentType = "application/json")
     {
@@ -74,6 +82,12 @@ struct FakeAnswer {
         FakeAnswer delayed = *this;
         delayed.delayMs = ms;
         return delayed;
+    }
+    FakeAnswer withHeader(QByteArray name, QByteArray value) const
+    {
+        FakeAnswer more = *this;
+        more.headers.append({std::move(name), std::move(value)});
+        return more;
     }
 };
 
@@ -100,7 +114,17 @@ public:
     qint64 now() const;
 
     void setAnswer(const QByteArray& path, FakeAnswer answer) { answers_.insert(path, std::move(answer)); }
-    void clearAnswers() { answers_.clear(); }
+    void clearAnswers()
+    {
+        answers_.clear();
+        operations_.clear();
+    }
+    // A signed operation at the path (query ignored) answers, once its checks
+    // passed, {"ok":true,"data":<dataJson>}; the text goes out unparsed, so
+    // it may be any JSON value, or no JSON at all.
+    void setData(const QByteArray& path, const QByteArray& dataJson);
+    // ... or this whole answer.
+    void setOperationAnswer(const QByteArray& path, FakeAnswer answer) { operations_.insert(path, std::move(answer)); }
     // The next `count` signed requests are refused that way. A time-sync
     // refusal carries `serverTimeJson` as "serverTime" (empty: its clock).
     void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
@@ -127,7 +151,9 @@ private:
         QByteArray contentType = "application/json";
         FakeAnswer::Action action = FakeAnswer::Action::answer;
         int delayMs = 0;
+        QList<std::pair<QByteArray, QByteArray>> headers{};
     };
+    static Reply replyOf(FakeAnswer& scripted);
 
     void onReadable(QSslSocket* socket);
     Reply handle(GatewayLogEntry& entry);
@@ -141,6 +167,7 @@ private:
     QSslServer* server_;
     qint64 skew_ = 0;
     QHash<QByteArray, FakeAnswer> answers_;
+    QHash<QByteArray, FakeAnswer> operations_;
     QHash<QByteArray, QByteArray> dns_;
     QList<std::pair<Refusal, QByteArray>> refusals_;
     // (device id, app version) -> the registered public key.

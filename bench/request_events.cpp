@@ -1,0 +1,138 @@
+// 10,000 "request" events from the core, as the bridge hands over their data
+// frames, through the core service, the event manager and the core manager
+// into the 1,000-entry connections cell; beside decoding the same texts into
+// connection records and appending them to a deque capped at 1,000: what the
+// road adds to the decoding every event costs anyway.
+#include "actions/app_container.h"
+#include "common/app_path.h"
+#include "core/core_controller.h"
+#include "core/core_service.h"
+#include "managers/core_manager.h"
+#include "platform/desktop/frame_hook.h"
+#include "providers/app_state_cells.h"
+#include "providers/service_cells.h"
+#include "qt_benchmark_main.h"
+#include "support/run_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+
+using namespace tovra;
+
+namespace {
+
+constexpr int kEvents = 10000;
+
+// The texts of the events, each a connection with its metadata.
+QList<QByteArray> eventTexts()
+{
+    QList<QByteArray> out;
+    for (int i = 0; i < kEvents; ++i) {
+        const Json connection = {{"id", "7f1c2a8e-" + std::to_string(i)},
+                                 {"upload", 1024 + i},
+                                 {"download", 40960 + i},
+                                 {"start", "2026-12-14T20:00:00.123456789+08:00"},
+                                 {"chains", {"hk-" + std::to_string(i % 40), "Proxy"}},
+                                 {"rule", "DomainSuffix"},
+                                 {"rulePayload", "example.org"},
+                                 {"metadata",
+                                  {{"network", "tcp"},
+                                   {"type", "HTTP Connect"},
+                                   {"sourceIP", "127.0.0.1"},
+                                   {"destinationIP", "93.184.216.34"},
+                                   {"sourcePort", std::to_string(50000 + i % 10000)},
+                                   {"destinationPort", "443"},
+                                   {"host", "cdn" + std::to_string(i % 100) + ".example.org"},
+                                   {"dnsMode", "normal"},
+                                   {"process", "browser.exe"},
+                                   {"processPath", "C:\\Program Files\\Browser\\browser.exe"},
+                                   {"uid", 0}}}};
+        const Json message = {{"method", "message"}, {"data", {{"type", "request"}, {"data", connection}}}, {"id", ""}};
+        out.append(QByteArray::fromStdString(message.dump()));
+    }
+    return out;
+}
+
+class TurnHook final : public platform::FrameHook {
+public:
+    void afterNextFrame(std::function<void()> work) override
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    }
+};
+
+void BM_RequestEventsThroughTheManager(benchmark::State& state)
+{
+    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).canonicalPath();
+    qputenv("TOVRA_QUOR_API_DIR", bin.toUtf8());
+    QTemporaryDir home;
+    qputenv("TOVRA_IPC_DIR", home.path().toUtf8());
+    ScopedAppPath paths(AppPath(home.path(), home.path(), bin));
+    if (!quorLib().isInitialized())
+        tovra::test::runTask([]() -> QCoro::Task<bool> {
+            co_await quorLib().init();
+            co_return true;
+        }());
+    HelperClient helper(QString(), QUrl(u"http://127.0.0.1:9"_s), std::chrono::milliseconds(200));
+    CoreService service(u"\\\\.\\pipe\\tovraCore_events_bench"_s, helper);
+    tovra::test::runTask(service.ready());
+    CoreController controller(service);
+    TurnHook frames;
+
+    QList<QByteArray> frames3;
+    for (const QByteArray& text : eventTexts())
+        frames3.append(QByteArray(1, char(IpcFrameType::data)) + text);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cells = createStateContainer(
+            AppState{}, Config{},
+            {CellOverride::value(coreControllerProvider(), &controller),
+             CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames))});
+        CoreManager manager(*cells, frames, [] { return true; });
+        QObject owner;
+        int delivered = 0;
+        cells->listen(requestsProvider(), &owner, [&delivered](const FixedList<TrackerInfo>&) { ++delivered; });
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        for (const QByteArray& frame : frames3)
+            service.transport().handleFrame(frame);
+        while (delivered < kEvents)
+            QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(cells->read(requestsProvider()).size());
+
+        state.PauseTiming();
+        cells.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+    tovra::test::runTask(service.destroy());
+}
+BENCHMARK(BM_RequestEventsThroughTheManager)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeIntoACappedDeque(benchmark::State& state)
+{
+    const QList<QByteArray> texts = eventTexts();
+    for (auto _ : state) {
+        std::deque<TrackerInfo> connections;
+        for (const QByteArray& text : texts) {
+            const Json message = Json::parse(text.constData(), text.constData() + text.size());
+            connections.push_back(fromJson<TrackerInfo>(message["data"]["data"]));
+            if (connections.size() > std::size_t(AppState::maxRequests))
+                connections.pop_front();
+        }
+        benchmark::DoNotOptimize(connections.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_DecodeIntoACappedDeque)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return runBenchmarksInQtApplication(argc, argv); }

@@ -1,0 +1,257 @@
+// Connecting and disconnecting against the stand-in core over the bridge.
+#include "actions/common_action.h"
+#include "actions/core_action.h"
+#include "providers/settings_cells.h"
+#include "road_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace tovra;
+using namespace tovra::test;
+
+namespace {
+
+const QString refusedText = u"代理服务启动失败，请稍后重试"_s;
+
+// The running processes of the core executable whose parent is this process.
+int coreChildren()
+{
+    const QString core = QFileInfo(appPath().corePath()).canonicalFilePath();
+    int count = 0;
+    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        if (QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath() != core)
+            continue;
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toLongLong() == ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+class ConnectTest : public SetupActionTest {
+protected:
+    SetupAction& setup() { return cells->notifier(setupActionProvider()); }
+    CoreAction& coreAction() { return cells->notifier(coreActionProvider()); }
+    std::optional<qint64> runTime() { return cells->read(runTimeProvider()); }
+    // The run-time timers ticking now.
+    int runTimers()
+    {
+        int n = 0;
+        for (QTimer* t : setup().context()->findChildren<QTimer*>())
+            n += t->isActive() && t->interval() == 1000;
+        return n;
+    }
+    static QString failureText(std::exception_ptr error) { return errorText(error); }
+};
+
+} // namespace
+
+TEST_F(ConnectTest, WithoutACoreTheRoadStartsItAsAChildAndAppliesBeforeListening)
+{
+    // The configuration's reply comes late, the listener's at once.
+    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"setupConfig": 1300})");
+    make(1, false);
+    ASSERT_FALSE(controller->isCompleted());
+
+    QObject owner;
+    QList<std::optional<qint64>> published;
+    cells->listen(runTimeProvider(), &owner, [&](const std::optional<qint64>& v) { published.append(v); });
+    auto connecting = setup().updateStatus(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 8000));
+    EXPECT_EQ(coreChildren(), 1);
+    EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
+    // Started, at 0, before the configuration went out; its reply is still
+    // on its way.
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.first(), qint64(0));
+    EXPECT_FALSE(methods().contains(u"getProxies"_s));
+    runTask(std::move(connecting));
+
+    const QStringList order = methods();
+    EXPECT_LT(order.indexOf(u"initClash"_s), order.indexOf(u"setupConfig"_s));
+    EXPECT_LT(order.indexOf(u"setupConfig"_s), order.indexOf(u"startListener"_s));
+    EXPECT_EQ(sent("setupConfig").size(), 1);
+    EXPECT_FALSE(cells->read(groupsProvider()).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runTime().value_or(0) >= 1000; }, 3000));
+    EXPECT_FALSE(globalState().startupPending);
+
+    // A second start on the running core: one timer still.
+    cells->set(initProvider(), true);
+    runTask(setup().updateStatus(true));
+    EXPECT_EQ(runTimers(), 1);
+    EXPECT_EQ(coreChildren(), 1);
+    EXPECT_TRUE(queue.shown.isEmpty());
+}
+
+TEST_F(ConnectTest, DisconnectStopsTheListenerAndClearsTheRunAlsoWhenStopped)
+{
+    for (const bool startedFirst : {false, true}) {
+        SCOPED_TRACE(startedFirst);
+        make(1);
+        if (startedFirst) {
+            cells->set(initProvider(), true);
+            runTask(setup().updateStatus(true));
+            ASSERT_TRUE(runTime());
+        }
+        cells->notifier(trafficsProvider()).addTraffic(Traffic{1, 2});
+        cells->set(totalTrafficProvider(), Traffic{5, 6});
+        const qint64 before = checkIpNum();
+        const qsizetype stops = sent("stopListener").size();
+
+        runTask(setup().updateStatus(false));
+        EXPECT_EQ(sent("stopListener").size(), stops + 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"resetTraffic"_s); }, 3000));
+        EXPECT_TRUE(cells->read(trafficsProvider()).list().isEmpty());
+        EXPECT_EQ(cells->read(totalTrafficProvider()), Traffic{});
+        EXPECT_FALSE(runTime());
+        EXPECT_EQ(checkIpNum(), before + 1);
+        EXPECT_EQ(runTimers(), 0);
+        EXPECT_FALSE(setup().isStart());
+        end();
+    }
+}
+
+TEST_F(ConnectTest, NothingIsSentWhenTheCoreOrTheProfileIsNotReady)
+{
+    // A connected core before start-up has finished.
+    make(1);
+    qsizetype seen = recordedRequests().size();
+    runTask(setup().updateStatus(true));
+    QTest::qWait(800); // past the debounced apply a start would arm
+    EXPECT_EQ(recordedRequests().size(), seen);
+    EXPECT_FALSE(runTime());
+    end();
+
+    // The runtime profile without its configuration in memory.
+    make(5);
+    seen = recordedRequests().size();
+    runTask(setup().updateStatus(true, true));
+    EXPECT_EQ(recordedRequests().size(), seen);
+    EXPECT_FALSE(runTime());
+    EXPECT_TRUE(queue.shown.isEmpty());
+    EXPECT_TRUE(globalState().startupPending);
+}
+
+TEST_F(ConnectTest, TheSameStartFailureNotifiesOnceAndAGoodStartClearsIt)
+{
+    serviceLimits.connect = std::chrono::milliseconds(800);
+    qputenv("TOVRA_FAKE_CORE_SCENARIO", "exit");
+    make(1, false);
+    CoreStartFailureNotifier& failure = windowsCoreStartFailureNotifier();
+    failure.setValue(std::nullopt);
+    QSignalSpy changes(&failure, &CoreStartFailureNotifier::changed);
+
+    EXPECT_FALSE(runTask(coreAction().connectCore()));
+    EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::disconnected);
+    ASSERT_TRUE(failure.value());
+    EXPECT_FALSE(failure.value()->isEmpty());
+    EXPECT_FALSE(runTask(coreAction().connectCore()));
+    EXPECT_EQ(changes.count(), 1);
+
+    qunsetenv("TOVRA_FAKE_CORE_SCENARIO");
+    EXPECT_TRUE(runTask(coreAction().connectCore()));
+    EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
+    EXPECT_FALSE(failure.value());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(ConnectTest, ARefusedListenerLeavesTheProxyStopped)
+{
+    qputenv("TOVRA_FAKE_CORE_ANSWERS", R"({"startListener": false})");
+    // A connect on the running core: the caller gets the text.
+    make(1);
+    cells->set(initProvider(), true);
+    std::exception_ptr error;
+    try {
+        runTask(setup().updateStatus(true));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    EXPECT_EQ(failureText(error), refusedText);
+    EXPECT_FALSE(runTime());
+    EXPECT_EQ(methods().lastIndexOf(u"stopListener"_s), methods().size() - 1);
+    end();
+
+    // The start-up path: shown, and never started.
+    make(1);
+    runTask(setup().updateStatus(true, true));
+    EXPECT_EQ(queue.shown, QStringList{refusedText});
+    EXPECT_FALSE(runTime());
+    EXPECT_EQ(runTimers(), 0);
+    EXPECT_EQ(sent("setupConfig").size(), 1);
+}
+
+TEST_F(ConnectTest, ADisconnectAskedDuringASlowConnectRunsAfterIt)
+{
+    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"setupConfig": 1200})");
+    make(1);
+    auto connecting = setup().updateStatus(true, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 5000));
+    auto disconnecting = setup().updateStatus(false);
+    QTest::qWait(300);
+    EXPECT_FALSE(methods().contains(u"stopListener"_s)); // waits its turn
+    runTask(std::move(connecting));
+    runTask(std::move(disconnecting));
+
+    EXPECT_FALSE(runTime());
+    EXPECT_EQ(runTimers(), 0);
+    EXPECT_GT(methods().lastIndexOf(u"stopListener"_s), methods().lastIndexOf(u"startListener"_s));
+    QTest::qWait(1200); // no tick brings the run time back
+    EXPECT_FALSE(runTime());
+}
+
+TEST_F(ConnectTest, StartUpStartsOrOnlyAppliesByTheSetting)
+{
+    for (const bool autoRun : {false, true}) {
+        SCOPED_TRACE(autoRun);
+        Config config;
+        config.appSettingProps.autoRun = autoRun;
+        make(1, true, config);
+        runTask(setup().initStatus());
+        EXPECT_EQ(sent("setupConfig").size(), 1);
+        EXPECT_EQ(methods().contains(u"startListener"_s), autoRun);
+        EXPECT_EQ(runTime().has_value(), autoRun);
+        // A start clears the start-up flag: start-up's decision is not
+        // taken again.
+        EXPECT_EQ(globalState().startupPending, !autoRun);
+        runTask(setup().initStatus());
+        EXPECT_EQ(sent("setupConfig").size(), autoRun ? 1 : 2);
+        end();
+    }
+}
+
+TEST_F(ConnectTest, TheStartToggleAndTheTrafficRefresh)
+{
+    Config config;
+    config.appSettingProps.onlyStatisticsProxy = true;
+    make(1, true, config);
+    cells->set(initProvider(), true);
+    CommonAction& common = cells->notifier(commonActionProvider());
+
+    runTask(common.updateTraffic());
+    ASSERT_EQ(sent("getTraffic").size(), 1);
+    EXPECT_EQ(sent("getTraffic")[0], Json(true));
+    EXPECT_EQ(sent("getTotalTraffic")[0], Json(true));
+    EXPECT_EQ(cells->read(trafficsProvider()).list(), QList<Traffic>{(Traffic{100, 200})});
+    EXPECT_EQ(cells->read(totalTrafficProvider()), (Traffic{100, 200}));
+
+    common.updateStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runTime().has_value(); }, 3000));
+    common.updateStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runTime().has_value(); }, 3000));
+    EXPECT_EQ(sent("startListener").size(), 1);
+    EXPECT_EQ(sent("stopListener").size(), 1);
+    common.updateRunTime();
+    EXPECT_FALSE(runTime());
+}

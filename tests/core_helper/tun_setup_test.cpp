@@ -1,0 +1,125 @@
+// TUN in the profile set-up with the real helper service, installed through
+// the stand-in service tools and the elevation stand-in (told to accept or
+// decline).
+#include "actions/road_fixture.h"
+#include "common/utils.h"
+#include "helper/system.h"
+#include "helper/windows.h"
+#include "platform/process/system_process.h"
+
+#include <QFileInfo>
+
+#include <yaml-cpp/yaml.h>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace std::chrono_literals;
+using Status = WindowsHelperServiceStatus;
+
+namespace {
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(1).toLongLong();
+}
+
+QString exeOf(qint64 pid) { return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath(); }
+
+class TunSetupTest : public SetupActionTest {
+protected:
+    void SetUp() override
+    {
+        SetupActionTest::SetUp();
+        ASSERT_TRUE(scm.isValid());
+        qputenv("TOVRA_SCM_DIR", scm.path().toUtf8());
+        qunsetenv("TOVRA_ELEVATION");
+        helperBase = HelperClient::defaultBaseUrl();
+        helperTokenText = helperToken();
+        pipeName = windowsPipeName();
+    }
+    void TearDown() override
+    {
+        SetupActionTest::TearDown();
+        runTask(platform::SystemProcess::run(u"sc"_s, {u"stop"_s, u"tovraHelperService"_s}, 5s));
+        runTask(platform::SystemProcess::run(u"sc"_s, {u"delete"_s, u"tovraHelperService"_s}, 5s));
+        qunsetenv("TOVRA_ELEVATION");
+    }
+    // The set-up with TUN wanted, and this test's service control.
+    void makeWithTun()
+    {
+        control = std::make_unique<Windows>(helper, limits);
+        helperSystem = std::make_unique<System>(helper, *control);
+        Config config;
+        config.patchClashConfig.tun.enable = true;
+        make(1, true, config, {CellOverride::value(systemProvider(), helperSystem.get())});
+    }
+    static bool tunIn(const QString& document)
+    {
+        return YAML::Load(document.toStdString())["tun"]["enable"].as<bool>();
+    }
+
+    QTemporaryDir scm;
+    HelperClient helper{helperToken()};
+    WindowsLimits limits = [] {
+        WindowsLimits l;
+        l.settle = 200ms;
+        l.installPoll = 200ms;
+        l.installPolls = 50;
+        return l;
+    }();
+    std::unique_ptr<Windows> control;
+    std::unique_ptr<System> helperSystem;
+};
+
+} // namespace
+
+TEST_F(TunSetupTest, ADeclinedElevationSendsTheConfigurationWithoutTunAndShowsNothing)
+{
+    qputenv("TOVRA_ELEVATION", "decline");
+    limits.settle = 100ms;
+    limits.installPoll = 100ms;
+    limits.installPolls = 3;
+    makeWithTun();
+    apply(false);
+    const QStringList configs = sentConfigs();
+    ASSERT_EQ(configs.size(), 1);
+    EXPECT_FALSE(tunIn(configs[0]));
+    EXPECT_TRUE(queue.shown.isEmpty());
+    EXPECT_FALSE(cells->read(realTunEnableProvider()));
+    EXPECT_EQ(runTask(control->checkService()), Status::none);
+}
+
+TEST_F(TunSetupTest, AnAcceptedElevationInstallsTheHelperAndTheRestartSendsTun)
+{
+    makeWithTun(); // the core runs as the client's child: no helper yet
+    const auto tunHold = cells->hold(realTunEnableProvider());
+    apply(false);
+    EXPECT_EQ(runTask(control->checkService()), Status::running);
+    // The interrupted set-up sent nothing; the restart's set-up sent TUN.
+    const QStringList configs = sentConfigs();
+    ASSERT_EQ(configs.size(), 1);
+    EXPECT_TRUE(tunIn(configs[0]));
+    EXPECT_TRUE(cells->read(realTunEnableProvider()));
+    EXPECT_TRUE(queue.shown.isEmpty());
+
+    // The restarted core is the helper's child.
+    const auto status = runTask(helper.getHelperStatus());
+    ASSERT_TRUE(status);
+    ASSERT_TRUE((*status)["pid"].is_number()) << status->dump();
+    const qint64 corePid = (*status)["pid"].get<qint64>();
+    EXPECT_EQ(exeOf(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(exeOf(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+
+    // A later run finds the helper answering: TUN at once.
+    end();
+    makeWithTun();
+    apply(false);
+    ASSERT_EQ(sentConfigs().size(), 1);
+    EXPECT_TRUE(tunIn(sentConfigs()[0]));
+    EXPECT_TRUE(queue.shown.isEmpty());
+}
