@@ -15,7 +15,7 @@ bool jsonShapeWithin(const QByteArray& bytes, int maxDepth, qint64 maxKeyCompari
         if (inString) {
             if (escaped)
                 escaped = false;
-            else if (c == '\')
+            else if (c == '\\')
                 escaped = true;
             else if (c == '"')
                 inString = false;
