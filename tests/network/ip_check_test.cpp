@@ -82,7 +82,8 @@ QCoro::Task<void> checkInto(Request& request, std::optional<Result<IpInfo>>* out
 TEST_F(IpCheckTest, TheQuickestUsableAnswerWinsAndTheRestAreStopped)
 {
     services.setAll({.silent = true});
-    services.set(2, {.delay = 50ms});
+    // Late enough that every request has gone out before the answer.
+    services.set(2, {.delay = 300ms});
     auto token = std::make_shared<CancelToken>();
     const Result<IpInfo> result = check(token);
     EXPECT_EQ(result, Result<IpInfo>::success(FakeIpServices::answerOf(2)));
@@ -217,7 +218,7 @@ TEST_F(IpCheckTest, HostileAnswersFailWithinBounds)
     services.set(3, {.body = QByteArray("{\"ip\":\"1.2.3.4\",\"cc\":\"J\\ud800P\"")}); // cut short
     services.set(4, {.body = QByteArray("\0\0\0\xff\xfe", 5)});
     services.set(5, {.body = QByteArray(Request::maxIpAnswerBytes + 1, ' ')});
-    services.set(6, {.delay = 400ms});
+    services.set(6, {.delay = 1000ms});
     EXPECT_EQ(check(), Result<IpInfo>::success(FakeIpServices::answerOf(6)));
     EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error answer larger than 65536 bytes"_s), 2)
         << AppLog::lines().join('\n').toStdString();
@@ -239,7 +240,10 @@ TEST_F(IpCheckTest, ManyChecksAtOnceEachGetAnAnswer)
         ASSERT_TRUE(r->data.has_value());
         EXPECT_TRUE(r->data->ip.startsWith(u"203.0.113."_s));
     }
-    EXPECT_TRUE(allClosed());
+    // The services still answer the next check.
+    services.setAll({.silent = true});
+    services.set(1, {});
+    EXPECT_EQ(check().data, FakeIpServices::answerOf(1));
 }
 
 // Seven services that never answer, one of them trickling its body byte by

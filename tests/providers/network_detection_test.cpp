@@ -56,7 +56,7 @@ protected:
         clock.start();
         // Answers that come a while after the request: every service has been
         // asked before the first answer stops the others.
-        services.setAll({.delay = 150ms});
+        services.setAll({.delay = 300ms});
         request.setIpServices(services.table());
         make(&request);
     }
@@ -120,7 +120,7 @@ TEST_F(NetworkDetectionTest, TwoStartsCloseTogetherMakeOneCheck)
     }
     // The first start waited for the second: nothing began before 100 + 300 ms.
     EXPECT_EQ(shown.size(), 1); // loading was already shown from the start
-    EXPECT_GE(shown.last().at, 400 - 20);
+    EXPECT_GE(shown.last().at, 400);
 }
 
 TEST_F(NetworkDetectionTest, ANewerCheckStopsTheOlderOne)
@@ -128,7 +128,7 @@ TEST_F(NetworkDetectionTest, ANewerCheckStopsTheOlderOne)
     services.setAll({.silent = true});
     detection().startCheck();
     ASSERT_TRUE(QTest::qWaitFor([this] { return services.totalRequests() == ipServiceCount; }, 3000));
-    services.set(6, {});
+    services.set(6, {.delay = 300ms});
     detection().startCheck();
     debounced();
     ASSERT_TRUE(settles());
