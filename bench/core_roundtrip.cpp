@@ -1,6 +1,6 @@
 // Round trip of a small core request ("getTraffic") through the bridge and
 // the stand-in core, beside the same bytes through a bare Unix-socket echo.
-#include "common/app_path.h"
+#include "bench_core_env.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 
@@ -27,17 +27,8 @@ namespace {
 
 void BM_CoreRoundTrip(benchmark::State& state)
 {
-    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_qs).canonicalPath();
-    qputenv("TOVRA_QUOR_API_DIR", bin.toUtf8());
-    QTemporaryDir home;
-    qputenv("TOVRA_IPC_DIR", home.path().toUtf8());
-    ScopedAppPath paths(AppPath(home.path(), home.path(), bin));
-    if (!quorLib().isInitialized())
-        tovra::test::runTask([]() -> QCoro::Task<bool> {
-            co_await quorLib().init();
-            co_return true;
-        }());
-    HelperClient helper(QString(), QUrl(u"http://127.0.0.1:9"_qs), std::chrono::milliseconds(200));
+    bench::StandInCoreEnv env;
+    HelperClient& helper = env.helper;
     CoreService service(u"\\\\.\\pipe\\tovraCore_bench"_qs, helper);
     CoreController controller(service);
     if (!tovra::test::runTask(controller.preload()).isEmpty()) {

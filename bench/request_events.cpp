@@ -4,7 +4,7 @@
 // connection records and appending them to a deque capped at 1,000: what the
 // road adds to the decoding every event costs anyway.
 #include "actions/app_container.h"
-#include "common/app_path.h"
+#include "bench_core_env.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "managers/core_manager.h"
@@ -68,17 +68,8 @@ public:
 
 void BM_RequestEventsThroughTheManager(benchmark::State& state)
 {
-    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).canonicalPath();
-    qputenv("TOVRA_QUOR_API_DIR", bin.toUtf8());
-    QTemporaryDir home;
-    qputenv("TOVRA_IPC_DIR", home.path().toUtf8());
-    ScopedAppPath paths(AppPath(home.path(), home.path(), bin));
-    if (!quorLib().isInitialized())
-        tovra::test::runTask([]() -> QCoro::Task<bool> {
-            co_await quorLib().init();
-            co_return true;
-        }());
-    HelperClient helper(QString(), QUrl(u"http://127.0.0.1:9"_s), std::chrono::milliseconds(200));
+    bench::StandInCoreEnv env;
+    HelperClient& helper = env.helper;
     CoreService service(u"\\\\.\\pipe\\tovraCore_events_bench"_s, helper);
     tovra::test::runTask(service.ready());
     CoreController controller(service);
