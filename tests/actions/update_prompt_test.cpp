@@ -62,9 +62,8 @@ protected:
 
     static Json forcedRecord()
     {
-        return Json{{"tag_name", "v2.0.0"},          {"body", "- faster\n- fixes"},
-                    {"html_url", "https://a.test/d"}, {"force_update", true},
-                    {"remaining_seconds", 0},         {"min_supported", "1.5.0"},
+        return Json{{"tag_name", "v2.0.0"},      {"body", "- faster\n- fixes"}, {"html_url", "https://a.test/d"},
+                    {"force_update", true},      {"remaining_seconds", 0},      {"min_supported", "1.5.0"},
                     {"current_version", "1.0.0"}};
     }
 
@@ -126,8 +125,8 @@ TEST(UpdateCountdown, EpochNumbersInSecondsOrMilliseconds)
 
 TEST(UpdatePromptText, ForcedAndOptionalPieces)
 {
-    Json forced = {{"tag_name", "v2.0.0"}, {"body", "- faster\n- fixes"}, {"force_update", true},
-                   {"remaining_seconds", 0}, {"min_supported", "1.5.0"}, {"current_version", "1.0.0"}};
+    Json forced = {{"tag_name", "v2.0.0"},   {"body", "- faster\n- fixes"}, {"force_update", true},
+                   {"remaining_seconds", 0}, {"min_supported", "1.5.0"},    {"current_version", "1.0.0"}};
     EXPECT_EQ(update_prompt::promptText(forced), u"v2.0.0 \n\n当前版本 v1.0.0已停止支持，请更新后继续使用。\n\n"
                                                  u"- faster \n- fixes \n\n已到强制更新时间，请更新后继续使用。\n"
                                                  u"\n最低可用版本：v1.5.0\n"_s);
@@ -139,8 +138,11 @@ TEST(UpdatePromptText, ForcedAndOptionalPieces)
 
     // "force_update" must be exactly true; the optional prompt shows the
     // forced-update time and never the versions.
-    const Json optional = {{"tag_name", "v2.0.0"},       {"force_update", "true"},     {"force_after", " next week "},
-                           {"min_supported", "1.5.0"}, {"current_version", "1.0.0"}};
+    const Json optional = {{"tag_name", "v2.0.0"},
+                           {"force_update", "true"},
+                           {"force_after", " next week "},
+                           {"min_supported", "1.5.0"},
+                           {"current_version", "1.0.0"}};
     EXPECT_EQ(update_prompt::promptText(optional), u"v2.0.0 \n\n强制更新时间：next week\n"_s);
     const QDateTime at = QDateTime::fromString(u"2026-03-04T05:06:00Z"_s, Qt::ISODate).toLocalTime();
     EXPECT_EQ(update_prompt::formatForceAfter(Json("2026-03-04T05:06:00Z")), at.toString(u"yyyy-MM-dd HH:mm"_s));

@@ -40,8 +40,7 @@ protected:
 };
 
 // Shows the request through GlobalState; `closedWith` gets what it closed with.
-inline QCoro::Task<void> openDialog(platform::DialogRequest request,
-                                    std::optional<std::optional<QVariant>>* closedWith)
+inline QCoro::Task<void> openDialog(platform::DialogRequest request, std::optional<std::optional<QVariant>>* closedWith)
 {
     auto shown = globalState().showCommonDialog(std::move(request));
     *closedWith = co_await shown;

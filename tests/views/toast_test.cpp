@@ -9,7 +9,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,15 @@ TEST_F(ToastViewTest, CardAtTheTopRightAboveAnOpenDialog)
         inCard = inCard || up == c;
     EXPECT_TRUE(inCard);
     EXPECT_FALSE(closedWith);
+
+    // With TOVRA_SCREENSHOT_DIR naming a folder, the scene is also written there.
+    const QString shots = qEnvironmentVariable("TOVRA_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(shots));
+        const QImage shot = window.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QDir(shots).filePath(u"toast-over-dialog.png"_s)));
+    }
     root.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000));
 }

@@ -2,7 +2,6 @@
 
 #include "common/utils.h"
 
-
 #include <cmath>
 #include <limits>
 

@@ -8,11 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-DialogHost::DialogHost(QObject* parent)
-    : QObject(parent)
-{
-    globalState().setDialogPresenter(this);
-}
+DialogHost::DialogHost(QObject* parent) : QObject(parent) { globalState().setDialogPresenter(this); }
 
 DialogHost::~DialogHost()
 {
@@ -42,8 +38,8 @@ QVariantList DialogHost::dialogs() const
     for (const Open& o : open_) {
         QVariantList buttons;
         for (const platform::DialogButton& b : o.request.buttons)
-            buttons.append(QVariantMap{{u"label"_s, b.label},
-                                       {u"filled"_s, b.style == platform::DialogButton::Style::filled}});
+            buttons.append(
+                QVariantMap{{u"label"_s, b.label}, {u"filled"_s, b.style == platform::DialogButton::Style::filled}});
         list.append(QVariantMap{{u"id"_s, o.id},
                                 {u"title"_s, o.request.title},
                                 {u"body"_s, o.request.body},

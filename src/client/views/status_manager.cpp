@@ -22,11 +22,7 @@ bool containsAny(const QString& text, std::initializer_list<QStringView> words)
 
 } // namespace
 
-StatusManagerState::StatusManagerState(QObject* parent)
-    : QObject(parent)
-{
-    globalState().setStatusQueue(this);
-}
+StatusManagerState::StatusManagerState(QObject* parent) : QObject(parent) { globalState().setStatusQueue(this); }
 
 StatusManagerState::~StatusManagerState()
 {

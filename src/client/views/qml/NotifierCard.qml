@@ -27,11 +27,11 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.18)
 
-    // A faint glow of the accent at the top-right corner.
+    // A faint glow of the accent in the top-right corner, inside its rounding.
     Rectangle {
-        width: 64
-        height: 64
-        radius: 32
+        width: 2 * card.radius
+        height: 2 * card.radius
+        radius: card.radius
         anchors.top: parent.top
         anchors.right: parent.right
         color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.10)
