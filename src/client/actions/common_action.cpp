@@ -94,7 +94,8 @@ QCoro::Task<void> CommonAction::autoCheckUpdate()
         auto check = checkForUpdate(gatewayClient(), globalState().packageInfo.version);
         record = co_await check;
     }
-    co_await checkUpdateResultHandle(std::move(record), false);
+    auto handled = checkUpdateResultHandle(std::move(record), false);
+    co_await handled;
 }
 
 QCoro::Task<void> CommonAction::checkUpdateResultHandle(std::optional<Json> record, bool isUser)
