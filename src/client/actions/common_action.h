@@ -4,8 +4,13 @@
 // run-time timer calls.
 
 #include "actions/action_cell.h"
+#include "common/json.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace tovra {
 
@@ -23,6 +28,21 @@ public:
     QCoro::Task<void> updateTraffic();
     // updateTraffic that nobody awaits; a failure is logged.
     void startUpdateTraffic();
+
+    // Asks the service for a newer client and shows what it gives; no record
+    // shows nothing.
+    QCoro::Task<void> autoCheckUpdate();
+    // Shows the update prompt for the record and completes when it has been
+    // answered (a forced prompt comes back after the download button, so it
+    // completes only when the object goes). Without a record, a user's check
+    // shows that the client is up to date.
+    QCoro::Task<void> checkUpdateResultHandle(std::optional<Json> record, bool isUser = false);
+
+    // Where autoCheckUpdate gets its record: the gateway's update check for
+    // the running version unless set.
+    std::function<QCoro::Task<std::optional<Json>>()> updateCheck;
+    // How long a confirmed forced prompt stays away.
+    std::chrono::milliseconds forcedPromptReopen{1000};
 };
 
 const CellDef<CommonAction>& commonActionProvider();

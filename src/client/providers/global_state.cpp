@@ -108,7 +108,8 @@ QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString text, MessageO
         {options.confirmText.value_or(texts.confirm()), true, platform::DialogButton::Style::filled});
     request.dismissible = options.dismissible;
     request.useRootNavigator = options.useRootNavigator;
-    const std::optional<QVariant> closedWith = co_await showCommonDialog(std::move(request));
+    auto shown = showCommonDialog(std::move(request));
+    const std::optional<QVariant> closedWith = co_await shown;
     if (!closedWith || !closedWith->isValid())
         co_return std::nullopt;
     co_return closedWith->toBool();
@@ -118,7 +119,8 @@ QCoro::Task<std::optional<QVariant>> GlobalState::showCommonDialog(platform::Dia
 {
     if (!dialogs_)
         throw std::runtime_error("no window is mounted to show a dialog");
-    co_return co_await dialogs_->show(std::move(request));
+    auto shown = dialogs_->show(std::move(request));
+    co_return co_await shown;
 }
 
 // ---- guarded execution -----------------------------------------------------------
@@ -152,7 +154,8 @@ QCoro::Task<void> GlobalState::report(std::exception_ptr error, SafeRunOptions o
         } else {
             MessageOptions message;
             message.title = options.title;
-            co_await showMessage(text, message);
+            auto shown = showMessage(text, message);
+            co_await shown;
         }
     } catch (...) {
         runHook(onEnd);
@@ -163,7 +166,8 @@ QCoro::Task<void> GlobalState::report(std::exception_ptr error, SafeRunOptions o
 
 QCoro::Task<bool> detail::ranToEnd(std::function<QCoro::Task<void>()> operation)
 {
-    co_await operation();
+    auto running = operation();
+    co_await running;
     co_return true;
 }
 

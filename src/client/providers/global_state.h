@@ -91,6 +91,8 @@ public:
     // The window's services; null while not mounted.
     void setStatusQueue(platform::StatusMessageQueue* queue) { statusQueue_ = queue; }
     void setDialogPresenter(platform::DialogPresenter* presenter) { dialogs_ = presenter; }
+    platform::StatusMessageQueue* statusQueue() const { return statusQueue_; }
+    platform::DialogPresenter* dialogPresenter() const { return dialogs_; }
     void setUrlLauncher(platform::UrlLauncher* launcher) { urlLauncher_ = launcher; }
     void setNavigator(platform::RouteNavigator* navigator) { navigator_ = navigator; }
     platform::RouteNavigator* navigator() const { return navigator_; }

@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The frame of the client's modal dialogs: an icon tile and the title, the
+// content in a scroll area, the actions in a wrapping row at the end. It is
+// at most 430 x 560 and keeps 20 from each side of the view; the content
+// scrolls beyond the dialog's height less 116.
+Rectangle {
+    id: frame
+
+    property string title
+    property real viewWidth: parent ? parent.width : 0
+    property real viewHeight: parent ? parent.height : 0
+    // Only whether the padding is zero matters: it narrows the gap under the title.
+    property bool zeroPadding: false
+    property color primaryColor: "#52648A"
+    default property alias content: contentColumn.data
+    property alias actions: actionFlow.data
+
+    readonly property real dialogWidth: Math.max(0, Math.min(viewWidth - 40, 430))
+    readonly property real dialogHeight: Math.max(0, Math.min(viewHeight - 40, 560))
+    readonly property real contentMaxHeight: Math.max(0, dialogHeight - 116)
+    readonly property bool hasActions: actionFlow.childrenRect.width > 0
+    readonly property alias contentArea: scroll
+
+    width: dialogWidth
+    height: Math.min(dialogHeight, column.implicitHeight + 2 * column.anchors.margins)
+    radius: 26
+    color: palette.window
+    border.width: 1
+    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 0
+
+        RowLayout {
+            objectName: "dialogTitleRow"
+            Layout.fillWidth: true
+            spacing: 12
+            Rectangle {
+                Layout.preferredWidth: 38
+                Layout.preferredHeight: 38
+                radius: 13
+                color: Qt.rgba(frame.primaryColor.r, frame.primaryColor.g, frame.primaryColor.b, 0.12)
+                Text {
+                    anchors.centerIn: parent
+                    text: "i"
+                    font.pixelSize: 21
+                    font.bold: true
+                    color: frame.primaryColor
+                }
+            }
+            Label {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: frame.title
+                font.pixelSize: 16
+                font.bold: true
+                lineHeight: 1.16
+                maximumLineCount: 2
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+        }
+
+        Item {
+            Layout.preferredHeight: frame.zeroPadding ? 12 : 16
+        }
+
+        Flickable {
+            id: scroll
+            objectName: "dialogContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: Math.min(contentColumn.implicitHeight, frame.contentMaxHeight)
+            Layout.maximumHeight: frame.contentMaxHeight
+            clip: true
+            contentWidth: width
+            contentHeight: contentColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: CommonScrollBar {}
+            Column {
+                id: contentColumn
+                width: scroll.width
+            }
+        }
+
+        Item {
+            visible: frame.hasActions
+            Layout.preferredHeight: frame.hasActions ? 18 : 0
+        }
+
+        Flow {
+            id: actionFlow
+            objectName: "dialogActions"
+            visible: frame.hasActions
+            Layout.fillWidth: true
+            Layout.preferredHeight: frame.hasActions ? implicitHeight : 0
+            layoutDirection: Qt.RightToLeft
+            spacing: 10
+        }
+    }
+}

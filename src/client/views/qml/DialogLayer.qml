@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Views
+
+// Shows the client's dialogs over the content it fills: a black barrier at
+// 38 % ("Dismiss") and the CommonDialog with the message and its buttons,
+// the last opened on top. A barrier tap closes a dismissible dialog with no
+// answer.
+Item {
+    id: root
+
+    property alias host: host
+    property color primaryColor: "#52648A"
+
+    DialogHost {
+        id: host
+    }
+
+    Repeater {
+        model: host.dialogs
+        delegate: Item {
+            id: entry
+            required property var modelData
+            anchors.fill: parent
+            opacity: 0
+            Component.onCompleted: enter.start()
+
+            ParallelAnimation {
+                id: enter
+                NumberAnimation { target: entry; property: "opacity"; from: 0; to: 1; duration: 150 }
+                NumberAnimation { target: dialog; property: "scale"; from: 0.8; to: 1; duration: 150; easing.type: Easing.OutCubic }
+            }
+
+            Rectangle {
+                objectName: "dialogBarrier"
+                anchors.fill: parent
+                color: Qt.rgba(0, 0, 0, 0.38)
+                Accessible.name: "Dismiss"
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: host.barrierTapped(entry.modelData.id)
+                }
+            }
+
+            // Taps on the dialog stay on it.
+            MouseArea {
+                x: dialog.x
+                y: dialog.y
+                width: dialog.width
+                height: dialog.height
+            }
+
+            CommonDialog {
+                id: dialog
+                objectName: "commonDialog"
+                anchors.centerIn: parent
+                viewWidth: root.width
+                viewHeight: root.height
+                title: entry.modelData.title
+                primaryColor: root.primaryColor
+
+                TextEdit {
+                    objectName: "dialogBody"
+                    width: Math.min(340, dialog.contentArea.width)
+                    text: entry.modelData.body
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
+                    color: dialog.palette.windowText
+                    font.pixelSize: 14
+                }
+
+                actions: [
+                    // The row is laid out from the right: the last button first.
+                    Repeater {
+                        model: entry.modelData.buttons.slice().reverse()
+                        delegate: Button {
+                            required property var modelData
+                            required property int index
+                            objectName: "dialogButton"
+                            text: modelData.label
+                            flat: !modelData.filled
+                            highlighted: modelData.filled
+                            onClicked: host.answer(entry.modelData.id, entry.modelData.buttons.length - 1 - index)
+                        }
+                    }
+                ]
+            }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import Tovra.Views
+
+// The toast layer over the window content (title bar and dialogs included):
+// one card at a time near the top, 430 wide at the right, or at most 360
+// and centred when the layer is narrower than 560. A sideways swipe
+// dismisses the card and the next message shows at once.
+Item {
+    id: root
+
+    default property alias content: contentHost.data
+    property alias manager: manager
+    property real overlayTopOffset: 96
+    property real topInset: 0
+    property color primaryColor: "#52648A"
+    property color errorColor: "#BA1A1A"
+
+    StatusManagerState {
+        id: manager
+    }
+
+    Item {
+        id: contentHost
+        anchors.fill: parent
+    }
+
+    Item {
+        id: messageLayer
+        objectName: "messageLayer"
+        anchors.fill: parent
+        anchors.topMargin: root.overlayTopOffset + root.topInset + 8
+        z: 1
+
+        readonly property real available: width - 24
+        readonly property bool narrow: available < 560
+        readonly property real cardWidth: narrow ? Math.min(available, 360) : 430
+        readonly property var last: manager.shown.length > 0 ? manager.shown[manager.shown.length - 1] : null
+
+        FadeThroughBox {
+            id: box
+            x: 12
+            width: messageLayer.available
+            height: implicitHeight
+            alignment: messageLayer.narrow ? (Qt.AlignTop | Qt.AlignHCenter) : (Qt.AlignTop | Qt.AlignRight)
+            key: messageLayer.last ? messageLayer.last.id : ""
+            sourceComponent: messageLayer.last ? cardComponent : null
+        }
+
+        Component {
+            id: cardComponent
+            Item {
+                id: swipe
+                // Fixed at creation: the card that fades out keeps its text.
+                property var message: null
+                Component.onCompleted: message = messageLayer.last
+                readonly property string messageId: message ? message.id : ""
+                implicitWidth: messageLayer.cardWidth
+                implicitHeight: card.height
+
+                NotifierCard {
+                    id: card
+                    objectName: "notifierCard"
+                    width: messageLayer.cardWidth
+                    text: swipe.message ? swipe.message.text : ""
+                    icon: swipe.message ? swipe.message.icon : "info"
+                    accentKind: swipe.message ? swipe.message.accent : "primary"
+                    actionLabel: swipe.message ? swipe.message.actionLabel : ""
+                    narrow: messageLayer.narrow
+                    primaryColor: root.primaryColor
+                    errorColor: root.errorColor
+                    opacity: 1 - Math.min(Math.abs(x) / width, 1)
+                    onActionTriggered: manager.triggerAction(swipe.messageId)
+
+                    MouseArea {
+                        anchors.fill: parent
+                        z: -1
+                        drag.target: card
+                        drag.axis: Drag.XAxis
+                        onReleased: {
+                            if (Math.abs(card.x) > card.width * 0.3)
+                                manager.cancelMessage(swipe.messageId)
+                            else
+                                card.x = 0
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,124 @@
+#include "views/status_manager.h"
+
+#include "common/print.h"
+#include "common/utils.h"
+#include "providers/global_state.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra {
+
+namespace {
+
+bool containsAny(const QString& text, std::initializer_list<QStringView> words)
+{
+    for (const QStringView word : words)
+        if (text.contains(word))
+            return true;
+    return false;
+}
+
+} // namespace
+
+StatusManagerState::StatusManagerState(QObject* parent) : QObject(parent) { globalState().setStatusQueue(this); }
+
+StatusManagerState::~StatusManagerState()
+{
+    if (globalState().statusQueue() == this)
+        globalState().setStatusQueue(nullptr);
+    for (QTimer* timer : std::as_const(timers_))
+        delete timer;
+    timers_.clear();
+    pending_.clear();
+}
+
+void StatusManagerState::message(const QString& text, const std::optional<platform::MessageAction>& action)
+{
+    pending_.enqueue(Message{utils().uuidV4(), text, action});
+    commonPrint().log(u"message: "_s + text, LogLevel::info);
+    processQueue();
+}
+
+QVariantList StatusManagerState::shown() const
+{
+    QVariantList list;
+    for (const Message& m : shown_)
+        list.append(QVariantMap{{u"id"_s, m.id},
+                                {u"text"_s, m.text},
+                                {u"icon"_s, iconForText(m.text)},
+                                {u"accent"_s, accentForText(m.text)},
+                                {u"actionLabel"_s, m.action ? m.action->label : QString()}});
+    return list;
+}
+
+void StatusManagerState::processQueue()
+{
+    if (busy_ || pending_.isEmpty())
+        return;
+    busy_ = true;
+    const Message next = pending_.dequeue();
+    shown_.append(next);
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    const QString id = next.id;
+    connect(timer, &QTimer::timeout, this, [this, id] { removeMessage(id); });
+    timers_.insert(id, timer);
+    timer->start(duration);
+    Q_EMIT shownChanged();
+}
+
+void StatusManagerState::removeMessage(const QString& id)
+{
+    if (QTimer* timer = timers_.take(id))
+        timer->deleteLater();
+    shown_.removeIf([&id](const Message& m) { return m.id == id; });
+    busy_ = false;
+    Q_EMIT shownChanged();
+    processQueue();
+}
+
+void StatusManagerState::cancelMessage(const QString& id)
+{
+    pending_.removeIf([&id](const Message& m) { return m.id == id; });
+    if (timers_.contains(id))
+        removeMessage(id);
+}
+
+void StatusManagerState::triggerAction(const QString& id)
+{
+    std::function<void()> callback;
+    for (const Message& m : std::as_const(shown_))
+        if (m.id == id && m.action)
+            callback = m.action->onTriggered;
+    cancelMessage(id);
+    if (callback)
+        callback();
+}
+
+QString StatusManagerState::iconForText(const QString& text)
+{
+    if (containsAny(text, {u"延迟", u"检测"}))
+        return u"bolt"_s;
+    if (containsAny(text, {u"更新", u"刷新", u"同步"}))
+        return u"sync"_s;
+    if (text.contains(u"不可用"))
+        return u"priorityHigh"_s;
+    if (containsAny(text, {u"成功", u"完成", u"可用"}))
+        return u"check"_s;
+    if (containsAny(text, {u"失败", u"错误", u"超时"}))
+        return u"priorityHigh"_s;
+    return u"info"_s;
+}
+
+QString StatusManagerState::accentForText(const QString& text)
+{
+    if (containsAny(text, {u"失败", u"错误", u"超时", u"不可用"}))
+        return u"error"_s;
+    if (containsAny(text, {u"成功", u"完成", u"可用"}))
+        return u"success"_s;
+    return u"primary"_s;
+}
+
+} // namespace tovra

@@ -1,0 +1,167 @@
+#include "l10n/app_localizations.h"
+#include "providers/global_state.h"
+#include "quick_scene.h"
+#include "support/quick_items.h"
+#include "views/dialog_host.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CommonDialogTest : public QuickScene {
+protected:
+    void SetUp() override { AppLocalizations::load(Locale{u"zh"_s, {}, u"CN"_s}); }
+    void TearDown() override { AppLocalizations::load(Locale{u"en"_s, {}, QString()}); }
+
+    void load(int width, int height)
+    {
+        loadScene(R"(
+            import QtQuick
+            import Tovra.Views
+            DialogLayer {}
+        )",
+                  width, height);
+        ASSERT_TRUE(root);
+        host = root->property("host").value<DialogHost*>();
+        ASSERT_TRUE(host);
+        ASSERT_EQ(globalState().dialogPresenter(), host);
+    }
+    QQuickItem* find(const QString& name) const { return findItem(root.get(), name); }
+    QList<QQuickItem*> buttons() const
+    {
+        QList<QQuickItem*> visible;
+        for (QQuickItem* b : findItems(root.get(), u"dialogButton"_s))
+            if (b->isVisible())
+                visible.append(b);
+        return visible;
+    }
+
+    DialogHost* host = nullptr;
+};
+
+// Shows a message and records its answer once it comes.
+struct Shown {
+    bool done = false;
+    std::optional<bool> answer;
+};
+QCoro::Task<void> showMessage(Shown* shown, QString text, MessageOptions options)
+{
+    auto task = globalState().showMessage(std::move(text), std::move(options));
+    shown->answer = co_await task;
+    shown->done = true;
+}
+
+TEST_F(CommonDialogTest, SizeFollowsTheView)
+{
+    struct Case {
+        int width, height;
+        double dialogWidth, dialogHeight, contentMax;
+    };
+    const QList<Case> cases = {
+        {760, 620, 430, 560, 444},
+        {1400, 1000, 430, 560, 444},
+        {400, 300, 360, 260, 144},
+    };
+    QString longText;
+    for (int i = 0; i < 80; ++i)
+        longText += u"line %1\n"_s.arg(i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        load(c.width, c.height);
+        platform::DialogRequest request;
+        request.title = u"Long"_s;
+        request.body = longText;
+        std::optional<std::optional<QVariant>> closedWith;
+        auto task = openDialog(request, &closedWith);
+        QTest::qWait(50);
+        QQuickItem* dialog = find(u"commonDialog"_s);
+        ASSERT_TRUE(dialog);
+        EXPECT_DOUBLE_EQ(dialog->width(), c.dialogWidth);
+        EXPECT_LE(dialog->height(), c.dialogHeight);
+        EXPECT_DOUBLE_EQ(dialog->property("contentMaxHeight").toDouble(), c.contentMax);
+        QQuickItem* content = find(u"dialogContent"_s);
+        ASSERT_TRUE(content);
+        EXPECT_DOUBLE_EQ(content->height(), c.contentMax);
+        EXPECT_GT(content->property("contentHeight").toDouble(), c.contentMax) << "the content scrolls";
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000));
+        EXPECT_FALSE(*closedWith) << "a barrier tap gives none";
+        root.reset();
+    }
+}
+
+TEST_F(CommonDialogTest, ButtonsAndBarrier)
+{
+    load(800, 640);
+    Shown cancelable;
+    auto first = showMessage(&cancelable, u"sure?"_s, {});
+    QTest::qWait(50);
+    auto labels = [&] {
+        QStringList l;
+        for (QQuickItem* b : buttons())
+            l.append(b->property("text").toString());
+        return l;
+    };
+    // Laid out from the right: the confirm button is the first of the row.
+    EXPECT_EQ(labels(), (QStringList{u"确定"_s, u"取消"_s}));
+    QQuickItem* cancel = buttons().at(1);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelable.done; }, 1000));
+    EXPECT_EQ(cancelable.answer, false);
+
+    Shown confirmOnly;
+    MessageOptions options;
+    options.cancelable = false;
+    options.dismissible = false;
+    auto second = showMessage(&confirmOnly, u"done"_s, options);
+    QTest::qWait(50);
+    EXPECT_EQ(labels(), QStringList{u"确定"_s});
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::qWait(20);
+    EXPECT_FALSE(confirmOnly.done) << "not dismissible";
+    // A tap on the dialog itself never reaches the barrier.
+    QQuickItem* dialog = find(u"commonDialog"_s);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, dialog->mapToScene(QPointF(30, 30)).toPoint());
+    QTest::qWait(20);
+    EXPECT_FALSE(confirmOnly.done);
+    QQuickItem* confirm = buttons().first();
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmOnly.done; }, 1000));
+    EXPECT_EQ(confirmOnly.answer, true);
+    EXPECT_TRUE(host->dialogs().isEmpty());
+}
+
+TEST_F(CommonDialogTest, NoActionsNoRow)
+{
+    load(760, 620);
+    platform::DialogRequest request;
+    request.title = u"Only text"_s;
+    request.body = u"body"_s;
+    std::optional<std::optional<QVariant>> closedWith;
+    auto task = openDialog(request, &closedWith);
+    QTest::qWait(50);
+    QQuickItem* row = find(u"dialogActions"_s);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(find(u"commonDialog"_s)->property("hasActions").toBool());
+    root.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000))
+        << "a host that goes closes its dialogs with none";
+    EXPECT_FALSE(closedWith && *closedWith);
+}
+
+} // namespace

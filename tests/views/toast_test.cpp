@@ -1,0 +1,221 @@
+#include "providers/global_state.h"
+#include "quick_scene.h"
+#include "support/quick_items.h"
+#include "views/dialog_host.h"
+#include "views/status_manager.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString shownText(const StatusManagerState& state)
+{
+    const QVariantList shown = state.shown();
+    return shown.isEmpty() ? QString() : shown.last().toMap().value(u"text"_s).toString();
+}
+
+TEST(StatusManagerTest, MessagesShowOneAtATimeInOrder)
+{
+    StatusManagerState state;
+    EXPECT_EQ(state.duration, std::chrono::milliseconds(3000));
+    state.duration = std::chrono::milliseconds(120);
+    QStringList seen;
+    QObject::connect(&state, &StatusManagerState::shownChanged, [&] {
+        EXPECT_LE(state.shown().size(), 1);
+        if (!state.shown().isEmpty())
+            seen.append(shownText(state));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    state.message(u"one"_s, std::nullopt);
+    state.message(u"two"_s, std::nullopt);
+    state.message(u"three"_s, std::nullopt);
+    EXPECT_EQ(shownText(state), u"one"_s);
+    EXPECT_EQ(state.pendingCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3 && state.shown().isEmpty(); }, 5000));
+    EXPECT_EQ(seen, (QStringList{u"one"_s, u"two"_s, u"three"_s}));
+    EXPECT_GE(clock.elapsed(), 3 * 120 - 10);
+}
+
+TEST(StatusManagerTest, CancellingMovesOnAtOnceAndActionsRunAfter)
+{
+    StatusManagerState state;
+    int ran = 0;
+    state.message(u"first"_s, platform::MessageAction{u"Undo"_s, [&] {
+                                                          EXPECT_EQ(shownText(state), u"second"_s);
+                                                          ++ran;
+                                                      }});
+    state.message(u"second"_s, std::nullopt);
+    state.message(u"third"_s, std::nullopt);
+    const QString first = state.shown().first().toMap().value(u"id"_s).toString();
+    EXPECT_EQ(state.shown().first().toMap().value(u"actionLabel"_s).toString(), u"Undo"_s);
+    state.triggerAction(first);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(shownText(state), u"second"_s);
+    state.cancelMessage(state.shown().first().toMap().value(u"id"_s).toString());
+    EXPECT_EQ(shownText(state), u"third"_s);
+    state.cancelMessage(u"unknown"_s);
+    EXPECT_EQ(shownText(state), u"third"_s);
+}
+
+TEST(StatusManagerTest, EntryNormalisesTexts)
+{
+    StatusManagerState state;
+    EXPECT_EQ(globalState().statusQueue(), &state);
+    globalState().showNotifier(u"   "_s);
+    globalState().showNotifier(u" NOT INITIALIZED "_s);
+    globalState().showNotifier(u"service disconnected"_s);
+    EXPECT_TRUE(state.shown().isEmpty());
+    globalState().showNotifier(u"core not initialized yet"_s);
+    EXPECT_EQ(shownText(state), u"代理服务正在初始化，请稍后再试。"_s);
+    EXPECT_EQ(state.pendingCount(), 0);
+}
+
+TEST(StatusManagerTest, IconAndColourFollowTheText)
+{
+    struct Case {
+        QString text;
+        QString icon;
+        QString accent;
+    };
+    const QList<Case> cases = {
+        {u"TUN 后台服务不可用，请到设置 > 网络诊断修复后台服务"_s, u"priorityHigh"_s, u"error"_s},
+        {u"延迟检测完成"_s, u"bolt"_s, u"success"_s},
+        {u"核心未就绪，请稍后再试"_s, u"info"_s, u"primary"_s},
+        {u"节点更新失败，请稍后重试。"_s, u"sync"_s, u"error"_s},
+        {u"复制成功"_s, u"check"_s, u"success"_s},
+        {u"请求超时"_s, u"priorityHigh"_s, u"error"_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusManagerState::iconForText(c.text), c.icon) << c.text.toStdString();
+        EXPECT_EQ(StatusManagerState::accentForText(c.text), c.accent) << c.text.toStdString();
+    }
+}
+
+// The window content of the client, reduced: the dialogs inside the toast layer.
+class ToastViewTest : public QuickScene {
+protected:
+    void load(int width, int height)
+    {
+        loadScene(R"(
+            import QtQuick
+            import Tovra.Views
+            StatusManager {
+                DialogLayer { objectName: "dialogLayer"; anchors.fill: parent }
+            }
+        )",
+                  width, height);
+        ASSERT_TRUE(root);
+        manager = root->property("manager").value<StatusManagerState*>();
+        ASSERT_TRUE(manager);
+    }
+    QQuickItem* card() const
+    {
+        const auto cards = findItems(root.get(), u"notifierCard"_s);
+        return cards.isEmpty() ? nullptr : cards.last();
+    }
+    QString cardText() const
+    {
+        QQuickItem* c = card();
+        return c ? c->property("text").toString() : QString();
+    }
+
+    StatusManagerState* manager = nullptr;
+};
+
+TEST_F(ToastViewTest, CardAtTheTopRightAboveAnOpenDialog)
+{
+    load(760, 620);
+    platform::DialogRequest request;
+    request.title = u"Tip"_s;
+    request.body = u"body"_s;
+    std::optional<std::optional<QVariant>> closedWith;
+    auto task = openDialog(request, &closedWith);
+    globalState().showNotifier(u"节点更新失败，请稍后重试。"_s);
+    QTest::qWait(400);
+    QQuickItem* c = card();
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->width(), 430);
+    const QPointF topLeft = c->mapToScene(QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(topLeft.x() + c->width(), 760 - 12);
+    EXPECT_DOUBLE_EQ(topLeft.y(), 96 + 8);
+    EXPECT_EQ(c->property("accent").value<QColor>(), c->property("errorColor").value<QColor>());
+    EXPECT_EQ(c->property("glyph").toString(), u"\u27F3"_s);
+
+    // What lies at the card's centre is the card, not the dialog's barrier.
+    const QPointF centre = c->mapToScene(QPointF(c->width() / 2, c->height() / 2));
+    QQuickItem* barrier = findItem(root.get(), u"dialogBarrier"_s);
+    ASSERT_TRUE(barrier);
+    QQuickItem* top = window.contentItem();
+    for (QQuickItem* next = top; next;) {
+        top = next;
+        next = top->childAt(top->mapFromScene(centre).x(), top->mapFromScene(centre).y());
+    }
+    for (QQuickItem* up = top; up; up = up->parentItem())
+        EXPECT_NE(up, barrier);
+    bool inCard = false;
+    for (QQuickItem* up = top; up; up = up->parentItem())
+        inCard = inCard || up == c;
+    EXPECT_TRUE(inCard);
+    EXPECT_FALSE(closedWith);
+
+    // With TOVRA_SCREENSHOT_DIR naming a folder, the scene is also written there.
+    const QString shots = qEnvironmentVariable("TOVRA_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(shots));
+        const QImage shot = window.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QDir(shots).filePath(u"toast-over-dialog.png"_s)));
+    }
+    root.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000));
+}
+
+TEST_F(ToastViewTest, SwipeShowsTheNextAtOnce)
+{
+    load(900, 700);
+    manager->message(u"first"_s, std::nullopt);
+    manager->message(u"second"_s, std::nullopt);
+    QTest::qWait(350);
+    QQuickItem* c = card();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(cardText(), u"first"_s);
+    const QPoint start = c->mapToScene(QPointF(c->width() / 2, c->height() / 2)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    for (int dx = 10; dx <= 200; dx += 10)
+        QTest::mouseMove(&window, start + QPoint(dx, 0), 5);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(200, 0));
+    EXPECT_EQ(shownText(*manager), u"second"_s);
+    // The old card fades through to the new one within 300 ms.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findItems(root.get(), u"notifierCard"_s).size() == 1; }, 600));
+    EXPECT_EQ(cardText(), u"second"_s);
+}
+
+TEST_F(ToastViewTest, NarrowLayerCentresASmallerCard)
+{
+    load(500, 600);
+    manager->message(u"hello"_s, std::nullopt);
+    QTest::qWait(350);
+    QQuickItem* c = card();
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->width(), 360);
+    EXPECT_DOUBLE_EQ(c->mapToScene(QPointF(0, 0)).x(), 12 + (476 - 360) / 2.0);
+}
+
+} // namespace
