@@ -178,10 +178,13 @@ int main(int argc, char* argv[])
 
     // After the first frame: the attach, once.
     auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = QObject::connect(window, &QQuickWindow::frameSwapped, &view, [&view, hooks, conn] {
-        QObject::disconnect(*conn);
-        QTimer::singleShot(0, &view, [&view, hooks] { runDetached(view.start(hooks), u"attach"_s); });
-    }, Qt::QueuedConnection);
+    *conn = QObject::connect(
+        window, &QQuickWindow::frameSwapped, &view,
+        [&view, hooks, conn] {
+            QObject::disconnect(*conn);
+            QTimer::singleShot(0, &view, [&view, hooks] { runDetached(view.start(hooks), u"attach"_s); });
+        },
+        Qt::QueuedConnection);
 
     return app.exec();
 }

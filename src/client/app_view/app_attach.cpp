@@ -25,6 +25,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -50,48 +51,77 @@ QString stackOf(std::exception_ptr error)
     }
 }
 
+struct Failures {
+    QList<Failure> list;
+    bool logged = false; // from then on a failure is logged when it happens
+};
+
+void logFailure(const Failure& failure)
+{
+    commonPrint().log(failure.title + u" ===> "_s + errorText(failure.error) + u", "_s + stackOf(failure.error),
+                      LogLevel::warning);
+}
+
+QCoro::Task<void> guardStarted(QCoro::Task<void> task, QString title, std::shared_ptr<Failures> failures)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        Failure failure{std::move(title), std::current_exception()};
+        if (failures->logged)
+            logFailure(failure);
+        else
+            failures->list.append(std::move(failure));
+    }
+}
+
 // Runs an awaited step; a failure is kept for the log.
-QCoro::Task<void> awaitStep(const AttachHooks::Step& step, QString title, QList<Failure>& failures)
+QCoro::Task<void> awaitStep(AttachHooks::Step step, QString title, std::shared_ptr<Failures> failures)
 {
     if (!step)
         co_return;
     try {
-        co_await step();
+        auto running = step();
+        co_await running;
     } catch (...) {
-        failures.append({std::move(title), std::current_exception()});
+        failures->list.append({std::move(title), std::current_exception()});
     }
 }
 
-// Starts a step without waiting for it. A failure at once is kept like an
-// awaited step's; a later one is logged when it happens.
-void startStep(const AttachHooks::Step& step, QString title, QList<Failure>& failures)
+// Starts a step without waiting for it. Its failure is kept like an awaited
+// step's while the attach runs, and logged when it happens afterwards.
+void startStep(const AttachHooks::Step& step, QString title, const std::shared_ptr<Failures>& failures)
 {
     if (!step)
         return;
+    QCoro::Task<void> task;
     try {
-        runDetached(step(), std::move(title));
+        task = step();
     } catch (...) {
-        failures.append({std::move(title), std::current_exception()});
+        failures->list.append({std::move(title), std::current_exception()});
+        return;
     }
+    (void)guardStarted(std::move(task), std::move(title), failures);
 }
 
-void callStep(const std::function<void()>& step, QString title, QList<Failure>& failures)
+void callStep(const std::function<void()>& step, QString title, Failures& failures)
 {
     if (!step)
         return;
     try {
         step();
     } catch (...) {
-        failures.append({std::move(title), std::current_exception()});
+        failures.list.append({std::move(title), std::current_exception()});
     }
 }
 
 QCoro::Task<void> preflightHelperService()
 {
     try {
-        auto check = withTimeout<WindowsHelperServiceStatus>(windows().checkService(), 2s, []() -> WindowsHelperServiceStatus {
-            throw std::runtime_error("the check did not finish within 2 s");
-        });
+        auto check =
+            withTimeout<WindowsHelperServiceStatus>(windows().checkService(), 2s, []() -> WindowsHelperServiceStatus {
+                throw std::runtime_error("the check did not finish within 2 s");
+            });
         const WindowsHelperServiceStatus status = co_await std::move(check);
         if (status != WindowsHelperServiceStatus::running)
             commonPrint().log(helperServiceNotReadyText(enumDiagnostic(status)), LogLevel::warning);
@@ -118,7 +148,15 @@ QCoro::Task<void> handleFailedPreference(StateContainer* cells)
     const AppLocalizations& texts = currentAppLocalizations();
     MessageOptions options;
     options.title = texts.tip();
-    const std::optional<bool> confirmed = co_await globalState().showMessage(texts.cacheCorrupt(), options);
+    std::optional<bool> confirmed;
+    try {
+        auto asking = globalState().showMessage(texts.cacheCorrupt(), options);
+        confirmed = co_await asking;
+    } catch (...) {
+        // No dialog could be shown: nothing is deleted, and the client ends
+        // all the same (it cannot run without its preferences).
+        qWarning().noquote() << "cacheCorrupt:" << errorText(std::current_exception());
+    }
     if (confirmed.value_or(false)) {
         const QString path = appPath().sharedPreferencesPath();
         if (QFileInfo::exists(path) && !QFile::remove(path))
@@ -138,10 +176,10 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
         co_return;
     QElapsedTimer took;
     took.start();
-    QList<Failure> failures;
+    auto failures = std::make_shared<Failures>();
 
-    callStep(hooks.installErrorHook, u"installErrorHook"_s, failures);
-    callStep(hooks.updateTray, u"updateTray"_s, failures);
+    callStep(hooks.installErrorHook, u"installErrorHook"_s, *failures);
+    callStep(hooks.updateTray, u"updateTray"_s, *failures);
     startStep(hooks.autoUpdateProfiles, u"autoUpdateProfiles"_s, failures);
     startStep(hooks.autoCheckUpdate, u"autoCheckUpdate"_s, failures);
     startStep(hooks.updateAutoLaunch, u"updateAutoLaunch"_s, failures);
@@ -152,25 +190,28 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
     bool connected = false;
     if (hooks.connectCore) {
         try {
-            connected = co_await hooks.connectCore();
+            auto connecting = hooks.connectCore();
+            connected = co_await connecting;
         } catch (...) {
-            failures.append({u"connectCore"_s, std::current_exception()});
+            failures->list.append({u"connectCore"_s, std::current_exception()});
         }
     }
     if (connected) {
         co_await awaitStep(hooks.initCore, u"initCore"_s, failures);
         co_await awaitStep(hooks.initStatus, u"initStatus"_s, failures);
     }
-    callStep(hooks.markInit, u"Init"_s, failures);
+    callStep(hooks.markInit, u"Init"_s, *failures);
 
     state.markAttached();
-    for (const Failure& failure : failures)
-        commonPrint().log(failure.title + u" ===> "_s + errorText(failure.error) + u", "_s + stackOf(failure.error),
-                          LogLevel::warning);
     startStep(hooks.checkPermissions, u"checkPermissions"_s, failures);
+    for (const Failure& failure : failures->list)
+        logFailure(failure);
+    const qsizetype failed = failures->list.size();
+    failures->list.clear();
+    failures->logged = true;
     commonPrint().log(u"tovra.startup attached in %1 ms, core %2, %3 failed step(s)"_s.arg(took.elapsed())
                           .arg(connected ? u"connected"_s : u"not connected"_s)
-                          .arg(failures.size()),
+                          .arg(failed),
                       LogLevel::info);
 }
 

@@ -61,7 +61,8 @@ QCoro::Task<void> ApplicationView::runAutoUpdate()
 {
     QPointer self{this};
     try {
-        auto running = autoUpdateRun_ ? autoUpdateRun_() : cells_.notifier(profilesActionProvider()).autoUpdateProfiles();
+        auto running =
+            autoUpdateRun_ ? autoUpdateRun_() : cells_.notifier(profilesActionProvider()).autoUpdateProfiles();
         co_await running;
     } catch (...) {
         // Logged, and the next run is armed all the same.
@@ -87,8 +88,8 @@ QCoro::Task<void> ApplicationView::offerProfile(QString url)
     const AppLocalizations& texts = currentAppLocalizations();
     MessageOptions options;
     options.title = texts.addProfile();
-    const std::optional<bool> confirmed =
-        co_await globalState().showMessage(texts.doYouWantToPass() + u' ' + url + u' ' + texts.createProfile(), options);
+    const std::optional<bool> confirmed = co_await globalState().showMessage(
+        texts.doYouWantToPass() + u' ' + url + u' ' + texts.createProfile(), options);
     if (!self || !confirmed.value_or(false))
         co_return;
     co_await cells_.notifier(profilesActionProvider()).addProfileFormURL(url);

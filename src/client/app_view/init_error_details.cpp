@@ -11,8 +11,7 @@ namespace tovra {
 
 InitErrorDetails::InitErrorDetails(QString error, QString stackTrace, QObject* parent)
     : QObject(parent), error_(std::move(error)), stackTrace_(std::move(stackTrace))
-{
-}
+{}
 
 InitErrorDetails* InitErrorDetails::of(std::exception_ptr failure, QObject* parent)
 {
