@@ -33,8 +33,7 @@ protected:
         // a test's own.
         (void)globalState();
         AppLocalizations::load(Locale{u"en"_s, {}, {}});
-        cells = createStateContainer(AppState{}, Config{},
-                                     {CellOverride::value(preferencesProvider(), &prefs)});
+        cells = createStateContainer(AppState{}, Config{}, {CellOverride::value(preferencesProvider(), &prefs)});
         view = std::make_unique<ApplicationView>(*cells);
         view->setLocalIpUpdate([this] { ++localIpUpdates; });
     }

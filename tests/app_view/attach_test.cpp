@@ -61,10 +61,9 @@ struct Recorder {
     }
 };
 
-const QStringList connectedOrder{u"errorHook"_s, u"tray"_s,     u"profiles"_s,   u"updateCheck"_s,
-                                 u"autoLaunch"_s, u"show"_s,     u"helper"_s,     u"preferences"_s,
-                                 u"connect"_s,    u"initCore"_s, u"initStatus"_s, u"Init"_s,
-                                 u"permissions"_s};
+const QStringList connectedOrder{u"errorHook"_s,  u"tray"_s,   u"profiles"_s,    u"updateCheck"_s, u"autoLaunch"_s,
+                                 u"show"_s,       u"helper"_s, u"preferences"_s, u"connect"_s,     u"initCore"_s,
+                                 u"initStatus"_s, u"Init"_s,   u"permissions"_s};
 
 QStringList without(QStringList list, const QStringList& gone)
 {
@@ -83,7 +82,8 @@ TEST(AttachTest, RunsTheStepsInOrderAndInitialisesTheCoreOnlyWhenItConnected)
         AppLog log(state);
         Recorder recorder;
         runTask(attach(state, recorder.hooks(connects)));
-        EXPECT_EQ(recorder.calls, connects ? connectedOrder : without(connectedOrder, {u"initCore"_s, u"initStatus"_s}));
+        EXPECT_EQ(recorder.calls,
+                  connects ? connectedOrder : without(connectedOrder, {u"initCore"_s, u"initStatus"_s}));
         EXPECT_TRUE(state.attached());
         EXPECT_TRUE(log.has(u"tovra.startup"_s));
 
@@ -98,12 +98,15 @@ TEST(AttachTest, AFailingStepIsLoggedAfterTheAttachAndTheLaterStepsStillRun)
 {
     // Each failing step in turn: everything else runs, Init and the attached
     // flag are set, and the failure is in the log in the guarded form.
-    const QList<std::pair<QString, QString>> failing{
-        {u"errorHook"_s, u"installErrorHook"_s},       {u"tray"_s, u"updateTray"_s},
-        {u"profiles"_s, u"autoUpdateProfiles"_s},      {u"show"_s, u"showWindow"_s},
-        {u"preferences"_s, u"handleFailedPreference"_s}, {u"connect"_s, u"connectCore"_s},
-        {u"initCore"_s, u"initCore"_s},                {u"initStatus"_s, u"initStatus"_s},
-        {u"permissions"_s, u"checkPermissions"_s}};
+    const QList<std::pair<QString, QString>> failing{{u"errorHook"_s, u"installErrorHook"_s},
+                                                     {u"tray"_s, u"updateTray"_s},
+                                                     {u"profiles"_s, u"autoUpdateProfiles"_s},
+                                                     {u"show"_s, u"showWindow"_s},
+                                                     {u"preferences"_s, u"handleFailedPreference"_s},
+                                                     {u"connect"_s, u"connectCore"_s},
+                                                     {u"initCore"_s, u"initCore"_s},
+                                                     {u"initStatus"_s, u"initStatus"_s},
+                                                     {u"permissions"_s, u"checkPermissions"_s}};
     for (const auto& [step, title] : failing) {
         SCOPED_TRACE(step.toStdString());
         GlobalState state;

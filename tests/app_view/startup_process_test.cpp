@@ -53,7 +53,8 @@ protected:
         env.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));
         env.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"run"_s));
         QDir().mkpath(root.filePath(u"run"_s));
-        QFile::setPermissions(root.filePath(u"run"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(root.filePath(u"run"_s),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"TOVRA_FAKE_CORE_RECORD"_s, recordPath());
         for (const QString& pair : extraEnv)
@@ -68,11 +69,11 @@ protected:
     bool waitForOutput(const QString& part, int ms)
     {
         return QTest::qWaitFor(
-            [&] {
-                output += QString::fromUtf8(client.readAllStandardOutput());
-                return output.contains(part) || client.state() == QProcess::NotRunning;
-            },
-            ms)
+                   [&] {
+                       output += QString::fromUtf8(client.readAllStandardOutput());
+                       return output.contains(part) || client.state() == QProcess::NotRunning;
+                   },
+                   ms)
                && output.contains(part);
     }
 
@@ -129,8 +130,8 @@ qint64 profileRows(const QString& path)
 TEST_F(StartupProcessTest, AFirstRunInAnEmptyHomeStartsTheCoreAndAttaches)
 {
     start();
-    ASSERT_TRUE(waitForOutput(u"tovra.startup"_s, 20000)) << output.toStdString()
-                                                          << client.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitForOutput(u"tovra.startup"_s, 20000))
+        << output.toStdString() << client.readAllStandardError().toStdString();
     // Nothing logged before the attach reached the log; the attach's own line
     // is the first, lines after it are kept.
     EXPECT_TRUE(output.startsWith(u"[APP] tovra.startup attached in "_s)) << output.toStdString();
@@ -199,5 +200,19 @@ TEST_F(StartupProcessTest, ADamagedVersionOneSettingsValueShowsTheErrorScreen)
     const auto before = snapshot();
     start();
     expectErrorScreen();
-    EXPECT_EQ(snapshot().value(homeFile(u"shared_preferences.json"_s)), before.value(homeFile(u"shared_preferences.json"_s)));
+    EXPECT_EQ(snapshot().value(homeFile(u"shared_preferences.json"_s)),
+              before.value(homeFile(u"shared_preferences.json"_s)));
+}
+
+TEST_F(StartupProcessTest, PreferencesThatDoNotOpenEndTheClientWithExitCodeZero)
+{
+    // No dialog can be shown yet to ask about clearing: nothing is deleted,
+    // and the client ends in order all the same.
+    ASSERT_TRUE(QDir().mkpath(homeFile(u"shared_preferences.json"_s)));
+    start();
+    ASSERT_TRUE(client.waitForFinished(15000)) << output.toStdString();
+    EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(client.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(homeFile(u"shared_preferences.json"_s)).isDir());
+    EXPECT_EQ(coreChildren(), 0);
 }
