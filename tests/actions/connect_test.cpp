@@ -3,6 +3,7 @@
 #include "actions/core_action.h"
 #include "providers/settings_cells.h"
 #include "road_fixture.h"
+#include "support/child_processes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,24 +20,7 @@ namespace {
 const QString refusedText = u"代理服务启动失败，请稍后重试"_s;
 
 // The running processes of the core executable whose parent is this process.
-int coreChildren()
-{
-    const QString core = QFileInfo(appPath().corePath()).canonicalFilePath();
-    int count = 0;
-    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        if (QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath() != core)
-            continue;
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toLongLong() == ::getpid())
-            ++count;
-    }
-    return count;
-}
+int coreChildren() { return childProcesses(QFileInfo(appPath().corePath()).canonicalFilePath(), ::getpid()); }
 
 class ConnectTest : public SetupActionTest {
 protected:

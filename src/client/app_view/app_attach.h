@@ -1,0 +1,71 @@
+#pragma once
+// `attach`: the once-only work after the first frame of the application
+// view, in this order ("started" is not awaited, "awaited" is):
+//
+//   started  the tray update, the first automatic profile update, the update
+//            check, the autostart entry
+//   awaited  showing the window
+//   started  the helper-service check
+//   awaited  the preferences check (a store that did not open ends the run)
+//   awaited  connecting the core; only when it connected, initialising it
+//            and then the proxy status
+//   then     Init := true, and, started, the permissions check.
+//
+// A failing step does not end the attach: it is logged in the form guarded
+// execution uses ("<title> ===> <error>, <stack>") and the later steps still
+// run. The attached flag is set (so the log records from then on) before
+// those failures are logged, and Init and the attached flag are set in every
+// case: otherwise the connect button would do nothing for the whole run and
+// the log would stay empty. The attach ends with the log line
+// "tovra.startup ...".
+//
+// Each step is a hook, possibly absent (its step is skipped): the real ones
+// come from attachHooksFor(), tests hand in recording fakes.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+namespace tovra {
+
+class GlobalState;
+class StateContainer;
+
+struct AttachHooks {
+    using Step = std::function<QCoro::Task<void>()>;
+
+    std::function<void()> installErrorHook;
+    std::function<void()> updateTray;
+    Step autoUpdateProfiles;
+    Step autoCheckUpdate;
+    Step updateAutoLaunch;
+    Step showWindow;
+    Step preflightHelperService;
+    Step handleFailedPreference;
+    std::function<QCoro::Task<bool>()> connectCore;
+    Step initCore;
+    Step initStatus;
+    std::function<void()> markInit;
+    Step checkPermissions;
+};
+
+// Runs the hooks once per state object: a later call after the first has
+// finished does nothing.
+QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks);
+
+// The real steps over the container's actions. The update check, the
+// permissions check and the window are left empty where the client has no
+// such part yet; the caller fills them in.
+AttachHooks attachHooksFor(StateContainer& cells);
+
+// Returns when the preferences store opened; otherwise asks whether to clear
+// the damaged cache, deletes "shared_preferences.json" when confirmed, and
+// ends the client either way.
+QCoro::Task<void> handleFailedPreference(StateContainer* cells);
+
+// The warning of the helper-service check at start-up, none when the service
+// runs.
+QString helperServiceNotReadyText(const QString& statusName);
+
+} // namespace tovra

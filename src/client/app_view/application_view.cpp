@@ -1,0 +1,126 @@
+#include "app_view/application_view.h"
+
+#include "actions/detached_task.h"
+#include "actions/profiles_action.h"
+#include "actions/system_action.h"
+#include "common/print.h"
+#include "core/core_controller.h"
+#include "l10n/current_app_localizations.h"
+#include "managers/core_manager.h"
+#include "platform/single_instance/link_manager.h"
+#include "providers/app_state_cells.h"
+#include "providers/global_state.h"
+#include "providers/service_cells.h"
+#include "providers/state_container.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovra {
+
+ApplicationView::ApplicationView(StateContainer& cells, QObject* parent) : QObject(parent), cells_(cells)
+{
+    autoUpdateTimer_.setSingleShot(true);
+    connect(&autoUpdateTimer_, &QTimer::timeout, this,
+            [this] { runDetached(runAutoUpdate(), u"autoUpdateProfiles"_s); });
+}
+
+ApplicationView::~ApplicationView()
+{
+    if (linking_)
+        platform::linkManager()->destroy();
+}
+
+CoreManager* ApplicationView::addCoreManager(std::function<bool()> foreground)
+{
+    auto* manager = new CoreManager(cells_, *cells_.read(frameHookProvider()), std::move(foreground), this);
+    managers_.append(manager);
+    return manager;
+}
+
+void ApplicationView::addManager(QObject* manager)
+{
+    if (!manager || managers_.contains(manager))
+        return;
+    manager->setParent(this);
+    managers_.append(manager);
+}
+
+QCoro::Task<void> ApplicationView::start(AttachHooks hooks)
+{
+    QPointer self{this};
+    co_await attach(globalState(), std::move(hooks));
+    if (!self)
+        co_return;
+    autoUpdateProfilesTask();
+    initLink();
+}
+
+void ApplicationView::autoUpdateProfilesTask() { autoUpdateTimer_.start(autoUpdateInterval_); }
+
+QCoro::Task<void> ApplicationView::runAutoUpdate()
+{
+    QPointer self{this};
+    try {
+        auto running =
+            autoUpdateRun_ ? autoUpdateRun_() : cells_.notifier(profilesActionProvider()).autoUpdateProfiles();
+        co_await running;
+    } catch (...) {
+        // Logged, and the next run is armed all the same.
+        commonPrint().log(u"autoUpdateProfiles ===> "_s + errorText(std::current_exception()), LogLevel::warning);
+    }
+    if (self)
+        autoUpdateProfilesTask();
+}
+
+void ApplicationView::initLink()
+{
+    linking_ = true;
+    QPointer self{this};
+    platform::linkManager()->initAppLinksListen([self](const QString& url) {
+        if (self)
+            runDetached(self->offerProfile(url), u"addProfile"_s);
+    });
+}
+
+QCoro::Task<void> ApplicationView::offerProfile(QString url)
+{
+    QPointer self{this};
+    const AppLocalizations& texts = currentAppLocalizations();
+    MessageOptions options;
+    options.title = texts.addProfile();
+    const std::optional<bool> confirmed = co_await globalState().showMessage(
+        texts.doYouWantToPass() + u' ' + url + u' ' + texts.createProfile(), options);
+    if (!self || !confirmed.value_or(false))
+        co_return;
+    co_await cells_.notifier(profilesActionProvider()).addProfileFormURL(url);
+}
+
+void ApplicationView::connectivityChanged(const QStringList& kinds)
+{
+    commonPrint().log(u"connectivityChanged ["_s + kinds.join(u", "_s) + u']');
+    if (localIpUpdate_)
+        localIpUpdate_();
+    else
+        runDetached(cells_.notifier(systemActionProvider()).updateLocalIp(), u"updateLocalIp"_s);
+    const bool hasVpn = kinds.contains(vpnKind);
+    if (hasVpn == lastHadVpn_)
+        cells_.notifier(checkIpNumProvider()).add();
+    lastHadVpn_ = hasVpn;
+}
+
+QCoro::Task<void> ApplicationView::dispose()
+{
+    QPointer self{this};
+    if (linking_) {
+        platform::linkManager()->destroy();
+        linking_ = false;
+    }
+    autoUpdateTimer_.stop();
+    StateContainer& cells = cells_;
+    auto destroying = cells.read(coreControllerProvider())->destroy();
+    co_await destroying;
+    auto leaving = cells.notifier(systemActionProvider()).handleExit();
+    co_await leaving;
+}
+
+} // namespace tovra

@@ -1,0 +1,91 @@
+#pragma once
+// `ApplicationView`: the root of the client's run, without a face of its own
+// (the window's QML is its face). It owns, for the run, the core manager and
+// the managers the desktop parts plug in, and after the first frame:
+//   1. waits for the attach (app_attach.h);
+//   2. arms the profile auto-update: a one-shot timer of 1200 s that runs
+//      ProfilesAction.autoUpdateProfiles and arms itself again when that run
+//      has ended, also after a failed run (the failure is logged: one error
+//      must not end the updates silently);
+//   3. listens for deep links offering a profile URL ("Add Profile").
+// It follows connectivity changes (connectivityChanged) and, when disposed,
+// stops listening for links, cancels the timer, destroys the core link and
+// leaves through SystemAction.handleExit.
+
+#include "app_view/app_attach.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+namespace tovra {
+
+class CoreManager;
+class StateContainer;
+
+class ApplicationView : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds autoUpdateInterval{1200};
+    // The connection kind that stands for a VPN in connectivityChanged.
+    static inline const QString vpnKind = QStringLiteral("vpn");
+
+    // `cells` must outlive the view. No manager is made yet: see
+    // addCoreManager and addManager.
+    explicit ApplicationView(StateContainer& cells, QObject* parent = nullptr);
+    ~ApplicationView() override;
+
+    // The core's event listener, owned by the view; `foreground` tells
+    // whether the client is in front.
+    CoreManager* addCoreManager(std::function<bool()> foreground);
+    // A manager of the desktop parts (window, tray, hot keys, system proxy,
+    // status, theme): the view takes ownership and keeps them in the order
+    // added, outermost first.
+    void addManager(QObject* manager);
+    const QList<QObject*>& managers() const { return managers_; }
+
+    // The post-frame start: the attach, then the auto-update timer and the
+    // deep links.
+    QCoro::Task<void> start(AttachHooks hooks);
+
+    // The connectivity handler: logs "connectivityChanged [kinds]", starts the
+    // local address update and, unless a VPN appeared or went away since the
+    // previous event, raises CheckIpNum by one.
+    void connectivityChanged(const QStringList& kinds);
+
+    // The orderly end of the run.
+    QCoro::Task<void> dispose();
+
+    // Tests shorten the auto-update interval and replace its run, and the
+    // local address update.
+    void setAutoUpdateInterval(std::chrono::milliseconds interval) { autoUpdateInterval_ = interval; }
+    void setAutoUpdateRun(std::function<QCoro::Task<void>()> run) { autoUpdateRun_ = std::move(run); }
+    void setLocalIpUpdate(std::function<void()> update) { localIpUpdate_ = std::move(update); }
+
+    bool autoUpdatePending() const { return autoUpdateTimer_.isActive(); }
+
+private:
+    void autoUpdateProfilesTask();
+    QCoro::Task<void> runAutoUpdate();
+    void initLink();
+    QCoro::Task<void> offerProfile(QString url);
+
+    StateContainer& cells_;
+    QList<QObject*> managers_;
+    QTimer autoUpdateTimer_;
+    std::chrono::milliseconds autoUpdateInterval_{autoUpdateInterval};
+    std::function<QCoro::Task<void>()> autoUpdateRun_;
+    std::function<void()> localIpUpdate_;
+    bool lastHadVpn_ = false;
+    bool linking_ = false;
+};
+
+} // namespace tovra

@@ -1,0 +1,114 @@
+// The application view: connectivity, the profile auto-update timer and the
+// deep-link offer.
+#include "actions/app_container.h"
+#include "app_log.h"
+#include "app_view/application_view.h"
+#include "l10n/app_localizations.h"
+#include "platform/single_instance/link_manager.h"
+#include "preferences/preferences.h"
+#include "providers/app_state_cells.h"
+#include "providers/global_state.h"
+#include "providers/service_cells.h"
+#include "support/fake_desktop.h"
+#include "support/fake_protected_storage.h"
+#include "support/run_task.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ApplicationViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The process-wide state installs its log sink when first made: before
+        // a test's own.
+        (void)globalState();
+        AppLocalizations::load(Locale{u"en"_s, {}, {}});
+        cells = createStateContainer(AppState{}, Config{}, {CellOverride::value(preferencesProvider(), &prefs)});
+        view = std::make_unique<ApplicationView>(*cells);
+        view->setLocalIpUpdate([this] { ++localIpUpdates; });
+    }
+    qint64 checkIpNum() { return cells->read(checkIpNumProvider()); }
+
+    FakeProtectedStorage secrets;
+    Preferences prefs{nullptr, secrets};
+    std::unique_ptr<StateContainer> cells;
+    std::unique_ptr<ApplicationView> view;
+    int localIpUpdates = 0;
+};
+
+} // namespace
+
+TEST_F(ApplicationViewTest, ConnectivityRaisesTheCheckUnlessAVpnAppearedOrWent)
+{
+    GlobalState state;
+    state.markAttached();
+    AppLog log(state);
+    const struct {
+        QStringList kinds;
+        qint64 raised;
+        QString logged;
+    } events[] = {
+        {{u"wifi"_s}, 1, u"connectivityChanged [wifi]"_s},
+        {{u"wifi"_s}, 1, u"connectivityChanged [wifi]"_s},
+        {{u"wifi"_s, u"vpn"_s}, 0, u"connectivityChanged [wifi, vpn]"_s},
+        {{u"wifi"_s, u"vpn"_s}, 1, u"connectivityChanged [wifi, vpn]"_s},
+        {{}, 0, u"connectivityChanged []"_s},
+    };
+    int n = 0;
+    for (const auto& event : events) {
+        SCOPED_TRACE(n);
+        const qint64 before = checkIpNum();
+        log.lines.clear();
+        view->connectivityChanged(event.kinds);
+        EXPECT_EQ(checkIpNum() - before, event.raised);
+        EXPECT_EQ(log.lines, QStringList{u"[APP] "_s + event.logged});
+        EXPECT_EQ(localIpUpdates, ++n);
+    }
+}
+
+TEST_F(ApplicationViewTest, TheAutoUpdateIsArmedAgainAfterEveryRunAlsoAFailedOne)
+{
+    GlobalState state;
+    state.markAttached();
+    AppLog log(state);
+    int runs = 0;
+    view->setAutoUpdateInterval(std::chrono::milliseconds(20));
+    view->setAutoUpdateRun([&runs]() -> QCoro::Task<void> {
+        if (++runs == 1)
+            throw std::runtime_error("offline");
+        return []() -> QCoro::Task<void> { co_return; }();
+    });
+    runTask(view->start(AttachHooks{}));
+    EXPECT_TRUE(view->autoUpdatePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs >= 3; }, 5000));
+    EXPECT_TRUE(log.has(u"autoUpdateProfiles ===> offline"_s)) << log.lines.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->autoUpdatePending(); }, 1000));
+}
+
+TEST_F(ApplicationViewTest, AnInstallConfigLinkOffersTheDecodedUrlAndCancelAddsNothing)
+{
+    FakeDialogPresenter dialogs;
+    dialogs.answer = QVariant(false);
+    globalState().setDialogPresenter(&dialogs);
+    runTask(view->start(AttachHooks{}));
+
+    platform::linkManager()->receive(u"tovra://install-config?url=https%3A%2F%2Fexample.org%2Fsub%3Fa%3D1%26b%3D2"_s);
+    platform::linkManager()->receive(u"tovra://other?url=https%3A%2F%2Fexample.org%2Fx"_s);
+    platform::linkManager()->receive(u"tovra://install-config?x=1"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 2000));
+    QTest::qWait(50);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown.first().title, u"Add Profile"_s);
+    EXPECT_TRUE(dialogs.shown.first().body.contains(u" https://example.org/sub?a=1&b=2 "_s));
+    globalState().setDialogPresenter(nullptr);
+}

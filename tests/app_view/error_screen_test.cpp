@@ -1,0 +1,74 @@
+// The start-up error screen: its texts and what "Copy Details" copies.
+#include "app_view/init_error_details.h"
+#include "providers/global_state.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace tovra;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TracedFailure : public std::runtime_error, public TracedError {
+public:
+    TracedFailure() : std::runtime_error("script failed") {}
+    QString stackTrace() const override { return u"at line 3\nat line 9"_s; }
+};
+
+} // namespace
+
+TEST(InitErrorDetailsTest, TakesTheErrorsOwnTraceElseNone)
+{
+    std::unique_ptr<InitErrorDetails> traced(InitErrorDetails::of(std::make_exception_ptr(TracedFailure())));
+    EXPECT_EQ(traced->error(), u"script failed"_s);
+    EXPECT_EQ(traced->stackTrace(), u"at line 3\nat line 9"_s);
+    std::unique_ptr<InitErrorDetails> plain(
+        InitErrorDetails::of(std::make_exception_ptr(std::runtime_error("Local data is damaged."))));
+    EXPECT_EQ(plain->error(), u"Local data is damaged."_s);
+    EXPECT_EQ(plain->stackTrace(), QString());
+}
+
+TEST(InitErrorScreenTest, ShowsTheErrorAndCopiesBothSections)
+{
+    InitErrorDetails details(u"Local data is damaged. A reset is required to fix this issue."_s, u"at main\nat init"_s);
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{u"details"_s, QVariant::fromValue<QObject*>(&details)}});
+    engine.load(QUrl(u"qrc:/tovra/app/InitErrorScreen.qml"_s));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title(), u"Init Failed"_s);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    auto* errorText = window->findChild<QQuickItem*>(u"errorText"_s);
+    auto* traceText = window->findChild<QQuickItem*>(u"traceText"_s);
+    ASSERT_TRUE(errorText && traceText);
+    EXPECT_EQ(errorText->property("text").toString(), details.error());
+    EXPECT_EQ(traceText->property("text").toString(), details.stackTrace());
+
+    auto* copy = window->findChild<QQuickItem*>(u"copyDetails"_s);
+    auto* snackBar = window->findChild<QQuickItem*>(u"snackBar"_s);
+    ASSERT_TRUE(copy && snackBar);
+    EXPECT_EQ(copy->property("text").toString().trimmed().right(12), u"Copy Details"_s);
+    EXPECT_FALSE(snackBar->isVisible());
+    QGuiApplication::clipboard()->clear();
+    const QPointF centre = copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBar->isVisible(); }, 2000));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              u"=== ERROR ===\nLocal data is damaged. A reset is required to fix this issue.\n\n"
+              u"=== STACK TRACE ===\nat main\nat init"_s);
+    // Shown for 2 s.
+    QTest::qWait(1500);
+    EXPECT_TRUE(snackBar->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !snackBar->isVisible(); }, 2000));
+}
