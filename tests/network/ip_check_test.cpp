@@ -82,8 +82,9 @@ QCoro::Task<void> checkInto(Request& request, std::optional<Result<IpInfo>>* out
 TEST_F(IpCheckTest, TheQuickestUsableAnswerWinsAndTheRestAreStopped)
 {
     services.setAll({.silent = true});
-    // Late enough that every request has gone out before the answer.
-    services.set(2, {.delay = 300ms});
+    // Late enough that every request has gone out before the answer, even
+    // with seven TLS handshakes on a busy machine.
+    services.set(2, {.delay = 1500ms});
     auto token = std::make_shared<CancelToken>();
     const Result<IpInfo> result = check(token);
     EXPECT_EQ(result, Result<IpInfo>::success(FakeIpServices::answerOf(2)));
@@ -218,7 +219,8 @@ TEST_F(IpCheckTest, HostileAnswersFailWithinBounds)
     services.set(3, {.body = QByteArray("{\"ip\":\"1.2.3.4\",\"cc\":\"J\\ud800P\"")}); // cut short
     services.set(4, {.body = QByteArray("\0\0\0\xff\xfe", 5)});
     services.set(5, {.body = QByteArray(Request::maxIpAnswerBytes + 1, ' ')});
-    services.set(6, {.delay = 1000ms});
+    // After every hostile answer has been read to its end, 8 MB included.
+    services.set(6, {.delay = 3000ms});
     EXPECT_EQ(check(), Result<IpInfo>::success(FakeIpServices::answerOf(6)));
     EXPECT_EQ(AppLog::count(u"warning [APP] checkIp error answer larger than 65536 bytes"_s), 2)
         << AppLog::lines().join('\n').toStdString();
