@@ -13,16 +13,16 @@ bool inside(const DisplayArea& display, QPointF point)
 }
 } // namespace
 
-WindowPlacement windowPlacement(const StoredWindowGeometry& stored, const QList<DisplayArea>& displays)
+PlacementPlan windowPlacement(const StoredWindowGeometry& stored, const QList<DisplayArea>& displays)
 {
-    WindowPlacement placement;
+    PlacementPlan placement;
     QSizeF size = stored.width <= 0 || stored.height <= 0 ? defaultWindowSize : QSizeF(stored.width, stored.height);
     placement.size = size.expandedTo(minimumWindowSize);
 
     const double left = stored.left.value_or(0);
     const double top = stored.top.value_or(0);
     if (left == 0 && top == 0) {
-        placement.position = WindowPlacement::Position::centreUnderPointer;
+        placement.position = PlacementPlan::Position::centreUnderPointer;
         return placement;
     }
     const QPointF topLeft(left, top);
@@ -31,7 +31,7 @@ WindowPlacement windowPlacement(const StoredWindowGeometry& stored, const QList<
         return inside(display, topLeft) || inside(display, bottomRight);
     });
     if (onADisplay) {
-        placement.position = WindowPlacement::Position::moveTo;
+        placement.position = PlacementPlan::Position::moveTo;
         placement.topLeft = topLeft;
     }
     return placement;

@@ -38,16 +38,16 @@ struct DisplayArea {
     QSizeF size;
 };
 
-struct WindowPlacement {
+struct PlacementPlan {
     enum class Position { centreUnderPointer, moveTo, keep };
     QSizeF size;
     Position position = Position::keep;
     QPointF topLeft; // for moveTo
 
-    bool operator==(const WindowPlacement&) const = default;
+    bool operator==(const PlacementPlan&) const = default;
 };
 
-WindowPlacement windowPlacement(const StoredWindowGeometry& stored, const QList<DisplayArea>& displays);
+PlacementPlan windowPlacement(const StoredWindowGeometry& stored, const QList<DisplayArea>& displays);
 
 // The top-left corner that centres a window of the size in the visible area
 // of the display under the pointer, or of the primary display (index

@@ -5,7 +5,7 @@
 namespace tovra::platform {
 namespace {
 
-using Position = WindowPlacement::Position;
+using Position = PlacementPlan::Position;
 
 TEST(WindowPlacementTest, SizeAndPositionFollowTheStoredGeometryAndTheDisplays)
 {
@@ -15,7 +15,7 @@ TEST(WindowPlacementTest, SizeAndPositionFollowTheStoredGeometryAndTheDisplays)
     struct Case {
         const char* what;
         StoredWindowGeometry stored;
-        WindowPlacement expected;
+        PlacementPlan expected;
     };
     const QList<Case> cases{
         {"nothing stored", {}, {{840, 680}, Position::centreUnderPointer, {}}},
@@ -40,7 +40,7 @@ TEST(WindowPlacementTest, SizeAndPositionFollowTheStoredGeometryAndTheDisplays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const WindowPlacement placement = windowPlacement(c.stored, displays);
+        const PlacementPlan placement = windowPlacement(c.stored, displays);
         EXPECT_EQ(placement.size, c.expected.size);
         EXPECT_EQ(placement.position, c.expected.position);
         if (c.expected.position == Position::moveTo) {

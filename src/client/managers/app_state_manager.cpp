@@ -1,0 +1,114 @@
+#include "managers/app_state_manager.h"
+
+#include "actions/detached_task.h"
+#include "actions/proxies_action.h"
+#include "actions/setup_action.h"
+#include "common/debouncer.h"
+#include "common/print.h"
+#include "core/core_controller.h"
+#include "platform/desktop/frame_hook.h"
+#include "platform/main_window/render.h"
+#include "providers/app_state_cells.h"
+#include "providers/derived_cells.h"
+#include "providers/network_detection.h"
+#include "providers/service_cells.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra {
+
+namespace {
+QString stateName(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return u"resumed"_s;
+    case Qt::ApplicationInactive:
+        return u"inactive"_s;
+    case Qt::ApplicationHidden:
+        return u"hidden"_s;
+    case Qt::ApplicationSuspended:
+        return u"paused"_s;
+    }
+    return u"detached"_s;
+}
+
+QCoro::Task<void> followSuspension(StateContainer& cells, bool suspended)
+{
+    CoreController* core = cells.read(coreControllerProvider());
+    if (core) {
+        auto changed = suspended ? core->stopListener() : core->startListener();
+        co_await changed;
+    }
+    cells.notifier(checkIpNumProvider()).add();
+}
+} // namespace
+
+AppStateManager::AppStateManager(StateContainer& cells, platform::Render& render, platform::FrameHook& frames,
+                                 std::function<void()> checkPermissions, QWindow* window, QObject* parent)
+    : QObject(parent), cells_(cells), render_(render), frames_(frames), checkPermissions_(std::move(checkPermissions)),
+      window_(window)
+{
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, &AppStateManager::onApplicationStateChanged);
+    if (window_)
+        window_->installEventFilter(this);
+
+    cells_.listen(checkIpProvider(), this, [this](const auto& previous, const auto& next) {
+        if (previous == next || !next.a || !next.c)
+            return;
+        cells_.notifier(networkDetectionProvider()).startCheck();
+    });
+    cells_.listen(needUpdateGroupsProvider(), this, [this](const auto& previous, const auto& next) {
+        if (previous != next)
+            cells_.notifier(proxiesActionProvider()).updateGroupsDebounce();
+    });
+    cells_.listen(suspendProvider(), this, [this](bool previous, bool suspended) {
+        if (previous == suspended || !cells_.read(isStartProvider()))
+            return;
+        QPointer<AppStateManager> self(this);
+        debouncer().call(FunctionTag::suspend, [self, suspended] {
+            if (self)
+                runDetached(followSuspension(self->cells_, suspended), u"suspend"_s);
+        });
+    });
+}
+
+void AppStateManager::onApplicationStateChanged(Qt::ApplicationState state)
+{
+    commonPrint().log(stateName(state));
+    if (state != Qt::ApplicationActive)
+        return;
+    if (checkPermissions_)
+        checkPermissions_();
+    render_.resume();
+    QPointer<AppStateManager> self(this);
+    frames_.afterNextFrame([self] {
+        if (self)
+            self->cells_.notifier(setupActionProvider()).tryCheckIp();
+    });
+}
+
+void AppStateManager::onHover() { render_.resume(); }
+
+bool AppStateManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::MouseMove:
+            onHover();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tovra
