@@ -56,7 +56,8 @@ double launchUntil(const QString& program, const QStringList& args, const QStrin
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     if (!home.isEmpty()) {
         QDir().mkpath(home + u"/run"_s);
-        QFile::setPermissions(home + u"/run"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(home + u"/run"_s,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
         env.insert(u"XDG_CACHE_HOME"_s, home + u"/cache"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, home + u"/run"_s);

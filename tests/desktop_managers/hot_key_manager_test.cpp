@@ -152,8 +152,10 @@ TEST_F(HotKeyManagerTest, ChangeFromAHandlerEndsOnTheLastSetting)
     Reentrant facility(keys);
     manager = std::make_unique<HotKeyManager>(*cells, facility);
     facility.onRegister = [this] {
-        cells->set(hotKeyActionsProvider(), QList<HotKeyAction>{binding(HotAction::view, keyV, {KeyboardModifier::alt})});
-        cells->set(hotKeyActionsProvider(), QList<HotKeyAction>{binding(HotAction::tun, keyK, {KeyboardModifier::alt})});
+        cells->set(hotKeyActionsProvider(),
+                   QList<HotKeyAction>{binding(HotAction::view, keyV, {KeyboardModifier::alt})});
+        cells->set(hotKeyActionsProvider(),
+                   QList<HotKeyAction>{binding(HotAction::tun, keyK, {KeyboardModifier::alt})});
     };
     cells->set(hotKeyActionsProvider(), QList<HotKeyAction>{binding(HotAction::start, keyM, {KeyboardModifier::alt})});
     ASSERT_EQ(keys.registered.size(), 1);

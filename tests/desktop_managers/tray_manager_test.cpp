@@ -65,14 +65,14 @@ TEST_F(TrayManagerTest, MenuFollowsTheState)
     EXPECT_EQ(manager->tray()->icon()->toolTip(), u"tovra"_s);
     EXPECT_FALSE(manager->tray()->icon()->icon().isNull());
 
-    const QStringList disconnected{u"打开主窗口"_s, u"连接"_s,  u"—"_s,         u"智能分流 ✓"_s, u"全局代理"_s,
-                                   u"直连模式"_s,   u"—"_s,     u"开机自启动"_s, u"—"_s,          u"退出 tovra"_s};
+    const QStringList disconnected{u"打开主窗口"_s, u"连接"_s, u"—"_s,          u"智能分流 ✓"_s, u"全局代理"_s,
+                                   u"直连模式"_s,   u"—"_s,    u"开机自启动"_s, u"—"_s,          u"退出 tovra"_s};
     EXPECT_EQ(menu(), disconnected);
 
     connect();
-    const QStringList connected{u"打开主窗口"_s, u"断开连接"_s,   u"—"_s,    u"智能分流 ✓"_s, u"全局代理"_s,
-                                u"直连模式"_s,   u"—"_s,          u"虚拟网卡"_s, u"系统代理 ✓"_s, u"—"_s,
-                                u"开机自启动"_s, u"—"_s,          u"退出 tovra"_s};
+    const QStringList connected{u"打开主窗口"_s, u"断开连接"_s, u"—"_s,         u"智能分流 ✓"_s, u"全局代理"_s,
+                                u"直连模式"_s,   u"—"_s,        u"虚拟网卡"_s,  u"系统代理 ✓"_s, u"—"_s,
+                                u"开机自启动"_s, u"—"_s,        u"退出 tovra"_s};
     EXPECT_EQ(menu(), connected);
 
     // Separators are disabled, every other entry enabled.

@@ -57,7 +57,8 @@ TEST_F(ManagersTest, TheThemeManagerFollowsTheSettingAndAsksThePlatformOnce)
 TEST_F(ManagersTest, BecomingActiveChecksPermissionsDrawsAndChecksTheIpOnlyWithNoneHeld)
 {
     int permissionChecks = 0;
-    AppStateManager manager(*container, render, frames, [&] { ++permissionChecks; }, &window);
+    AppStateManager manager(
+        *container, render, frames, [&] { ++permissionChecks; }, &window);
     initShown();
     // Showing the window makes the application active once; that is not what
     // this test is after.

@@ -30,7 +30,8 @@ protected:
         // The module's QML files are resources under its own prefix.
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tovra.Views\nWindowHeader {}", QUrl(u"qrc:/window_header_test.qml"_s));
+        component.setData("import QtQuick\nimport Tovra.Views\nWindowHeader {}",
+                          QUrl(u"qrc:/window_header_test.qml"_s));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         header.reset(qobject_cast<QQuickItem*>(
             component.createWithInitialProperties({{u"controls"_s, QVariant::fromValue(controls.get())}})));

@@ -106,9 +106,8 @@ QList<TrayMenuEntry> SystemTray::entries(const TrayState& state)
     menu.append({Type::checkbox, u"开机自启动"_s, state.autoLaunch,
                  [cells] { cells->notifier(systemActionProvider()).updateAutoLaunch(); }});
     menu.append({Type::separator, {}, false, {}});
-    menu.append({Type::normal, u"退出 tovra"_s, false, [cells] {
-                     runDetached(cells->notifier(systemActionProvider()).handleExit(), u"tray: exit"_s);
-                 }});
+    menu.append({Type::normal, u"退出 tovra"_s, false,
+                 [cells] { runDetached(cells->notifier(systemActionProvider()).handleExit(), u"tray: exit"_s); }});
     return menu;
 }
 

@@ -58,8 +58,8 @@ void QuickMainWindow::place(const WindowPlacement& saved)
         displays.append({QPointF(screen->availableGeometry().topLeft()), QSizeF(screen->geometry().size())});
         visibleAreas.append(screen->availableGeometry());
     }
-    const PlacementPlan plan
-        = windowPlacement({.width = saved.width, .height = saved.height, .top = saved.top, .left = saved.left}, displays);
+    const PlacementPlan plan =
+        windowPlacement({.width = saved.width, .height = saved.height, .top = saved.top, .left = saved.left}, displays);
     const QSize size = plan.size.toSize();
     window_->setMinimumSize(minimumWindowSize.toSize());
     window_->resize(size);

@@ -9,8 +9,7 @@ namespace tovra::platform {
 
 Render::Render(QWindow* window, std::chrono::milliseconds delay, QObject* parent)
     : QObject(parent), filter_(window), delay_(delay)
-{
-}
+{}
 
 bool Render::isPausePending() const { return throttler().isPending(FunctionTag::renderPause); }
 
