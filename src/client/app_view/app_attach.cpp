@@ -40,17 +40,6 @@ struct Failure {
     std::exception_ptr error;
 };
 
-QString stackOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TracedError& e) {
-        return e.stackTrace();
-    } catch (...) {
-        return {};
-    }
-}
-
 struct Failures {
     QList<Failure> list;
     bool logged = false; // from then on a failure is logged when it happens

@@ -29,17 +29,6 @@ void logToCell(LogLevel level, const QString& payload)
     state.container()->notifier(logsProvider()).add(Log{level, payload, Log::stampNow()});
 }
 
-QString stackOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TracedError& e) {
-        return e.stackTrace();
-    } catch (...) {
-        return {};
-    }
-}
-
 } // namespace
 
 QString errorText(std::exception_ptr error)
@@ -196,6 +185,17 @@ QString GlobalState::ua() const
     if (packageInfo.version.isEmpty())
         return {};
     return userAgentForVersion(packageInfo.version);
+}
+
+QString stackOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TracedError& e) {
+        return e.stackTrace();
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace tovra

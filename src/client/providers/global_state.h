@@ -44,6 +44,9 @@ public:
     virtual QString stackTrace() const = 0;
 };
 
+// The stack trace an error carries; empty when it carries none.
+QString stackOf(std::exception_ptr error);
+
 struct SafeRunOptions {
     bool silence = true; // report as a transient message, else in a dialog
     std::optional<QString> title;
