@@ -1,5 +1,7 @@
 #include "core/simd_json.h"
 
+#include <new>
+
 #include "common/record.h"
 
 #include <cstring>
@@ -54,8 +56,14 @@ QByteArray paddedCopy(std::string_view text)
 ondemand::parser& threadParser()
 {
     auto& parser = parserSlot();
-    if (!parser)
+    if (!parser) {
         parser = std::make_unique<ondemand::parser>();
+        // Room beyond our own limit: the document and its root take levels
+        // of their own, and our check must refuse a deep text before the
+        // parser reaches its end (where it would write past its stack).
+        if (parser->allocate(64 * 1024, maxDepth + 8) != simdjson::SUCCESS)
+            throw std::bad_alloc();
+    }
     return *parser;
 }
 
