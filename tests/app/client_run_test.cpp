@@ -13,6 +13,7 @@
 #include "platform/desktop/desktop_objects.h"
 #include "platform/desktop/window.h"
 #include "providers/app_state_cells.h"
+#include "providers/database_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
@@ -85,6 +86,26 @@ protected:
         return lines;
     }
 
+    // The install-config link's address is offered under "Add Profile",
+    // and no log line holds its token; cancelled, nothing is added.
+    void expectOffered()
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().size() == 1; }, 10s));
+        const QVariantMap offer = run->dialogs()->dialogs().first().toMap();
+        EXPECT_TRUE(offer.value(u"body"_s).toString().contains(u" https://a.test/s?token=x "_s))
+            << offer.value(u"body"_s).toString().toStdString();
+        EXPECT_EQ(offer.value(u"buttons"_s).toList().size(), 2);
+
+        const QStringList lines = logLines();
+        EXPECT_TRUE(lines.contains(u"[APP] onAppLink: tovra://install-config"_s)) << lines.join(u'\n').toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(u"token"_s)) << line.toStdString();
+
+        run->dialogs()->answer(offer.value(u"id"_s).toInt(), 0);
+        EXPECT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().isEmpty(); }));
+        EXPECT_TRUE(run->cells()->read(profilesProvider()).isEmpty());
+    }
+
     // The start-up error screen's window, when it shows.
     static QQuickWindow* errorScreen()
     {
@@ -99,6 +120,7 @@ protected:
         return text ? text->property("text").toString() : QString();
     }
 
+    const QString link = u"tovra://install-config?url=https%3A%2F%2Fa.test%2Fs%3Ftoken%3Dx"_s;
     test::ClientHome home;
     std::unique_ptr<ScopedAppPath> paths;
     std::unique_ptr<ClientRun> run;
@@ -181,8 +203,7 @@ TEST_F(ClientRunTest, ALinkALaterLaunchForwardsIsOfferedAndNoLogLineHoldsItsToke
 
     QProcess later;
     later.setProcessEnvironment(home.environment());
-    later.start(test::ClientHome::binDir() + u"/tovra"_s,
-                {u"tovra://install-config?url=https%3A%2F%2Fa.test%2Fs%3Ftoken%3Dx"_s});
+    later.start(test::ClientHome::binDir() + u"/tovra"_s, {link});
     ASSERT_TRUE(later.waitForStarted(5000));
     // The running client answers the forwarded link from its event loop.
     ASSERT_TRUE(test::waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20s));
@@ -191,20 +212,15 @@ TEST_F(ClientRunTest, ALinkALaterLaunchForwardsIsOfferedAndNoLogLineHoldsItsToke
     const QByteArray laterOutput = later.readAllStandardOutput() + later.readAllStandardError();
     EXPECT_FALSE(laterOutput.contains("token")) << laterOutput.toStdString();
 
-    ASSERT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().size() == 1; }, 10s));
-    const QVariantMap offer = run->dialogs()->dialogs().first().toMap();
-    EXPECT_TRUE(offer.value(u"body"_s).toString().contains(u" https://a.test/s?token=x "_s))
-        << offer.value(u"body"_s).toString().toStdString();
-    EXPECT_EQ(offer.value(u"buttons"_s).toList().size(), 2);
+    expectOffered();
+}
 
-    const QStringList lines = logLines();
-    EXPECT_TRUE(lines.contains(u"[APP] onAppLink: tovra://install-config"_s)) << lines.join(u'\n').toStdString();
-    for (const QString& line : lines)
-        EXPECT_FALSE(line.contains(u"token"_s)) << line.toStdString();
-
-    // Cancelled: nothing is added.
-    run->dialogs()->answer(offer.value(u"id"_s).toInt(), 0);
-    EXPECT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().isEmpty(); }));
+TEST_F(ClientRunTest, TheLinkTheLaunchWasGivenIsOfferedOnceAttached)
+{
+    usePaths();
+    ASSERT_EQ(start(link), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    expectOffered();
 }
 
 // Start-up errors: the error screen shows, with the error, and the run goes
