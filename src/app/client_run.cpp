@@ -218,12 +218,17 @@ void ClientRun::loadFrame()
     navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));
 
     // After the first frame: the attach, once. Connected before the window
-    // shows, so the first frame cannot pass unseen.
+    // shows, so the first frame cannot pass unseen. Several frames can be
+    // queued before the first of them reaches this thread, and the attach
+    // (which starts the core) must not run twice: the later ones are ignored.
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
         window_, &QQuickWindow::frameSwapped, this,
         [this, once] {
             QObject::disconnect(*once);
+            if (firstFrameSeen_)
+                return;
+            firstFrameSeen_ = true;
             afterFirstFrame();
         },
         Qt::QueuedConnection);

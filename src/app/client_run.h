@@ -105,6 +105,7 @@ private:
 
     QApplication& app_;
     bool started_ = false;
+    bool firstFrameSeen_ = false;
     bool attached_ = false;
     std::unique_ptr<platform::AppLinkServer> linkServer_;
     std::unique_ptr<StartupData> data_;

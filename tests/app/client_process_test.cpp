@@ -131,6 +131,18 @@ TEST_F(ClientProcessTest, ASecondLaunchEndsBeforeAnyWindowAndChangesNothing)
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(ClientProcessTest, TheAttachRunsOnceAndStartsOneCore)
+{
+    // On a display the window draws several frames before the first one is
+    // handled: still one attach, one core.
+    launch(first);
+    ASSERT_TRUE(waitForOutput(u"[APP] initAppLinksListen"_s)) << output.toStdString();
+    test::waitUntil([] { return false; }, 2s);
+    output += QString::fromUtf8(first.readAllStandardOutput());
+    EXPECT_EQ(output.count(u"[APP] tovra.startup"_s), 1) << output.toStdString();
+    EXPECT_EQ(coreChildren(first.processId()).size(), 1);
+}
+
 TEST_F(ClientProcessTest, ALockFileNobodyHoldsIsGranted)
 {
     // What a killed run leaves: the file, without a holder.
