@@ -23,7 +23,10 @@ demo_say() { printf 'demo: %s\n' "$*" >&2; }
 # True when something accepts connections on 127.0.0.1:<port>.
 demo_port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
-demo_alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
+# A zombie counts as ended: its parent (a stopped helper, say) has not reaped it yet.
+demo_alive() {
+  [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
 
 # True when the process runs the given executable (a pid can be reused).
 demo_runs() { [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$2")" ]; }

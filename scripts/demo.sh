@@ -89,11 +89,7 @@ EOF
   exit 0
 fi
 
-# --check. The client's attach calls the gateway (its update check) and
-# SIGTERM runs the client's exit path; while a client lacks either, the switch
-# below turns that part of the check off.
-check_gateway_calls=${TOVRA_DEMO_CHECK_GATEWAY:-0}
-check_exit_path=${TOVRA_DEMO_CHECK_EXIT_PATH:-0}
+# --check
 failed=0
 fail() {
   demo_say "check failed: $*"
@@ -129,13 +125,12 @@ else
   fi
 fi
 
-if [ "$check_gateway_calls" = 1 ]; then
-  registered() { grep -q '^gateway-1 POST /client/device/register 200$' "$demo_dir/gateway.log"; }
-  signed() { grep -v /client/device/register "$demo_dir/gateway.log" | grep -q '^gateway-1 [A-Z]* /client/[^ ]* 200$'; }
-  demo_wait_for 150 eval 'registered && signed' || true
-  if ! registered; then fail "the gateway's log shows no device registration"; fi
-  if ! signed; then fail "the gateway's log shows no signed request accepted"; fi
-fi
+# The attach's update check registers the device and signs its request.
+registered() { grep -q '^gateway-1 POST /client/device/register 200$' "$demo_dir/gateway.log"; }
+signed() { grep -v -e /client/device/register -e /client/bootstrap "$demo_dir/gateway.log" | grep -q '^gateway-1 [A-Z]* /client/[^ ]* 200$'; }
+demo_wait_for 150 eval 'registered && signed' || true
+if ! registered; then fail "the gateway's log shows no device registration"; fi
+if ! signed; then fail "the gateway's log shows no signed request accepted"; fi
 
 # The end: SIGTERM to the client, then what the demo stops itself.
 client_pid=$demo_client_pid
@@ -146,10 +141,11 @@ kill -TERM "$client_pid"
 client_status=0
 if demo_wait_for 150 eval '! demo_alive "$client_pid"'; then
   wait "$client_pid" || client_status=$?
-  if [ "$check_exit_path" = 1 ]; then
-    if [ "$client_status" != 0 ]; then fail "the client ended with status $client_status on SIGTERM"; fi
-    if grep -q '"ProxyServer"' "$TOVRA_REGISTRY_FILE" 2>/dev/null; then fail "the recorded system proxy is left"; fi
-    if [ -n "$core_pid" ] && demo_alive "$core_pid"; then fail "the client's exit left the core running"; fi
+  # Its exit path: a clean end, the recorded system proxy cleared, the core stopped.
+  if [ "$client_status" != 0 ]; then fail "the client ended with status $client_status on SIGTERM"; fi
+  if grep -q '"ProxyServer"' "$TOVRA_REGISTRY_FILE" 2>/dev/null; then fail "the recorded system proxy is left"; fi
+  if [ -n "$core_pid" ] && ! demo_wait_for 30 eval '! demo_alive "$core_pid"'; then
+    fail "the client's exit left the core running"
   fi
 else
   fail "the client did not end within 15 s of SIGTERM"

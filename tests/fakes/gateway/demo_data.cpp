@@ -172,10 +172,9 @@ void serveDemoData(FakeGateway& gateway, qint64 now)
     const QByteArray usage = "upload=" + QByteArray::number(uploaded) + "; download=" + QByteArray::number(downloaded)
                              + "; total=" + QByteArray::number(DemoAccount::transferEnable)
                              + "; expire=" + QByteArray::number(expire);
-    gateway.setOperationAnswer(
-        "/client/config/mihomo",
-        FakeAnswer::with(200, demoConfiguration(), "application/x-yaml; charset=utf-8")
-            .withHeader("subscription-userinfo", usage));
+    gateway.setOperationAnswer("/client/config/mihomo",
+                               FakeAnswer::with(200, demoConfiguration(), "application/x-yaml; charset=utf-8")
+                                   .withHeader("subscription-userinfo", usage));
 }
 
 } // namespace tovra::fake
