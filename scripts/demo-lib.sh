@@ -86,14 +86,20 @@ demo_init() {
   demo_token=$(sha256sum "$demo_bin/tovraCore.exe" | cut -d' ' -f1)
 }
 
-# True while a client holds the demo home's lock.
+# True, after saying so, while a client holds the lock of the demo home in
+# the state folder (default: the one demo_init chose).
 demo_running() {
-  local lock=$demo_home/tovra.lock
-  [ -e "$lock" ] && ! flock -n "$lock" true 2>/dev/null
+  local lock=${1:-$demo_dir}/data/tovra/tovra.lock
+  if [ -e "$lock" ] && ! flock -n "$lock" true 2>/dev/null; then
+    demo_say "the demo already runs (its client holds $lock): nothing started"
+    return 0
+  fi
+  return 1
 }
 
 demo_start_xvfb() {
   local auth=$demo_dir/x11/Xauthority display=$demo_dir/x11/display cookie
+  demo_end_recorded xvfb "$(command -v Xvfb)" --left
   cookie=$(mcookie)
   : >"$auth" && chmod 0600 "$auth"
   # The server takes every cookie in the file; the client's entry names the
@@ -104,6 +110,7 @@ demo_start_xvfb() {
   # under the client before the client's exit path has run.
   setsid Xvfb -displayfd 3 -nolisten tcp -auth "$auth" -screen 0 1280x800x24 3>"$display" 2>"$demo_dir/xvfb.log" </dev/null &
   demo_xvfb_pid=$!
+  demo_record xvfb "$demo_xvfb_pid"
   if ! demo_wait_for 100 test -s "$display"; then
     demo_say "the private Xvfb did not start (see $demo_dir/xvfb.log)"
     return 1
@@ -127,14 +134,31 @@ demo_start_display() {
   [ "${1:-}" = --private ] || demo_say "no X display to show the window on: it opens on a private Xvfb ($DISPLAY), out of sight"
 }
 
+# The process ids of what runs in the background are kept in <name>.pid, so
+# that a run killed before it could stop them is cleaned up by the next.
+demo_record() { echo "$2" >"$demo_dir/$1.pid"; }
+# demo_end_recorded <name> <executable> [--left]: ends the recorded process if
+# it still runs that executable (--left: one a killed run left, and says so).
+demo_end_recorded() {
+  local pid
+  pid=$(cat "$demo_dir/$1.pid" 2>/dev/null || true)
+  if demo_alive "$pid" && demo_runs "$pid" "$2"; then
+    [ "${3:-}" = --left ] && demo_say "stopping the $1 a killed run left behind (pid $pid)"
+    demo_end "$pid" 30
+  fi
+  rm -f "$demo_dir/$1.pid"
+}
+
 demo_start_gateway() {
   local port=$demo_gateway_port log=$demo_dir/gateway.log
+  demo_end_recorded gateway "$demo_bin/tovraFakeGateway" --left
   if demo_port_open "$port"; then
     demo_say "127.0.0.1:$port, the demo gateway's port, is taken by another program: stop it, or build with -DTOVRA_DEMO_GATEWAY_PORT=<another port>"
     return 1
   fi
   "$demo_bin/tovraFakeGateway" "$port" 1 >"$log" 2>&1 </dev/null &
   demo_gateway_pid=$!
+  demo_record gateway "$demo_gateway_pid"
   if ! demo_wait_for 100 grep -q '^gateway-1 https://' "$log" || ! demo_alive "$demo_gateway_pid"; then
     demo_say "the demo gateway did not start on 127.0.0.1:$port: $(tail -n 3 "$log")"
     return 1
@@ -161,21 +185,21 @@ demo_remove_helper() {
 }
 
 demo_helper_get() {
-  curl -sS --max-time 2 -H "x-tovra-helper-token: $demo_token" "http://127.0.0.1:$demo_helper_port/$1" 2>/dev/null
+  curl -sS --max-time 2 -H "x-tovra-helper-token: $demo_token" "http://127.0.0.1:$demo_helper_port/$1" 2>/dev/null || true
 }
 
-demo_helper_pid() { sed -n 's/^pid=//p' "$TOVRA_SCM_DIR/tovrahelperservice/status" 2>/dev/null; }
+demo_helper_pid() { sed -n 's/^pid=//p' "$TOVRA_SCM_DIR/tovrahelperservice/status" 2>/dev/null || true; }
 
 # The helper service, created and started as an installed service is; when
 # its port is taken the client starts the core as its own child instead.
 demo_start_helper() {
   demo_helper=0
+  # A record a killed run left behind is the demo's own, its helper too.
+  demo_remove_helper
   if demo_port_open "$demo_helper_port"; then
     demo_say "127.0.0.1:$demo_helper_port is taken (another helper service?): going on without the helper; the core starts as the client's child"
     return 0
   fi
-  # A record an interrupted run left behind is the demo's own.
-  demo_remove_helper
   if ! "$demo_bin/sc" create "$demo_helper_service" binPath= "$demo_bin/tovraHelperService.exe" start= demand >/dev/null; then
     demo_say "could not create the helper service: going on without it"
     return 0
@@ -236,9 +260,9 @@ demo_stop() {
       demo_end "$pid" 30
     fi
   done
-  demo_end "${demo_gateway_pid:-}" 30
+  [ -n "${demo_gateway_pid:-}" ] && demo_end_recorded gateway "$demo_bin/tovraFakeGateway"
   demo_gateway_pid=
-  demo_end "${demo_xvfb_pid:-}" 30
+  [ -n "${demo_xvfb_pid:-}" ] && demo_end_recorded xvfb "$(command -v Xvfb)"
   demo_xvfb_pid=
   return "$status"
 }

@@ -11,7 +11,8 @@
 #   --check            the same on a private Xvfb: waits for the client to
 #                      attach, checks the core runs as the helper's child and
 #                      the gateway accepted the client, ends the client with
-#                      SIGTERM and checks nothing is left
+#                      SIGTERM and checks nothing is left (exit code 77,
+#                      skipped, when another program holds a port it needs)
 #   --stand-ins-only   only the gateway and the helper, until Ctrl+C
 #
 # Build first with -DTOVRA_DEMO=ON (scripts/run.sh does both).
@@ -34,7 +35,6 @@ esac
 demo_init "${1:-$here/../build}"
 
 if demo_running; then
-  demo_say "the demo already runs (its client holds $demo_home/tovra.lock): nothing started"
   exit 1
 fi
 
@@ -52,9 +52,14 @@ fi
 trap demo_stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 demo_start_gateway
 demo_start_helper
+if [ "$mode" = check ] && [ "$demo_helper" != 1 ] && demo_port_open "$demo_helper_port"; then
+  demo_say "another program took 127.0.0.1:$demo_helper_port meanwhile: the check needs it; skipped"
+  exit 77
+fi
 
 if [ "$mode" = stand-ins-only ]; then
   cat <<EOF

@@ -5,6 +5,11 @@
 # --stand-ins-only).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# A demo that runs already is left alone, its build included.
+source "$root/scripts/demo-lib.sh"
+if demo_running "${TOVRA_DEMO_DIR:-$root/build/demo}"; then
+  exit 1
+fi
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh" "$root/build" -DTOVRA_DEMO=ON
 exec bash "$root/scripts/demo.sh" "$@"
