@@ -12,8 +12,9 @@
 #
 # Every function returns non-zero, after saying why, when it cannot do its part.
 # The state folder (default <build>/demo, or TOVRA_DEMO_DIR) holds the client's
-# home, key store, sealed values and service records, kept between runs; it
-# never touches the user's own. Nothing listens beyond 127.0.0.1.
+# home, key store, sealed values and service records, kept between runs; the
+# user's own stay untouched. Nothing listens beyond 127.0.0.1. Tests that start
+# these hold the CTest resource locks helper_port_47890 and demo_gateway_port.
 
 demo_helper_port=47890
 demo_helper_service=tovraHelperService
@@ -48,7 +49,7 @@ demo_init() {
   demo_build=$(cd "$build" 2>/dev/null && pwd) || { demo_say "no build at $build: run scripts/run.sh"; return 1; }
   demo_bin=$demo_build/bin
   local cache=$demo_build/CMakeCache.txt
-  if ! grep -q '^TOVRA_DEMO:BOOL=ON$' "$cache" 2>/dev/null; then
+  if ! grep -qiE '^TOVRA_DEMO:BOOL=(ON|1|TRUE|YES|Y)$' "$cache" 2>/dev/null; then
     demo_say "$demo_build is not a demo build: configure it with -DTOVRA_DEMO=ON (scripts/run.sh does)"
     return 1
   fi
