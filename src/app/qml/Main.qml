@@ -1,7 +1,11 @@
-// The client's frame: one Material window around the shell.
+// The client's frame: one frameless Material window. From the outside in:
+// the toast layer (over everything, dialogs and title bar included), the
+// shell's place, the dialogs over the shell, and the 40-pixel title bar over
+// the top of both.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tovra.Views
 
 ApplicationWindow {
     id: root
@@ -10,10 +14,37 @@ ApplicationWindow {
     height: 620
     visible: false
 
-    // The branded shell takes this place; until then an empty page.
-    Item {
-        id: tovraShell
-        objectName: "TovraShell"
+    // The title bar's controls, handed over by the run once the window exists.
+    property var headerControls: null
+
+    StatusManager {
+        id: statusManager
+        objectName: "statusManager"
         anchors.fill: parent
+
+        // The branded shell takes this place; until then an empty page.
+        Item {
+            id: tovraShell
+            objectName: "TovraShell"
+            anchors.fill: parent
+        }
+
+        DialogLayer {
+            id: dialogLayer
+            objectName: "dialogLayer"
+            anchors.fill: parent
+        }
+
+        Loader {
+            objectName: "windowHeader"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 40
+            active: root.headerControls !== null
+            sourceComponent: WindowHeader {
+                controls: root.headerControls
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include "app_view/app_attach.h"
 
+#include "actions/common_action.h"
 #include "actions/core_action.h"
 #include "actions/detached_task.h"
 #include "actions/profiles_action.h"
@@ -12,9 +13,13 @@
 #include "l10n/current_app_localizations.h"
 #include "preferences/preferences.h"
 #include "providers/service_cells.h"
+#include "app_view/permissions.h"
 #include "helper/windows.h"
+#include "platform/desktop/desktop_objects.h"
+#include "platform/desktop/window.h"
 #include "platform/autostart/auto_launch.h"
 #include "providers/app_state_cells.h"
+#include "providers/desktop_cells.h"
 #include "providers/global_state.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
@@ -120,6 +125,20 @@ QCoro::Task<void> preflightHelperService()
     }
 }
 
+QCoro::Task<void> showWindow(platform::DesktopObjects* objects)
+{
+    if (platform::Window* window = objects->window()) {
+        auto showing = window->show();
+        co_await showing;
+    }
+}
+
+QCoro::Task<void> checkPermissions(std::shared_ptr<Permissions> permissions)
+{
+    permissions->check();
+    co_return;
+}
+
 QCoro::Task<void> updateAutoLaunch(bool wanted)
 {
     if (platform::AutoLaunch* launch = platform::autoLaunch())
@@ -209,13 +228,18 @@ AttachHooks attachHooksFor(StateContainer& cells)
     AttachHooks hooks;
     hooks.updateTray = [&cells] { cells.notifier(systemActionProvider()).updateTray(); };
     hooks.autoUpdateProfiles = [&cells] { return cells.notifier(profilesActionProvider()).autoUpdateProfiles(); };
+    hooks.autoCheckUpdate = [&cells] { return cells.notifier(commonActionProvider()).autoCheckUpdate(); };
     hooks.updateAutoLaunch = [&cells] { return updateAutoLaunch(cells.read(appSettingProvider()).autoLaunch); };
+    hooks.showWindow = [&cells] { return showWindow(cells.read(desktopObjectsProvider())); };
     hooks.preflightHelperService = [] { return preflightHelperService(); };
     hooks.handleFailedPreference = [&cells] { return handleFailedPreference(&cells); };
     hooks.connectCore = [&cells] { return cells.notifier(coreActionProvider()).connectCore(); };
     hooks.initCore = [&cells] { return cells.notifier(coreActionProvider()).initCore(); };
     hooks.initStatus = [&cells] { return cells.notifier(setupActionProvider()).initStatus(); };
     hooks.markInit = [&cells] { cells.set(initProvider(), true); };
+    hooks.checkPermissions = [permissions = std::make_shared<Permissions>(cells)] {
+        return checkPermissions(permissions);
+    };
     return hooks;
 }
 

@@ -54,9 +54,9 @@ struct AttachHooks {
 // finished does nothing.
 QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks);
 
-// The real steps over the container's actions. The update check, the
-// permissions check and the window are left empty where the client has no
-// such part yet; the caller fills them in.
+// The real steps over the container's actions; the window is the desktop
+// objects' window (its step is skipped while there is none). The error hook
+// needs the caller's QML engine and is left empty.
 AttachHooks attachHooksFor(StateContainer& cells);
 
 // Returns when the preferences store opened; otherwise asks whether to clear

@@ -1,0 +1,341 @@
+#include "client_run.h"
+
+#include "shell_navigator.h"
+
+#include "actions/detached_task.h"
+#include "app_view/app_attach.h"
+#include "app_view/app_startup.h"
+#include "app_view/application_view.h"
+#include "app_view/connectivity_source.h"
+#include "app_view/init_error_details.h"
+#include "app_view/permissions.h"
+#include "common/print.h"
+#include "gateway/http_overrides.h"
+#include "managers/app_state_manager.h"
+#include "managers/connectivity_manager.h"
+#include "managers/core_manager.h"
+#include "managers/hot_key_manager.h"
+#include "managers/proxy_manager.h"
+#include "managers/system_tray.h"
+#include "managers/theme_manager.h"
+#include "managers/window_manager.h"
+#include "models/log.h"
+#include "platform/autostart/auto_launch.h"
+#include "platform/channels/channel_system_proxy.h"
+#include "platform/channels/native_plugins.h"
+#include "platform/channels/window_ext_manager.h"
+#include "platform/desktop/desktop_objects.h"
+#include "platform/desktop/frame_hook.h"
+#include "platform/hotkeys/hot_key_facility.h"
+#include "platform/main_window/quick_main_window.h"
+#include "platform/main_window/render.h"
+#include "platform/single_instance/app_link_server.h"
+#include "platform/single_instance/link_manager.h"
+#include "platform/single_instance/single_instance_lock.h"
+#include "platform/url_scheme/protocol.h"
+#include "providers/app_state_cells.h"
+#include "providers/global_state.h"
+#include "providers/settings_cells.h"
+#include "providers/state_container.h"
+#include "quor_api/quor_lib.h"
+#include "views/dialog_host.h"
+#include "views/status_manager.h"
+#include "views/window_header_controls.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Tovra_ViewsPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace tovra {
+
+namespace {
+
+Brightness platformBrightness()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+Locale platformLocale()
+{
+    const QLocale system = QLocale::system();
+    Locale locale;
+    locale.languageCode = QLocale::languageToCode(system.language());
+    if (system.territory() != QLocale::AnyTerritory)
+        locale.countryCode = QLocale::territoryToCode(system.territory());
+    return locale;
+}
+
+// Log lines the client records are also echoed to the console.
+void echoLog(StateContainer& cells, QObject* owner)
+{
+    cells.listen(logsProvider(), owner, [](const FixedList<Log>& logs) {
+        const QList<Log> lines = logs.list();
+        if (!lines.isEmpty())
+            std::fprintf(stdout, "%s\n", qUtf8Printable(lines.last().payload));
+        std::fflush(stdout);
+    });
+}
+
+// Errors the QML engine reports: printed the toolkit's way, and into the
+// log after the next frame (the log must not change during one).
+void installErrorHook(QQmlEngine* engine)
+{
+    QObject::connect(engine, &QQmlEngine::warnings, engine, [](const QList<QQmlError>& errors) {
+        for (const QQmlError& error : errors) {
+            qWarning().noquote() << error.toString();
+            QTimer::singleShot(0, [text = error.toString()] {
+                commonPrint().log(u"exception: "_s + text + u" stack: "_s, LogLevel::warning);
+            });
+        }
+    });
+}
+
+// A change of the autostart setting, applied; a key store that cannot be
+// written leaves the setting as the user left it, with a warning.
+void applyAutoLaunch(bool enabled)
+{
+    platform::AutoLaunch* launch = platform::autoLaunch();
+    if (!launch)
+        return;
+    try {
+        launch->updateStatus(enabled);
+    } catch (...) {
+        commonPrint().log(u"updateAutoLaunch: "_s + errorText(std::current_exception()), LogLevel::warning);
+    }
+}
+
+platform::WindowPlacement placementOf(const WindowProps& props)
+{
+    return {props.width, props.height, props.top, props.left};
+}
+
+} // namespace
+
+ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app) {}
+
+ClientRun::~ClientRun()
+{
+    // The title bar lets go of its controls, then the managers go (they
+    // hold the window, its rendering and the cells), then the window, then
+    // the state they all read.
+    if (window_)
+        window_->setProperty("headerControls", QVariant::fromValue<QObject*>(nullptr));
+    view_.reset();
+    navigator_.reset();
+    mainWindow_.reset();
+    render_.reset();
+    engine_.reset();
+    if (platform::desktopObjects().proxy() == systemProxy_.get())
+        platform::desktopObjects().setProxy(nullptr);
+    systemProxy_.reset();
+    plugins_.reset();
+    errorEngine_.reset();
+    if (data_ && globalState().container() == data_->container.get())
+        globalState().setContainer(nullptr);
+    data_.reset();
+}
+
+void ClientRun::prepareApplication()
+{
+    QCoreApplication::setApplicationName(u"tovra"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVRA_VERSION));
+    QQuickStyle::setStyle(u"Material"_s);
+}
+
+std::optional<int> ClientRun::start(const ClientRunOptions& options)
+{
+    if (started_)
+        return std::nullopt;
+    started_ = true;
+
+    platform::SingleInstanceLock* lock = platform::singleInstanceLock();
+    const platform::SingleInstanceLock::Result locked = lock->acquire();
+    if (locked.outcome == platform::SingleInstanceLock::Outcome::heldByOther) {
+        if (!options.startLink.isEmpty())
+            platform::forwardAppLink(platform::AppLinkServer::socketPathFor(lock->lockFilePath()), options.startLink);
+        return 0;
+    }
+    if (locked.outcome == platform::SingleInstanceLock::Outcome::failed)
+        return showInitError(new InitErrorDetails(locked.error, {}));
+
+    linkServer_ =
+        std::make_unique<platform::AppLinkServer>(platform::AppLinkServer::socketPathFor(lock->lockFilePath()));
+    QString listenError;
+    if (!linkServer_->listen(&listenError))
+        qWarning().noquote() << "links of later launches are not received:" << listenError;
+    connect(linkServer_.get(), &platform::AppLinkServer::linkReceived, platform::linkManager(),
+            &platform::LinkManager::receive);
+    if (!options.startLink.isEmpty())
+        platform::linkManager()->receive(options.startLink);
+
+    try {
+        auto loading = quorLib().init();
+        QCoro::waitFor(loading);
+        const int version = systemVersion();
+        auto initialising = initData(version, platformBrightness(), platformLocale());
+        data_ = std::make_unique<StartupData>(QCoro::waitFor(initialising));
+        // The window: the URL schemes first (a key store that cannot be
+        // written ends start-up here), then the frame, placed and shown.
+        platform::protocol()->registerScheme(u"tovra"_s);
+        platform::protocol()->registerScheme(u"tovrameta"_s);
+        loadFrame();
+        auto showing = mainWindow_->init(placementOf(data_->container->read(windowSettingProvider())));
+        QCoro::waitFor(showing);
+        installHttpOverrides();
+    } catch (...) {
+        navigator_.reset();
+        mainWindow_.reset();
+        render_.reset();
+        engine_.reset();
+        return showInitError(InitErrorDetails::of(std::current_exception()));
+    }
+    buildView();
+    return std::nullopt;
+}
+
+void ClientRun::loadFrame()
+{
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->load(QUrl(u"qrc:/tovra/app/Main.qml"_s));
+    if (!engine_->rootObjects().isEmpty())
+        window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
+    if (!window_)
+        throw std::runtime_error("the main window could not be built");
+    render_ = std::make_unique<platform::Render>(window_);
+    mainWindow_ = std::make_unique<platform::QuickMainWindow>(window_, *render_);
+    navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));
+
+    // After the first frame: the attach, once. Connected before the window
+    // shows, so the first frame cannot pass unseen. Several frames can be
+    // queued before the first of them reaches this thread, and the attach
+    // (which starts the core) must not run twice: the later ones are ignored.
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(
+        window_, &QQuickWindow::frameSwapped, this,
+        [this, once] {
+            QObject::disconnect(*once);
+            if (firstFrameSeen_)
+                return;
+            firstFrameSeen_ = true;
+            afterFirstFrame();
+        },
+        Qt::QueuedConnection);
+}
+
+void ClientRun::buildView()
+{
+    StateContainer& cells = *data_->container;
+    echoLog(cells, this);
+
+    // The native ends of the channels and the system proxy over them.
+    plugins_ = std::make_unique<platform::NativePlugins>();
+    systemProxy_ = std::make_unique<platform::ChannelSystemProxy>();
+    platform::desktopObjects().setProxy(systemProxy_.get());
+
+    // The manager chain, from the outside in. The environment manager has
+    // nothing to do here and the status manager is the frame's toast layer
+    // (StatusManager in Main.qml), so the chain held here starts at the
+    // theme.
+    view_ = std::make_unique<ApplicationView>(cells);
+    platform::Render& render = *render_;
+    view_->addManager(new ThemeManager(cells));
+    view_->addManager(new WindowManager(cells, *mainWindow_, render, platform::windowExtManager(), &applyAutoLaunch));
+    auto* trayManager = new TrayManager(cells, [&render] { render.active(); });
+    tray_ = trayManager->tray();
+    view_->addManager(trayManager);
+    view_->addManager(new HotKeyManager(cells, platform::hotKeyFacility()));
+    view_->addManager(new ProxyManager(cells));
+    auto permissions = std::make_shared<Permissions>(cells);
+    view_->addManager(new AppStateManager(
+        cells, render, platform::qtFrameHook(), [permissions] { permissions->check(); }, window_));
+    QPointer<QQuickWindow> window = window_;
+    view_->addCoreManager([window] { return window && window->isActive(); });
+    ApplicationView* view = view_.get();
+    auto* connectivity =
+        new ConnectivityManager(cells, [view](const QStringList& kinds) { view->connectivityChanged(kinds); });
+    view_->addManager(connectivity);
+    auto* source = new ConnectivitySource(connectivity);
+    connect(source, &ConnectivitySource::changed, connectivity, &ConnectivityManager::connectivityChanged);
+    auto* header = new WindowHeaderControls(cells, window_, platform::windowExtManager());
+    view_->addManager(header);
+    window_->setProperty("headerControls", QVariant::fromValue<QObject*>(header));
+
+    // Closing the last window ends the run in order; hiding to the tray
+    // does not.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(&app_, &QGuiApplication::lastWindowClosed, view_.get(),
+            [view] { runDetached(view->dispose(), u"dispose"_s); });
+}
+
+void ClientRun::afterFirstFrame()
+{
+    // Without a mounted navigator there is nothing the client could show.
+    if (!navigator_ || !navigator_->mounted()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    AttachHooks hooks = attachHooksFor(*data_->container);
+    QQmlEngine* engine = engine_.get();
+    hooks.installErrorHook = [engine] { installErrorHook(engine); };
+    QPointer self{this};
+    QTimer::singleShot(0, this, [self, hooks] {
+        if (!self || !self->view_)
+            return;
+        runDetached(
+            [](QPointer<ClientRun> run, ApplicationView* view, AttachHooks hooks) -> QCoro::Task<void> {
+                auto starting = view->start(std::move(hooks));
+                co_await starting;
+                if (!run)
+                    co_return;
+                run->attached_ = true;
+                Q_EMIT run->attached();
+            }(self, self->view_.get(), hooks),
+            u"attach"_s);
+    });
+}
+
+std::optional<int> ClientRun::showInitError(InitErrorDetails* details)
+{
+    details->setParent(this);
+    errorDetails_ = details;
+    errorEngine_ = std::make_unique<QQmlApplicationEngine>();
+    errorEngine_->setInitialProperties({{u"details"_s, QVariant::fromValue<QObject*>(details)}});
+    errorEngine_->load(QUrl(u"qrc:/tovra/app/InitErrorScreen.qml"_s));
+    if (errorEngine_->rootObjects().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(details->report()));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+StateContainer* ClientRun::cells() const { return data_ && !errorDetails_ ? data_->container.get() : nullptr; }
+
+QQuickWindow* ClientRun::window() const { return window_; }
+
+SystemTray* ClientRun::tray() const { return tray_; }
+
+StatusManagerState* ClientRun::toasts() const
+{
+    return window_ ? dynamic_cast<StatusManagerState*>(globalState().statusQueue()) : nullptr;
+}
+
+DialogHost* ClientRun::dialogs() const
+{
+    return window_ ? dynamic_cast<DialogHost*>(globalState().dialogPresenter()) : nullptr;
+}
+
+QString ClientRun::initError() const { return errorDetails_ ? errorDetails_->error() : QString(); }
+
+} // namespace tovra
