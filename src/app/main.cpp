@@ -22,6 +22,7 @@
 #include "gateway/http_overrides.h"
 #include "models/log.h"
 #include "platform/desktop/desktop_objects.h"
+#include "platform/process/first_frame_report.h"
 #include "platform/single_instance/app_link_server.h"
 #include "platform/single_instance/link_manager.h"
 #include "platform/single_instance/single_instance_lock.h"
@@ -101,6 +102,8 @@ QCoro::Task<void> showWindow(QPointer<QQuickWindow> window)
 
 int main(int argc, char* argv[])
 {
+    // Embedded-browser pages load Qt WebEngine on first use, which needs GL contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(u"tovra"_s);
     QGuiApplication::setApplicationVersion(QStringLiteral(TOVRA_VERSION));
@@ -142,6 +145,8 @@ int main(int argc, char* argv[])
             window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         if (!window)
             throw std::runtime_error("the main window could not be built");
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, &platform::reportFirstFrame,
+                         Qt::DirectConnection);
     } catch (...) {
         engine.reset();
         return showInitError(app, InitErrorDetails::of(std::current_exception()));
