@@ -6,7 +6,7 @@ import QtQuick.Controls.Material
 ApplicationWindow {
     width: 840
     height: 680
-    visible: true
+    visible: false
     title: "bare window"
 
     Label {

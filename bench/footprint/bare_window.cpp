@@ -23,5 +23,8 @@ int main(int argc, char* argv[])
         return 1;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, &tovra::platform::reportFirstFrame,
                      Qt::DirectConnection);
+    // Shown only now, as the client shows its window, so no frame can come
+    // before the report is connected.
+    window->show();
     return app.exec();
 }
