@@ -139,15 +139,15 @@ private:
             return std::nullopt;
         }
         QByteArray output;
+        bool started = program.startedMarker.isEmpty();
         auto drain = [&] {
             output += process.readAll();
+            started = started || output.contains(program.startedMarker.toUtf8());
             // Only the tail is kept, for the message of a failed launch.
             if (output.size() > 64 * 1024)
                 output = output.right(32 * 1024);
         };
         std::optional<double> firstFrame;
-        bool started = program.startedMarker.isEmpty();
-        bool seenMarker = false;
         QElapsedTimer waited;
         waited.start();
         while (!(firstFrame && started)) {
@@ -158,8 +158,6 @@ private:
             }
             process.waitForReadyRead(10);
             drain();
-            if (!seenMarker && !program.startedMarker.isEmpty() && output.contains(program.startedMarker.toUtf8()))
-                seenMarker = started = true;
             if (!firstFrame)
                 firstFrame = readReport(report);
         }
