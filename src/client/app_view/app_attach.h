@@ -29,6 +29,7 @@
 
 namespace tovra {
 
+enum class WindowsHelperServiceStatus; // enum/enum.h
 class GlobalState;
 class StateContainer;
 
@@ -54,9 +55,9 @@ struct AttachHooks {
 // finished does nothing.
 QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks);
 
-// The real steps over the container's actions. The update check, the
-// permissions check and the window are left empty where the client has no
-// such part yet; the caller fills them in.
+// The real steps over the container's actions. The error hook, the
+// permissions check and the window are left empty: they belong to the window
+// and the desktop parts, which fill them in.
 AttachHooks attachHooksFor(StateContainer& cells);
 
 // Returns when the preferences store opened; otherwise asks whether to clear
@@ -67,5 +68,12 @@ QCoro::Task<void> handleFailedPreference(StateContainer* cells);
 // The warning of the helper-service check at start-up, none when the service
 // runs.
 QString helperServiceNotReadyText(const QString& statusName);
+
+// The helper-service check at start-up: `check` (the helper service's own
+// when empty) within 2 s; a status other than running, a failure or the time
+// running out is logged as a warning. Never fails. Started, not awaited, by
+// the attach: a warning is recorded only when the check ends after it.
+using HelperServiceCheck = std::function<QCoro::Task<WindowsHelperServiceStatus>()>;
+QCoro::Task<void> preflightWindowsHelperService(HelperServiceCheck check = {});
 
 } // namespace tovra
