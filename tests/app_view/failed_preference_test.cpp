@@ -131,11 +131,10 @@ TEST_F(FailedPreferenceTest, AnOpenStoreAsksNothing)
     store = opened.get();
     ASSERT_TRUE(store);
     Preferences prefs(store, secrets);
-    cells = createStateContainer(AppState{}, Config{},
-                                 {CellOverride::value(preferencesProvider(), &prefs),
-                                  CellOverride::value(processEndProvider(), ProcessEnd([this](int code) {
-                                                          endCodes.append(code);
-                                                      }))});
+    cells = createStateContainer(
+        AppState{}, Config{},
+        {CellOverride::value(preferencesProvider(), &prefs),
+         CellOverride::value(processEndProvider(), ProcessEnd([this](int code) { endCodes.append(code); }))});
     DialogHost host;
     runTask(handleFailedPreference(cells.get()));
     EXPECT_TRUE(host.dialogs().isEmpty());
