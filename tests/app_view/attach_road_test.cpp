@@ -72,9 +72,9 @@ protected:
 
 TEST_F(AttachRoadTest, WithAutoRunTheAttachConnectsTheCoreAndStartsTheProxyElseOnlyAppliesTheProfile)
 {
-    const QStringList order{u"errorHook"_s, u"tray"_s,        u"profiles"_s, u"updateCheck"_s, u"autoLaunch"_s,
-                            u"show"_s,      u"helper"_s,      u"preferences"_s, u"connect"_s,  u"initCore"_s,
-                            u"initStatus"_s, u"Init"_s,       u"permissions"_s};
+    const QStringList order{u"errorHook"_s,  u"tray"_s,   u"profiles"_s,    u"updateCheck"_s, u"autoLaunch"_s,
+                            u"show"_s,       u"helper"_s, u"preferences"_s, u"connect"_s,     u"initCore"_s,
+                            u"initStatus"_s, u"Init"_s,   u"permissions"_s};
     for (const bool autoRun : {true, false}) {
         SCOPED_TRACE(autoRun);
         Config config;
