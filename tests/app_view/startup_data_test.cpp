@@ -1,9 +1,9 @@
 // The one-time start-up state, as the entry point gets it: the settings
 // through the migration, the state container, the stored profiles and the
 // catalogue of the chosen locale. Start-up fills process-wide objects once
-// (the preferences store, the database, the migration), so each case runs in
-// a child process of its own over a home folder of its own and reports what
-// it found.
+// (the preferences store, the database, the migration), so each case starts
+// this program again for StartupDataChild.Report over a home folder of its
+// own, and reads what it found.
 #include "app_view/app_startup.h"
 #include "common/app_path.h"
 #include "database/database.h"
@@ -20,75 +20,54 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tovra;
 using namespace Qt::StringLiterals;
 
 namespace {
 
+const char* const childHomeVariable = "TOVRA_STARTUP_DATA_HOME";
+
 struct Found {
     int exitCode = -1;
     QJsonObject report;
 };
 
-// Runs initData in a child over `home`, whose preferences hold `settings` (a
-// JSON text under "config", version 1) and whose database holds `profiles`
-// in that order.
+// Starts this test program again for the one case below, over `home`, whose
+// preferences hold `settings` (a JSON text under "config", version 1) and
+// whose database holds `profiles` in that order.
 Found startIn(const QString& home, const std::optional<QString>& settings, const QList<Profile>& profiles)
 {
-    const QString reportPath = QDir(home).filePath(u"report.json"_s);
-    const pid_t child = ::fork();
-    if (child < 0)
+    QJsonObject stored{{u"version"_s, 1}};
+    if (settings)
+        stored.insert(u"config"_s, *settings);
+    QFile prefs(QDir(home).filePath(u"shared_preferences.json"_s));
+    if (!prefs.open(QIODevice::WriteOnly))
         return {};
-    if (child == 0) {
-        ::alarm(30); // a start that hangs ends the child, and the case fails
-        int code = 0;
-        try {
-            ScopedAppPath paths(AppPath(home, QDir(home).filePath(u"tmp"_s), qEnvironmentVariable("TOVRA_BIN_DIR")));
-            QJsonObject stored{{u"version"_s, 1}};
-            if (settings)
-                stored.insert(u"config"_s, *settings);
-            QFile prefs(appPath().sharedPreferencesPath());
-            prefs.open(QIODevice::WriteOnly);
-            prefs.write(QJsonDocument(stored).toJson());
-            prefs.close();
-            {
-                Database seeded(appPath().databasePath());
-                QCoro::waitFor(seeded.profilesDao().setAll(profiles));
-            }
-            StartupData data =
-                QCoro::waitFor(initData(10, Brightness::dark, Locale{u"en"_s, {}, u"US"_s}));
-            QJsonArray ids;
-            for (const Profile& p : data.container->read(profilesProvider()))
-                ids.append(QString::number(p.id));
-            const QJsonObject report{
-                {u"locale"_s, data.locale.toString()},
-                {u"cancel"_s, currentAppLocalizations().cancel()},
-                {u"version"_s, qint64(data.container->read(versionProvider()))},
-                {u"dark"_s, data.container->read(systemBrightnessProvider()) == Brightness::dark},
-                {u"coreStatus"_s, int(data.container->read(coreStatusProvider()))},
-                {u"profiles"_s, ids},
-                {u"package"_s, globalState().packageInfo.appName},
-            };
-            QFile out(reportPath);
-            out.open(QIODevice::WriteOnly);
-            out.write(QJsonDocument(report).toJson());
-        } catch (...) {
-            code = 3;
-        }
-        ::_exit(code);
+    prefs.write(QJsonDocument(stored).toJson());
+    prefs.close();
+    {
+        Database seeded(QDir(home).filePath(u"database.sqlite"_s));
+        QCoro::waitFor(seeded.profilesDao().setAll(profiles));
     }
-    int status = 0;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childHomeVariable), home);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=StartupDataChild.Report"_s});
     Found found;
-    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        found.exitCode = WEXITSTATUS(status);
-    QFile in(reportPath);
+    if (!child.waitForFinished(30000)) {
+        child.kill();
+        child.waitForFinished(2000);
+        return found;
+    }
+    if (child.exitStatus() == QProcess::NormalExit)
+        found.exitCode = child.exitCode();
+    QFile in(QDir(home).filePath(u"report.json"_s));
     if (in.open(QIODevice::ReadOnly))
         found.report = QJsonDocument::fromJson(in.readAll()).object();
     return found;
@@ -137,4 +116,29 @@ TEST(StartupDataTest, TheStateStartsFromTheVersionTheBrightnessAndTheStoredProfi
     EXPECT_EQ(found.report.value(u"coreStatus"_s).toInt(), int(CoreStatus::connecting));
     EXPECT_EQ(found.report.value(u"profiles"_s).toArray(), (QJsonArray{u"9"_s, u"3"_s}));
     EXPECT_EQ(found.report.value(u"package"_s).toString(), u"tovra"_s);
+}
+
+// The start-up itself, in the program started by the cases above.
+TEST(StartupDataChild, Report)
+{
+    const QString home = qEnvironmentVariable(childHomeVariable);
+    if (home.isEmpty())
+        GTEST_SKIP() << "runs in a process of its own, started by StartupDataTest";
+    ScopedAppPath paths(AppPath(home, QDir(home).filePath(u"tmp"_s), qEnvironmentVariable("TOVRA_BIN_DIR")));
+    StartupData data = QCoro::waitFor(initData(10, Brightness::dark, Locale{u"en"_s, {}, u"US"_s}));
+    QJsonArray ids;
+    for (const Profile& p : data.container->read(profilesProvider()))
+        ids.append(QString::number(p.id));
+    const QJsonObject report{
+        {u"locale"_s, data.locale.toString()},
+        {u"cancel"_s, currentAppLocalizations().cancel()},
+        {u"version"_s, qint64(data.container->read(versionProvider()))},
+        {u"dark"_s, data.container->read(systemBrightnessProvider()) == Brightness::dark},
+        {u"coreStatus"_s, int(data.container->read(coreStatusProvider()))},
+        {u"profiles"_s, ids},
+        {u"package"_s, globalState().packageInfo.appName},
+    };
+    QFile out(QDir(home).filePath(u"report.json"_s));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(report).toJson());
 }
