@@ -20,10 +20,12 @@
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -103,6 +105,20 @@ void callStep(const std::function<void()>& step, QString title, Failures& failur
     } catch (...) {
         failures.list.append({std::move(title), std::current_exception()});
     }
+}
+
+// Runs `step` from the next turn of the event loop. The update check builds
+// the gateway client before it first waits (several milliseconds on the UI
+// thread); started there, that would hold up the steps the attach waits for,
+// the core connection among them.
+QCoro::Task<void> onNextTurn(AttachHooks::Step step)
+{
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+    auto running = step();
+    co_await running;
 }
 
 QCoro::Task<void> updateAutoLaunch(bool wanted)
@@ -216,7 +232,9 @@ AttachHooks attachHooksFor(StateContainer& cells)
     AttachHooks hooks;
     hooks.updateTray = [&cells] { cells.notifier(systemActionProvider()).updateTray(); };
     hooks.autoUpdateProfiles = [&cells] { return cells.notifier(profilesActionProvider()).autoUpdateProfiles(); };
-    hooks.autoCheckUpdate = [&cells] { return cells.notifier(commonActionProvider()).autoCheckUpdate(); };
+    hooks.autoCheckUpdate = [&cells] {
+        return onNextTurn([&cells] { return cells.notifier(commonActionProvider()).autoCheckUpdate(); });
+    };
     hooks.updateAutoLaunch = [&cells] { return updateAutoLaunch(cells.read(appSettingProvider()).autoLaunch); };
     hooks.preflightHelperService = [] { return preflightWindowsHelperService(); };
     hooks.handleFailedPreference = [&cells] { return handleFailedPreference(&cells); };
