@@ -123,7 +123,12 @@ platform::WindowPlacement placementOf(const WindowProps& props)
 
 } // namespace
 
-ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app) {}
+ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app)
+{
+    // Again, for a caller that made its application without: the paths take
+    // the name, the first QML engine the style.
+    prepareApplication();
+}
 
 ClientRun::~ClientRun()
 {

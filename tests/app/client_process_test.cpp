@@ -8,9 +8,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,15 @@ protected:
         return value.toObject().value(u"data"_s).toInteger();
     }
 
+    // The outbound mode in the stored settings.
+    QString storedMode() const
+    {
+        const QJsonObject stored =
+            QJsonDocument::fromJson(home.read(home.homeFile(u"shared_preferences.json"_s))).object();
+        const QJsonObject config = QJsonDocument::fromJson(stored.value(u"config"_s).toString().toUtf8()).object();
+        return config.value(u"patchClashConfig"_s).toObject().value(u"mode"_s).toString();
+    }
+
     // Settings of the current layout with the proxy started at launch.
     void storeAutoRunSettings()
     {
@@ -141,6 +152,29 @@ TEST_F(ClientProcessTest, TheAttachRunsOnceAndStartsOneCore)
     output += QString::fromUtf8(first.readAllStandardOutput());
     EXPECT_EQ(output.count(u"[APP] tovra.startup"_s), 1) << output.toStdString();
     EXPECT_EQ(coreChildren(first.processId()).size(), 1);
+}
+
+TEST_F(ClientProcessTest, AHotKeyOfTheSettingsReachesTheClientOnADisplay)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != u"xcb"_s || QStandardPaths::findExecutable(u"xdotool"_s).isEmpty())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    // Control+Alt+K (the keyboard page's usage of K) cycles the outbound mode.
+    const QJsonObject config{
+        {u"hotKeyActions"_s,
+         QJsonArray{QJsonObject{
+             {u"action"_s, u"mode"_s}, {u"key"_s, 0x0007000E}, {u"modifiers"_s, QJsonArray{u"control"_s, u"alt"_s}}}}}};
+    home.write(home.homeFile(u"shared_preferences.json"_s),
+               QJsonDocument(
+                   QJsonObject{{u"version"_s, 1},
+                               {u"config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))}})
+                   .toJson());
+    launch(first);
+    ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+
+    ASSERT_NE(storedMode(), u"global"_s);
+    ASSERT_EQ(QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+alt+k"_s}), 0);
+    // The changed mode is saved with the settings.
+    EXPECT_TRUE(test::waitUntil([&] { return storedMode() == u"global"_s; }, 10s)) << storedMode().toStdString();
 }
 
 TEST_F(ClientProcessTest, ALockFileNobodyHoldsIsGranted)
