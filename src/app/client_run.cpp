@@ -225,16 +225,14 @@ void ClientRun::loadFrame()
     // After the first frame: the attach, once. Connected before the window
     // shows, so the first frame cannot pass unseen. Several frames can be
     // queued before the first of them reaches this thread, and the attach
-    // (which starts the core) must not run twice: the later ones are ignored.
+    // (which starts the core) must not run twice.
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
         window_, &QQuickWindow::frameSwapped, this,
         [this, once] {
             QObject::disconnect(*once);
-            if (firstFrameSeen_)
-                return;
             firstFrameSeen_ = true;
-            afterFirstFrame();
+            maybeAttach();
         },
         Qt::QueuedConnection);
 }
@@ -282,13 +280,25 @@ void ClientRun::buildView()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(&app_, &QGuiApplication::lastWindowClosed, view_.get(),
             [view] { runDetached(view->dispose(), u"dispose"_s); });
+    maybeAttach();
+}
+
+void ClientRun::maybeAttach()
+{
+    // Both the first frame and the view are needed, in whichever order they
+    // come.
+    if (!firstFrameSeen_ || !view_ || attachScheduled_)
+        return;
+    attachScheduled_ = true;
+    afterFirstFrame();
 }
 
 void ClientRun::afterFirstFrame()
 {
     // Without a mounted navigator there is nothing the client could show.
+    // (From the event loop: this may run before it does.)
     if (!navigator_ || !navigator_->mounted()) {
-        QCoreApplication::exit(0);
+        QTimer::singleShot(0, &app_, [] { QCoreApplication::exit(0); });
         return;
     }
     AttachHooks hooks = attachHooksFor(*data_->container);

@@ -102,11 +102,13 @@ private:
     std::optional<int> showInitError(InitErrorDetails* details);
     void loadFrame();
     void buildView();
+    void maybeAttach();
     void afterFirstFrame();
 
     QApplication& app_;
     bool started_ = false;
     bool firstFrameSeen_ = false;
+    bool attachScheduled_ = false;
     bool attached_ = false;
     std::unique_ptr<platform::AppLinkServer> linkServer_;
     std::unique_ptr<StartupData> data_;
