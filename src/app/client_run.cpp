@@ -29,6 +29,7 @@
 #include "platform/hotkeys/hot_key_facility.h"
 #include "platform/main_window/quick_main_window.h"
 #include "platform/main_window/render.h"
+#include "platform/process/first_frame_report.h"
 #include "platform/single_instance/app_link_server.h"
 #include "platform/single_instance/link_manager.h"
 #include "platform/single_instance/single_instance_lock.h"
@@ -123,15 +124,22 @@ platform::WindowPlacement placementOf(const WindowProps& props)
 
 } // namespace
 
-ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app) {}
+ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app)
+{
+    // Again, for a caller that made its application without: the paths take
+    // the name, the first QML engine the style.
+    prepareApplication();
+}
 
 ClientRun::~ClientRun()
 {
     // The title bar lets go of its controls, then the managers go (they
     // hold the window, its rendering and the cells), then the window, then
     // the state they all read.
-    if (window_)
+    if (window_) {
         window_->setProperty("headerControls", QVariant::fromValue<QObject*>(nullptr));
+        window_->setProperty("theme", QVariant::fromValue<QObject*>(nullptr));
+    }
     view_.reset();
     navigator_.reset();
     mainWindow_.reset();
@@ -217,19 +225,21 @@ void ClientRun::loadFrame()
     mainWindow_ = std::make_unique<platform::QuickMainWindow>(window_, *render_);
     navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));
 
+    // Start-up measurements read the first frame's time (on the render
+    // thread, as it happens; only the first call counts).
+    connect(window_, &QQuickWindow::frameSwapped, window_, &platform::reportFirstFrame, Qt::DirectConnection);
+
     // After the first frame: the attach, once. Connected before the window
     // shows, so the first frame cannot pass unseen. Several frames can be
     // queued before the first of them reaches this thread, and the attach
-    // (which starts the core) must not run twice: the later ones are ignored.
+    // (which starts the core) must not run twice.
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
         window_, &QQuickWindow::frameSwapped, this,
         [this, once] {
             QObject::disconnect(*once);
-            if (firstFrameSeen_)
-                return;
             firstFrameSeen_ = true;
-            afterFirstFrame();
+            maybeAttach();
         },
         Qt::QueuedConnection);
 }
@@ -250,7 +260,10 @@ void ClientRun::buildView()
     // theme.
     view_ = std::make_unique<ApplicationView>(cells);
     platform::Render& render = *render_;
-    view_->addManager(new ThemeManager(cells));
+    auto* theme = new ThemeManager(cells);
+    theme->followView(window_);
+    view_->addManager(theme);
+    window_->setProperty("theme", QVariant::fromValue<QObject*>(theme));
     view_->addManager(new WindowManager(cells, *mainWindow_, render, platform::windowExtManager(), &applyAutoLaunch));
     auto* trayManager = new TrayManager(cells, [&render] { render.active(); });
     tray_ = trayManager->tray();
@@ -277,13 +290,25 @@ void ClientRun::buildView()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(&app_, &QGuiApplication::lastWindowClosed, view_.get(),
             [view] { runDetached(view->dispose(), u"dispose"_s); });
+    maybeAttach();
+}
+
+void ClientRun::maybeAttach()
+{
+    // Both the first frame and the view are needed, in whichever order they
+    // come.
+    if (!firstFrameSeen_ || !view_ || attachScheduled_)
+        return;
+    attachScheduled_ = true;
+    afterFirstFrame();
 }
 
 void ClientRun::afterFirstFrame()
 {
     // Without a mounted navigator there is nothing the client could show.
+    // (From the event loop: this may run before it does.)
     if (!navigator_ || !navigator_->mounted()) {
-        QCoreApplication::exit(0);
+        QTimer::singleShot(0, &app_, [] { QCoreApplication::exit(0); });
         return;
     }
     AttachHooks hooks = attachHooksFor(*data_->container);

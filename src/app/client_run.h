@@ -18,12 +18,17 @@
 // The entry point, and anything else that wants the whole client in a
 // process (the screenshot harness), does:
 //
-//   QApplication app(argc, argv);   // the tray needs widgets
 //   ClientRun::prepareApplication();
+//   QApplication app(argc, argv);   // the tray needs widgets
 //   ClientRun run(app);
 //   if (auto code = run.start({.startLink = link}))
 //       return *code;
 //   return app.exec();
+//
+// A caller that looks at the client waits for attached() (or isAttached())
+// with the event loop running; before it leaves without the exit path, it
+// destroys the core link (the stand-in core is the run's child). The exit
+// path itself ends the process.
 //
 // One run per process: the lock, the global state and the desktop objects
 // are the process's own.
@@ -69,8 +74,9 @@ public:
     explicit ClientRun(QApplication& app, QObject* parent = nullptr);
     ~ClientRun() override;
 
-    // The application's name, version, style and attributes; before the
-    // QApplication is made.
+    // The application's name, version and style; best before the
+    // QApplication is made (the constructor sets them again, for callers
+    // that did not).
     static void prepareApplication();
 
     // Start-up to the shown window; the attach follows the first frame.
@@ -101,11 +107,13 @@ private:
     std::optional<int> showInitError(InitErrorDetails* details);
     void loadFrame();
     void buildView();
+    void maybeAttach();
     void afterFirstFrame();
 
     QApplication& app_;
     bool started_ = false;
     bool firstFrameSeen_ = false;
+    bool attachScheduled_ = false;
     bool attached_ = false;
     std::unique_ptr<platform::AppLinkServer> linkServer_;
     std::unique_ptr<StartupData> data_;
