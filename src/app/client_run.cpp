@@ -157,6 +157,10 @@ ClientRun::~ClientRun()
 
 void ClientRun::prepareApplication()
 {
+    // Embedded-browser pages load the browser engine on first use, which
+    // needs GL contexts shared from before the application object.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(u"tovra"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVRA_VERSION));
     QQuickStyle::setStyle(u"Material"_s);

@@ -74,9 +74,9 @@ public:
     explicit ClientRun(QApplication& app, QObject* parent = nullptr);
     ~ClientRun() override;
 
-    // The application's name, version and style; best before the
-    // QApplication is made (the constructor sets them again, for callers
-    // that did not).
+    // The application's name, version and style, and the shared GL contexts
+    // the browser engine needs; before the QApplication is made (the
+    // constructor sets the rest again, for callers that did not).
     static void prepareApplication();
 
     // Start-up to the shown window; the attach follows the first frame.
