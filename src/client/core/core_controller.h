@@ -2,6 +2,7 @@
 
 #include "core/core_service.h"
 #include "models/change_proxy_params.h"
+#include "models/compute_groups_state.h"
 #include "models/delay.h"
 #include "models/delay_map.h"
 #include "models/external_provider.h"
@@ -35,17 +36,6 @@ public:
 
 private:
     QString message_;
-};
-
-// The input of the background group computation: the core's answer as
-// records, or as the JSON text of its data when that is not empty.
-struct ComputeGroupsState {
-    ProxiesData proxiesData;
-    QByteArray proxiesText;
-    ProxiesSortType sortType = ProxiesSortType::none;
-    DelayMap delayMap;
-    OrderedMap<QString, QString> selectedMap;
-    QString defaultTestUrl;
 };
 
 // The groups of a "getProxies" answer with their members sorted, computed on

@@ -1,10 +1,14 @@
 #pragma once
 // Input of the background computation that turns the core's proxies report
-// into sorted groups.
+// into sorted groups: the report as records, or as the JSON text of its data
+// when that is not empty (read on the worker, never kept in the record's JSON
+// form).
 #include "common/record.h"
 #include "enum/enum.h"
 #include "models/delay_map.h"
 #include "models/proxies_data.h"
+
+#include <QByteArray>
 
 namespace tovra {
 
@@ -13,6 +17,7 @@ struct ComputeGroupsState {
     static constexpr std::string_view recordName = "ComputeGroupsState";
 
     ProxiesData proxiesData;
+    QByteArray proxiesText;
     ProxiesSortType sortType = ProxiesSortType::none;
     DelayMap delayMap;
     OrderedMap<QString, QString> selectedMap;
