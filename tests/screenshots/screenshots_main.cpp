@@ -57,6 +57,17 @@ void waitFor(const std::function<bool()>& condition, const QString& what, std::c
         fail(what + u" did not happen within %1 ms"_s.arg(limit.count()));
 }
 
+// Fails unless the screen shows what its picture is meant to; takes it down
+// first, so the next screen starts clean.
+void check(const Shown& shown, bool holds, const QString& what)
+{
+    if (holds)
+        return;
+    if (shown.takeDown)
+        shown.takeDown();
+    fail(u"not shown as meant: "_s + what);
+}
+
 QRect windowArea(QQuickWindow* window)
 {
     if (!window || !window->isVisible())
@@ -88,11 +99,15 @@ Shown toast(Stage& stage)
     toasts->duration = 60s;
     toasts->message(u"延迟检测完成"_s, std::nullopt);
     waitFor([toasts] { return !toasts->shown().isEmpty(); }, u"the toast's showing"_s);
-    const QString id = toasts->shown().constFirst().toMap().value(u"id"_s).toString();
-    return {windowArea(stage.run.window()), [toasts, id, usual] {
-                toasts->cancelMessage(id);
-                toasts->duration = usual;
-            }};
+    const QVariantMap card = toasts->shown().constFirst().toMap();
+    const QString id = card.value(u"id"_s).toString();
+    Shown shown{windowArea(stage.run.window()), [toasts, id, usual] {
+                    toasts->cancelMessage(id);
+                    toasts->duration = usual;
+                }};
+    check(shown, card.value(u"icon"_s) == u"bolt"_s && card.value(u"accent"_s) == u"success"_s,
+          u"the toast's lightning icon and green accent"_s);
+    return shown;
 }
 
 Shown commonDialog(Stage& stage)
@@ -106,13 +121,19 @@ Shown commonDialog(Stage& stage)
     auto asking = std::make_shared<QCoro::Task<std::optional<bool>>>(
         globalState().showMessage(texts.resetPageChangesTip(), options));
     waitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, u"the dialog's showing"_s);
-    const QVariantMap shown = dialogs->dialogs().constLast().toMap();
-    const int id = shown.value(u"id"_s).toInt();
-    return {windowArea(stage.run.window()), [dialogs, id, asking] {
-                dialogs->answer(id, 0);
-                if (!QTest::qWaitFor([asking] { return asking->isReady(); }, 5000))
-                    std::fprintf(stderr, "the dialog's answer did not arrive\n");
-            }};
+    const QVariantMap dialog = dialogs->dialogs().constLast().toMap();
+    const int id = dialog.value(u"id"_s).toInt();
+    Shown shown{windowArea(stage.run.window()), [dialogs, id, asking] {
+                    dialogs->answer(id, 0);
+                    if (!QTest::qWaitFor([asking] { return asking->isReady(); }, 5000))
+                        std::fprintf(stderr, "the dialog's answer did not arrive\n");
+                }};
+    QStringList labels;
+    for (const QVariant& button : dialog.value(u"buttons"_s).toList())
+        labels.append(button.toMap().value(u"label"_s).toString());
+    check(shown, dialog.value(u"title"_s) == u"提示"_s && labels == QStringList{u"取消"_s, u"确定"_s},
+          u"the dialog's title \"提示\" and its buttons \"取消\" and \"确定\""_s);
+    return shown;
 }
 
 // A real start-up failure in a separate run of the executable: the key store
