@@ -128,8 +128,11 @@ ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_
 
 ClientRun::~ClientRun()
 {
-    // The managers first (they hold the window, its rendering and the
-    // cells), then the window, then the state they all read.
+    // The title bar lets go of its controls, then the managers go (they
+    // hold the window, its rendering and the cells), then the window, then
+    // the state they all read.
+    if (window_)
+        window_->setProperty("headerControls", QVariant::fromValue<QObject*>(nullptr));
     view_.reset();
     navigator_.reset();
     mainWindow_.reset();
@@ -312,7 +315,7 @@ std::optional<int> ClientRun::showInitError(InitErrorDetails* details)
     return std::nullopt;
 }
 
-StateContainer* ClientRun::cells() const { return data_ ? data_->container.get() : nullptr; }
+StateContainer* ClientRun::cells() const { return data_ && !errorDetails_ ? data_->container.get() : nullptr; }
 
 QQuickWindow* ClientRun::window() const { return window_; }
 

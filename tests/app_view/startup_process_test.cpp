@@ -206,10 +206,24 @@ TEST_F(StartupProcessTest, ADamagedVersionOneSettingsValueShowsTheErrorScreen)
 
 TEST_F(StartupProcessTest, PreferencesThatDoNotOpenEndTheClientWithExitCodeZero)
 {
-    // No dialog can be shown yet to ask about clearing: nothing is deleted,
-    // and the client ends in order all the same.
+    // The client asks whether to clear the cache and waits for the answer,
+    // with the core not started. Asked by the system to end meanwhile, it
+    // ends in order: nothing is deleted, exit code 0.
     ASSERT_TRUE(QDir().mkpath(homeFile(u"shared_preferences.json"_s)));
     start();
+    // The first write of the system proxy (cleared at start) shows that the
+    // client's channels, and so its handling of the termination signal, run.
+    const QString registry = root.filePath(u"config/tovra/registry.json"_s);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile file(registry);
+            return client.state() != QProcess::Running
+                   || (file.open(QIODevice::ReadOnly) && file.readAll().contains("ProxyEnable"));
+        },
+        15000));
+    EXPECT_EQ(client.state(), QProcess::Running);
+    EXPECT_EQ(coreChildren(), 0);
+    client.terminate();
     ASSERT_TRUE(client.waitForFinished(15000)) << output.toStdString();
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(client.exitCode(), 0);

@@ -27,9 +27,10 @@ ConnectivitySource::ConnectivitySource(QObject* parent) : QObject(parent)
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadDefaultBackend();
     if (QNetworkInformation* info = QNetworkInformation::instance()) {
-        connect(info, &QNetworkInformation::reachabilityChanged, this, &ConnectivitySource::announce);
-        connect(info, &QNetworkInformation::transportMediumChanged, this, &ConnectivitySource::announce);
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { offer(kinds()); });
+        connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { offer(kinds()); });
     }
+    last_ = kinds();
 }
 
 QStringList ConnectivitySource::kinds() const
@@ -61,6 +62,12 @@ QStringList ConnectivitySource::kinds() const
     return kinds;
 }
 
-void ConnectivitySource::announce() { Q_EMIT changed(kinds()); }
+void ConnectivitySource::offer(const QStringList& kinds)
+{
+    if (kinds == last_)
+        return;
+    last_ = kinds;
+    Q_EMIT changed(kinds);
+}
 
 } // namespace tovra
