@@ -8,9 +8,13 @@
 //
 //   tovra_screenshots <folder>      (under an X server: xvfb-run, or a desktop)
 #include "client_run.h"
+#include "common/wait_for_task.h"
+#include "core/core_controller.h"
 #include "l10n/current_app_localizations.h"
 #include "managers/system_tray.h"
 #include "providers/global_state.h"
+#include "providers/service_cells.h"
+#include "providers/state_container.h"
 #include "screenshots/screen_grab.h"
 #include "screenshots/separate_client.h"
 #include "views/dialog_host.h"
@@ -258,8 +262,14 @@ int run(int argc, char** argv)
             std::fprintf(stderr, "%s: %s\n", screen.file, qUtf8Printable(why));
         }
     }
-    // The run's own teardown ends the core link and the core with it; the
-    // client's exit path would end this process with its own exit code.
+    // The stand-in core is the run's child: it goes first, then the run. (The
+    // client's exit path would end this process with its own exit code.)
+    try {
+        waitForTask(client->cells()->read(coreControllerProvider())->destroy());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the core did not stop: %s\n", e.what());
+        ++failed;
+    }
     client.reset();
     return failed == 0 ? 0 : 1;
 }
