@@ -157,8 +157,7 @@ Shown initError(Stage& stage)
     file.close();
     auto client =
         std::make_shared<SeparateClient>(QCoreApplication::applicationDirPath() + u"/tovra"_s, home,
-                                         QStringList{u"TOVRA_REGISTRY_FILE="_s + blocker + u"/registry.json"_s,
-                                                     u"LANG=zh_CN.UTF-8"_s, u"LC_ALL=zh_CN.UTF-8"_s});
+                                         QStringList{u"TOVRA_REGISTRY_FILE="_s + blocker + u"/registry.json"_s});
     const auto area = client->waitForWindow(u"Init Failed"_s, 30s);
     if (!area)
         fail(u"the start-up error screen did not show; the client "_s + client->report());
@@ -173,10 +172,15 @@ struct Screen {
     const char* file;
     Shown (*show)(Stage&);
 };
+// clang-format off
 const Screen screens[] = {
-    {"main-window.png", mainWindow},     {"tray-menu.png", trayMenu},   {"toast.png", toast},
-    {"common-dialog.png", commonDialog}, {"init-error.png", initError},
+    {"main-window.png", mainWindow},
+    {"tray-menu.png", trayMenu},
+    {"toast.png", toast},
+    {"common-dialog.png", commonDialog},
+    {"init-error.png", initError},
 };
+// clang-format on
 
 // Takes one screen; gives the reason it failed, or an empty text.
 QString take(const Screen& screen, Stage& stage, const QDir& out)
@@ -248,19 +252,19 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "the client's start-up failed: %s\n", qUtf8Printable(client->initError()));
         return 1;
     }
-    if (!QTest::qWaitFor([&client] { return client->isAttached(); }, 60000)) {
-        std::fprintf(stderr, "the client did not attach within 60 s\n");
-        return 1;
-    }
-
-    Stage stage{*client, scratch.filePath(u"separate"_s)};
     int failed = 0;
-    for (const Screen& screen : screens) {
-        const QString why = take(screen, stage, out);
-        if (!why.isEmpty()) {
-            ++failed;
-            std::fprintf(stderr, "%s: %s\n", screen.file, qUtf8Printable(why));
+    if (QTest::qWaitFor([&client] { return client->isAttached(); }, 60000)) {
+        Stage stage{*client, scratch.filePath(u"separate"_s)};
+        for (const Screen& screen : screens) {
+            const QString why = take(screen, stage, out);
+            if (!why.isEmpty()) {
+                ++failed;
+                std::fprintf(stderr, "%s: %s\n", screen.file, qUtf8Printable(why));
+            }
         }
+    } else {
+        std::fprintf(stderr, "the client did not attach within 60 s\n");
+        ++failed;
     }
     // The stand-in core is the run's child: it goes first, then the run. (The
     // client's exit path would end this process with its own exit code.)
