@@ -124,7 +124,12 @@ platform::WindowPlacement placementOf(const WindowProps& props)
 
 } // namespace
 
-ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app) {}
+ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_(app)
+{
+    // Again, for a caller that made its application without: the paths take
+    // the name, the first QML engine the style.
+    prepareApplication();
+}
 
 ClientRun::~ClientRun()
 {
@@ -218,13 +223,16 @@ void ClientRun::loadFrame()
     navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));
 
     // After the first frame: the attach, once. Connected before the window
-    // shows, so the first frame cannot pass unseen.
+    // shows, so the first frame cannot pass unseen. Several frames can be
+    // queued before the first of them reaches this thread, and the attach
+    // (which starts the core) must not run twice.
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(
         window_, &QQuickWindow::frameSwapped, this,
         [this, once] {
             QObject::disconnect(*once);
-            afterFirstFrame();
+            firstFrameSeen_ = true;
+            maybeAttach();
         },
         Qt::QueuedConnection);
 }
@@ -272,13 +280,25 @@ void ClientRun::buildView()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(&app_, &QGuiApplication::lastWindowClosed, view_.get(),
             [view] { runDetached(view->dispose(), u"dispose"_s); });
+    maybeAttach();
+}
+
+void ClientRun::maybeAttach()
+{
+    // Both the first frame and the view are needed, in whichever order they
+    // come.
+    if (!firstFrameSeen_ || !view_ || attachScheduled_)
+        return;
+    attachScheduled_ = true;
+    afterFirstFrame();
 }
 
 void ClientRun::afterFirstFrame()
 {
     // Without a mounted navigator there is nothing the client could show.
+    // (From the event loop: this may run before it does.)
     if (!navigator_ || !navigator_->mounted()) {
-        QCoreApplication::exit(0);
+        QTimer::singleShot(0, &app_, [] { QCoreApplication::exit(0); });
         return;
     }
     AttachHooks hooks = attachHooksFor(*data_->container);

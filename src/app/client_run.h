@@ -69,8 +69,9 @@ public:
     explicit ClientRun(QApplication& app, QObject* parent = nullptr);
     ~ClientRun() override;
 
-    // The application's name, version, style and attributes; before the
-    // QApplication is made.
+    // The application's name, version and style; best before the
+    // QApplication is made (the constructor sets them again, for callers
+    // that did not).
     static void prepareApplication();
 
     // Start-up to the shown window; the attach follows the first frame.
@@ -101,10 +102,13 @@ private:
     std::optional<int> showInitError(InitErrorDetails* details);
     void loadFrame();
     void buildView();
+    void maybeAttach();
     void afterFirstFrame();
 
     QApplication& app_;
     bool started_ = false;
+    bool firstFrameSeen_ = false;
+    bool attachScheduled_ = false;
     bool attached_ = false;
     std::unique_ptr<platform::AppLinkServer> linkServer_;
     std::unique_ptr<StartupData> data_;

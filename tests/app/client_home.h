@@ -37,7 +37,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : variables())
             env.insert(name, value);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The test's own display (a virtual X server under xvfb-run), else none.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")));
         return env;
     }
     // For a run in this process; before anything asks for a path.

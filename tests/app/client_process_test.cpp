@@ -8,9 +8,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -91,14 +93,42 @@ protected:
         return value.toObject().value(u"data"_s).toInteger();
     }
 
-    // Settings of the current layout with the proxy started at launch.
-    void storeAutoRunSettings()
+    // The outbound mode in the stored settings.
+    QString storedMode() const
     {
-        const QJsonObject config{{u"appSettingProps"_s, QJsonObject{{u"autoRun"_s, true}}},
-                                 {u"networkProps"_s, QJsonObject{{u"systemProxy"_s, true}}}};
+        const QJsonObject stored =
+            QJsonDocument::fromJson(home.read(home.homeFile(u"shared_preferences.json"_s))).object();
+        const QJsonObject config = QJsonDocument::fromJson(stored.value(u"config"_s).toString().toUtf8()).object();
+        return config.value(u"patchClashConfig"_s).toObject().value(u"mode"_s).toString();
+    }
+
+    // A preferences store of the current layout holding the settings.
+    static QByteArray settings(const QJsonObject& config)
+    {
         const QJsonObject stored{
             {u"version"_s, 1}, {u"config"_s, QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact))}};
-        home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(stored).toJson());
+        return QJsonDocument(stored).toJson();
+    }
+    // Settings with the proxy started at launch.
+    void storeAutoRunSettings()
+    {
+        home.write(home.homeFile(u"shared_preferences.json"_s),
+                   settings({{u"appSettingProps"_s, QJsonObject{{u"autoRun"_s, true}}},
+                             {u"networkProps"_s, QJsonObject{{u"systemProxy"_s, true}}}}));
+    }
+
+    // On a virtual X server, with xdotool to act as the user.
+    static bool onDisplay()
+    {
+        return qEnvironmentVariable("QT_QPA_PLATFORM") == u"xcb"_s
+               && !QStandardPaths::findExecutable(u"xdotool"_s).isEmpty();
+    }
+    static QString xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start(u"xdotool"_s, arguments);
+        tool.waitForFinished(10000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
     test::ClientHome home;
@@ -129,6 +159,79 @@ TEST_F(ClientProcessTest, ASecondLaunchEndsBeforeAnyWindowAndChangesNothing)
     EXPECT_EQ(test::childProcesses(coreExecutable(), second.processId()), 0);
     EXPECT_EQ(home.snapshot(), before);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ClientProcessTest, TheAttachRunsOnceAndStartsOneCore)
+{
+    // On a display the window draws several frames before the first one is
+    // handled: still one attach, one core.
+    launch(first);
+    ASSERT_TRUE(waitForOutput(u"[APP] initAppLinksListen"_s)) << output.toStdString();
+    test::waitUntil([] { return false; }, 2s);
+    output += QString::fromUtf8(first.readAllStandardOutput());
+    EXPECT_EQ(output.count(u"[APP] tovra.startup"_s), 1) << output.toStdString();
+    EXPECT_EQ(coreChildren(first.processId()).size(), 1);
+}
+
+TEST_F(ClientProcessTest, AHotKeyOfTheSettingsReachesTheClientOnADisplay)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    // Control+Alt+K (the keyboard page's usage of K) cycles the outbound mode.
+    const QJsonObject config{
+        {u"hotKeyActions"_s,
+         QJsonArray{QJsonObject{
+             {u"action"_s, u"mode"_s}, {u"key"_s, 0x0007000E}, {u"modifiers"_s, QJsonArray{u"control"_s, u"alt"_s}}}}}};
+    home.write(home.homeFile(u"shared_preferences.json"_s), settings(config));
+    launch(first);
+    ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+
+    ASSERT_NE(storedMode(), u"global"_s);
+    ASSERT_EQ(QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+alt+k"_s}), 0);
+    // The changed mode is saved with the settings.
+    EXPECT_TRUE(test::waitUntil([&] { return storedMode() == u"global"_s; }, 10s)) << storedMode().toStdString();
+}
+
+TEST_F(ClientProcessTest, TheTitleBarsCtrlWHidesToTheTrayOrExitsByTheSetting)
+{
+    if (!onDisplay())
+        GTEST_SKIP() << "needs an X server and xdotool";
+    for (const bool minimizeOnExit : {true, false}) {
+        SCOPED_TRACE(minimizeOnExit ? "minimizeOnExit" : "exit");
+        home.write(home.homeFile(u"shared_preferences.json"_s),
+                   settings({{u"appSettingProps"_s, QJsonObject{{u"minimizeOnExit"_s, minimizeOnExit}}}}));
+        output.clear();
+        launch(first);
+        ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+        const QString pid = QString::number(first.processId());
+        QString windowId;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                windowId = xdotool({u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid}).section(u'\n', 0, 0);
+                return !windowId.isEmpty();
+            },
+            10s));
+        xdotool({u"windowfocus"_s, u"--sync"_s, windowId});
+        xdotool({u"key"_s, u"ctrl+w"_s});
+
+        if (minimizeOnExit) {
+            EXPECT_TRUE(test::waitUntil(
+                [&] {
+                    return xdotool({u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid}).isEmpty();
+                },
+                10s));
+            EXPECT_EQ(first.state(), QProcess::Running);
+            first.terminate();
+            ASSERT_TRUE(first.waitForFinished(10000));
+        } else {
+            ASSERT_TRUE(first.waitForFinished(10000));
+            EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(first.exitCode(), 0);
+            output += QString::fromUtf8(first.readAllStandardOutput());
+            EXPECT_TRUE(output.contains(u"\n[APP] exit\n"_s)) << output.toStdString();
+            EXPECT_FALSE(output.contains(u"termination signal"_s)) << output.toStdString();
+        }
+    }
 }
 
 TEST_F(ClientProcessTest, ALockFileNobodyHoldsIsGranted)

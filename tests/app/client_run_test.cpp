@@ -86,14 +86,22 @@ protected:
         return lines;
     }
 
+    // The open dialog whose body holds the text; empty when none. (Others,
+    // such as an update prompt, may be open too.)
+    QVariantMap dialog(const QString& part) const
+    {
+        for (const QVariant& entry : run->dialogs()->dialogs())
+            if (entry.toMap().value(u"body"_s).toString().contains(part))
+                return entry.toMap();
+        return {};
+    }
+
     // The install-config link's address is offered under "Add Profile",
     // and no log line holds its token; cancelled, nothing is added.
     void expectOffered()
     {
-        ASSERT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().size() == 1; }, 10s));
-        const QVariantMap offer = run->dialogs()->dialogs().first().toMap();
-        EXPECT_TRUE(offer.value(u"body"_s).toString().contains(u" https://a.test/s?token=x "_s))
-            << offer.value(u"body"_s).toString().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog(u" https://a.test/s?token=x "_s).isEmpty(); }, 10s));
+        const QVariantMap offer = dialog(u" https://a.test/s?token=x "_s);
         EXPECT_EQ(offer.value(u"buttons"_s).toList().size(), 2);
 
         const QStringList lines = logLines();
@@ -102,7 +110,7 @@ protected:
             EXPECT_FALSE(line.contains(u"token"_s)) << line.toStdString();
 
         run->dialogs()->answer(offer.value(u"id"_s).toInt(), 0);
-        EXPECT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().isEmpty(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return dialog(u" https://a.test/s?token=x "_s).isEmpty(); }));
         EXPECT_TRUE(run->cells()->read(profilesProvider()).isEmpty());
     }
 
@@ -161,12 +169,16 @@ TEST_F(ClientRunTest, AFirstRunShowsTheFrameWithItsLayersAndAttaches)
     ASSERT_NE(run->toasts(), nullptr);
     ASSERT_NE(run->dialogs(), nullptr);
     globalState().showNotifier(u"A message"_s);
-    ASSERT_EQ(run->toasts()->shown().size(), 1);
-    EXPECT_EQ(run->toasts()->shown().first().toMap().value(u"text"_s), u"A message"_s);
+    // Shown in turn after any message posted before it.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const QVariantList shown = run->toasts()->shown();
+            return !shown.isEmpty() && shown.first().toMap().value(u"text"_s) == u"A message"_s;
+        },
+        15s));
     auto asking = globalState().showMessage(u"A question"_s);
-    ASSERT_TRUE(test::waitUntil([&] { return run->dialogs()->dialogs().size() == 1; }));
-    EXPECT_EQ(run->dialogs()->dialogs().first().toMap().value(u"body"_s), u"A question"_s);
-    run->dialogs()->answer(run->dialogs()->dialogs().first().toMap().value(u"id"_s).toInt(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog(u"A question"_s).isEmpty(); }));
+    run->dialogs()->answer(dialog(u"A question"_s).value(u"id"_s).toInt(), 1);
     EXPECT_EQ(test::runTask(std::move(asking)), std::optional<bool>(true));
 
     // The URL schemes name the running executable.

@@ -307,7 +307,8 @@ GatewayClient& gatewayClient()
     // Both live for the run.
     static auto* devices = new GatewayDeviceStore(preferencesStore(), platform::protectedStorage());
     static auto* client = [] {
-        const GatewaySettings settings = defaultGatewaySettings();
+        GatewaySettings settings = defaultGatewaySettings();
+        settings.extraCaCertificates = buildTrustedGatewayCertificates();
         return new GatewayClient(
             settings, *devices, std::make_unique<GatewayDiscovery>(settings, preferencesStore(), systemGatewayClock()));
     }();

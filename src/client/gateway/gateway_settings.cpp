@@ -33,6 +33,9 @@
 #ifndef TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER
 #define TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER "https://dns.google"
 #endif
+#ifndef TOVRA_GATEWAY_EXTRA_CA_DER_BASE64
+#define TOVRA_GATEWAY_EXTRA_CA_DER_BASE64 ""
+#endif
 
 namespace tovra {
 
@@ -83,6 +86,17 @@ GatewaySettings defaultGatewaySettings()
     settings.dnsQueryResolver = stripTrailingSlash(QString::fromUtf8(TOVRA_GATEWAY_DNS_QUERY_RESOLVER));
     settings.dnsResolveResolver = stripTrailingSlash(QString::fromUtf8(TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER));
     return settings;
+}
+
+QList<QSslCertificate> buildTrustedGatewayCertificates()
+{
+    const QByteArray der = QByteArray::fromBase64(QByteArrayLiteral(TOVRA_GATEWAY_EXTRA_CA_DER_BASE64));
+    if (der.isEmpty())
+        return {};
+    const QSslCertificate certificate(der, QSsl::Der);
+    if (certificate.isNull())
+        return {};
+    return {certificate};
 }
 
 QString gatewayUserAgent()

@@ -70,6 +70,11 @@ struct GatewaySettings {
 // TOVRA_GATEWAY_DNS_QUERY_RESOLVER, TOVRA_GATEWAY_DNS_RESOLVE_RESOLVER).
 GatewaySettings defaultGatewaySettings();
 
+// The certificates this build trusts for the gateway on top of the system's:
+// the demo build's stand-in certificate (CMake: TOVRA_DEMO), none otherwise.
+// Kept apart from the settings above, which tests build themselves.
+QList<QSslCertificate> buildTrustedGatewayCertificates();
+
 // The URL without any trailing "/".
 QString stripTrailingSlash(QString url);
 

@@ -3,6 +3,7 @@
 #include "actions/detached_task.h"
 #include "actions/proxies_action.h"
 #include "actions/setup_action.h"
+#include "actions/theme_action.h"
 #include "common/debouncer.h"
 #include "common/print.h"
 #include "core/core_controller.h"
@@ -35,17 +36,21 @@ QString stateName(Qt::ApplicationState state)
     }
     return u"detached"_s;
 }
+} // namespace
 
-QCoro::Task<void> followSuspension(StateContainer& cells, bool suspended)
+QCoro::Task<void> AppStateManager::followSuspension(bool suspended)
 {
-    CoreController* core = cells.read(coreControllerProvider());
+    QPointer<AppStateManager> self(this);
+    CoreController* core = cells_.read(coreControllerProvider());
     if (core) {
         auto changed = suspended ? core->stopListener() : core->startListener();
         co_await changed;
+        // The manager, and the cells with it, may have gone meanwhile.
+        if (!self)
+            co_return;
     }
-    cells.notifier(checkIpNumProvider()).add();
+    cells_.notifier(checkIpNumProvider()).add();
 }
-} // namespace
 
 AppStateManager::AppStateManager(StateContainer& cells, platform::Render& render, platform::FrameHook& frames,
                                  std::function<void()> checkPermissions, QWindow* window, QObject* parent)
@@ -72,7 +77,7 @@ AppStateManager::AppStateManager(StateContainer& cells, platform::Render& render
         QPointer<AppStateManager> self(this);
         debouncer().call(FunctionTag::suspend, [self, suspended] {
             if (self)
-                runDetached(followSuspension(self->cells_, suspended), u"suspend"_s);
+                runDetached(self->followSuspension(suspended), u"suspend"_s);
         });
     });
 }
@@ -94,6 +99,8 @@ void AppStateManager::onApplicationStateChanged(Qt::ApplicationState state)
 
 void AppStateManager::onHover() { render_.resume(); }
 
+void AppStateManager::onBrightnessChanged() { cells_.notifier(themeActionProvider()).updateBrightness(); }
+
 bool AppStateManager::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == window_) {
@@ -103,6 +110,10 @@ bool AppStateManager::eventFilter(QObject* watched, QEvent* event)
         case QEvent::HoverMove:
         case QEvent::MouseMove:
             onHover();
+            break;
+        case QEvent::ApplicationPaletteChange:
+            // The platform's colours changed, and with them its brightness.
+            onBrightnessChanged();
             break;
         default:
             break;

@@ -1,10 +1,12 @@
 #include "managers/theme_manager.h"
 
+#include "actions/theme_action.h"
+#include "display/display_kit.h"
 #include "models/setting_props.h"
+#include "providers/global_state.h"
 #include "providers/settings_cells.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -19,17 +21,18 @@ double effectiveTextScale(const TextScale& setting, double platformFactor)
     return std::clamp(scale, minimumTextScale, maximumTextScale);
 }
 
+double effectiveTopInset(double systemTopInset, double viewHeight)
+{
+    return systemTopInset > viewHeight * 0.3 ? 20.0 : systemTopInset;
+}
+
 ThemeManager::ThemeManager(StateContainer& cells, PlatformFactor platformFactor, QObject* parent)
     : QObject(parent), cells_(cells), readPlatformFactor_(std::move(platformFactor))
 {
-    if (!readPlatformFactor_) {
-        readPlatformFactor_ = [] {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            return screen ? screen->logicalDotsPerInch() / 96.0 : 1.0;
-        };
-    }
-    refresh();
-    cells_.listen(themeSettingProvider(), this, [this](const ThemeProps&) { refresh(); });
+    if (!readPlatformFactor_)
+        readPlatformFactor_ = [] { return defaultTextScaleFactor(); };
+    build();
+    cells_.listen(themeSettingProvider(), this, [this](const ThemeProps&) { build(); });
 }
 
 double ThemeManager::platformFactor()
@@ -39,14 +42,61 @@ double ThemeManager::platformFactor()
     return *platformFactor_;
 }
 
-void ThemeManager::refresh()
+void ThemeManager::build()
 {
     const TextScale setting = cells_.read(themeSettingProvider()).textScale;
     const double scale = effectiveTextScale(setting, setting.enable ? 1.0 : platformFactor());
-    if (scale == textScale_)
-        return;
+    GlobalState& state = globalState();
+    state.buildTheme(state.theme().scheme(), scale);
+    const bool scaleChanged = scale != textScale_;
     textScale_ = scale;
-    Q_EMIT textScaleChanged();
+    if (scaleChanged)
+        Q_EMIT textScaleChanged();
+    Q_EMIT measureChanged();
+}
+
+double ThemeManager::bodyMediumHeight() const { return globalState().measure().bodyMediumHeight(); }
+double ThemeManager::titleMediumHeight() const { return globalState().measure().titleMediumHeight(); }
+
+void ThemeManager::followView(QWindow* view)
+{
+    if (view_)
+        view_->removeEventFilter(this);
+    view_ = view;
+    if (!view_)
+        return;
+    view_->installEventFilter(this);
+    viewResized(view_->size());
+}
+
+void ThemeManager::setSystemTopInset(double inset)
+{
+    systemTopInset_ = std::isfinite(inset) ? std::max(0.0, inset) : 0.0;
+    updateTopInset();
+}
+
+bool ThemeManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Resize)
+        viewResized(static_cast<QResizeEvent*>(event)->size());
+    return QObject::eventFilter(watched, event);
+}
+
+void ThemeManager::viewResized(QSize size)
+{
+    viewHeight_ = size.height();
+    cells_.notifier(themeActionProvider()).updateViewSize(QSizeF(size));
+    updateTopInset();
+}
+
+void ThemeManager::updateTopInset()
+{
+    // With no view yet there is no height to weigh the inset against.
+    const double inset = viewHeight_ ? effectiveTopInset(systemTopInset_, *viewHeight_) : systemTopInset_;
+    if (inset == topInset_)
+        return;
+    topInset_ = inset;
+    Q_EMIT topInsetChanged();
 }
 
 } // namespace tovra

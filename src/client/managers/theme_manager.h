@@ -1,8 +1,17 @@
 #pragma once
 // The text scale the client renders at: the theme setting's scale when it is
 // enabled, else the platform's own text scale factor, kept within
-// [0.8, 1.4] either way.
+// [0.8, 1.4] either way. Every theme-settings change is a new theme build on
+// the global state: a new text measure and new derived colours at that scale,
+// caches empty. It also hands the view's size to the view-size cell (after
+// the frame it was laid out for) and keeps the top inset sane: a system top
+// inset over 30 % of the view's height counts as 20.
+//
+// QML binds to its properties: textScale, the measure's line heights and
+// topInset.
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -16,31 +25,58 @@ inline constexpr double minimumTextScale = 0.8;
 inline constexpr double maximumTextScale = 1.4;
 
 double effectiveTextScale(const TextScale& setting, double platformFactor);
+// The top inset the client lays out with, given the system's and the view's
+// height.
+double effectiveTopInset(double systemTopInset, double viewHeight);
 
 class ThemeManager final : public QObject {
     Q_OBJECT
     Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
+    Q_PROPERTY(double bodyMediumHeight READ bodyMediumHeight NOTIFY measureChanged)
+    Q_PROPERTY(double titleMediumHeight READ titleMediumHeight NOTIFY measureChanged)
+    Q_PROPERTY(double topInset READ topInset NOTIFY topInsetChanged)
 public:
     // The platform's text scale factor; asked once, when first needed.
     using PlatformFactor = std::function<double()>;
 
-    // `cells` must outlive the manager. Without `platformFactor`, the primary
-    // display's logical DPI over 96.
+    // `cells` must outlive the manager. Without `platformFactor`, the
+    // platform's default text scale factor (logical DPI over 96).
     explicit ThemeManager(StateContainer& cells, PlatformFactor platformFactor = {}, QObject* parent = nullptr);
 
+    // The view whose size the client lays out in: its size now and after
+    // every resize goes to the view-size cell, each after the next frame.
+    void followView(QWindow* view);
+    // The system's top inset (a desktop window has none: 0 until told).
+    void setSystemTopInset(double inset);
+
     double textScale() const { return textScale_; }
+    double bodyMediumHeight() const;
+    double titleMediumHeight() const;
+    double topInset() const { return topInset_; }
 
 Q_SIGNALS:
     void textScaleChanged();
+    // A new theme build: new measure and colours.
+    void measureChanged();
+    void topInsetChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
+    void build();
     double platformFactor();
+    void viewResized(QSize size);
+    void updateTopInset();
 
     StateContainer& cells_;
     PlatformFactor readPlatformFactor_;
     std::optional<double> platformFactor_;
     double textScale_ = 1.0;
+    QPointer<QWindow> view_;
+    std::optional<double> viewHeight_;
+    double systemTopInset_ = 0;
+    double topInset_ = 0;
 };
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 #include "providers/global_state.h"
 
 #include "common/print.h"
+#include "display/display_kit.h"
 #include "common/utils.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_app_localizations.h"
@@ -13,6 +14,7 @@
 
 #include <QUrl>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -46,6 +48,8 @@ QString errorText(std::exception_ptr error)
 
 GlobalState::GlobalState() { setLogSink(&logToCell); }
 
+GlobalState::~GlobalState() = default;
+
 void GlobalState::setContainer(StateContainer* container)
 {
     container_ = container;
@@ -59,6 +63,51 @@ GlobalState& globalState()
 {
     static GlobalState instance;
     return instance;
+}
+
+// ---- theme build -----------------------------------------------------------------
+
+void GlobalState::ensureTheme()
+{
+    if (theme_)
+        return;
+    DisplayScheme scheme;
+    scheme.primary = QColor::fromRgba(accentColor);
+    scheme.secondary = QColor(0xFF5A5D72);
+    scheme.surface = QColor(Qt::white);
+    const double scale = defaultTextScaleFactor();
+    measure_ = std::make_unique<Measure>(scale);
+    theme_ = std::make_unique<CommonTheme>(std::move(scheme), scale);
+}
+
+Measure& GlobalState::measure()
+{
+    ensureTheme();
+    return *measure_;
+}
+
+CommonTheme& GlobalState::theme()
+{
+    ensureTheme();
+    return *theme_;
+}
+
+void GlobalState::buildTheme(DisplayScheme scheme, double textScale)
+{
+    const double scale = std::isfinite(textScale) && textScale > 0 ? textScale : 1.0;
+    measure_ = std::make_unique<Measure>(scale);
+    theme_ = std::make_unique<CommonTheme>(std::move(scheme), scale);
+    // A listener may add another; those wait for the next build.
+    std::erase_if(themeListeners_, [](const auto& entry) { return entry.first.isNull(); });
+    const auto listeners = themeListeners_;
+    for (const auto& [owner, listener] : listeners)
+        if (owner)
+            listener();
+}
+
+void GlobalState::addThemeListener(QObject* owner, std::function<void()> listener)
+{
+    themeListeners_.emplace_back(owner, std::move(listener));
 }
 
 // ---- messages and dialogs ------------------------------------------------------

@@ -15,17 +15,23 @@
 #include "platform/desktop/status_message_queue.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace tovra {
 
 class StateContainer;
+class Measure;
+class CommonTheme;
+struct DisplayScheme;
 namespace platform {
 class UrlLauncher;
 }
@@ -68,6 +74,7 @@ public:
     // Installs the log sink of common/print.h: from then on, a log line goes
     // to the logs cell of the container while attached.
     GlobalState();
+    ~GlobalState();
 
     // True once the one-time start work after the first frame has run; never
     // reset. Log lines are recorded only from then on.
@@ -90,6 +97,18 @@ public:
     bool startupPending = true;
     // MD5 of the last configuration sent to the core.
     std::optional<QString> lastConfigMd5;
+
+    // The text measure and the derived colours of the current theme build.
+    // Before the first build: a light scheme of the accent colour at the
+    // platform's text scale.
+    Measure& measure();
+    CommonTheme& theme();
+    // A new build: a new measure and new theme colours for the scale, both
+    // with empty caches (a scale that is not a positive number counts as 1);
+    // then every theme listener runs.
+    void buildTheme(DisplayScheme scheme, double textScale);
+    // `listener` runs after each build while `owner` lives.
+    void addThemeListener(QObject* owner, std::function<void()> listener);
 
     // The window's services; null while not mounted.
     void setStatusQueue(platform::StatusMessageQueue* queue) { statusQueue_ = queue; }
@@ -140,6 +159,7 @@ private:
     QCoro::Task<void> report(std::exception_ptr error, SafeRunOptions options);
     static void runHook(const std::function<void()>& hook);
     void loadingFlag(LoadingTag tag, bool on);
+    void ensureTheme();
 
     bool attached_ = false;
     bool userAgentHooked_ = false;
@@ -148,6 +168,9 @@ private:
     platform::DialogPresenter* dialogs_ = nullptr;
     platform::UrlLauncher* urlLauncher_ = nullptr;
     platform::RouteNavigator* navigator_ = nullptr;
+    std::unique_ptr<Measure> measure_;
+    std::unique_ptr<CommonTheme> theme_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> themeListeners_;
 };
 
 GlobalState& globalState();

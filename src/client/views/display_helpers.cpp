@@ -31,31 +31,20 @@ std::optional<Opacity> levelFor(int percent)
         return std::nullopt;
     }
 }
-
-DisplayScheme startScheme(quint32 accent)
-{
-    DisplayScheme scheme;
-    scheme.primary = QColor::fromRgba(accent);
-    scheme.secondary = QColor(0xFF5A5D72);
-    scheme.surface = QColor(Qt::white);
-    return scheme;
-}
 } // namespace
 
 DisplayHelpers::DisplayHelpers(GlobalState& state, QObject* parent) : QObject(parent), state_(state)
 {
-    setTheme(startScheme(state.accentColor), defaultTextScaleFactor());
+    state_.addThemeListener(this, [this] { Q_EMIT themeChanged(); });
 }
-
-DisplayHelpers::~DisplayHelpers() = default;
 
 void DisplayHelpers::setTheme(DisplayScheme scheme, double textScale)
 {
-    const double scale = std::isfinite(textScale) && textScale > 0 ? textScale : 1.0;
-    measure_ = std::make_unique<Measure>(scale);
-    theme_ = std::make_unique<CommonTheme>(std::move(scheme), scale);
-    Q_EMIT themeChanged();
+    state_.buildTheme(std::move(scheme), textScale);
 }
+
+Measure& DisplayHelpers::measure() const { return state_.measure(); }
+CommonTheme& DisplayHelpers::theme() const { return state_.theme(); }
 
 QColor DisplayHelpers::opacity(const QColor& colour, int percent) const
 {
@@ -89,12 +78,12 @@ bool DisplayHelpers::scrollBar(bool vertical) const { return hasCommonScrollBar(
 
 QSizeF DisplayHelpers::textSize(const QString& text, double fontSize, int weight, int maxLines)
 {
-    return measure_->computeTextSize(text, TextStyle{std::max(0.0, finite(fontSize)), std::nullopt, weight}, maxLines);
+    return measure().computeTextSize(text, TextStyle{std::max(0.0, finite(fontSize)), std::nullopt, weight}, maxLines);
 }
 
 bool DisplayHelpers::textOverflows(const QString& text, double fontSize, int weight, int maxLines, double maxWidth)
 {
-    return measure_->computeTextIsOverflow(text, TextStyle{std::max(0.0, finite(fontSize)), std::nullopt, weight},
+    return measure().computeTextIsOverflow(text, TextStyle{std::max(0.0, finite(fontSize)), std::nullopt, weight},
                                            maxLines, finite(maxWidth));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The display helpers for QML: the singleton `Display`. It holds the measure
-// and the derived theme colours of the current theme build (each build starts
-// with empty caches) and offers the colour variants, the sizes that follow the
+// The display helpers for QML: the singleton `Display`. It shows the measure
+// and the derived theme colours of the global state's current theme build
+// (each build starts with empty caches; a build tells QML through
+// themeChanged) and offers the colour variants, the sizes that follow the
 // text scale, the layout constants and how a page is pushed:
 //
 //   Rectangle { color: Display.opacity(palette.text, 38); height: Display.ap(40) }
@@ -9,7 +10,7 @@
 //
 // What QML hands in is checked: a number that is not finite counts as 0, an
 // opacity level outside the client's table leaves the colour unchanged.
-#include "views/display_kit.h"
+#include "display/display_kit.h"
 #include "views/qml_singleton.h"
 
 #include <QColor>
@@ -17,8 +18,6 @@
 #include <QSizeF>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-
-#include <memory>
 
 namespace tovra {
 
@@ -40,28 +39,27 @@ class DisplayHelpers : public QObject {
     Q_PROPERTY(double titleMediumHeight READ titleMediumHeight NOTIFY themeChanged)
 
 public:
-    // Starts with a light theme of the accent colour at the platform's text
-    // scale. Messages go out through `state`.
+    // Shows `state`'s theme builds; messages go out through `state`.
     explicit DisplayHelpers(GlobalState& state, QObject* parent = nullptr);
-    ~DisplayHelpers() override;
 
     static DisplayHelpers* create(QQmlEngine* engine, QJSEngine*) { return providedSingleton<DisplayHelpers>(engine); }
 
-    // A theme build: a new measure and new theme colours, caches empty.
+    // A theme build of the global state: a new measure and new theme
+    // colours, caches empty.
     void setTheme(DisplayScheme scheme, double textScale);
-    Measure& measure() { return *measure_; }
-    CommonTheme& theme() { return *theme_; }
+    Measure& measure() const;
+    CommonTheme& theme() const;
 
-    double textScaleFactor() const { return theme_->textScale(); }
+    double textScaleFactor() const { return theme().textScale(); }
     static double defaultTextScaleFactor() { return tovra::defaultTextScaleFactor(); }
     static double headerHeight() { return kHeaderHeight; }
     static double blurSigma() { return kCommonBlurSigma; }
-    bool dark() const { return theme_->scheme().dark; }
+    bool dark() const { return theme().scheme().dark; }
     double baseInfoEdgeInsets() const { return tovra::baseInfoEdgeInsets(textScaleFactor()); }
-    QColor darken3PrimaryContainer() { return theme_->darken3PrimaryContainer(); }
-    QColor darken2SecondaryContainer() { return theme_->darken2SecondaryContainer(); }
-    double bodyMediumHeight() { return measure_->bodyMediumHeight(); }
-    double titleMediumHeight() { return measure_->titleMediumHeight(); }
+    QColor darken3PrimaryContainer() { return theme().darken3PrimaryContainer(); }
+    QColor darken2SecondaryContainer() { return theme().darken2SecondaryContainer(); }
+    double bodyMediumHeight() { return measure().bodyMediumHeight(); }
+    double titleMediumHeight() { return measure().titleMediumHeight(); }
 
     // The colour at the client's alpha for 0, 10, 38, 50, 60 or 80 per cent.
     Q_INVOKABLE QColor opacity(const QColor& colour, int percent) const;
@@ -85,8 +83,6 @@ Q_SIGNALS:
 
 private:
     GlobalState& state_;
-    std::unique_ptr<Measure> measure_;
-    std::unique_ptr<CommonTheme> theme_;
 };
 
 } // namespace tovra

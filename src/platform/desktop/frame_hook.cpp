@@ -20,12 +20,17 @@ public:
             QTimer::singleShot(0, [work = std::move(work)] { work(); });
             return;
         }
-        // One-shot: the connection ends itself before the work runs.
+        // One-shot: the connection ends itself before the work runs. More
+        // frames may have been queued by then; only the first runs the work.
         auto connection = std::make_shared<QMetaObject::Connection>();
+        auto done = std::make_shared<bool>(false);
         *connection = QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
-            [connection, work = std::move(work)] {
+            [connection, done, work = std::move(work)] {
                 QObject::disconnect(*connection);
+                if (*done)
+                    return;
+                *done = true;
                 work();
             },
             Qt::QueuedConnection);

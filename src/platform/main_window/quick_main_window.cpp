@@ -95,10 +95,23 @@ QCoro::Task<void> QuickMainWindow::init(WindowPlacement saved)
     co_await shown;
 }
 
+bool QuickMainWindow::onTaskbar() const { return window_ && (window_->flags() & Qt::WindowType_Mask) != Qt::Tool; }
+
+void QuickMainWindow::setOnTaskbar(bool on)
+{
+    // Taskbars leave tool windows out; the window's other flags (frameless,
+    // maximisable) stay.
+    const Qt::WindowFlags others = window_->flags() & ~Qt::WindowType_Mask;
+    const Qt::WindowFlags wanted = others | (on ? Qt::Window : Qt::Tool);
+    if (window_->flags() != wanted)
+        window_->setFlags(wanted);
+}
+
 QCoro::Task<void> QuickMainWindow::show()
 {
     render_.resume();
     if (window_) {
+        setOnTaskbar(true);
         if (window_->windowStates() & Qt::WindowMinimized)
             window_->showNormal();
         else
@@ -112,8 +125,10 @@ QCoro::Task<void> QuickMainWindow::show()
 QCoro::Task<void> QuickMainWindow::hide()
 {
     render_.pause();
-    if (window_)
+    if (window_) {
         window_->hide();
+        setOnTaskbar(false);
+    }
     co_return;
 }
 

@@ -5,6 +5,7 @@
 // and reported as closeRequested; the owner of the window's events
 // (WindowManager) decides what closing means. The other window events it
 // reports: focus, minimise, restore (from minimised), move and resize.
+// Hidden to the tray it also leaves the taskbar; shown, it is back on it.
 #include "platform/desktop/window.h"
 #include "platform/main_window/render.h"
 
@@ -35,6 +36,7 @@ public:
 
     QQuickWindow* window() const { return window_; }
     bool preventsClose() const { return preventClose_; }
+    bool onTaskbar() const;
 
 Q_SIGNALS:
     void closeRequested();
@@ -49,6 +51,7 @@ protected:
 
 private:
     void place(const WindowPlacement& saved);
+    void setOnTaskbar(bool on);
 
     QPointer<QQuickWindow> window_;
     Render& render_;

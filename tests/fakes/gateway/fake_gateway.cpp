@@ -234,6 +234,8 @@ void FakeGateway::onReadable(QSslSocket* socket)
         if (reply.action == FakeAnswer::Action::answer)
             entry.status = reply.status;
         log_.append(entry);
+        if (observer_)
+            observer_(entry);
         if (reply.action == FakeAnswer::Action::close) {
             socket->abort();
             return;

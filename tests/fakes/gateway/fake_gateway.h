@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -138,6 +139,9 @@ public:
     // unknown names get {"Status":3}.
     void setDnsTxtAnswer(const QByteArray& name, QByteArray answerJson) { dns_.insert(name, std::move(answerJson)); }
 
+    // Called with each request as it is logged (the demo program prints them).
+    void onRequest(std::function<void(const GatewayLogEntry&)> observer) { observer_ = std::move(observer); }
+
     const QList<GatewayLogEntry>& requests() const { return log_; }
     void clearLog() { log_.clear(); }
     // Requests to the path (query ignored).
@@ -176,6 +180,7 @@ private:
     QHash<QSslSocket*, QByteArray> buffers_;
     QSet<QSslSocket*> held_;
     QList<GatewayLogEntry> log_;
+    std::function<void(const GatewayLogEntry&)> observer_;
 };
 
 } // namespace tovra::fake

@@ -1,19 +1,33 @@
 // Runs stand-in gateways on 127.0.0.1 for the demo: tovraFakeGateway
-// [first port, default 47880] [instances, default 1]. Each prints its base URL.
+// [first port, default 47880] [instances, default 1]. Each serves the demo's
+// data behind its usual checks and prints its base URL, then one line per
+// request: instance, method, path (never the query) and status.
+#include "demo_data.h"
 #include "fake_gateway.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int firstPort = args.size() > 1 ? args[1].toInt() : 47880;
-    const int instances = args.size() > 2 ? args[2].toInt() : 1;
+    bool portOk = true;
+    bool countOk = true;
+    const int firstPort = args.size() > 1 ? args[1].toInt(&portOk) : 47880;
+    const int instances = args.size() > 2 ? args[2].toInt(&countOk) : 1;
     QTextStream out(stdout);
+    if (!portOk || !countOk || firstPort < 1 || instances < 1 || instances > 16 || firstPort + instances - 1 > 65535) {
+        QTextStream(stderr) << "usage: tovraFakeGateway [first port] [instances, 1 to 16]" << Qt::endl;
+        return 2;
+    }
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);
+        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch());
+        gateway->onRequest([&out, name = gateway->name()](const tovra::fake::GatewayLogEntry& entry) {
+            out << name << ' ' << entry.method << ' ' << entry.path() << ' ' << entry.status << Qt::endl;
+        });
         if (!gateway->listen(quint16(firstPort + i))) {
             QTextStream(stderr) << "cannot listen on 127.0.0.1:" << firstPort + i << Qt::endl;
             return 1;

@@ -105,6 +105,42 @@ TEST(QuickMainWindowTest, AClosePreventedIsRefusedAndReportedOnlyTheExitPathClos
     EXPECT_EQ(requests.count(), 1);
 }
 
+TEST(QuickMainWindowTest, HiddenToTheTrayItLeavesTheTaskbarAndShownItIsBack)
+{
+    QQuickWindow window;
+    Render render(&window);
+    QuickMainWindow main(&window, render, [] { return pointer; });
+    runTask(main.init({}));
+    EXPECT_TRUE(main.onTaskbar());
+
+    // Twice each: hiding a hidden window or showing a shown one changes
+    // nothing more.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        runTask(main.hide());
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(main.onTaskbar());
+        EXPECT_EQ(window.flags() & Qt::WindowType_Mask, Qt::Tool);
+        runTask(main.hide());
+        EXPECT_FALSE(main.onTaskbar());
+
+        runTask(main.show());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(main.onTaskbar());
+        EXPECT_EQ(window.flags() & Qt::WindowType_Mask, Qt::Window);
+        // The window's own flags survive the round trip.
+        EXPECT_TRUE(window.flags() & Qt::FramelessWindowHint);
+        EXPECT_TRUE(window.flags() & Qt::WindowMaximizeButtonHint);
+    }
+
+    // Minimised is still on the taskbar; shown from there, too.
+    window.showMinimized();
+    EXPECT_TRUE(main.onTaskbar());
+    runTask(main.show());
+    EXPECT_TRUE(main.onTaskbar());
+    EXPECT_TRUE(window.isVisible());
+}
+
 // A window with a busy indicator, which asks for frames all the time.
 struct BusyWindow {
     BusyWindow()

@@ -1,9 +1,9 @@
 #pragma once
 // What the screens share for drawing: colour and text-style variants, sizes
 // that follow the text scale, layout constants, text measurement at the text
-// scale and derived theme colours, each theme build with caches of its own,
-// and how a page is pushed. QML reaches them through the `Display` singleton
-// (display_helpers.h).
+// scale and derived theme colours, each theme build with caches of its own
+// (the current build lives on GlobalState), and how a page is pushed. QML
+// reaches them through the `Display` singleton (views/display_helpers.h).
 #include "enum/enum.h"
 
 #include <QColor>

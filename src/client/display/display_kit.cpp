@@ -1,4 +1,4 @@
-#include "views/display_kit.h"
+#include "display/display_kit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,0 +1,30 @@
+// The baseline the client's start-up and memory are measured against: a
+// Qt Quick application as small as one can be with the client's style, one
+// Material ApplicationWindow holding one label, its QML compiled ahead of
+// time as an application's would be. It writes the same first-frame report
+// as the client.
+#include "platform/process/first_frame_report.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Material"_s);
+    QQmlApplicationEngine engine;
+    engine.load(QUrl(u"qrc:/BareWindow/BareWindow.qml"_s));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, &tovra::platform::reportFirstFrame,
+                     Qt::DirectConnection);
+    // Shown only now, as the client shows its window, so no frame can come
+    // before the report is connected.
+    window->show();
+    return app.exec();
+}

@@ -1,0 +1,269 @@
+# shellcheck shell=bash
+# The demo's stand-ins, as functions that scripts/demo.sh and other scripts
+# (screenshots, footprint) source:
+#
+#   source scripts/demo-lib.sh
+#   demo_init <build dir> [state dir]   # checks the build, prepares the folders, exports the environment
+#   trap demo_stop EXIT                 # stops, by process id, whatever the functions below started
+#   demo_start_display [--private]      # the user's X display, else (or with --private) a private Xvfb
+#   demo_start_gateway                  # the stand-in gateway's demo program on 127.0.0.1
+#   demo_start_helper                   # the helper service through the `sc` stand-in, if 47890 is free
+#   demo_start_client                   # bin/tovra, its output in <state dir>/client.log
+#
+# Every function returns non-zero, after saying why, when it cannot do its part.
+# The state folder (default <build>/demo, or TOVRA_DEMO_DIR) holds the client's
+# home, key store, sealed values and service records, kept between runs; the
+# user's own stay untouched. Nothing listens beyond 127.0.0.1. Tests that start
+# these hold the CTest resource locks helper_port_47890 and demo_gateway_port.
+
+demo_helper_port=47890
+demo_helper_service=tovraHelperService
+
+demo_say() { printf 'demo: %s\n' "$*" >&2; }
+
+# True when something accepts connections on 127.0.0.1:<port>.
+demo_port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# A zombie counts as ended: its parent (a stopped helper, say) has not reaped it yet.
+demo_alive() {
+  [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
+
+# True when the process runs the given executable (a pid can be reused).
+demo_runs() { [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$2")" ]; }
+
+# Waits up to <tenths> tenths of a second for a command to succeed.
+demo_wait_for() {
+  local tenths=$1
+  shift
+  local i
+  for ((i = 0; i < tenths; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+demo_init() {
+  local build=${1:?build dir}
+  demo_build=$(cd "$build" 2>/dev/null && pwd) || { demo_say "no build at $build: run scripts/run.sh"; return 1; }
+  demo_bin=$demo_build/bin
+  local cache=$demo_build/CMakeCache.txt
+  if ! grep -qiE '^TOVRA_DEMO:BOOL=(ON|1|TRUE|YES|Y)$' "$cache" 2>/dev/null; then
+    demo_say "$demo_build is not a demo build: configure it with -DTOVRA_DEMO=ON (scripts/run.sh does)"
+    return 1
+  fi
+  demo_gateway_port=$(sed -n 's/^TOVRA_DEMO_GATEWAY_PORT:[A-Z]*=//p' "$cache")
+  local program
+  for program in tovra tovraCore.exe tovraHelperService.exe tovraFakeGateway sc; do
+    if [ ! -x "$demo_bin/$program" ]; then
+      demo_say "$demo_bin/$program is missing: build first (scripts/run.sh does)"
+      return 1
+    fi
+  done
+
+  demo_dir=${2:-${TOVRA_DEMO_DIR:-$demo_build/demo}}
+  mkdir -p "$demo_dir"
+  demo_dir=$(cd "$demo_dir" && pwd)
+  (umask 077 && mkdir -p "$demo_dir"/{data,cache,config,ipc,scm,x11})
+  chmod 0700 "$demo_dir"/{data,cache,config,ipc,scm,x11}
+  demo_home=$demo_dir/data/tovra
+
+  # The client's home, scratch and settings folders, its key store, the
+  # bridge's socket folder (the core, started by the helper, finds it the same
+  # way) and the service records.
+  export XDG_DATA_HOME=$demo_dir/data XDG_CACHE_HOME=$demo_dir/cache XDG_CONFIG_HOME=$demo_dir/config
+  export TOVRA_REGISTRY_FILE=$demo_dir/registry.json TOVRA_IPC_DIR=$demo_dir/ipc TOVRA_SCM_DIR=$demo_dir/scm
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    (umask 077 && mkdir -p "$demo_dir/runtime")
+    export XDG_RUNTIME_DIR=$demo_dir/runtime
+  fi
+  export TOVRA_BIN_DIR=$demo_bin
+  # Qt WebEngine's sandbox cannot run as root.
+  if [ "$(id -u)" -eq 0 ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+    demo_say "running as root: Qt WebEngine's sandbox is off (QTWEBENGINE_DISABLE_SANDBOX=1)"
+  fi
+  demo_token=$(sha256sum "$demo_bin/tovraCore.exe" | cut -d' ' -f1)
+}
+
+# True, after saying so, while a client holds the lock of the demo home in
+# the state folder (default: the one demo_init chose).
+demo_running() {
+  local lock=${1:-$demo_dir}/data/tovra/tovra.lock
+  if [ -e "$lock" ] && ! flock -n "$lock" true 2>/dev/null; then
+    demo_say "the demo already runs (its client holds $lock): nothing started"
+    return 0
+  fi
+  return 1
+}
+
+demo_start_xvfb() {
+  local auth=$demo_dir/x11/Xauthority display=$demo_dir/x11/display cookie
+  demo_end_recorded xvfb "$(command -v Xvfb)" --left
+  cookie=$(mcookie)
+  : >"$auth" && chmod 0600 "$auth"
+  # The server takes every cookie in the file; the client's entry names the
+  # display once the server has chosen one.
+  xauth -q -f "$auth" add :0 . "$cookie"
+  : >"$display"
+  # In a session of its own: Ctrl+C in the terminal must not end the X server
+  # under the client before the client's exit path has run.
+  setsid Xvfb -displayfd 3 -nolisten tcp -auth "$auth" -screen 0 1280x800x24 3>"$display" 2>"$demo_dir/xvfb.log" </dev/null &
+  demo_xvfb_pid=$!
+  demo_record xvfb "$demo_xvfb_pid"
+  if ! demo_wait_for 100 test -s "$display"; then
+    demo_say "the private Xvfb did not start (see $demo_dir/xvfb.log)"
+    return 1
+  fi
+  local number
+  number=$(tr -dc 0-9 <"$display")
+  xauth -q -f "$auth" add ":$number" . "$cookie"
+  export DISPLAY=:$number XAUTHORITY=$auth
+}
+
+# The user's X display (XWayland under Wayland) through Qt's xcb platform;
+# without one, or with --private, a private Xvfb.
+demo_start_display() {
+  export QT_QPA_PLATFORM=xcb
+  if [ "${1:-}" != --private ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    demo_display_note="your X display $DISPLAY"
+    return 0
+  fi
+  demo_start_xvfb || return 1
+  demo_display_note="a private Xvfb on $DISPLAY (pid $demo_xvfb_pid)"
+  [ "${1:-}" = --private ] || demo_say "no X display to show the window on: it opens on a private Xvfb ($DISPLAY), out of sight"
+}
+
+# The process ids of what runs in the background are kept in <name>.pid, so
+# that a run killed before it could stop them is cleaned up by the next.
+demo_record() { echo "$2" >"$demo_dir/$1.pid"; }
+# demo_end_recorded <name> <executable> [--left]: ends the recorded process if
+# it still runs that executable (--left: one a killed run left, and says so).
+demo_end_recorded() {
+  local pid
+  pid=$(cat "$demo_dir/$1.pid" 2>/dev/null || true)
+  if demo_alive "$pid" && demo_runs "$pid" "$2"; then
+    [ "${3:-}" = --left ] && demo_say "stopping the $1 a killed run left behind (pid $pid)"
+    demo_end "$pid" 30
+  fi
+  rm -f "$demo_dir/$1.pid"
+}
+
+demo_start_gateway() {
+  local port=$demo_gateway_port log=$demo_dir/gateway.log
+  demo_end_recorded gateway "$demo_bin/tovraFakeGateway" --left
+  if demo_port_open "$port"; then
+    demo_say "127.0.0.1:$port, the demo gateway's port, is taken by another program: stop it, or build with -DTOVRA_DEMO_GATEWAY_PORT=<another port>"
+    return 1
+  fi
+  "$demo_bin/tovraFakeGateway" "$port" 1 >"$log" 2>&1 </dev/null &
+  demo_gateway_pid=$!
+  demo_record gateway "$demo_gateway_pid"
+  if ! demo_wait_for 100 grep -q '^gateway-1 https://' "$log" || ! demo_alive "$demo_gateway_pid"; then
+    demo_say "the demo gateway did not start on 127.0.0.1:$port: $(tail -n 3 "$log")"
+    return 1
+  fi
+}
+
+demo_sc() { "$demo_bin/sc" "$@" >/dev/null 2>&1; }
+
+demo_helper_stopped() { "$demo_bin/sc" query "$demo_helper_service" 2>/dev/null | grep -q 'STATE *: 1 '; }
+
+# Stops and deletes the demo's service record.
+demo_remove_helper() {
+  demo_sc query "$demo_helper_service" || return 0
+  if ! demo_helper_stopped; then
+    local pid
+    pid=$(demo_helper_pid)
+    demo_sc stop "$demo_helper_service"
+    if ! demo_wait_for 100 demo_helper_stopped; then
+      demo_say "the helper service did not stop within 10 s: ending it"
+      if demo_alive "$pid" && demo_runs "$pid" "$demo_bin/tovraHelperService.exe"; then demo_end "$pid" 30; fi
+    fi
+  fi
+  demo_sc delete "$demo_helper_service"
+}
+
+demo_helper_get() {
+  curl -sS --max-time 2 -H "x-tovra-helper-token: $demo_token" "http://127.0.0.1:$demo_helper_port/$1" 2>/dev/null || true
+}
+
+demo_helper_pid() { sed -n 's/^pid=//p' "$TOVRA_SCM_DIR/tovrahelperservice/status" 2>/dev/null || true; }
+
+# The helper service, created and started as an installed service is; when
+# its port is taken the client starts the core as its own child instead.
+demo_start_helper() {
+  demo_helper=0
+  # A record a killed run left behind is the demo's own, its helper too.
+  demo_remove_helper
+  if demo_port_open "$demo_helper_port"; then
+    demo_say "127.0.0.1:$demo_helper_port is taken (another helper service?): going on without the helper; the core starts as the client's child"
+    return 0
+  fi
+  if ! "$demo_bin/sc" create "$demo_helper_service" binPath= "$demo_bin/tovraHelperService.exe" start= demand >/dev/null; then
+    demo_say "could not create the helper service: going on without it"
+    return 0
+  fi
+  demo_helper_created=1
+  if ! demo_sc start "$demo_helper_service" || ! demo_wait_for 100 eval '[ "$(demo_helper_get ping)" = ok ]'; then
+    demo_say "the helper service did not come up (see $TOVRA_SCM_DIR/tovrahelperservice/stderr.log): going on without it"
+    demo_remove_helper
+    demo_helper_created=
+    return 0
+  fi
+  demo_helper=1
+}
+
+demo_start_client() {
+  "$demo_bin/tovra" "$@" >"$demo_dir/client.log" 2>&1 </dev/null &
+  demo_client_pid=$!
+}
+
+# The core the helper runs, if any.
+demo_helper_core_pid() { demo_helper_get status | sed -n 's/.*"coreRunning":true.*"pid":\([0-9]*\).*/\1/p'; }
+
+# Direct children of a process.
+demo_children() { ps -o pid= --ppid "$1" 2>/dev/null | tr -d ' ' || true; }
+
+# Ends a process by id: SIGTERM, then SIGKILL after <tenths> tenths of a second.
+demo_end() {
+  local pid=$1 tenths=${2:-50}
+  demo_alive "$pid" || return 0
+  kill -TERM "$pid" 2>/dev/null
+  if ! demo_wait_for "$tenths" eval "! demo_alive $pid"; then
+    demo_say "process $pid did not end on SIGTERM: killing it"
+    kill -KILL "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+# Stops everything the functions above started, each by its process id: the
+# client with SIGTERM so that its exit path runs, the helper through `sc stop`
+# and `sc delete`, then what either left of the core, the gateway, the Xvfb.
+demo_stop() {
+  local status=$?
+  set +e
+  local cores=() pid
+  if demo_alive "${demo_client_pid:-}"; then
+    for pid in $(demo_children "$demo_client_pid"); do cores+=("$pid"); done
+    [ "${demo_helper:-0}" = 1 ] && cores+=($(demo_helper_core_pid))
+    demo_end "$demo_client_pid" 150
+  fi
+  demo_client_pid=
+  if [ -n "${demo_helper_created:-}" ]; then
+    cores+=($(demo_helper_core_pid))
+    demo_remove_helper
+    demo_helper_created=
+  fi
+  for pid in "${cores[@]}"; do
+    if demo_alive "$pid" && demo_runs "$pid" "$demo_bin/tovraCore.exe"; then
+      demo_end "$pid" 30
+    fi
+  done
+  [ -n "${demo_gateway_pid:-}" ] && demo_end_recorded gateway "$demo_bin/tovraFakeGateway"
+  demo_gateway_pid=
+  [ -n "${demo_xvfb_pid:-}" ] && demo_end_recorded xvfb "$(command -v Xvfb)"
+  demo_xvfb_pid=
+  return "$status"
+}

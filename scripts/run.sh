@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The README's run command: installs what is missing, builds the same tree as
+# the test command (build/, the demo build) and starts tovra against its
+# local stand-ins with scripts/demo.sh (options pass through: --check,
+# --stand-ins-only).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# A demo that runs already is left alone, its build included.
+source "$root/scripts/demo-lib.sh"
+if demo_running "${TOVRA_DEMO_DIR:-$root/build/demo}"; then
+  exit 1
+fi
+bash "$root/scripts/deps.sh"
+bash "$root/scripts/build.sh" "$root/build" -DTOVRA_DEMO=ON
+exec bash "$root/scripts/demo.sh" "$@"

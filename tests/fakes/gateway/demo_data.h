@@ -1,0 +1,26 @@
+#pragma once
+// What the demo's gateway serves once its checks have passed: one account
+// with an active plan, two plans on sale, two payment methods, one notice,
+// the client settings, "no update", and a configuration whose nodes all sit
+// on 127.0.0.1. Times are counted from `nowSeconds`, so the plan is active
+// whenever the demo starts. Any email and password sign in.
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace tovra::fake {
+
+class FakeGateway;
+
+struct DemoAccount {
+    static constexpr const char* email = "demo@tovra.test";
+    static constexpr const char* planName = "标准版";
+    static constexpr qint64 transferEnable = 200ll * 1024 * 1024 * 1024;
+    static constexpr qint64 daysLeft = 30;
+};
+
+void serveDemoData(FakeGateway& gateway, qint64 nowSeconds);
+
+// The configuration download's body (YAML).
+QByteArray demoConfiguration();
+
+} // namespace tovra::fake

@@ -1,0 +1,146 @@
+// The demo's gateway as the client reads it: every record the demo shows
+// comes through the client's own readers with the data the demo promises,
+// behind the same checks as any stand-in; and the demo build trusts it.
+#include "demo_data.h"
+#include "gateway_fixture.h"
+
+#include "gateway/update_check.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTest>
+
+#include <yaml-cpp/yaml.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::test {
+namespace {
+
+using fake::DemoAccount;
+
+class DemoGatewayTest : public GatewayFixture {
+protected:
+    void SetUp() override
+    {
+        startGateways(1);
+        fake::serveDemoData(gateway(0), now);
+    }
+
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+};
+
+TEST_F(DemoGatewayTest, ASignedInClientReadsAnActivePlanTheStoreANoticeAndLoopbackNodes)
+{
+    auto client = makeClient();
+    const GatewaySession session = runTask(client->login(u"anyone@example.test"_s, u"any password"_s));
+    EXPECT_FALSE(session.accessToken.isEmpty());
+    EXPECT_GT(session.expiresAt, now);
+
+    const GatewayAccount account = runTask(client->account(session));
+    EXPECT_EQ(account.email, QString::fromUtf8(DemoAccount::email));
+    EXPECT_EQ(account.planName, QString::fromUtf8(DemoAccount::planName));
+    EXPECT_TRUE(account.planId.has_value());
+    EXPECT_FALSE(account.banned);
+    ASSERT_TRUE(account.expiredAt.has_value());
+    EXPECT_GE(*account.expiredAt, now + (DemoAccount::daysLeft - 1) * 86400);
+    EXPECT_EQ(account.transferEnable, DemoAccount::transferEnable);
+    EXPECT_LT(account.upload + account.download, account.transferEnable);
+
+    const QList<GatewayPlan> plans = runTask(client->plans(session));
+    ASSERT_EQ(plans.size(), 2);
+    EXPECT_NE(plans[0].id, plans[1].id);
+    EXPECT_EQ(plans[0].id, QString::number(*account.planId)) << "the account's plan is on sale";
+    for (const GatewayPlan& plan : plans)
+        EXPECT_TRUE(plan.monthPrice && *plan.monthPrice > 0) << plan.name.toStdString();
+    EXPECT_EQ(runTask(client->paymentMethods(session)).size(), 2);
+    const QList<GatewayNotice> notices = runTask(client->notices(session));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].available());
+    EXPECT_EQ(runTask(checkForUpdate(*client, u"1.0.0"_s)), std::nullopt);
+
+    const GatewayConfigDownload download = runTask(client->downloadConfig(session));
+    EXPECT_EQ(download.subscriptionInfo.total, DemoAccount::transferEnable);
+    EXPECT_EQ(download.subscriptionInfo.expire, *account.expiredAt);
+    const YAML::Node config = YAML::Load(download.bytes.toStdString());
+    ASSERT_TRUE(config["proxies"].IsSequence());
+    EXPECT_GE(config["proxies"].size(), 3u);
+    for (const YAML::Node& node : config["proxies"])
+        EXPECT_EQ(node["server"].as<std::string>(), "127.0.0.1") << node["name"].as<std::string>();
+    ASSERT_TRUE(config["proxy-groups"].IsSequence());
+    for (const YAML::Node& group : config["proxy-groups"])
+        for (const YAML::Node& member : group["proxies"]) {
+            const std::string name = member.as<std::string>();
+            bool known = false;
+            for (const YAML::Node& node : config["proxies"])
+                known = known || node["name"].as<std::string>() == name;
+            for (const YAML::Node& other : config["proxy-groups"])
+                known = known || other["name"].as<std::string>() == name;
+            EXPECT_TRUE(known) << name;
+        }
+
+    // The client registered once and every operation passed the checks.
+    EXPECT_EQ(gateway(0).count("/client/device/register"), 1);
+    for (const auto& entry : gateway(0).requests())
+        EXPECT_EQ(entry.status, 200) << entry.target.toStdString();
+}
+
+TEST_F(DemoGatewayTest, ItsDataIsServedOnlyToSignedRequestsOfARegisteredDevice)
+{
+    QNetworkAccessManager network;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificate(testTlsCertificate());
+    struct Case {
+        const char* what;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"unsigned", {}, 400},
+        {"signed by an unknown device",
+         {{"X-Device-Id", "AAAAAAAAAAAAAAAAAAAAAAAA"},
+          {"X-Timestamp", QByteArray::number(now)},
+          {"X-Nonce", "bm9uY2Utb25l"},
+          {"X-App-Version", "1.0.0"},
+          {"X-Signature", QByteArray(86, 'A')},
+          {"User-Agent", "tovra/v1.0.0 Platform/windows"}},
+         403},
+    };
+    for (const Case& c : cases) {
+        QNetworkRequest request(QUrl(gateway(0).baseUrl() + u"/client/account"_s));
+        request.setSslConfiguration(tls);
+        for (const auto& [name, value] : c.headers)
+            request.setRawHeader(name, value);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) << c.what;
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status) << c.what;
+        EXPECT_FALSE(reply->readAll().contains(DemoAccount::email)) << c.what;
+    }
+}
+
+// The demo build's own trust and address reach the demo gateway; other
+// builds trust nothing beyond the system's.
+TEST_F(DemoGatewayTest, TheDemoBuildTrustsTheStandInAndNothingElseDoes)
+{
+#ifdef TOVRA_DEMO_GATEWAY_PORT
+    GatewaySettings built = defaultGatewaySettings();
+    EXPECT_EQ(built.fallbackBaseUrl, u"https://127.0.0.1:%1"_s.arg(TOVRA_DEMO_GATEWAY_PORT));
+    EXPECT_TRUE(built.manifestUrls.isEmpty());
+    EXPECT_TRUE(built.baseUrls.isEmpty());
+    EXPECT_EQ(buildTrustedGatewayCertificates(), QList<QSslCertificate>{testTlsCertificate()});
+
+    built.fallbackBaseUrl = gateway(0).baseUrl();
+    built.extraCaCertificates = buildTrustedGatewayCertificates();
+    built.connectTimeout = std::chrono::milliseconds(3000);
+    built.receiveTimeout = std::chrono::milliseconds(3000);
+    auto client = makeClient(built, devices);
+    EXPECT_FALSE(runTask(client->authConfig()).isEmailVerify);
+    EXPECT_EQ(gateway(0).count("/client/auth/config"), 1);
+#else
+    EXPECT_TRUE(buildTrustedGatewayCertificates().isEmpty());
+#endif
+}
+
+} // namespace
+} // namespace tovra::test
