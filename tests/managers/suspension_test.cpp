@@ -47,8 +47,8 @@ protected:
             // The connect applies the profile once more, a while later, and
             // that asks for an IP check of its own: let it pass first.
             const qint64 checks = checkIpNum();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return sent("setupConfig").size() > applied && checkIpNum() > checks; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return sent("setupConfig").size() > applied && checkIpNum() > checks; }, 5000));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 3000));
     }

@@ -45,8 +45,9 @@ QImage grabSettled(const QRect& area, std::chrono::milliseconds limit)
         const bool settled = next == last && !blankReason(next);
         last = std::move(next);
         if (settled)
-            break;
+            return last;
     }
+    qWarning("the screen did not settle within %lld ms: the last grab is taken", qlonglong(limit.count()));
     return last;
 }
 

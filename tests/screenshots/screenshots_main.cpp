@@ -224,7 +224,7 @@ int run(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
         return 2;
     }
-    QTemporaryDir scratch;
+    QTemporaryDir scratch(QDir::tempPath() + u"/tovra-screenshots-XXXXXX"_s);
     if (!scratch.isValid()) {
         std::fprintf(stderr, "no scratch folder: %s\n", qUtf8Printable(scratch.errorString()));
         return 1;
@@ -254,7 +254,7 @@ int run(int argc, char** argv)
     }
     int failed = 0;
     if (QTest::qWaitFor([&client] { return client->isAttached(); }, 60000)) {
-        Stage stage{*client, scratch.filePath(u"separate"_s)};
+        Stage stage{*client, scratch.path()};
         for (const Screen& screen : screens) {
             const QString why = take(screen, stage, out);
             if (!why.isEmpty()) {
