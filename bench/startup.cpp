@@ -83,6 +83,9 @@ double launchUntil(const QString& program, const QStringList& args, const QStrin
     return ms;
 }
 
+// The core connection at start-up never takes less than this.
+constexpr double minimumConnectMs = 300;
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -120,6 +123,8 @@ void BM_StartupBesideBareWindow(benchmark::State& state)
     state.counters["tovra_ms"] = median(ours);
     state.counters["bare_ms"] = median(bare);
     state.counters["ratio"] = median(bare) > 0 ? median(ours) / median(bare) : 0;
+    // The part of ours that is the core connection's fixed minimum.
+    state.counters["connect_floor_share"] = median(ours) > 0 ? minimumConnectMs / median(ours) : 0;
 }
 BENCHMARK(BM_StartupBesideBareWindow)->Iterations(9)->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,7 @@
 #include "platform/hotkeys/hot_key_facility.h"
 #include "platform/main_window/quick_main_window.h"
 #include "platform/main_window/render.h"
+#include "platform/process/first_frame_report.h"
 #include "platform/single_instance/app_link_server.h"
 #include "platform/single_instance/link_manager.h"
 #include "platform/single_instance/single_instance_lock.h"
@@ -136,8 +137,10 @@ ClientRun::~ClientRun()
     // The title bar lets go of its controls, then the managers go (they
     // hold the window, its rendering and the cells), then the window, then
     // the state they all read.
-    if (window_)
+    if (window_) {
         window_->setProperty("headerControls", QVariant::fromValue<QObject*>(nullptr));
+        window_->setProperty("theme", QVariant::fromValue<QObject*>(nullptr));
+    }
     view_.reset();
     navigator_.reset();
     mainWindow_.reset();
@@ -155,6 +158,10 @@ ClientRun::~ClientRun()
 
 void ClientRun::prepareApplication()
 {
+    // Embedded-browser pages load the browser engine on first use, which
+    // needs GL contexts shared from before the application object.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setApplicationName(u"tovra"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(TOVRA_VERSION));
     QQuickStyle::setStyle(u"Material"_s);
@@ -222,6 +229,10 @@ void ClientRun::loadFrame()
     mainWindow_ = std::make_unique<platform::QuickMainWindow>(window_, *render_);
     navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));
 
+    // Start-up measurements read the first frame's time (on the render
+    // thread, as it happens; only the first call counts).
+    connect(window_, &QQuickWindow::frameSwapped, window_, &platform::reportFirstFrame, Qt::DirectConnection);
+
     // After the first frame: the attach, once. Connected before the window
     // shows, so the first frame cannot pass unseen. Several frames can be
     // queued before the first of them reaches this thread, and the attach
@@ -253,7 +264,10 @@ void ClientRun::buildView()
     // theme.
     view_ = std::make_unique<ApplicationView>(cells);
     platform::Render& render = *render_;
-    view_->addManager(new ThemeManager(cells));
+    auto* theme = new ThemeManager(cells);
+    theme->followView(window_);
+    view_->addManager(theme);
+    window_->setProperty("theme", QVariant::fromValue<QObject*>(theme));
     view_->addManager(new WindowManager(cells, *mainWindow_, render, platform::windowExtManager(), &applyAutoLaunch));
     auto* trayManager = new TrayManager(cells, [&render] { render.active(); });
     tray_ = trayManager->tray();

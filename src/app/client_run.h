@@ -18,12 +18,17 @@
 // The entry point, and anything else that wants the whole client in a
 // process (the screenshot harness), does:
 //
-//   QApplication app(argc, argv);   // the tray needs widgets
 //   ClientRun::prepareApplication();
+//   QApplication app(argc, argv);   // the tray needs widgets
 //   ClientRun run(app);
 //   if (auto code = run.start({.startLink = link}))
 //       return *code;
 //   return app.exec();
+//
+// A caller that looks at the client waits for attached() (or isAttached())
+// with the event loop running; before it leaves without the exit path, it
+// destroys the core link (the stand-in core is the run's child). The exit
+// path itself ends the process.
 //
 // One run per process: the lock, the global state and the desktop objects
 // are the process's own.
@@ -69,9 +74,9 @@ public:
     explicit ClientRun(QApplication& app, QObject* parent = nullptr);
     ~ClientRun() override;
 
-    // The application's name, version and style; best before the
-    // QApplication is made (the constructor sets them again, for callers
-    // that did not).
+    // The application's name, version and style, and the shared GL contexts
+    // the browser engine needs; before the QApplication is made (the
+    // constructor sets the rest again, for callers that did not).
     static void prepareApplication();
 
     // Start-up to the shown window; the attach follows the first frame.

@@ -6,6 +6,7 @@
 #include "support/child_processes.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTimer>
@@ -147,6 +148,19 @@ TEST_F(ConnectTest, TheSameStartFailureNotifiesOnceAndAGoodStartClearsIt)
     EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
     EXPECT_FALSE(failure.value());
     EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(ConnectTest, AConnectThatSucceedsAtOnceStillTakesThreeHundredMilliseconds)
+{
+    // The core runs already, so the start answers at once; the connecting
+    // state is held for the full 300 ms every time, never a little less.
+    make(1);
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_TRUE(runTask(coreAction().connectCore()));
+        EXPECT_GE(took.elapsed(), 300) << "round " << round;
+    }
 }
 
 TEST_F(ConnectTest, ARefusedListenerLeavesTheProxyStopped)

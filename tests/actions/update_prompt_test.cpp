@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -170,6 +171,19 @@ TEST_F(UpdatePromptTest, ForcedPromptComesBackAfterConfirmAndStaysVisible)
     EXPECT_TRUE(container->read(forceUpdateBlockingProvider()));
     EXPECT_EQ(container->read(availableUpdateProvider()), forcedRecord());
     EXPECT_EQ(launcher.opened, (QList<QUrl>{QUrl(u"https://a.test/d"_s)}));
+}
+
+TEST_F(UpdatePromptTest, AForcedPromptDoesNotComeBackOnceTheRunsActionsAreGone)
+{
+    dialogs.answers = {QVariant(true), QVariant(true)};
+    auto handling = action().checkUpdateResultHandle(forcedRecord());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    // The run's cells and actions go during the second's pause.
+    globalState().setContainer(nullptr);
+    container.reset();
+    QTest::qWait(1300);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(handling.isReady());
 }
 
 TEST_F(UpdatePromptTest, OptionalPromptAnswers)

@@ -40,9 +40,11 @@ protected:
         }
     }
 
-    void launch(QProcess& process, const QStringList& arguments = {})
+    void launch(QProcess& process, const QStringList& arguments = {}, const QProcessEnvironment& extra = {})
     {
-        process.setProcessEnvironment(home.environment());
+        QProcessEnvironment env = home.environment();
+        env.insert(extra);
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path(u""_s));
         process.start(test::ClientHome::binDir() + u"/tovra"_s, arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -232,6 +234,19 @@ TEST_F(ClientProcessTest, TheTitleBarsCtrlWHidesToTheTrayOrExitsByTheSetting)
             EXPECT_FALSE(output.contains(u"termination signal"_s)) << output.toStdString();
         }
     }
+}
+
+TEST_F(ClientProcessTest, TheFirstFrameIsReportedWhenAsked)
+{
+    const QString report = home.path(u"first-frame"_s);
+    QProcessEnvironment asked;
+    asked.insert(u"TOVRA_FIRST_FRAME_REPORT"_s, report);
+    launch(first, {}, asked);
+    ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+    bool number = false;
+    const double ms = home.read(report).trimmed().toDouble(&number);
+    EXPECT_TRUE(number) << home.read(report).toStdString();
+    EXPECT_GT(ms, 0);
 }
 
 TEST_F(ClientProcessTest, ALockFileNobodyHoldsIsGranted)

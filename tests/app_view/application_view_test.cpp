@@ -7,6 +7,7 @@
 #include "platform/single_instance/link_manager.h"
 #include "preferences/preferences.h"
 #include "providers/app_state_cells.h"
+#include "providers/desktop_cells.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
 #include "support/fake_desktop.h"
@@ -111,4 +112,22 @@ TEST_F(ApplicationViewTest, AnInstallConfigLinkOffersTheDecodedUrlAndCancelAddsN
     EXPECT_EQ(dialogs.shown.first().title, u"Add Profile"_s);
     EXPECT_TRUE(dialogs.shown.first().body.contains(u" https://example.org/sub?a=1&b=2 "_s));
     globalState().setDialogPresenter(nullptr);
+}
+
+TEST_F(ApplicationViewTest, WithoutAMountedPageStackTheRunEndsAtOnceWithCodeZero)
+{
+    for (const bool mounted : {false, true}) {
+        SCOPED_TRACE(mounted);
+        QList<int> endCodes;
+        auto run = createStateContainer(
+            AppState{}, Config{},
+            {CellOverride::value(preferencesProvider(), &prefs),
+             CellOverride::value(processEndProvider(), ProcessEnd([&endCodes](int code) { endCodes.append(code); }))});
+        ApplicationView app(*run);
+        app.setNavigatorMounted([mounted] { return mounted; });
+        runTask(app.start(AttachHooks{}));
+        EXPECT_EQ(endCodes, mounted ? QList<int>{} : QList<int>{0});
+        // Nothing after the first frame starts without the page stack.
+        EXPECT_EQ(app.autoUpdatePending(), mounted);
+    }
 }

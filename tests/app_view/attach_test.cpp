@@ -1,7 +1,13 @@
 // The first-frame attach through recording steps.
 #include "app_log.h"
 #include "app_view/app_attach.h"
+#include "enum/enum.h"
 #include "support/run_task.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QCoro/QCoroTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -130,4 +136,81 @@ TEST(AttachTest, AbsentStepsAreSkipped)
     runTask(attach(state, AttachHooks{}));
     EXPECT_TRUE(state.attached());
     EXPECT_TRUE(log.has(u"core not connected"_s));
+}
+
+namespace {
+
+QCoro::Task<WindowsHelperServiceStatus> statusAfter(std::chrono::milliseconds delay, WindowsHelperServiceStatus status,
+                                                    bool fails)
+{
+    if (delay.count() > 0) {
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(delay);
+        co_await wait;
+    }
+    if (fails)
+        throw std::runtime_error("no answer");
+    co_return status;
+}
+
+} // namespace
+
+TEST(AttachTest, TheHelperServiceWarningIsRecordedOnlyWhenTheCheckEndsAfterTheAttach)
+{
+    using Status = WindowsHelperServiceStatus;
+    const struct {
+        int delayMs;
+        Status status;
+        bool fails;
+        QString kept; // empty: nothing about the helper service is recorded
+    } cases[] = {
+        {0, Status::none, false, {}},
+        {150, Status::none, false, u"tovraHelperService is not ready on startup: WindowsHelperServiceStatus.none"_s},
+        {150, Status::installedStopped, false,
+         u"tovraHelperService is not ready on startup: WindowsHelperServiceStatus.installedStopped"_s},
+        {150, Status::running, false, {}},
+        {0, Status::none, true, {}},
+        {150, Status::none, true, u"Failed to check tovraHelperService on startup: no answer"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        SCOPED_TRACE(c.kept.toStdString());
+        GlobalState state;
+        AppLog log(state);
+        bool checked = false;
+        AttachHooks hooks;
+        hooks.preflightHelperService = [&c, &checked]() -> QCoro::Task<void> {
+            return preflightWindowsHelperService([&c, &checked] {
+                checked = true;
+                return statusAfter(std::chrono::milliseconds(c.delayMs), c.status, c.fails);
+            });
+        };
+        runTask(attach(state, hooks));
+        ASSERT_TRUE(checked);
+        QTest::qWait(c.delayMs + 100);
+        QStringList aboutHelper;
+        for (const QString& line : log.lines)
+            if (line.contains(u"tovraHelperService"_s))
+                aboutHelper.append(line);
+        if (c.kept.isEmpty())
+            EXPECT_TRUE(aboutHelper.isEmpty()) << aboutHelper.join(u"\n"_s).toStdString();
+        else
+            EXPECT_EQ(aboutHelper, QStringList{u"[APP] "_s + c.kept});
+    }
+}
+
+TEST(AttachTest, AHelperServiceCheckThatNeverEndsIsCutAtTwoSeconds)
+{
+    GlobalState state;
+    state.markAttached();
+    AppLog log(state);
+    QElapsedTimer took;
+    took.start();
+    runTask(preflightWindowsHelperService(
+        [] { return statusAfter(std::chrono::milliseconds(60'000), WindowsHelperServiceStatus::running, false); }));
+    EXPECT_GE(took.elapsed(), 1900);
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_TRUE(log.has(u"Failed to check tovraHelperService on startup: the check did not finish within 2 s"_s))
+        << log.lines.join(u"\n"_s).toStdString();
 }

@@ -48,6 +48,11 @@ protected:
     void start(const QStringList& extraEnv = {}, QString program = binDir() + u"/tovra"_s)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The in-process tests of this binary point the bridge and the core
+        // link somewhere of their own; the client starts as a user starts it.
+        for (const QString& key : env.keys())
+            if (key.startsWith(u"TOVRA_"_s) && key != u"TOVRA_BIN_DIR"_s)
+                env.remove(key);
         env.insert(u"XDG_DATA_HOME"_s, root.filePath(u"data"_s));
         env.insert(u"XDG_CACHE_HOME"_s, root.filePath(u"cache"_s));
         env.insert(u"XDG_CONFIG_HOME"_s, root.filePath(u"config"_s));

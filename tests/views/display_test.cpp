@@ -60,6 +60,22 @@ TEST(DisplayHelpersTest, ColourVariants)
     EXPECT_EQ(black.surfaceContainer, darken(scheme.surface));
 }
 
+TEST(DisplayHelpersTest, PureBlackDarkensTheOldSurfaceContainerElseTheSurface)
+{
+    DisplayScheme scheme;
+    scheme.dark = true;
+    scheme.surface = QColor(40, 40, 40);
+    scheme.surfaceContainer = QColor(90, 60, 30);
+    const DisplayScheme black = toPureBlack(scheme, true);
+    EXPECT_EQ(black.surface, QColor(Qt::black));
+    EXPECT_EQ(black.surfaceContainer, darken(QColor(90, 60, 30)));
+    // Nothing else of the scheme changes.
+    DisplayScheme rest = black;
+    rest.surface = scheme.surface;
+    rest.surfaceContainer = scheme.surfaceContainer;
+    EXPECT_EQ(rest, scheme);
+}
+
 TEST(DisplayHelpersTest, TextStyleVariants)
 {
     const TextStyle style{14, QColor(10, 20, 30), 400};

@@ -14,13 +14,16 @@ ApplicationWindow {
     height: 620
     visible: false
 
-    // The title bar's controls, handed over by the run once the window exists.
+    // The title bar's controls and the theme's measures, handed over by the
+    // run once the window exists.
     property var headerControls: null
+    property var theme: null
 
     StatusManager {
         id: statusManager
         objectName: "statusManager"
         anchors.fill: parent
+        topInset: root.theme ? root.theme.topInset : 0
 
         // The branded shell takes this place; until then an empty page.
         Item {

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 namespace tovra {
 
@@ -57,8 +58,15 @@ QCoro::Task<bool> CoreAction::connectCore()
     auto starting = core().preload();
     const QString failure = co_await std::move(starting);
     const auto left = minimumConnect - std::chrono::milliseconds(took.elapsed());
-    if (left > 0ms)
-        co_await QCoro::sleepFor(left);
+    if (left > 0ms) {
+        // A precise timer: a coarse one may fire up to 5 % early (the
+        // connecting state would then be cut short) or as much late.
+        QTimer minimum;
+        minimum.setTimerType(Qt::PreciseTimer);
+        minimum.setSingleShot(true);
+        minimum.start(left);
+        co_await minimum;
+    }
     if (!alive)
         co_return false;
     if (!failure.isEmpty()) {

@@ -24,10 +24,12 @@
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -109,20 +111,18 @@ void callStep(const std::function<void()>& step, QString title, Failures& failur
     }
 }
 
-QCoro::Task<void> preflightHelperService()
+// Runs `step` from the next turn of the event loop. The update check builds
+// the gateway client before it first waits (several milliseconds on the UI
+// thread); started there, that would hold up the steps the attach waits for,
+// the core connection among them.
+QCoro::Task<void> onNextTurn(AttachHooks::Step step)
 {
-    try {
-        auto check =
-            withTimeout<WindowsHelperServiceStatus>(windows().checkService(), 2s, []() -> WindowsHelperServiceStatus {
-                throw std::runtime_error("the check did not finish within 2 s");
-            });
-        const WindowsHelperServiceStatus status = co_await std::move(check);
-        if (status != WindowsHelperServiceStatus::running)
-            commonPrint().log(helperServiceNotReadyText(enumDiagnostic(status)), LogLevel::warning);
-    } catch (...) {
-        commonPrint().log(u"Failed to check tovraHelperService on startup: "_s + errorText(std::current_exception()),
-                          LogLevel::warning);
-    }
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await turn;
+    auto running = step();
+    co_await running;
 }
 
 QCoro::Task<void> showWindow(platform::DesktopObjects* objects)
@@ -170,12 +170,30 @@ QCoro::Task<void> handleFailedPreference(StateContainer* cells)
         if (QFileInfo::exists(path) && !QFile::remove(path))
             qWarning().noquote() << "could not delete" << path;
     }
-    co_await cells->notifier(systemActionProvider()).handleExit();
+    auto leaving = cells->notifier(systemActionProvider()).handleExit();
+    co_await leaving;
 }
 
 QString helperServiceNotReadyText(const QString& statusName)
 {
     return u"tovraHelperService is not ready on startup: "_s + statusName;
+}
+
+QCoro::Task<void> preflightWindowsHelperService(HelperServiceCheck check)
+{
+    try {
+        auto asking = check ? check() : windows().checkService();
+        auto limited =
+            withTimeout<WindowsHelperServiceStatus>(std::move(asking), 2s, []() -> WindowsHelperServiceStatus {
+                throw std::runtime_error("the check did not finish within 2 s");
+            });
+        const WindowsHelperServiceStatus status = co_await std::move(limited);
+        if (status != WindowsHelperServiceStatus::running)
+            commonPrint().log(helperServiceNotReadyText(enumDiagnostic(status)), LogLevel::warning);
+    } catch (...) {
+        commonPrint().log(u"Failed to check tovraHelperService on startup: "_s + errorText(std::current_exception()),
+                          LogLevel::warning);
+    }
 }
 
 QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
@@ -191,9 +209,11 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
     startStep(hooks.autoUpdateProfiles, u"autoUpdateProfiles"_s, failures);
     startStep(hooks.autoCheckUpdate, u"autoCheckUpdate"_s, failures);
     startStep(hooks.updateAutoLaunch, u"updateAutoLaunch"_s, failures);
-    co_await awaitStep(hooks.showWindow, u"showWindow"_s, failures);
+    auto showing = awaitStep(hooks.showWindow, u"showWindow"_s, failures);
+    co_await showing;
     startStep(hooks.preflightHelperService, u"preflightWindowsHelperService"_s, failures);
-    co_await awaitStep(hooks.handleFailedPreference, u"handleFailedPreference"_s, failures);
+    auto checkingPreferences = awaitStep(hooks.handleFailedPreference, u"handleFailedPreference"_s, failures);
+    co_await checkingPreferences;
 
     bool connected = false;
     if (hooks.connectCore) {
@@ -205,8 +225,10 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
         }
     }
     if (connected) {
-        co_await awaitStep(hooks.initCore, u"initCore"_s, failures);
-        co_await awaitStep(hooks.initStatus, u"initStatus"_s, failures);
+        auto initialising = awaitStep(hooks.initCore, u"initCore"_s, failures);
+        co_await initialising;
+        auto settingStatus = awaitStep(hooks.initStatus, u"initStatus"_s, failures);
+        co_await settingStatus;
     }
     callStep(hooks.markInit, u"Init"_s, *failures);
 
@@ -228,10 +250,12 @@ AttachHooks attachHooksFor(StateContainer& cells)
     AttachHooks hooks;
     hooks.updateTray = [&cells] { cells.notifier(systemActionProvider()).updateTray(); };
     hooks.autoUpdateProfiles = [&cells] { return cells.notifier(profilesActionProvider()).autoUpdateProfiles(); };
-    hooks.autoCheckUpdate = [&cells] { return cells.notifier(commonActionProvider()).autoCheckUpdate(); };
+    hooks.autoCheckUpdate = [&cells] {
+        return onNextTurn([&cells] { return cells.notifier(commonActionProvider()).autoCheckUpdate(); });
+    };
     hooks.updateAutoLaunch = [&cells] { return updateAutoLaunch(cells.read(appSettingProvider()).autoLaunch); };
     hooks.showWindow = [&cells] { return showWindow(cells.read(desktopObjectsProvider())); };
-    hooks.preflightHelperService = [] { return preflightHelperService(); };
+    hooks.preflightHelperService = [] { return preflightWindowsHelperService(); };
     hooks.handleFailedPreference = [&cells] { return handleFailedPreference(&cells); };
     hooks.connectCore = [&cells] { return cells.notifier(coreActionProvider()).connectCore(); };
     hooks.initCore = [&cells] { return cells.notifier(coreActionProvider()).initCore(); };

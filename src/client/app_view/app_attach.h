@@ -29,6 +29,7 @@
 
 namespace tovra {
 
+enum class WindowsHelperServiceStatus; // enum/enum.h
 class GlobalState;
 class StateContainer;
 
@@ -67,5 +68,12 @@ QCoro::Task<void> handleFailedPreference(StateContainer* cells);
 // The warning of the helper-service check at start-up, none when the service
 // runs.
 QString helperServiceNotReadyText(const QString& statusName);
+
+// The helper-service check at start-up: `check` (the helper service's own
+// when empty) within 2 s; a status other than running, a failure or the time
+// running out is logged as a warning. Never fails. Started, not awaited, by
+// the attach: a warning is recorded only when the check ends after it.
+using HelperServiceCheck = std::function<QCoro::Task<WindowsHelperServiceStatus>()>;
+QCoro::Task<void> preflightWindowsHelperService(HelperServiceCheck check = {});
 
 } // namespace tovra

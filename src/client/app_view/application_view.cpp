@@ -9,6 +9,7 @@
 #include "managers/core_manager.h"
 #include "platform/single_instance/link_manager.h"
 #include "providers/app_state_cells.h"
+#include "providers/desktop_cells.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
@@ -47,8 +48,13 @@ void ApplicationView::addManager(QObject* manager)
 
 QCoro::Task<void> ApplicationView::start(AttachHooks hooks)
 {
+    if (navigatorMounted_ && !navigatorMounted_()) {
+        cells_.read(processEndProvider())(0);
+        co_return;
+    }
     QPointer self{this};
-    co_await attach(globalState(), std::move(hooks));
+    auto attaching = attach(globalState(), std::move(hooks));
+    co_await attaching;
     if (!self)
         co_return;
     autoUpdateProfilesTask();
@@ -88,11 +94,13 @@ QCoro::Task<void> ApplicationView::offerProfile(QString url)
     const AppLocalizations& texts = currentAppLocalizations();
     MessageOptions options;
     options.title = texts.addProfile();
-    const std::optional<bool> confirmed = co_await globalState().showMessage(
-        texts.doYouWantToPass() + u' ' + url + u' ' + texts.createProfile(), options);
+    auto asking =
+        globalState().showMessage(texts.doYouWantToPass() + u' ' + url + u' ' + texts.createProfile(), options);
+    const std::optional<bool> confirmed = co_await asking;
     if (!self || !confirmed.value_or(false))
         co_return;
-    co_await cells_.notifier(profilesActionProvider()).addProfileFormURL(url);
+    auto adding = cells_.notifier(profilesActionProvider()).addProfileFormURL(url);
+    co_await adding;
 }
 
 void ApplicationView::connectivityChanged(const QStringList& kinds)

@@ -2,6 +2,8 @@
 // `ApplicationView`: the root of the client's run, without a face of its own
 // (the window's QML is its face). It owns, for the run, the core manager and
 // the managers the desktop parts plug in, and after the first frame:
+//   0. ends the run at once with exit code 0 when the window's page stack is
+//      not mounted (there is nothing to attach to);
 //   1. waits for the attach (app_attach.h);
 //   2. arms the profile auto-update: a one-shot timer of 1200 s that runs
 //      ProfilesAction.autoUpdateProfiles and arms itself again when that run
@@ -52,6 +54,10 @@ public:
     void addManager(QObject* manager);
     const QList<QObject*>& managers() const { return managers_; }
 
+    // Whether the window's page stack is mounted, asked once after the first
+    // frame; unset, it is not asked (the window parts that mount it set it).
+    void setNavigatorMounted(std::function<bool()> mounted) { navigatorMounted_ = std::move(mounted); }
+
     // The post-frame start: the attach, then the auto-update timer and the
     // deep links.
     QCoro::Task<void> start(AttachHooks hooks);
@@ -84,6 +90,7 @@ private:
     std::chrono::milliseconds autoUpdateInterval_{autoUpdateInterval};
     std::function<QCoro::Task<void>()> autoUpdateRun_;
     std::function<void()> localIpUpdate_;
+    std::function<bool()> navigatorMounted_;
     bool lastHadVpn_ = false;
     bool linking_ = false;
 };

@@ -7,39 +7,13 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-namespace {
-
-bool hasVpnInterface()
-{
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& i : interfaces) {
-        const QString name = i.name();
-        if ((name.startsWith(u"tun"_s) || name.startsWith(u"ppp"_s)) && i.flags().testFlag(QNetworkInterface::IsUp))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-ConnectivitySource::ConnectivitySource(QObject* parent) : QObject(parent)
-{
-    if (!QNetworkInformation::instance())
-        QNetworkInformation::loadDefaultBackend();
-    if (QNetworkInformation* info = QNetworkInformation::instance()) {
-        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { offer(kinds()); });
-        connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { offer(kinds()); });
-    }
-    last_ = kinds();
-}
-
-QStringList ConnectivitySource::kinds() const
+QStringList connectionKinds(bool haveInformation, QNetworkInformation::Reachability reachability,
+                            QNetworkInformation::TransportMedium medium, const QList<InterfaceState>& interfaces)
 {
     QStringList kinds;
-    QNetworkInformation* info = QNetworkInformation::instance();
-    const bool online = !info || (info->reachability() != QNetworkInformation::Reachability::Disconnected);
+    const bool online = !haveInformation || reachability != QNetworkInformation::Reachability::Disconnected;
     if (online) {
-        switch (info ? info->transportMedium() : QNetworkInformation::TransportMedium::Unknown) {
+        switch (haveInformation ? medium : QNetworkInformation::TransportMedium::Unknown) {
         case QNetworkInformation::TransportMedium::WiFi:
             kinds.append(u"wifi"_s);
             break;
@@ -57,9 +31,34 @@ QStringList ConnectivitySource::kinds() const
             break;
         }
     }
-    if (hasVpnInterface())
-        kinds.append(u"vpn"_s);
+    for (const InterfaceState& i : interfaces) {
+        if ((i.name.startsWith(u"tun"_s) || i.name.startsWith(u"ppp"_s)) && i.up) {
+            kinds.append(u"vpn"_s);
+            break;
+        }
+    }
     return kinds;
+}
+
+ConnectivitySource::ConnectivitySource(QObject* parent) : QObject(parent)
+{
+    if (!QNetworkInformation::instance())
+        QNetworkInformation::loadDefaultBackend();
+    if (QNetworkInformation* info = QNetworkInformation::instance()) {
+        connect(info, &QNetworkInformation::reachabilityChanged, this, [this] { offer(kinds()); });
+        connect(info, &QNetworkInformation::transportMediumChanged, this, [this] { offer(kinds()); });
+    }
+    last_ = kinds();
+}
+
+QStringList ConnectivitySource::kinds() const
+{
+    QList<InterfaceState> interfaces;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        interfaces.append({i.name(), i.flags().testFlag(QNetworkInterface::IsUp)});
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    return connectionKinds(info != nullptr, info ? info->reachability() : QNetworkInformation::Reachability::Unknown,
+                           info ? info->transportMedium() : QNetworkInformation::TransportMedium::Unknown, interfaces);
 }
 
 void ConnectivitySource::offer(const QStringList& kinds)

@@ -6,10 +6,23 @@
 // tells of changes of reachability and medium that can leave the kinds as
 // they were: such a list is not announced again.
 
+#include <QNetworkInformation>
 #include <QObject>
 #include <QStringList>
 
 namespace tovra {
+
+// One network interface as the VPN test sees it.
+struct InterfaceState {
+    QString name;
+    bool up = false;
+};
+
+// The kinds for what the platform reports: the medium while reachable (no
+// network information counts as reachable with an unknown medium, "other"),
+// then "vpn" while an interface named tun* or ppp* is up.
+QStringList connectionKinds(bool haveInformation, QNetworkInformation::Reachability reachability,
+                            QNetworkInformation::TransportMedium medium, const QList<InterfaceState>& interfaces);
 
 class ConnectivitySource : public QObject {
     Q_OBJECT
