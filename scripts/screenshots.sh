@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# scripts/screenshots.sh [build-dir]: writes pictures of the pages, in each
-# language the page test shows, to docs/screenshots/ from a window under Xvfb.
-# Build first (scripts/build.sh).
+# scripts/screenshots.sh [build-dir]: rewrites the pictures in docs/screenshots/
+# from windows under Xvfb: the client's own screens (main window, tray menu,
+# toast, common dialog, start-up error screen) through the screenshot harness,
+# and the pages in each language the page test shows. Build first
+# (scripts/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
-xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$root/docs/screenshots" \
+shots="$root/docs/screenshots"
+if [ ! -x "$build/bin/tovra_screenshots" ]; then
+  echo "no screenshot harness in $build/bin: build first (bash scripts/build.sh $build)" >&2
+  exit 1
+fi
+xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb "$build/bin/tovra_screenshots" "$shots"
+xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
   "$build/tests/test_pages" --gtest_filter='*Language*'
-xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$root/docs/screenshots" \
+xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
   "$build/tests/test_views" --gtest_filter='ToastViewTest.CardAtTheTopRightAboveAnOpenDialog'

@@ -10,6 +10,7 @@
 #include "app_view/init_error_details.h"
 #include "app_view/permissions.h"
 #include "common/print.h"
+#include "common/wait_for_task.h"
 #include "gateway/http_overrides.h"
 #include "managers/app_state_manager.h"
 #include "managers/connectivity_manager.h"
@@ -193,18 +194,17 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
         platform::linkManager()->receive(options.startLink);
 
     try {
-        auto loading = quorLib().init();
-        QCoro::waitFor(loading);
+        // Waited so that a failure comes out as the exception it is (the
+        // library's own wait never returns from a task that throws).
+        waitForTask(quorLib().init());
         const int version = systemVersion();
-        auto initialising = initData(version, platformBrightness(), platformLocale());
-        data_ = std::make_unique<StartupData>(QCoro::waitFor(initialising));
+        data_ = std::make_unique<StartupData>(waitForTask(initData(version, platformBrightness(), platformLocale())));
         // The window: the URL schemes first (a key store that cannot be
         // written ends start-up here), then the frame, placed and shown.
         platform::protocol()->registerScheme(u"tovra"_s);
         platform::protocol()->registerScheme(u"tovrameta"_s);
         loadFrame();
-        auto showing = mainWindow_->init(placementOf(data_->container->read(windowSettingProvider())));
-        QCoro::waitFor(showing);
+        waitForTask(mainWindow_->init(placementOf(data_->container->read(windowSettingProvider()))));
         installHttpOverrides();
     } catch (...) {
         navigator_.reset();

@@ -267,5 +267,19 @@ TEST_F(ClientRunTest, AKeyStoreThatCannotBeWrittenShowsTheErrorScreen)
     EXPECT_EQ(platform::desktopObjects().window(), nullptr);
 }
 
+// A failure inside a start-up task that has already waited once (the
+// database opens on its own thread) comes out of the wait as the error it is.
+TEST_F(ClientRunTest, ADatabaseThatCannotOpenShowsTheErrorScreen)
+{
+    usePaths();
+    ASSERT_TRUE(QDir().mkpath(home.homeFile(u"database.sqlite"_s)));
+    EXPECT_EQ(start(), std::nullopt);
+    EXPECT_FALSE(run->initError().isEmpty());
+    QQuickWindow* screen = errorScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(errorScreenText(screen), run->initError());
+    EXPECT_EQ(run->window(), nullptr);
+}
+
 } // namespace
 } // namespace tovra

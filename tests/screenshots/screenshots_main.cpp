@@ -1,0 +1,284 @@
+// The screenshot harness: runs the client's own start-up and view in a fresh
+// home (Chinese texts, light theme, the stand-in core as the client's child),
+// puts each screen of the table below on the X screen through the client's
+// own calls, and writes each as a PNG grabbed from the screen and cropped to
+// the window or menu. A separate run of the client executable gives the
+// start-up error screen. Fails when a picture is blank or the CJK fonts are
+// missing.
+//
+//   tovra_screenshots <folder>      (under an X server: xvfb-run, or a desktop)
+#include "client_run.h"
+#include "common/wait_for_task.h"
+#include "core/core_controller.h"
+#include "l10n/current_app_localizations.h"
+#include "managers/system_tray.h"
+#include "providers/global_state.h"
+#include "providers/service_cells.h"
+#include "providers/state_container.h"
+#include "screenshots/screen_grab.h"
+#include "screenshots/separate_client.h"
+#include "views/dialog_host.h"
+#include "views/status_manager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace tovra::screenshots {
+namespace {
+
+// What a screen needs: the client running in this process, and a folder for
+// homes of separate runs.
+struct Stage {
+    ClientRun& run;
+    QString scratch;
+};
+
+// A screen on display: the area to grab and how to take it down again.
+struct Shown {
+    QRect area;
+    std::function<void()> takeDown;
+};
+
+[[noreturn]] void fail(const QString& why) { throw std::runtime_error(why.toStdString()); }
+
+void waitFor(const std::function<bool()>& condition, const QString& what, std::chrono::milliseconds limit = 10s)
+{
+    if (!QTest::qWaitFor(condition, int(limit.count())))
+        fail(what + u" did not happen within %1 ms"_s.arg(limit.count()));
+}
+
+// Fails unless the screen shows what its picture is meant to; takes it down
+// first, so the next screen starts clean.
+void check(const Shown& shown, bool holds, const QString& what)
+{
+    if (holds)
+        return;
+    if (shown.takeDown)
+        shown.takeDown();
+    fail(u"not shown as meant: "_s + what);
+}
+
+QRect windowArea(QQuickWindow* window)
+{
+    if (!window || !window->isVisible())
+        fail(u"the main window is not shown"_s);
+    return window->frameGeometry();
+}
+
+Shown mainWindow(Stage& stage) { return {windowArea(stage.run.window()), {}}; }
+
+// The tray menu as a click on the icon pops it, at a fixed point.
+Shown trayMenu(Stage& stage)
+{
+    SystemTray* tray = stage.run.tray();
+    QMenu* menu = tray ? tray->menu() : nullptr;
+    if (!menu)
+        fail(u"the client has no tray menu"_s);
+    menu->popup(QPoint(900, 120));
+    waitFor([menu] { return menu->isVisible(); }, u"the tray menu's popping up"_s);
+    return {menu->geometry(), [menu] { menu->hide(); }};
+}
+
+Shown toast(Stage& stage)
+{
+    StatusManagerState* toasts = stage.run.toasts();
+    if (!toasts)
+        fail(u"the client has no toast queue"_s);
+    // Long enough for the picture; the queue's own time comes back after.
+    const auto usual = toasts->duration;
+    toasts->duration = 60s;
+    toasts->message(u"延迟检测完成"_s, std::nullopt);
+    waitFor([toasts] { return !toasts->shown().isEmpty(); }, u"the toast's showing"_s);
+    const QVariantMap card = toasts->shown().constFirst().toMap();
+    const QString id = card.value(u"id"_s).toString();
+    Shown shown{windowArea(stage.run.window()), [toasts, id, usual] {
+                    toasts->cancelMessage(id);
+                    toasts->duration = usual;
+                }};
+    check(shown, card.value(u"icon"_s) == u"bolt"_s && card.value(u"accent"_s) == u"success"_s,
+          u"the toast's lightning icon and green accent"_s);
+    return shown;
+}
+
+Shown commonDialog(Stage& stage)
+{
+    DialogHost* dialogs = stage.run.dialogs();
+    if (!dialogs)
+        fail(u"the client has no dialog host"_s);
+    const AppLocalizations& texts = currentAppLocalizations();
+    MessageOptions options;
+    options.title = texts.tip();
+    auto asking = std::make_shared<QCoro::Task<std::optional<bool>>>(
+        globalState().showMessage(texts.resetPageChangesTip(), options));
+    waitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, u"the dialog's showing"_s);
+    const QVariantMap dialog = dialogs->dialogs().constLast().toMap();
+    const int id = dialog.value(u"id"_s).toInt();
+    Shown shown{windowArea(stage.run.window()), [dialogs, id, asking] {
+                    dialogs->answer(id, 0);
+                    if (!QTest::qWaitFor([asking] { return asking->isReady(); }, 5000))
+                        std::fprintf(stderr, "the dialog's answer did not arrive\n");
+                }};
+    QStringList labels;
+    for (const QVariant& button : dialog.value(u"buttons"_s).toList())
+        labels.append(button.toMap().value(u"label"_s).toString());
+    check(shown, dialog.value(u"title"_s) == u"提示"_s && labels == QStringList{u"取消"_s, u"确定"_s},
+          u"the dialog's title \"提示\" and its buttons \"取消\" and \"确定\""_s);
+    return shown;
+}
+
+// A real start-up failure in a separate run of the executable: the key store
+// cannot be written where a regular file stands in for its folder. The
+// client of this process steps aside meanwhile.
+Shown initError(Stage& stage)
+{
+    QPointer<QQuickWindow> own = stage.run.window();
+    if (own)
+        own->hide();
+    const QString home = QDir(stage.scratch).filePath(u"init-error"_s);
+    QDir().mkpath(home);
+    const QString blocker = QDir(home).filePath(u"not-a-folder"_s);
+    QFile file(blocker);
+    if (!file.open(QIODevice::WriteOnly) || file.write("a regular file\n") < 0)
+        fail(u"cannot write "_s + blocker);
+    file.close();
+    auto client =
+        std::make_shared<SeparateClient>(QCoreApplication::applicationDirPath() + u"/tovra"_s, home,
+                                         QStringList{u"TOVRA_REGISTRY_FILE="_s + blocker + u"/registry.json"_s});
+    const auto area = client->waitForWindow(u"Init Failed"_s, 30s);
+    if (!area)
+        fail(u"the start-up error screen did not show; the client "_s + client->report());
+    return {*area, [client, own] {
+                if (own)
+                    own->show();
+            }};
+}
+
+// The screens, in the order they are taken; a new screen is one line here.
+struct Screen {
+    const char* file;
+    Shown (*show)(Stage&);
+};
+// clang-format off
+const Screen screens[] = {
+    {"main-window.png", mainWindow},
+    {"tray-menu.png", trayMenu},
+    {"toast.png", toast},
+    {"common-dialog.png", commonDialog},
+    {"init-error.png", initError},
+};
+// clang-format on
+
+// Takes one screen; gives the reason it failed, or an empty text.
+QString take(const Screen& screen, Stage& stage, const QDir& out)
+{
+    try {
+        Shown shown = screen.show(stage);
+        const QImage picture = grabSettled(shown.area);
+        if (shown.takeDown)
+            shown.takeDown();
+        if (const auto blank = blankReason(picture))
+            return u"blank: "_s + *blank;
+        const QString path = out.filePath(QString::fromLatin1(screen.file));
+        if (!picture.save(path))
+            return u"cannot write "_s + path;
+        std::printf("%s: %dx%d at %d,%d\n", qUtf8Printable(path), picture.width(), picture.height(), shown.area.x(),
+                    shown.area.y());
+        return {};
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+// A fresh home for the client of this process, the Chinese locale, the X
+// platform and the light palette of no particular desktop, before the
+// application object reads any of them. Separate runs inherit them all but
+// the home.
+void prepareEnvironment(const QString& home)
+{
+    for (const QString& pair : homeEnvironment(home))
+        qputenv(qPrintable(pair.section(u'=', 0, 0)), QFile::encodeName(pair.section(u'=', 1)));
+    qputenv("LANG", "zh_CN.UTF-8");
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
+}
+
+int run(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir scratch(QDir::tempPath() + u"/tovra-screenshots-XXXXXX"_s);
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "no scratch folder: %s\n", qUtf8Printable(scratch.errorString()));
+        return 1;
+    }
+    prepareEnvironment(scratch.filePath(u"home"_s));
+
+    ClientRun::prepareApplication();
+    QApplication app(argc, argv);
+    const QDir out(QDir::current().absoluteFilePath(QFile::decodeName(argv[1])));
+    if (!QDir().mkpath(out.path())) {
+        std::fprintf(stderr, "cannot create %s\n", qUtf8Printable(out.path()));
+        return 1;
+    }
+    if (const auto missing = missingFonts()) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(*missing));
+        return 1;
+    }
+
+    auto client = std::make_unique<ClientRun>(app);
+    if (const std::optional<int> ended = client->start({})) {
+        std::fprintf(stderr, "the client's start-up ended with code %d\n", *ended);
+        return 1;
+    }
+    if (!client->initError().isEmpty()) {
+        std::fprintf(stderr, "the client's start-up failed: %s\n", qUtf8Printable(client->initError()));
+        return 1;
+    }
+    int failed = 0;
+    if (QTest::qWaitFor([&client] { return client->isAttached(); }, 60000)) {
+        Stage stage{*client, scratch.path()};
+        for (const Screen& screen : screens) {
+            const QString why = take(screen, stage, out);
+            if (!why.isEmpty()) {
+                ++failed;
+                std::fprintf(stderr, "%s: %s\n", screen.file, qUtf8Printable(why));
+            }
+        }
+    } else {
+        std::fprintf(stderr, "the client did not attach within 60 s\n");
+        ++failed;
+    }
+    // The stand-in core is the run's child: it goes first, then the run. (The
+    // client's exit path would end this process with its own exit code.)
+    try {
+        waitForTask(client->cells()->read(coreControllerProvider())->destroy());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the core did not stop: %s\n", e.what());
+        ++failed;
+    }
+    client.reset();
+    return failed == 0 ? 0 : 1;
+}
+
+} // namespace
+} // namespace tovra::screenshots
+
+int main(int argc, char** argv) { return tovra::screenshots::run(argc, argv); }
