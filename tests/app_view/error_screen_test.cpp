@@ -3,6 +3,7 @@
 #include "providers/global_state.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -59,6 +60,8 @@ TEST(InitErrorScreenTest, ShowsTheErrorAndCopiesBothSections)
     auto* snackBar = window->findChild<QQuickItem*>(u"snackBar"_s);
     ASSERT_TRUE(copy && snackBar);
     EXPECT_EQ(copy->property("text").toString().trimmed().right(12), u"Copy Details"_s);
+    // Shown as written, not in the style's capitals.
+    EXPECT_EQ(copy->property("font").value<QFont>().capitalization(), QFont::MixedCase);
     EXPECT_FALSE(snackBar->isVisible());
     QGuiApplication::clipboard()->clear();
     const QPointF centre = copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2));

@@ -115,6 +115,8 @@ ApplicationWindow {
         Material.background: root.errorColor
         Material.foreground: root.onErrorColor
         text: "\u2398  Copy Details"
+        // The label as written; the style would set it in capitals.
+        font.capitalization: Font.MixedCase
         onClicked: {
             root.details.copyDetails()
             snackBar.show()

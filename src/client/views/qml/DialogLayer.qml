@@ -80,6 +80,7 @@ Item {
                             required property int index
                             objectName: "dialogButton"
                             text: modelData.label
+                            font.capitalization: Font.MixedCase
                             flat: !modelData.filled
                             highlighted: modelData.filled
                             onClicked: host.answer(entry.modelData.id, entry.modelData.buttons.length - 1 - index)

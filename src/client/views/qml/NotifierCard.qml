@@ -84,6 +84,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             flat: true
             text: card.actionLabel
+            font.capitalization: Font.MixedCase
             font.bold: true
             palette.buttonText: card.accent
             onClicked: card.actionTriggered()
