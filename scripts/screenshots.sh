@@ -12,6 +12,16 @@ if [ ! -x "$build/bin/tovra_screenshots" ]; then
   echo "no screenshot harness in $build/bin: build first (bash scripts/build.sh $build)" >&2
   exit 1
 fi
+# A demo build's client asks the demo gateway for updates at start: it runs
+# beside the harness for that, in a scratch state folder of its own.
+if grep -qiE '^TOVRA_DEMO:BOOL=(ON|1|TRUE|YES|Y)$' "$build/CMakeCache.txt" 2>/dev/null; then
+  # shellcheck source=scripts/demo-lib.sh
+  source "$root/scripts/demo-lib.sh"
+  state=$(mktemp -d "${TMPDIR:-/tmp}/tovra-screenshots-demo-XXXXXX")
+  trap 'demo_stop; rm -rf "$state"' EXIT
+  demo_init "$build" "$state"
+  demo_start_gateway
+fi
 xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb "$build/bin/tovra_screenshots" "$shots"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
   "$build/tests/test_pages" --gtest_filter='*Language*'
