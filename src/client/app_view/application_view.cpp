@@ -45,13 +45,17 @@ CoreManager* ApplicationView::addCoreManager(std::function<bool()> foreground)
 
 void ApplicationView::followAppearance(Locale platformLocale)
 {
+    // Only a change of the language loads the catalogue again.
+    struct Shown {
+        bool any = false;
+        std::optional<QString> locale;
+    };
     cells_.listen(
         appSettingProvider(), this,
-        [platformLocale,
-         last = std::make_shared<std::optional<std::optional<QString>>>()](const AppSettingProps& props) {
-            if (*last == props.locale)
+        [platformLocale, shown = std::make_shared<Shown>()](const AppSettingProps& props) {
+            if (shown->any && shown->locale == props.locale)
                 return;
-            *last = props.locale;
+            *shown = {true, props.locale};
             AppLocalizations::load(getLocaleForString(props.locale).value_or(platformLocale));
         },
         true);
