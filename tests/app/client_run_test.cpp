@@ -310,6 +310,18 @@ TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBl
     EXPECT_EQ(materialTheme(), 1);
     QGuiApplication::setPalette(before);
     EXPECT_TRUE(test::waitUntil([&] { return frame->color() == QColor(Qt::white); }, 5s));
+
+    // A chosen seed colour is the frame's accent and the dialogs' primary.
+    cells.update(themeSettingProvider(), [](ThemeProps props) {
+        props.primaryColor = 0xFF123456;
+        return props;
+    });
+    const QColor seed(0x12, 0x34, 0x56);
+    EXPECT_EQ(globalState().theme().scheme().primary, seed);
+    EXPECT_EQ(QQmlProperty::read(frame, u"Material.accent"_s, qmlContext(frame)).value<QColor>(), seed);
+    QObject* dialogs = frame->findChild<QObject*>(u"dialogLayer"_s);
+    ASSERT_NE(dialogs, nullptr);
+    EXPECT_EQ(dialogs->property("primaryColor").value<QColor>(), seed);
 }
 
 TEST_F(ClientRunTest, ALanguageSwitchRelabelsTheTrayAndTheDialogsShownFromThenOn)
