@@ -263,6 +263,7 @@ void ClientRun::buildView()
     // (StatusManager in Main.qml), so the chain held here starts at the
     // theme.
     view_ = std::make_unique<ApplicationView>(cells);
+    view_->followAppearance(platformLocale());
     platform::Render& render = *render_;
     auto* theme = new ThemeManager(cells);
     theme->followView(window_);

@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -257,6 +261,77 @@ TEST_F(ClientProcessTest, ALockFileNobodyHoldsIsGranted)
     ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s))
         << output.toStdString() << first.readAllStandardError().toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ClientProcessTest, TheLockOfARunThatWasKilledIsGrantedToTheNext)
+{
+    launch(first);
+    ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+    const QList<qint64> cores = coreChildren(first.processId());
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    // The killed run's core is left behind; it holds no lock.
+    for (const qint64 core : cores)
+        ::kill(static_cast<pid_t>(core), SIGKILL);
+    ASSERT_TRUE(QFileInfo::exists(home.homeFile(u"tovra.lock"_s)));
+
+    output.clear();
+    launch(first);
+    EXPECT_TRUE(waitForOutput(u"[APP] tovra.startup"_s))
+        << output.toStdString() << first.readAllStandardError().toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ClientProcessTest, TheUrlSchemesNameTheExecutableOfTheLatestRunAfterAMove)
+{
+    // The installation moved: the same executable under another folder
+    // (a hard link, so the path differs and nothing is copied).
+    const QString moved = home.path(u"moved"_s);
+    ASSERT_TRUE(QDir().mkpath(moved));
+    for (const QString& name : {u"tovra"_s, u"tovraCore.exe"_s, u"libquor_api.so"_s})
+        ASSERT_EQ(::link(QFile::encodeName(test::ClientHome::binDir() + u'/' + name).constData(),
+                         QFile::encodeName(moved + u'/' + name).constData()),
+                  0)
+            << name.toStdString() << " " << std::strerror(errno);
+
+    const auto command = [&](const QString& scheme) {
+        const QJsonObject key = QJsonDocument::fromJson(home.read(home.registryFile()))
+                                    .object()
+                                    .value(u"keys"_s)
+                                    .toObject()
+                                    .value(u"Software\\Classes\\"_s + scheme + u"\\shell\\open\\command"_s)
+                                    .toObject();
+        return key.value(u""_s).toObject().value(u"data"_s).toString();
+    };
+    const auto urlProtocol = [&](const QString& scheme) {
+        return QJsonDocument::fromJson(home.read(home.registryFile()))
+            .object()
+            .value(u"keys"_s)
+            .toObject()
+            .value(u"Software\\Classes\\"_s + scheme)
+            .toObject()
+            .value(u"URL Protocol"_s)
+            .toObject()
+            .value(u"data"_s);
+    };
+    const QString binary = QFileInfo(test::ClientHome::binDir() + u"/tovra"_s).canonicalFilePath();
+    for (const QString& executable : {binary, QFileInfo(moved + u"/tovra"_s).canonicalFilePath()}) {
+        SCOPED_TRACE(executable.toStdString());
+        output.clear();
+        QProcessEnvironment env = home.environment();
+        first.setProcessEnvironment(env);
+        first.setWorkingDirectory(home.path(u""_s));
+        first.start(executable, {});
+        ASSERT_TRUE(first.waitForStarted(5000));
+        ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+        for (const QString& scheme : {u"tovra"_s, u"tovrameta"_s}) {
+            EXPECT_EQ(command(scheme), u"\"%1\" \"%2\""_s.arg(executable, u"%1"_s))
+                << home.read(home.registryFile()).toStdString();
+            EXPECT_EQ(urlProtocol(scheme), QJsonValue(u""_s));
+        }
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(10000));
+    }
 }
 
 TEST_F(ClientProcessTest, TheSystemsRequestToEndRunsTheExitPathWithinItsTime)

@@ -19,12 +19,22 @@
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
+#include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 #include "views/dialog_host.h"
 #include "views/status_manager.h"
 
+#include "actions/common_action.h"
+#include "managers/system_tray.h"
+#include "models/setting_props.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -34,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -233,6 +244,272 @@ TEST_F(ClientRunTest, TheLinkTheLaunchWasGivenIsOfferedOnceAttached)
     ASSERT_EQ(start(link), std::nullopt);
     ASSERT_TRUE(waitAttached());
     expectOffered();
+}
+
+TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBlack)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    StateContainer& cells = *run->cells();
+    QQuickWindow* frame = run->window();
+    // The Material style's theme of the frame: 0 light, 1 dark.
+    const auto materialTheme = [&] {
+        return QQmlProperty::read(frame, u"Material.theme"_s, qmlContext(frame)).toInt();
+    };
+
+    const QColor darkSurface(0x12, 0x13, 0x18);
+    struct Case {
+        ThemeMode mode;
+        Brightness platform;
+        bool pureBlack;
+        bool dark;
+        QColor surface;
+    };
+    const Case cases[] = {
+        {ThemeMode::light, Brightness::dark, false, false, Qt::white},
+        {ThemeMode::dark, Brightness::light, false, true, darkSurface},
+        {ThemeMode::dark, Brightness::light, true, true, Qt::black},
+        {ThemeMode::light, Brightness::light, true, false, Qt::white},
+        {ThemeMode::system, Brightness::dark, false, true, darkSurface},
+        {ThemeMode::system, Brightness::light, false, false, Qt::white},
+        {ThemeMode::system, Brightness::dark, true, true, Qt::black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(enumText(c.mode)) + " on a " + std::string(enumText(c.platform))
+                     + " platform, pure black " + std::to_string(c.pureBlack));
+        cells.set(systemBrightnessProvider(), c.platform);
+        cells.update(themeSettingProvider(), [&](ThemeProps props) {
+            props.themeMode = c.mode;
+            props.pureBlack = c.pureBlack;
+            return props;
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return frame->color() == c.surface; }, 2s))
+            << frame->color().name().toStdString();
+        EXPECT_EQ(materialTheme(), c.dark ? 1 : 0);
+        // What the pages' display helpers draw with.
+        EXPECT_EQ(globalState().theme().scheme().dark, c.dark);
+        EXPECT_EQ(globalState().theme().scheme().primary, QColor::fromRgb(globalState().accentColor));
+    }
+
+    // The platform turning dark reaches a frame that follows it.
+    cells.set(systemBrightnessProvider(), Brightness::light);
+    cells.update(themeSettingProvider(), [](ThemeProps props) {
+        props.themeMode = ThemeMode::system;
+        props.pureBlack = false;
+        return props;
+    });
+    ASSERT_EQ(frame->color(), QColor(Qt::white));
+    const QPalette before = QGuiApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    QGuiApplication::setPalette(dark);
+    EXPECT_TRUE(test::waitUntil([&] { return frame->color() == darkSurface; }, 5s))
+        << frame->color().name().toStdString();
+    EXPECT_EQ(materialTheme(), 1);
+    QGuiApplication::setPalette(before);
+    EXPECT_TRUE(test::waitUntil([&] { return frame->color() == QColor(Qt::white); }, 5s));
+
+    // A chosen seed colour is the frame's accent and the dialogs' primary.
+    cells.update(themeSettingProvider(), [](ThemeProps props) {
+        props.primaryColor = 0xFF123456;
+        return props;
+    });
+    const QColor seed(0x12, 0x34, 0x56);
+    EXPECT_EQ(globalState().theme().scheme().primary, seed);
+    EXPECT_EQ(QQmlProperty::read(frame, u"Material.accent"_s, qmlContext(frame)).value<QColor>(), seed);
+    QObject* dialogs = frame->findChild<QObject*>(u"dialogLayer"_s);
+    ASSERT_NE(dialogs, nullptr);
+    EXPECT_EQ(dialogs->property("primaryColor").value<QColor>(), seed);
+}
+
+TEST_F(ClientRunTest, ALanguageSwitchRelabelsTheTrayAndTheDialogsShownFromThenOn)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    StateContainer& cells = *run->cells();
+    ASSERT_NE(run->tray(), nullptr) << "a widget application has a tray";
+    const auto menu = [&] {
+        QStringList labels;
+        for (QAction* action : run->tray()->menu()->actions())
+            labels.append(action->text());
+        return labels;
+    };
+    const auto setLocale = [&](const QString& locale) {
+        cells.update(appSettingProvider(), [&](AppSettingProps props) {
+            props.locale = locale;
+            return props;
+        });
+    };
+    // The connected menu carries the catalogue's entries.
+    setLocale(u"zh_CN"_s);
+    if (!cells.read(isStartProvider()))
+        cells.notifier(commonActionProvider()).updateStart();
+    ASSERT_TRUE(test::waitUntil([&] { return menu().contains(u"虚拟网卡"_s); }, 20s))
+        << menu().join(u", "_s).toStdString();
+
+    struct Case {
+        QString locale;
+        QStringList entries;
+        QString title;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {u"en"_s, {u"TUN"_s, u"System proxy"_s}, u"tip"_s, {u"Cancel"_s, u"Confirm"_s}},
+        {u"zh_CN"_s, {u"虚拟网卡"_s, u"系统代理"_s}, u"提示"_s, {u"取消"_s, u"确定"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.toStdString());
+        setLocale(c.locale);
+        // Rebuilt on the change itself, already in the new language.
+        for (const QString& entry : c.entries)
+            EXPECT_TRUE(menu().contains(entry)) << menu().join(u", "_s).toStdString();
+        EXPECT_TRUE(menu().contains(u"退出 tovra"_s)) << "the fixed labels stay";
+
+        const QString body = u"Which language? "_s + c.locale;
+        auto asking = globalState().showMessage(body);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog(body).isEmpty(); }));
+        const QVariantMap shown = dialog(body);
+        EXPECT_EQ(shown.value(u"title"_s).toString(), c.title);
+        QStringList buttons;
+        for (const QVariant& button : shown.value(u"buttons"_s).toList())
+            buttons.append(button.toMap().value(u"label"_s).toString());
+        EXPECT_EQ(buttons, c.buttons);
+        run->dialogs()->answer(shown.value(u"id"_s).toInt(), 1);
+        EXPECT_EQ(test::runTask(std::move(asking)), std::optional<bool>(true));
+    }
+}
+
+TEST_F(ClientRunTest, AtTheSmallestWindowTheDialogAndTheToastKeepTheirSizesWithTheToastOnTop)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    QQuickWindow* frame = run->window();
+    frame->resize(760, 620);
+    ASSERT_TRUE(test::waitUntil([&] { return frame->contentItem()->width() == 760; }));
+
+    QString longText;
+    for (int i = 0; i < 80; ++i)
+        longText += u"line %1\n"_s.arg(i);
+    auto asking = globalState().showMessage(longText);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog(u"line 79"_s).isEmpty(); }));
+    QQuickItem* commonDialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        commonDialog = test::findItem(frame->contentItem(), u"commonDialog"_s);
+        return commonDialog && commonDialog->width() > 0;
+    }));
+    EXPECT_DOUBLE_EQ(commonDialog->width(), 430);
+    EXPECT_LE(commonDialog->height(), 560);
+    EXPECT_DOUBLE_EQ(commonDialog->property("contentMaxHeight").toDouble(), 444);
+
+    globalState().showNotifier(u"节点更新失败，请稍后重试。"_s);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (QQuickItem* item : test::findItems(frame->contentItem(), u"notifierCard"_s))
+                if (item->isVisible() && item->property("text").toString() == u"节点更新失败，请稍后重试。"_s)
+                    card = item;
+            return card != nullptr;
+        },
+        15s));
+    // Settled after its entrance.
+    test::waitUntil([] { return false; }, 400ms);
+    EXPECT_DOUBLE_EQ(card->width(), 430);
+    const QPointF topLeft = card->mapToScene(QPointF(0, 0));
+    EXPECT_DOUBLE_EQ(topLeft.x() + card->width(), 760 - 12);
+    EXPECT_LT(topLeft.y() + card->height(), 620 / 2.0) << "at the top";
+
+    // What lies at the card's centre is the card, not the dialog or its barrier.
+    const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    QQuickItem* top = frame->contentItem();
+    for (QQuickItem* next = top; next;) {
+        top = next;
+        const QPointF at = top->mapFromScene(centre);
+        next = top->childAt(at.x(), at.y());
+    }
+    bool inCard = false;
+    for (QQuickItem* up = top; up; up = up->parentItem())
+        inCard = inCard || up == card;
+    EXPECT_TRUE(inCard) << top->objectName().toStdString();
+
+    run->dialogs()->answer(dialog(u"line 79"_s).value(u"id"_s).toInt(), 0);
+    EXPECT_EQ(test::runTask(std::move(asking)), std::optional<bool>(false));
+}
+
+// The tray's exit entry ends the whole client through the exit path. The
+// process ends, so the run is made in a child: this test started again with
+// TOVRA_TEST_EXIT_CHILD set, which triggers the entry and keeps the event loop
+// running until the exit path ends it. The child's home outlives it (its end
+// skips the fixture): it names the folder, this test reads and removes it.
+TEST_F(ClientRunTest, TheTraysExitEntryEndsTheRunThroughTheExitPath)
+{
+    const auto proxyEnable = [](const QByteArray& registry) -> std::optional<qint64> {
+        const QJsonValue value = QJsonDocument::fromJson(registry)
+                                     .object()
+                                     .value(u"keys"_s)
+                                     .toObject()
+                                     .value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"_s)
+                                     .toObject()
+                                     .value(u"ProxyEnable"_s);
+        if (!value.isObject())
+            return std::nullopt;
+        return value.toObject().value(u"data"_s).toInteger();
+    };
+
+    if (qEnvironmentVariableIsSet("TOVRA_TEST_EXIT_CHILD")) {
+        home.root.setAutoRemove(false);
+        std::printf("child home: %s\n", qPrintable(home.root.path()));
+        usePaths();
+        ASSERT_EQ(start(), std::nullopt);
+        ASSERT_TRUE(waitAttached());
+        // Connected with the system proxy on, so the exit path has it to clear.
+        StateContainer& cells = *run->cells();
+        cells.update(networkSettingProvider(), [](NetworkProps props) {
+            props.systemProxy = true;
+            return props;
+        });
+        if (!cells.read(isStartProvider()))
+            cells.notifier(commonActionProvider()).updateStart();
+        ASSERT_TRUE(test::waitUntil([&] { return proxyEnable(home.read(home.registryFile())) == 1; }, 20s))
+            << home.read(home.registryFile()).toStdString();
+        ASSERT_NE(run->tray(), nullptr);
+        QAction* exit = nullptr;
+        for (QAction* action : run->tray()->menu()->actions())
+            if (action->text() == u"退出 tovra"_s)
+                exit = action;
+        ASSERT_NE(exit, nullptr);
+        std::printf("exit entry triggered\n");
+        std::fflush(stdout);
+        exit->trigger();
+        test::waitUntil([] { return false; }, 20s);
+        ADD_FAILURE() << "the exit path did not end the process";
+        return;
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TOVRA_TEST_EXIT_CHILD"_s, u"1"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=ClientRunTest.TheTraysExitEntryEndsTheRunThroughTheExitPath"_s});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const bool ended = child.waitForFinished(90000);
+    const QString output = QString::fromUtf8(child.readAll());
+    const QString childHome = output.section(u"child home: "_s, 1).section(u'\n', 0, 0);
+    ASSERT_FALSE(childHome.isEmpty()) << output.toStdString();
+    const QByteArray registry = home.read(childHome + u"/config/tovra/registry.json"_s);
+    QDir(childHome).removeRecursively();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    ASSERT_TRUE(output.contains(u"exit entry triggered"_s)) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[APP] exit\n"_s)) << output.toStdString();
+    // The system proxy the run had set is cleared in the key store.
+    EXPECT_EQ(proxyEnable(registry), 0) << registry.toStdString();
 }
 
 // Start-up errors: the error screen shows, with the error, and the run goes

@@ -4,6 +4,8 @@
 #include "app_log.h"
 #include "app_view/application_view.h"
 #include "l10n/app_localizations.h"
+#include "l10n/current_app_localizations.h"
+#include "providers/settings_cells.h"
 #include "platform/single_instance/link_manager.h"
 #include "preferences/preferences.h"
 #include "providers/app_state_cells.h"
@@ -130,4 +132,25 @@ TEST_F(ApplicationViewTest, WithoutAMountedPageStackTheRunEndsAtOnceWithCodeZero
         // Nothing after the first frame starts without the page stack.
         EXPECT_EQ(app.autoUpdatePending(), mounted);
     }
+}
+
+TEST_F(ApplicationViewTest, TheCatalogueFollowsTheLanguageSettingElseThePlatforms)
+{
+    view->followAppearance(Locale{u"zh"_s, {}, u"CN"_s});
+    struct Case {
+        std::optional<QString> setting;
+        QString tip;
+    };
+    const Case cases[] = {
+        {std::nullopt, u"提示"_s}, // none named: the platform's
+        {u"en"_s, u"tip"_s},       {u"zh_CN"_s, u"提示"_s}, {u"en"_s, u"tip"_s}, {std::nullopt, u"提示"_s},
+    };
+    for (const Case& c : cases) {
+        cells->update(appSettingProvider(), [&](AppSettingProps props) {
+            props.locale = c.setting;
+            return props;
+        });
+        EXPECT_EQ(currentAppLocalizations().tip(), c.tip) << c.setting.value_or(u"none"_s).toStdString();
+    }
+    AppLocalizations::load(Locale{u"en"_s, {}, {}});
 }

@@ -19,6 +19,11 @@ ApplicationWindow {
     property var headerControls: null
     property var theme: null
 
+    // The theme build's brightness and colours, for every control inside.
+    Material.theme: root.theme && root.theme.dark ? Material.Dark : Material.Light
+    Material.accent: root.theme ? root.theme.primary : "#52648A"
+    Material.background: root.theme ? root.theme.surface : "#FFFFFF"
+
     StatusManager {
         id: statusManager
         objectName: "statusManager"
@@ -36,6 +41,7 @@ ApplicationWindow {
             id: dialogLayer
             objectName: "dialogLayer"
             anchors.fill: parent
+            primaryColor: root.theme ? root.theme.primary : "#52648A"
         }
 
         Loader {

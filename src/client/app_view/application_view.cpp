@@ -8,7 +8,12 @@
 #include "l10n/current_app_localizations.h"
 #include "managers/core_manager.h"
 #include "platform/single_instance/link_manager.h"
+#include "common/locale_string.h"
+#include "l10n/app_localizations.h"
 #include "providers/app_state_cells.h"
+#include "providers/color_scheme.h"
+#include "providers/derived_cells.h"
+#include "providers/settings_cells.h"
 #include "providers/desktop_cells.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
@@ -36,6 +41,37 @@ CoreManager* ApplicationView::addCoreManager(std::function<bool()> foreground)
     auto* manager = new CoreManager(cells_, *cells_.read(frameHookProvider()), std::move(foreground), this);
     managers_.append(manager);
     return manager;
+}
+
+void ApplicationView::followAppearance(Locale platformLocale)
+{
+    // Only a change of the language loads the catalogue again.
+    struct Shown {
+        bool any = false;
+        std::optional<QString> locale;
+    };
+    cells_.listen(
+        appSettingProvider(), this,
+        [platformLocale, shown = std::make_shared<Shown>()](const AppSettingProps& props) {
+            if (shown->any && shown->locale == props.locale)
+                return;
+            *shown = {true, props.locale};
+            AppLocalizations::load(getLocaleForString(props.locale).value_or(platformLocale));
+        },
+        true);
+    cells_.listen(themeSettingProvider(), this, [this](const ThemeProps&) { applyScheme(); });
+    cells_.listen(systemBrightnessProvider(), this, [this](Brightness) { applyScheme(); });
+    applyScheme();
+}
+
+void ApplicationView::applyScheme()
+{
+    const ThemeProps theme = cells_.read(themeSettingProvider());
+    const Brightness brightness = themeBrightness(theme.themeMode, cells_.read(systemBrightnessProvider()));
+    const DisplayScheme scheme = displaySchemeOf(cells_.read(genColorSchemeProvider()(brightness)), theme.pureBlack);
+    GlobalState& state = globalState();
+    if (state.theme().scheme() != scheme)
+        state.buildTheme(scheme, state.theme().textScale());
 }
 
 void ApplicationView::addManager(QObject* manager)

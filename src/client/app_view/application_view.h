@@ -15,6 +15,7 @@
 // leaves through SystemAction.handleExit.
 
 #include "app_view/app_attach.h"
+#include "common/locale_string.h"
 
 #include <QList>
 #include <QObject>
@@ -54,6 +55,15 @@ public:
     void addManager(QObject* manager);
     const QList<QObject*>& managers() const { return managers_; }
 
+    // The frame follows the settings from now on, at once and on every
+    // change: the catalogue the language setting names (the platform's
+    // language when it names none), so texts built later speak it; and the
+    // theme build's colours, from the theme mode (the platform's brightness
+    // under "system"), the seed colour and pure black. Called before the
+    // managers are added, so a tray rebuilt on the same change already reads
+    // the new catalogue.
+    void followAppearance(Locale platformLocale);
+
     // Whether the window's page stack is mounted, asked once after the first
     // frame; unset, it is not asked (the window parts that mount it set it).
     void setNavigatorMounted(std::function<bool()> mounted) { navigatorMounted_ = std::move(mounted); }
@@ -79,6 +89,7 @@ public:
     bool autoUpdatePending() const { return autoUpdateTimer_.isActive(); }
 
 private:
+    void applyScheme();
     void autoUpdateProfilesTask();
     QCoro::Task<void> runAutoUpdate();
     void initLink();

@@ -31,8 +31,24 @@ ThemeManager::ThemeManager(StateContainer& cells, PlatformFactor platformFactor,
 {
     if (!readPlatformFactor_)
         readPlatformFactor_ = [] { return defaultTextScaleFactor(); };
+    takeScheme();
+    globalState().addThemeListener(this, [this] {
+        if (takeScheme())
+            Q_EMIT schemeChanged();
+    });
     build();
     cells_.listen(themeSettingProvider(), this, [this](const ThemeProps&) { build(); });
+}
+
+bool ThemeManager::takeScheme()
+{
+    const DisplayScheme& scheme = globalState().theme().scheme();
+    if (scheme.dark == dark_ && scheme.primary == primary_ && scheme.surface == surface_)
+        return false;
+    dark_ = scheme.dark;
+    primary_ = scheme.primary;
+    surface_ = scheme.surface;
+    return true;
 }
 
 double ThemeManager::platformFactor()

@@ -7,8 +7,10 @@
 // the frame it was laid out for) and keeps the top inset sane: a system top
 // inset over 30 % of the view's height counts as 20.
 //
-// QML binds to its properties: textScale, the measure's line heights and
-// topInset.
+// QML binds to its properties: textScale, the measure's line heights,
+// topInset, and the current theme build's brightness and colours (dark,
+// primary, surface), whoever made that build.
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QWindow>
@@ -35,6 +37,9 @@ class ThemeManager final : public QObject {
     Q_PROPERTY(double bodyMediumHeight READ bodyMediumHeight NOTIFY measureChanged)
     Q_PROPERTY(double titleMediumHeight READ titleMediumHeight NOTIFY measureChanged)
     Q_PROPERTY(double topInset READ topInset NOTIFY topInsetChanged)
+    Q_PROPERTY(bool dark READ dark NOTIFY schemeChanged)
+    Q_PROPERTY(QColor primary READ primary NOTIFY schemeChanged)
+    Q_PROPERTY(QColor surface READ surface NOTIFY schemeChanged)
 public:
     // The platform's text scale factor; asked once, when first needed.
     using PlatformFactor = std::function<double()>;
@@ -53,12 +58,17 @@ public:
     double bodyMediumHeight() const;
     double titleMediumHeight() const;
     double topInset() const { return topInset_; }
+    bool dark() const { return dark_; }
+    QColor primary() const { return primary_; }
+    QColor surface() const { return surface_; }
 
 Q_SIGNALS:
     void textScaleChanged();
     // A new theme build: new measure and colours.
     void measureChanged();
     void topInsetChanged();
+    // A theme build with other colours than the one before.
+    void schemeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +78,8 @@ private:
     double platformFactor();
     void viewResized(QSize size);
     void updateTopInset();
+    // Takes the current theme build's colours; whether they changed.
+    bool takeScheme();
 
     StateContainer& cells_;
     PlatformFactor readPlatformFactor_;
@@ -77,6 +89,9 @@ private:
     std::optional<double> viewHeight_;
     double systemTopInset_ = 0;
     double topInset_ = 0;
+    bool dark_ = false;
+    QColor primary_;
+    QColor surface_;
 };
 
 } // namespace tovra
