@@ -261,7 +261,8 @@ void ClientRun::buildView()
     // The manager chain, from the outside in. The environment manager has
     // nothing to do here and the status manager is the frame's toast layer
     // (StatusManager in Main.qml), so the chain held here starts at the
-    // theme.
+    // theme. The parts of the chain the first frame does not need follow it
+    // (addDesktopManagers).
     view_ = std::make_unique<ApplicationView>(cells);
     view_->followAppearance(platformLocale());
     platform::Render& render = *render_;
@@ -270,22 +271,11 @@ void ClientRun::buildView()
     view_->addManager(theme);
     window_->setProperty("theme", QVariant::fromValue<QObject*>(theme));
     view_->addManager(new WindowManager(cells, *mainWindow_, render, platform::windowExtManager(), &applyAutoLaunch));
-    auto* trayManager = new TrayManager(cells, [&render] { render.active(); });
-    tray_ = trayManager->tray();
-    view_->addManager(trayManager);
-    view_->addManager(new HotKeyManager(cells, platform::hotKeyFacility()));
-    view_->addManager(new ProxyManager(cells));
     auto permissions = std::make_shared<Permissions>(cells);
     view_->addManager(new AppStateManager(
         cells, render, platform::qtFrameHook(), [permissions] { permissions->check(); }, window_));
     QPointer<QQuickWindow> window = window_;
     view_->addCoreManager([window] { return window && window->isActive(); });
-    ApplicationView* view = view_.get();
-    auto* connectivity =
-        new ConnectivityManager(cells, [view](const QStringList& kinds) { view->connectivityChanged(kinds); });
-    view_->addManager(connectivity);
-    auto* source = new ConnectivitySource(connectivity);
-    connect(source, &ConnectivitySource::changed, connectivity, &ConnectivityManager::connectivityChanged);
     auto* header = new WindowHeaderControls(cells, window_, platform::windowExtManager());
     view_->addManager(header);
     window_->setProperty("headerControls", QVariant::fromValue<QObject*>(header));
@@ -293,9 +283,31 @@ void ClientRun::buildView()
     // Closing the last window ends the run in order; hiding to the tray
     // does not.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    ApplicationView* view = view_.get();
     connect(&app_, &QGuiApplication::lastWindowClosed, view_.get(),
             [view] { runDetached(view->dispose(), u"dispose"_s); });
     maybeAttach();
+}
+
+void ClientRun::addDesktopManagers()
+{
+    // The managers the first frame does not show anything of, in their chain
+    // order: each costs start-up time (the tray icon, the hot keys' grabs on
+    // the display, the system proxy's first record in the key store, the
+    // network information's back end) that the window need not wait for.
+    StateContainer& cells = *data_->container;
+    platform::Render& render = *render_;
+    auto* trayManager = new TrayManager(cells, [&render] { render.active(); });
+    tray_ = trayManager->tray();
+    view_->addManager(trayManager);
+    view_->addManager(new HotKeyManager(cells, platform::hotKeyFacility()));
+    view_->addManager(new ProxyManager(cells));
+    ApplicationView* view = view_.get();
+    auto* connectivity =
+        new ConnectivityManager(cells, [view](const QStringList& kinds) { view->connectivityChanged(kinds); });
+    view_->addManager(connectivity);
+    auto* source = new ConnectivitySource(connectivity);
+    connect(source, &ConnectivitySource::changed, connectivity, &ConnectivityManager::connectivityChanged);
 }
 
 void ClientRun::maybeAttach()
@@ -316,6 +328,8 @@ void ClientRun::afterFirstFrame()
         QTimer::singleShot(0, &app_, [] { QCoreApplication::exit(0); });
         return;
     }
+    // The rest of the chain, before the attach that updates the tray.
+    addDesktopManagers();
     AttachHooks hooks = attachHooksFor(*data_->container);
     QQmlEngine* engine = engine_.get();
     hooks.installErrorHook = [engine] { installErrorHook(engine); };

@@ -10,8 +10,10 @@
 //   3. the window: the URL schemes registered, the frame loaded, placed from
 //      the saved geometry and shown;
 //   4. the process-wide HTTP overrides;
-//   5. the application view and its managers around the frame; after the
-//      first frame, the attach.
+//   5. the application view and the managers the first frame needs (theme,
+//      window, app state, core, title bar); after the first frame, the rest
+//      of the chain (tray, hot keys, system proxy, connectivity), then the
+//      attach.
 // A failure in steps 1 to 4 shows the start-up error screen instead, and the
 // process stays up until it is closed.
 //
@@ -90,7 +92,7 @@ public:
     StateContainer* cells() const;
     ApplicationView* view() const { return view_.get(); }
     QQuickWindow* window() const;
-    SystemTray* tray() const;           // also null when the desktop has no tray
+    SystemTray* tray() const;           // also null before the first frame and when the desktop has no tray
     StatusManagerState* toasts() const; // the mounted toast queue
     DialogHost* dialogs() const;        // the mounted dialog presenter
     QQmlApplicationEngine* engine() const { return engine_.get(); }
@@ -107,6 +109,7 @@ private:
     std::optional<int> showInitError(InitErrorDetails* details);
     void loadFrame();
     void buildView();
+    void addDesktopManagers();
     void maybeAttach();
     void afterFirstFrame();
 

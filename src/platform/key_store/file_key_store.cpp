@@ -151,10 +151,15 @@ void FileKeyStore::setValue(const QString& keyPath, const QString& name, const K
     auto key = findMember(keys, path);
     Json& values = key != keys.end() ? key.value() : (keys[path.toStdString()] = Json::object());
     auto entry = findMember(values, name);
-    if (entry != values.end())
+    if (entry != values.end()) {
+        // The client sets the same values on every start: rewriting the
+        // file (and waiting for the disk) would change nothing.
+        if (readValue(entry.value()) == value)
+            return;
         entry.value() = writeValue(value);
-    else
+    } else {
         values[name.toStdString()] = writeValue(value);
+    }
     save(path_, doc);
 }
 

@@ -6,7 +6,8 @@
 //                            "<value name>": {"type": "binary", "data": "<hex>"}}}}
 //
 // Every operation reads the file afresh (another process may have changed
-// it), and every change replaces the file atomically and keeps it 0600. The
+// it), and every change replaces the file atomically and keeps it 0600;
+// setting a value the store already holds leaves the file as it is. The
 // file is outside input: one that is too large, nests too deep or does not
 // have this shape is refused with a KeyStoreError, and nothing is written over
 // it.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace tovra::platform {
 namespace {
 
@@ -107,6 +109,47 @@ TEST_F(FileKeyStoreTest, RefusesHostileFilesWithAClearErrorAndKeepsThem)
         EXPECT_THROW(store.setValue("K", "v", KeyValue::dword(1)), KeyStoreError);
         EXPECT_THROW(store.removeValue("K", "v"), KeyStoreError);
         EXPECT_EQ(fileBytes(), bytes);
+    }
+}
+
+// Setting what the store already holds leaves the file alone (it is read,
+// not replaced); anything else replaces it.
+TEST_F(FileKeyStoreTest, SettingTheValueItHoldsLeavesTheFileAlone)
+{
+    const QString key = "Software\\Classes\\tovra";
+    auto inode = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* what;
+        QString keyPath;
+        QString name;
+        KeyValue value;
+        bool replaced;
+    };
+    const QList<Case> cases{
+        {"the same text", key, "URL Protocol", KeyValue::text(""), false},
+        {"the same text under another spelling", "software\\CLASSES\\tovra\\", "url protocol", KeyValue::text(""),
+         false},
+        {"the same number", key, "Count", KeyValue::dword(7), false},
+        {"another text", key, "URL Protocol", KeyValue::text("x"), true},
+        {"the same digits as another kind", key, "Count", KeyValue::text("7"), true},
+        {"a new name", key, "Other", KeyValue::text(""), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        FileKeyStore store(path);
+        store.setValue(key, "URL Protocol", KeyValue::text(""));
+        store.setValue(key, "Count", KeyValue::dword(7));
+        const QByteArray before = fileBytes();
+        const ino_t held = inode();
+        ASSERT_NE(held, ino_t(0));
+        store.setValue(c.keyPath, c.name, c.value);
+        EXPECT_EQ(inode() != held, c.replaced);
+        EXPECT_EQ(fileBytes() != before, c.replaced);
+        EXPECT_EQ(store.value(c.keyPath, c.name), c.value);
     }
 }
 
