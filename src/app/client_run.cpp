@@ -83,9 +83,8 @@ Locale platformLocale()
 void echoLog(StateContainer& cells, QObject* owner)
 {
     cells.listen(logsProvider(), owner, [](const FixedList<Log>& logs) {
-        const QList<Log> lines = logs.list();
-        if (!lines.isEmpty())
-            std::fprintf(stdout, "%s\n", qUtf8Printable(lines.last().payload));
+        if (logs.size() > 0)
+            std::fprintf(stdout, "%s\n", qUtf8Printable(logs[logs.size() - 1].payload));
         std::fflush(stdout);
     });
 }
@@ -264,6 +263,9 @@ void ClientRun::buildView()
     // theme. The parts of the chain the first frame does not need follow it
     // (addDesktopManagers).
     view_ = std::make_unique<ApplicationView>(cells);
+    // Without a mounted navigator there is nothing the client could show:
+    // the view's start ends the run then.
+    view_->setNavigatorMounted([navigator = navigator_.get()] { return navigator && navigator->mounted(); });
     view_->followAppearance(platformLocale());
     platform::Render& render = *render_;
     auto* theme = new ThemeManager(cells);
@@ -322,12 +324,6 @@ void ClientRun::maybeAttach()
 
 void ClientRun::afterFirstFrame()
 {
-    // Without a mounted navigator there is nothing the client could show.
-    // (From the event loop: this may run before it does.)
-    if (!navigator_ || !navigator_->mounted()) {
-        QTimer::singleShot(0, &app_, [] { QCoreApplication::exit(0); });
-        return;
-    }
     // The rest of the chain, before the attach that updates the tray.
     addDesktopManagers();
     AttachHooks hooks = attachHooksFor(*data_->container);
