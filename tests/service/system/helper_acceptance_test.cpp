@@ -182,7 +182,8 @@ TEST_P(HelperAcceptanceTest, ServesItsRoutesUnderTheServiceManager)
 TEST_P(HelperAcceptanceTest, StartsStopsAndRestartsTheCore)
 {
     sm().set_core_env({{"TOVRA_FAKE_CORE_SCENARIO", "stay"}});
-    ASSERT_EQ(sm().install().code, 0);
+    const auto installed = sm().install();
+    ASSERT_EQ(installed.code, 0) << installed.out;
     std::smatch match;
     const std::regex pid_pattern(R"("coreRunning":true,"pid":(\d+),)");
     ASSERT_EQ(curl(start_options(token_header()), "/start").body, "");
@@ -206,7 +207,8 @@ TEST_P(HelperAcceptanceTest, StartsStopsAndRestartsTheCore)
 
 TEST_P(HelperAcceptanceTest, RefusesACoreThatDiffersInOneByte)
 {
-    ASSERT_EQ(sm().install(/*tamper=*/true).code, 0);
+    const auto installed = sm().install(/*tamper=*/true);
+    ASSERT_EQ(installed.code, 0) << installed.out;
     const auto refused = curl(start_options(token_header()), "/start");
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.body, "core verification failed");
@@ -228,7 +230,8 @@ TEST_P(HelperAcceptanceTest, LogsTheCoresErrorOutput)
     };
     for (const auto& c : cases) {
         sm().set_core_env({{"TOVRA_FAKE_CORE_SCENARIO", "stderr"}, {"TOVRA_FAKE_CORE_STDERR", c.output}});
-        ASSERT_EQ(sm().install().code, 0);
+        const auto installed = sm().install();
+        ASSERT_EQ(installed.code, 0) << installed.out;
         EXPECT_EQ(curl(start_options(token_header()), "/start").status, 200);
         std::string logs;
         EXPECT_TRUE(eventually([&] { return (logs = curl(token_header(), "/logs").body) == c.logs; })) << logs;
@@ -264,7 +267,8 @@ TEST_P(HelperAcceptanceTest, ReportsABindingFailureWhenThePortIsTaken)
 // None of it ends the helper or locks the client out.
 TEST_P(HelperAcceptanceTest, HostileClientsCloseTheirOwnConnectionsOnly)
 {
-    ASSERT_EQ(sm().install().code, 0);
+    const auto installed = sm().install();
+    ASSERT_EQ(installed.code, 0) << installed.out;
     const std::string head = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:47890\r\n";
     struct Case {
         const char* name;
@@ -328,7 +332,8 @@ TEST_P(HelperAcceptanceTest, Http2BodiesWithoutTheTokenHoldLittleMemory)
         GTEST_SKIP() << "this build serves HTTP/1.1 only";
     if (run("command -v h2load").code != 0)
         GTEST_SKIP() << "h2load is not installed (nghttp2-client)";
-    ASSERT_EQ(sm().install().code, 0);
+    const auto installed = sm().install();
+    ASSERT_EQ(installed.code, 0) << installed.out;
     const auto pid = sm().helper_pid();
     ASSERT_TRUE(pid);
     const auto resident_kb = [&](const std::string& field) {

@@ -90,9 +90,9 @@ public:
             const Result q = sc("query tovraHelperService");
             return q.code != 0 || q.out.find("STOPPED") != std::string::npos;
         });
-        sc("delete tovraHelperService");
-        eventually([&] { return sc("query tovraHelperService").code != 0; });
         wine("wine taskkill /F /IM tovraCore.exe");
+        sc("delete tovraHelperService");
+        eventually([&] { return sc("query tovraHelperService").code != 0; }, std::chrono::seconds(15));
         env_.clear();
     }
 
@@ -126,8 +126,17 @@ public:
             for (const auto& [name, value] : env_)
                 file << name << '=' << value << '\n';
         }
-        Result created = sc("create tovraHelperService binPath= " + quote("C:\\" + folder_ + "\\tovraHelperService.exe")
-                            + " start= auto");
+        // Under load Wine's manager can still hold the last test's deleted
+        // service for a moment after its query already fails: a refused
+        // create is tried again for a while before it counts.
+        Result created;
+        eventually(
+            [&] {
+                created = sc("create tovraHelperService binPath= "
+                             + quote("C:\\" + folder_ + "\\tovraHelperService.exe") + " start= auto");
+                return created.code == 0;
+            },
+            std::chrono::seconds(15));
         if (created.code != 0)
             return created;
         Result started = sc("start tovraHelperService");
