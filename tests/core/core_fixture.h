@@ -61,7 +61,11 @@ protected:
         QFile f(recordPath());
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        // The stand-in core may be writing a line as we read: only lines it
+        // has ended count.
+        QByteArray all = f.readAll();
+        all.truncate(all.lastIndexOf('\n') + 1);
+        return QString::fromUtf8(all).split(u'\n', Qt::SkipEmptyParts);
     }
 
     // The service, its server listening; `helperBase` names a helper service
