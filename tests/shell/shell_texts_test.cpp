@@ -6,6 +6,7 @@
 #include "pages/tovra/shell/shell_texts.h"
 
 #include "support/test_locale_cell.h"
+#include "shell/text_contexts.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,13 +22,10 @@ Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 
 using namespace tovra;
 using namespace tovra::shell;
+using namespace tovra::shell::contexts;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr TextContext simplified{false, false};
-constexpr TextContext english{true, false};
-constexpr TextContext traditional{false, true};
 
 TEST(ShellTextContext, ChoosesTheFormByLanguageRegionAndScript)
 {
