@@ -11,32 +11,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void lxEnglish(benchmark::State& state)
+// One label of the dictionary, in each of the three forms.
+void lxIn(benchmark::State& state, TextContext context)
 {
-    const TextContext english{true, false};
     const QString label = u"暂无邀请码，生成后可复制邀请链接"_s;
     for (auto _ : state)
-        benchmark::DoNotOptimize(lx(english, label));
+        benchmark::DoNotOptimize(lx(context, label));
 }
-BENCHMARK(lxEnglish);
-
-void lxSimplified(benchmark::State& state)
-{
-    const TextContext simplified;
-    const QString label = u"暂无邀请码，生成后可复制邀请链接"_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lx(simplified, label));
-}
-BENCHMARK(lxSimplified);
-
-void lxTraditionalLabel(benchmark::State& state)
-{
-    const TextContext traditional{false, true};
-    const QString label = u"暂无邀请码，生成后可复制邀请链接"_s;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lx(traditional, label));
-}
-BENCHMARK(lxTraditionalLabel);
+BENCHMARK_CAPTURE(lxIn, english, TextContext{true, false});
+BENCHMARK_CAPTURE(lxIn, simplified, TextContext{false, false});
+BENCHMARK_CAPTURE(lxIn, traditional, TextContext{false, true});
 
 void toTraditionalSentence(benchmark::State& state)
 {
