@@ -4,6 +4,7 @@
 #include "pages/tovra/shell/shell_locale.h"
 #include "pages/tovra/shell/shell_text_tables.h"
 #include "pages/tovra/shell/shell_texts.h"
+#include "providers/settings_cells.h"
 
 #include "support/test_locale_cell.h"
 #include "shell/text_contexts.h"

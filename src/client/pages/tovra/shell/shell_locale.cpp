@@ -1,5 +1,7 @@
 #include "pages/tovra/shell/shell_locale.h"
 
+#include "providers/settings_cells.h"
+
 namespace tovra::shell {
 
 ShellLocale::ShellLocale(StateContainer& state, Locale platformLocale, QObject* parent) : QObject(parent)

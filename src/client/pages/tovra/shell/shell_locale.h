@@ -13,7 +13,6 @@
 #include "pages/tovra/shell/shell_texts.h"
 
 #include "common/locale_string.h"
-#include "providers/settings_cells.h"
 #include "providers/state_container.h"
 #include "views/qml_singleton.h"
 
