@@ -1,0 +1,12 @@
+// The three forms a shell text can take, for tests that compare them.
+#pragma once
+
+#include "pages/tovra/shell/shell_texts.h"
+
+namespace tovra::shell::contexts {
+
+inline constexpr TextContext simplified{false, false};
+inline constexpr TextContext english{true, false};
+inline constexpr TextContext traditional{false, true};
+
+} // namespace tovra::shell::contexts
