@@ -17,9 +17,9 @@ ErrorParts ErrorParts::of(std::exception_ptr error)
         if (error)
             std::rethrow_exception(error);
     } catch (const GatewayException& e) {
-        return {e.message(), e.code()};
+        return {e.message(), e.code(), e.statusCode()};
     } catch (const RequestException& e) {
-        return {e.text(), std::nullopt};
+        return {e.text(), std::nullopt, std::nullopt, true};
     } catch (const std::exception& e) {
         return {QString::fromUtf8(e.what()), std::nullopt};
     } catch (const QString& text) {

@@ -29,12 +29,16 @@ private:
     std::optional<QString> code_;
 };
 
-// What the account helpers read of any error: its text form (the message of
-// a GatewayException, the text of a thrown text, what() of anything else)
-// and, for a GatewayException, its code.
+// What the account helpers and the shell's error texts read of any error:
+// its text form (the message of a GatewayException, the text of a thrown
+// text, what() of anything else), for a GatewayException its code and HTTP
+// status, and whether the HTTP client itself failed (no answer, a refused or
+// broken connection, a bad certificate; its socket errors come the same way).
 struct ErrorParts {
     QString text;
     std::optional<QString> code;
+    std::optional<int> statusCode = std::nullopt;
+    bool transport = false;
 
     static ErrorParts of(std::exception_ptr error);
 };
