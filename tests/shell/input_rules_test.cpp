@@ -63,7 +63,8 @@ TEST(InputRulesTest, EmailInputChecksInOrder)
         {u"user@ex..ample.com"_s, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(validateEmailInput(c.text), c.error) << c.text.toStdString() << " gave " << show(validateEmailInput(c.text));
+        EXPECT_EQ(validateEmailInput(c.text), c.error)
+            << c.text.toStdString() << " gave " << show(validateEmailInput(c.text));
 }
 
 TEST(InputRulesTest, EmptyEmailIsAnErrorOnlyWhenAsked)
@@ -81,18 +82,9 @@ TEST(InputRulesTest, GeneralAddressShape)
     };
     const QString wrong = u"邮箱格式不正确"_s;
     const Case cases[] = {
-        {u""_s, empty},
-        {u"a@b.c"_s, std::nullopt},
-        {u"#!@b.c"_s, std::nullopt},
-        {u"a@b"_s, wrong},
-        {u"a@.c"_s, wrong},
-        {u"a@b."_s, wrong},
-        {u"a@.b.c"_s, std::nullopt},
-        {u"a @b.c"_s, wrong},
-        {u"a@b.c "_s, wrong},
-        {u"a@@b.c"_s, wrong},
-        {u"@b.c"_s, wrong},
-        {u"a@b.c@d.e"_s, wrong},
+        {u""_s, empty},       {u"a@b.c"_s, std::nullopt}, {u"#!@b.c"_s, std::nullopt}, {u"a@b"_s, wrong},
+        {u"a@.c"_s, wrong},   {u"a@b."_s, wrong},         {u"a@.b.c"_s, std::nullopt}, {u"a @b.c"_s, wrong},
+        {u"a@b.c "_s, wrong}, {u"a@@b.c"_s, wrong},       {u"@b.c"_s, wrong},          {u"a@b.c@d.e"_s, wrong},
     };
     for (const Case& c : cases)
         EXPECT_EQ(validateEmail(c.text), c.error) << c.text.toStdString() << " gave " << show(validateEmail(c.text));
@@ -145,14 +137,12 @@ TEST(InputRulesTest, FilteredEditKeepsTheCursorAmongTheKeptCharacters)
     };
     const Case cases[] = {
         // "ab" + pasted "中c文" + "d", cursor after the paste.
-        {u"ab中c文d"_s, 5, {u"abcd"_s, 3}},
-        {u"ab中c文d"_s, 0, {u"abcd"_s, 0}},
-        {u"ab中c文d"_s, 6, {u"abcd"_s, 4}},
-        {u"abc"_s, 99, {u"abc"_s, 3}},
-        {u"abc"_s, -4, {u"abc"_s, 0}},
+        {u"ab中c文d"_s, 5, {u"abcd"_s, 3}}, {u"ab中c文d"_s, 0, {u"abcd"_s, 0}}, {u"ab中c文d"_s, 6, {u"abcd"_s, 4}},
+        {u"abc"_s, 99, {u"abc"_s, 3}},      {u"abc"_s, -4, {u"abc"_s, 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(filterEdit(emailInputFormatters(), c.text, c.cursor), c.out) << c.text.toStdString() << " @" << c.cursor;
+        EXPECT_EQ(filterEdit(emailInputFormatters(), c.text, c.cursor), c.out)
+            << c.text.toStdString() << " @" << c.cursor;
 }
 
 // Pasted text can be as long as the clipboard allows: filters and checks

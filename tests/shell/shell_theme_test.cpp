@@ -210,10 +210,9 @@ TEST(ShellThemeTest, DialogDecoration)
         SCOPED_TRACE(dark ? "dark" : "light");
         const BoxDecoration box = tovraDialogDecoration(derived(dark), 28);
         EXPECT_EQ(box.radius, 28);
-        EXPECT_EQ(box.gradient,
-                  (QList<GradientStop>{{0.0, dialogGlassBaseColor(dark)},
-                                       {0.74, dark ? at(0x313B48, 0.42) : atOpacity(white, 0.5)},
-                                       {1.0, atOpacity(green, dark ? 0.08 : 0.055)}}));
+        EXPECT_EQ(box.gradient, (QList<GradientStop>{{0.0, dialogGlassBaseColor(dark)},
+                                                     {0.74, dark ? at(0x313B48, 0.42) : atOpacity(white, 0.5)},
+                                                     {1.0, atOpacity(green, dark ? 0.08 : 0.055)}}));
         EXPECT_EQ(box.borderColour, atOpacity(white, dark ? 0.14 : 0.82));
         EXPECT_EQ(box.shadows, (QList<BoxShadow>{{atOpacity(black, dark ? 0.3 : 0.065), {0, 16}, 34, -12},
                                                  {atOpacity(green, dark ? 0.08 : 0.075), {0, 12}, 40, -22}}));
@@ -276,8 +275,7 @@ TEST(ShellThemeBridgeTest, FollowsTheThemeBuildsAndServesQml)
     std::unique_ptr<QObject> object(component.create());
     ASSERT_TRUE(object) << component.errorString().toStdString();
     EXPECT_EQ(object->property("page").value<QColor>(), hex(0x151B23));
-    EXPECT_EQ(object->property("line").value<QColor>().name(QColor::HexArgb),
-              at(0x526071, 0.58).name(QColor::HexArgb));
+    EXPECT_EQ(object->property("line").value<QColor>().name(QColor::HexArgb), at(0x526071, 0.58).name(QColor::HexArgb));
     EXPECT_EQ(object->property("accent").value<QColor>(), hex(0x35D39C));
     const QVariantMap inset = object->property("inset").toMap();
     EXPECT_EQ(inset.value(u"radius"_s).toDouble(), 16);

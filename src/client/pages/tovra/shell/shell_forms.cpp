@@ -19,9 +19,9 @@ QString ShellForms::validateLogin(const QString& email, const QString& password)
 QVariantMap ShellForms::filterEdit(int filter, const QString& text, int cursor) const
 {
     static const InputFilters none;
-    const InputFilters& filters = filter == Ascii ? asciiInputFormatters()
-        : filter == Email                         ? emailInputFormatters()
-                                                  : none;
+    const InputFilters& filters = filter == Ascii   ? asciiInputFormatters()
+                                  : filter == Email ? emailInputFormatters()
+                                                    : none;
     const FilteredEdit edit = shell::filterEdit(filters, text, cursor);
     return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
 }

@@ -26,6 +26,7 @@ Item {
     Item {
         id: holder
 
+        objectName: "motionContent"
         anchors.fill: parent
         opacity: root.progress
         transform: Translate {

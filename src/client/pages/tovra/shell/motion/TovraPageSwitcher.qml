@@ -21,6 +21,7 @@ Item {
     Loader {
         id: loader
 
+        objectName: "motionContent"
         anchors.fill: parent
         sourceComponent: switcher.page
         opacity: switcher.eased

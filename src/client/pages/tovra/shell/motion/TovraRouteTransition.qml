@@ -18,6 +18,7 @@ Item {
     Item {
         id: holder
 
+        objectName: "motionContent"
         anchors.fill: parent
         opacity: root.eased
         transform: Translate {

@@ -16,6 +16,7 @@ Item {
     Item {
         id: holder
 
+        objectName: "motionContent"
         anchors.fill: parent
         scale: root.pressed ? 0.985 : 1.0
         Behavior on scale {
