@@ -2,7 +2,7 @@
 // the test advances by hand, so every frame checked is a known moment of the
 // run; only the delay timers run on real time, and the tests wait for what
 // they cause, never for a fixed time.
-#include "support/quick_items.h"
+#include "pages_scene.h"
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
@@ -55,38 +55,17 @@ double easeOutCubic(double t)
     return 1 - u * u * u;
 }
 
-struct MotionTest : testing::Test {
+struct MotionTest : PagesScene {
     ManualClock clock;
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQmlComponent> component;
-    std::unique_ptr<QQuickItem> root;
 
-    void SetUp() override
-    {
-        clock.install();
-        // The pages module's qmldir lies at the root of the resources.
-        engine.addImportPath(u"qrc:/"_s);
-        window.resize(400, 300);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
+    void SetUp() override { clock.install(); }
     void TearDown() override
     {
         root.reset();
         clock.uninstall();
     }
 
-    void load(const QString& body)
-    {
-        component = std::make_unique<QQmlComponent>(&engine);
-        component->setData(("import QtQuick\nimport Tovra.Pages\n" + body).toUtf8(), QUrl(u"qrc:/motion_test.qml"_s));
-        root.reset(qobject_cast<QQuickItem*>(component->create()));
-        ASSERT_TRUE(root) << component->errorString().toStdString();
-        root->setParentItem(window.contentItem());
-    }
-
-    QQuickItem* item(const char* name) const { return findItem(root.get(), QString::fromLatin1(name)); }
+    QQuickItem* item(const char* name) const { return PagesScene::item(QString::fromLatin1(name)); }
     QQuickItem* contentOf(QQuickItem* motion) const { return findItem(motion, u"motionContent"_s); }
     // Where the content's top-left corner is drawn, transforms included,
     // relative to the motion view.
@@ -189,8 +168,8 @@ TEST_F(MotionTest, StaggeredItemsWaitTheirTurnUpToTheMaximum)
         TovraStaggeredListItem { objectName: "row400"; index: 400; maxDelayMs: 72; stepMs: 7 }
         TovraStaggeredListItem { objectName: "rowNegative"; index: -3; maxDelayMs: 72; stepMs: 7 }
     })"_s);
-    const std::pair<const char*, int> cases[] = {{"row0", 0},    {"row1", 7},     {"row10", 70},
-                                                 {"row11", 72},  {"row400", 72},  {"rowNegative", 0}};
+    const std::pair<const char*, int> cases[] = {{"row0", 0},   {"row1", 7},    {"row10", 70},
+                                                 {"row11", 72}, {"row400", 72}, {"rowNegative", 0}};
     for (const auto& [name, delay] : cases) {
         QQuickItem* row = item(name);
         ASSERT_TRUE(row) << name;

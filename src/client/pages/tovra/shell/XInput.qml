@@ -25,6 +25,8 @@ Item {
     property bool revealed: false
     readonly property bool hidden: obscure && !revealed
     readonly property bool hasError: errorText.length > 0
+    // The show/hide control's tooltip, the same in every language.
+    readonly property string toggleTip: revealed ? "隐藏密码" : "显示密码"
     readonly property alias field: field
 
     signal submitted(string text)
@@ -82,7 +84,7 @@ Item {
             anchors.rightMargin: toggleButton.visible ? 2 : 14
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 4
-            height: 34
+            height: 30
             leftPadding: 0
             rightPadding: 0
             topPadding: 0
@@ -120,10 +122,12 @@ Item {
             visible: input.toggle
             focusPolicy: Qt.NoFocus
             font.family: "Material Icons"
+            // The glyph's name must reach the font as written.
+            font.capitalization: Font.MixedCase
             font.pixelSize: 20
             text: input.revealed ? "visibility_off" : "visibility"
             ToolTip.visible: hovered
-            ToolTip.text: input.revealed ? "隐藏密码" : "显示密码"
+            ToolTip.text: input.toggleTip
             onClicked: input.revealed = !input.revealed
         }
     }
