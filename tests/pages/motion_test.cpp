@@ -146,8 +146,8 @@ TEST_F(MotionTest, FadeSlideInWaitsForItsDelayAndTakesTheLatestDurationBeforeSta
 TEST_F(MotionTest, FadeSlideInDisposedDuringItsDelayNeverStarts)
 {
     load(uR"(Item {
-        TovraFadeSlideIn { objectName: "gone"; delay: 30; duration: 100; Rectangle { width: 10; height: 10 } }
-        TovraFadeSlideIn { objectName: "witness"; delay: 30; duration: 100; Rectangle { width: 10; height: 10 } }
+        TovraFadeSlideIn { objectName: "gone"; delay: 30; duration: 100; startOffset: Qt.point(0, 0); Rectangle { width: 10; height: 10 } }
+        TovraFadeSlideIn { objectName: "witness"; delay: 30; duration: 100; startOffset: Qt.point(0, 0); Rectangle { width: 10; height: 10 } }
     })"_s);
     QPointer<QQuickItem> gone = item("gone");
     QQuickItem* witness = item("witness");
@@ -161,12 +161,12 @@ TEST_F(MotionTest, FadeSlideInDisposedDuringItsDelayNeverStarts)
 TEST_F(MotionTest, StaggeredItemsWaitTheirTurnUpToTheMaximum)
 {
     load(uR"(Item {
-        TovraStaggeredListItem { objectName: "row0"; index: 0; maxDelayMs: 72; stepMs: 7 }
-        TovraStaggeredListItem { objectName: "row1"; index: 1; maxDelayMs: 72; stepMs: 7 }
-        TovraStaggeredListItem { objectName: "row10"; index: 10; maxDelayMs: 72; stepMs: 7 }
-        TovraStaggeredListItem { objectName: "row11"; index: 11; maxDelayMs: 72; stepMs: 7 }
-        TovraStaggeredListItem { objectName: "row400"; index: 400; maxDelayMs: 72; stepMs: 7 }
-        TovraStaggeredListItem { objectName: "rowNegative"; index: -3; maxDelayMs: 72; stepMs: 7 }
+        TovraStaggeredListItem { objectName: "row0"; index: 0; maxDelayMs: 72; stepMs: 7; duration: 140; startOffset: Qt.point(0, 0.025) }
+        TovraStaggeredListItem { objectName: "row1"; index: 1; maxDelayMs: 72; stepMs: 7; duration: 140; startOffset: Qt.point(0, 0.025) }
+        TovraStaggeredListItem { objectName: "row10"; index: 10; maxDelayMs: 72; stepMs: 7; duration: 140; startOffset: Qt.point(0, 0.025) }
+        TovraStaggeredListItem { objectName: "row11"; index: 11; maxDelayMs: 72; stepMs: 7; duration: 140; startOffset: Qt.point(0, 0.025) }
+        TovraStaggeredListItem { objectName: "row400"; index: 400; maxDelayMs: 72; stepMs: 7; duration: 140; startOffset: Qt.point(0, 0.025) }
+        TovraStaggeredListItem { objectName: "rowNegative"; index: -3; maxDelayMs: 72; stepMs: 7; duration: 140; startOffset: Qt.point(0, 0.025) }
     })"_s);
     const std::pair<const char*, int> cases[] = {{"row0", 0},   {"row1", 7},    {"row10", 70},
                                                  {"row11", 72}, {"row400", 72}, {"rowNegative", 0}};

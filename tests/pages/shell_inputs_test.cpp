@@ -126,14 +126,18 @@ TEST_F(ShellInputsTest, SecretInputHidesItsTextUntilRevealedAndKeepsPrintableAsc
 
     EXPECT_EQ(field->property("echoMode").toInt(), 2) << "TextInput.Password";
     EXPECT_EQ(field->property("passwordCharacter").toString(), u"\u2022"_s);
-    const auto shows = [&] { return toggle->property("text").toString() + u' ' + password->property("toggleTip").toString(); };
+    const auto shows = [&] {
+        return toggle->property("text").toString() + u' ' + password->property("toggleTip").toString();
+    };
     EXPECT_EQ(shows(), u"visibility 显示密码"_s);
-    QTest::mouseClick(&window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
     EXPECT_TRUE(password->property("revealed").toBool());
     EXPECT_EQ(field->property("echoMode").toInt(), 0) << "TextInput.Normal";
     EXPECT_EQ(shows(), u"visibility_off 隐藏密码"_s);
     EXPECT_TRUE(field->hasActiveFocus()) << "the control does not take the focus";
-    QTest::mouseClick(&window, Qt::LeftButton, {}, toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
     EXPECT_FALSE(password->property("revealed").toBool());
     EXPECT_EQ(field->property("echoMode").toInt(), 2);
 }

@@ -13,8 +13,8 @@ Item {
 
     default property alias content: holder.data
     property int delay: 0
-    property int duration: 220
-    property point startOffset: Qt.point(0, 0)
+    required property int duration
+    required property point startOffset
     // The run's curved value, 0 to 1.
     property real progress: 0
     readonly property bool started: controller.running || progress > 0
