@@ -6,6 +6,8 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTouchEvent>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -259,7 +261,8 @@ TEST_F(MotionTest, TapScaleFollowsThePointerAndLeavesTheChildItsTaps)
     })"_s);
     QQuickItem* motion = item("motion");
     QQuickItem* content = contentOf(motion);
-    EXPECT_FALSE(motion->property("pressed").toBool());
+    QTest::mouseMove(&window, QPoint(200, 150));
+    EXPECT_FALSE(motion->property("pressed").toBool()) << "hovering is no press";
     EXPECT_EQ(content->scale(), 1.0);
 
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(200, 150));
@@ -280,6 +283,13 @@ TEST_F(MotionTest, TapScaleFollowsThePointerAndLeavesTheChildItsTaps)
 
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_EQ(root->property("taps").toInt(), 1) << "the child's tap handling is unaffected";
+    // A touch the system cancels restores it as a release does.
+    QPointingDevice* touch = QTest::createTouchDevice();
+    QTest::touchEvent(&window, touch).press(0, QPoint(200, 150));
+    EXPECT_TRUE(motion->property("pressed").toBool());
+    QTouchEvent cancel(QEvent::TouchCancel, touch);
+    QGuiApplication::sendEvent(&window, &cancel);
+    EXPECT_FALSE(motion->property("pressed").toBool());
 }
 
 TEST_F(MotionTest, RouteTransitionFollowsItsAnimationBothWays)

@@ -46,7 +46,8 @@ TEST_F(TovraThemeTest, TheSubtreeDrawsInTheDerivedThemeOfTheBrightnessInEffect)
     const auto colours = [&] {
         return std::pair{label->property("color").value<QColor>(), frame->property("color").value<QColor>()};
     };
-    EXPECT_EQ(colours(), std::pair(QColor(0x11, 0x18, 0x27), QColor(0xF3, 0xF6, 0xFA))) << "on-surface and field, light";
+    EXPECT_EQ(colours(), std::pair(QColor(0x11, 0x18, 0x27), QColor(0xF3, 0xF6, 0xFA)))
+        << "on-surface and field, light";
     setBrightness(true);
     EXPECT_EQ(colours(), std::pair(QColor(0xE3, 0xEA, 0xF1), QColor(0x30, 0x3A, 0x47))) << "dark at the next build";
     setBrightness(false);
