@@ -100,14 +100,14 @@ TEST(ShellThemeTest, DerivedThemeReplacesOnlyItsOwnSchemeColours)
         EXPECT_EQ(data.iconButtonForeground, s.onSurfaceVariant);
         EXPECT_EQ(data.iconButtonRadius, 14);
 
-        const DialogThemeSpec& d = data.dialog;
+        const DialogThemeData& d = data.dialog;
         EXPECT_EQ(d.background, dialogGlassBaseColor(dark));
         EXPECT_EQ(d.elevation, 0);
         EXPECT_EQ(d.shadowColour, atOpacity(QColor(Qt::black), dark ? 0.28 : 0.06));
         EXPECT_EQ(d.surfaceTint.alpha(), 0);
         EXPECT_EQ(d.radius, 28);
-        EXPECT_EQ(d.title, (TextStyleSpec{headlineSmallSize, s.onSurface, 800, 1.12, 0}));
-        EXPECT_EQ(d.content, (TextStyleSpec{bodyMediumSize, s.onSurface, 600, 1.35, 0}));
+        EXPECT_EQ(d.title, (ShellTextStyle{headlineSmallSize, s.onSurface, 800, 1.12, 0}));
+        EXPECT_EQ(d.content, (ShellTextStyle{bodyMediumSize, s.onSurface, 600, 1.35, 0}));
         EXPECT_EQ(d.actionsPadding, QMarginsF(20, 0, 20, 18));
         EXPECT_EQ(d.barrierColour, atOpacity(QColor(Qt::black), dark ? 0.48 : 0.2));
         EXPECT_EQ(d.insetPadding, QMarginsF(24, 24, 24, 24));

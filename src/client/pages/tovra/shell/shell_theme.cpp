@@ -60,7 +60,7 @@ ShellThemeData tovraThemeData(const ShellScheme& inEffect)
     data.iconButtonForeground = s.onSurfaceVariant;
     data.iconButtonRadius = 14;
 
-    DialogThemeSpec& d = data.dialog;
+    DialogThemeData& d = data.dialog;
     d.background = dialogGlassBaseColor(dark);
     d.elevation = 0;
     d.shadowColour = atOpacity(black, dark ? 0.28 : 0.06);

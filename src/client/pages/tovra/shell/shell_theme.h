@@ -61,29 +61,29 @@ struct ShellScheme {
 // baseline for the brightness.
 ShellScheme shellSchemeOf(const DisplayScheme& scheme);
 
-struct TextStyleSpec {
+struct ShellTextStyle {
     double fontSize = 14;
     QColor colour;
     int weight = 400;
     double lineHeight = 1.0;
     double letterSpacing = 0;
 
-    bool operator==(const TextStyleSpec&) const = default;
+    bool operator==(const ShellTextStyle&) const = default;
 };
 
-struct DialogThemeSpec {
+struct DialogThemeData {
     QColor background;
     double elevation = 0;
     QColor shadowColour;
     QColor surfaceTint;
     double radius = 28;
-    TextStyleSpec title;
-    TextStyleSpec content;
+    ShellTextStyle title;
+    ShellTextStyle content;
     QMarginsF actionsPadding;
     QColor barrierColour;
     QMarginsF insetPadding;
 
-    bool operator==(const DialogThemeSpec&) const = default;
+    bool operator==(const DialogThemeData&) const = default;
 };
 
 // The theme the shell installs over everything it shows.
@@ -97,7 +97,7 @@ struct ShellThemeData {
     int filledButtonWeight = 800;
     QColor iconButtonForeground;
     double iconButtonRadius = 14;
-    DialogThemeSpec dialog;
+    DialogThemeData dialog;
 
     bool operator==(const ShellThemeData&) const = default;
 };

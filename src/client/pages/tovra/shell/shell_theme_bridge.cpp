@@ -42,7 +42,7 @@ QVariantMap decorationMap(const BoxDecoration& box)
             {u"shadows"_s, shadowList(box.shadows)}};
 }
 
-QVariantMap textStyleMap(const TextStyleSpec& style)
+QVariantMap textStyleMap(const ShellTextStyle& style)
 {
     return {{u"fontSize"_s, style.fontSize},
             {u"color"_s, style.colour},
@@ -86,7 +86,7 @@ void ShellThemeBridge::rebuild()
 
 QVariantMap ShellThemeBridge::dialog() const
 {
-    const DialogThemeSpec& d = data_.dialog;
+    const DialogThemeData& d = data_.dialog;
     return {{u"background"_s, d.background},
             {u"elevation"_s, d.elevation},
             {u"shadowColor"_s, d.shadowColour},
