@@ -1,0 +1,19 @@
+// A QML scene of the pages module in an offscreen 400 x 300 window: the
+// scene's text gets the imports of Qt Quick and the module.
+#pragma once
+
+#include "support/quick_items.h"
+#include "views/quick_scene.h"
+
+namespace tovra::test {
+
+class PagesScene : public QuickScene {
+protected:
+    // The pages module's qmldir lies at the root of the resources.
+    PagesScene() { engine.addImportPath(QStringLiteral("qrc:/")); }
+
+    void load(const QString& body) { loadScene(("import QtQuick\nimport Tovra.Pages\n" + body).toUtf8(), 400, 300); }
+    QQuickItem* item(const QString& name) const { return findItem(root.get(), name); }
+};
+
+} // namespace tovra::test

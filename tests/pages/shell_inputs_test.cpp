@@ -1,0 +1,180 @@
+// The shell's text inputs in an offscreen window, typed into and pasted into
+// as a user would.
+#include "pages_scene.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ShellInputsTest : PagesScene {
+    QQuickItem* part(QQuickItem* input, const char* name) const { return findItem(input, QString::fromLatin1(name)); }
+    QString text(QQuickItem* input) const { return input->property("text").toString(); }
+    // The error line's text while it shows, else empty.
+    QString errorLine(QQuickItem* input) const
+    {
+        QQuickItem* line = part(input, "inputError");
+        return line && line->isVisible() ? line->property("text").toString() : QString();
+    }
+    void focus(QQuickItem* input)
+    {
+        part(input, "inputField")->forceActiveFocus();
+        ASSERT_TRUE(part(input, "inputField")->hasActiveFocus());
+    }
+    // Each character as a key press carrying it, as a keyboard or an input
+    // method hands it over.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QGuiApplication::sendEvent(&window, &press);
+            QGuiApplication::sendEvent(&window, &release);
+        }
+    }
+    void paste(const QString& clip)
+    {
+        QGuiApplication::clipboard()->setText(clip);
+        QTest::keySequence(&window, QKeySequence::Paste);
+    }
+    void clear()
+    {
+        QTest::keySequence(&window, QKeySequence::SelectAll);
+        QTest::keyClick(&window, Qt::Key_Backspace);
+    }
+};
+
+TEST_F(ShellInputsTest, EmailInputFiltersEveryEditAndChecksEachKeystroke)
+{
+    load(uR"(Item {
+        width: 400; height: 300
+        EmailAddressInput { objectName: "email"; width: 360; label: "邮箱" }
+    })"_s);
+    QQuickItem* email = item(u"email"_s);
+    ASSERT_TRUE(email);
+    EXPECT_EQ(email->property("hint").toString(), u"请输入完整邮箱地址"_s);
+    EXPECT_EQ(errorLine(email), QString()) << "an empty input shows no error";
+    focus(email);
+
+    type(u"zh an\u00E9g"_s);
+    EXPECT_EQ(text(email), u"zhang"_s) << "blanks and letters with diacritics are not typed";
+    EXPECT_EQ(errorLine(email), u"邮箱格式错误，请输入完整邮箱地址"_s);
+
+    type(u"@example"_s);
+    EXPECT_EQ(errorLine(email), u"邮箱格式错误"_s);
+    type(u".com"_s);
+    EXPECT_EQ(errorLine(email), QString());
+
+    clear();
+    EXPECT_EQ(text(email), QString());
+    EXPECT_EQ(errorLine(email), QString()) << "emptied again, no error";
+
+    paste(u"请发到 li.si+news@例子.cn，谢谢"_s);
+    EXPECT_EQ(text(email), u"li.si+news@.cn"_s) << "only the address characters of a paste stay";
+    EXPECT_EQ(part(email, "inputField")->property("cursorPosition").toInt(), 14);
+    EXPECT_EQ(errorLine(email), u"邮箱格式错误"_s);
+
+    clear();
+    paste(u".a@b.c"_s);
+    EXPECT_EQ(errorLine(email), u"邮箱格式错误"_s);
+    clear();
+    paste(u"a#b@c.d"_s);
+    EXPECT_EQ(text(email), u"ab@c.d"_s) << "the filter drops what the check would refuse";
+    EXPECT_EQ(errorLine(email), QString());
+}
+
+TEST_F(ShellInputsTest, SecretInputHidesItsTextUntilRevealedAndKeepsPrintableAscii)
+{
+    load(uR"(Item {
+        width: 400; height: 300
+        XInput {
+            objectName: "password"
+            width: 360
+            label: "密码"
+            icon: "lock"
+            obscure: true
+            toggle: true
+            keyboard: "visiblePassword"
+            filter: ShellForms.Ascii
+        }
+    })"_s);
+    QQuickItem* password = item(u"password"_s);
+    ASSERT_TRUE(password);
+    QQuickItem* field = part(password, "inputField");
+    QQuickItem* toggle = part(password, "revealToggle");
+    ASSERT_TRUE(field && toggle);
+    focus(password);
+
+    type(u"p\u00E4ss w\u5BC6rd"_s);
+    EXPECT_EQ(text(password), u"pss wrd"_s) << "non-ASCII dropped, blanks kept";
+    paste(u"\t!\u3000~\u0007"_s);
+    EXPECT_EQ(text(password), u"pss wrd!~"_s);
+
+    EXPECT_EQ(field->property("echoMode").toInt(), 2) << "TextInput.Password";
+    EXPECT_EQ(field->property("passwordCharacter").toString(), u"\u2022"_s);
+    const auto shows = [&] {
+        return toggle->property("text").toString() + u' ' + password->property("toggleTip").toString();
+    };
+    EXPECT_EQ(shows(), u"visibility 显示密码"_s);
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    EXPECT_TRUE(password->property("revealed").toBool());
+    EXPECT_EQ(field->property("echoMode").toInt(), 0) << "TextInput.Normal";
+    EXPECT_EQ(shows(), u"visibility_off 隐藏密码"_s);
+    EXPECT_TRUE(field->hasActiveFocus()) << "the control does not take the focus";
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+    EXPECT_FALSE(password->property("revealed").toBool());
+    EXPECT_EQ(field->property("echoMode").toInt(), 2);
+}
+
+TEST_F(ShellInputsTest, EnterSubmitsAndTheOutlineShowsFocusAndError)
+{
+    load(uR"(Item {
+        width: 400; height: 300
+        property string sent
+        XInput { objectName: "plain"; width: 360; label: "邀请码"; onSubmitted: (text) => parent.sent = text }
+        XInput { objectName: "other"; y: 100; width: 360; label: "other" }
+    })"_s);
+    QQuickItem* plain = item(u"plain"_s);
+    QQuickItem* frame = part(plain, "inputFrame");
+    const auto border = [&](const char* what) {
+        QObject* b = frame->property("border").value<QObject*>();
+        return b->property(what);
+    };
+    EXPECT_DOUBLE_EQ(border("width").toDouble(), 1.0);
+    EXPECT_EQ(border("color").value<QColor>(), QColor(0xDD, 0xE5, 0xEF)) << "the light line colour";
+    focus(plain);
+    EXPECT_DOUBLE_EQ(border("width").toDouble(), 1.4);
+    EXPECT_EQ(border("color").value<QColor>(), QColor(0x17, 0xC4, 0x8B));
+
+    type(u"ABC 123"_s);
+    EXPECT_EQ(text(plain), u"ABC 123"_s) << "no filter keeps everything";
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(root->property("sent").toString(), u"ABC 123"_s);
+
+    plain->setProperty("errorText", u"邀请码无效"_s);
+    EXPECT_EQ(errorLine(plain), u"邀请码无效"_s);
+    const QColor error = border("color").value<QColor>();
+    EXPECT_NE(error, QColor(0x17, 0xC4, 0x8B));
+    EXPECT_DOUBLE_EQ(border("width").toDouble(), 1.4) << "the error outline is 1.4 wide while focused";
+    focus(item(u"other"_s));
+    EXPECT_EQ(border("color").value<QColor>(), error);
+    EXPECT_DOUBLE_EQ(border("width").toDouble(), 1.0);
+}
+
+} // namespace
