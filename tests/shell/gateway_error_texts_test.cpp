@@ -329,3 +329,17 @@ TEST_F(GatewayErrorTextsTest, AMissingAccountOperationFallsBackToTheSubscription
     // The mapped text of an account failure still selects the fallback.
     EXPECT_TRUE(shouldFallbackToSubscription(plain(friendlyGatewayError(gatewayError(u"x"_s, 404)))));
 }
+
+TEST_F(GatewayErrorTextsTest, HugeAndRepetitiveServerMessagesAreMappedLikeAnyOther)
+{
+    // The service's message is outside input: a megabyte of it, or one made
+    // of nothing but prefixes, must neither crash nor crawl.
+    setActiveClientConfigForMessages(configWith({{u"OTHER"_s, u"x"_s}}));
+    const QString prefixes = u"Exception: "_s.repeated(100000);
+    EXPECT_EQ(friendlyGatewayError(gatewayError(prefixes, 500)), u"Exception: "_s.repeated(99999).trimmed());
+    const QString words = u"unauthorized socket 套餐 "_s.repeated(50000);
+    EXPECT_EQ(friendlyGatewayError(plain(words)), sessionText);
+    EXPECT_EQ(friendlyLoginError(plain(words)), sessionText);
+    EXPECT_TRUE(isAuthExpired(plain(words)));
+    EXPECT_FALSE(isRefreshTokenInvalid(plain(words)));
+}

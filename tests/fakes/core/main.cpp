@@ -30,6 +30,10 @@
 //                            {"startListener": false})
 //   TOVRA_FAKE_CORE_DELAYS   a JSON object: method -> milliseconds before its
 //                            answer; other requests are answered meanwhile
+//   TOVRA_FAKE_CORE_TEST_DELAYS  a JSON object: proxy name -> the value of its
+//                            "asyncTestDelay" answer (null: none; a text: the
+//                            whole answer, which then is no delay record);
+//                            other proxies measure 42
 //   TOVRA_FAKE_CORE_EMPTY_PROXIES  the first N "getProxies" answers hold no
 //                            proxies and no groups
 //   TOVRA_FAKE_CORE_CUE      a file the core watches while connected: every
@@ -163,6 +167,7 @@ Json env_object(const char* name)
 struct Script {
     Json answers = env_object("TOVRA_FAKE_CORE_ANSWERS");
     Json delays = env_object("TOVRA_FAKE_CORE_DELAYS");
+    Json testDelays = env_object("TOVRA_FAKE_CORE_TEST_DELAYS");
     int emptyProxies = std::atoi(env("TOVRA_FAKE_CORE_EMPTY_PROXIES").c_str());
 };
 
@@ -188,7 +193,14 @@ Json answer(const std::string& method, const Json& data, bool& initialised, Scri
         return Json{{"mixed-port", 7890}, {"mode", "rule"}, {"rule", {"MATCH,DIRECT"}}};
     if (method == "asyncTestDelay") {
         const Json p = params();
-        return Json{{"name", p.value("proxy-name", "")}, {"url", p.value("test-url", "")}, {"value", 42}}.dump();
+        const std::string name = p.value("proxy-name", "");
+        Json value = 42;
+        if (script.testDelays.contains(name)) {
+            if (script.testDelays[name].is_string())
+                return script.testDelays[name];
+            value = script.testDelays[name];
+        }
+        return Json{{"name", name}, {"url", p.value("test-url", "")}, {"value", value}}.dump();
     }
     if (method == "getTraffic" || method == "getTotalTraffic")
         return Json{{"up", 100}, {"down", 200}}.dump();
