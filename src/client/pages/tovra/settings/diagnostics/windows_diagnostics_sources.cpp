@@ -1,0 +1,128 @@
+#include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
+
+#include "pages/tovra/shell/shell_formatters.h"
+
+#include "common/app_path.h"
+#include "common/utils.h"
+#include "helper/helper_client.h"
+#include "helper/windows.h"
+#include "providers/global_state.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+namespace {
+
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+std::optional<QString> sha256OfFile(const QString& path)
+{
+    if (!isRegularFile(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Reads the device in blocks: the whole file is never in memory.
+    if (!hash.addData(&file))
+        return std::nullopt;
+    return QString::fromLatin1(hash.result().toHex().toUpper());
+}
+
+LiveWindowsDiagnosticsSources::LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper)
+    : windows_(windows), helper_(helper)
+{}
+
+QDateTime LiveWindowsDiagnosticsSources::now() const { return QDateTime::currentDateTime(); }
+
+QString LiveWindowsDiagnosticsSources::visibleAppVersion() const { return shell::visibleAppVersion(); }
+
+QString LiveWindowsDiagnosticsSources::osVersion() const { return QSysInfo::prettyProductName(); }
+
+QString LiveWindowsDiagnosticsSources::executablePath() const { return QCoreApplication::applicationFilePath(); }
+
+QString LiveWindowsDiagnosticsSources::executableDirPath() const { return appPath().executableDirPath(); }
+
+QString LiveWindowsDiagnosticsSources::homeDirPath() const { return appPath().homeDirPath(); }
+
+QString LiveWindowsDiagnosticsSources::corePath() const { return appPath().corePath(); }
+
+QString LiveWindowsDiagnosticsSources::helperPath() const { return appPath().helperPath(); }
+
+QString LiveWindowsDiagnosticsSources::expectedCoreDigest() const { return globalState().coreSHA256; }
+
+DiagnosticPrivacy LiveWindowsDiagnosticsSources::privacy() const
+{
+    DiagnosticPrivacy privacy;
+    privacy.secrets = {globalState().coreSHA256, helper_.token()};
+    for (const QString& name :
+         {qEnvironmentVariable("USER"), qEnvironmentVariable("USERNAME"), QDir::home().dirName()}) {
+        if (!name.trimmed().isEmpty() && !privacy.userNames.contains(name))
+            privacy.userNames << name;
+    }
+    return privacy;
+}
+
+QCoro::Task<std::optional<QString>> LiveWindowsDiagnosticsSources::sha256ForFile(QString path)
+{
+    auto hashing = QtConcurrent::run([path = std::move(path)] { return sha256OfFile(path); });
+    co_return co_await hashing;
+}
+
+QCoro::Task<std::optional<WindowsHelperServiceStatus>> LiveWindowsDiagnosticsSources::checkService()
+{
+    auto checking = windows_.checkService();
+    co_return co_await checking;
+}
+
+QCoro::Task<bool> LiveWindowsDiagnosticsSources::pingHelper()
+{
+    auto pinging = helper_.pingHelper();
+    co_return co_await pinging;
+}
+
+QCoro::Task<QString> LiveWindowsDiagnosticsSources::helperLogs()
+{
+    auto reading = helper_.getHelperLogs();
+    co_return co_await reading;
+}
+
+QCoro::Task<QString> LiveWindowsDiagnosticsSources::localIpAddress()
+{
+    // Listing the interfaces may block on the system; off the UI thread.
+    auto listing = QtConcurrent::run([] { return utils().getLocalIpAddress(); });
+    co_return co_await listing;
+}
+
+QCoro::Task<std::optional<platform::ProcessOutput>>
+LiveWindowsDiagnosticsSources::runTool(QString program, QStringList arguments, std::chrono::milliseconds limit)
+{
+    auto running = platform::SystemProcess::run(std::move(program), std::move(arguments), limit);
+    co_return co_await running;
+}
+
+std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources()
+{
+    return std::make_shared<LiveWindowsDiagnosticsSources>(windows(), helperClient());
+}
+
+} // namespace tovra::pages
