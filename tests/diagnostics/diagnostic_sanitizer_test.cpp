@@ -103,10 +103,10 @@ TEST(DiagnosticSanitizer, BoundsHugeTexts)
         {"many words", u"word "_s.repeated(300'000), true},
         {"many lines", manyLines, true},
         // Where it ends is not known: it may be a secret.
-        {"one endless word", QString(1 << 20, u'x'), false},
+        {"one endless word", QString(1 << 20, u'x'), true},
         {"controls only", QString(1 << 20, QChar(7)), false},
         {"a digest past the end of what is read", QString(4090, u'x') + u" "_s + digest, true},
-        {"digests without end", (digest + u" "_s).repeated(20'000), false},
+        {"digests without end", (digest + u" "_s).repeated(20'000), true},
         {"a long word near the cut", u"a "_s.repeated(40) + QString(200, u'x'), true},
     };
     for (const Case& c : cases) {

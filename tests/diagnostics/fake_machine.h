@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTimer>
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -48,6 +49,7 @@ public:
 
     QStringList toolCalls;
     int running = 0; // calls not yet ended
+    int peak = 0;    // the most calls running at once
 
     QDateTime now() const override { return clock; }
     QString visibleAppVersion() const override { return version; }
@@ -103,7 +105,7 @@ private:
     template <class T>
     QCoro::Task<T> answer(Scripted<T> step)
     {
-        ++running;
+        peak = std::max(peak, ++running);
         struct Done {
             int& running;
             ~Done() { --running; }

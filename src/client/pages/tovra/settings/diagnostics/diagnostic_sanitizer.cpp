@@ -42,13 +42,14 @@ bool isInvisible(char32_t c)
 // Breaks to spaces, invisible characters dropped, white space collapsed,
 // trimmed; stops once `limit`
 // characters are out and then drops the word the cut went through, so that
-// no part of a secret stays behind unrecognised.
-QString normalized(const QString& text, qsizetype limit)
+// no part of a secret stays behind unrecognised. `cut` tells whether text
+// was left out.
+QString normalized(const QString& text, qsizetype limit, bool& cut)
 {
     QString out;
     out.reserve(std::min(text.size(), limit));
     bool pendingSpace = false;
-    bool cut = false;
+    cut = false;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -181,10 +182,13 @@ QString withoutUserNames(QString text, const QStringList& names)
     return text;
 }
 
-QString capped(const QString& text)
+// At most the limit, ending in "…" where text was left out.
+QString capped(const QString& text, bool cut)
 {
-    if (text.size() <= diagnosticTextLimit)
+    if (text.size() <= diagnosticTextLimit && !cut)
         return text;
+    if (text.size() < diagnosticTextLimit)
+        return text + u'…';
     qsizetype end = diagnosticTextLimit - 1;
     if (text.at(end - 1).isHighSurrogate())
         --end;
@@ -200,7 +204,8 @@ QString capped(const QString& text)
 
 QString sanitizeDiagnosticText(const QString& text, const DiagnosticPrivacy& privacy)
 {
-    const QString line = withoutSecrets(normalized(text, scanLimit), privacy.secrets);
+    bool cut = false;
+    const QString line = withoutSecrets(normalized(text, scanLimit, cut), privacy.secrets);
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
     QStringList kept;
     kept.reserve(words.size());
@@ -225,7 +230,7 @@ QString sanitizeDiagnosticText(const QString& text, const DiagnosticPrivacy& pri
             continue;
         merged << word;
     }
-    return capped(withoutUserNames(merged.join(u' '), privacy.userNames));
+    return capped(withoutUserNames(merged.join(u' '), privacy.userNames), cut);
 }
 
 } // namespace tovra::pages
