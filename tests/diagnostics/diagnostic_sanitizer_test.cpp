@@ -116,6 +116,9 @@ TEST(DiagnosticSanitizer, BoundsHugeTexts)
         EXPECT_FALSE(out.contains(digest.left(16), Qt::CaseInsensitive));
         EXPECT_EQ(out.endsWith(u'…'), c.cut) << qPrintable(out);
     }
+    // A word that ends where the reading stops is whole and stays.
+    const QString whole = sanitizeDiagnosticText(u"short "_s + QString(4090, u'x') + u" "_s + digest);
+    EXPECT_EQ(whole, u"short "_s + QString(diagnosticTextLimit - 7, u'x') + u'…');
     // A cut text ends at a word.
     const QString words = sanitizeDiagnosticText(u"abcdefg "_s.repeated(40));
     EXPECT_TRUE(words.endsWith(u"abcdefg…"_s)) << qPrintable(words);

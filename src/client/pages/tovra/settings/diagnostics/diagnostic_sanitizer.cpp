@@ -40,10 +40,9 @@ bool isInvisible(char32_t c)
 }
 
 // Breaks to spaces, invisible characters dropped, white space collapsed,
-// trimmed; stops once `limit`
-// characters are out and then drops the word the cut went through, so that
-// no part of a secret stays behind unrecognised. `cut` tells whether text
-// was left out.
+// trimmed. Stops once `limit` characters are out and then drops a word the
+// cut went through, so that no part of a secret stays behind unrecognised.
+// `cut` tells whether text was left out.
 QString normalized(const QString& text, qsizetype limit, bool& cut)
 {
     QString out;
@@ -79,7 +78,7 @@ QString normalized(const QString& text, qsizetype limit, bool& cut)
         out += text.mid(i, width);
         i += width - 1;
     }
-    if (cut) {
+    if (cut && !pendingSpace) {
         const qsizetype space = out.lastIndexOf(u' ');
         out.truncate(space < 0 ? 0 : space);
     }
