@@ -17,8 +17,8 @@ Item {
         dark: illustration.Material.theme === Material.Dark
     }
 
-    implicitWidth: svg.status === ThemeAwareSvg.error ? errorIcon.implicitWidth : svg.implicitWidth
-    implicitHeight: svg.status === ThemeAwareSvg.error ? errorIcon.implicitHeight : svg.implicitHeight
+    implicitWidth: svg.status === ThemeAwareSvg.Status.error ? errorIcon.implicitWidth : svg.implicitWidth
+    implicitHeight: svg.status === ThemeAwareSvg.Status.error ? errorIcon.implicitHeight : svg.implicitHeight
 
     StarShape {
         objectName: "illustrationBackdrop"
@@ -47,7 +47,7 @@ Item {
         id: errorIcon
         objectName: "illustrationError"
         anchors.centerIn: parent
-        visible: svg.status === ThemeAwareSvg.error
+        visible: svg.status === ThemeAwareSvg.Status.error
         name: "error"
         color: illustration.colors.onSurfaceVariant
     }

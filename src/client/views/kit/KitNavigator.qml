@@ -85,6 +85,10 @@ Item {
         ModalBottomSheetRoute {}
     }
     Component {
+        id: openContainerRoute
+        OpenContainerRoute {}
+    }
+    Component {
         id: pageWrapper
         SheetProvider {
             type: Enums.SheetType.page
@@ -117,7 +121,11 @@ Item {
             return null
         }
         routes = routes.concat([route])
+        let answered = false
         route.finished.connect(function (result) {
+            if (answered)
+                return
+            answered = true
             navigator.forget(route)
             if (onResult)
                 onResult(result)
@@ -132,9 +140,8 @@ Item {
     function removeRoute(route) {
         if (routes.indexOf(route) < 0)
             return false
-        forget(route)
         routeRemoved(route)
-        route.destroy()
+        route.finished(undefined)
         return true
     }
 
@@ -149,6 +156,11 @@ Item {
     }
     function presentBottomSheet(content, onResult) {
         return pushRoute(bottomSheetRoute, { content: content }, onResult)
+    }
+    // The surface of an OpenContainer. Made here, so that it outlives the
+    // container (a row may go while its page is open).
+    function presentOpenContainer(properties) {
+        return pushRoute(openContainerRoute, properties, null)
     }
     function presentPage(content, onResult) {
         // The stack owns the page (it made it) and drops it once popped.

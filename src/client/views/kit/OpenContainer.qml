@@ -61,11 +61,6 @@ Item {
         }
     }
 
-    Component {
-        id: routeComponent
-        OpenContainerRoute {}
-    }
-
     // Pushes the route on the navigator; a second call while one is open
     // does nothing (the closed view shown in the surface opens nothing).
     function openContainer() {
@@ -76,11 +71,13 @@ Item {
             console.warn("OpenContainer: no navigator above")
             return
         }
-        route = navigator.pushRoute(routeComponent, { container: container, openComponent: openComponent, duration: transitionDuration },
-                                    function (result) {
-                                        container.route = null
-                                        container.closed(result)
-                                    })
+        route = navigator.presentOpenContainer({ container: container, openComponent: openComponent, duration: transitionDuration })
+    }
+
+    // Called by the route once the page is gone.
+    function routeClosed(result) {
+        route = null
+        closed(result)
     }
 
     // Closes the open page with the value as its result.

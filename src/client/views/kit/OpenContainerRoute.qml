@@ -15,10 +15,15 @@ Item {
     property var result
     property Item page: null
     readonly property alias transition: transition
-    readonly property bool completed: transition.status === OpenContainerTransition.completed
+    readonly property bool completed: transition.status === OpenContainerTransition.Status.completed
     readonly property color surfaceColor: route.Material.background
 
     signal finished(var result)
+
+    onFinished: (result) => {
+        if (container)
+            container.routeClosed(result)
+    }
 
     anchors.fill: parent
 
@@ -27,9 +32,9 @@ Item {
         closedColor: route.surfaceColor
         openColor: route.surfaceColor
         onStatusChanged: {
-            if (status === OpenContainerTransition.completed)
+            if (status === OpenContainerTransition.Status.completed)
                 route.toggleHideable(true)
-            else if (status === OpenContainerTransition.dismissed) {
+            else if (status === OpenContainerTransition.Status.dismissed) {
                 route.toggleHideable(false)
                 route.finished(route.result)
             }

@@ -5,8 +5,9 @@
 // along the standard easing; the closed view stays opaque while the page fades
 // in during the second fifth of the opening. Closing plays the fades with their
 // weights reversed and the easing flipped, so the page is gone early while the
-// surface shrinks back. When a running transition is turned around, both stay
-// as they were when it started, so the surface continues from where it is:
+// surface shrinks back. After a running transition is turned around, the
+// standard curve and the sequences as they are serve both ways, so an opening
+// that is closed half-way shrinks back from where it is:
 //
 //   OpenContainerTransition { id: t; beginRect: ...; endRect: ... }
 //   Rectangle { x: t.rect.x; width: t.rect.width; ... opacity: t.openOpacity }

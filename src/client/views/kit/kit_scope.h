@@ -21,9 +21,8 @@
 
 namespace tovra {
 
-// The colour as the illustration's texts write it: the ARGB value in
-// lower-case hexadecimal without leading zeros, its first two digits removed
-// (for an opaque colour, the six digits of red, green and blue).
+// The colour as the illustration's texts write it: the six lower-case hex
+// digits of red, green and blue (alpha is not written).
 QString colorToHex(const QColor& colour);
 
 // The illustration's colours in the theme: every exact occurrence of
