@@ -23,9 +23,8 @@ TEST(FlippableTweenSequenceTest, TheFadeOpensAndClosesAsTimed)
         double t, opening, closing;
     };
     const QList<Case> cases = {
-        {0, 0, 0},       {0.1, 0, 0},   {0.2, 0, 0},   {0.3, 0.5, 0},   {0.4, 1, 0},    {0.5, 1, 0},
-        {0.6, 1, 0},     {0.7, 1, 0.5}, {0.8, 1, 1},   {0.9, 1, 1},     {1, 1, 1},      {-3, 0, 0},
-        {7, 1, 1},       {std::nan(""), 0, 0},
+        {0, 0, 0},     {0.1, 0, 0}, {0.2, 0, 0}, {0.3, 0.5, 0}, {0.4, 1, 0}, {0.5, 1, 0}, {0.6, 1, 0},
+        {0.7, 1, 0.5}, {0.8, 1, 1}, {0.9, 1, 1}, {1, 1, 1},     {-3, 0, 0},  {7, 1, 1},   {std::nan(""), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);

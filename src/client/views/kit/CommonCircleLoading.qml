@@ -40,7 +40,7 @@ Item {
             NumberAnimation { from: 3; to: 9; duration: 1000; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
             NumberAnimation { from: 9; to: 3; duration: 1000; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
         }
-        RotationAnimator on rotation {
+        NumberAnimation on rotation {
             loops: Animation.Infinite
             from: 0
             to: 360

@@ -38,7 +38,12 @@ double eased(double c1x, double c1y, double c2x, double c2y, double t)
 
 } // namespace
 
-QString colorToHex(const QColor& colour) { return QString::number(colour.rgba(), 16).mid(2); }
+QString colorToHex(const QColor& colour)
+{
+    // Always the six digits: cutting two digits off the ARGB text would leave
+    // five or fewer (no colour at all) for an alpha below 16.
+    return u"%1"_s.arg(uint(colour.rgba() & 0xFFFFFFu), 6, 16, QChar(u'0'));
+}
 
 QString themedSvg(QString svg, const IllustrationColours& colours)
 {
