@@ -28,8 +28,8 @@ TEST(KitValuesTest, TheLoadingStarTakesTheSmallerLimitOr32)
         double maxWidth, maxHeight, side;
     };
     const QList<Case> cases = {
-        {kInf, 20, 20}, {kInf, kInf, 32}, {50, 40, 40}, {30, kInf, 30},
-        {-1, 24, 24},   {std::nan(""), std::nan(""), 32}, {0, 10, 0},
+        {kInf, 20, 20}, {kInf, kInf, 32}, {50, 40, 40}, {30, kInf, 30}, {-1, 24, 24}, {std::nan(""), std::nan(""), 32},
+        {0, 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.maxWidth) + " x " + std::to_string(c.maxHeight));
@@ -49,7 +49,8 @@ TEST(KitValuesTest, TheIllustrationTakesTheThemeColoursForItsFourExactTexts)
          u"<a fill=\"#112233\"/><b fill=\"#445566\"/><c fill=\"#00000a\"/><d fill=\"#aabbcc\"/>"_s},
         {u"#6750A4 #6750A4"_s, u"#445566 #445566"_s},
         // Exact and case-sensitive: other spellings stay.
-        {u"#6750a4 #E8DEF80 #12345"_s, u"#6750a4 #112233" "0 #12345"_s},
+        {u"#6750a4 #E8DEF80 #12345"_s, u"#6750a4 #112233"
+                                       "0 #12345"_s},
         {u"<svg/>"_s, u"<svg/>"_s},
         {QString(), QString()},
     };
@@ -166,11 +167,14 @@ TEST_F(KitControlsTest, ACardsOutlineFollowsItsTypeSelectionAndHover)
                 return colors->property(role.toUtf8().constData()).value<QColor>();
             return primary;
         };
-        auto border = [&] { return background->property("border").value<QObject*>()->property("color").value<QColor>(); };
+        auto border = [&] {
+            return background->property("border").value<QObject*>()->property("color").value<QColor>();
+        };
         QTest::mouseMove(&window, QPoint(5, 5));
         EXPECT_EQ(border().rgba(), expected(QString::fromLatin1(c.rest)).rgba());
         QTest::mouseMove(&window, QPoint(100, 60));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return border().rgba() == expected(QString::fromLatin1(c.hovered)).rgba(); }, 1000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return border().rgba() == expected(QString::fromLatin1(c.hovered)).rgba(); }, 1000))
             << border().name(QColor::HexArgb).toStdString();
         click(card);
         EXPECT_EQ(root->property("presses").toInt(), 1);
@@ -344,14 +348,12 @@ TEST_F(KitControlsTest, ABackGuardThatSaysNoKeepsThePage)
     QVariant ignored;
     QMetaObject::invokeMethod(root.get(), "open", Q_RETURN_ARG(QVariant, ignored));
     ASSERT_EQ(root->property("depth").toInt(), 2);
-    QMetaObject::invokeMethod(root.get(), "maybePop", Q_RETURN_ARG(QVariant, ignored),
-                              Q_ARG(QVariant, QVariant()));
+    QMetaObject::invokeMethod(root.get(), "maybePop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QVariant()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("asked").toInt() == 1; }, 1000));
     QTest::qWait(50);
     EXPECT_EQ(root->property("depth").toInt(), 2) << "the guard said no";
     root->setProperty("allow", true);
-    QMetaObject::invokeMethod(root.get(), "maybePop", Q_RETURN_ARG(QVariant, ignored),
-                              Q_ARG(QVariant, QVariant()));
+    QMetaObject::invokeMethod(root.get(), "maybePop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QVariant()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("depth").toInt() == 1; }, 1000));
     EXPECT_EQ(root->property("answered").toInt(), 1);
 }
@@ -401,6 +403,28 @@ TEST_F(KitControlsTest, TheScaffoldsActionsAre4ApartWith8AfterAndAKeywordGoesOnc
 
     three->setProperty("loading", true);
     EXPECT_TRUE(findItem(three, u"scaffoldProgress"_s)->isVisible());
+}
+
+TEST_F(KitControlsTest, AGivenTitleBarIsShownAsItIsAndTheActionsAreNotUsed)
+{
+    load(R"(
+        import QtQuick
+        import Tovra.Views
+        CommonScaffold {
+            width: 400; height: 300
+            appBar: Rectangle { objectName: "ownBar"; height: 40; color: "plum" }
+            actions: [Rectangle { objectName: "action"; width: 40; height: 40 }]
+            body: Item {}
+        }
+    )");
+    QQuickItem* bar = find(u"ownBar"_s);
+    ASSERT_TRUE(bar);
+    EXPECT_DOUBLE_EQ(bar->width(), root->width());
+    // Along the bottom of the 56-high title area.
+    EXPECT_DOUBLE_EQ(bar->mapToItem(root.get(), QPointF(0, 0)).y(), 16);
+    EXPECT_FALSE(find(u"scaffoldTitleBar"_s));
+    QQuickItem* action = find(u"action"_s);
+    EXPECT_FALSE(action && action->isVisible() && action->window());
 }
 
 TEST_F(KitControlsTest, TheCompactThemesTightenTheirButton)

@@ -54,41 +54,20 @@ void OpenContainerTransition::setDuration(int ms)
     Q_EMIT durationChanged();
 }
 
-void OpenContainerTransition::setBeginRect(const QRectF& rect)
+template <class T>
+void OpenContainerTransition::setInput(T& field, const T& value)
 {
-    if (rect == begin_)
+    if (value == field)
         return;
-    begin_ = rect;
+    field = value;
     Q_EMIT geometryChanged();
     Q_EMIT valueChanged();
 }
 
-void OpenContainerTransition::setEndRect(const QRectF& rect)
-{
-    if (rect == end_)
-        return;
-    end_ = rect;
-    Q_EMIT geometryChanged();
-    Q_EMIT valueChanged();
-}
-
-void OpenContainerTransition::setClosedColor(const QColor& colour)
-{
-    if (colour == closedColor_)
-        return;
-    closedColor_ = colour;
-    Q_EMIT geometryChanged();
-    Q_EMIT valueChanged();
-}
-
-void OpenContainerTransition::setOpenColor(const QColor& colour)
-{
-    if (colour == openColor_)
-        return;
-    openColor_ = colour;
-    Q_EMIT geometryChanged();
-    Q_EMIT valueChanged();
-}
+void OpenContainerTransition::setBeginRect(const QRectF& rect) { setInput(begin_, rect); }
+void OpenContainerTransition::setEndRect(const QRectF& rect) { setInput(end_, rect); }
+void OpenContainerTransition::setClosedColor(const QColor& colour) { setInput(closedColor_, colour); }
+void OpenContainerTransition::setOpenColor(const QColor& colour) { setInput(openColor_, colour); }
 
 void OpenContainerTransition::setValue(double value)
 {

@@ -88,6 +88,9 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
+    // A rectangle or colour the surface is drawn from.
+    template <class T>
+    void setInput(T& field, const T& value);
     void runTo(double target);
     void setStatus(Status status);
     // The sequences as they are, or flipped while closing (not after a
