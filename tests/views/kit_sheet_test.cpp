@@ -90,6 +90,21 @@ TEST_F(KitSheetTest, ASideSheetSlidesInFromTheRightAsWideAsItsContentUpTo360)
     }
 }
 
+TEST_F(KitSheetTest, ASideSheetIsFlushRightInARightToLeftLayoutToo)
+{
+    QByteArray mirrored = kScene;
+    mirrored.replace("id: nav\n",
+                     "id: nav\n        LayoutMirroring.enabled: true\n        LayoutMirroring.childrenInherit: true\n");
+    ASSERT_NE(mirrored, kScene);
+    load(mirrored, 800, 600);
+    call("sideSheet", {false, false});
+    QQuickItem* sheet = find(u"sideSheet"_s);
+    ASSERT_TRUE(sheet);
+    EXPECT_DOUBLE_EQ(sheet->x(), 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    EXPECT_DOUBLE_EQ(sheet->x(), 600);
+}
+
 TEST_F(KitSheetTest, ABarrierTapClosesTheSheetWithNoResultAndAPopWithItsValue)
 {
     load(kScene, 800, 600);

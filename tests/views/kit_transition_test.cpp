@@ -207,6 +207,10 @@ TEST_F(OpenContainerTest, ATapGrowsTheRowIntoThePageAndClosingHandsOverTheResult
 TEST_F(OpenContainerTest, APageDismissedOrRemovedAnswersNoneAndTheRowComesBack)
 {
     load(kScene, 800, 600);
+    row()->setProperty("tappable", false);
+    click(row());
+    EXPECT_FALSE(route()) << "not tappable";
+    row()->setProperty("tappable", true);
     click(row());
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 3000));
     QMetaObject::invokeMethod(root.get(), "pop", Q_ARG(QVariant, QVariant()));
