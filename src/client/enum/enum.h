@@ -68,6 +68,8 @@ TOVRA_ENUM(LoadingTag, profiles, proxies, batteryOptimization)
 TOVRA_ENUM_TEXTS(ChipType, TOVRA_TEXTS("delete"), delete_)
 TOVRA_ENUM(CommonCardType, plain, filled)
 TOVRA_ENUM(ItemPosition, start, middle, end, startAndEnd)
+// How a view of the control kit is presented: as a page or in a sheet.
+TOVRA_ENUM(SheetType, page, bottomSheet, sideSheet)
 TOVRA_ENUM(SupportPlatform, windows, linux, macos)
 // FunctionTag lives in common/function_tag.h: the timing helpers need it.
 

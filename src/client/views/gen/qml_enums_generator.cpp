@@ -76,8 +76,8 @@ int main(int argc, char** argv)
                GroupType, OverwriteType, RuleScene, RuleAction, CoreStatus, AuthorizeCode, WindowsHelperServiceStatus,
                AccessControlMode, AccessSortType, ProxiesType, ProxiesSortType, ProxiesLayout, ProxiesIconStyle,
                ProxyCardType, HotAction, KeyboardModifier, DashboardWidget, RestoreStrategy, TrafficUnit, ViewMode,
-               PageLabel, LoadingTag, ChipType, CommonCardType, ItemPosition, SupportPlatform, Brightness, ThemeMode,
-               DynamicSchemeVariant>();
+               PageLabel, LoadingTag, ChipType, CommonCardType, ItemPosition, SheetType, SupportPlatform, Brightness,
+               ThemeMode, DynamicSchemeVariant>();
     // An unchanged header keeps its time stamp, so nothing is compiled again.
     {
         std::ifstream old(argv[1], std::ios::binary);
