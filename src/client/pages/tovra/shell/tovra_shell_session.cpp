@@ -215,25 +215,10 @@ QCoro::Task<void> TovraShellState::refreshRestoredSessionData(GatewaySession ses
     if (!self || !failure)
         co_return;
     if (isAuthExpired(failure)) {
-        std::optional<GatewaySession> refreshed;
-        std::exception_ptr refreshFailure;
-        try {
-            auto refreshing = refreshGatewaySession(session, storedEmail);
-            refreshed = co_await refreshing;
-        } catch (...) {
-            refreshFailure = std::current_exception();
-        }
-        if (!self)
-            co_return;
-        if (refreshFailure) {
-            finishBootAfterRefreshTransportError(refreshFailure);
-        } else if (refreshed) {
-            auto activating = activateRestoredSession(*refreshed, storedEmail);
-            co_await activating;
-        } else {
-            auto clearing = clearSession();
-            co_await clearing;
-        }
+        // The session's own refresh, ending as the restore's refresh path
+        // does (the boot view has ended already).
+        auto refreshing = refreshPathOfRestore(session.refreshToken, storedEmail);
+        co_await refreshing;
         co_return;
     }
     // The state shown from the snapshot stays.
