@@ -16,6 +16,7 @@
 #include "gateway/gateway_records.h"
 #include "profile_config/tovra_chain.h"
 #include "common/tovra_announcement_gate.h"
+#include "tovra_shell_services.h"
 
 #include <QDateTime>
 #include <QList>
@@ -34,8 +35,6 @@
 class QTimer;
 
 namespace tovra::shell {
-
-class TovraShellServices;
 
 enum class TovraPage { home, store, account, settings };
 
