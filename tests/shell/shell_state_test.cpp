@@ -3,6 +3,8 @@
 // resume and the periodic refresh, and what a disposed view drops.
 #include "shell_state_fixture.h"
 
+#include "actions/core_action.h"
+
 #include <gtest/gtest.h>
 
 using namespace tovra;
@@ -378,6 +380,19 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     state->initState();
     state.reset();
     EXPECT_TRUE(waitUntil([this] { return !sessions->refreshRunning(); }));
+}
+
+TEST_F(ShellStateTest, CoreStartFailuresReachTheShellUntilItIsDisposed)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh", FakeAnswer::never());
+    storeSession(-1000);
+    state->initState();
+    windowsCoreStartFailureNotifier().setValue(u"core failed"_s);
+    EXPECT_EQ(steps.count(u"handleWindowsCoreStartFailure"_s), 1);
+    state->dispose();
+    windowsCoreStartFailureNotifier().setValue(u"again"_s);
+    EXPECT_EQ(steps.count(u"handleWindowsCoreStartFailure"_s), 1);
+    windowsCoreStartFailureNotifier().setValue(std::nullopt);
 }
 
 TEST(ShellLayoutTest, WideFromSevenHundredPixels)
