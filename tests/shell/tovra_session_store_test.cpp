@@ -242,4 +242,20 @@ TEST_F(SessionStoreTest, ARejectedTokenGivesNoneAndOtherFailuresReachEveryCaller
     EXPECT_EQ(sessions->read().accessToken, u"kept"_s);
 }
 
+TEST_F(SessionStoreTest, ASignOutDuringARefreshDropsTheRefreshedSession)
+{
+    gateway(0).setOperationAnswer(
+        "/client/auth/refresh",
+        FakeAnswer::with(200, "{\"ok\":true,\"data\":" + sessionAnswer("A-late", 2'000'000'000, "R-late") + "}")
+            .after(200));
+    ASSERT_TRUE(sessions->saveSession(session(u"A"_s), u"a@b.c"_s));
+    QSignalSpy refreshed(sessions.get(), &TovraSessionStore::sessionRefreshed);
+    auto refreshing = sessions->refreshSessionFromToken(u"R-1"_s, u"a@b.c"_s);
+    ASSERT_TRUE(sessions->clear());
+    EXPECT_EQ(runTask(std::move(refreshing)), std::nullopt);
+    EXPECT_EQ(refreshed.size(), 0);
+    EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
+    EXPECT_FALSE(prefs->contains(sessionRefreshTokenKey));
+}
+
 } // namespace

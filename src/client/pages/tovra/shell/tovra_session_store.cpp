@@ -181,6 +181,7 @@ bool TovraSessionStore::saveSession(const GatewaySession& session, const QString
 
 bool TovraSessionStore::clear()
 {
+    ++clears_;
     if (!preferences_)
         return false;
     PreferencesChanges changes;
@@ -217,15 +218,18 @@ QCoro::Task<void> TovraSessionStore::runRefresh(std::shared_ptr<detail::PendingR
                                                 QString email)
 {
     QPointer self{this};
+    const quint64 clearsBefore = clears_;
     try {
         auto refreshing = gateway_.refreshSession(refreshToken);
         GatewaySession session = co_await refreshing;
-        if (self) {
+        if (self && clears_ == clearsBefore) {
             if (!saveSession(session, email.isEmpty() ? session.userId : email))
                 qWarning() << "session: the refreshed session could not be kept";
             Q_EMIT sessionRefreshed(session);
+            pending->session = std::move(session);
         }
-        pending->session = std::move(session);
+        // Signed out meanwhile: the new session would bring the user back
+        // at the next start, so it is dropped and the callers get none.
     } catch (...) {
         if (!isRefreshTokenInvalid(std::current_exception()))
             pending->error = std::current_exception();

@@ -97,8 +97,8 @@ public:
     // One refresh with the refresh token, shared by every caller that asks
     // while it runs: the new session, saved under `email` (else its user id)
     // and announced by sessionRefreshed before any caller resumes. None for an
-    // empty token or one the gateway rejected; any other failure reaches every
-    // waiting caller. The wait is bounded by the gateway client's own time
+    // empty token, one the gateway rejected, and a refresh that a sign-out
+    // (clear) overtook; any other failure reaches every waiting caller. The wait is bounded by the gateway client's own time
     // limits.
     QCoro::Task<std::optional<GatewaySession>> refreshSessionFromToken(QString refreshToken, QString email);
     bool refreshRunning() const { return pending_ != nullptr; }
@@ -118,6 +118,8 @@ private:
     GatewayClient& gateway_;
     Clock clock_;
     std::shared_ptr<detail::PendingRefresh> pending_;
+    // Sign-outs so far: a refresh that ends after one is not kept.
+    quint64 clears_ = 0;
 };
 
 } // namespace tovra::shell
