@@ -180,13 +180,29 @@ TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
 TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
 {
     answerAccount();
-    storeSession(0);
-    prefs->setInt(sessionExpiresAtKey, (nowSeconds + 3600) * 1000);
-    startAndBoot();
-    EXPECT_TRUE(state->signedIn());
-    EXPECT_EQ(prefs->getInt(sessionExpiresAtKey), nowSeconds + 3600);
-    EXPECT_EQ(state->fields().session->expiresAt, nowSeconds + 3600);
-    EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
+    const struct {
+        qint64 stored;
+        qint64 normalised;
+    } cases[] = {
+        {(nowSeconds + 3600) * 1000, nowSeconds + 3600},
+        {3600, nowSeconds + 3600},
+        {0, nowSeconds + 2'592'000},
+        {-5, nowSeconds + 2'592'000},
+        {nowSeconds + 60, nowSeconds + 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        gateway(0).clearLog();
+        state = std::make_unique<TovraShellState>();
+        state->setServices(services.get());
+        storeSession(0);
+        prefs->setInt(sessionExpiresAtKey, c.stored);
+        startAndBoot();
+        EXPECT_TRUE(state->signedIn());
+        EXPECT_EQ(prefs->getInt(sessionExpiresAtKey), c.normalised);
+        EXPECT_EQ(state->fields().session->expiresAt, c.normalised);
+        EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
+    }
 }
 
 TEST_F(ShellStateTest, AnAccountFetchFindingTheSessionExpiredRefreshesOnceAndActivates)
