@@ -11,6 +11,7 @@
 #include "app_view/permissions.h"
 #include "common/print.h"
 #include "common/wait_for_task.h"
+#include "gateway/gateway_client.h"
 #include "gateway/http_overrides.h"
 #include "managers/app_state_manager.h"
 #include "managers/connectivity_manager.h"
@@ -21,6 +22,11 @@
 #include "managers/theme_manager.h"
 #include "managers/window_manager.h"
 #include "models/log.h"
+#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/shell/tovra_session_store.h"
+#include "pages/tovra/shell/tovra_shell_services.h"
+#include "platform/protected_storage/data_protection.h"
+#include "preferences/preferences.h"
 #include "platform/autostart/auto_launch.h"
 #include "platform/channels/channel_system_proxy.h"
 #include "platform/channels/native_plugins.h"
@@ -57,6 +63,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Tovra_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 
 using namespace Qt::StringLiterals;
 
@@ -145,6 +152,9 @@ ClientRun::~ClientRun()
     mainWindow_.reset();
     render_.reset();
     engine_.reset();
+    shellServices_.reset();
+    sessions_.reset();
+    shellLocale_.reset();
     if (platform::desktopObjects().proxy() == systemProxy_.get())
         platform::desktopObjects().setProxy(nullptr);
     systemProxy_.reset();
@@ -218,7 +228,20 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
 
 void ClientRun::loadFrame()
 {
+    // The shell starts its work as soon as the frame is built: its services
+    // and its locale first.
+    StateContainer& cells = *data_->container;
+    shellLocale_ = std::make_unique<shell::ShellLocale>(cells, platformLocale());
+    sessions_ =
+        std::make_unique<shell::TovraSessionStore>(preferencesStore(), platform::dataProtection(), gatewayClient());
+    shellServices_ = std::make_unique<shell::TovraShellServices>(gatewayClient(), *sessions_);
+    shell::TovraShellServices::connectToRun(*shellServices_, cells);
+
     engine_ = std::make_unique<QQmlApplicationEngine>();
+    provideSingleton(*engine_, *shellLocale_);
+    provideSingleton(*engine_, *shellServices_);
+    // The pages' module lies under its own resource prefix.
+    engine_->addImportPath(u"qrc:/"_s);
     engine_->load(QUrl(u"qrc:/tovra/app/Main.qml"_s));
     if (!engine_->rootObjects().isEmpty())
         window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());

@@ -55,6 +55,11 @@ class StatusManagerState;
 class SystemTray;
 class ShellNavigator;
 struct StartupData;
+namespace shell {
+class ShellLocale;
+class TovraSessionStore;
+class TovraShellServices;
+} // namespace shell
 namespace platform {
 class AppLinkServer;
 class ChannelSystemProxy;
@@ -122,6 +127,10 @@ private:
     std::unique_ptr<StartupData> data_;
     std::unique_ptr<platform::NativePlugins> plugins_;
     std::unique_ptr<platform::ChannelSystemProxy> systemProxy_;
+    // What the shell's QML reaches through the engine; outlives the engine.
+    std::unique_ptr<shell::ShellLocale> shellLocale_;
+    std::unique_ptr<shell::TovraSessionStore> sessions_;
+    std::unique_ptr<shell::TovraShellServices> shellServices_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
     std::unique_ptr<platform::Render> render_;

@@ -30,6 +30,8 @@
 #include "models/setting_props.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFile>
 #include <QApplication>
 #include <QMenu>
 #include <QPalette>
@@ -197,6 +199,35 @@ TEST_F(ClientRunTest, AFirstRunShowsTheFrameWithItsLayersAndAttaches)
     EXPECT_TRUE(registry.contains(R"(Software\\Classes\\tovra\\shell\\open\\command)")) << registry.toStdString();
     EXPECT_TRUE(registry.contains(R"(Software\\Classes\\tovrameta\\shell\\open\\command)")) << registry.toStdString();
     EXPECT_TRUE(registry.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()));
+}
+
+TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
+{
+    usePaths();
+    // A session an older version stored in the clear, valid for an hour.
+    const QJsonObject session{
+        {u"tovra_session_access_token"_s, u"plain-token"_s},
+        {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
+        {u"tovra_session_user_id"_s, u"u-1"_s},
+        {u"tovra_session_email"_s, u"a@b.c"_s},
+    };
+    QFile prefs(home.homeFile(u"shared_preferences.json"_s));
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write(QJsonDocument(session).toJson());
+    prefs.close();
+
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
+    auto* shell = run->window()->findChild<QQuickItem*>(u"TovraShell"_s);
+    ASSERT_NE(shell, nullptr);
+    QObject* state = shell->property("shellState").value<QObject*>();
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !state->property("booting").toBool(); }));
+    // The frame shows at once; the gateway is not needed for it.
+    EXPECT_TRUE(state->property("signedIn").toBool());
+    EXPECT_EQ(state->property("email").toString(), u"a@b.c"_s);
+    EXPECT_NE(test::findItem(shell, u"frame"_s), nullptr);
+    EXPECT_NE(globalState().navigator(), nullptr);
 }
 
 TEST_F(ClientRunTest, ClosingWithMinimizeOnExitHidesTheWindowAndKeepsTheRun)

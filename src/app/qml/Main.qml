@@ -1,10 +1,11 @@
 // The client's frame: one frameless Material window. From the outside in:
 // the toast layer (over everything, dialogs and title bar included), the
-// shell's place, the dialogs over the shell, and the 40-pixel title bar over
+// shell, the dialogs over the shell, and the 40-pixel title bar over
 // the top of both.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tovra.Pages
 import Tovra.Views
 
 ApplicationWindow {
@@ -30,8 +31,8 @@ ApplicationWindow {
         anchors.fill: parent
         topInset: root.theme ? root.theme.topInset : 0
 
-        // The branded shell takes this place; until then an empty page.
-        Item {
+        // The branded shell, built once for the run.
+        TovraShell {
             id: tovraShell
             objectName: "TovraShell"
             anchors.fill: parent

@@ -33,6 +33,8 @@ const QString keyFileName = QStringLiteral("protected.key");
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 QByteArray associatedData(const QString& name) { return QByteArrayLiteral("tovra-protected:") + name.toUtf8(); }
+// Not a possible entry's label: entry labels always end in a name.
+const QByteArray protectedDataLabel = QByteArrayLiteral("tovra-protected-data");
 
 std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& aad, const QByteArray& plain)
 {
@@ -219,10 +221,34 @@ bool SealedFileStorage::remove(const QString& name)
     return QFile::remove(path) || !QFileInfo::exists(path);
 }
 
-ProtectedStorage& protectedStorage()
+std::optional<QByteArray> SealedFileStorage::protect(const QByteArray& plain)
+{
+    QMutexLocker lock(&mutex_);
+    auto key = loadKey(true);
+    if (!key)
+        return std::nullopt;
+    return seal(*key, protectedDataLabel, plain);
+}
+
+std::optional<QByteArray> SealedFileStorage::unprotect(const QByteArray& sealed) const
+{
+    QMutexLocker lock(&mutex_);
+    auto key = loadKey(false);
+    if (!key)
+        return std::nullopt;
+    return unseal(*key, protectedDataLabel, sealed);
+}
+
+namespace {
+SealedFileStorage& userStorage()
 {
     static SealedFileStorage storage(SealedFileStorage::defaultKeyDir(), SealedFileStorage::defaultValuesDir());
     return storage;
 }
+} // namespace
+
+ProtectedStorage& protectedStorage() { return userStorage(); }
+
+DataProtection& dataProtection() { return userStorage(); }
 
 } // namespace tovra::platform

@@ -6,16 +6,19 @@
 //   values folder (0700)/<hex of name>.sealed  "TVS1" | 12-byte nonce | ciphertext | 16-byte tag, 0600
 //
 // The entry's name is bound into the seal as associated data, so a sealed file
-// copied under another name does not open. The key is made once, on the first
+// copied under another name does not open. The same key seals the values the
+// data protection hands back to its callers, bound to a label of their own,
+// so neither kind opens as the other. The key is made once, on the first
 // write, and never leaves its file; keeping it apart from the values means a
 // copy of the values folder alone reveals nothing.
+#include "platform/protected_storage/data_protection.h"
 #include "platform/protected_storage/protected_storage.h"
 
 #include <QMutex>
 
 namespace tovra::platform {
 
-class SealedFileStorage final : public ProtectedStorage {
+class SealedFileStorage final : public ProtectedStorage, public DataProtection {
 public:
     SealedFileStorage(QString keyDir, QString valuesDir);
     ~SealedFileStorage() override;
@@ -28,6 +31,9 @@ public:
     bool put(const QString& name, const QByteArray& value) override;
     std::optional<QByteArray> get(const QString& name) const override;
     bool remove(const QString& name) override;
+
+    std::optional<QByteArray> protect(const QByteArray& plain) override;
+    std::optional<QByteArray> unprotect(const QByteArray& sealed) const override;
 
 private:
     std::optional<QByteArray> loadKey(bool create) const;

@@ -110,5 +110,38 @@ TEST_F(SealedFileStorageTest, RefusesNamesThatCannotBeFileNames)
     EXPECT_FALSE(onlyValueFile().contains(".."));
 }
 
+TEST_F(SealedFileStorageTest, ProtectedDataOpensOnlyForTheSameKeyAndUntouched)
+{
+    QByteArray sealed;
+    {
+        SealedFileStorage storage(keyDir, valuesDir);
+        auto made = storage.protect("token-123");
+        ASSERT_TRUE(made);
+        sealed = *made;
+        EXPECT_FALSE(sealed.contains("token-123"));
+        // Random nonce: sealing twice gives different bytes.
+        EXPECT_NE(storage.protect("token-123"), made);
+    }
+    // A later run opens it with the same key; nothing was kept as a value.
+    SealedFileStorage storage(keyDir, valuesDir);
+    EXPECT_EQ(storage.unprotect(sealed), QByteArray("token-123"));
+    EXPECT_FALSE(QDir(valuesDir).exists() && !QDir(valuesDir).isEmpty());
+
+    QByteArray flipped = sealed;
+    flipped[flipped.size() - 1] = char(flipped.back() ^ 1);
+    QTemporaryDir other;
+    SealedFileStorage foreign(other.path() + "/keyring", other.path() + "/protected");
+    ASSERT_TRUE(foreign.protect("x")); // makes the other key
+    for (const QByteArray& bad : {flipped, sealed.left(10), QByteArray(), QByteArray("token-123")})
+        EXPECT_EQ(storage.unprotect(bad), std::nullopt) << bad.toHex().toStdString();
+    EXPECT_EQ(foreign.unprotect(sealed), std::nullopt);
+
+    // An entry's sealed file does not open as protected data, nor the reverse.
+    ASSERT_TRUE(storage.put("n", "value"));
+    QFile entry(onlyValueFile());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_EQ(storage.unprotect(entry.readAll()), std::nullopt);
+}
+
 } // namespace
 } // namespace tovra::platform

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tovra.Pages
+
+// The branded shell: the boot view while the stored session is restored, the
+// sign-in view while nobody is signed in, else the frame of the sidebar
+// beside the current page. Everything shown comes from the shell's state;
+// the pages hand their requests back to it.
+Item {
+    id: shell
+
+    // Created with the view and started once complete; it ends with it.
+    readonly property TovraShellState shellState: theState
+
+    TovraShellState {
+        id: theState
+        services: TovraShellServices
+    }
+
+    // The page colour under every case; its changes fade.
+    Rectangle {
+        anchors.fill: parent
+        color: shell.Material.background
+        Behavior on color {
+            ColorAnimation {
+                duration: 200
+            }
+        }
+    }
+
+    Loader {
+        id: content
+        objectName: "shellContent"
+        anchors.fill: parent
+        sourceComponent: theState.booting ? bootView : !theState.signedIn ? loginView : frame
+    }
+
+    Component {
+        id: bootView
+        Item {
+            objectName: "bootView"
+        }
+    }
+
+    Component {
+        id: loginView
+        TovraLoginPlaceholder {
+            objectName: "loginView"
+            shellState: theState
+        }
+    }
+
+    Component {
+        id: frame
+        Item {
+            id: frameItem
+            objectName: "frame"
+            readonly property bool wide: theState.wideLayout(width)
+
+            TovraSidebarPlaceholder {
+                id: sidebar
+                objectName: "sidebar"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                page: theState.page
+                email: theState.email ?? ""
+                wide: frameItem.wide
+                onPageSelected: page => theState.selectPage(page)
+            }
+
+            Loader {
+                id: pageContent
+                objectName: "pageContent"
+                anchors.left: sidebar.right
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.leftMargin: theState.pageSideMargin(frameItem.width)
+                anchors.rightMargin: theState.pageSideMargin(frameItem.width)
+                anchors.topMargin: 48
+                anchors.bottomMargin: 24
+                sourceComponent: [homePage, storePage, accountPage, settingsPage][theState.page]
+            }
+        }
+    }
+
+    Component {
+        id: homePage
+        TovraHomePlaceholder {
+            objectName: "homePage"
+            account: theState.account
+            accountLoading: theState.homeAccountLoading
+            plans: theState.plans
+            clientConfig: theState.clientConfig
+            chainSettings: theState.chainSettings
+            resetNoticeDismissed: theState.resetNoticeDismissed
+            checkInBusy: theState.checkInBusy
+            checkInStatus: theState.checkInStatus
+            checkedInToday: theState.checkedInToday
+            checkInAttempted: theState.checkInAttempted
+            tunChanging: theState.tunChanging
+            tunTarget: theState.tunTarget
+            onDismissResetNotice: theState.dismissResetNotice()
+            onOpenStore: theState.selectPage(1)
+        }
+    }
+
+    Component {
+        id: storePage
+        TovraStorePlaceholder {
+            objectName: "storePage"
+            plans: theState.plans
+            loading: theState.plansLoading || theState.clientDataRefreshing
+            busy: theState.orderBusy
+        }
+    }
+
+    Component {
+        id: accountPage
+        TovraAccountPlaceholder {
+            objectName: "accountPage"
+            email: theState.email ?? ""
+            account: theState.account
+            clientConfig: theState.clientConfig
+            inviteRecords: theState.inviteRecords
+            orders: theState.orders
+            trafficRecords: theState.trafficRecords
+            loading: theState.accountLoading || theState.clientDataRefreshing
+            ordersLoading: theState.ordersLoading
+            trafficLoading: theState.trafficLoading
+            inviteBusy: theState.inviteBusy
+            transferBusy: theState.transferBusy
+        }
+    }
+
+    Component {
+        id: settingsPage
+        TovraSettingsPlaceholder {
+            objectName: "settingsPage"
+            clientConfig: theState.clientConfig
+            refreshing: theState.clientDataRefreshing
+            onSignOut: theState.signOut()
+        }
+    }
+}

@@ -1,0 +1,308 @@
+#pragma once
+// The state of the branded shell: everything it knows about the signed-in
+// user and the service, the page shown and the progress flags, and the
+// operations that change them. The TovraShell view owns one and lays out what
+// it publishes; nothing is decided in QML.
+//
+// A field the views show changes only through update(), which publishes the
+// new values with one stateChanged() -- and only while the view is mounted:
+// an operation that resumes after waiting for the gateway, the preferences or
+// a delay finds the view gone (dispose()) and drops its result. Flags that no
+// view shows are plain members. Lists are replaced as a whole.
+//
+// Everything runs on the user-interface thread; the guards against running
+// twice are the flags and the session store's shared refresh.
+#include "gateway/gateway_client_config.h"
+#include "gateway/gateway_records.h"
+#include "profile_config/tovra_chain.h"
+#include "common/tovra_announcement_gate.h"
+#include "tovra_shell_services.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class QTimer;
+
+namespace tovra::shell {
+
+enum class TovraPage { home, store, account, settings };
+
+// The fields the views show, as one value.
+struct TovraShellFields {
+    TovraPage page = TovraPage::home;
+    std::optional<GatewaySession> session;
+    std::optional<GatewayAccount> account;
+    GatewayAuthConfig authConfig{true, false};
+    GatewayClientConfig clientConfig;
+    QList<GatewayPlan> plans;
+    QList<GatewayInviteRecord> inviteRecords;
+    QList<GatewayOrder> orders;
+    QList<GatewayTrafficRecord> trafficRecords;
+    QList<GatewayNotice> notices;
+    std::optional<QString> email;
+    bool booting = true;
+    bool loginBusy = false;
+    bool accountLoading = false;
+    bool plansLoading = false;
+    bool ordersLoading = false;
+    bool trafficLoading = false;
+    bool orderBusy = false;
+    bool clientDataRefreshing = false;
+    bool inviteBusy = false;
+    bool transferBusy = false;
+    bool checkInBusy = false;
+    std::optional<QString> checkInStatus;
+    bool checkedInToday = false;
+    bool checkInAttempted = false;
+    bool resetNoticeDismissed = false;
+    bool tunChanging = false;
+    bool tunTarget = false;
+    TovraChainSettings chainSettings;
+};
+
+// The frame's layout by the width it has: wide from 700 logical pixels on,
+// with 44-pixel side margins around the page (20 when narrow).
+bool isWideShellLayout(double width);
+double shellPageSideMargin(double width);
+
+class TovraShellState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(tovra::shell::TovraShellServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    // The e-mail and password inputs of the sign-in view.
+    Q_PROPERTY(QString emailText READ emailText WRITE setEmailText NOTIFY emailTextChanged)
+    Q_PROPERTY(QString passwordText READ passwordText WRITE setPasswordText NOTIFY passwordTextChanged)
+
+    // 0 home, 1 store, 2 account, 3 settings.
+    Q_PROPERTY(int page READ page NOTIFY stateChanged)
+    Q_PROPERTY(bool booting READ booting NOTIFY stateChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY stateChanged)
+    Q_PROPERTY(QVariant email READ email NOTIFY stateChanged)
+    Q_PROPERTY(QVariant account READ account NOTIFY stateChanged)
+    Q_PROPERTY(bool homeAccountLoading READ homeAccountLoading NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap authConfig READ authConfig NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap clientConfig READ clientConfig NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList plans READ plans NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList inviteRecords READ inviteRecords NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList orders READ orders NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList trafficRecords READ trafficRecords NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap chainSettings READ chainSettings NOTIFY stateChanged)
+    Q_PROPERTY(bool loginBusy READ loginBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool accountLoading READ accountLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool plansLoading READ plansLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool trafficLoading READ trafficLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool orderBusy READ orderBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool clientDataRefreshing READ clientDataRefreshing NOTIFY stateChanged)
+    Q_PROPERTY(bool inviteBusy READ inviteBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool transferBusy READ transferBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY stateChanged)
+    Q_PROPERTY(QVariant checkInStatus READ checkInStatus NOTIFY stateChanged)
+    Q_PROPERTY(bool checkedInToday READ checkedInToday NOTIFY stateChanged)
+    Q_PROPERTY(bool checkInAttempted READ checkInAttempted NOTIFY stateChanged)
+    Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY stateChanged)
+    Q_PROPERTY(bool tunChanging READ tunChanging NOTIFY stateChanged)
+    Q_PROPERTY(bool tunTarget READ tunTarget NOTIFY stateChanged)
+
+public:
+    static constexpr int refreshIntervalSeconds = 1800;
+    static constexpr qint64 resumeSyncSpacingMs = 20'000;
+
+    explicit TovraShellState(QObject* parent = nullptr);
+    ~TovraShellState() override;
+
+    // QML: the start-up runs once the services are set.
+    void classBegin() override {}
+    void componentComplete() override;
+
+    TovraShellServices* services() const { return services_; }
+    void setServices(TovraShellServices* services);
+
+    // The start-up sequence; its steps start work and wait for none of it.
+    // Runs once; needs the services.
+    void initState();
+    // Tear-down: the view is gone. Results that arrive later are dropped.
+    void dispose();
+    bool mounted() const { return mounted_; }
+
+    const TovraShellFields& fields() const { return fields_; }
+
+    // ---- frame and routing --------------------------------------------------
+    // Shows the page (again, when it is the current one) and starts loading
+    // what it needs. An index out of range does nothing.
+    Q_INVOKABLE void selectPage(int page);
+    void selectPage(TovraPage page);
+    Q_INVOKABLE void dismissResetNotice();
+    Q_INVOKABLE bool wideLayout(double width) const { return isWideShellLayout(width); }
+    Q_INVOKABLE double pageSideMargin(double width) const { return shellPageSideMargin(width); }
+
+    // ---- periodic and foreground work --------------------------------------
+    // The 1800 s timer's tick.
+    void refreshTick();
+    // The window came to the foreground.
+    void applicationResumed();
+    QCoro::Task<void> syncAfterForegroundResume();
+    bool resumeSyncRunning() const { return resumeSyncRunning_; }
+    bool refreshTimerActive() const;
+
+    // ---- session -----------------------------------------------------------
+    QCoro::Task<void> restoreSession();
+    bool saveSession(const GatewaySession& session, const QString& email);
+    // The shared refresh; the e-mail stored with it defaults to the shown one.
+    QCoro::Task<std::optional<GatewaySession>> refreshSessionFromToken(QString refreshToken, QString email);
+    // The single retry after an expired session, for a session in hand.
+    QCoro::Task<std::optional<GatewaySession>> refreshGatewaySession(GatewaySession session,
+                                                                     std::optional<QString> email = std::nullopt);
+    QCoro::Task<void> activateRestoredSession(GatewaySession session, QString storedEmail);
+    QCoro::Task<void> refreshRestoredSessionData(GatewaySession session, QString storedEmail);
+    void finishBootAfterRefreshTransportError(std::exception_ptr error);
+    // Sign-out.
+    QCoro::Task<void> clearSession();
+    Q_INVOKABLE void signOut();
+
+    // QML's reads.
+    QString emailText() const { return emailText_; }
+    void setEmailText(const QString& text);
+    QString passwordText() const { return passwordText_; }
+    void setPasswordText(const QString& text);
+    int page() const { return int(fields_.page); }
+    bool booting() const { return fields_.booting; }
+    bool signedIn() const { return fields_.session.has_value(); }
+    QVariant email() const;
+    QVariant account() const;
+    // Signed in, and no account known yet: the home page shows it loading.
+    bool homeAccountLoading() const { return fields_.session && !fields_.account; }
+    QVariantMap authConfig() const;
+    QVariantMap clientConfig() const;
+    QVariantList plans() const;
+    QVariantList inviteRecords() const;
+    QVariantList orders() const;
+    QVariantList trafficRecords() const;
+    QVariantMap chainSettings() const;
+    bool loginBusy() const { return fields_.loginBusy; }
+    bool accountLoading() const { return fields_.accountLoading; }
+    bool plansLoading() const { return fields_.plansLoading; }
+    bool ordersLoading() const { return fields_.ordersLoading; }
+    bool trafficLoading() const { return fields_.trafficLoading; }
+    bool orderBusy() const { return fields_.orderBusy; }
+    bool clientDataRefreshing() const { return fields_.clientDataRefreshing; }
+    bool inviteBusy() const { return fields_.inviteBusy; }
+    bool transferBusy() const { return fields_.transferBusy; }
+    bool checkInBusy() const { return fields_.checkInBusy; }
+    QVariant checkInStatus() const;
+    bool checkedInToday() const { return fields_.checkedInToday; }
+    bool checkInAttempted() const { return fields_.checkInAttempted; }
+    bool resetNoticeDismissed() const { return fields_.resetNoticeDismissed; }
+    bool tunChanging() const { return fields_.tunChanging; }
+    bool tunTarget() const { return fields_.tunTarget; }
+
+Q_SIGNALS:
+    void servicesChanged();
+    void emailTextChanged();
+    void passwordTextChanged();
+    // The fields the views show changed (one signal per update).
+    void stateChanged();
+    // Work of later topics that the shell started; lets tests and logs see
+    // the order of start-up and syncs (the name of the step).
+    void stepStarted(const QString& step);
+
+protected:
+    // The view's state update: applied and published only while mounted.
+    template <class F>
+    void update(F change)
+    {
+        if (!mounted_)
+            return;
+        TovraShellFields next = fields_;
+        change(next);
+        fields_ = std::move(next);
+        Q_EMIT stateChanged();
+    }
+
+private:
+    // Start-up steps of other topics. Each is the one place that topic's
+    // work will start from; until it is built it does nothing beyond saying
+    // that it ran (stepStarted).
+    void ensureTovraDefaults();           // TUN off until the user switched it once
+    void preloadStartupClientConfig();    // the cached client settings, then the live ones
+    void refreshAuthConfig();             // the registration settings
+    void restoreChainSettings();          // the chained exit proxy's stored settings
+    void handleWindowsCoreStartFailure(); // a core start failed: the notice
+    void maybeShowWindowsCoreFailure();   // a failure from before the shell existed
+    // The client settings (forced past the caches with forceRefresh).
+    QCoro::Task<void> loadClientConfig(bool forceRefresh = false);
+    // The runtime profile: whether it is older than 8 h or not current,
+    // the refresh, the restore from the cache, the sync with the account's
+    // plan, and the fresh install.
+    bool runtimeProfileNeedsRefresh() const;
+    QCoro::Task<bool> refreshProfile(bool silent, bool forceRuntimeRefresh);
+    QCoro::Task<void> restoreRuntimeProfileFromCache(bool apply);
+    QCoro::Task<void> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account, bool apply = true,
+                                                   bool autoTestDelay = true, bool forceDelayTest = false,
+                                                   bool forceRuntimeRefresh = false, bool silent = false);
+    QCoro::Task<void> installRuntimeProfile(GatewaySession session, bool apply);
+    // The account: the fetch (with its fallbacks), the stored snapshot,
+    // the page's refresh.
+    QCoro::Task<GatewayAccount> fetchAccount(GatewaySession session);
+    std::optional<GatewayAccount> loadCachedAccountSnapshot();
+    void refreshAccount();
+    // Whether the user checked in today (the stored check-in date).
+    bool isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
+    // The current page's data (and the announcement pop-up with checkPopup).
+    void warmCurrentPageData(bool checkPopup);
+    void loadOrders(bool silent);
+    void loadTrafficRecords(bool silent);
+    void loadPlans();
+
+    // Starts work nobody waits for; its failure is logged, never thrown.
+    void startDetached(QCoro::Task<void> task, const QString& title);
+    void step(const QString& name) { Q_EMIT stepStarted(name); }
+    QCoro::Task<void> runRestoreFallback(GatewaySession session);
+    // The account fetch of a restore or an activation and, when it succeeds,
+    // the frame with it; the failure otherwise.
+    // The frame for a current session: the boot view ends and the sign-in
+    // input is cleared; an account of none leaves the shown one.
+    void showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
+                     std::optional<QString> email, bool checkedInToday);
+    struct FetchOutcome {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<FetchOutcome> fetchAndShowAccount(GatewaySession session, QString storedEmail);
+    QCoro::Task<void> refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail);
+    QCoro::Task<void> refreshTickAsync();
+
+    QPointer<TovraShellServices> services_;
+    bool initialised_ = false;
+    bool mounted_ = false;
+    QString emailText_;
+    QString passwordText_;
+    TovraShellFields fields_;
+
+    // Flags no view shows.
+    bool announcementShowing_ = false;
+    bool coreFailureShowing_ = false;
+    bool autoDelayTesting_ = false;
+    bool resumeSyncRunning_ = false;
+    std::optional<qint64> lastAutoDelayProfileId_;
+    std::optional<qint64> lastResumeSyncAtMs_;
+    std::optional<QString> paymentCompletionText_;
+    TovraStartupAnnouncementGate announcementGate_;
+    QTimer* refreshTimer_ = nullptr;
+    QMetaObject::Connection coreFailureListener_;
+    QMetaObject::Connection lifecycleListener_;
+};
+
+} // namespace tovra::shell

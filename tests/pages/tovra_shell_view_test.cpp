@@ -1,0 +1,172 @@
+// The shell's view offscreen: which of boot view, sign-in view and frame it
+// shows as its state moves, the frame's layout by width, and the pages the
+// sidebar and the pages' own requests lead to.
+#include "pages/tovra/shell/shell_locale.h"
+
+#include "shell/shell_state_fixture.h"
+#include "support/quick_items.h"
+#include "support/test_locale_cell.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::shell;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+using tovra::fake::FakeAnswer;
+
+namespace {
+
+class ShellViewTest : public ShellStateFixture {
+protected:
+    void TearDown() override
+    {
+        root.reset();
+        ShellStateFixture::TearDown();
+    }
+
+    void load(int width = 760, int height = 620)
+    {
+        provideSingleton(engine, locale);
+        provideSingleton(engine, *services);
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData("import Tovra.Pages\nTovraShell {}", QUrl(u"inline.qml"_s));
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window.resize(width, height);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        shown = root->property("shellState").value<TovraShellState*>();
+        ASSERT_TRUE(shown);
+        QObject::connect(shown, &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
+    }
+    // The view the shell shows now: boot view, sign-in view or frame.
+    QString current() const
+    {
+        for (const char* name : {"bootView", "loginView", "frame"})
+            if (findItem(root.get(), QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return {};
+    }
+    QString page() const
+    {
+        for (const char* name : {"homePage", "storePage", "accountPage", "settingsPage"})
+            if (findItem(root.get(), QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return {};
+    }
+    void click(const char* name)
+    {
+        QQuickItem* item = findItem(root.get(), QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    StateContainer cells;
+    ShellLocale locale{cells, testLocaleCell()};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    TovraShellState* shown = nullptr;
+};
+
+TEST_F(ShellViewTest, TheBootViewStaysUntilTheRestoreEndsAndThenTheSignInViewShows)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh",
+                                  FakeAnswer::with(401, R"({"error":{"code":"INVALID_REFRESH_TOKEN"}})").after(300));
+    storeSession(-1000);
+    load();
+    EXPECT_EQ(current(), u"bootView"_s);
+    // Never the sign-in view while booting, though no usable session is stored.
+    bool sawLogin = false;
+    ASSERT_TRUE(waitUntil([&] {
+        sawLogin = sawLogin || (shown->booting() && current() == u"loginView"_s);
+        return !shown->booting();
+    }));
+    EXPECT_FALSE(sawLogin);
+    EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
+
+    // The inputs are the state's.
+    QQuickItem* email = findItem(root.get(), u"email"_s);
+    ASSERT_TRUE(email);
+    shown->setEmailText(u"a@b.c"_s);
+    EXPECT_EQ(email->property("text").toString(), u"a@b.c"_s);
+}
+
+TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
+{
+    answerAccount();
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return current() == u"frame"_s; }));
+    EXPECT_EQ(page(), u"homePage"_s);
+
+    steps.clear();
+    click("sidebarPage1");
+    EXPECT_TRUE(waitUntil([this] { return page() == u"storePage"_s; }));
+    EXPECT_EQ(steps, QStringList{u"loadPlans"_s});
+    click("sidebarPage3");
+    EXPECT_TRUE(waitUntil([this] { return page() == u"settingsPage"_s; }));
+    click("sidebarPage0");
+    EXPECT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    // The home page's own request for the store.
+    click("openStore");
+    EXPECT_TRUE(waitUntil([this] { return page() == u"storePage"_s; }));
+
+    // Sign-out from the settings page ends on the sign-in view; the next
+    // sign-in opens on the home page.
+    click("sidebarPage3");
+    ASSERT_TRUE(waitUntil([this] { return page() == u"settingsPage"_s; }));
+    click("signOut");
+    EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
+    EXPECT_EQ(shown->page(), 0);
+    EXPECT_EQ(outside.mid(1), (QStringList{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,
+                                           u"clearCurrentProfileId"_s}));
+}
+
+TEST_F(ShellViewTest, TheFrameIsWideFromSevenHundredPixels)
+{
+    answerAccount();
+    storeSession(3600);
+    load(700, 600);
+    ASSERT_TRUE(waitUntil([this] { return current() == u"frame"_s; }));
+    const struct {
+        int width;
+        qreal margin;
+    } cases[] = {{700, 44}, {699, 20}, {1200, 44}, {400, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        root->setWidth(c.width);
+        QQuickItem* sidebar = findItem(root.get(), u"sidebar"_s);
+        QQuickItem* content = findItem(root.get(), u"pageContent"_s);
+        ASSERT_TRUE(sidebar && content);
+        EXPECT_EQ(content->x(), sidebar->width() + c.margin);
+        EXPECT_EQ(root->width() - (content->x() + content->width()), c.margin);
+        EXPECT_EQ(content->y(), 48);
+        EXPECT_EQ(root->height() - (content->y() + content->height()), 24);
+        EXPECT_EQ(sidebar->property("wide").toBool(), c.width >= 700);
+    }
+}
+
+TEST_F(ShellViewTest, WithoutServicesTheShellStaysOnItsBootView)
+{
+    provideSingleton(engine, locale);
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine);
+    component.setData("import Tovra.Pages\nTovraShell {}", QUrl(u"inline.qml"_s));
+    root.reset(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    EXPECT_EQ(current(), u"bootView"_s);
+}
+
+} // namespace

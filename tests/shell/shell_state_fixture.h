@@ -1,0 +1,78 @@
+#pragma once
+// A shell state on the stand-in gateway, with the sign-out's outside steps
+// recorded in order and transient messages caught.
+#include "pages/tovra/shell/tovra_shell_services.h"
+#include "pages/tovra/shell/tovra_shell_state.h"
+
+#include "providers/global_state.h"
+#include "shell_gateway_fixture.h"
+#include "support/fake_desktop.h"
+#include "support/wait_until.h"
+
+#include <QSignalSpy>
+#include <QStringList>
+
+namespace tovra::test {
+
+class ShellStateFixture : public ShellGatewayFixture {
+protected:
+    void SetUp() override
+    {
+        ShellGatewayFixture::SetUp();
+        services = std::make_unique<shell::TovraShellServices>(*client, *sessions);
+        services->nowMs = [this] { return nowMs; };
+        services->clearRuntimeConfig = [this] { outside.append(u"clearRuntimeConfig"_s); };
+        services->clearRuntimeCache = [this] { outside.append(u"clearRuntimeCache"_s); };
+        services->stopProxy = [this] { return recordStop(); };
+        services->clearCurrentProfileId = [this] { outside.append(u"clearCurrentProfileId"_s); };
+        services->scrubLegacyProfileFiles = [this] { outside.append(u"scrub"_s); };
+        globalState().setStatusQueue(&toasts);
+        state = std::make_unique<shell::TovraShellState>();
+        state->setServices(services.get());
+        QObject::connect(state.get(), &shell::TovraShellState::stepStarted,
+                         [this](const QString& step) { steps.append(step); });
+    }
+    void TearDown() override
+    {
+        state.reset();
+        globalState().setStatusQueue(nullptr);
+        // Detached work still running ends against the live gateway.
+        waitUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    QCoro::Task<void> recordStop()
+    {
+        outside.append(u"stopProxy"_s);
+        co_return;
+    }
+
+    // Starts the shell and waits for the boot view to end.
+    void startAndBoot()
+    {
+        state->initState();
+        ASSERT_TRUE(waitUntil([this] { return !state->fields().booting; }));
+    }
+
+    // A stored session whose expiry lies `offset` seconds from now.
+    void storeSession(qint64 offset, const QString& refresh = u"R-1"_s)
+    {
+        GatewaySession s{u"A-stored"_s, nowSeconds + offset, u"u-1"_s, std::nullopt, std::nullopt};
+        if (!refresh.isEmpty())
+            s.refreshToken = refresh;
+        ASSERT_TRUE(sessions->saveSession(s, u"stored@b.c"_s));
+    }
+
+    void answerAccount(const QByteArray& email = "acc@b.c")
+    {
+        gateway(0).setData("/client/account", R"({"email":")" + email + R"(","transfer_enable":100})");
+    }
+
+    qint64 nowMs = 1'750'000'000'000;
+    FakeStatusQueue toasts;
+    QStringList outside;
+    QStringList steps;
+    std::unique_ptr<shell::TovraShellServices> services;
+    std::unique_ptr<shell::TovraShellState> state;
+};
+
+} // namespace tovra::test

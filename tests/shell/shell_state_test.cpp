@@ -1,0 +1,423 @@
+// The shell's state against the stand-in gateway: how the stored session ends
+// the boot view in each case, sign-out, the page routing, the foreground
+// resume and the periodic refresh, and what a disposed view drops.
+#include "shell_state_fixture.h"
+
+#include "actions/core_action.h"
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::shell;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+using tovra::fake::FakeAnswer;
+
+namespace {
+
+class ShellStateTest : public ShellStateFixture {
+protected:
+    QByteArray refreshedAnswer(const QByteArray& refresh = "R-2") const
+    {
+        return sessionAnswer("A-refreshed", nowSeconds + 7200, refresh, "u-1");
+    }
+    static FakeAnswer refusal(int status, const QByteArray& code)
+    {
+        return FakeAnswer::with(status, R"({"ok":false,"error":{"code":")" + code + R"(","message":"no"}})");
+    }
+    const QStringList signOutSteps{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,
+                                   u"clearCurrentProfileId"_s};
+};
+
+TEST_F(ShellStateTest, StartUpRunsItsStepsInOrderWithoutWaiting)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh", FakeAnswer::never());
+    storeSession(-1000);
+    state->initState();
+    // Every step has started; the restore still waits for the gateway.
+    EXPECT_TRUE(state->fields().booting);
+    EXPECT_EQ(steps.mid(0, 4), (QStringList{u"ensureTovraDefaults"_s, u"preloadStartupClientConfig"_s,
+                                            u"refreshAuthConfig"_s, u"restoreChainSettings"_s}));
+    EXPECT_EQ(outside, QStringList{u"scrub"_s});
+    EXPECT_TRUE(state->refreshTimerActive());
+    EXPECT_TRUE(waitUntil([this] { return steps.contains(u"maybeShowWindowsCoreFailure"_s); }));
+    EXPECT_TRUE(state->fields().booting);
+    EXPECT_FALSE(state->signedIn());
+}
+
+TEST_F(ShellStateTest, AValidStoredSessionShowsTheFrameAtOnceAndFetchesTheAccountBehind)
+{
+    gateway(0).setOperationAnswer("/client/account",
+                                  FakeAnswer::with(200, R"({"ok":true,"data":{"email":"acc@b.c"}})").after(300));
+    // 200 s past its expiry is still within the grace.
+    storeSession(-200);
+    startAndBoot();
+    EXPECT_TRUE(state->signedIn());
+    EXPECT_EQ(state->fields().session->accessToken, u"A-stored"_s);
+    EXPECT_EQ(state->fields().email, u"stored@b.c"_s);
+    // No account yet and no snapshot: the home page shows it loading.
+    EXPECT_TRUE(state->homeAccountLoading());
+    EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
+    EXPECT_TRUE(steps.contains(u"restoreRuntimeProfileFromCache"_s));
+    EXPECT_TRUE(steps.contains(u"warmCurrentPageData(popup)"_s));
+
+    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
+    EXPECT_FALSE(state->homeAccountLoading());
+    EXPECT_TRUE(waitUntil([this] { return steps.contains(u"syncRuntimeProfileForAccount"_s); }));
+}
+
+TEST_F(ShellStateTest, AnExpiredSessionIsRefreshedAndActivated)
+{
+    gateway(0).setData("/client/auth/refresh", refreshedAnswer());
+    answerAccount();
+    storeSession(-300);
+    startAndBoot();
+    EXPECT_TRUE(state->signedIn());
+    EXPECT_EQ(state->fields().session->accessToken, u"A-refreshed"_s);
+    ASSERT_TRUE(state->fields().account);
+    EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
+    EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 1);
+    EXPECT_EQ(sessions->read().accessToken, u"A-refreshed"_s);
+    EXPECT_EQ(sessions->read().refreshToken, u"R-2"_s);
+    EXPECT_EQ(sessions->read().email, u"stored@b.c"_s);
+    EXPECT_TRUE(outside == QStringList{u"scrub"_s});
+}
+
+TEST_F(ShellStateTest, ARejectedRefreshSignsOutWithoutAMessage)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
+    storeSession(-400);
+    startAndBoot();
+    EXPECT_FALSE(state->signedIn());
+    EXPECT_EQ(outside.mid(1), signOutSteps);
+    EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
+    EXPECT_FALSE(prefs->contains(sessionEmailKey));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+}
+
+TEST_F(ShellStateTest, ARefreshThatCannotReachTheGatewayKeepsTheStoredSession)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh", FakeAnswer::closing());
+    storeSession(-400);
+    const StoredSession before = sessions->read();
+    startAndBoot();
+    EXPECT_FALSE(state->signedIn());
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_FALSE(toasts.shown.first().isEmpty());
+    // Nothing was signed out or removed: the next start tries again.
+    EXPECT_EQ(outside, QStringList{u"scrub"_s});
+    for (const QString& key :
+         {sessionAccessTokenKey, sessionExpiresAtKey, sessionRefreshTokenKey, sessionUserIdKey, sessionEmailKey})
+        EXPECT_TRUE(prefs->contains(key)) << key.toStdString();
+    EXPECT_EQ(sessions->read().accessToken, before.accessToken);
+    EXPECT_EQ(sessions->read().refreshToken, before.refreshToken);
+    EXPECT_EQ(sessions->read().expiresAt, before.expiresAt);
+}
+
+TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        bool refreshAsked;
+        bool signedIn;
+    } cases[] = {
+        {"nothing stored", [] {}, false, false},
+        {"no user id",
+         [this] {
+             storeSession(3600);
+             prefs->remove(sessionUserIdKey);
+         },
+         true, true},
+        {"token of another kind",
+         [this] {
+             storeSession(3600);
+             prefs->setInt(sessionAccessTokenKey, 7);
+         },
+         true, true},
+        {"huge expiry text",
+         [this] {
+             storeSession(3600);
+             prefs->setString(sessionExpiresAtKey, QString(1 << 20, u'9'));
+         },
+         true, true},
+        {"bad Base64 token, no refresh token",
+         [this] {
+             storeSession(-1000, QString());
+             prefs->setString(sessionAccessTokenKey, u"@@@"_s);
+         },
+         false, false},
+        {"garbage everywhere",
+         [this] {
+             for (const QString& key : {sessionAccessTokenKey, sessionRefreshTokenKey, sessionUserIdKey})
+                 prefs->setStringList(key, {u"x"_s});
+             prefs->setBool(sessionExpiresAtKey, true);
+         },
+         false, false},
+    };
+    gateway(0).setData("/client/auth/refresh", refreshedAnswer());
+    answerAccount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->apply({{}, prefs->keys()});
+        gateway(0).clearLog();
+        outside.clear();
+        steps.clear();
+        state = std::make_unique<TovraShellState>();
+        state->setServices(services.get());
+        c.store();
+        startAndBoot();
+        EXPECT_EQ(gateway(0).count("/client/auth/refresh") == 1, c.refreshAsked);
+        EXPECT_EQ(state->signedIn(), c.signedIn);
+        // A restore that ends signed out went through the whole sign-out.
+        if (!c.signedIn) {
+            EXPECT_EQ(outside.mid(1), signOutSteps);
+        }
+    }
+}
+
+TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
+{
+    answerAccount();
+    const struct {
+        qint64 stored;
+        qint64 normalised;
+    } cases[] = {
+        {(nowSeconds + 3600) * 1000, nowSeconds + 3600},
+        {3600, nowSeconds + 3600},
+        {0, nowSeconds + 2'592'000},
+        {-5, nowSeconds + 2'592'000},
+        {nowSeconds + 60, nowSeconds + 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        gateway(0).clearLog();
+        state = std::make_unique<TovraShellState>();
+        state->setServices(services.get());
+        storeSession(0);
+        prefs->setInt(sessionExpiresAtKey, c.stored);
+        startAndBoot();
+        EXPECT_TRUE(state->signedIn());
+        EXPECT_EQ(prefs->getInt(sessionExpiresAtKey), c.normalised);
+        EXPECT_EQ(state->fields().session->expiresAt, c.normalised);
+        EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
+    }
+}
+
+TEST_F(ShellStateTest, AnAccountFetchFindingTheSessionExpiredRefreshesOnceAndActivates)
+{
+    gateway(0).setData("/client/auth/refresh", refreshedAnswer());
+    FakeAnswer expired = refusal(401, "AUTH_EXPIRED");
+    expired.times = 1;
+    gateway(0).setOperationAnswer("/client/account", expired);
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->fields().session->accessToken == u"A-refreshed"_s; }));
+    EXPECT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 1);
+    EXPECT_EQ(gateway(0).count("/client/account"), 2);
+}
+
+TEST_F(ShellStateTest, ConcurrentExpiredCallersShareOneRefreshAndTheShellTakesItsSession)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    gateway(0).setOperationAnswer("/client/auth/refresh",
+                                  FakeAnswer::with(200, "{\"ok\":true,\"data\":" + refreshedAnswer() + "}").after(200));
+    const GatewaySession current = *state->fields().session;
+    auto a = state->refreshGatewaySession(current);
+    auto b = state->refreshGatewaySession(current);
+    auto c = state->refreshGatewaySession(current, u"other@b.c"_s);
+    const auto ra = runTask(std::move(a));
+    EXPECT_EQ(ra, runTask(std::move(b)));
+    EXPECT_EQ(ra, runTask(std::move(c)));
+    EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 1);
+    EXPECT_EQ(state->fields().session, ra);
+    // The first caller's e-mail: the one shown.
+    EXPECT_EQ(sessions->read().email, u"acc@b.c"_s);
+}
+
+TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    prefs->setString(accountSnapshotKey, u"{}"_s);
+    prefs->setBool(u"tovra_tun_touched"_s, true);
+    state->selectPage(TovraPage::settings);
+    state->dismissResetNotice();
+    state->setEmailText(u"typed@b.c"_s);
+    state->setPasswordText(u"pw"_s);
+    outside.clear();
+
+    QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
+    runTask(state->clearSession());
+    EXPECT_EQ(outside, signOutSteps);
+    EXPECT_EQ(changed.size(), 1);
+    const TovraShellFields& f = state->fields();
+    EXPECT_FALSE(f.session);
+    EXPECT_FALSE(f.account);
+    EXPECT_FALSE(f.email);
+    EXPECT_EQ(f.page, TovraPage::home);
+    EXPECT_FALSE(f.resetNoticeDismissed);
+    EXPECT_TRUE(f.plans.isEmpty() && f.orders.isEmpty() && f.notices.isEmpty());
+    EXPECT_FALSE(f.booting);
+    EXPECT_TRUE(state->emailText().isEmpty());
+    EXPECT_TRUE(state->passwordText().isEmpty());
+    EXPECT_FALSE(prefs->contains(accountSnapshotKey));
+    EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
+    EXPECT_TRUE(prefs->contains(u"tovra_tun_touched"_s));
+}
+
+TEST_F(ShellStateTest, SelectingAPageLoadsWhatItNeeds)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    struct Case {
+        int page;
+        QStringList loads;
+        int expectedPage;
+    } cases[] = {
+        {1, {u"loadPlans"_s}, 1},
+        {2, {u"refreshAccount"_s, u"loadOrders"_s, u"loadTrafficRecords"_s}, 2},
+        {2, {u"refreshAccount"_s, u"loadOrders"_s, u"loadTrafficRecords"_s}, 2},
+        {3, {u"loadClientConfig"_s}, 3},
+        {0, {}, 0},
+        {4, {}, 0},
+        {-1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        steps.clear();
+        QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
+        state->selectPage(c.page);
+        EXPECT_EQ(steps, c.loads);
+        EXPECT_EQ(state->page(), c.expectedPage);
+        // The same page again still rebuilds the frame.
+        EXPECT_EQ(changed.size(), c.page == c.expectedPage ? 1 : 0);
+    }
+}
+
+TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh", FakeAnswer::never());
+    storeSession(-1000);
+    state->initState();
+    // Booting: nothing, and the spacing does not start.
+    runTask(state->syncAfterForegroundResume());
+    EXPECT_FALSE(steps.contains(u"fetchAccount"_s));
+
+    gateway(0).setData("/client/auth/refresh", refreshedAnswer());
+    answerAccount();
+    state = std::make_unique<TovraShellState>();
+    state->setServices(services.get());
+    QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
+    startAndBoot();
+    ASSERT_TRUE(state->signedIn());
+    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    const int before = gateway(0).count("/client/account");
+
+    const struct {
+        qint64 atMs;
+        bool syncs;
+    } resumes[] = {{0, true}, {5'000, false}, {19'999, false}, {20'000, true}, {25'000, false}, {41'000, true}};
+    const qint64 start = nowMs;
+    int expected = before;
+    for (const auto& r : resumes) {
+        SCOPED_TRACE(r.atMs);
+        nowMs = start + r.atMs;
+        runTask(state->syncAfterForegroundResume());
+        expected += r.syncs ? 1 : 0;
+        EXPECT_EQ(gateway(0).count("/client/account"), expected);
+        EXPECT_FALSE(state->resumeSyncRunning());
+    }
+}
+
+TEST_F(ShellStateTest, AResumeWhoseFetchFailsUsesTheCachedProfileQuietly)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    gateway(0).setOperationAnswer("/client/account", FakeAnswer::closing());
+    steps.clear();
+    runTask(state->syncAfterForegroundResume());
+    EXPECT_TRUE(steps.contains(u"restoreRuntimeProfileFromCache"_s));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    EXPECT_TRUE(state->signedIn());
+
+    // Signed out: resumes and timer ticks do nothing.
+    runTask(state->clearSession());
+    steps.clear();
+    nowMs += 60'000;
+    runTask(state->syncAfterForegroundResume());
+    state->refreshTick();
+    EXPECT_TRUE(steps.isEmpty());
+}
+
+TEST_F(ShellStateTest, ATimerTickReloadsTheClientSettingsWhileSignedIn)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    steps.clear();
+    state->refreshTick();
+    EXPECT_EQ(steps, QStringList{u"loadClientConfig"_s});
+}
+
+TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh",
+                                  FakeAnswer::with(200, "{\"ok\":true,\"data\":" + refreshedAnswer() + "}").after(200));
+    storeSession(-1000);
+    QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
+    state->initState();
+    state->dispose();
+    EXPECT_FALSE(state->refreshTimerActive());
+    ASSERT_TRUE(
+        waitUntil([this] { return gateway(0).count("/client/auth/refresh") == 1 && !sessions->refreshRunning(); }));
+    waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_TRUE(state->fields().booting);
+    EXPECT_FALSE(state->signedIn());
+    // The refreshed session was still kept for the next start.
+    EXPECT_EQ(sessions->read().accessToken, u"A-refreshed"_s);
+
+    // Destroyed outright while a refresh runs: nothing is touched.
+    state = std::make_unique<TovraShellState>();
+    state->setServices(services.get());
+    storeSession(-1000);
+    state->initState();
+    state.reset();
+    EXPECT_TRUE(waitUntil([this] { return !sessions->refreshRunning(); }));
+}
+
+TEST_F(ShellStateTest, CoreStartFailuresReachTheShellUntilItIsDisposed)
+{
+    gateway(0).setOperationAnswer("/client/auth/refresh", FakeAnswer::never());
+    storeSession(-1000);
+    state->initState();
+    windowsCoreStartFailureNotifier().setValue(u"core failed"_s);
+    EXPECT_EQ(steps.count(u"handleWindowsCoreStartFailure"_s), 1);
+    state->dispose();
+    windowsCoreStartFailureNotifier().setValue(u"again"_s);
+    EXPECT_EQ(steps.count(u"handleWindowsCoreStartFailure"_s), 1);
+    windowsCoreStartFailureNotifier().setValue(std::nullopt);
+}
+
+TEST(ShellLayoutTest, WideFromSevenHundredPixels)
+{
+    EXPECT_TRUE(isWideShellLayout(700));
+    EXPECT_EQ(shellPageSideMargin(700), 44);
+    EXPECT_FALSE(isWideShellLayout(699));
+    EXPECT_EQ(shellPageSideMargin(699), 20);
+    EXPECT_EQ(shellPageSideMargin(699.5), 20);
+}
+
+} // namespace
