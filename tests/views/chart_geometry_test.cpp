@@ -40,9 +40,7 @@ TEST(LineChartGeometryTest, NormalisationScalesBothAxesIntoTheUnitSquare)
         {"negative values", {{-10, -4}, {0, -2}, {10, 0}}, {{0, 0}, {0.5, 0.5}, {1, 1}}},
         {"not a number counts as the smallest", {{0, 1}, {1, nan}, {2, 3}}, {{0, 0}, {0.5, 0}, {1, 1}}},
         {"infinities too", {{0, 1}, {inf, -inf}, {2, 3}}, {{0, 0}, {0, 0}, {1, 1}}},
-        {"a range wider than a double",
-         {{-1e308, -1.5e308}, {0, 0}, {1e308, 1.5e308}},
-         {{0, 0}, {0.5, 0.5}, {1, 1}}},
+        {"a range wider than a double", {{-1e308, -1.5e308}, {0, 0}, {1e308, 1.5e308}}, {{0, 0}, {0.5, 0.5}, {1, 1}}},
         {"huge but close values", {{1e300, 1e300}, {2e300, 3e300}}, {{0, 0}, {1, 1}}},
     };
     for (const auto& c : cases) {
@@ -91,8 +89,8 @@ TEST(LineChartGeometryTest, PathRunsThroughMidpointsAndEndsStraight)
     // Qt keeps a quadratic curve as a cubic one: three elements each.
     ASSERT_EQ(four.elementCount(), 1 + 3 + 3 + 1);
     EXPECT_EQ(QPointF(four.elementAt(0)), QPointF(0, 50));
-    EXPECT_EQ(QPointF(four.elementAt(3)), QPointF(40, 25));  // midpoint of p1 and p2
-    EXPECT_EQ(QPointF(four.elementAt(6)), QPointF(80, 25));  // midpoint of p2 and p3
+    EXPECT_EQ(QPointF(four.elementAt(3)), QPointF(40, 25)); // midpoint of p1 and p2
+    EXPECT_EQ(QPointF(four.elementAt(6)), QPointF(80, 25)); // midpoint of p2 and p3
     EXPECT_EQ(QPointF(four.elementAt(7)), QPointF(100, 0));
     EXPECT_TRUE(four.elementAt(7).isLineTo());
 }

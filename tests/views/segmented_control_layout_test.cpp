@@ -63,8 +63,8 @@ TEST(SegmentedLayoutTest, PointerPositionsMapToTheNearestSegment)
     const struct {
         double x;
         int index;
-    } cases[] = {{-500, 0}, {0, 0}, {60, 0}, {60.5, 1}, {61, 1}, {121, 1}, {121.5, 2}, {181, 2}, {5000, 2},
-                 {inf, 2},  {nan, 2}};
+    } cases[] = {{-500, 0},  {0, 0},   {60, 0},   {60.5, 1}, {61, 1}, {121, 1},
+                 {121.5, 2}, {181, 2}, {5000, 2}, {inf, 2},  {nan, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(layout.closestSegmentIndex(c.x), c.index);
@@ -82,9 +82,9 @@ TEST(SegmentedLayoutTest, LocationsAndDisplayOrderMirrorInRightToLeftText)
         L location;
         int display;
     } cases[] = {
-        {0, 3, false, L::leftmost, 0},  {1, 3, false, L::inbetween, 1}, {2, 3, false, L::rightmost, 2},
-        {0, 3, true, L::rightmost, 2},  {1, 3, true, L::inbetween, 1},  {2, 3, true, L::leftmost, 0},
-        {0, 1, false, L::leftmost, 0},  {0, 1, true, L::leftmost, 0},   {1, 2, true, L::leftmost, 0},
+        {0, 3, false, L::leftmost, 0}, {1, 3, false, L::inbetween, 1}, {2, 3, false, L::rightmost, 2},
+        {0, 3, true, L::rightmost, 2}, {1, 3, true, L::inbetween, 1},  {2, 3, true, L::leftmost, 0},
+        {0, 1, false, L::leftmost, 0}, {0, 1, true, L::leftmost, 0},   {1, 2, true, L::leftmost, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << "/" << c.count << (c.rtl ? " rtl" : " ltr"));
@@ -103,9 +103,9 @@ TEST(SegmentedLayoutTest, ThumbRestsOneWiderThanItsSegmentAndScalesTowardTheOute
         int display;
         QRectF scaled;
     } cases[] = {
-        {0, QRectF(-1, 0.7, 58.9, 26.6)},     // keeps its left edge
-        {1, QRectF(61.55, 0.7, 58.9, 26.6)},  // stays centred
-        {2, QRectF(124.1, 0.7, 58.9, 26.6)},  // keeps its right edge
+        {0, QRectF(-1, 0.7, 58.9, 26.6)},    // keeps its left edge
+        {1, QRectF(61.55, 0.7, 58.9, 26.6)}, // stays centred
+        {2, QRectF(124.1, 0.7, 58.9, 26.6)}, // keeps its right edge
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display);
@@ -130,9 +130,9 @@ TEST(SegmentedLayoutTest, DraggedTooFarOnlyBeyondFiftyPixelsOutside)
         QPointF p;
         bool tooFar;
     } cases[] = {
-        {{90, 14}, false},   {{0, 0}, false},     {{230, 14}, false}, {{230.1, 14}, true}, {{-51, 14}, true},
-        {{90, 78}, false},   {{90, -50.5}, true}, {{220, 60}, true},  {{210, 60}, false},  {{nan, 14}, false},
-        {{-inf, 14}, true},
+        {{90, 14}, false},  {{0, 0}, false},    {{230, 14}, false},  {{230.1, 14}, true},
+        {{-51, 14}, true},  {{90, 78}, false},  {{90, -50.5}, true}, {{220, 60}, true},
+        {{210, 60}, false}, {{nan, 14}, false}, {{-inf, 14}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());
