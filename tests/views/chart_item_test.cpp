@@ -1,7 +1,7 @@
 #include "quick_scene.h"
+#include "support/log_capture.h"
 #include "views/kit/donut_chart.h"
 #include "views/kit/line_chart.h"
-#include "warning_capture.h"
 
 #include <QDir>
 #include <QImage>
@@ -60,14 +60,14 @@ protected:
 
 bool near(QColor actual, QColor expected, int tolerance = 40)
 {
-    return std::abs(actual.red() - expected.red()) <= tolerance &&
-           std::abs(actual.green() - expected.green()) <= tolerance &&
-           std::abs(actual.blue() - expected.blue()) <= tolerance;
+    return std::abs(actual.red() - expected.red()) <= tolerance
+           && std::abs(actual.green() - expected.green()) <= tolerance
+           && std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
 TEST_F(ChartItemTest, BothChartsPaintWithoutWarnings)
 {
-    WarningCapture warnings;
+    LogCapture warnings(LogCapture::What::warnings);
     load();
     const QImage shot = window.grabWindow();
     ASSERT_FALSE(shot.isNull());
@@ -129,9 +129,10 @@ TEST_F(ChartItemTest, EveryNewListRestartsTheMorph)
 
 TEST_F(ChartItemTest, MalformedEntriesPaintNothingWrongAndWarnNothing)
 {
-    WarningCapture warnings;
+    LogCapture warnings(LogCapture::What::warnings);
     load();
-    line->setPoints({u"junk"_s, QVariantMap{{u"x"_s, u"a"_s}}, QVariant(), QVariantMap{{u"x"_s, 1e308}, {u"y"_s, -1e308}},
+    line->setPoints({u"junk"_s, QVariantMap{{u"x"_s, u"a"_s}}, QVariant(),
+                     QVariantMap{{u"x"_s, 1e308}, {u"y"_s, -1e308}},
                      QPointF(std::numeric_limits<double>::infinity(), 2)});
     donut->setSegments({u"junk"_s, QVariantMap{{u"value"_s, u"many"_s}}, QVariant(), 7});
     EXPECT_EQ(donutDataFromVariant(donut->segments()).size(), 4);

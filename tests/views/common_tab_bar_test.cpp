@@ -1,6 +1,6 @@
 #include "quick_scene.h"
+#include "support/log_capture.h"
 #include "views/kit/common_tab_bar_control.h"
-#include "warning_capture.h"
 
 #include <QDir>
 #include <QImage>
@@ -270,7 +270,7 @@ TEST_F(CommonTabBarTest, OddSegmentListsDoNotBreakIt)
 
 TEST_F(CommonTabBarTest, RendersTheThumbWithoutWarnings)
 {
-    WarningCapture warnings;
+    LogCapture warnings(LogCapture::What::warnings);
     load();
     const QImage shot = window.grabWindow();
     ASSERT_FALSE(shot.isNull());

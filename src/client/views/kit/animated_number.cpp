@@ -6,6 +6,10 @@ AnimatedNumber::AnimatedNumber(double initial, std::function<void()> onStep)
     : value_(initial), target_(initial), onStep_(std::move(onStep))
 {
     QObject::connect(&animation_, &QVariantAnimation::valueChanged, &animation_, [this](const QVariant& value) {
+        // Setting the ends of a stopped animation reports a value too; only
+        // a running one moves the number.
+        if (animation_.state() != QAbstractAnimation::Running)
+            return;
         value_ = value.toDouble();
         if (onStep_)
             onStep_();
@@ -42,6 +46,8 @@ void AnimatedNumber::restart(double from, double target, int ms, const QEasingCu
     animation_.setDuration(ms);
     animation_.setEasingCurve(curve);
     animation_.start();
+    if (onStep_)
+        onStep_();
 }
 
 } // namespace tovra

@@ -133,9 +133,9 @@ void CommonTabBarControl::setSelectedValue(const QVariant& value)
     // During a thumb drag the owner's value waits: the drag's end reports
     // its own result.
     if (!isThumbDragging() && !sameValue(highlighted_, value)) {
+        highlighted_ = value;
         if (isComponentComplete())
             startThumbSlide();
-        highlighted_ = value;
     }
     refresh();
     if (!same)

@@ -28,13 +28,13 @@ QList<DonutChartData> donutDataFromVariant(const QVariantList& data)
     return result;
 }
 
-DonutChart::DonutChart(QQuickItem* parent) : QQuickPaintedItem(parent)
+DonutChart::DonutChart(QQuickItem* parent)
+    : QQuickPaintedItem(parent), controller_(0, [this] {
+          update();
+          Q_EMIT progressChanged();
+      })
 {
     setAntialiasing(true);
-    controller_.setStartValue(0.0);
-    controller_.setEndValue(1.0);
-    connect(&controller_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setProgress(value.toDouble()); });
 }
 
 void DonutChart::setSegments(const QVariantList& entries)
@@ -45,14 +45,7 @@ void DonutChart::setSegments(const QVariantList& entries)
         oldData_ = segments;
     } else {
         oldData_ = newData_;
-        controller_.stop();
-        if (duration_ > 0) {
-            controller_.setDuration(duration_);
-            setProgress(0);
-            controller_.start();
-        } else {
-            setProgress(1);
-        }
+        controller_.restart(0, 1, duration_, QEasingCurve::Linear);
     }
     newData_ = std::move(segments);
     cacheValid_ = false;
@@ -80,20 +73,11 @@ void DonutChart::setStrokeWidth(double width)
     Q_EMIT strokeWidthChanged();
 }
 
-void DonutChart::setProgress(double progress)
-{
-    if (progress_ == progress)
-        return;
-    progress_ = progress;
-    update();
-    Q_EMIT progressChanged();
-}
-
 QList<DonutChartData> DonutChart::drawnData()
 {
-    if (!cacheValid_ || cachedProgress_ != progress_) {
-        cachedData_ = interpolateDonutData(oldData_, newData_, progress_);
-        cachedProgress_ = progress_;
+    if (!cacheValid_ || cachedProgress_ != progress()) {
+        cachedData_ = interpolateDonutData(oldData_, newData_, progress());
+        cachedProgress_ = progress();
         cacheValid_ = true;
     }
     return cachedData_;

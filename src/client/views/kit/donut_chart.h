@@ -10,10 +10,10 @@
 // `segments` is a new set and restarts the morph, even with the
 // same contents. An entry's value that is not a number counts as not a
 // number, its colour that is not one as transparent.
+#include "views/kit/animated_number.h"
 #include "views/kit/chart_geometry.h"
 
 #include <QQuickPaintedItem>
-#include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
 namespace tovra {
@@ -34,7 +34,7 @@ public:
     void setDuration(int ms);
     double strokeWidth() const { return strokeWidth_; }
     void setStrokeWidth(double width);
-    double progress() const { return progress_; }
+    double progress() const { return controller_.value(); }
 
     // The segments as they are drawn now.
     QList<DonutChartData> drawnData();
@@ -48,15 +48,12 @@ Q_SIGNALS:
     void progressChanged();
 
 private:
-    void setProgress(double progress);
-
     QVariantList segments_;
     QList<DonutChartData> oldData_;
     QList<DonutChartData> newData_;
     int duration_ = 300;
     double strokeWidth_ = kDonutStroke;
-    double progress_ = 0;
-    QVariantAnimation controller_;
+    AnimatedNumber controller_; // the morph's progress, 0 to 1
     // The interpolated segments of one progress value.
     QList<DonutChartData> cachedData_;
     double cachedProgress_ = -1;

@@ -36,13 +36,13 @@ QList<QPointF> linePointsFromVariant(const QVariantList& points)
     return result;
 }
 
-LineChart::LineChart(QQuickItem* parent) : QQuickPaintedItem(parent)
+LineChart::LineChart(QQuickItem* parent)
+    : QQuickPaintedItem(parent), controller_(0, [this] {
+          update();
+          Q_EMIT progressChanged();
+      })
 {
     setAntialiasing(true);
-    controller_.setStartValue(0.0);
-    controller_.setEndValue(1.0);
-    connect(&controller_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setProgress(value.toDouble()); });
 }
 
 void LineChart::setPoints(const QVariantList& points)
@@ -56,14 +56,7 @@ void LineChart::setPoints(const QVariantList& points)
     } else {
         oldRenderPoints_ = renderPoints_;
         renderPoints_ = normalised;
-        controller_.stop();
-        if (duration_ > 0) {
-            controller_.setDuration(duration_);
-            setProgress(0);
-            controller_.start();
-        } else {
-            setProgress(1);
-        }
+        controller_.restart(0, 1, duration_, QEasingCurve::Linear);
     }
     update();
     Q_EMIT pointsChanged();
@@ -85,15 +78,6 @@ void LineChart::setDuration(int ms)
         return;
     duration_ = ms;
     Q_EMIT durationChanged();
-}
-
-void LineChart::setProgress(double progress)
-{
-    if (progress_ == progress)
-        return;
-    progress_ = progress;
-    update();
-    Q_EMIT progressChanged();
 }
 
 void LineChart::componentComplete()
@@ -122,7 +106,7 @@ const QBrush& LineChart::areaBrush(const LineChartShape& shape)
 
 void LineChart::paint(QPainter* painter)
 {
-    const LineChartShape shape = lineChartShape(oldRenderPoints_, renderPoints_, progress_, size());
+    const LineChartShape shape = lineChartShape(oldRenderPoints_, renderPoints_, progress(), size());
     if (shape.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);

@@ -12,7 +12,8 @@
 #include <QColor>
 #include <QPointF>
 #include <QQuickPaintedItem>
-#include <QVariantAnimation>
+#include "views/kit/animated_number.h"
+
 #include <QtQml/qqmlregistration.h>
 
 namespace tovra {
@@ -35,7 +36,7 @@ public:
     void setColor(const QColor& color);
     int duration() const { return duration_; }
     void setDuration(int ms);
-    double progress() const { return progress_; }
+    double progress() const { return controller_.value(); }
 
     void paint(QPainter* painter) override;
 
@@ -49,7 +50,6 @@ protected:
     void componentComplete() override;
 
 private:
-    void setProgress(double progress);
     const QBrush& areaBrush(const LineChartShape& shape);
 
     QVariantList points_;
@@ -57,8 +57,7 @@ private:
     QList<QPointF> renderPoints_;
     QColor color_ = Qt::black;
     int duration_ = 0;
-    double progress_ = 0;
-    QVariantAnimation controller_;
+    AnimatedNumber controller_; // the morph's progress, 0 to 1
     QBrush areaBrush_;
     QSizeF areaBrushSize_;
     QColor areaBrushColor_;
