@@ -66,6 +66,9 @@ TEST_F(CommonTabBarTest, TapReportsTheChoiceAndTheThumbSlidesWhenTheOwnerFollows
     EXPECT_EQ(bar->thumbRect(), target(0));
     EXPECT_FALSE(bar->sliding()); // the first frame shows the thumb in place
     const double naturalWidth = bar->implicitWidth();
+    // Aligned by its labels' text: the baseline lies inside the control.
+    EXPECT_GT(bar->baselineOffset(), 14);
+    EXPECT_LT(bar->baselineOffset(), 28);
 
     tap(centreOf(1));
     EXPECT_EQ(reported(), QStringList{u"global"_s});

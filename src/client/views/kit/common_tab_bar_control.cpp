@@ -427,6 +427,9 @@ void CommonTabBarControl::relayout()
     SegmentConstraints constraints;
     constraints.minWidth = constraints.maxWidth = width() > 0 ? width() : natural.width();
     layout_ = layoutSegments(count(), widest, tallest, constraints);
+    // Every label sits centred in the same height: the first line's
+    // baseline is theirs (the bold copy is the one that sizes them).
+    setBaselineOffset(count() > 0 ? (layout_.childHeight - bold.height()) / 2 + bold.ascent() : 0);
     update();
 }
 
