@@ -20,12 +20,7 @@ using namespace segmented;
 
 namespace {
 
-// A press that moves this far sideways with a mouse becomes a drag; a touch
-// needs more. A tap is gone once the pointer left the touch slop.
-constexpr double kMouseSlop = 1;
-constexpr double kTouchSlop = 18;
 constexpr QRgb kThumbOutlineColour = 0x0A000000;
-constexpr QRgb kDisabledLabelColour = 0x737A7A7A;
 
 bool isNone(const QVariant& value)
 {
@@ -39,56 +34,16 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-QFont labelFont(int weight)
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(int(kLabelSize));
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-// The label weight part way through its change: the nearer of the two.
-int labelWeight(double highlightedness) { return highlightedness < 0.5 ? kLabelWeight : kHighlightedLabelWeight; }
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
-    return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
-                            float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
-}
-
 } // namespace
-
-struct CommonTabBarControl::Segment {
-    Segment(QVariant v, QString text, bool highlighted, bool enabled, bool fade, bool scale,
-            const std::function<void()>& repaint)
-        : value(std::move(v)), label(std::move(text)), opacity(fade ? kPressedOpacity : 1, repaint),
-          highlightedness(highlighted ? 1 : 0, repaint), disabledness(enabled ? 0 : 1, repaint),
-          scale(scale ? kPressedScale : 1, repaint), scaling(scale)
-    {}
-
-    QVariant value;
-    QString label;
-    AnimatedNumber opacity;
-    AnimatedNumber highlightedness; // drives the label weight
-    AnimatedNumber disabledness;    // drives the label colour
-    AnimatedNumber scale;
-    bool scaling;
-};
 
 CommonTabBarControl::CommonTabBarControl(QQuickItem* parent)
     : QQuickPaintedItem(parent), direction_(QGuiApplication::layoutDirection()),
-      thumbController_(0, [this] { refreshThumb(); }), thumbScaleController_(0, [this] { refreshThumb(); })
+      thumbController_(0, [this] { refreshThumb(); }), thumbScaleController_(0, [this] { refreshThumb(); }),
+      gesture_({[this](QPointF p) { onDown(p); }, [this](QPointF p) { onUpdate(p); }, [this] { onEnd(); },
+                [this] { onCancel(); }, [this](QPointF p) { onTapUp(p); }})
 {
     setAntialiasing(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    longPress_.setSingleShot(true);
-    longPress_.setInterval(kLongPressMs);
-    // A press held this long drags as if it had moved.
-    connect(&longPress_, &QTimer::timeout, this, [this] {
-        if (tracking_)
-            dragAccepted_ = true;
-    });
 }
 
 CommonTabBarControl::~CommonTabBarControl() = default;
@@ -96,29 +51,24 @@ CommonTabBarControl::~CommonTabBarControl() = default;
 void CommonTabBarControl::setSegments(const QVariantList& segments)
 {
     segmentsList_ = segments;
-    std::vector<std::unique_ptr<Segment>> next;
+    std::vector<std::unique_ptr<SegmentLabel>> next;
     for (const QVariant& entry : segments) {
         const QVariantMap map = entry.toMap();
         const QVariant value = map.isEmpty() ? entry : map.value(u"value"_s);
         const QString label = map.isEmpty() ? entry.toString() : map.value(u"label"_s).toString();
         // One segment per value, as in a map: a repeated value is dropped.
         if (isNone(value)
-            || std::any_of(next.begin(), next.end(), [&](const auto& s) { return sameValue(s->value, value); }))
+            || std::any_of(next.begin(), next.end(), [&](const auto& s) { return sameValue(s->value(), value); }))
             continue;
         // A segment that stays keeps its effects where they are.
         auto kept = std::find_if(segments_.begin(), segments_.end(),
-                                 [&](const auto& s) { return s && sameValue(s->value, value); });
+                                 [&](const auto& s) { return s && sameValue(s->value(), value); });
         if (kept != segments_.end()) {
-            (*kept)->label = label;
+            (*kept)->setText(label);
             next.push_back(std::move(*kept));
             continue;
         }
-        const bool pressed = sameValue(value, pressed_);
-        const bool highlighted = sameValue(value, highlighted_);
-        const bool enabled = !isDisabled(value);
-        next.push_back(std::make_unique<Segment>(value, label, highlighted, enabled, pressed && !highlighted && enabled,
-                                                 pressed && highlighted && isThumbDragging() && enabled,
-                                                 [this] { update(); }));
+        next.push_back(std::make_unique<SegmentLabel>(value, label, flagsFor(value), [this] { update(); }));
     }
     segments_ = std::move(next);
     relayout();
@@ -192,24 +142,24 @@ QRectF CommonTabBarControl::segmentRect(int index) const
 
 QString CommonTabBarControl::segmentLabel(int index) const
 {
-    return index >= 0 && index < count() ? segments_[size_t(index)]->label : QString();
+    return index >= 0 && index < count() ? segments_[size_t(index)]->text() : QString();
 }
 
 bool CommonTabBarControl::segmentEnabled(int index) const
 {
-    return index >= 0 && index < count() && !isDisabled(segments_[size_t(index)]->value);
+    return index >= 0 && index < count() && !isDisabled(segments_[size_t(index)]->value());
 }
 
 bool CommonTabBarControl::segmentSelected(int index) const
 {
-    return index >= 0 && index < count() && sameValue(segments_[size_t(index)]->value, selected_);
+    return index >= 0 && index < count() && sameValue(segments_[size_t(index)]->value(), selected_);
 }
 
 bool CommonTabBarControl::activate(int index)
 {
     if (index < 0 || index >= count())
         return false;
-    const QVariant value = segments_[size_t(index)]->value;
+    const QVariant value = segments_[size_t(index)]->value();
     if (isDisabled(value))
         return false;
     Q_EMIT changed(value);
@@ -221,7 +171,7 @@ QVariant CommonTabBarControl::segmentForXPosition(double x) const
     const int closest = layout_.closestSegmentIndex(x);
     if (closest < 0)
         return {};
-    return segments_[size_t(displayIndex(closest, count(), direction_ == Qt::RightToLeft))]->value;
+    return segments_[size_t(displayIndex(closest, count(), direction_ == Qt::RightToLeft))]->value();
 }
 
 bool CommonTabBarControl::isDisabled(const QVariant& value) const
@@ -234,7 +184,7 @@ int CommonTabBarControl::indexOf(const QVariant& value) const
     if (isNone(value))
         return -1;
     for (size_t i = 0; i < segments_.size(); ++i) {
-        if (sameValue(segments_[i]->value, value))
+        if (sameValue(segments_[i]->value(), value))
             return int(i);
     }
     return -1;
@@ -244,57 +194,21 @@ int CommonTabBarControl::indexOf(const QVariant& value) const
 
 void CommonTabBarControl::mousePressEvent(QMouseEvent* event)
 {
-    // One pointer at a time; a press during a thumb drag is not ours.
-    if (tracking_ || isThumbDragging()) {
+    // A press during a thumb drag is not ours.
+    const QInputDevice* device = event->device();
+    const bool touch = device && device->type() == QInputDevice::DeviceType::TouchScreen;
+    if (isThumbDragging() || !gesture_.press(event->position(), touch)) {
         event->ignore();
         return;
     }
-    tracking_ = true;
-    dragAccepted_ = false;
-    downPosition_ = event->position();
-    const QInputDevice* device = event->device();
-    slop_ = device && device->type() == QInputDevice::DeviceType::TouchScreen ? kTouchSlop : kMouseSlop;
-    longPress_.start();
     event->accept();
-    onDown(event->position());
 }
 
-void CommonTabBarControl::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!tracking_)
-        return;
-    if (!dragAccepted_ && std::abs(event->position().x() - downPosition_.x()) > slop_) {
-        dragAccepted_ = true;
-        longPress_.stop();
-    }
-    if (dragAccepted_)
-        onUpdate(event->position());
-}
+void CommonTabBarControl::mouseMoveEvent(QMouseEvent* event) { gesture_.move(event->position()); }
 
-void CommonTabBarControl::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!tracking_)
-        return;
-    tracking_ = false;
-    longPress_.stop();
-    if (dragAccepted_) {
-        onEnd();
-        return;
-    }
-    const QPointF moved = event->position() - downPosition_;
-    if (std::hypot(moved.x(), moved.y()) <= kTouchSlop)
-        onTapUp(event->position());
-    onCancel();
-}
+void CommonTabBarControl::mouseReleaseEvent(QMouseEvent* event) { gesture_.release(event->position()); }
 
-void CommonTabBarControl::mouseUngrabEvent()
-{
-    if (!tracking_)
-        return;
-    tracking_ = false;
-    longPress_.stop();
-    onCancel();
-}
+void CommonTabBarControl::mouseUngrabEvent() { gesture_.lose(); }
 
 void CommonTabBarControl::onDown(QPointF position)
 {
@@ -416,10 +330,10 @@ void CommonTabBarControl::relayout()
 {
     double widest = 0;
     double tallest = 0;
-    const QFontMetricsF normal(labelFont(kLabelWeight));
-    const QFontMetricsF bold(labelFont(kHighlightedLabelWeight));
+    const QFontMetricsF normal(SegmentLabel::font(kLabelWeight));
+    const QFontMetricsF bold(SegmentLabel::font(kHighlightedLabelWeight));
     for (const auto& segment : segments_) {
-        widest = std::max({widest, normal.horizontalAdvance(segment->label), bold.horizontalAdvance(segment->label)});
+        widest = std::max({widest, normal.horizontalAdvance(segment->text()), bold.horizontalAdvance(segment->text())});
         tallest = std::max({tallest, normal.height(), bold.height()});
     }
     const QSizeF natural = intrinsicSegmentedSize(count(), widest, tallest);
@@ -433,25 +347,16 @@ void CommonTabBarControl::relayout()
     update();
 }
 
+SegmentFlags CommonTabBarControl::flagsFor(const QVariant& value) const
+{
+    return SegmentFlags{sameValue(value, pressed_), sameValue(value, highlighted_), !isDisabled(value),
+                        isThumbDragging()};
+}
+
 void CommonTabBarControl::refresh()
 {
-    const bool dragging = isThumbDragging();
-    const QEasingCurve ease = cssEaseCurve();
-    for (const auto& segment : segments_) {
-        const bool pressed = sameValue(segment->value, pressed_);
-        const bool highlighted = sameValue(segment->value, highlighted_);
-        const bool enabled = !isDisabled(segment->value);
-        const bool scale = pressed && highlighted && dragging && enabled;
-        const bool fade = pressed && !highlighted && enabled;
-        segment->opacity.animateTo(fade ? kPressedOpacity : 1, kLabelFadeMs, ease);
-        segment->highlightedness.animateTo(highlighted ? 1 : 0, kLabelStyleMs, ease);
-        segment->disabledness.animateTo(enabled ? 0 : 1, kLabelStyleMs, ease);
-        if (scale != segment->scaling) {
-            segment->scaling = scale;
-            segment->scale.restart(segment->scale.value(), scale ? kPressedScale : 1, thumbSpringMilliseconds(),
-                                   thumbSpringCurve());
-        }
-    }
+    for (const auto& segment : segments_)
+        segment->follow(flagsFor(segment->value()));
     refreshThumb();
     refreshSegmentModel();
     update();
@@ -513,36 +418,9 @@ void CommonTabBarControl::paint(QPainter* painter)
     }
 
     const bool rightToLeft = direction_ == Qt::RightToLeft;
-    const QColor disabledColour = QColor::fromRgba(kDisabledLabelColour);
     for (int i = 0; i < count(); ++i) {
-        const Segment& segment = *segments_[size_t(i)];
-        const QRectF rect = layout_.segmentRect(displayIndex(i, count(), rightToLeft));
-        const QFont font = labelFont(labelWeight(segment.highlightedness.value()));
-        const QFontMetricsF metrics(font);
-        const QString text = metrics.elidedText(segment.label, Qt::ElideRight, rect.width());
-        const double textWidth = std::min(metrics.horizontalAdvance(text), rect.width());
-        QRectF box(0, 0, textWidth, metrics.height());
-        box.moveCenter(rect.center());
-        QPointF anchor = box.center();
-        switch (segmentLocation(i, count(), rightToLeft)) {
-        case SegmentLocation::leftmost:
-            anchor.setX(box.left());
-            break;
-        case SegmentLocation::rightmost:
-            anchor.setX(box.right());
-            break;
-        case SegmentLocation::inbetween:
-            break;
-        }
-        painter->save();
-        painter->setOpacity(segment.opacity.value());
-        painter->translate(anchor);
-        painter->scale(segment.scale.value(), segment.scale.value());
-        painter->translate(-anchor);
-        painter->setFont(font);
-        painter->setPen(mix(labelColor_, disabledColour, segment.disabledness.value()));
-        painter->drawText(box, Qt::AlignCenter, text);
-        painter->restore();
+        segments_[size_t(i)]->paint(*painter, layout_.segmentRect(displayIndex(i, count(), rightToLeft)),
+                                    segmentLocation(i, count(), rightToLeft), labelColor_);
     }
 }
 

@@ -18,11 +18,12 @@
 // selects nothing. The segments are laid out with equal widths across the
 // item's width; its implicit size is the natural one.
 #include "views/kit/animated_number.h"
+#include "views/kit/press_gesture.h"
+#include "views/kit/segment_label.h"
 #include "views/kit/segmented_control_layout.h"
 
 #include <QColor>
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -112,9 +113,7 @@ protected:
     void mouseUngrabEvent() override;
 
 private:
-    struct Segment;
-
-    // The gestures: a press, drag updates, its end or cancellation, a tap.
+    // What a press becomes: down, drag updates, its end or cancellation, a tap.
     void onDown(QPointF position);
     void onUpdate(QPointF position);
     void onEnd();
@@ -126,6 +125,7 @@ private:
     void startThumbSlide();
 
     bool isDisabled(const QVariant& value) const;
+    SegmentFlags flagsFor(const QVariant& value) const;
     int indexOf(const QVariant& value) const;
     void relayout();
     // Brings the segments' effects and the thumb in line with the state.
@@ -134,7 +134,7 @@ private:
     void refreshSegmentModel();
 
     QVariantList segmentsList_;
-    std::vector<std::unique_ptr<Segment>> segments_;
+    std::vector<std::unique_ptr<SegmentLabel>> segments_;
     QVariant selected_;
     QVariantList disabled_;
     QColor thumbColor_ = Qt::white;
@@ -155,13 +155,7 @@ private:
     QRectF thumbRect_;
     QVariantList segmentModel_;
 
-    // The pointer: one press at a time, a drag once it moved sideways or was
-    // held for the long-press time.
-    bool tracking_ = false;
-    bool dragAccepted_ = false;
-    QPointF downPosition_;
-    double slop_ = 1;
-    QTimer longPress_;
+    PressGesture gesture_;
 };
 
 } // namespace tovra
