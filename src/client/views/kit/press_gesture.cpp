@@ -14,8 +14,7 @@ constexpr double kTouchSlop = 18;
 
 } // namespace
 
-PressGesture::PressGesture(Handlers handlers)
-    : handlers_(std::move(handlers))
+PressGesture::PressGesture(Handlers handlers) : handlers_(std::move(handlers))
 {
     longPress_.setSingleShot(true);
     longPress_.setInterval(segmented::kLongPressMs);

@@ -15,10 +15,7 @@ namespace {
 constexpr QRgb kDisabledLabelColour = 0x737A7A7A;
 
 // The weight part way through its change: the nearer of the two.
-int labelWeight(double highlightedness)
-{
-    return highlightedness < 0.5 ? kLabelWeight : kHighlightedLabelWeight;
-}
+int labelWeight(double highlightedness) { return highlightedness < 0.5 ? kLabelWeight : kHighlightedLabelWeight; }
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
@@ -34,8 +31,7 @@ SegmentLabel::SegmentLabel(QVariant value, QString text, SegmentFlags flags, con
       opacity_(flags.shouldFadeContent() ? kPressedOpacity : 1, repaint),
       highlightedness_(flags.highlighted ? 1 : 0, repaint), disabledness_(flags.enabled ? 0 : 1, repaint),
       scale_(flags.shouldScaleContent() ? kPressedScale : 1, repaint), scaling_(flags.shouldScaleContent())
-{
-}
+{}
 
 void SegmentLabel::follow(SegmentFlags flags)
 {
