@@ -16,9 +16,8 @@ namespace tovra {
 namespace segmented {
 
 inline constexpr double kMinHeight = 28;
-inline constexpr double kLabelRoom = 10; // beside a label, each side
-inline constexpr double kSeparatorWidth = 1;
-inline constexpr double kSeparatorInset = 5; // top and bottom
+inline constexpr double kLabelRoom = 10;     // beside a label, each side
+inline constexpr double kSeparatorWidth = 1; // a transparent spacer: segments are parted by space only
 inline constexpr double kThumbInset = 1;     // beyond its segment, left and right
 inline constexpr double kThumbRadius = 8;
 inline constexpr double kThumbOutlineGrowth = 0.5;
