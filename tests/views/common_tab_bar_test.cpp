@@ -20,8 +20,10 @@ const QByteArray kScene = R"(
 import QtQuick
 import Tovra.Views
 Item {
+    property var chosen
     CommonTabBar {
         objectName: "bar"
+        onChanged: (value) => parent.chosen = value
         width: 299
         segments: [{ value: "rule", label: "Rule" }, { value: "global", label: "Global" },
                    { value: "direct", label: "Direct" }]
@@ -72,6 +74,7 @@ TEST_F(CommonTabBarTest, TapReportsTheChoiceAndTheThumbSlidesWhenTheOwnerFollows
 
     tap(centreOf(1));
     EXPECT_EQ(reported(), QStringList{u"global"_s});
+    EXPECT_EQ(root->property("chosen").toString(), u"global"_s); // QML hears it as onChanged
     // The control does not select by itself.
     EXPECT_EQ(bar->highlightedValue().toString(), u"rule"_s);
     EXPECT_EQ(bar->thumbRect(), target(0));
