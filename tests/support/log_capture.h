@@ -1,4 +1,6 @@
-// Collects the log lines of the core link while it lives.
+// Collects the log lines of the core link while it lives, or with
+// `warnings` every warning Qt and QML print (a scene that loads and paints
+// cleanly leaves none).
 #pragma once
 
 #include <QStringList>
@@ -10,7 +12,9 @@ namespace tovra::test {
 
 class LogCapture {
 public:
-    LogCapture()
+    enum class What { coreLink, warnings };
+
+    explicit LogCapture(What what = What::coreLink) : what_(what)
     {
         current() = this;
         previous_ = qInstallMessageHandler(&LogCapture::handle);
@@ -38,11 +42,18 @@ private:
         static LogCapture* instance = nullptr;
         return instance;
     }
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (current() && context.category && std::strcmp(context.category, "tovra.core") == 0)
-            current()->lines.append(message);
+        LogCapture* capture = current();
+        if (!capture)
+            return;
+        const bool wanted = capture->what_ == What::warnings
+                                ? type != QtDebugMsg && type != QtInfoMsg
+                                : context.category && std::strcmp(context.category, "tovra.core") == 0;
+        if (wanted)
+            capture->lines.append(message);
     }
+    What what_;
     QtMessageHandler previous_ = nullptr;
 };
 
