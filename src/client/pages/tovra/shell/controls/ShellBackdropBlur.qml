@@ -1,0 +1,25 @@
+import QtQuick
+import Tovra.Pages
+
+// What lies behind this item, blurred and clipped to the rounded rectangle
+// of its size. `source` is the item behind (it must not contain this one);
+// without it, with the blur switched off or under the software renderer it
+// draws nothing, and the effects library is not even loaded.
+Item {
+    id: root
+
+    property Item source: null
+    property real sigma: 12
+    property real radius: 0
+    readonly property bool active: ShellEffects.blur && GraphicsInfo.api !== GraphicsInfo.Software
+                                   && source !== null && width > 0 && height > 0
+
+    Loader {
+        anchors.fill: parent
+        active: root.active
+        source: "ShellBlurEffect.qml"
+        onLoaded: {
+            item.target = root;
+        }
+    }
+}
