@@ -19,10 +19,7 @@ struct DialogFrameTest : PagesScene {
         loadScene(("import QtQuick\nimport QtQuick.Controls\nimport Tovra.Pages\n" + body).toUtf8(), width, height);
     }
     QObject* dialog() const { return root->property("dialog").value<QObject*>(); }
-    QQuickItem* part(const QString& name) const
-    {
-        return findItem(window.contentItem(), name);
-    }
+    QQuickItem* part(const QString& name) const { return findItem(window.contentItem(), name); }
     void open()
     {
         QMetaObject::invokeMethod(dialog(), "open");
@@ -44,7 +41,7 @@ QString frameScene(int bodyHeight, bool actions)
         property alias dialog: frame
         TovraDialogFrame {
             id: frame
-            icon: "lock"
+            iconName: "lock"
             title: "修改密码"
             maxWidth: 430
             Rectangle { objectName: "bodyBlock"; width: parent.width; height: %1; color: "#ccc" }
@@ -162,8 +159,8 @@ TEST_F(DialogFrameTest, AnnouncementButtonsAndResults)
     };
     const Case cases[] = {{"noticeSnooze", u"true"_s}, {"noticeClose", u"false"_s}, {nullptr, u"none"_s}};
     for (const Case& c : cases) {
-        show(announcementScene(uR"({ title: "维护", content: "内容", url: "  https://example.com/n?id=1 " })"_s),
-             800, 700);
+        show(announcementScene(uR"({ title: "维护", content: "内容", url: "  https://example.com/n?id=1 " })"_s), 800,
+             700);
         open();
         click(part(u"noticeDetails"_s));
         EXPECT_TRUE(dialog()->property("opened").toBool()) << "the details leave the dialog open";

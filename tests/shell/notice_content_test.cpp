@@ -109,13 +109,13 @@ TEST(NoticeContent, MarkersAndTheirText)
 TEST(NoticeContent, BodyLayout)
 {
     const NoticeBodyLayout layout = noticeBodyLayout(u"  版本更新  "_s, u"【更新内容】\n"
-                                                                         u"⚠️ 请及时更新\n"
-                                                                         u"😀\n"
-                                                                         u"- - - -\n"
-                                                                         u"✅ 已修复\n"
-                                                                         u"————\n"
-                                                                         u"感谢支持\n"
-                                                                         u"~~~~"_s);
+                                                                        u"⚠️ 请及时更新\n"
+                                                                        u"😀\n"
+                                                                        u"- - - -\n"
+                                                                        u"✅ 已修复\n"
+                                                                        u"————\n"
+                                                                        u"感谢支持\n"
+                                                                        u"~~~~"_s);
     EXPECT_EQ(layout.title, u"版本更新"_s);
     EXPECT_EQ(layout.titleGap, 14);
     struct Row {
@@ -124,9 +124,12 @@ TEST(NoticeContent, BodyLayout)
         double above, below;
     };
     const Row expected[] = {
-        {Kind::Heading, u"【更新内容】"_s, 0, 8}, {Kind::Marker, u"请及时更新"_s, 0, 8},
-        {Kind::Divider, {}, 8, 28},             {Kind::Marker, u"已修复"_s, 0, 8},
-        {Kind::Divider, {}, 8, 8},              {Kind::Text, u"感谢支持"_s, 0, 8},
+        {Kind::Heading, u"【更新内容】"_s, 0, 8},
+        {Kind::Marker, u"请及时更新"_s, 0, 8},
+        {Kind::Divider, {}, 8, 28},
+        {Kind::Marker, u"已修复"_s, 0, 8},
+        {Kind::Divider, {}, 8, 8},
+        {Kind::Text, u"感谢支持"_s, 0, 8},
         {Kind::Divider, {}, 8, 8},
     };
     ASSERT_EQ(layout.rows.size(), std::size(expected));

@@ -70,16 +70,16 @@ QString withoutTags(const QString& text)
 
 const QRegularExpression& lineBreakTag()
 {
-    static const QRegularExpression re(uR"(<\s*br\s*/?\s*>)"_s, QRegularExpression::CaseInsensitiveOption |
-                                                                    QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(uR"(<\s*br\s*/?\s*>)"_s, QRegularExpression::CaseInsensitiveOption
+                                                                    | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
 const QRegularExpression& closingBlockTag()
 {
     static const QRegularExpression re(uR"(</\s*(p|div|li|h[1-6])\s*>)"_s,
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::UseUnicodePropertiesOption);
+                                       QRegularExpression::CaseInsensitiveOption
+                                           | QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -227,8 +227,8 @@ NoticeBodyLayout noticeBodyLayout(const QString& title, const QString& plainCont
                 row.text = text.isEmpty() ? line : text;
                 row.marker = std::move(marker);
             } else {
-                row.kind = line.startsWith(u'【') && line.endsWith(u'】') ? NoticeRow::Kind::Heading
-                                                                           : NoticeRow::Kind::Text;
+                row.kind =
+                    line.startsWith(u'【') && line.endsWith(u'】') ? NoticeRow::Kind::Heading : NoticeRow::Kind::Text;
                 row.text = line;
             }
         }

@@ -89,10 +89,7 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
 
 } // namespace
 
-ShellBox::ShellBox(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+ShellBox::ShellBox(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void ShellBox::setRadius(double radius)
 {
@@ -172,8 +169,8 @@ void ShellBox::changed()
 {
     double margin = 0;
     for (const Shadow& s : parsedShadows()) {
-        const double reach = std::ceil(3 * sigmaOf(s.blur)) + std::max(0.0, s.spread) +
-                             std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
+        const double reach = std::ceil(3 * sigmaOf(s.blur)) + std::max(0.0, s.spread)
+                             + std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
         margin = std::max(margin, reach);
     }
     margin_ = margin;

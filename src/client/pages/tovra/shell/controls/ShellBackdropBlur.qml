@@ -11,13 +11,16 @@ Item {
     property Item source: null
     property real sigma: 12
     property real radius: 0
-    readonly property bool active: ShellEffects.blur && GraphicsInfo.api !== GraphicsInfo.Software
-                                   && source !== null && width > 0 && height > 0
+    // Until the window's scene graph starts its graphics API is unknown:
+    // no blur before then either.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
+                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+    readonly property bool active: ShellEffects.blur && shaders && source !== null && width > 0 && height > 0
 
     Loader {
         anchors.fill: parent
         active: root.active
-        source: "ShellBlurEffect.qml"
+        source: root.active ? "ShellBlurEffect.qml" : ""
         onLoaded: {
             item.target = root;
         }

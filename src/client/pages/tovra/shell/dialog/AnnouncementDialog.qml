@@ -15,7 +15,7 @@ TovraDialogFrame {
     property var openAddress: null
     readonly property string address: (notice && notice.url ? String(notice.url) : "").trim()
 
-    icon: "campaign"
+    iconName: "campaign"
     accentColor: "#2563EB"
     title: "公告"
     maxWidth: 430

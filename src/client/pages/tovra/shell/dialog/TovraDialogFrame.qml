@@ -15,7 +15,7 @@ TovraModalDialog {
     id: frame
 
     // A "Material Icons" glyph name.
-    property string icon
+    property string iconName
     property color accentColor: ShellTheme.brandGreen
     property string title
     // The body: items laid out top to bottom at the body's width.
@@ -79,7 +79,7 @@ TovraModalDialog {
                     anchors.centerIn: parent
                     font.family: "Material Icons"
                     font.pixelSize: 22
-                    text: frame.icon
+                    text: frame.iconName
                     color: frame.accentColor
                 }
             }
