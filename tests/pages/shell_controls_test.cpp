@@ -75,10 +75,10 @@ TEST_F(ShellControlsTest, HeadersPlaceTheirPartsByWhatTheyAreGiven)
     QQuickItem* refresh = item(u"refresh"_s);
     ASSERT_TRUE(refresh);
     EXPECT_EQ(refresh->mapToItem(full, QPointF(refresh->width(), 0)).x(), full->width());
-    EXPECT_EQ(full->height(), std::max(findItem(full, u"headerTitle"_s)->height() + 5 +
-                                           findItem(full, u"headerSubtitleRow"_s)->height(),
-                                       refresh->height()) +
-                                  18);
+    EXPECT_EQ(full->height(), std::max(findItem(full, u"headerTitle"_s)->height() + 5
+                                           + findItem(full, u"headerSubtitleRow"_s)->height(),
+                                       refresh->height())
+                                  + 18);
 
     // Without an action an empty 48 x 48 place keeps the title centred.
     QQuickItem* sub = item(u"plainSub"_s);
