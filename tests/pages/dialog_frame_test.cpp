@@ -3,7 +3,7 @@
 // how each button ends the dialog, and a notice written to smuggle markup.
 #include "pages_scene.h"
 
-#include <QQmlProperty>
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,19 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct DialogFrameTest : PagesScene {
+    // A dialog left open is closed and its closing transition waited for,
+    // and what the popup left for deferred deletion is deleted now: nothing
+    // of it may still be animating when the next test takes the clock.
+    void TearDown() override
+    {
+        if (root && dialog()) {
+            QMetaObject::invokeMethod(dialog(), "close");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog()->property("visible").toBool(); }));
+        }
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
     void show(const QString& body, int width, int height)
     {
         loadScene(("import QtQuick\nimport QtQuick.Controls\nimport Tovra.Pages\n" + body).toUtf8(), width, height);

@@ -54,8 +54,8 @@ TEST(SupportChat, AddressFromTheClientSettings)
     EXPECT_EQ(fallback.path(), u"/widget"_s);
     const QString token = QUrlQuery(fallback).queryItemValue(u"website_token"_s);
     EXPECT_EQ(token.size(), 24);
-    EXPECT_TRUE(std::all_of(token.begin(), token.end(),
-                            [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); }));
+    EXPECT_TRUE(
+        std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); }));
 }
 
 TEST(SupportChat, ErrorTexts)

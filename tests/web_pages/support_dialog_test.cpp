@@ -90,8 +90,8 @@ TEST_F(SupportDialogTest, APageThatLoadsIsShownWithoutOverlay)
     server.answer("/widget", {200, "<html><body>support</body></html>", "text/html; charset=utf-8"});
     open(server.url(u"/widget?website_token=Tv7Qm2Lx9Rk4Np8Ws3Hd6Yb1"_s));
     EXPECT_TRUE(shows("supportOverlay")) << "the overlay covers the page while it loads";
-    ASSERT_TRUE(waitUntil([&] { return chat() && chat()->property("progress").toInt() == 100; },
-                          std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        waitUntil([&] { return chat() && chat()->property("progress").toInt() == 100; }, std::chrono::seconds(60)));
     EXPECT_FALSE(shows("supportOverlay"));
     EXPECT_TRUE(shows("supportBrowser"));
     EXPECT_FALSE(shows("supportPane"));

@@ -45,13 +45,13 @@ WebErrorStatus webErrorStatusOf(int errorDomain, int errorCode)
     case -105: // name not resolved
     case -137: // name resolution failed
         return WebErrorStatus::HostNameNotResolved;
-    case -7: // timed out
+    case -7:   // timed out
     case -118: // connection timed out
         return WebErrorStatus::Timeout;
     case -106: // internet disconnected
     case -100: // connection closed
     case -101: // connection reset
-    case -21: // network changed
+    case -21:  // network changed
         return WebErrorStatus::Disconnected;
     case -102: // connection refused
     case -104: // connection failed

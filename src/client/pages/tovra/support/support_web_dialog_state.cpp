@@ -27,11 +27,8 @@ SupportWebDialogState::SupportWebDialogState(QObject* parent)
 
 SupportWebDialogState::SupportWebDialogState(QString address, bool browserAvailable,
                                              std::unique_ptr<OneShotTimer> timer, QObject* parent)
-    : QObject(parent),
-      address_(std::move(address)),
-      openable_(isOpenableSupportAddress(address_)),
-      browserAvailable_(browserAvailable),
-      delay_(new TovraWebViewLoadErrorDelay(std::move(timer), this))
+    : QObject(parent), address_(std::move(address)), openable_(isOpenableSupportAddress(address_)),
+      browserAvailable_(browserAvailable), delay_(new TovraWebViewLoadErrorDelay(std::move(timer), this))
 {
     if (!openable_)
         errorText_ = unusableSupportAddressText;
