@@ -127,6 +127,21 @@ TEST_F(SupportDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)
     EXPECT_EQ(paneMessage(), u"在线客服地址无效，无法打开。"_s);
     EXPECT_FALSE(shows("paneOpen"));
     EXPECT_EQ(page(), nullptr) << "no browser page was created";
+
+    // Wide: the window's size clamped, within margins of 28 and 24; compact
+    // under 720: the window less 16 by the window less 24.
+    QQuickItem* dialog = part("supportHeader")->parentItem()->parentItem();
+    ASSERT_TRUE(dialog);
+    struct Case {
+        int width, height;
+        QSizeF size;
+    };
+    const Case cases[] = {{900, 700, {844, 652}}, {1400, 1000, {1040, 760}}, {600, 500, {584, 476}}};
+    for (const Case& c : cases) {
+        window->resize(c.width, c.height);
+        EXPECT_TRUE(waitUntil([&] { return dialog->size() == c.size; }))
+            << c.width << "x" << c.height << ": " << dialog->width() << "x" << dialog->height();
+    }
 }
 
 } // namespace

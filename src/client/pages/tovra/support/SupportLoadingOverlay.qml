@@ -33,14 +33,30 @@ Rectangle {
                 running: visible
             }
 
-            ProgressBar {
+            // The determinate ring: a track and the arc of the progress.
+            Canvas {
+                id: ring
+
                 objectName: "overlayProgress"
-                anchors.centerIn: parent
-                width: 30
+                anchors.fill: parent
                 visible: overlay.progress > 0
-                from: 0
-                to: 100
-                value: overlay.progress
+                readonly property real fraction: Math.max(0, Math.min(1, overlay.progress / 100))
+                readonly property color colour: ShellTheme.brandGreen
+                onFractionChanged: requestPaint()
+                onColourChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d");
+                    ctx.reset();
+                    ctx.lineWidth = 3;
+                    ctx.strokeStyle = Qt.rgba(colour.r, colour.g, colour.b, 0.18);
+                    ctx.beginPath();
+                    ctx.arc(width / 2, height / 2, width / 2 - 2, 0, 2 * Math.PI);
+                    ctx.stroke();
+                    ctx.strokeStyle = colour;
+                    ctx.beginPath();
+                    ctx.arc(width / 2, height / 2, width / 2 - 2, -Math.PI / 2, -Math.PI / 2 + fraction * 2 * Math.PI);
+                    ctx.stroke();
+                }
             }
         }
 

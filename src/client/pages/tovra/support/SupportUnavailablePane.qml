@@ -36,11 +36,30 @@ Item {
         }
 
         Button {
+            id: open
+
             objectName: "paneOpen"
             anchors.horizontalCenter: parent.horizontalCenter
             visible: typeof pane.openAction === "function"
-            text: "\u2197 " + ShellTexts.tx("打开客服", "Open")
+            text: ShellTexts.tx("打开客服", "Open")
             onClicked: pane.openAction()
+            contentItem: Row {
+                spacing: 8
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: "Material Icons"
+                    font.pixelSize: 18
+                    text: "open_in_new"
+                    color: open.palette.buttonText
+                }
+
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: open.text
+                    color: open.palette.buttonText
+                }
+            }
         }
     }
 }
