@@ -188,6 +188,31 @@ TEST_F(DialogFrameTest, AnnouncementButtonsAndResults)
     }
 }
 
+TEST_F(DialogFrameTest, ShownAnnouncementSettlesWithItsResultAndGoes)
+{
+    show(uR"(Item {
+        id: place
+        property var results: []
+        function showNotice() {
+            Dialogs.showAnnouncementDialog(place, { title: "公告", content: "内容", url: null }, null)
+                .then(result => results.push(result === undefined ? "none" : String(result)))
+        }
+    })"_s.prepend(u"import \"qrc:/Tovra/Pages/tovra/shell/dialog/dialogs.js\" as Dialogs\n"_s),
+         800, 700);
+    QMetaObject::invokeMethod(root.get(), "showNotice");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }));
+    click(part(u"noticeClose"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }));
+    EXPECT_EQ(results(), QStringList{u"false"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; })) << "the dialog is destroyed";
+
+    QMetaObject::invokeMethod(root.get(), "showNotice");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results().size() == 2; }));
+    EXPECT_EQ(results().last(), u"none"_s);
+}
+
 TEST_F(DialogFrameTest, NoticeTextIsNeverMarkup)
 {
     show(announcementScene(uR"({ title: "<b>标题</b>",

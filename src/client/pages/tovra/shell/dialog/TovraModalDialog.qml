@@ -31,6 +31,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Takes the keyboard when it opens, so Escape reaches it.
+    focus: true
     dim: true
     margins: 24
     padding: 0
