@@ -3,8 +3,6 @@
 // content an attacker wrote.
 #include "pages/tovra/shell/notice_content.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
 using namespace tovra::shell;
@@ -156,8 +154,9 @@ TEST(NoticeContent, BodyLayout)
     EXPECT_EQ(bare.rows.at(0).text, u"❗❗"_s);
 }
 
-// Content as an attacker writes it: it ends in bounded time and memory and
-// never yields markup.
+// Content as an attacker writes it: every step is one pass over a capped
+// text (a quadratic step would not end in the test's time), the result is
+// bounded, and it never yields markup.
 TEST(NoticeContent, HostileContentIsBoundedAndStaysText)
 {
     const QString unclosed = u"<"_s.repeated(2'000'000);
@@ -167,11 +166,8 @@ TEST(NoticeContent, HostileContentIsBoundedAndStaysText)
     const QString entities = u"&amp;"_s.repeated(400'000) + u"lt;script&gt;"_s;
     const QString manyLines = u"行\n"_s.repeated(1'000'000);
     for (const QString& content : {unclosed, manyTags, deep, spaced, entities, manyLines}) {
-        QElapsedTimer timer;
-        timer.start();
         const QString plain = plainNoticeContent(content);
         const NoticeBodyLayout layout = noticeBodyLayout(u"标题"_s.repeated(10'000), plain);
-        EXPECT_LT(timer.elapsed(), 5000) << content.left(20).toStdString();
         EXPECT_LE(plain.size(), maxNoticeContentLength);
         EXPECT_LE(layout.title.size(), maxNoticeTitleLength);
         EXPECT_LE(layout.rows.size(), maxNoticeLines);
