@@ -27,8 +27,9 @@ QString ordinary()
 
 BENCHMARK_CAPTURE(readNotice, ordinary, ordinary());
 BENCHMARK_CAPTURE(readNotice, unclosedTags, u"<"_s.repeated(int(maxNoticeContentLength)));
-BENCHMARK_CAPTURE(readNotice, nestedTags, u"<div>"_s.repeated(int(maxNoticeContentLength / 11)) + u"x"_s +
-                                              u"</div>"_s.repeated(int(maxNoticeContentLength / 11)));
+BENCHMARK_CAPTURE(readNotice, nestedTags,
+                  u"<div>"_s.repeated(int(maxNoticeContentLength / 11)) + u"x"_s
+                      + u"</div>"_s.repeated(int(maxNoticeContentLength / 11)));
 BENCHMARK_CAPTURE(readNotice, openBreaks, (u"<"_s + u" "_s.repeated(999)).repeated(100));
 BENCHMARK_CAPTURE(readNotice, manyLines, u"行\n"_s.repeated(int(maxNoticeContentLength / 2)));
 

@@ -4,6 +4,7 @@
 #include "pages_scene.h"
 
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,30 @@ TEST_F(DialogFrameTest, ActionsWrapIntoRunsAlignedToTheEnd)
     EXPECT_EQ(a2->x(), a1->x() + 110);
     EXPECT_EQ(a3->x(), 236 - 100);
     EXPECT_EQ(row->height(), 36 + 8 + 36);
+}
+
+// The blur takes the window's content as what lies behind a dialog only
+// where the dialog's overlay is not part of it.
+TEST_F(DialogFrameTest, BackdropIsTheWindowContentOutsideTheOverlay)
+{
+    show(frameScene(40, false), 800, 600);
+    EXPECT_EQ(dialog()->property("backdrop").value<QObject*>(), nullptr) << "a plain window holds its overlay";
+
+    QQmlComponent app(&engine);
+    app.setData(R"(import QtQuick
+        import QtQuick.Controls
+        import Tovra.Pages
+        ApplicationWindow {
+            width: 800; height: 600
+            property alias dialog: frame
+            TovraDialogFrame { id: frame; title: "t" }
+        })",
+                QUrl(u"qrc:/app_scene.qml"_s));
+    std::unique_ptr<QObject> window(app.create());
+    ASSERT_TRUE(window) << app.errorString().toStdString();
+    QObject* frame = window->property("dialog").value<QObject*>();
+    EXPECT_EQ(frame->property("backdrop").value<QObject*>(), window->property("contentItem").value<QObject*>());
+    EXPECT_NE(frame->property("backdrop").value<QObject*>(), nullptr);
 }
 
 QString announcementScene(const QString& notice)

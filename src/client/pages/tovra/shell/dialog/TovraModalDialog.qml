@@ -11,8 +11,18 @@ Popup {
     id: dialog
 
     property bool dismissible: true
-    // The item the surface blurs: the window's content.
-    readonly property Item backdrop: parent && parent.Window.window ? parent.Window.window.contentItem : null
+    // The item the surface blurs: the window's content, unless the dialog's
+    // overlay lies inside it (a plain window), where the blur would draw
+    // the dialog into itself.
+    readonly property Item backdrop: {
+        const window = parent ? parent.Window.window : null;
+        if (!window || !window.contentItem)
+            return null;
+        for (let item = parent; item; item = item.parent)
+            if (item === window.contentItem)
+                return null;
+        return window.contentItem;
+    }
     readonly property real viewWidth: parent && parent.Window.window ? parent.Window.window.width : 0
     readonly property real viewHeight: parent && parent.Window.window ? parent.Window.window.height : 0
     property var result: undefined
