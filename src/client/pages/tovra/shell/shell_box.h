@@ -1,0 +1,85 @@
+#pragma once
+// A rounded box drawn as the shell's theme describes boxes: a fill (one
+// colour, or a gradient from the top-left to the bottom-right corner), a
+// border drawn inside the edge and any number of soft shadows. It draws with
+// a painter, so it looks the same under every scene-graph back end, the
+// software one included.
+//
+// The shadows fall outside the box: the item is as large as the box plus
+// `margin` on every side (the most any shadow reaches), so it is placed
+// with negative margins around the box it decorates:
+//
+//   ShellBox { anchors.fill: card; anchors.margins: -margin; radius: 26
+//              shadows: ShellTheme.glassShadow; borderColor: ShellTheme.lineColor }
+//
+// Shadows are lists of {color, x, y, blur, spread} and stops lists of
+// {position, color}, as ShellTheme gives them. Malformed entries are skipped.
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace tovra::shell {
+
+class ShellBox : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantList stops READ stops WRITE setStops NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY appearanceChanged)
+    Q_PROPERTY(double borderWidth READ borderWidth WRITE setBorderWidth NOTIFY appearanceChanged)
+    // The stops run from the centre outwards, over a circle of half the
+    // box's shorter side, in place of from corner to corner.
+    Q_PROPERTY(bool radial READ radial WRITE setRadial NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantList shadows READ shadows WRITE setShadows NOTIFY appearanceChanged)
+    Q_PROPERTY(double margin READ margin NOTIFY appearanceChanged)
+
+public:
+    // Blur, spread and offsets beyond this are taken as this.
+    static constexpr double maxShadowReach = 96;
+
+    explicit ShellBox(QQuickItem* parent = nullptr);
+
+    double radius() const { return radius_; }
+    void setRadius(double radius);
+    QColor color() const { return color_; }
+    void setColor(const QColor& colour);
+    QVariantList stops() const { return stops_; }
+    void setStops(const QVariantList& stops);
+    QColor borderColor() const { return borderColor_; }
+    void setBorderColor(const QColor& colour);
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double width);
+    bool radial() const { return radial_; }
+    void setRadial(bool radial);
+    QVariantList shadows() const { return shadows_; }
+    void setShadows(const QVariantList& shadows);
+    double margin() const { return margin_; }
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void appearanceChanged();
+
+private:
+    struct Shadow {
+        QColor colour;
+        QPointF offset;
+        double blur = 0;
+        double spread = 0;
+    };
+    void changed();
+    QList<Shadow> parsedShadows() const;
+
+    double radius_ = 0;
+    QColor color_ = Qt::transparent;
+    QVariantList stops_;
+    QColor borderColor_ = Qt::transparent;
+    double borderWidth_ = 0;
+    bool radial_ = false;
+    QVariantList shadows_;
+    double margin_ = 0;
+};
+
+} // namespace tovra::shell

@@ -1,0 +1,88 @@
+#include "support_web_dialog_state.h"
+
+#include "support_chat.h"
+
+#include "actions/detached_task.h"
+#include "common/tovra_inline_webview.h"
+#include "providers/global_state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::shell {
+
+namespace {
+
+QCoro::Task<void> openOutside(QString address)
+{
+    // A failure (no browser to hand it to) is shown as a transient message.
+    auto opening = globalState().safeRun([address]() -> QCoro::Task<void> { return globalState().openUrl(address); });
+    co_await std::move(opening);
+}
+
+} // namespace
+
+SupportWebDialogState::SupportWebDialogState(QObject* parent)
+    : SupportWebDialogState(supportUrlWithContext(), supportsTovraWindowsWebView(), makeQtOneShotTimer(), parent)
+{}
+
+SupportWebDialogState::SupportWebDialogState(QString address, bool browserAvailable,
+                                             std::unique_ptr<OneShotTimer> timer, QObject* parent)
+    : QObject(parent), address_(std::move(address)), openable_(isOpenableSupportAddress(address_)),
+      browserAvailable_(browserAvailable), delay_(new TovraWebViewLoadErrorDelay(std::move(timer), this))
+{
+    if (!openable_)
+        errorText_ = unusableSupportAddressText;
+    connect(delay_, &TovraWebViewLoadErrorDelay::errorShown, this,
+            [this](const QString& text) { set(initialised_, progress_, text); });
+}
+
+void SupportWebDialogState::set(bool initialised, int progress, QString errorText)
+{
+    if (initialised == initialised_ && progress == progress_ && errorText == errorText_)
+        return;
+    initialised_ = initialised;
+    progress_ = progress;
+    errorText_ = std::move(errorText);
+    Q_EMIT changed();
+}
+
+void SupportWebDialogState::pageCreated()
+{
+    if (pageAddress().isEmpty())
+        return;
+    delay_->loading();
+    set(true, 10, errorText_);
+}
+
+void SupportWebDialogState::pageFailed(const QString& description)
+{
+    set(initialised_, progress_, windowsWebViewInitError(description));
+}
+
+void SupportWebDialogState::loadingStarted()
+{
+    delay_->loading();
+    set(initialised_, 35, errorText_);
+}
+
+void SupportWebDialogState::loadingCompleted()
+{
+    delay_->completed();
+    set(initialised_, 100, openable_ ? QString() : errorText_);
+}
+
+void SupportWebDialogState::loadingStopped() { set(initialised_, 35, errorText_); }
+
+void SupportWebDialogState::loadFailed(int errorDomain, int errorCode)
+{
+    delay_->failed(supportLoadErrorText(webErrorStatusOf(errorDomain, errorCode)));
+}
+
+void SupportWebDialogState::openExternally() const
+{
+    if (!openable_)
+        return;
+    runDetached(openOutside(address_), u"openSupport"_s);
+}
+
+} // namespace tovra::shell

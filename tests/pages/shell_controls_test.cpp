@@ -1,0 +1,231 @@
+// The shell's shared controls in an offscreen window: what they show for the
+// inputs they are given, in light and in dark, and that taps reach the
+// callbacks only where there is one.
+#include "display/display_kit.h"
+#include "pages/tovra/shell/shell_locale.h"
+#include "pages_scene.h"
+#include "providers/global_state.h"
+#include "support/test_locale_cell.h"
+#include "views/qml_singleton.h"
+
+#include <QColor>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ShellControlsTest : PagesScene {
+    StateContainer state;
+    shell::ShellLocale locale{state, testLocaleCell()};
+    DisplayScheme before = globalState().theme().scheme();
+
+    ShellControlsTest() { provideSingleton(engine, locale); }
+    void TearDown() override { globalState().buildTheme(before, globalState().theme().textScale()); }
+
+    static void setBrightness(bool dark)
+    {
+        DisplayScheme scheme = globalState().theme().scheme();
+        scheme.dark = dark;
+        scheme.surface = dark ? QColor(0x12, 0x13, 0x18) : QColor(Qt::white);
+        globalState().buildTheme(scheme, globalState().theme().textScale());
+    }
+    void loadControls(const QString& body) { load(u"import QtQuick.Controls\n"_s + body); }
+    QColor colour(const QString& name, const char* property = "color") const
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property(property).value<QColor>() : QColor();
+    }
+    void click(QQuickItem* target)
+    {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+};
+
+QColor at(QRgb rgb, double opacity)
+{
+    QColor c = QColor::fromRgb(rgb);
+    c.setAlphaF(static_cast<float>(opacity));
+    return c;
+}
+
+TEST_F(ShellControlsTest, HeadersPlaceTheirPartsByWhatTheyAreGiven)
+{
+    loadControls(uR"(Column {
+        width: 400
+        PageHeader { objectName: "noSubtitle"; title: "账户"; updateLabel: "v2.0"; updateAction: () => {} }
+        PageHeader { objectName: "full"; title: "账户"; subtitle: "已登录"; updateLabel: "v2.0"
+                     action: RoundIconButton { objectName: "refresh"; iconName: "refresh"; pressAction: () => {} } }
+        TovraSubPageHeader { objectName: "plainSub"; title: "规则"; backAction: () => {} }
+    })"_s);
+    QQuickItem* noSubtitle = item(u"noSubtitle"_s);
+    QQuickItem* full = item(u"full"_s);
+    ASSERT_TRUE(noSubtitle && full);
+    EXPECT_FALSE(findItem(noSubtitle, u"headerBadge"_s)->isVisible()) << "no badge without a subtitle";
+    EXPECT_TRUE(findItem(full, u"headerBadge"_s)->isVisible());
+    EXPECT_EQ(findItem(full, u"badgeLabel"_s)->property("text").toString(), u"v2.0"_s);
+    // The action sits at the end of the row; 18 below the row.
+    QQuickItem* refresh = item(u"refresh"_s);
+    ASSERT_TRUE(refresh);
+    EXPECT_EQ(refresh->mapToItem(full, QPointF(refresh->width(), 0)).x(), full->width());
+    EXPECT_EQ(full->height(), std::max(findItem(full, u"headerTitle"_s)->height() + 5
+                                           + findItem(full, u"headerSubtitleRow"_s)->height(),
+                                       refresh->height())
+                                  + 18);
+
+    // Without an action an empty 48 x 48 place keeps the title centred.
+    QQuickItem* sub = item(u"plainSub"_s);
+    QQuickItem* place = findItem(sub, u"headerAction"_s);
+    QQuickItem* back = findItem(sub, u"headerBack"_s);
+    QQuickItem* title = findItem(sub, u"headerTitle"_s);
+    ASSERT_TRUE(place && back && title);
+    EXPECT_EQ(place->size(), QSizeF(48, 48));
+    EXPECT_TRUE(place->childItems().isEmpty());
+    EXPECT_EQ(back->width(), 48);
+    EXPECT_EQ(title->x(), 48 + 12);
+    EXPECT_EQ(title->width(), sub->width() - 2 * (48 + 12));
+}
+
+TEST_F(ShellControlsTest, CallbacksDecideEnabledAndColours)
+{
+    setBrightness(false);
+    loadControls(uR"(Column {
+        width: 400
+        property int pressed: 0
+        InlineActionButton { objectName: "inlineOn"; text: "复制"; iconName: "content_copy"; pressAction: () => parent.pressed++ }
+        InlineActionButton { objectName: "inlineOff"; text: "复制"; iconName: "content_copy" }
+        RoundIconButton { objectName: "roundDefault"; iconName: "refresh"; tooltip: "刷新"; pressAction: () => parent.pressed++ }
+        RoundIconButton { objectName: "roundBlue"; iconName: "campaign"; iconColor: "#2563EB"; pressAction: () => {} }
+        RoundIconButton { objectName: "roundOff"; iconName: "refresh" }
+        PlainListTile { objectName: "tileOff"; iconName: "lock"; title: "修改密码" }
+        UpdateBadge { id: badgeOn; objectName: "badgeOn"; label: "新版本"; tapAction: () => {} }
+        UpdateBadge { id: badgeOff; objectName: "badgeOff"; label: "新版本" }
+        property string tipOn: badgeOn.ToolTip.text
+        property string tipOff: badgeOff.ToolTip.text
+    })"_s);
+    const auto fill = [&](const char* name) {
+        return findItem(item(QString::fromLatin1(name)), u"buttonFill"_s)->property("color").value<QColor>();
+    };
+    EXPECT_EQ(fill("inlineOn"), at(0x2563EB, 0.1));
+    EXPECT_EQ(fill("inlineOff"), at(0xF3F6FA, 0.72)) << "the field colour, not the blue tint";
+    EXPECT_FALSE(item(u"inlineOff"_s)->isEnabled());
+    EXPECT_FALSE(item(u"roundOff"_s)->isEnabled());
+    EXPECT_FALSE(item(u"tileOff"_s)->isEnabled());
+
+    const auto icon = [&](const char* name) {
+        return findItem(item(QString::fromLatin1(name)), u"buttonIcon"_s)->property("color").value<QColor>();
+    };
+    EXPECT_EQ(icon("roundDefault"), QColor(0x0E, 0x77, 0x61)) << "the light brand text colour";
+    EXPECT_EQ(icon("roundBlue"), QColor(0x25, 0x63, 0xEB));
+    setBrightness(true);
+    EXPECT_EQ(icon("roundDefault"), QColor(0x35, 0xD3, 0x9C)) << "the dark brand text colour";
+    EXPECT_EQ(icon("roundBlue"), QColor(0x25, 0x63, 0xEB));
+
+    EXPECT_EQ(root->property("tipOn").toString(), u"发现新版本，点击更新"_s);
+    EXPECT_EQ(root->property("tipOff").toString(), QString()) << "a plain pill explains nothing";
+    EXPECT_FALSE(item(u"badgeOff"_s)->isEnabled());
+    state.set(testLocaleCell(), Locale{u"en"_s, {}, {}});
+    EXPECT_EQ(root->property("tipOn").toString(), u"New version available"_s);
+
+    click(item(u"inlineOn"_s));
+    click(item(u"inlineOff"_s));
+    click(item(u"roundDefault"_s));
+    click(item(u"roundOff"_s));
+    EXPECT_EQ(root->property("pressed").toInt(), 2);
+}
+
+TEST_F(ShellControlsTest, SectionsAndTiles)
+{
+    setBrightness(false);
+    loadControls(uR"(Column {
+        width: 400
+        SettingsSection {
+            objectName: "untitled"
+            PlainListTile { objectName: "tile"; width: parent.width; iconName: "lock"; title: "修改密码"; subtitle: "定期更换"
+                            trailing: Rectangle { objectName: "chevron"; width: 24; height: 24 }
+                            tapAction: () => {} }
+            SettingsDivider {}
+            PlainListTile { objectName: "bare"; width: parent.width; iconName: "logout"; title: "退出" }
+        }
+        SettingsSection { objectName: "titled"; title: "账户"; Item { width: 10; height: 40 } }
+    })"_s);
+    QQuickItem* untitled = item(u"untitled"_s);
+    QQuickItem* card = findItem(untitled, u"sectionCard"_s);
+    ASSERT_TRUE(untitled && card);
+    EXPECT_EQ(card->y(), 0) << "no title: the card comes first";
+    EXPECT_EQ(untitled->height(), card->height() + 22);
+    EXPECT_EQ(item(u"bare"_s)->height(), 70) << "the least height of a row";
+    EXPECT_EQ(card->height(), item(u"tile"_s)->height() + 1 + 70);
+
+    QQuickItem* titled = item(u"titled"_s);
+    QQuickItem* titledCard = findItem(titled, u"sectionCard"_s);
+    QQuickItem* title = findItem(titled, u"sectionTitle"_s);
+    EXPECT_EQ(titledCard->y(), title->height());
+
+    // The card's fill: the scheme's surface containers in light (here the
+    // surface, which stands in for the containers it lacks), slate in dark.
+    const auto firstStop = [&] {
+        const QVariantList stops = findItem(card, u"glassFill"_s)->property("stops").toList();
+        return stops.isEmpty() ? QColor() : stops.first().toMap().value(u"color"_s).value<QColor>();
+    };
+    EXPECT_EQ(firstStop(), at(0xFFFFFF, 0.74));
+    setBrightness(true);
+    EXPECT_EQ(firstStop(), at(0x263140, 0.7));
+    EXPECT_EQ(titled->height(), title->height() + 40 + 22);
+
+    // The tile: the trailing view at the end, the subtitle only when given.
+    QQuickItem* tile = item(u"tile"_s);
+    QQuickItem* chevron = item(u"chevron"_s);
+    ASSERT_TRUE(tile && chevron);
+    EXPECT_EQ(chevron->mapToItem(tile, QPointF(24, 0)).x(), tile->width() - 22);
+    EXPECT_TRUE(findItem(tile, u"tileSubtitle"_s)->isVisible());
+    EXPECT_FALSE(findItem(item(u"bare"_s), u"tileSubtitle"_s)->isVisible());
+}
+
+// The painted box: fill and border inside its box, shadows outside it.
+TEST_F(ShellControlsTest, ShellBoxPaintsFillBorderAndShadow)
+{
+    loadControls(uR"(Rectangle {
+        color: "white"
+        Item {
+            id: card
+            x: 100; y: 80; width: 200; height: 120
+            ShellBox {
+                objectName: "box"
+                anchors.fill: parent
+                anchors.margins: -margin
+                radius: 20
+                stops: [{ position: 0, color: "#ff0000" }, { position: 1, color: "#0000ff" }]
+                borderColor: "#00ff00"; borderWidth: 2
+                shadows: [{ color: "#000000", x: 0, y: 12, blur: 10, spread: 0 }, { color: "broken" }, 7]
+            }
+        }
+    })"_s);
+    QQuickItem* box = item(u"box"_s);
+    ASSERT_TRUE(box);
+    const double margin = box->property("margin").toDouble();
+    EXPECT_GT(margin, 12) << "room for the shadow's offset and blur";
+    QImage frame;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        frame = window.grabWindow();
+        return !frame.isNull() && frame.pixelColor(200, 140) != QColor(Qt::white);
+    }));
+    const QColor middle = frame.pixelColor(200, 140);
+    EXPECT_GT(middle.red(), 60);
+    EXPECT_GT(middle.blue(), 60) << "half way along the diagonal gradient";
+    const QColor nearStart = frame.pixelColor(110, 100);
+    EXPECT_GT(nearStart.red(), 3 * nearStart.blue()) << "red at the top-left end";
+    EXPECT_GT(frame.pixelColor(200, 81).green(), 200) << "the border";
+    EXPECT_LT(frame.pixelColor(200, 80 + 120 + 8).lightness(), 250) << "shadow below the box";
+    EXPECT_EQ(frame.pixelColor(200, 80 - 6), QColor(Qt::white)) << "no shadow above it (offset down)";
+    EXPECT_EQ(frame.pixelColor(101, 81), QColor(Qt::white)) << "the rounded corner is left out";
+}
+
+} // namespace

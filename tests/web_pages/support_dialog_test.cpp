@@ -1,0 +1,147 @@
+// The support chat dialog with the real embedded browser and a chat page on
+// loopback: a page that loads, a server that refuses, and an address that
+// must not be opened at all.
+#include "pages/tovra/shell/client_config_for_messages.h"
+#include "pages/tovra/shell/shell_locale.h"
+#include "support/loopback_http_server.h"
+#include "support/quick_items.h"
+#include "support/test_locale_cell.h"
+#include "support/wait_until.h"
+#include "views/qml_singleton.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct SupportDialogTest : testing::Test {
+    StateContainer state;
+    shell::ShellLocale locale{state, testLocaleCell()};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> created;
+    QQuickWindow* window = nullptr;
+    GatewayClientConfig before = shell::activeClientConfigForMessages();
+
+    void TearDown() override
+    {
+        created.reset();
+        shell::setActiveClientConfigForMessages(before);
+    }
+
+    // Opens the dialog for the configured address.
+    void open(const QString& supportUrl)
+    {
+        GatewayClientConfig config;
+        config.supportUrl = supportUrl;
+        shell::setActiveClientConfigForMessages(config);
+        provideSingleton(engine, locale);
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Window
+import "qrc:/Tovra/Pages/tovra/support/support.js" as Support
+
+Window {
+    id: window
+    width: 900
+    height: 700
+    visible: true
+    property bool closed: false
+    Item {
+        id: place
+        anchors.fill: parent
+        Component.onCompleted: Support.showSupportDialog(place).then(() => window.closed = true, e => console.warn("support:", e))
+    }
+})",
+                          QUrl(u"qrc:/support_dialog_scene.qml"_s));
+        created.reset(component.create());
+        window = qobject_cast<QQuickWindow*>(created.get());
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("supportHeader"); }));
+    }
+
+    QQuickItem* part(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    QObject* chat() const
+    {
+        QQuickItem* header = part("supportHeader");
+        return header ? qmlContext(header)->objectForName(u"chat"_s) : nullptr;
+    }
+    bool shows(const char* name) const { return part(name) && part(name)->isVisible(); }
+    QString paneMessage() const { return part("paneMessage")->property("text").toString(); }
+    QObject* page() const { return part("supportBrowser")->property("page").value<QObject*>(); }
+};
+
+TEST_F(SupportDialogTest, APageThatLoadsIsShownWithoutOverlay)
+{
+    LoopbackHttpServer server;
+    server.answer("/widget", {200, "<html><body>support</body></html>", "text/html; charset=utf-8"});
+    open(server.url(u"/widget?website_token=Tv7Qm2Lx9Rk4Np8Ws3Hd6Yb1"_s));
+    EXPECT_TRUE(shows("supportOverlay")) << "the overlay covers the page while it loads";
+    ASSERT_TRUE(
+        waitUntil([&] { return chat() && chat()->property("progress").toInt() == 100; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(shows("supportOverlay"));
+    EXPECT_TRUE(shows("supportBrowser"));
+    EXPECT_FALSE(shows("supportPane"));
+    EXPECT_FALSE(shows("supportProgress")) << "a hairline, not the bar, at 100";
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_EQ(server.requests().first().target, "/widget?website_token=Tv7Qm2Lx9Rk4Np8Ws3Hd6Yb1");
+
+    // The close button ends the dialog and the promise.
+    QQuickItem* close = part("supportClose");
+    ASSERT_TRUE(close);
+    QMetaObject::invokeMethod(close, "clicked");
+    EXPECT_TRUE(waitUntil([&] { return created->property("closed").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return part("supportHeader") == nullptr; })) << "the dialog is destroyed";
+}
+
+TEST_F(SupportDialogTest, ARefusedConnectionShowsTheErrorPaneAfterTheWait)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    open(u"http://127.0.0.1:%1/widget"_s.arg(port));
+    ASSERT_TRUE(waitUntil([&] { return shows("supportPane"); }, std::chrono::seconds(60)));
+    EXPECT_EQ(paneMessage(), u"在线客服暂时无法连接，请稍后重试。"_s);
+    EXPECT_TRUE(shows("paneOpen")) << "the chat can still be opened outside";
+    EXPECT_FALSE(shows("supportBrowser"));
+}
+
+TEST_F(SupportDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)
+{
+    open(u"javascript:alert(1)"_s);
+    EXPECT_TRUE(shows("supportPane"));
+    EXPECT_EQ(paneMessage(), u"在线客服地址无效，无法打开。"_s);
+    EXPECT_FALSE(shows("paneOpen"));
+    EXPECT_EQ(page(), nullptr) << "no browser page was created";
+
+    // Wide: the window's size clamped, within margins of 28 and 24; compact
+    // under 720: the window less 16 by the window less 24.
+    QQuickItem* dialog = part("supportHeader")->parentItem()->parentItem();
+    ASSERT_TRUE(dialog);
+    struct Case {
+        int width, height;
+        QSizeF size;
+    };
+    const Case cases[] = {{900, 700, {844, 652}}, {1400, 1000, {1040, 760}}, {600, 500, {584, 476}}};
+    for (const Case& c : cases) {
+        window->resize(c.width, c.height);
+        EXPECT_TRUE(waitUntil([&] { return dialog->size() == c.size; }))
+            << c.width << "x" << c.height << ": " << dialog->width() << "x" << dialog->height();
+    }
+}
+
+} // namespace
