@@ -6,6 +6,7 @@
 #include "platform/protected_storage/protected_storage.h"
 #include "network/request.h"
 #include "common/utils.h"
+#include "common/web_address.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -258,8 +259,7 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
                                                  HeaderList headers, GatewayResponseType responseType)
 {
     const QUrl url = QUrl::fromEncoded(stripTrailingSlash(baseUrl).toUtf8() + target, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+    if (!isWebAddress(url))
         throw RequestException(RequestException::Kind::unknown, u"Not a gateway base URL: "_s + urlForLog(url));
     // What is signed must be what goes on the wire.
     if (!url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment).endsWith(target))

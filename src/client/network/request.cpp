@@ -4,6 +4,7 @@
 #include "common/utils.h"
 #include "l10n/current_app_localizations.h"
 #include "network/proxy_choice.h"
+#include "common/web_address.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -119,8 +120,7 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
         commonPrint().log(u"getFileResponseForUrl error "_s + e.text());
         return e;
     };
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    if (!isWebAddress(url))
         throw fail(
             RequestException(RequestException::Kind::unknown, u"Only http and https addresses can be downloaded"_s));
 

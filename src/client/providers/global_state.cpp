@@ -11,6 +11,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
+#include "common/web_address.h"
 
 #include <QUrl>
 
@@ -214,8 +215,7 @@ QCoro::Task<bool> detail::ranToEnd(std::function<QCoro::Task<void>()> operation)
 QCoro::Task<void> GlobalState::openUrl(QString text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+    if (!isWebAddress(url))
         throw std::invalid_argument("only http and https addresses with a host can be opened");
     if (!urlLauncher_)
         throw std::runtime_error("no browser is available to open the address");

@@ -2,6 +2,7 @@
 
 #include "common/print.h"
 #include "platform/single_instance/app_link_server.h"
+#include "common/web_address.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -56,8 +57,7 @@ std::optional<QString> LinkManager::installConfigUrl(const QString& link)
         return std::nullopt;
     const QString value = query.queryItemValue(u"url"_s, QUrl::FullyDecoded);
     const QUrl target(value, QUrl::StrictMode);
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || target.host().isEmpty())
+    if (!isWebAddress(target))
         return std::nullopt;
     return value;
 }

@@ -1,6 +1,7 @@
 #include "support_chat.h"
 
 #include "client_config_for_messages.h"
+#include "common/web_address.h"
 
 #include <QUrl>
 
@@ -23,12 +24,7 @@ QString supportUrlFor(const std::optional<QString>& supportUrl)
 
 QString supportUrlWithContext() { return supportUrlFor(activeClientConfigForMessages().supportUrl); }
 
-bool isOpenableSupportAddress(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
+bool isOpenableSupportAddress(const QString& address) { return isWebAddress(QUrl(address, QUrl::StrictMode)); }
 
 QString windowsWebViewInitError(const QString& description)
 {
