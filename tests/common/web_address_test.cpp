@@ -12,16 +12,11 @@ TEST(WebAddress, OnlyHttpAndHttpsWithAHostPass)
         bool web;
     };
     const Case cases[] = {
-        {"https://a.test/p?q=1", true},
-        {"HTTP://A.test", true},
-        {"http://127.0.0.1:8080/", true},
-        {"https:///no-host", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"data:text/html,<b>x</b>", false},
-        {"ftp://a.test/", false},
-        {"a.test/no-scheme", false},
-        {"", false},
+        {"https://a.test/p?q=1", true},     {"HTTP://A.test", true},
+        {"http://127.0.0.1:8080/", true},   {"https:///no-host", false},
+        {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
+        {"data:text/html,<b>x</b>", false}, {"ftp://a.test/", false},
+        {"a.test/no-scheme", false},        {"", false},
         {"https://a b.test/", false},
     };
     for (const auto& c : cases)

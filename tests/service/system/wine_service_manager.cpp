@@ -146,7 +146,19 @@ public:
 
     std::string core_path() const override { return "C:\\" + folder_ + "\\tovraCore.exe"; }
     Result sc(const std::string& arguments) override { return wine("wine sc " + arguments); }
-    Result run_helper_from_console() override { return wine("wine " + quote(win_dir_ + "/tovraHelperService.exe")); }
+    Result run_helper_from_console() override
+    {
+        // Under heavy load Wine has been seen to end a console program's run
+        // with nothing printed and status 0 before the program ran at all:
+        // such a run says nothing about the helper and is tried again.
+        Result result;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            result = wine("wine " + quote(win_dir_ + "/tovraHelperService.exe"));
+            if (!(result.code == 0 && result.out.empty()))
+                break;
+        }
+        return result;
+    }
 
     // Wine's process ids are not the host's: any stand-in core of this prefix
     // that still runs counts.
