@@ -94,6 +94,7 @@ Rectangle {
     Column {
         id: content
 
+        objectName: "chainContent"
         x: panel.padding
         y: panel.padding
         width: panel.width - 2 * panel.padding
@@ -211,25 +212,55 @@ Rectangle {
         }
 
         // Exactly one of the two is selected; choosing one sets the protocol.
-        Row {
+        Rectangle {
             objectName: "protocolSelector"
-            spacing: 0
+            width: segments.width + 2
+            height: segments.height + 2
+            radius: 12
+            color: "transparent"
+            border.width: 1
+            border.color: ShellTheme.lineColor
 
-            Repeater {
-                model: [{ label: "SOCKS5", value: "socks5" }, { label: "HTTP", value: "http" }]
+            Row {
+                id: segments
 
-                delegate: Button {
-                    required property var modelData
-                    required property int index
-                    readonly property bool selected: chainForm.protocol === modelData.value
+                x: 1
+                y: 1
 
-                    objectName: "protocol_" + modelData.value
-                    width: 110
-                    text: modelData.label
-                    checkable: false
-                    highlighted: selected
-                    flat: !selected
-                    onClicked: chainForm.protocol = modelData.value
+                Repeater {
+                    model: [{ label: "SOCKS5", value: "socks5" }, { label: "HTTP", value: "http" }]
+
+                    delegate: Button {
+                        id: segment
+
+                        required property var modelData
+                        readonly property bool selected: chainForm.protocol === modelData.value
+
+                        objectName: "protocol_" + modelData.value
+                        width: 112
+                        height: 38
+                        topInset: 0
+                        bottomInset: 0
+                        leftInset: 0
+                        rightInset: 0
+                        flat: true
+                        highlighted: selected
+                        background: Rectangle {
+                            radius: 11
+                            color: segment.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.16)
+                                                    : segment.hovered ? ShellTheme.atOpacity(ShellTheme.lineColor, 0.5)
+                                                                      : "transparent"
+                        }
+                        contentItem: Text {
+                            text: segment.modelData.label
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font.pixelSize: 14
+                            font.weight: segment.selected ? Font.Bold : Font.Medium
+                            color: segment.selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
+                        }
+                        onClicked: chainForm.protocol = modelData.value
+                    }
                 }
             }
         }
@@ -305,7 +336,15 @@ Rectangle {
 
                 objectName: "saveButton"
                 anchors.right: parent.right
-                highlighted: true
+                height: 44
+                topInset: 0
+                bottomInset: 0
+                leftPadding: 20
+                rightPadding: 22
+                background: Rectangle {
+                    radius: height / 2
+                    color: saveButton.down ? Qt.darker(ShellTheme.brandGreen, 1.1) : ShellTheme.brandGreen
+                }
                 contentItem: Row {
                     spacing: 6
 
@@ -313,14 +352,14 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "check"
                         size: 18
-                        color: saveButton.Material.primaryHighlightedTextColor
+                        color: "white"
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "保存并应用"
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: saveButton.Material.primaryHighlightedTextColor
+                        color: "white"
                     }
                 }
                 onClicked: panel.apply()
