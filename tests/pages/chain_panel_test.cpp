@@ -94,15 +94,6 @@ Item {
         field(name)->forceActiveFocus();
         ASSERT_TRUE(field(name)->hasActiveFocus());
     }
-    void type(const QString& text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QGuiApplication::sendEvent(&window, &press);
-            QGuiApplication::sendEvent(&window, &release);
-        }
-    }
     void replaceWith(const char* name, const QString& text)
     {
         focus(name);
