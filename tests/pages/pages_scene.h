@@ -5,6 +5,9 @@
 #include "support/quick_items.h"
 #include "views/quick_scene.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
+
 namespace tovra::test {
 
 class PagesScene : public QuickScene {
@@ -14,6 +17,17 @@ protected:
 
     void load(const QString& body) { loadScene(("import QtQuick\nimport Tovra.Pages\n" + body).toUtf8(), 400, 300); }
     QQuickItem* item(const QString& name) const { return findItem(root.get(), name); }
+    // Each character as a key press carrying it, as a keyboard or an input
+    // method hands it over, to the item with the focus.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QGuiApplication::sendEvent(&window, &press);
+            QGuiApplication::sendEvent(&window, &release);
+        }
+    }
 };
 
 } // namespace tovra::test

@@ -35,17 +35,6 @@ struct ShellInputsTest : PagesScene {
         part(input, "inputField")->forceActiveFocus();
         ASSERT_TRUE(part(input, "inputField")->hasActiveFocus());
     }
-    // Each character as a key press carrying it, as a keyboard or an input
-    // method hands it over.
-    void type(const QString& text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QGuiApplication::sendEvent(&window, &press);
-            QGuiApplication::sendEvent(&window, &release);
-        }
-    }
     void paste(const QString& clip)
     {
         QGuiApplication::clipboard()->setText(clip);

@@ -1,0 +1,120 @@
+#include "chain_panel_model.h"
+
+#include "pages/tovra/shell/node_display.h"
+#include "providers/global_state.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+ChainPanelModel::ChainPanelModel(QObject* parent) : QObject(parent) { syncFromSettings(); }
+
+void ChainPanelModel::setInitial(ChainSettingsObject* settings)
+{
+    // By identity: the owner hands the same object on every rebuild until
+    // the settings change, and what was typed survives those rebuilds.
+    if (settings == initial_.data())
+        return;
+    initial_ = settings;
+    saved_ = settings ? settings->settings() : TovraChainSettings();
+    syncFromSettings();
+    Q_EMIT initialChanged();
+    Q_EMIT shownChanged();
+}
+
+QVariant ChainPanelModel::suggestedEntry() const { return suggestedEntry_ ? QVariant(*suggestedEntry_) : QVariant(); }
+
+void ChainPanelModel::setSuggestedEntry(const QVariant& entry)
+{
+    std::optional<QString> next;
+    if (entry.typeId() == QMetaType::QString)
+        next = entry.toString();
+    if (next == suggestedEntry_)
+        return;
+    suggestedEntry_ = std::move(next);
+    Q_EMIT suggestedEntryChanged();
+    Q_EMIT shownChanged();
+}
+
+QString ChainPanelModel::currentEntry() const { return currentChainEntry(saved_, suggestedEntry_).value_or(QString()); }
+
+QString ChainPanelModel::entryLabel() const
+{
+    const std::optional<QString> entry = currentChainEntry(saved_, suggestedEntry_);
+    return entry ? shell::nodeLabel(*entry) : u"未选择，回到首页选择一个节点"_s;
+}
+
+QString ChainPanelModel::statusText() const { return chainStatusText(chainStatus(saved_, suggestedEntry_)); }
+
+bool ChainPanelModel::statusPositive() const { return chainStatusPositive(chainStatus(saved_, suggestedEntry_)); }
+
+QString ChainPanelModel::protocol() const { return QString::fromLatin1(enumText(form_.protocol)); }
+
+void ChainPanelModel::setProtocol(const QString& protocol)
+{
+    TovraChainProtocol next;
+    if (protocol == u"socks5"_s)
+        next = TovraChainProtocol::socks5;
+    else if (protocol == u"http"_s)
+        next = TovraChainProtocol::http;
+    else
+        return;
+    if (next == form_.protocol)
+        return;
+    form_.protocol = next;
+    Q_EMIT protocolChanged();
+}
+
+template <class Signal>
+void ChainPanelModel::setText(QString ChainForm::*field, const QString& text, Signal changed)
+{
+    if (form_.*field == text)
+        return;
+    form_.*field = text;
+    Q_EMIT(this->*changed)();
+}
+
+void ChainPanelModel::setServer(const QString& text)
+{
+    setText(&ChainForm::server, text, &ChainPanelModel::serverChanged);
+}
+
+void ChainPanelModel::setPort(const QString& text) { setText(&ChainForm::port, text, &ChainPanelModel::portChanged); }
+
+void ChainPanelModel::setUsername(const QString& text)
+{
+    setText(&ChainForm::username, text, &ChainPanelModel::usernameChanged);
+}
+
+void ChainPanelModel::setPassword(const QString& text)
+{
+    setText(&ChainForm::password, text, &ChainPanelModel::passwordChanged);
+}
+
+void ChainPanelModel::syncFromSettings()
+{
+    const ChainForm before = form_;
+    form_ = chainFormFrom(saved_);
+    if (form_.protocol != before.protocol)
+        Q_EMIT protocolChanged();
+    if (form_.server != before.server)
+        Q_EMIT serverChanged();
+    if (form_.port != before.port)
+        Q_EMIT portChanged();
+    if (form_.username != before.username)
+        Q_EMIT usernameChanged();
+    if (form_.password != before.password)
+        Q_EMIT passwordChanged();
+}
+
+ChainSettingsObject* ChainPanelModel::apply()
+{
+    ChainFormOutcome outcome = applyChainForm(saved_, suggestedEntry_, form_);
+    if (!outcome.settings) {
+        globalState().showNotifier(outcome.error);
+        return nullptr;
+    }
+    return new ChainSettingsObject(std::move(*outcome.settings));
+}
+
+} // namespace tovra::pages
