@@ -1,0 +1,35 @@
+pragma Singleton
+import QtQml
+import Tovra.Pages
+
+// RuleViews in the locale in force: every function reads ShellLocale's flags,
+// so a binding that calls it is evaluated again when the locale changes.
+QtObject {
+    function rule(data) {
+        return RuleViews.ruleTexts(data ?? {}, ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
+    }
+
+    function detailMatch(matchText) {
+        return RuleViews.detailMatch(matchText)
+    }
+
+    function detailTarget(target) {
+        return RuleViews.detailTarget(target, ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
+    }
+
+    function targetLabel(target) {
+        return RuleViews.targetLabel(target ?? "", ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
+    }
+
+    function kindOptions(kinds) {
+        return RuleViews.kindOptions(kinds ?? [], ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
+    }
+
+    function policyOptions(policies) {
+        return RuleViews.policyOptions(policies ?? [], ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
+    }
+
+    function finalCardText(policyLabel) {
+        return RuleViews.finalCardText(policyLabel ?? "", ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
+    }
+}
