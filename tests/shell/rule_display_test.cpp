@@ -224,7 +224,8 @@ TEST(RuleViewData, RowTextsOfARule)
     EXPECT_EQ(views.detailMatch(u" a "_s), u" a "_s) << "the dialog shows the match text as given";
     EXPECT_EQ(views.detailTarget(u"reject"_s, false, true), u"拒絕"_s);
 
-    // Row lines are cut to what one line can show; the dialog keeps all.
+    // Row lines are cut to what one line can show; the details dialog, which
+    // wraps, to a few screens.
     const QString emoji = u"\U0001F600"_s;
     const QString content = u"x"_s.repeated(299) + emoji.repeated(100'000);
     const QVariantMap huge = texts(ruleOf(RuleAction::DOMAIN, content, content), false);
@@ -233,6 +234,10 @@ TEST(RuleViewData, RowTextsOfARule)
     EXPECT_EQ(huge.value(u"targetLabel"_s).toString(), u"x"_s.repeated(299));
     EXPECT_EQ(huge.value(u"match"_s).toString(), content);
     EXPECT_EQ(huge.value(u"rawValue"_s).toString(), u"DOMAIN,"_s + content + u',' + content);
+    const QString detail = views.detailMatch(huge.value(u"matchText"_s));
+    EXPECT_EQ(detail, content.left(4095) + u"\u2026"_s) << "no half of a surrogate pair";
+    EXPECT_EQ(views.detailTarget(content, true, false), detail);
+    EXPECT_EQ(views.detailShown(u"x"_s.repeated(4096)), u"x"_s.repeated(4096)) << "what fits stays whole";
 }
 
 } // namespace

@@ -28,7 +28,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.bottomMargin: -8
         text: ShellTexts.rx("批量导入")
-        font.pixelSize: 11.5
+        font.pixelSize: 12
         color: ShellTheme.onSurfaceVariant
     }
 

@@ -10,6 +10,8 @@ import Tovra.Pages
 ColumnLayout {
     id: builder
 
+    readonly property RuleTexts ruleTexts: RuleTexts {}
+
     // RuleViews.kinds and RuleViews.policies, or the owner's own lists of
     // the same shape.
     property var kinds: []
@@ -54,7 +56,7 @@ ColumnLayout {
             width: builder.wide ? (pickers.width - pickers.gap) * 3 / 5 : pickers.width
             label: ShellTexts.rx("规则类型")
             value: builder.selectedKind.type
-            options: RuleTexts.kindOptions(builder.kinds)
+            options: ruleTexts.kindOptions(builder.kinds)
             onPicked: (value) => builder.kindPicked(value)
         }
 
@@ -67,7 +69,7 @@ ColumnLayout {
             width: builder.wide ? pickers.width - kindPicker.width - pickers.gap : pickers.width
             label: ShellTexts.rx("策略")
             value: builder.selectedPolicy
-            options: RuleTexts.policyOptions(builder.policies)
+            options: ruleTexts.policyOptions(builder.policies)
             onPicked: (value) => builder.policyPicked(value)
         }
     }
@@ -86,7 +88,7 @@ ColumnLayout {
         objectName: "finalCard"
         Layout.fillWidth: true
         visible: !builder.needsContent
-        policyLabel: RuleTexts.targetLabel(builder.selectedPolicy)
+        policyLabel: ruleTexts.targetLabel(builder.selectedPolicy)
     }
 
     RuleNoResolveSwitch {

@@ -10,6 +10,8 @@ import Tovra.Pages
 Dialog {
     id: dialog
 
+    readonly property RuleTexts ruleTexts: RuleTexts {}
+
     property string typeKeyword
     // Texts, or null when the rule has none.
     property var matchText: null
@@ -81,14 +83,14 @@ Dialog {
                 objectName: "detailMatch"
                 Layout.fillWidth: true
                 label: ShellTexts.rx("匹配")
-                value: RuleTexts.detailMatch(dialog.matchText)
+                value: ruleTexts.detailMatch(dialog.matchText)
             }
 
             RuleDetailItem {
                 objectName: "detailPolicy"
                 Layout.fillWidth: true
                 label: ShellTexts.rx("策略")
-                value: RuleTexts.detailTarget(dialog.target)
+                value: ruleTexts.detailTarget(dialog.target)
             }
 
             Rectangle {
@@ -106,13 +108,13 @@ Dialog {
                     x: 12
                     y: 10
                     width: parent.width - 24
-                    text: dialog.ruleLine
+                    text: RuleViews.detailShown(dialog.ruleLine)
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.WrapAnywhere
                     font.family: "monospace"
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     color: ShellTheme.onSurface
                     selectionColor: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.35)
                     selectedTextColor: ShellTheme.onSurface
@@ -123,7 +125,7 @@ Dialog {
                 objectName: "detailExplanation"
                 Layout.fillWidth: true
                 visible: dialog.explanation.trim().length > 0
-                text: dialog.explanation
+                text: RuleViews.detailShown(dialog.explanation)
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

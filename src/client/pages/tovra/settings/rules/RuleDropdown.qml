@@ -55,7 +55,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: dropdown.label
                 elide: Text.ElideRight
-                font.pixelSize: 11.5
+                font.pixelSize: 12
                 color: ShellTheme.onSurfaceVariant
             }
 

@@ -8,6 +8,8 @@ import Tovra.Pages
 Rectangle {
     id: card
 
+    readonly property RuleTexts ruleTexts: RuleTexts {}
+
     property string policyLabel
 
     implicitWidth: 320
@@ -35,7 +37,7 @@ Rectangle {
         Label {
             objectName: "finalText"
             Layout.fillWidth: true
-            text: RuleTexts.finalCardText(card.policyLabel)
+            text: ruleTexts.finalCardText(card.policyLabel)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 13

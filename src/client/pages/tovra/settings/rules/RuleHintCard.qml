@@ -48,7 +48,7 @@ RowLayout {
             objectName: "hintBody"
             Layout.fillWidth: true
             text: card.body
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             color: ShellTheme.onSurfaceVariant
             wrapMode: Text.Wrap
         }

@@ -9,10 +9,12 @@ import Tovra.Pages
 Item {
     id: row
 
+    readonly property RuleTexts ruleTexts: RuleTexts {}
+
     // The rule as RuleViews' ruleViewData.
     property var rule: ({})
 
-    readonly property var texts: RuleTexts.rule(rule)
+    readonly property var texts: ruleTexts.rule(rule)
 
     signal deleteRequested()
 

@@ -1,9 +1,14 @@
-pragma Singleton
 import QtQml
 import Tovra.Pages
 
 // RuleViews in the locale in force: every function reads ShellLocale's flags,
-// so a binding that calls it is evaluated again when the locale changes.
+// so a binding that calls it is evaluated again when the locale changes. A
+// view that needs it holds one:
+//
+//   readonly property RuleTexts ruleTexts: RuleTexts {}
+//
+// It is no singleton: a second composite singleton of the module beside
+// ShellTexts makes the two depend on each other, which the engine refuses.
 QtObject {
     function rule(data) {
         return RuleViews.ruleTexts(data ?? {}, ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)

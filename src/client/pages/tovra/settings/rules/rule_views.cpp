@@ -54,16 +54,25 @@ QVariantList optionsTo(const QList<RuleSelectOption>& options)
     return list;
 }
 
+// The first `limit` UTF-16 units of a text, never half of a surrogate pair.
+QString prefix(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+}
+
 // A row shows its texts on one line cut with an ellipsis: a prefix longer than
 // any row is wide shows the same, and a huge rule does not have to be laid
-// out whole. The cut never splits a surrogate pair.
-QString rowText(const QString& text)
+// out whole.
+QString rowText(const QString& text) { return prefix(text, 300); }
+
+// The details dialog wraps its texts; laying out a wrapped text grows faster
+// than its length, so a text beyond a few screens is cut, marked with "…".
+QString detailText(const QString& text)
 {
-    constexpr qsizetype shown = 300;
-    if (text.size() <= shown)
-        return text;
-    const qsizetype cut = text.at(shown - 1).isHighSurrogate() ? shown - 1 : shown;
-    return text.left(cut);
+    constexpr qsizetype shown = 4096;
+    return text.size() <= shown ? text : prefix(text, shown) + u"…"_s;
 }
 
 bool isImportCharacter(QChar c)
@@ -149,14 +158,16 @@ QVariantMap RuleViews::ruleTexts(const QVariantMap& data, bool english, bool tra
 QString RuleViews::detailMatch(const QVariant& matchText) const
 {
     const std::optional<QString> text = textOf(matchText);
-    return text && !text->trimmed().isEmpty() ? *text : u"-"_s;
+    return text && !text->trimmed().isEmpty() ? detailText(*text) : u"-"_s;
 }
 
 QString RuleViews::detailTarget(const QVariant& target, bool english, bool traditional) const
 {
     const std::optional<QString> text = textOf(target);
-    return text ? localizedRuleTargetLabel(contextOf(english, traditional), *text) : u"-"_s;
+    return text ? detailText(localizedRuleTargetLabel(contextOf(english, traditional), *text)) : u"-"_s;
 }
+
+QString RuleViews::detailShown(const QString& text) const { return detailText(text); }
 
 QString RuleViews::targetLabel(const QString& target, bool english, bool traditional) const
 {

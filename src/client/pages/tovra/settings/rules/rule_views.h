@@ -2,10 +2,11 @@
 // The rule list and the rule editor's controls in QML see their C++ through
 // the singleton `RuleViews`. It holds nothing: each call takes what it reads,
 // and the language flags where a text is translated. Views call it through
-// the singleton `RuleTexts` (RuleTexts.qml), which adds the flags of the
-// locale in force, so their bindings follow the locale:
+// a `RuleTexts` object of their own (RuleTexts.qml), which adds the flags of
+// the locale in force, so their bindings follow the locale:
 //
-//   readonly property var texts: RuleTexts.rule(rule)   // rule: ruleViewData
+//   readonly property RuleTexts ruleTexts: RuleTexts {}
+//   readonly property var texts: ruleTexts.rule(rule)   // rule: ruleViewData
 //   Label { text: texts.targetLabel; color: texts.targetColor }
 //
 // A rule reaches QML as ruleViewData: {id (text: ids do not fit a JavaScript
@@ -47,9 +48,13 @@ public:
     // (targetLabel is cut the same way).
     Q_INVOKABLE QVariantMap ruleTexts(const QVariantMap& rule, bool english, bool traditional) const;
     // The detail dialog's values: the match text or "-" when missing or
-    // blank; "-" for a missing target, else its translated label.
+    // blank; "-" for a missing target, else its translated label. The dialog
+    // wraps what it shows, and wrapping a huge text would hold the interface
+    // for minutes: every text it shows is cut after 4,096 characters, marked
+    // with "…" (detailShown does that for the line and the explanation).
     Q_INVOKABLE QString detailMatch(const QVariant& matchText) const;
     Q_INVOKABLE QString detailTarget(const QVariant& target, bool english, bool traditional) const;
+    Q_INVOKABLE QString detailShown(const QString& text) const;
     Q_INVOKABLE QString targetLabel(const QString& target, bool english, bool traditional) const;
 
     // Picker entries {value, label, description} for kind and policy maps.
