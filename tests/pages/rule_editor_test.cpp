@@ -61,7 +61,10 @@ struct RuleEditorTest : RulesScene {
         QJSValue kinds = engine.toScriptValue(builder->property("kinds"));
         builder->setProperty("selectedKind", kinds.property(quint32(index)).toVariant());
     }
-    QString shownIn(const QString& picker) const { return findItem(shown(picker), u"dropdownShown"_s)->property("text").toString(); }
+    QString shownIn(const QString& picker) const
+    {
+        return findItem(shown(picker), u"dropdownShown"_s)->property("text").toString();
+    }
     QObject* controller() const { return root->findChild<QObject*>(u"controller"_s); }
 
     // Opens the picker with a tap; the options dialog once it is open.
@@ -162,7 +165,8 @@ TEST_F(RuleEditorTest, TheKindDecidesBetweenContentFieldFinalCardAndNoResolve)
     builder->setProperty("selectedPolicy", u"REJECT"_s);
     EXPECT_EQ(textOf(u"finalText"_s), u"最终规则不需要填写匹配内容，未命中的流量将使用“拒绝”。"_s);
     setLocale(u"en"_s, QString());
-    EXPECT_EQ(textOf(u"finalText"_s), u"Final rule does not need match content. Unmatched traffic will use \"Reject\"."_s);
+    EXPECT_EQ(textOf(u"finalText"_s),
+              u"Final rule does not need match content. Unmatched traffic will use \"Reject\"."_s);
 
     selectKind(builder, 5);
     EXPECT_EQ(shown(u"contentField"_s)->property("hint").toString(), u"CN"_s) << "the example, as written";
@@ -292,8 +296,9 @@ TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
     QSignalSpy imports(importer, SIGNAL(importRequested()));
     QQuickItem* area = shown(u"importField"_s);
     EXPECT_EQ(area->property("text").toString(), u"# mine\n"_s);
-    EXPECT_EQ(area->property("placeholderText").toString(),
-              u"DOMAIN-SUFFIX,example.com,PROXY\nDOMAIN-KEYWORD,github,PROXY\nGEOIP,CN,DIRECT,no-resolve\nFINAL,PROXY"_s);
+    EXPECT_EQ(
+        area->property("placeholderText").toString(),
+        u"DOMAIN-SUFFIX,example.com,PROXY\nDOMAIN-KEYWORD,github,PROXY\nGEOIP,CN,DIRECT,no-resolve\nFINAL,PROXY"_s);
     const qreal sixLines = area->parentItem()->parentItem()->height();
 
     area->forceActiveFocus();

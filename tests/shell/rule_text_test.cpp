@@ -71,6 +71,9 @@ TEST(NormalizeRuleText, HugeAndCommaHeavyLines)
     EXPECT_EQ(normalized(commas), u"!未知规则类型："_s);
     EXPECT_EQ(normalized(u"MATCH"_s + commas), u"!最终规则需要选择策略"_s);
 
+    const Rule parsed = parseRuleText(u"DOMAIN,a,direct,no-resolve"_s + commas);
+    EXPECT_EQ(parsed.rawValue(), u"DOMAIN,a,DIRECT"_s) << "empty parts are no options";
+
     const QString content = u"a"_s.repeated(2'000'000);
     EXPECT_EQ(normalized(u"DOMAIN-KEYWORD,"_s + content + u",x"_s), u"DOMAIN-KEYWORD,"_s + content + u",X"_s);
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tovra.Pages
 
@@ -110,10 +109,11 @@ ColumnLayout {
     Button {
         objectName: "importRules"
         Layout.fillWidth: true
-        highlighted: true
-        Material.accent: ShellTheme.brandGreen
-        Material.background: ShellTheme.brandGreen
-        Material.foreground: "white"
+        implicitHeight: 46
+        background: Rectangle {
+            radius: 12
+            color: parent.down ? Qt.darker(ShellTheme.brandGreen, 1.12) : ShellTheme.brandGreen
+        }
         contentItem: Item {
             implicitWidth: caption.implicitWidth
             implicitHeight: caption.implicitHeight

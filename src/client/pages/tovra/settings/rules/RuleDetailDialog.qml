@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tovra.Pages
 
@@ -19,11 +20,19 @@ Dialog {
     property string explanation
     property string ruleLine
 
+    Material.accent: ShellTheme.brandGreen
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     width: Math.min(460, (Overlay.overlay ? Overlay.overlay.width : 460) - 40)
     padding: 20
+
+    background: Rectangle {
+        radius: 22
+        color: ShellTheme.surface
+        border.width: 1
+        border.color: ShellTheme.lineColor
+    }
 
     header: RowLayout {
         spacing: 12
@@ -135,6 +144,7 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        background: null
         Button {
             objectName: "detailClose"
             flat: true

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tovra.Pages
 
@@ -28,11 +29,19 @@ Dialog {
         close();
     }
 
+    Material.accent: ShellTheme.actionBlue
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     width: Math.min(420, (Overlay.overlay ? Overlay.overlay.width : 420) - 40)
     padding: 16
+
+    background: Rectangle {
+        radius: 22
+        color: ShellTheme.surface
+        border.width: 1
+        border.color: ShellTheme.lineColor
+    }
 
     header: RowLayout {
         spacing: 12
@@ -109,6 +118,7 @@ Dialog {
     }
 
     footer: DialogButtonBox {
+        background: null
         Button {
             objectName: "optionsCancel"
             flat: true
