@@ -6,6 +6,8 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
 #include <QColor>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,20 @@ TEST_F(RuleListTest, PoliciesTakeTheirColourAndLabelMissingPartsShowADash)
     EXPECT_EQ(textOf(u"detailExplanation"_s), u"只匹配完整域名 ，命中后走。"_s);
     click(shown(u"detailClose"_s));
     EXPECT_TRUE(waitGone(row));
+}
+
+TEST_F(RuleListTest, ActionsNameThemselvesInTheirTooltips)
+{
+    loadRow(u"DOMAIN,a.example,DIRECT"_s);
+    const auto tip = [&](const QString& button) {
+        QQuickItem* target = shown(button);
+        return QQmlProperty(target, u"ToolTip.text"_s, qmlContext(target)).read().toString();
+    };
+    EXPECT_EQ(tip(u"ruleDetailsButton"_s), u"查看详情"_s);
+    EXPECT_EQ(tip(u"ruleDeleteButton"_s), u"删除"_s);
+    setLocale(u"en"_s, QString());
+    EXPECT_EQ(tip(u"ruleDetailsButton"_s), u"View Details"_s);
+    EXPECT_EQ(tip(u"ruleDeleteButton"_s), u"Delete"_s);
 }
 
 TEST_F(RuleListTest, DeleteAsksNothingAndOpensNothing)
