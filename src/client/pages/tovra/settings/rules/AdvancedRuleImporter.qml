@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages
+
+// Takes many rule lines at once. Its text lives in the controller (any object
+// with a `text` property: the owner's state); only printable ASCII and line
+// ends are kept of what is typed or pasted.
+ColumnLayout {
+    id: importer
+
+    property QtObject controller
+
+    signal importRequested()
+
+    spacing: 14
+
+    RuleHintCard {
+        Layout.fillWidth: true
+        icon: "code"
+        title: ShellTexts.rx("高级文本")
+        body: ShellTexts.rx("一行一条规则，兼容常见规则写法；FINAL 会自动转换为 MATCH，PROXY 会自动转换为当前代理组。")
+    }
+
+    Label {
+        objectName: "importLabel"
+        Layout.fillWidth: true
+        Layout.bottomMargin: -8
+        text: ShellTexts.rx("批量导入")
+        font.pixelSize: 12
+        color: ShellTheme.onSurfaceVariant
+    }
+
+    Rectangle {
+        id: frame
+
+        readonly property real lineHeight: Math.ceil(metrics.height)
+
+        Layout.fillWidth: true
+        // 6 lines at least, 10 at most; more scroll.
+        implicitHeight: Math.min(Math.max(area.lineCount, 6), 10) * lineHeight + area.topPadding
+                        + area.bottomPadding
+        radius: 14
+        color: ShellTheme.fieldColor
+        border.width: area.activeFocus ? 1.4 : 1
+        border.color: area.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
+
+        FontMetrics {
+            id: metrics
+
+            font: area.font
+        }
+
+        ScrollView {
+            anchors.fill: parent
+
+            TextArea {
+                id: area
+
+                objectName: "importField"
+                font.family: "monospace"
+                font.pixelSize: 13
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.NoWrap
+                selectByMouse: true
+                background: null
+                leftPadding: 14
+                rightPadding: 14
+                topPadding: 10
+                bottomPadding: 10
+                placeholderText: "DOMAIN-SUFFIX,example.com,PROXY\nDOMAIN-KEYWORD,github,PROXY\nGEOIP,CN,DIRECT,no-resolve\nFINAL,PROXY"
+                placeholderTextColor: ShellTheme.onSurfaceVariant
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+
+                function pull() {
+                    if (importer.controller && text !== importer.controller.text)
+                        text = importer.controller.text;
+                }
+
+                Component.onCompleted: pull()
+                onTextChanged: {
+                    // A text the controller handed over is shown as it is.
+                    if (importer.controller && importer.controller.text === text)
+                        return;
+                    const edit = RuleViews.filterImportEdit(text, cursorPosition);
+                    if (edit.text !== text) {
+                        // Assigning the text again comes back here, where it
+                        // is then written to the controller.
+                        text = edit.text;
+                        cursorPosition = edit.cursor;
+                        return;
+                    }
+                    if (importer.controller)
+                        importer.controller.text = text;
+                }
+
+                Connections {
+                    target: importer.controller
+                    ignoreUnknownSignals: true
+
+                    function onTextChanged() {
+                        area.pull();
+                    }
+                }
+            }
+        }
+    }
+
+    Button {
+        objectName: "importRules"
+        Layout.fillWidth: true
+        implicitHeight: 46
+        background: Rectangle {
+            radius: 12
+            color: parent.down ? Qt.darker(ShellTheme.brandGreen, 1.12) : ShellTheme.brandGreen
+        }
+        contentItem: Item {
+            implicitWidth: caption.implicitWidth
+            implicitHeight: caption.implicitHeight
+
+            Row {
+                id: caption
+
+                anchors.centerIn: parent
+                spacing: 8
+
+                Text {
+                    font.family: "Material Icons"
+                    font.pixelSize: 19
+                    text: "checklist"
+                    color: "white"
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+
+                Label {
+                    text: ShellTexts.rx("导入规则")
+                    color: "white"
+                    font.weight: Font.DemiBold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        onClicked: importer.importRequested()
+    }
+}

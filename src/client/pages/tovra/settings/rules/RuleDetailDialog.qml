@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tovra.Pages
+
+// The whole of one rule: its type, what it matches, its policy, the rule line
+// (selectable, to copy it) and the sentence that explains it. A tap outside
+// closes it, as does its one button. Made by RuleRow.openDetails; it deletes
+// itself once closed.
+Dialog {
+    id: dialog
+
+    readonly property RuleTexts ruleTexts: RuleTexts {}
+
+    property string typeKeyword
+    // Texts, or null when the rule has none.
+    property var matchText: null
+    property var target: null
+    property string explanation
+    property string ruleLine
+
+    Material.accent: ShellTheme.brandGreen
+    modal: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(460, (Overlay.overlay ? Overlay.overlay.width : 460) - 40)
+    padding: 20
+
+    background: Rectangle {
+        radius: 22
+        color: ShellTheme.surface
+        border.width: 1
+        border.color: ShellTheme.lineColor
+    }
+
+    header: RowLayout {
+        spacing: 12
+
+        Rectangle {
+            Layout.leftMargin: 20
+            Layout.topMargin: 20
+            implicitWidth: 38
+            implicitHeight: 38
+            radius: 13
+            color: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.12)
+
+            Text {
+                anchors.centerIn: parent
+                font.family: "Material Icons"
+                font.pixelSize: 21
+                text: "rule_folder"
+                color: ShellTheme.brandGreen
+            }
+        }
+
+        Label {
+            objectName: "detailTitle"
+            Layout.fillWidth: true
+            Layout.topMargin: 20
+            Layout.rightMargin: 20
+            text: dialog.title
+            font.pixelSize: 16
+            font.bold: true
+            elide: Text.ElideRight
+        }
+    }
+
+    contentItem: Flickable {
+        objectName: "detailContent"
+        implicitHeight: Math.min(body.implicitHeight, 420)
+        contentWidth: width
+        contentHeight: body.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: body
+
+            width: parent.width
+            spacing: 10
+
+            RuleDetailItem {
+                objectName: "detailType"
+                Layout.fillWidth: true
+                label: ShellTexts.rx("类型")
+                value: dialog.typeKeyword
+            }
+
+            RuleDetailItem {
+                objectName: "detailMatch"
+                Layout.fillWidth: true
+                label: ShellTexts.rx("匹配")
+                value: ruleTexts.detailMatch(dialog.matchText)
+            }
+
+            RuleDetailItem {
+                objectName: "detailPolicy"
+                Layout.fillWidth: true
+                label: ShellTexts.rx("策略")
+                value: ruleTexts.detailTarget(dialog.target)
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: lineEdit.implicitHeight + 20
+                radius: 12
+                color: ShellTheme.fieldColor
+                border.width: 1
+                border.color: ShellTheme.lineColor
+
+                TextEdit {
+                    id: lineEdit
+
+                    objectName: "detailLine"
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    text: RuleViews.detailShown(dialog.ruleLine)
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.WrapAnywhere
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                    color: ShellTheme.onSurface
+                    selectionColor: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.35)
+                    selectedTextColor: ShellTheme.onSurface
+                }
+            }
+
+            Label {
+                objectName: "detailExplanation"
+                Layout.fillWidth: true
+                visible: dialog.explanation.trim().length > 0
+                text: RuleViews.detailShown(dialog.explanation)
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: ShellTheme.onSurfaceVariant
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        Button {
+            objectName: "detailClose"
+            flat: true
+            text: ShellTexts.rx("关闭")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+
+    onClosed: destroy()
+}

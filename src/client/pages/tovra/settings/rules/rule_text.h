@@ -1,0 +1,69 @@
+#pragma once
+// Rule lines as users type and paste them, brought into the one form the
+// core reads: "domain-suffix , example.com , proxy" becomes
+// "DOMAIN-SUFFIX,example.com,GLOBAL". The text comes from users, so it may be
+// huge, blank, oddly separated or nonsense; every refusal is a RuleFormatError
+// whose message the editor shows as it is.
+#include "models/rule.h"
+#include "pages/tovra/settings/rules/rule_kinds.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace tovra::pages {
+
+class RuleFormatError : public std::runtime_error {
+public:
+    explicit RuleFormatError(const QString& message);
+
+    const QString& message() const { return message_; }
+    // The kind's name, ": " and the message, as the editor's dialogs show it.
+    QString toString() const;
+
+private:
+    QString message_;
+};
+
+// A policy as stored: trimmed and upper-cased, PROXY written GLOBAL.
+QString normalizePolicy(const QString& policy);
+
+// One line in its canonical form:
+//   - a text without "," is the content of a DOMAIN-SUFFIX rule to GLOBAL;
+//   - otherwise the parts between commas are trimmed, the type upper-cased
+//     (FINAL is MATCH) and checked against the known keywords, and the policy
+//     normalised; MATCH keeps only its policy, other types keep their further
+//     parts (options such as no-resolve) as written.
+// Fails with "规则不能为空", "未知规则类型：<TYPE>", "最终规则需要选择策略" or
+// "规则需要包含类型、匹配内容、策略".
+QString normalizeRuleText(const QString& text);
+
+// normalizeRuleText, then Rule::parse with a fresh id. Fails with
+// RuleFormatError.
+Rule parseRuleText(const QString& text);
+
+// The quick builder's line: type, content and policy joined with "," (and
+// "no-resolve" for a kind that offers it when asked), or type and policy for
+// a kind without content. None when the kind needs content and the trimmed
+// content is empty.
+std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& content, const QString& policy,
+                                     bool noResolve);
+
+// A refused import: the line's number counted from 1 over every line of the
+// text, and the failure's text form.
+struct RuleImportFailure {
+    qsizetype line = 0;
+    QString text;
+
+    bool operator==(const RuleImportFailure&) const = default;
+};
+
+// Every rule of a multi-line text, in line order. Lines end at "\n" (a "\r"
+// before it belongs to the line end); blank lines and lines beginning with "#"
+// or "//" are skipped. The first bad line refuses the whole text.
+std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text);
+
+} // namespace tovra::pages

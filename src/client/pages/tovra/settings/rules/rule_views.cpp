@@ -1,0 +1,225 @@
+#include "pages/tovra/settings/rules/rule_views.h"
+
+#include "pages/tovra/settings/rules/rule_display.h"
+#include "pages/tovra/settings/rules/rule_kinds.h"
+#include "pages/tovra/shell/input_rules.h"
+
+#include "enum/enum.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+namespace {
+
+TextContext contextOf(bool english, bool traditional) { return {english, traditional}; }
+
+QVariant optionalText(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
+
+// A text field of a map from QML: none unless it holds a text.
+std::optional<QString> textField(const QVariantMap& map, const QString& key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QString> textOf(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+QList<RuleSelectOption> optionsFrom(const QVariantList& list)
+{
+    QList<RuleSelectOption> options;
+    options.reserve(list.size());
+    for (const QVariant& entry : list) {
+        const QVariantMap map = entry.toMap();
+        options.append({map.value(u"value"_s).toString(), map.value(u"label"_s).toString(),
+                        map.value(u"description"_s).toString()});
+    }
+    return options;
+}
+
+QVariantList optionsTo(const QList<RuleSelectOption>& options)
+{
+    QVariantList list;
+    list.reserve(options.size());
+    for (const RuleSelectOption& option : options)
+        list.append(QVariantMap{
+            {u"value"_s, option.value}, {u"label"_s, option.label}, {u"description"_s, option.description}});
+    return list;
+}
+
+// The first `limit` UTF-16 units of a text, never half of a surrogate pair.
+QString prefix(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+}
+
+// A row shows its texts on one line cut with an ellipsis: a prefix longer than
+// any row is wide shows the same, and a huge rule does not have to be laid
+// out whole.
+QString rowText(const QString& text) { return prefix(text, 300); }
+
+// The details dialog wraps its texts; laying out a wrapped text grows faster
+// than its length, so a text beyond a few screens is cut, marked with "…".
+QString detailText(const QString& text)
+{
+    constexpr qsizetype shown = 4096;
+    return text.size() <= shown ? text : prefix(text, shown) + u"…"_s;
+}
+
+bool isImportCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u <= 0x7E) || u == u'\n' || u == u'\r';
+}
+
+} // namespace
+
+QVariantMap ruleViewData(const Rule& rule)
+{
+    return {
+        {u"id"_s, QString::number(rule.id)},
+        {u"type"_s, ruleActionConfigText(rule.ruleAction)},
+        {u"content"_s, optionalText(rule.content)},
+        {u"ruleTarget"_s, optionalText(rule.ruleTarget)},
+        {u"ruleProvider"_s, optionalText(rule.ruleProvider)},
+        {u"subRule"_s, optionalText(rule.subRule)},
+        {u"rawValue"_s, rule.rawValue()},
+    };
+}
+
+Rule ruleFromViewData(const QVariantMap& data)
+{
+    Rule rule;
+    rule.id = data.value(u"id"_s).toString().toLongLong();
+    rule.ruleAction = ruleActionFromConfigText(data.value(u"type"_s).toString()).value_or(RuleAction::DOMAIN);
+    rule.content = textField(data, u"content"_s);
+    rule.ruleTarget = textField(data, u"ruleTarget"_s);
+    rule.ruleProvider = textField(data, u"ruleProvider"_s);
+    rule.subRule = textField(data, u"subRule"_s);
+    return rule;
+}
+
+QVariantList RuleViews::kinds() const
+{
+    QVariantList list;
+    for (const RuleKind& kind : ruleKinds())
+        list.append(QVariantMap{{u"type"_s, kind.type},
+                                {u"label"_s, kind.label},
+                                {u"hint"_s, kind.hint},
+                                {u"example"_s, kind.example},
+                                {u"icon"_s, kind.icon},
+                                {u"offersNoResolve"_s, kind.offersNoResolve},
+                                {u"needsContent"_s, kind.needsContent}});
+    return list;
+}
+
+QVariantList RuleViews::policies() const
+{
+    QVariantList list;
+    for (const RulePolicy& policy : rulePolicies())
+        list.append(QVariantMap{
+            {u"policy"_s, policy.policy}, {u"label"_s, policy.label}, {u"description"_s, policy.description}});
+    return list;
+}
+
+QVariantMap RuleViews::ruleTexts(const QVariantMap& data, bool english, bool traditional) const
+{
+    const TextContext context = contextOf(english, traditional);
+    const Rule rule = ruleFromViewData(data);
+    const std::optional<QString> matchText = ruleMatchText(context, rule);
+    const std::optional<QString> target = ruleTarget(rule);
+    const QString shownTarget = shownRuleText(target);
+    // The type and the line are shown as the data has them: the line is what
+    // the core receives, not a rebuild from the displayed parts.
+    return {
+        {u"type"_s, data.value(u"type"_s).toString()},
+        {u"rawValue"_s, data.value(u"rawValue"_s).toString()},
+        {u"match"_s, shownRuleText(matchText)},
+        {u"matchLine"_s, rowText(shownRuleText(matchText))},
+        {u"rawLine"_s, rowText(data.value(u"rawValue"_s).toString())},
+        {u"matchText"_s, optionalText(matchText)},
+        {u"target"_s, shownTarget},
+        {u"targetValue"_s, optionalText(target)},
+        {u"targetLabel"_s, rowText(localizedRuleTargetLabel(context, shownTarget))},
+        {u"targetColor"_s, ruleTargetColor(shownTarget)},
+        {u"explanation"_s, ruleExplanation(context, rule)},
+    };
+}
+
+QString RuleViews::detailMatch(const QVariant& matchText) const
+{
+    const std::optional<QString> text = textOf(matchText);
+    return text && !text->trimmed().isEmpty() ? detailText(*text) : u"-"_s;
+}
+
+QString RuleViews::detailTarget(const QVariant& target, bool english, bool traditional) const
+{
+    const std::optional<QString> text = textOf(target);
+    return text ? detailText(localizedRuleTargetLabel(contextOf(english, traditional), *text)) : u"-"_s;
+}
+
+QString RuleViews::detailShown(const QString& text) const { return detailText(text); }
+
+QString RuleViews::targetLabel(const QString& target, bool english, bool traditional) const
+{
+    return localizedRuleTargetLabel(contextOf(english, traditional), target);
+}
+
+QVariantList RuleViews::kindOptions(const QVariantList& kinds, bool english, bool traditional) const
+{
+    QList<RuleKind> read;
+    read.reserve(kinds.size());
+    for (const QVariant& entry : kinds) {
+        const QVariantMap map = entry.toMap();
+        RuleKind kind;
+        kind.type = map.value(u"type"_s).toString();
+        kind.label = map.value(u"label"_s).toString();
+        read.append(kind);
+    }
+    return optionsTo(ruleKindOptions(contextOf(english, traditional), read));
+}
+
+QVariantList RuleViews::policyOptions(const QVariantList& policies, bool english, bool traditional) const
+{
+    QList<RulePolicy> read;
+    read.reserve(policies.size());
+    for (const QVariant& entry : policies) {
+        const QVariantMap map = entry.toMap();
+        read.append({map.value(u"policy"_s).toString(), map.value(u"label"_s).toString(),
+                     map.value(u"description"_s).toString()});
+    }
+    return optionsTo(rulePolicyOptions(contextOf(english, traditional), read));
+}
+
+int RuleViews::optionIndex(const QVariantList& options, const QVariant& value) const
+{
+    return int(indexOfRuleOption(optionsFrom(options), value.toString()));
+}
+
+QString RuleViews::shownOption(const QVariantList& options, const QVariant& value) const
+{
+    return shownRuleOption(optionsFrom(options), value.toString());
+}
+
+QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool traditional) const
+{
+    return ruleFinalCardText(contextOf(english, traditional), policyLabel);
+}
+
+QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
+{
+    static const shell::InputFilters filters{shell::InputFilter(isImportCharacter)};
+    const shell::FilteredEdit edit = shell::filterEdit(filters, text, cursor);
+    return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
+}
+
+} // namespace tovra::pages

@@ -1,0 +1,75 @@
+#pragma once
+// The rule list and the rule editor's controls in QML see their C++ through
+// the singleton `RuleViews`. It holds nothing: each call takes what it reads,
+// and the language flags where a text is translated. Views call it through
+// a `RuleTexts` object of their own (RuleTexts.qml), which adds the flags of
+// the locale in force, so their bindings follow the locale:
+//
+//   readonly property RuleTexts ruleTexts: RuleTexts {}
+//   readonly property var texts: ruleTexts.rule(rule)   // rule: ruleViewData
+//   Label { text: texts.targetLabel; color: texts.targetColor }
+//
+// A rule reaches QML as ruleViewData: {id (text: ids do not fit a JavaScript
+// number), type, content, ruleTarget, ruleProvider, subRule (text or null),
+// rawValue}. Kinds and policies are the builder's tables as maps with their
+// fields' names.
+#include "models/rule.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace tovra::pages {
+
+QVariantMap ruleViewData(const Rule& rule);
+// The displayed parts of a ruleViewData map; a type that is no keyword reads
+// as DOMAIN, missing or non-text fields as none.
+Rule ruleFromViewData(const QVariantMap& data);
+
+class RuleViews : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(RuleViews)
+    QML_SINGLETON
+    Q_PROPERTY(QVariantList kinds READ kinds CONSTANT)
+    Q_PROPERTY(QVariantList policies READ policies CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    QVariantList kinds() const;
+    QVariantList policies() const;
+
+    // What a row and the detail dialog show of a rule: type, match (shown),
+    // matchText (untrimmed or null), rawValue, target (shown), targetValue
+    // (untrimmed or null), targetLabel, targetColor, explanation; matchLine
+    // and rawLine are match and rawValue cut to what one row line can show
+    // (targetLabel is cut the same way).
+    Q_INVOKABLE QVariantMap ruleTexts(const QVariantMap& rule, bool english, bool traditional) const;
+    // The detail dialog's values: the match text or "-" when missing or
+    // blank; "-" for a missing target, else its translated label. The dialog
+    // wraps what it shows, and wrapping a huge text would hold the interface
+    // for minutes: every text it shows is cut after 4,096 characters, marked
+    // with "…" (detailShown does that for the line and the explanation).
+    Q_INVOKABLE QString detailMatch(const QVariant& matchText) const;
+    Q_INVOKABLE QString detailTarget(const QVariant& target, bool english, bool traditional) const;
+    Q_INVOKABLE QString detailShown(const QString& text) const;
+    Q_INVOKABLE QString targetLabel(const QString& target, bool english, bool traditional) const;
+
+    // Picker entries {value, label, description} for kind and policy maps.
+    Q_INVOKABLE QVariantList kindOptions(const QVariantList& kinds, bool english, bool traditional) const;
+    Q_INVOKABLE QVariantList policyOptions(const QVariantList& policies, bool english, bool traditional) const;
+    // The index of the first option whose value equals `value`, or -1; the
+    // text a picker box shows for it (the first option when none matches).
+    Q_INVOKABLE int optionIndex(const QVariantList& options, const QVariant& value) const;
+    Q_INVOKABLE QString shownOption(const QVariantList& options, const QVariant& value) const;
+
+    Q_INVOKABLE QString finalCardText(const QString& policyLabel, bool english, bool traditional) const;
+
+    // The import field's filter: printable ASCII and line ends stay, every
+    // other character is dropped. {text, cursor} as ShellForms.filterEdit.
+    Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
+};
+
+} // namespace tovra::pages

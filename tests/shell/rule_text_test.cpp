@@ -1,0 +1,265 @@
+// Rule lines as users type and paste them: the canonical form, the quick
+// builder's line, bulk imports, and the builder's kinds, policies and picker
+// entries.
+#include "pages/tovra/settings/rules/rule_kinds.h"
+#include "pages/tovra/settings/rules/rule_text.h"
+#include "pages/tovra/settings/rules/rule_views.h"
+
+#include "common/tovra_rule_l10n.h"
+#include "shell/text_contexts.h"
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::pages;
+using namespace tovra::shell::contexts;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The line, or "!" and the failure's message.
+QString normalized(const QString& text)
+{
+    try {
+        return normalizeRuleText(text);
+    } catch (const RuleFormatError& error) {
+        return u"!"_s + error.message();
+    }
+}
+
+TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
+{
+    struct Case {
+        QString text, result;
+    };
+    const Case cases[] = {
+        {u"example"_s, u"DOMAIN-SUFFIX,example,GLOBAL"_s},
+        {u"  example.com  "_s, u"DOMAIN-SUFFIX,example.com,GLOBAL"_s},
+        {u"MATCH"_s, u"DOMAIN-SUFFIX,MATCH,GLOBAL"_s},
+        {u"FINAL"_s, u"DOMAIN-SUFFIX,FINAL,GLOBAL"_s},
+        {u"domain-suffix , example , proxy"_s, u"DOMAIN-SUFFIX,example,GLOBAL"_s},
+        {u"final,proxy"_s, u"MATCH,GLOBAL"_s},
+        {u"MATCH,direct,extra"_s, u"MATCH,DIRECT"_s},
+        {u"GEOIP,CN,direct,no-resolve"_s, u"GEOIP,CN,DIRECT,no-resolve"_s},
+        {u"DOMAIN,Example.COM,my-group"_s, u"DOMAIN,Example.COM,MY-GROUP"_s},
+        {u"ip-cidr, 10.0.0.0/8 ,reject, No-Resolve ,,src"_s, u"IP-CIDR,10.0.0.0/8,REJECT,No-Resolve,,src"_s},
+        // A full-width comma is no separator: the whole text is the content.
+        {u"DOMAIN，example，DIRECT"_s, u"DOMAIN-SUFFIX,DOMAIN，example，DIRECT,GLOBAL"_s},
+        {u"\tDOMAIN,\u3000a\u3000,DIRECT\r\n"_s, u"DOMAIN,a,DIRECT"_s},
+        {u""_s, u"!规则不能为空"_s},
+        {u" \t\r\n\u3000"_s, u"!规则不能为空"_s},
+        {u"MATCH,"_s, u"!最终规则需要选择策略"_s},
+        {u"final, ,DIRECT"_s, u"!最终规则需要选择策略"_s},
+        {u"DOMAIN,example"_s, u"!规则需要包含类型、匹配内容、策略"_s},
+        {u"DOMAIN,,DIRECT"_s, u"!规则需要包含类型、匹配内容、策略"_s},
+        {u"DOMAIN,example,"_s, u"!规则需要包含类型、匹配内容、策略"_s},
+        {u","_s, u"!未知规则类型："_s},
+        {u"XYZ,a,b"_s, u"!未知规则类型：XYZ"_s},
+        {u"domain_suffix,a,b"_s, u"!未知规则类型：DOMAIN_SUFFIX"_s},
+        {u"DOMAIN-SUFFIX\u0000,a,b"_s, u"!未知规则类型：DOMAIN-SUFFIX\u0000"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normalized(c.text), c.result) << c.text.toStdString();
+}
+
+TEST(NormalizeRuleText, HugeAndCommaHeavyLines)
+{
+    // A line of a million commas after a valid head keeps every empty part,
+    // in one pass.
+    const QString commas(1'000'000, u',');
+    EXPECT_EQ(normalized(u"DOMAIN,a,direct"_s + commas), u"DOMAIN,a,DIRECT"_s + commas);
+    EXPECT_EQ(normalized(commas), u"!未知规则类型："_s);
+    EXPECT_EQ(normalized(u"MATCH"_s + commas), u"!最终规则需要选择策略"_s);
+
+    const Rule parsed = parseRuleText(u"DOMAIN,a,direct,no-resolve"_s + commas);
+    EXPECT_EQ(parsed.rawValue(), u"DOMAIN,a,DIRECT"_s) << "empty parts are no options";
+
+    const QString content = u"a"_s.repeated(2'000'000);
+    EXPECT_EQ(normalized(u"DOMAIN-KEYWORD,"_s + content + u",x"_s), u"DOMAIN-KEYWORD,"_s + content + u",X"_s);
+
+    // Nested brackets of a logic rule are content like any other text.
+    const QString nested = u"("_s.repeated(100'000) + u"DOMAIN"_s + u")"_s.repeated(100'000);
+    EXPECT_EQ(normalized(u"AND,"_s + nested + u",reject"_s), u"AND,"_s + nested + u",REJECT"_s);
+}
+
+TEST(ParseRuleText, GivesARuleWithAFreshIdOrAFormatError)
+{
+    const Rule first = parseRuleText(u"geoip,cn,direct,no-resolve"_s);
+    const Rule second = parseRuleText(u"geoip,cn,direct,no-resolve"_s);
+    EXPECT_EQ(first.rawValue(), u"GEOIP,cn,DIRECT,no-resolve"_s) << "the content keeps its case";
+    EXPECT_TRUE(first.noResolve);
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(parseRuleText(u"final,proxy"_s).rawValue(), u"MATCH,GLOBAL"_s);
+
+    try {
+        parseRuleText(u"XYZ,a,b"_s);
+        FAIL() << "no error";
+    } catch (const RuleFormatError& error) {
+        EXPECT_EQ(error.toString(), u"RuleFormatError: 未知规则类型：XYZ"_s);
+    }
+}
+
+TEST(QuickRuleLine, ComposesTheBuildersLine)
+{
+    const RuleKind& suffix = ruleKinds()[0];
+    const RuleKind& domain = ruleKinds()[1];
+    const RuleKind& ipv4 = ruleKinds()[3];
+    const RuleKind& finalKind = ruleKinds()[8];
+    EXPECT_EQ(quickRuleLine(ipv4, u" 10.0.0.1/32 "_s, u"DIRECT"_s, true), u"IP-CIDR,10.0.0.1/32,DIRECT,no-resolve"_s);
+    EXPECT_EQ(quickRuleLine(ipv4, u"10.0.0.1/32"_s, u"DIRECT"_s, false), u"IP-CIDR,10.0.0.1/32,DIRECT"_s);
+    EXPECT_EQ(quickRuleLine(domain, u"a.example.com"_s, u"GLOBAL"_s, true), u"DOMAIN,a.example.com,GLOBAL"_s)
+        << "no no-resolve for a kind that does not offer it";
+    EXPECT_EQ(quickRuleLine(finalKind, QString(), u"REJECT"_s, true), u"MATCH,REJECT"_s);
+    EXPECT_EQ(quickRuleLine(finalKind, u"ignored"_s, u"REJECT"_s, false), u"MATCH,REJECT"_s);
+    EXPECT_EQ(quickRuleLine(suffix, u" \t "_s, u"GLOBAL"_s, false), std::nullopt);
+    // Commas in the content move the policy: normalisation then refuses the
+    // line when a part comes out empty, and reads the parts as they fall
+    // otherwise.
+    EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,"_s, u"GLOBAL"_s, false)), u"!规则需要包含类型、匹配内容、策略"_s);
+    EXPECT_EQ(normalized(*quickRuleLine(suffix, u",a"_s, u"GLOBAL"_s, false)), u"!规则需要包含类型、匹配内容、策略"_s);
+    EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,b"_s, u"GLOBAL"_s, false)), u"DOMAIN-SUFFIX,a,B,GLOBAL"_s);
+}
+
+// The imported rules' lines, or "!" with the failing line's number and text.
+QString imported(const QString& text)
+{
+    const auto result = importRuleLines(text);
+    if (const auto* failure = std::get_if<RuleImportFailure>(&result))
+        return u"!%1 %2"_s.arg(failure->line).arg(failure->text);
+    QStringList lines;
+    for (const Rule& rule : std::get<QList<Rule>>(result))
+        lines.append(rule.rawValue());
+    return lines.join(u'|');
+}
+
+TEST(ImportRuleLines, KeepsLineOrderSkipsCommentsAndRefusesTheWholeTextAtTheFirstBadLine)
+{
+    struct Case {
+        QString text, result;
+    };
+    const Case cases[] = {
+        {u"a.com\nDOMAIN,b.com,direct\r\nfinal,proxy"_s,
+         u"DOMAIN-SUFFIX,a.com,GLOBAL|DOMAIN,b.com,DIRECT|MATCH,GLOBAL"_s},
+        {u"\n  # note\n// note\r\n\r\n   \n#a,b\n"_s, QString()},
+        {QString(), QString()},
+        {u"DOMAIN,a,DIRECT\n\n# c\nXYZ,a,b\nDOMAIN,b,DIRECT"_s, u"!4 RuleFormatError: 未知规则类型：XYZ"_s},
+        {u"\r\n\r\nMATCH,"_s, u"!3 RuleFormatError: 最终规则需要选择策略"_s},
+        // A lone carriage return ends no line.
+        {u"a.com\rb.com"_s, u"DOMAIN-SUFFIX,a.com\rb.com,GLOBAL"_s},
+        {u"  // DOMAIN,a,DIRECT\n #DOMAIN,b,DIRECT\nDOMAIN,c,DIRECT // note"_s, u"DOMAIN,c,DIRECT // NOTE"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(imported(c.text), c.result) << c.text.toStdString();
+}
+
+TEST(ImportRuleLines, ManyLinesAndHugeLines)
+{
+    QString text;
+    for (int i = 0; i < 50'000; ++i)
+        text += u"DOMAIN,host%1.example,DIRECT\r\n"_s.arg(i);
+    const auto many = importRuleLines(text);
+    ASSERT_TRUE(std::holds_alternative<QList<Rule>>(many));
+    const QList<Rule>& rules = std::get<QList<Rule>>(many);
+    ASSERT_EQ(rules.size(), 50'000);
+    EXPECT_EQ(rules.back().content, u"host49999.example"_s);
+
+    // The failure is found at its line however long the text is.
+    text += u"DOMAIN,,\n"_s;
+    const auto bad = importRuleLines(text + u"a\n"_s.repeated(100'000));
+    ASSERT_TRUE(std::holds_alternative<RuleImportFailure>(bad));
+    EXPECT_EQ(std::get<RuleImportFailure>(bad).line, 50'001);
+
+    const QString blank = u"\n"_s.repeated(1'000'000);
+    EXPECT_EQ(imported(blank + u"x"_s), u"DOMAIN-SUFFIX,x,GLOBAL"_s);
+}
+
+TEST(RuleKinds, TheBuildersKindsAndPolicies)
+{
+    QStringList types;
+    QStringList offering;
+    for (const RuleKind& kind : ruleKinds()) {
+        types.append(kind.type);
+        if (kind.offersNoResolve)
+            offering.append(kind.type);
+        EXPECT_EQ(kind.needsContent, kind.type != u"MATCH") << kind.type.toStdString();
+        EXPECT_EQ(kind.example.isEmpty(), !kind.needsContent) << kind.type.toStdString();
+        EXPECT_FALSE(kind.icon.isEmpty());
+        // Each example is a content the editor takes as it is.
+        if (kind.needsContent) {
+            EXPECT_EQ(normalized(kind.type + u',' + kind.example + u",DIRECT"_s),
+                      kind.type + u',' + kind.example + u",DIRECT"_s);
+        }
+    }
+    EXPECT_EQ(types, (QStringList{u"DOMAIN-SUFFIX"_s, u"DOMAIN"_s, u"DOMAIN-KEYWORD"_s, u"IP-CIDR"_s, u"IP-CIDR6"_s,
+                                  u"GEOIP"_s, u"GEOSITE"_s, u"PROCESS-NAME"_s, u"MATCH"_s}));
+    EXPECT_EQ(offering, (QStringList{u"IP-CIDR"_s, u"IP-CIDR6"_s, u"GEOIP"_s}));
+
+    QStringList policies;
+    for (const RulePolicy& policy : rulePolicies())
+        policies.append(policy.policy);
+    EXPECT_EQ(policies, (QStringList{u"GLOBAL"_s, u"DIRECT"_s, u"REJECT"_s}));
+
+    // Every label, hint and description is a text of the rule tables, but the
+    // four kind labels that read the same in every language.
+    const QStringList untranslated{u"IPv4/CIDR"_s, u"IPv6/CIDR"_s, u"GEOIP"_s, u"GEOSITE"_s};
+    QStringList texts;
+    for (const RuleKind& kind : ruleKinds())
+        texts << kind.label << kind.hint;
+    for (const RulePolicy& policy : rulePolicies())
+        texts << policy.label << policy.description;
+    for (const QString& text : texts) {
+        const bool translated = tovraRuleText(text, true, false) != text;
+        EXPECT_EQ(translated, !untranslated.contains(text)) << text.toStdString();
+    }
+}
+
+TEST(RuleOptions, PickerEntriesAndWhatTheBoxShows)
+{
+    const auto kinds = ruleKindOptions(english, ruleKinds());
+    const auto policies = rulePolicyOptions(english, rulePolicies());
+    EXPECT_EQ(shownRuleOption(kinds, u"DOMAIN-SUFFIX"_s), u"Domain Suffix  DOMAIN-SUFFIX"_s);
+    EXPECT_EQ(shownRuleOption(policies, u"GLOBAL"_s), u"Proxy  Use current node strategy"_s);
+    EXPECT_EQ(shownRuleOption(ruleKindOptions(simplified, ruleKinds()), u"DOMAIN-SUFFIX"_s),
+              u"域名后缀  DOMAIN-SUFFIX"_s);
+    EXPECT_EQ(shownRuleOption(rulePolicyOptions(simplified, rulePolicies()), u"GLOBAL"_s), u"代理  走当前节点策略"_s);
+    EXPECT_EQ(shownRuleOption(rulePolicyOptions(traditional, rulePolicies()), u"REJECT"_s), u"拒絕  直接攔截"_s);
+    EXPECT_EQ(shownRuleOption(kinds, u"IP-CIDR6"_s), u"IPv6/CIDR  IP-CIDR6"_s);
+
+    // A value no option has: the first option shows, and none is marked.
+    EXPECT_EQ(shownRuleOption(policies, u"global"_s), u"Proxy  Use current node strategy"_s);
+    EXPECT_EQ(indexOfRuleOption(policies, u"global"_s), -1);
+    EXPECT_EQ(indexOfRuleOption(policies, u"REJECT"_s), 2);
+    EXPECT_EQ(shownRuleOption({}, u"GLOBAL"_s), QString());
+    const QList<RuleSelectOption> twice{{u"a"_s, u"1"_s, u"x"_s}, {u"a"_s, u"2"_s, u"y"_s}};
+    EXPECT_EQ(shownRuleOption(twice, u"a"_s), u"1  x"_s) << "the first of equal values";
+
+    // The same through QML's maps, including what is no option at all.
+    RuleViews views;
+    const QVariantList options = views.policyOptions(views.policies(), true, false);
+    EXPECT_EQ(views.shownOption(options, u"DIRECT"_s), u"Direct  Bypass proxy"_s);
+    EXPECT_EQ(views.optionIndex(options, u"DIRECT"_s), 1);
+    EXPECT_EQ(views.optionIndex(options, QVariant()), -1);
+    EXPECT_EQ(views.shownOption({42, u"text"_s}, u"GLOBAL"_s), u"  "_s);
+    EXPECT_EQ(views.kindOptions(views.kinds(), false, true).at(2).toMap().value(u"label"_s).toString(),
+              u"域名關鍵字"_s);
+}
+
+TEST(RuleFinalCard, NamesThePolicyInEachLanguage)
+{
+    EXPECT_EQ(ruleFinalCardText(simplified, u"直连"_s), u"最终规则不需要填写匹配内容，未命中的流量将使用“直连”。"_s);
+    EXPECT_EQ(ruleFinalCardText(english, u"Direct"_s),
+              u"Final rule does not need match content. Unmatched traffic will use \"Direct\"."_s);
+    EXPECT_EQ(ruleFinalCardText(traditional, u"直連"_s), u"最終規則不需要填寫匹配內容，未命中的流量將使用「直連」。"_s);
+}
+
+TEST(RuleImportFilter, KeepsPrintableAsciiAndLineEnds)
+{
+    RuleViews views;
+    const QVariantMap edit =
+        views.filterImportEdit(u"DOMAIN,\u4F8B\u5B50.com,DIRECT\r\nGEOIP,CN\t,\u00A0DIRECT\n"_s, 14);
+    EXPECT_EQ(edit.value(u"text"_s).toString(), u"DOMAIN,.com,DIRECT\r\nGEOIP,CN,DIRECT\n"_s);
+    EXPECT_EQ(edit.value(u"cursor"_s).toInt(), 12) << "after the same kept characters";
+    EXPECT_EQ(views.filterImportEdit(u"\u2028\u2029\u0085\U0001F600"_s, 99).value(u"text"_s).toString(), QString());
+}
+
+} // namespace
