@@ -548,7 +548,7 @@ constexpr MessageEntry entries[] = {
     {"requests", u"Requests", nullptr},
     {"requestsDesc", u"View the recent requests", nullptr},
     {"reset", u"Reset", nullptr},
-    {"resetPageChangesTip", u"The page has unsaved changes. Discard them?", nullptr},
+    {"resetPageChangesTip", u"The current page has changes. Are you sure you want to reset?", nullptr},
     {"resetTip", u"Are you sure you want to reset?", nullptr},
     {"resources", u"Resources", nullptr},
     {"resourcesDesc", u"Information about external resources", nullptr},
