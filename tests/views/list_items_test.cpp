@@ -1,0 +1,336 @@
+// The list rows of the kit offscreen: the joined rows' corners and dividers,
+// the dragged copy, the delegates of ListItem with the options dialog and the
+// open behaviour.
+#include "kit_scene.h"
+#include "l10n/app_localizations.h"
+#include "support/test_locale_cell.h"
+#include "views/localized_texts.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ListItemsTest : public KitScene {
+protected:
+    void SetUp() override
+    {
+        KitScene::SetUp();
+        state.set(testLocaleCell(), Locale{u"en"_s, {}, QString()});
+        provideSingleton(engine, texts);
+    }
+
+    QVariant prop(const char* name) const { return root->property(name); }
+    bool routeSettled() const
+    {
+        const QVariantList routes = findItem(root.get(), u"nav"_s)->property("routes").toList();
+        return !routes.isEmpty() && routes.last().value<QQuickItem*>()->opacity() == 1.0;
+    }
+
+    LocalizedTexts texts{state, testLocaleCell()};
+};
+
+TEST_F(ListItemsTest, AJoinedBlockRoundsOnlyItsOuterCornersAndTheLastRowHasNoDivider)
+{
+    load(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Tovra.Views
+        Column {
+            width: 300
+            Repeater {
+                model: [[3], [0], [1], [2]]
+                delegate: ItemPositionProvider {
+                    required property var modelData
+                    width: 300
+                    position: modelData[0]
+                    DecorationListItem { objectName: "row"; title: Label { text: "row" } }
+                }
+            }
+            DecorationListItem { objectName: "loose"; width: 300; title: Label { text: "alone" } }
+        }
+    )");
+    const QList<QQuickItem*> rows = findAll(u"row"_s);
+    ASSERT_EQ(rows.size(), 4);
+    struct Case {
+        double top, bottom;
+        bool divider;
+    };
+    // A block of one row, then a block of three.
+    const QList<Case> cases = {{24, 24, false}, {24, 0, true}, {0, 0, true}, {0, 24, false}};
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->property("topRadius").toDouble(), cases[i].top);
+        EXPECT_EQ(rows[i]->property("bottomRadius").toDouble(), cases[i].bottom);
+        EXPECT_EQ(findItem(rows[i], u"decorationDivider"_s)->isVisible(), cases[i].divider);
+        EXPECT_GE(rows[i]->height(), 54);
+        // The card reaches beyond a square edge and is cut there.
+        QQuickItem* card = findItem(rows[i], u"decorationCard"_s);
+        QQuickItem* frame = findItem(rows[i], u"decorationFrame"_s);
+        EXPECT_EQ(card->y(), cases[i].top ? 0 : -24);
+        EXPECT_EQ(card->height() + card->y(), frame->height() + (cases[i].bottom ? 0 : 24));
+        EXPECT_EQ(card->property("cornerRadius").toDouble(), cases[i].top || cases[i].bottom ? 24 : 0);
+    }
+    QQuickItem* loose = find(u"loose"_s);
+    EXPECT_EQ(loose->property("topRadius").toDouble(), 0);
+    EXPECT_EQ(loose->property("bottomRadius").toDouble(), 0);
+    EXPECT_TRUE(findItem(loose, u"decorationDivider"_s)->isVisible()) << "no provider: square, with a divider";
+}
+
+TEST_F(ListItemsTest, TheDraggedCopyHasNoOutlineNoDividerTakesNoTapsAndGrowsTo102)
+{
+    load(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Tovra.Views
+        Item {
+            property int presses: 0
+            property int selections: 0
+            property real progress: 0
+            ProxyDecorator {
+                objectName: "proxy"
+                y: 100; width: 300; height: 60
+                animationValue: parent.progress
+                ItemPositionProvider {
+                    position: Enums.ItemPosition.start
+                    SelectedDecorationListItem {
+                        objectName: "row"
+                        title: Label { text: "a.com" }
+                        onPressed: presses++
+                        onSelected: selections++
+                    }
+                }
+            }
+        }
+    )");
+    QQuickItem* proxy = find(u"proxy"_s);
+    QQuickItem* row = find(u"row"_s);
+    ASSERT_TRUE(proxy && row);
+    EXPECT_TRUE(row->property("isProxy").toBool());
+    EXPECT_FALSE(findItem(row, u"decorationDivider"_s)->isVisible());
+    QQuickItem* card = findItem(row, u"decorationCard"_s);
+    EXPECT_EQ(card->y(), 0) << "the card's own shape, uncut";
+    EXPECT_EQ(card->property("cornerRadius").toDouble(), 14);
+    EXPECT_FALSE(card->property("button").value<QQuickItem*>()->isEnabled());
+    click(card);
+    QMetaObject::invokeMethod(row, "press");
+    EXPECT_EQ(prop("presses").toInt() + prop("selections").toInt(), 0);
+
+    struct Case {
+        double progress, scale;
+    };
+    for (const Case& c : {Case{0, 1}, Case{0.5, 1.01}, Case{1, 1.02}, Case{2, 1.02}, Case{-1, 1}}) {
+        root->setProperty("progress", c.progress);
+        EXPECT_NEAR(proxy->scale(), c.scale, 1e-6) << c.progress;
+    }
+    root->setProperty("progress", 0.25);
+    EXPECT_LT(proxy->scale(), 1.005) << "eases in";
+}
+
+TEST_F(ListItemsTest, ASelectingRowTogglesOnATapAndAnIdleOneOpens)
+{
+    load(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Tovra.Views
+        Column {
+            property int presses: 0
+            property int selections: 0
+            property bool selecting: false
+            width: 300
+            ItemPositionProvider {
+                width: 300
+                position: Enums.ItemPosition.startAndEnd
+                SelectedDecorationListItem {
+                    objectName: "row"
+                    isSelecting: selecting
+                    title: Label { text: "a.com" }
+                    onPressed: presses++
+                    onSelected: selections++
+                }
+            }
+        }
+    )");
+    QQuickItem* row = find(u"row"_s);
+    QQuickItem* card = findItem(row, u"decorationCard"_s);
+    QQuickItem* box = findItem(row, u"selectionBox"_s);
+    ASSERT_TRUE(card && box);
+    click(card);
+    EXPECT_EQ(prop("presses").toInt(), 1);
+    click(box);
+    EXPECT_EQ(prop("selections").toInt(), 1);
+    EXPECT_FALSE(box->property("checked").toBool()) << "the box shows the row's state, not its own";
+    root->setProperty("selecting", true);
+    click(card);
+    EXPECT_EQ(prop("presses").toInt(), 1);
+    EXPECT_EQ(prop("selections").toInt(), 2);
+    EXPECT_DOUBLE_EQ(box->property("indicator").value<QQuickItem*>()->property("radius").toDouble(),
+                     box->property("indicator").value<QQuickItem*>()->width() / 2);
+}
+
+const QByteArray kRowsScene = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Tovra.Views
+    Item {
+        id: scene
+        property bool on: false
+        property int switchCalls: 0
+        property var chosen: "unset"
+        property int choices: 0
+        property int taps: 0
+        property var opened: "unset"
+        property int openResults: 0
+        property var options: ["gvisor", "system", "mixed"]
+        property var current: "system"
+        KitNavigator {
+            id: nav
+            objectName: "nav"
+            anchors.fill: parent
+            initialItem: Column {
+                objectName: "home"
+                ListItem {
+                    objectName: "switchRow"; width: 400; title: "TUN"
+                    delegate: ({ type: "switch", value: scene.on, onChanged: function (v) { scene.switchCalls++; scene.on = v } })
+                }
+                ListItem {
+                    objectName: "radioRow"; width: 400; title: "Radio"
+                    delegate: ({ type: "radio", value: 1, groupValue: 2, onTap: function () { scene.taps++ } })
+                }
+                ListItem {
+                    objectName: "optionsRow"; width: 400; title: "Stack"
+                    delegate: ({ type: "options", title: "Stack", options: scene.options, value: scene.current,
+                                 textBuilder: function (o) { return "stack " + o },
+                                 onChanged: function (v) { scene.chosen = v; scene.choices++ } })
+                }
+                ListItem {
+                    objectName: "openRow"; width: 400; title: "Bypass"
+                    delegate: ({ type: "open", page: detail, onChanged: function (v) { scene.opened = v; scene.openResults++ } })
+                }
+                ListItem { objectName: "plainRow"; width: 400; title: "Plain"; delegate: ({ type: "other" }) }
+            }
+        }
+        Component {
+            id: detail
+            Item {
+                id: detailPage
+                objectName: "detailPage"
+                function finish(value) { Kit.safeNestedPop(detailPage, value) }
+            }
+        }
+    }
+)";
+
+TEST_F(ListItemsTest, ASwitchRowFlipsThroughItsCallbackByRowAndBySwitch)
+{
+    load(kRowsScene);
+    QQuickItem* row = find(u"switchRow"_s);
+    QQuickItem* toggle = findItem(row, u"listItemSwitch"_s);
+    ASSERT_TRUE(row && toggle);
+    EXPECT_TRUE(toggle->isVisible());
+    QTest::mouseClick(&window, Qt::LeftButton, {}, row->mapToScene(QPointF(40, row->height() / 2)).toPoint());
+    EXPECT_EQ(prop("switchCalls").toInt(), 1);
+    EXPECT_TRUE(prop("on").toBool());
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    click(toggle);
+    EXPECT_EQ(prop("switchCalls").toInt(), 2);
+    EXPECT_FALSE(prop("on").toBool());
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    QQuickItem* radioRow = find(u"radioRow"_s);
+    EXPECT_TRUE(findItem(radioRow, u"listItemRadio"_s)->isVisible());
+    EXPECT_FALSE(findItem(radioRow, u"listItemRadio"_s)->property("checked").toBool());
+    click(radioRow);
+    EXPECT_EQ(prop("taps").toInt(), 1);
+
+    // A row without a known delegate ignores taps and shows no control.
+    QQuickItem* plain = find(u"plainRow"_s);
+    EXPECT_FALSE(findItem(plain, u"listItemTile"_s)->isEnabled());
+    EXPECT_FALSE(findItem(plain, u"listItemSwitch"_s)->isVisible());
+    EXPECT_FALSE(findItem(plain, u"listItemRadio"_s)->isVisible());
+}
+
+TEST_F(ListItemsTest, TheOptionsDialogAnswersWithTheTappedOptionOrNoneWhenDismissed)
+{
+    load(kRowsScene);
+    click(find(u"optionsRow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    const QList<QQuickItem*> rows = findAll(u"optionRow"_s);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(findItem(rows[0], u"listItemTitle"_s)->property("text").toString(), u"stack gvisor"_s);
+    EXPECT_TRUE(findItem(rows[1], u"listItemRadio"_s)->property("checked").toBool());
+    EXPECT_FALSE(findItem(rows[0], u"listItemRadio"_s)->property("checked").toBool());
+    EXPECT_EQ(find(u"dialogActions"_s)->isVisible(), false) << "no action row";
+    click(findItem(rows[2], u"listItemTitle"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 1; }, 2000));
+    EXPECT_EQ(prop("chosen").toString(), u"mixed"_s);
+
+    click(find(u"optionsRow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 2; }, 2000));
+    EXPECT_FALSE(prop("chosen").isValid()) << "dismissed: onChanged with none";
+}
+
+TEST_F(ListItemsTest, TheCurrentOptionOfALongListIsScrolledIntoView)
+{
+    QByteArray scene = kRowsScene;
+    scene.replace(R"(property var options: ["gvisor", "system", "mixed"])",
+                  "property var options: Array.from({ length: 60 }, (_, i) => i)");
+    scene.replace(R"(property var current: "system")", "property var current: 50");
+    load(scene, 800, 600);
+    click(find(u"optionsRow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    QQuickItem* area = find(u"dialogContent"_s);
+    const QList<QQuickItem*> rows = findAll(u"optionRow"_s);
+    ASSERT_EQ(rows.size(), 60);
+    QQuickItem* current = rows[50];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->property("contentY").toDouble() > 0; }, 1000));
+    const double top = current->mapToItem(area, QPointF(0, 0)).y();
+    EXPECT_GE(top, -0.5);
+    EXPECT_LE(top + current->height(), area->height() + 0.5);
+}
+
+TEST_F(ListItemsTest, OutsideTheMobileViewAnOpenRowPushesAFullPageAndPassesItsResult)
+{
+    load(kRowsScene, 900, 600);
+    QQuickItem* nav = find(u"nav"_s);
+    click(find(u"openRow"_s));
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find(u"detailPage"_s)) != nullptr; }, 2000));
+    EXPECT_EQ(nav->property("routes").toList().size(), 0) << "a page, not a sheet";
+    EXPECT_EQ(nav->property("depth").toInt(), 2);
+    QMetaObject::invokeMethod(page, "finish", Q_ARG(QVariant, QVariant(QStringList{u"a.com"_s})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 2000));
+    EXPECT_EQ(prop("opened").toStringList(), QStringList{u"a.com"_s});
+
+    QQuickItem* stack = find(u"kitPageStack"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 2000));
+    click(find(u"openRow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->property("depth").toInt() == 2; }, 2000));
+    QMetaObject::invokeMethod(nav, "pop", Q_RETURN_ARG(QVariant, *new QVariant), Q_ARG(QVariant, QVariant()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 2; }, 2000));
+    EXPECT_FALSE(prop("opened").isValid()) << "none reaches onChanged too";
+}
+
+TEST_F(ListItemsTest, InTheMobileViewAnOpenRowGrowsThePageOutOfItself)
+{
+    load(kRowsScene, 500, 700);
+    QQuickItem* nav = find(u"nav"_s);
+    click(find(u"openRow"_s));
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find(u"detailPage"_s)) != nullptr; }, 2000));
+    EXPECT_EQ(nav->property("routes").toList().size(), 1) << "the open container's surface";
+    QTest::qWait(350);
+    QMetaObject::invokeMethod(page, "finish", Q_ARG(QVariant, QVariant(u"done"_s)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 2000));
+    EXPECT_EQ(prop("opened").toString(), u"done"_s);
+}
+
+} // namespace
