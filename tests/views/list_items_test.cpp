@@ -1,12 +1,14 @@
 // The list rows of the kit offscreen: the joined rows' corners and dividers,
 // the dragged copy, the delegates of ListItem with the options dialog and the
 // open behaviour.
+#include "enum/enum.h"
 #include "kit_scene.h"
 #include "l10n/app_localizations.h"
 #include "support/test_locale_cell.h"
 #include "views/localized_texts.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -331,6 +333,269 @@ TEST_F(ListItemsTest, InTheMobileViewAnOpenRowGrowsThePageOutOfItself)
     QMetaObject::invokeMethod(page, "finish", Q_ARG(QVariant, QVariant(u"done"_s)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 2000));
     EXPECT_EQ(prop("opened").toString(), u"done"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A navigator with the list input page pushed on it over a home page, and the
+// message dialogs over both.
+const QByteArray kPageScene = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Tovra.Views
+    Item {
+        id: scene
+        property var given: ["a.com", "b.com", "c.com"]
+        property var answer: "unset"
+        property int answers: 0
+        property Item page: null
+        KitNavigator {
+            id: nav
+            objectName: "nav"
+            anchors.fill: parent
+            initialItem: Item { objectName: "home" }
+        }
+        DialogLayer { objectName: "dialogs"; anchors.fill: parent }
+        Component { id: listPage; ListInputPage { objectName: "listPage" } }
+        function open() {
+            page = nav.push(listPage, { title: "Bypass", items: given }, function (list) { answer = list; answers++ })
+        }
+        function back() { nav.maybePop(undefined) }
+    }
+)";
+
+class ListInputPageTest : public ListItemsTest {
+protected:
+    void open(const QStringList& items)
+    {
+        load(kPageScene, 800, 600);
+        root->setProperty("given", items);
+        call("open");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page() && !stackBusy(); }, 2000));
+        model = page()->property("model").value<QObject*>();
+        ASSERT_TRUE(model);
+    }
+    QQuickItem* page() const { return item(u"page"_s); }
+    bool stackBusy() const { return find(u"kitPageStack"_s)->property("busy").toBool(); }
+    QStringList items() const { return model->property("items").toStringList(); }
+    QStringList selection() const { return model->property("selection").toStringList(); }
+    QList<QQuickItem*> rows() const
+    {
+        QList<QQuickItem*> shown;
+        for (QQuickItem* row : findAll(u"listInputRow"_s))
+            if (row->isVisible() && !row->property("isProxy").toBool())
+                shown.append(row);
+        std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        return shown;
+    }
+    // The visible button of that name in the page's title bar, or null; the
+    // bar is laid out anew first (a frame), as a user would see it.
+    QQuickItem* action(const QString& name)
+    {
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.contentItem()->update();
+        swapped.wait(500);
+        QQuickItem* found = find(name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    QQuickItem* dialog() const
+    {
+        const QVariantList routes = find(u"nav"_s)->property("routes").toList();
+        return routes.isEmpty() ? nullptr : routes.last().value<QQuickItem*>();
+    }
+    // Opens the add (or, with a row, the edit) dialog and waits for it.
+    void openDialog(QQuickItem* row = nullptr)
+    {
+        if (row)
+            click(row);
+        else
+            click(action(u"listInputAdd"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() && dialog()->opacity() == 1.0; }, 2000));
+    }
+    void type(const QString& text)
+    {
+        QQuickItem* field = findItem(dialog(), u"addDialogField"_s);
+        ASSERT_TRUE(field->hasActiveFocus());
+        for (const QChar c : text)
+            QTest::keyClick(&window, c.toLatin1());
+    }
+    void clearField()
+    {
+        QQuickItem* field = findItem(dialog(), u"addDialogField"_s);
+        QMetaObject::invokeMethod(field, "selectAll");
+        QTest::keyClick(&window, Qt::Key_Backspace);
+    }
+    QString dialogError() const
+    {
+        QQuickItem* error = findItem(dialog(), u"addDialogError"_s);
+        return error->isVisible() ? error->property("text").toString() : QString();
+    }
+    void confirm() { click(findItem(dialog(), u"addDialogConfirm"_s)); }
+    bool dialogGone() const { return dialog() == nullptr; }
+
+    QObject* model = nullptr;
+};
+
+TEST_F(ListInputPageTest, AnEmptyListShowsNoDataAndTheFirstEntryIsARowOfItsOwn)
+{
+    open({});
+    EXPECT_TRUE(find(u"listInputEmpty"_s)->isVisible());
+    EXPECT_FALSE(find(u"listInputList"_s)->isVisible());
+    EXPECT_EQ(findItem(find(u"listInputEmpty"_s), u"nullStatusLabel"_s)->property("text").toString(), u"No data"_s);
+    EXPECT_FALSE(action(u"listInputReset"_s));
+    openDialog();
+    EXPECT_EQ(findItem(dialog(), u"dialogTitle"_s)->property("text").toString(), u"Add"_s);
+    EXPECT_EQ(findItem(dialog(), u"addDialogLabel"_s)->property("text").toString(), u"Value"_s);
+    type(u"a.com"_s);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    EXPECT_EQ(items(), QStringList{u"a.com"_s});
+    EXPECT_FALSE(find(u"listInputEmpty"_s)->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 1; }, 1000));
+    EXPECT_EQ(rows()[0]->property("position").toInt(), int(ItemPosition::startAndEnd));
+    EXPECT_TRUE(action(u"listInputReset"_s)) << "the list differs from the given one";
+}
+
+TEST_F(ListInputPageTest, TheDialogRefusesATextInTheListAndAnEmptyOneButTakesBlanksAndAnUnchangedEdit)
+{
+    open({u"a.com"_s, u"b.com"_s});
+    openDialog();
+    type(u"a.com"_s);
+    EXPECT_EQ(dialogError(), u"Current Value already exists"_s) << "checked as the user types";
+    confirm();
+    QTest::qWait(50);
+    EXPECT_FALSE(dialogGone());
+    clearField();
+    EXPECT_EQ(dialogError(), u"Value cannot be empty"_s);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_FALSE(dialogGone());
+    type(u"  "_s);
+    EXPECT_EQ(dialogError(), QString());
+    confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"b.com"_s, u"  "_s}));
+
+    // Editing a row: its text is offered, and confirming it unchanged is fine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 3; }, 1000));
+    openDialog(rows()[1]);
+    EXPECT_EQ(findItem(dialog(), u"dialogTitle"_s)->property("text").toString(), u"Edit"_s);
+    EXPECT_EQ(findItem(dialog(), u"addDialogField"_s)->property("text").toString(), u"b.com"_s);
+    confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"b.com"_s, u"  "_s}));
+    openDialog(rows()[1]);
+    clearField();
+    type(u"B.com"_s);
+    confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"B.com"_s, u"  "_s}));
+
+    // A barrier tap leaves everything as it was.
+    openDialog();
+    type(u"c.com"_s);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    EXPECT_EQ(items().size(), 3);
+}
+
+TEST_F(ListInputPageTest, ABackActionClearsASelectionFirstAndThenLeavesWithTheList)
+{
+    open({u"a.com"_s, u"b.com"_s, u"c.com"_s});
+    click(findItem(rows()[1], u"selectionBox"_s));
+    EXPECT_EQ(selection(), QStringList{u"b.com"_s});
+    EXPECT_TRUE(action(u"listInputDelete"_s));
+    EXPECT_TRUE(action(u"listInputSelectAll"_s));
+    EXPECT_FALSE(action(u"listInputAdd"_s));
+    // While selecting, a tap on a row toggles it instead of editing it.
+    click(rows()[0]);
+    EXPECT_EQ(selection(), (QStringList{u"a.com"_s, u"b.com"_s}));
+    EXPECT_FALSE(dialog());
+    click(action(u"listInputSelectAll"_s));
+    EXPECT_EQ(selection().size(), 3);
+    click(action(u"listInputSelectAll"_s));
+    EXPECT_TRUE(selection().isEmpty()) << "all selected: select all clears";
+    EXPECT_TRUE(action(u"listInputAdd"_s));
+
+    click(rows()[2]->property("checkBox").value<QQuickItem*>());
+    call("back");
+    QTest::qWait(50);
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_EQ(root->property("answers").toInt(), 0) << "the page stays";
+    EXPECT_EQ(find(u"nav"_s)->property("depth").toInt(), 2);
+    call("back");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("answers").toInt() == 1; }, 2000));
+    EXPECT_EQ(root->property("answer").toStringList(), (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s}));
+}
+
+TEST_F(ListInputPageTest, ResetAsksFirstAndRestoresTheGivenList)
+{
+    open({u"a.com"_s, u"b.com"_s});
+    EXPECT_FALSE(action(u"listInputReset"_s));
+    openDialog();
+    type(u"c.com"_s);
+    confirm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone() && action(u"listInputReset"_s); }, 2000));
+    auto answerMessage = [&](int button) {
+        QList<QQuickItem*> buttons;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (buttons = findAll(u"dialogButton"_s)).size() == 2; }, 2000));
+        // The row is laid out from the right: find the button by its text.
+        const QString label = button == 0 ? u"Cancel"_s : u"Confirm"_s;
+        auto it = std::find_if(buttons.begin(), buttons.end(),
+                               [&](QQuickItem* b) { return b->property("text").toString() == label; });
+        ASSERT_NE(it, buttons.end());
+        click(*it);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findAll(u"dialogButton"_s).isEmpty(); }, 2000));
+    };
+    click(action(u"listInputReset"_s));
+    answerMessage(0);
+    EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s})) << "cancelled: the changes stay";
+    click(action(u"listInputReset"_s));
+    answerMessage(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items() == QStringList({u"a.com"_s, u"b.com"_s}); }, 2000));
+    EXPECT_FALSE(action(u"listInputReset"_s));
+}
+
+TEST_F(ListInputPageTest, DeletingEveryEntryLeavesTheEmptyStateAndNoSelection)
+{
+    open({u"a.com"_s, u"b.com"_s});
+    click(findItem(rows()[0], u"selectionBox"_s));
+    click(action(u"listInputSelectAll"_s));
+    click(action(u"listInputDelete"_s));
+    EXPECT_TRUE(items().isEmpty());
+    EXPECT_TRUE(selection().isEmpty());
+    EXPECT_TRUE(find(u"listInputEmpty"_s)->isVisible());
+    EXPECT_TRUE(action(u"listInputAdd"_s));
+    EXPECT_TRUE(action(u"listInputReset"_s));
+}
+
+TEST_F(ListInputPageTest, ALongPressAndADragMoveTheFirstEntryToTheEnd)
+{
+    open({u"1"_s, u"2"_s, u"3"_s});
+    const QList<QQuickItem*> shown = rows();
+    ASSERT_EQ(shown.size(), 3);
+    const QPoint start = shown[0]->mapToScene(QPointF(40, shown[0]->height() / 2)).toPoint();
+    const QPoint below = shown[2]->mapToScene(QPointF(40, shown[2]->height() * 0.9)).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, start);
+    QQuickItem* proxy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (proxy = find(u"listInputProxy"_s)) != nullptr; }, 3000));
+    QQuickItem* copy = findItem(proxy, u"listInputRow"_s);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->property("isProxy").toBool());
+    EXPECT_EQ(findItem(copy, u"listItemTitle"_s), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->scale() > 1.019; }, 2000)) << "the copy grows while dragged";
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(&window, start + (below - start) * step / 5);
+    EXPECT_NEAR(proxy->mapToScene(QPointF()).y() - shown[0]->mapToScene(QPointF()).y(), below.y() - start.y(), 2)
+        << "the copy follows the pointer";
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, below);
+    EXPECT_EQ(items(), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
+    EXPECT_EQ(find(u"listInputProxy"_s), nullptr);
+    EXPECT_FALSE(dialog()) << "the press that dragged opens nothing";
 }
 
 } // namespace

@@ -64,6 +64,8 @@ DialogRoute {
             objectName: "addDialogConfirm"
             text: L10n.texts.confirm
             flat: true
+            // The field keeps the focus: a refused text is corrected in place.
+            focusPolicy: Qt.NoFocus
             font.capitalization: Font.MixedCase
             onClicked: dialog.submit()
         }
