@@ -278,6 +278,13 @@ TEST_F(ListItemsTest, TheOptionsDialogAnswersWithTheTappedOptionOrNoneWhenDismis
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 2; }, 2000));
     EXPECT_FALSE(prop("chosen").isValid()) << "dismissed: onChanged with none";
+
+    // A change of the radios closes it with the new value as well.
+    click(find(u"optionsRow"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    click(findItem(findAll(u"optionRow"_s)[0], u"listItemRadio"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 3; }, 2000));
+    EXPECT_EQ(prop("chosen").toString(), u"gvisor"_s);
 }
 
 TEST_F(ListItemsTest, TheCurrentOptionOfALongListIsScrolledIntoView)
@@ -596,6 +603,73 @@ TEST_F(ListInputPageTest, ALongPressAndADragMoveTheFirstEntryToTheEnd)
     EXPECT_EQ(items(), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
     EXPECT_EQ(find(u"listInputProxy"_s), nullptr);
     EXPECT_FALSE(dialog()) << "the press that dragged opens nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListItemsTest, ASectionPutsAZeroHighDividerBetweenNeighboursOnly)
+{
+    load(R"(
+        import QtQuick
+        import Tovra.Views
+        Column {
+            ListSection { objectName: "none"; width: 300 }
+            ListSection { objectName: "one"; width: 300; rows: [ListItem { objectName: "a"; title: "A" }] }
+            ListSection {
+                objectName: "three"; width: 300
+                rows: [ListItem { objectName: "a"; title: "A" }, ListItem { objectName: "b"; title: "B" },
+                       ListItem { objectName: "c"; title: "C" }]
+            }
+        }
+    )");
+    auto names = [&](const QString& section) {
+        QStringList out;
+        for (const QVariant& entry : find(section)->property("entries").toList())
+            out.append(entry.value<QQuickItem*>()->objectName());
+        return out;
+    };
+    EXPECT_EQ(names(u"none"_s), QStringList());
+    EXPECT_EQ(names(u"one"_s), QStringList{u"a"_s});
+    const QString d = u"sectionDivider"_s;
+    EXPECT_EQ(names(u"three"_s), (QStringList{u"a"_s, d, u"b"_s, d, u"c"_s}));
+    QQuickItem* three = find(u"three"_s);
+    const QList<QQuickItem*> dividers = findItems(three, d);
+    ASSERT_EQ(dividers.size(), 2);
+    for (QQuickItem* divider : dividers) {
+        EXPECT_EQ(divider->height(), 0);
+        EXPECT_EQ(divider->width(), 300);
+    }
+    // Laid out in that order, the dividers taking no room.
+    QQuickItem* a = findItem(three, u"a"_s);
+    QQuickItem* b = findItem(three, u"b"_s);
+    QQuickItem* c = findItem(three, u"c"_s);
+    EXPECT_EQ(b->y(), a->y() + a->height());
+    EXPECT_EQ(c->y(), b->y() + b->height());
+    EXPECT_EQ(three->height(), a->height() + b->height() + c->height());
+}
+
+TEST_F(ListItemsTest, ASectionViewBuildsOnlyTheRowsInView)
+{
+    load(R"(
+        import QtQuick
+        import Tovra.Views
+        Item {
+            property int built: 0
+            Component { id: row; ListItem { title: "row"; minTileHeight: 50; Component.onCompleted: built++ } }
+            ListSectionView {
+                objectName: "view"
+                width: 300; height: 200
+                rows: Array.from({ length: 1000 }, () => row)
+            }
+        }
+    )");
+    QQuickItem* view = find(u"view"_s);
+    EXPECT_EQ(view->property("count").toInt(), 1000);
+    const int built = root->property("built").toInt();
+    EXPECT_GT(built, 0);
+    EXPECT_LT(built, 20) << "lazily, not all thousand";
 }
 
 } // namespace
