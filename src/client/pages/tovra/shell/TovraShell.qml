@@ -13,6 +13,13 @@ Item {
     // Created with the view and started once complete; it ends with it.
     readonly property TovraShellState shellState: theState
 
+    // The support entry of the sidebar or the sign-in view was tapped.
+    signal supportRequested
+
+    function showSupportDialog() {
+        shell.supportRequested()
+    }
+
     TovraShellState {
         id: theState
         services: TovraShellServices
@@ -38,7 +45,7 @@ Item {
 
     Component {
         id: bootView
-        Item {
+        AppBackdrop {
             objectName: "bootView"
         }
     }
@@ -48,6 +55,7 @@ Item {
         TovraLoginPlaceholder {
             objectName: "loginView"
             shellState: theState
+            onSupportRequested: shell.showSupportDialog()
         }
     }
 
@@ -58,16 +66,21 @@ Item {
             objectName: "frame"
             readonly property bool wide: theState.wideLayout(width)
 
-            TovraSidebarPlaceholder {
+            AppBackdrop {
+                anchors.fill: parent
+            }
+
+            Sidebar {
                 id: sidebar
                 objectName: "sidebar"
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 page: theState.page
-                email: theState.email ?? ""
+                email: theState.email
                 wide: frameItem.wide
                 onPageSelected: page => theState.selectPage(page)
+                onSupportRequested: shell.showSupportDialog()
             }
 
             Loader {
