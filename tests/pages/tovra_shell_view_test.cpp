@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,36 @@ TEST_F(ShellViewTest, TheFrameIsWideFromSevenHundredPixels)
         EXPECT_EQ(root->height() - (content->y() + content->height()), 24);
         EXPECT_EQ(sidebar->property("wide").toBool(), c.width >= 700);
     }
+}
+
+TEST_F(ShellViewTest, TheSignInViewsFloatingSupportButtonAsksTheShellForTheChat)
+{
+    load(760, 620);
+    ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
+    QSignalSpy asked(root.get(), SIGNAL(supportRequested()));
+    // It sits 18 from the right and the bottom.
+    QQuickItem* floating = findItem(root.get(), u"floatingSupport"_s);
+    ASSERT_TRUE(floating);
+    const QPointF corner = floating->mapToItem(root.get(), QPointF(floating->width(), floating->height()));
+    EXPECT_EQ(corner, QPointF(760 - 18, 620 - 18));
+    click("floatingSupport");
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(ShellViewTest, TheSidebarShowsTheSignedInAddressAndItsSupportEntryAsksTheShellForTheChat)
+{
+    answerAccount("acc@b.c");
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return current() == u"frame"_s; }));
+    QSignalSpy asked(root.get(), SIGNAL(supportRequested()));
+    QQuickItem* address = findItem(root.get(), u"accountEmail"_s);
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(waitUntil([&] { return address->property("text").toString() == u"acc@b.c"_s; }));
+    EXPECT_TRUE(findItem(root.get(), u"accountBox"_s)->isVisible());
+    click("sidebarSupport");
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(page(), u"homePage"_s);
 }
 
 TEST_F(ShellViewTest, WithoutServicesTheShellStaysOnItsBootView)

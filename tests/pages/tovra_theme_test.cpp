@@ -1,8 +1,7 @@
 // The shell's theme scope: what it wraps draws in the derived theme and
 // follows the application's brightness.
-#include "display/display_kit.h"
 #include "pages_scene.h"
-#include "providers/global_state.h"
+#include "shell_brightness.h"
 
 #include <QColor>
 
@@ -15,17 +14,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct TovraThemeTest : PagesScene {
-    DisplayScheme before = globalState().theme().scheme();
+    ShellBrightness brightness;
 
-    void TearDown() override { globalState().buildTheme(before, globalState().theme().textScale()); }
-
-    static void setBrightness(bool dark)
-    {
-        DisplayScheme scheme = globalState().theme().scheme();
-        scheme.dark = dark;
-        scheme.surface = dark ? QColor(0x12, 0x13, 0x18) : QColor(Qt::white);
-        globalState().buildTheme(scheme, globalState().theme().textScale());
-    }
+    static void setBrightness(bool dark) { ShellBrightness::set(dark); }
 };
 
 TEST_F(TovraThemeTest, TheSubtreeDrawsInTheDerivedThemeOfTheBrightnessInEffect)

@@ -5,7 +5,8 @@ import Tovra.Pages
 
 // Stands in for the sign-in view until it is built: the two inputs of the
 // shell's state, the registration settings and the busy flag, and the three
-// requests as signals.
+// requests as signals; over the backdrop, with the floating support button
+// at the bottom right.
 Item {
     id: view
 
@@ -14,6 +15,11 @@ Item {
     signal login
     signal register
     signal forgotPassword
+    signal supportRequested
+
+    AppBackdrop {
+        anchors.fill: parent
+    }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -44,5 +50,14 @@ Item {
             text: ShellTexts.lx("登录")
             onClicked: view.login()
         }
+    }
+
+    FloatingSupportButton {
+        objectName: "floatingSupport"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 18
+        anchors.bottomMargin: 18
+        onSupportRequested: view.supportRequested()
     }
 }

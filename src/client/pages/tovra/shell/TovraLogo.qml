@@ -1,37 +1,25 @@
 import QtQuick
-import Tovra.Pages
 
-// The brand logo: the application's icon image in a square of `size`,
-// inset by `padding`. Without an image (the client bundles no icon yet) a
-// brand-green tile stands in its place.
+// The product's logo: the application icon in a square of side `size`, kept
+// `padding` clear of every edge.
 Item {
     id: logo
 
     property real size: 46
     property real padding: 0
-    property url source
 
     implicitWidth: size
     implicitHeight: size
-    width: size
-    height: size
 
     Image {
-        id: image
-
-        anchors.fill: parent
-        anchors.margins: logo.padding
-        visible: logo.source.toString() !== ""
-        source: logo.source
+        objectName: "logoImage"
+        x: logo.padding
+        y: logo.padding
+        width: Math.max(0, logo.width - 2 * logo.padding)
+        height: Math.max(0, logo.height - 2 * logo.padding)
+        source: "qrc:/assets/images/icon.png"
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true
-    }
-
-    Rectangle {
-        anchors.fill: image
-        visible: !image.visible || image.status !== Image.Ready
-        radius: width * 0.28
-        color: ShellTheme.brandGreen
     }
 }

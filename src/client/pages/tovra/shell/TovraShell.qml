@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tovra.Pages
+import "../support/support.js" as Support
 
 // The branded shell: the boot view while the stored session is restored, the
 // sign-in view while nobody is signed in, else the frame of the sidebar
@@ -12,6 +13,14 @@ Item {
 
     // Created with the view and started once complete; it ends with it.
     readonly property TovraShellState shellState: theState
+
+    // The support entry of the sidebar or the sign-in view was tapped.
+    signal supportRequested
+
+    function showSupportDialog() {
+        shell.supportRequested()
+        Support.showSupportDialog(shell)
+    }
 
     TovraShellState {
         id: theState
@@ -38,7 +47,7 @@ Item {
 
     Component {
         id: bootView
-        Item {
+        AppBackdrop {
             objectName: "bootView"
         }
     }
@@ -48,6 +57,7 @@ Item {
         TovraLoginPlaceholder {
             objectName: "loginView"
             shellState: theState
+            onSupportRequested: shell.showSupportDialog()
         }
     }
 
@@ -58,16 +68,21 @@ Item {
             objectName: "frame"
             readonly property bool wide: theState.wideLayout(width)
 
-            TovraSidebarPlaceholder {
+            AppBackdrop {
+                anchors.fill: parent
+            }
+
+            Sidebar {
                 id: sidebar
                 objectName: "sidebar"
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 page: theState.page
-                email: theState.email ?? ""
+                email: theState.email
                 wide: frameItem.wide
                 onPageSelected: page => theState.selectPage(page)
+                onSupportRequested: shell.showSupportDialog()
             }
 
             Loader {

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Pages
+
+// One page entry of the sidebar: an icon tile and, when wide, the label. The
+// selected entry is filled with a brand-green tint and its tile lifts off on
+// glass; both changes ease in. Narrow, the label moves into the tooltip.
+Item {
+    id: entry
+
+    // A "Material Icons" glyph name.
+    property string icon
+    property string label
+    property bool selected: false
+    property bool wide: true
+
+    // The whole entry was tapped, selected or not.
+    signal tapped
+
+    readonly property string toolTipText: wide ? "" : label
+    readonly property color foreground: selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
+
+    implicitWidth: wide ? 168 : 54
+    // The entry's box and a gap of 7 below it.
+    implicitHeight: box.height + 7
+
+    Rectangle {
+        id: box
+
+        objectName: "navBox"
+        width: entry.width
+        height: 52
+        radius: 18
+        color: entry.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.12) : "transparent"
+        // Kept 1 wide and faded with the fill, so the box never jumps.
+        border.width: 1
+        border.color: color
+        Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+        ShellBoxShadow {
+            anchors.fill: tile
+            radius: tile.radius
+            recipe: ShellTheme.microShadow
+            opacity: entry.selected ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        }
+
+        Rectangle {
+            id: tile
+
+            objectName: "navTile"
+            x: entry.wide ? 12 : (box.width - width) / 2
+            anchors.verticalCenter: parent.verticalCenter
+            width: 34
+            height: 34
+            radius: 13
+            color: entry.selected ? ShellTheme.atOpacity(ShellTheme.glassFillColor, 0.72)
+                                  : ShellTheme.atOpacity(ShellTheme.fieldColor, 0)
+            Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+            Text {
+                objectName: "navIcon"
+                anchors.centerIn: parent
+                font.family: "Material Icons"
+                font.pixelSize: 21
+                text: entry.icon
+                color: entry.foreground
+            }
+        }
+
+        Text {
+            objectName: "navLabel"
+            visible: entry.wide
+            anchors.left: tile.right
+            anchors.leftMargin: 13
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            font.pixelSize: 15
+            font.weight: entry.selected ? Font.DemiBold : Font.Medium
+            color: entry.foreground
+            text: entry.label
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+
+        MouseArea {
+            id: pointer
+
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: entry.tapped()
+        }
+    }
+
+    ToolTip.text: toolTipText
+    ToolTip.visible: toolTipText.length > 0 && pointer.containsMouse
+    ToolTip.delay: 500
+}

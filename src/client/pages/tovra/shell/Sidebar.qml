@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages
+
+// The signed-in frame's sidebar: the brand, the four page entries, the way
+// to support and, when wide and known, the signed-in e-mail address. It keeps
+// no state: the shell hands it the page shown and turns a chosen entry
+// (`pageSelected`) or the support entry (`supportRequested`) into action.
+Item {
+    id: sidebar
+
+    // The page shown (TovraShellState's page numbers: home, store, account,
+    // settings).
+    property int page: 0
+    // The signed-in e-mail address; anything but a non-empty text is none.
+    property var email: null
+    property bool wide: true
+
+    // An entry was tapped, also the one of the page already shown.
+    signal pageSelected(int page)
+    signal supportRequested
+
+    readonly property bool emailKnown: typeof email === "string" && email.length > 0
+    readonly property bool dark: ShellTheme.dark
+
+    width: wide ? 204 : 78
+
+    Rectangle {
+        anchors.fill: parent
+        color: ShellTheme.atOpacity(ShellTheme.sidebarColor, sidebar.dark ? 0.88 : 0.78)
+    }
+
+    // The sheen from the top-left to the bottom-right corner: a vertical
+    // gradient turned onto the diagonal, as long as the diagonal and wide
+    // enough to cover the box.
+    Item {
+        anchors.fill: parent
+        clip: true
+
+        Rectangle {
+            readonly property real diagonal: Math.max(1, Math.hypot(sidebar.width, sidebar.height))
+
+            width: 2 * sidebar.width * sidebar.height / diagonal
+            height: diagonal
+            x: (sidebar.width - width) / 2
+            y: (sidebar.height - height) / 2
+            rotation: -Math.atan2(sidebar.width, sidebar.height) * 180 / Math.PI
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: sidebar.dark ? ShellTheme.atOpacity("#1B2430", 0.94) : ShellTheme.atOpacity("white", 0.92)
+                }
+                GradientStop {
+                    position: 1
+                    color: sidebar.dark ? ShellTheme.atOpacity("#17202B", 0.82) : ShellTheme.atOpacity("#F3FAF7", 0.62)
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "sidebarBorder"
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: ShellTheme.atOpacity(ShellTheme.lineColor, sidebar.dark ? 0.42 : 0.58)
+    }
+
+    ColumnLayout {
+        id: column
+
+        objectName: "sidebarColumn"
+        anchors.fill: parent
+        anchors.topMargin: 24
+        anchors.bottomMargin: 24
+        anchors.leftMargin: sidebar.wide ? 18 : 12
+        anchors.rightMargin: sidebar.wide ? 18 : 12
+        spacing: 0
+
+        Item {
+            objectName: "brandRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: logo.height
+
+            TovraLogo {
+                id: logo
+
+                objectName: "sidebarLogo"
+                size: 46
+                width: size
+                height: size
+                x: sidebar.wide ? 0 : (parent.width - width) / 2
+            }
+
+            Text {
+                objectName: "brandName"
+                visible: sidebar.wide
+                anchors.left: logo.right
+                anchors.leftMargin: 14
+                anchors.right: parent.right
+                anchors.verticalCenter: logo.verticalCenter
+                font.pixelSize: 21
+                font.weight: Font.Bold
+                color: ShellTheme.onSurface
+                text: "tovra"
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+
+        Repeater {
+            model: [
+                { icon: "power_settings_new", label: ShellTexts.tx("首页", "Home") },
+                { icon: "storefront", label: ShellTexts.tx("商城", "Store") },
+                { icon: "person_outline", label: ShellTexts.tx("个人中心", "Account") },
+                { icon: "tune", label: ShellTexts.tx("设置", "Settings") }
+            ]
+            delegate: NavItem {
+                required property int index
+                required property var modelData
+
+                objectName: "sidebarPage" + index
+                Layout.fillWidth: true
+                Layout.topMargin: index === 0 ? 30 : 0
+                icon: modelData.icon
+                label: modelData.label
+                selected: sidebar.page === index
+                wide: sidebar.wide
+                onTapped: sidebar.pageSelected(index)
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        SidebarSupportItem {
+            objectName: "sidebarSupport"
+            Layout.fillWidth: true
+            wide: sidebar.wide
+            onSupportRequested: sidebar.supportRequested()
+        }
+
+        Item {
+            objectName: "accountBox"
+            visible: sidebar.wide && sidebar.emailKnown
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            Layout.preferredHeight: Math.max(verifiedIcon.implicitHeight, emailText.implicitHeight) + 20
+
+            ShellBoxShadow {
+                anchors.fill: parent
+                radius: accountFrame.radius
+                recipe: ShellTheme.microShadow
+            }
+
+            Rectangle {
+                id: accountFrame
+
+                anchors.fill: parent
+                radius: 18
+                color: ShellTheme.atOpacity(ShellTheme.glassFillColor, 0.7)
+                border.width: 1
+                border.color: ShellTheme.atOpacity(ShellTheme.lineColor, 0.48)
+
+                Text {
+                    id: verifiedIcon
+
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.family: "Material Icons"
+                    font.pixelSize: 16
+                    text: "verified_user"
+                    color: ShellTheme.brandGreen
+                }
+
+                Text {
+                    id: emailText
+
+                    objectName: "accountEmail"
+                    anchors.left: verifiedIcon.right
+                    anchors.leftMargin: 8
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    font.pixelSize: 12
+                    font.weight: Font.Bold
+                    color: ShellTheme.onSurface
+                    // The address is outside input: shown as it is, never
+                    // read as markup.
+                    textFormat: Text.PlainText
+                    text: sidebar.emailKnown ? sidebar.email : ""
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+}
