@@ -80,10 +80,8 @@ TEST_F(SidebarTest, WideShowsNamesLabelsAndTheKnownAddressNarrowOnlyIconsWithThe
         qreal inset;
         bool accountBox;
     } cases[] = {
-        {true, u"me@example.com"_s, 204, 18, true},
-        {true, QVariant(), 204, 18, false},
-        {true, QVariant::fromValue(nullptr), 204, 18, false},
-        {true, u""_s, 204, 18, false},
+        {true, u"me@example.com"_s, 204, 18, true},           {true, QVariant(), 204, 18, false},
+        {true, QVariant::fromValue(nullptr), 204, 18, false}, {true, u""_s, 204, 18, false},
         {false, u"me@example.com"_s, 78, 12, false},
     };
     const QStringList labels{u"首页"_s, u"商城"_s, u"个人中心"_s, u"设置"_s};
@@ -177,7 +175,8 @@ TEST_F(SidebarTest, TheSelectedEntryEasesIntoTheBrandTint)
         EXPECT_EQ(colour(page, "navIcon"), dark ? QColor(0x35, 0xD3, 0x9C) : QColor(0x0E, 0x77, 0x61))
             << "the brand text colour";
         EXPECT_EQ(colour(page, "navLabel"), colour(page, "navIcon"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return colour(0, "navBox").alpha() == 0 && colour(0, "navTile").alpha() == 0; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return colour(0, "navBox").alpha() == 0 && colour(0, "navTile").alpha() == 0; }));
         EXPECT_EQ(colour(0, "navIcon"), variant);
         EXPECT_EQ(colour(0, "navLabel"), variant);
         EXPECT_EQ(in(entry(page), "navLabel")->property("font").value<QFont>().weight(), QFont::DemiBold);
@@ -291,8 +290,9 @@ TEST_F(SidebarTest, TheBackdropDrawsTheThemesGradientAndLetsPointerEventsThrough
         return out;
     };
     setDark(true);
-    EXPECT_EQ(stops(), (QList<std::pair<qreal, QColor>>{
-                           {0, QColor(0x15, 0x1B, 0x23)}, {0.5, QColor(0x1B, 0x22, 0x2C)}, {1, QColor(0x15, 0x1B, 0x23)}}));
+    EXPECT_EQ(stops(),
+              (QList<std::pair<qreal, QColor>>{
+                  {0, QColor(0x15, 0x1B, 0x23)}, {0.5, QColor(0x1B, 0x22, 0x2C)}, {1, QColor(0x15, 0x1B, 0x23)}}));
     setDark(false);
     EXPECT_EQ(stops(), (QList<std::pair<qreal, QColor>>{
                            {0, QColor(0xF8, 0xFA, 0xFD)}, {0.5, QColor(Qt::white)}, {1, QColor(0xF3, 0xF7, 0xFA)}}));

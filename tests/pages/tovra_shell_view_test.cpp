@@ -38,7 +38,9 @@ protected:
         provideSingleton(engine, *services);
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);
-        component.setData("import Tovra.Pages\nTovraShell {}", QUrl(u"inline.qml"_s));
+        // The chat is a browser page, which this binary does not load.
+        component.setData("import Tovra.Pages\nTovraShell { openSupportChat: function(context) {} }",
+                          QUrl(u"inline.qml"_s));
         root.reset(qobject_cast<QQuickItem*>(component.create()));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window.resize(width, height);

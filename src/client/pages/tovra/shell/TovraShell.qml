@@ -17,9 +17,12 @@ Item {
     // The support entry of the sidebar or the sign-in view was tapped.
     signal supportRequested
 
+    // Opens the support chat over the window of the item it is given.
+    property var openSupportChat: Support.showSupportDialog
+
     function showSupportDialog() {
         shell.supportRequested()
-        Support.showSupportDialog(shell)
+        shell.openSupportChat(shell)
     }
 
     TovraShellState {
