@@ -26,6 +26,12 @@ protected:
         services->stopProxy = [this] { return recordStop(); };
         services->clearCurrentProfileId = [this] { outside.append(u"clearCurrentProfileId"_s); };
         services->scrubLegacyProfileFiles = [this] { outside.append(u"scrub"_s); };
+        // A runtime profile updated now, its configuration in memory: the
+        // periodic refresh finds nothing to renew.
+        services->currentProfile = [this] { return current; };
+        services->hasRuntimeConfig = [](const std::optional<Profile>&) { return true; };
+        current = Profile::normal(u"tovra"_s);
+        current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs);
         globalState().setStatusQueue(&toasts);
         state = std::make_unique<shell::TovraShellState>();
         state->setServices(services.get());
@@ -64,10 +70,11 @@ protected:
 
     void answerAccount(const QByteArray& email = "acc@b.c")
     {
-        gateway(0).setData("/client/account", R"({"email":")" + email + R"(","transfer_enable":100})");
+        gateway(0).setData("/client/account", R"({"email":")" + email + R"(","transferEnable":100})");
     }
 
     qint64 nowMs = 1'750'000'000'000;
+    std::optional<Profile> current;
     FakeStatusQueue toasts;
     QStringList outside;
     QStringList steps;
