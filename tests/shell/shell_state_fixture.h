@@ -68,6 +68,13 @@ protected:
         ASSERT_TRUE(sessions->saveSession(s, u"stored@b.c"_s));
     }
 
+    // A refusal of the gateway with its error code and message.
+    static fake::FakeAnswer refusal(int status, const QByteArray& code, const QByteArray& message = "no")
+    {
+        return fake::FakeAnswer::with(status, R"({"ok":false,"error":{"code":")" + code + R"(","message":")" + message
+                                                  + R"("}})");
+    }
+
     void answerAccount(const QByteArray& email = "acc@b.c")
     {
         gateway(0).setData("/client/account", R"({"email":")" + email + R"(","transferEnable":100})");

@@ -77,10 +77,10 @@ TEST(AccountSnapshotTest, WrittenCompactInItsKeyOrderAndReadBackWithoutBanned)
 
 TEST(AccountSnapshotTest, ValuesOfOtherKindsAreReadLeniently)
 {
-    const GatewayAccount a = accountSnapshotFromJson(Json::parse(
-        R"({"email":7,"upload":"12","download":" 0x1F ","transferEnable":2.9,"expiredAt":"never",)"
-        R"("allowNewPeriod":"true","balance":"3.5","commissionRate":"0x10","planId":-4.7,"planName":false,)"
-        R"("inviteCodes":["A","",5,null],"inviteUserCount":{"n":1}})"));
+    const GatewayAccount a = accountSnapshotFromJson(
+        Json::parse(R"({"email":7,"upload":"12","download":" 0x1F ","transferEnable":2.9,"expiredAt":"never",)"
+                    R"("allowNewPeriod":"true","balance":"3.5","commissionRate":"0x10","planId":-4.7,"planName":false,)"
+                    R"("inviteCodes":["A","",5,null],"inviteUserCount":{"n":1}})"));
     EXPECT_EQ(a.email, u"7"_s);
     EXPECT_EQ(a.upload, 12);
     EXPECT_EQ(a.download, 31);
@@ -118,9 +118,9 @@ TEST(AccountSnapshotTest, ValuesOfOtherKindsAreReadLeniently)
         EXPECT_EQ(jsonInt(Json::parse(text)), expected) << text;
 
     const std::pair<const char*, std::optional<double>> nums[] = {
-        {"1.25", 1.25},   {R"(" 1.5 ")", 1.5},  {R"("0x10")", 16.0},    {R"("-2e2")", -200.0},
-        {R"("nan")", {}}, {R"("inf")", {}},     {R"("1,5")", {}},       {"null", {}},
-        {"false", {}},    {R"("1e999")", {}},   {R"({"a":1})", {}},
+        {"1.25", 1.25},   {R"(" 1.5 ")", 1.5}, {R"("0x10")", 16.0}, {R"("-2e2")", -200.0},
+        {R"("nan")", {}}, {R"("inf")", {}},    {R"("1,5")", {}},    {"null", {}},
+        {"false", {}},    {R"("1e999")", {}},  {R"({"a":1})", {}},
     };
     for (const auto& [text, expected] : nums)
         EXPECT_EQ(jsonNum(Json::parse(text)), expected) << text;
@@ -133,11 +133,6 @@ protected:
 
     GatewaySession session() const { return GatewaySession{u"A-1"_s, nowSeconds + 3600, u"u-1"_s, u"R-1"_s, {}}; }
     GatewayAccount fetch() { return runTask(state->fetchAccount(session())); }
-    static FakeAnswer refusal(int status, const QByteArray& code, const QByteArray& message = "no")
-    {
-        return FakeAnswer::with(status,
-                                R"({"ok":false,"error":{"code":")" + code + R"(","message":")" + message + R"("}})");
-    }
 };
 
 TEST_F(AccountTest, DamagedSnapshotsReadAsAbsent)
@@ -148,10 +143,10 @@ TEST_F(AccountTest, DamagedSnapshotsReadAsAbsent)
         {"a list", [this] { prefs->setStringList(accountSnapshotKey, {u"{}"_s}); }},
         {"not JSON", [this] { prefs->setString(accountSnapshotKey, u"{\"email\":"_s); }},
         {"a JSON list", [this] { prefs->setString(accountSnapshotKey, u"[{}]"_s); }},
-        {"huge", [this] {
-             prefs->setString(accountSnapshotKey, u"{\"planName\":\""_s + QString(1 << 20, u'x') + u"\"}"_s);
-         }},
-        {"deeply nested", [this] {
+        {"huge",
+         [this] { prefs->setString(accountSnapshotKey, u"{\"planName\":\""_s + QString(1 << 20, u'x') + u"\"}"_s); }},
+        {"deeply nested",
+         [this] {
              prefs->setString(accountSnapshotKey,
                               u"{\"inviteCodes\":"_s + QString(100'000, u'[') + QString(100'000, u']') + u"}"_s);
          }},
@@ -370,8 +365,7 @@ TEST_F(AccountTest, AnExpiredSessionIsRefreshedOnceAndAsksAgain)
 
 TEST_F(AccountTest, TheSnapshotSurvivesARestartAndShowsAtOnce)
 {
-    gateway(0).setData("/client/account",
-                       R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡","balance":3})");
+    gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡","balance":3})");
     storeSession(3600);
     startAndBoot();
     ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));

@@ -145,8 +145,7 @@ QCoro::Task<Profile> TovraShellState::installRuntimeProfile(GatewaySession sessi
         throw std::runtime_error("the shell has ended");
     // The holder checks the configuration before it changes anything: a
     // refused one leaves the runtime profile in place.
-    auto saving =
-        services_->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(), download.subscriptionInfo);
+    auto saving = services_->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(), download.subscriptionInfo);
     Profile saved = co_await saving;
     if (!self)
         co_return saved;
@@ -239,8 +238,8 @@ QCoro::Task<bool> TovraShellState::refreshProfile(bool forceRuntimeRefresh, bool
         loadOrders(true);
         loadTrafficRecords(true);
         activePlan = hasActivePlan(account, nowMs() / 1000);
-        auto syncing = syncRuntimeProfileForAccount(*fields_.session, account, true, true, !silent,
-                                                    forceRuntimeRefresh);
+        auto syncing =
+            syncRuntimeProfileForAccount(*fields_.session, account, true, true, !silent, forceRuntimeRefresh);
         synced = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -254,7 +253,7 @@ QCoro::Task<bool> TovraShellState::refreshProfile(bool forceRuntimeRefresh, bool
             co_return false;
         if (activePlan) {
             globalState().showNotifier(hasRuntimeConfig(currentProfile()) ? currentProfileKeptText
-                                                                           : nodeUpdateFailedText);
+                                                                          : nodeUpdateFailedText);
             co_return false;
         }
         auto showing = showModal(u"请先购买套餐，购买成功后再更新节点配置。"_s, u"暂无套餐"_s);
