@@ -439,14 +439,14 @@ TEST_F(RefreshProfileTest, OtherFailuresAreShownAsTheirTexts)
     ASSERT_EQ(toasts.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    // Expired, and no new session from the refresh: the modal message; the
-    // session is not cleared for it.
+    // Expired, and the refresh refused whatever the account's own error
+    // says: that session can never work again, so the user is signed out.
     gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED"));
     gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
     EXPECT_FALSE(runTask(state->refreshProfile()));
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].title, u"登录状态异常"_s);
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_EQ(dialogs.shown[0].title, u"登录已失效"_s);
+    EXPECT_FALSE(state->signedIn());
     EXPECT_EQ(toasts.shown.size(), 1);
 }
 

@@ -52,8 +52,16 @@ QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session
         // One refresh, one more try; its failure is the caller's.
         auto refreshing = refreshGatewaySession(session);
         const std::optional<GatewaySession> refreshed = co_await refreshing;
-        if (!self || !refreshed)
+        if (!self)
             std::rethrow_exception(first);
+        if (!refreshed) {
+            // No new session while still signed in: the refresh token is
+            // missing or was refused, so this session can never work again.
+            // Said as such, so that callers sign out instead of keeping it.
+            if (fields_.session)
+                throw GatewayException(u"Invalid refresh token"_s, 401, u"AUTH_EXPIRED"_s);
+            std::rethrow_exception(first);
+        }
         auto again = fetchAccountOnce(*refreshed);
         GatewayAccount account = co_await again;
         co_return account;
