@@ -109,7 +109,7 @@ Item {
 
     Component {
         id: storePage
-        TovraStorePlaceholder {
+        TovraStorePage {
             objectName: "storePage"
             plans: theState.plans
             loading: theState.plansLoading || theState.clientDataRefreshing
