@@ -133,7 +133,8 @@ TEST_F(StorePageTest, CardsShowPriceTrafficAndBenefitsAndBuyTheirPlan)
     EXPECT_TRUE(findItem(cards[3], u"buyButton"_s)->isEnabled());
 
     QQuickItem* list = item(u"storeList"_s);
-    list->setProperty("contentY", cards[2]->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF()).y());
+    list->setProperty("contentY",
+                      cards[2]->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF()).y());
     click(findItem(cards[2], u"buyButton"_s));
     const QVariantList bought = root->property("bought").toList();
     ASSERT_EQ(bought.size(), 1);

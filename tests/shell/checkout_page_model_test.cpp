@@ -35,9 +35,8 @@ protected:
         plan.name = u"Pro"_s;
         plan.transferEnable = 100;
         plan.description = u"a;b;c;d;e;f"_s;
-        gateway(0).setData(methodsPath,
-                           R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                           R"({"id":"2","name":"微信","payment":"WXPAY"}]})");
+        gateway(0).setData(methodsPath, R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
+                                        R"({"id":"2","name":"微信","payment":"WXPAY"}]})");
         gateway(0).setData(couponPath, R"({"code":"SAVE15","name":"Fifteen","type":2,"value":15})");
     }
     void TearDown() override

@@ -98,8 +98,8 @@ TEST(StorePlanCard, AHugeDescriptionShowsFiveBenefits)
     p.description = features(100'000);
     p.monthPrice = 100;
     const StorePlanCard card = storePlanCard(p, 0);
-    EXPECT_EQ(card.features, (QStringList{u"benefit 1"_s, u"benefit 2"_s, u"benefit 3"_s, u"benefit 4"_s,
-                                          u"benefit 5"_s}));
+    EXPECT_EQ(card.features,
+              (QStringList{u"benefit 1"_s, u"benefit 2"_s, u"benefit 3"_s, u"benefit 4"_s, u"benefit 5"_s}));
     EXPECT_EQ(card.moreFeatures, 99'995);
 }
 

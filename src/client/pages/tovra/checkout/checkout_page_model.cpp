@@ -182,9 +182,8 @@ QVariantList CheckoutPageModel::periods() const
 {
     QVariantList out;
     for (const PlanPeriod& p : offered_)
-        out.append(QVariantMap{{u"label"_s, p.label},
-                               {u"price"_s, tovraMoneyFromCents(p.price)},
-                               {u"selected"_s, p.key == period_.key}});
+        out.append(QVariantMap{
+            {u"label"_s, p.label}, {u"price"_s, tovraMoneyFromCents(p.price)}, {u"selected"_s, p.key == period_.key}});
     return out;
 }
 
@@ -192,9 +191,8 @@ QVariantList CheckoutPageModel::methods() const
 {
     QVariantList out;
     for (const GatewayPaymentMethod& m : methods_)
-        out.append(QVariantMap{{u"name"_s, m.name},
-                               {u"icon"_s, paymentIcon(m.payment)},
-                               {u"selected"_s, selectedMethodId_ == m.id}});
+        out.append(QVariantMap{
+            {u"name"_s, m.name}, {u"icon"_s, paymentIcon(m.payment)}, {u"selected"_s, selectedMethodId_ == m.id}});
     return out;
 }
 
