@@ -26,6 +26,7 @@ void TovraShellServices::connectToRun(TovraShellServices& services, StateContain
     services.clearCurrentProfileId = [state] { state->set(currentProfileIdProvider(), std::nullopt); };
     services.scrubLegacyProfileFiles = [] { tovraRuntimeConfig().scrubLegacyTovraProfileFiles(); };
     connectProfilesToRun(services, cells);
+    connectTunToRun(services, cells);
     services.saveRuntimeProfile = [](QByteArray bytes, Profile profile, std::optional<SubscriptionInfo> info) {
         return tovraRuntimeConfig().saveTovraRuntimeProfile(std::move(bytes), std::move(profile), std::move(info));
     };

@@ -8,7 +8,9 @@
 //   TovraShellServices services = TovraShellServices::forRun(cells, gatewayClient(), sessions);
 //   provideSingleton(engine, services);
 //   // QML: TovraShellState { services: TovraShellServices }
+#include "enum/enum.h"
 #include "models/profile.h"
+#include "profile_config/tovra_chain.h"
 #include "views/qml_singleton.h"
 
 #include <QObject>
@@ -16,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -44,6 +47,8 @@ public:
     // Only the hooks on the profile list, the current profile and the core's
     // set-up (the runtime configuration holder left as it is).
     static void connectProfilesToRun(TovraShellServices& services, StateContainer& cells);
+    // Only the hooks of the TUN switch and the chained exit proxy.
+    static void connectTunToRun(TovraShellServices& services, StateContainer& cells);
 
     static TovraShellServices* create(QQmlEngine* engine, QJSEngine*)
     {
@@ -80,6 +85,26 @@ public:
     std::function<QCoro::Task<Profile>(QByteArray, Profile, std::optional<SubscriptionInfo>)> saveRuntimeProfile;
     std::function<QCoro::Task<std::optional<Profile>>(Profile)> restoreRuntimeProfile;
     std::function<bool(const std::optional<Profile>&)> hasRuntimeConfig;
+
+    // The TUN switch. The helper service checked (and an installed, stopped
+    // one started); without the hook its state is unknown. The wanted TUN
+    // state in the core overrides; the state in effect, read and set; the
+    // VPN setting turned off; the changed configuration sent to the core a
+    // short while later. The wait for the state in effect: at most
+    // tunWaitLimit, looked at every tunPollInterval.
+    std::function<QCoro::Task<WindowsHelperServiceStatus>()> ensureHelperServiceReady;
+    std::function<void(bool)> setTunWanted;
+    std::function<bool()> realTunEnabled;
+    std::function<void(bool)> setRealTunEnabled;
+    std::function<void()> disableVpn;
+    std::function<void()> updateConfigDebounce;
+    std::chrono::milliseconds tunWaitLimit{8000};
+    std::chrono::milliseconds tunPollInterval{300};
+    // The chained exit proxy: stored (false when a write failed) and loaded;
+    // a node made the selection of a group (group name, node name).
+    std::function<bool(const TovraChainSettings&)> saveChainSettings;
+    std::function<TovraChainSettings()> loadChainSettings;
+    std::function<void(const QString&, const QString&)> selectProxy;
 
 private:
     GatewayClient& gateway_;

@@ -16,6 +16,7 @@
 #include "gateway/gateway_records.h"
 #include "profile_config/tovra_chain.h"
 #include "common/tovra_announcement_gate.h"
+#include "pages/tovra/home/chain_settings_object.h"
 #include "tovra_shell_services.h"
 
 #include <QDateTime>
@@ -213,6 +214,24 @@ public:
     // when the nodes are current.
     QCoro::Task<bool> refreshProfile(bool forceRuntimeRefresh = true, bool silent = false);
 
+    // ---- TUN and the chained exit proxy ------------------------------------
+    // The home page's TUN switch: the helper service checked when switching
+    // on, the wanted state handed to the core, and up to tunWaitLimit for the
+    // state in effect; failures roll both back. One switch at a time: a tap
+    // while one runs only says so.
+    Q_INVOKABLE void toggleTun(bool wanted);
+    QCoro::Task<void> switchTun(bool wanted);
+    // True once the state in effect equals the target, false when the wait
+    // ran out first.
+    QCoro::Task<bool> waitTunRuntimeState(bool target);
+    // The runtime profile's configuration is in memory, or was synced for an
+    // active plan; false (with a message) when there is no way to get it.
+    QCoro::Task<bool> ensureRuntimeConfigReadyForTun();
+    // The home page's chain panel saved its settings; `group` (empty for
+    // none) is the proxy group whose selection becomes the entry node.
+    Q_INVOKABLE void updateChainSettings(tovra::pages::ChainSettingsObject* settings, const QString& group = {});
+    QCoro::Task<void> updateChainSettings(TovraChainSettings settings, std::optional<QString> group);
+
     // QML's reads.
     QString emailText() const { return emailText_; }
     void setEmailText(const QString& text);
@@ -336,6 +355,8 @@ private:
     QCoro::Task<FetchOutcome> fetchAndShowAccount(GatewaySession session, QString storedEmail);
     QCoro::Task<void> refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail);
     QCoro::Task<void> refreshTickAsync();
+    // The switch's progress flag and, when given, its target.
+    void setTunChanging(bool changing, std::optional<bool> target = std::nullopt);
 
     QPointer<TovraShellServices> services_;
     bool initialised_ = false;
