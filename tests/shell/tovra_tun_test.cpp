@@ -304,7 +304,9 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
     } cases[] = {
         {complete, u"节点选择"_s, {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s}, u"链式代理已应用"_s},
         {complete, std::nullopt, {u"save"_s, u"apply"_s}, u"链式代理已应用"_s},
-        {noExit, u"节点选择"_s, {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s},
+        {noExit,
+         u"节点选择"_s,
+         {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s},
          u"链式代理已保存，补全落地代理后生效"_s},
         {blankEntry, u"节点选择"_s, {u"save"_s, u"apply"_s}, u"链式代理已保存，补全落地代理后生效"_s},
         {disabled, u"节点选择"_s, {u"save"_s, u"apply"_s}, u"链式代理已关闭"_s},
