@@ -29,6 +29,18 @@ protected:
 
 PatchClashConfig overrides(StateContainer& cells) { return cells.read(patchClashConfigProvider()); }
 
+TEST_F(DashboardCardsTest, EveryDashboardItemsCardIsAsHighAsItsRows)
+{
+    for (DashboardWidget widget : enumValues<DashboardWidget>()) {
+        const DashboardCard spec = dashboardCard(widget);
+        SCOPED_TRACE(spec.view.toStdString());
+        loadOne(spec.view.toUtf8().constData());
+        ASSERT_TRUE(card());
+        EXPECT_EQ(card()->implicitHeight(), display.widgetHeight(spec.rows));
+        EXPECT_GT(card()->implicitHeight(), 0);
+    }
+}
+
 TEST_F(DashboardCardsTest, TheSpeedCardFollowsTheTrafficSamples)
 {
     loadOne("NetworkSpeed");
@@ -113,6 +125,17 @@ TEST_F(DashboardCardsTest, TheModeCardsShowTheCurrentModeAndChangeItThroughTheSe
     for (const QVariant& choice : {QVariant(), QVariant(u""_s), QVariant(u"RULE"_s), QVariant(2)})
         QMetaObject::invokeMethod(model, "changeMode", Q_ARG(QVariant, choice));
     EXPECT_EQ(overrides(cells).mode, Mode::direct);
+
+    // The rows share the card's body, each at most a line and its insets high.
+    const double rowHeight = std::min(rows[0]->parentItem()->height() / 3, display.bodyMediumHeight() + 16);
+    for (QQuickItem* row : rows)
+        EXPECT_EQ(row->height(), rowHeight);
+    // The second form: the bar's segments above the mode's strip along the edge.
+    QQuickItem* strip = find(u"outboundModeBar"_s);
+    QQuickItem* second = find(u"bar"_s);
+    EXPECT_EQ(strip->height(), display.ap(8));
+    EXPECT_EQ(strip->mapToItem(second, QPointF(0, strip->height())).y(), second->height());
+    EXPECT_EQ(bar->height(), second->height() - display.ap(8) - 24);
 
     // The second form has no press action of its own.
     QQuickItem* frame = find(u"outboundModeFrame"_s);
@@ -219,9 +242,13 @@ TEST_F(DashboardCardsTest, QuickOptionCardsSwitchTheirSettingAndOpenTheirRowsInA
     };
     const QList<Case> cases = {
         {"TUNButton", u"TUN"_s, {u"tunItem"_s, u"tunStackItem"_s}, [&] { return overrides(cells).tun.enable; }},
-        {"SystemProxyButton", u"System proxy"_s, {u"systemProxyItem"_s, u"bypassDomainItem"_s},
+        {"SystemProxyButton",
+         u"System proxy"_s,
+         {u"systemProxyItem"_s, u"bypassDomainItem"_s},
          [&] { return cells.read(networkSettingProvider()).systemProxy; }},
-        {"VpnButton", u"VPN"_s, {u"vpnItem"_s, u"vpnSystemProxyItem"_s, u"tunStackItem"_s},
+        {"VpnButton",
+         u"VPN"_s,
+         {u"vpnItem"_s, u"vpnSystemProxyItem"_s, u"tunStackItem"_s},
          [&] { return cells.read(vpnSettingProvider()).enable; }},
     };
     for (const Case& c : cases) {

@@ -55,9 +55,10 @@ protected:
     FixedResident resident;
     FakeCore core;
     FakeDialogPresenter dialogs;
-    StateContainer cells{{CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames)),
-                          CellOverride::value(residentMemoryProvider(), static_cast<platform::ResidentMemory*>(&resident)),
-                          CellOverride::value(coreMemoryProvider(), static_cast<CoreMemory*>(&core))}};
+    StateContainer cells{
+        {CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames)),
+         CellOverride::value(residentMemoryProvider(), static_cast<platform::ResidentMemory*>(&resident)),
+         CellOverride::value(coreMemoryProvider(), static_cast<CoreMemory*>(&core))}};
     LocalizedTexts texts{cells, testLocaleCell()};
 };
 

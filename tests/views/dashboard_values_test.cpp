@@ -21,12 +21,9 @@ TEST(DashboardValuesTest, CountryCodesOfTwoLettersBecomeFlags)
         QString shown;
     };
     const QList<Case> cases = {
-        {u"CN"_s, china},
-        {u"cn"_s, china},
-        {u"cN"_s, china},
-        {u"AA"_s, QString::fromUcs4(U"\U0001F1E6\U0001F1E6", 2)},
-        {u"u"_s, u"U"_s},
-        {u"usa"_s, u"USA"_s},
+        {u"CN"_s, china},       {u"cn"_s, china},
+        {u"cN"_s, china},       {u"AA"_s, QString::fromUcs4(U"\U0001F1E6\U0001F1E6", 2)},
+        {u"u"_s, u"U"_s},       {u"usa"_s, u"USA"_s},
         {QString(), QString()},
     };
     for (const Case& c : cases) {

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace tovra;
 using namespace tovra::test;
 
@@ -19,10 +18,7 @@ namespace {
 
 class MemoryPollTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MemoryPoll> start()
-    {
-        return std::make_unique<MemoryPoll>(frames, resident, core, state);
-    }
+    std::unique_ptr<MemoryPoll> start() { return std::make_unique<MemoryPoll>(frames, resident, core, state); }
     // Draws a frame and lets the measurement it started finish.
     void frame()
     {
@@ -45,8 +41,8 @@ TEST_F(MemoryPollTest, MeasuresOnlyAfterADrawnFrameAndAddsTheCoreWhileConnected)
         qint64 shown;
     };
     // A failed or empty core reply leaves the client's own figure.
-    const QList<Case> cases = {{false, false, 500, 1000}, {true, false, 500, 1500}, {true, true, 500, 1000},
-                               {true, false, 0, 1000}};
+    const QList<Case> cases = {
+        {false, false, 500, 1000}, {true, false, 500, 1500}, {true, true, 500, 1000}, {true, false, 0, 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         state.setBytes(0);

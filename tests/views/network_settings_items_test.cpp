@@ -46,8 +46,11 @@ protected:
         VpnProps vpn;
         PatchClashConfig overrides;
     };
-    Records records() { return {cells.read(networkSettingProvider()), cells.read(vpnSettingProvider()),
-                                cells.read(patchClashConfigProvider())}; }
+    Records records()
+    {
+        return {cells.read(networkSettingProvider()), cells.read(vpnSettingProvider()),
+                cells.read(patchClashConfigProvider())};
+    }
     bool routeSettled() const
     {
         const QVariantList routes = find(u"nav"_s)->property("routes").toList();
@@ -109,7 +112,8 @@ TEST_F(NetworkSettingsItemsTest, ASwitchRowIsNotDisturbedByAnotherFieldOfItsReco
         return n;
     });
     EXPECT_EQ(told.size(), 1);
-    EXPECT_EQ(find(u"listItemSwitch"_s)->property("checked").toBool(), cells.read(networkSettingProvider()).systemProxy);
+    EXPECT_EQ(find(u"listItemSwitch"_s)->property("checked").toBool(),
+              cells.read(networkSettingProvider()).systemProxy);
 }
 
 TEST_F(NetworkSettingsItemsTest, TheStackRowChoosesAStackInTheOptionsDialogAndADismissalChangesNothing)
@@ -170,7 +174,8 @@ TEST_F(NetworkSettingsItemsTest, TheBypassRowStoresTheListThePageHandsBack)
     const auto pop = [&](const QVariant& result) {
         QVariant ignored;
         QMetaObject::invokeMethod(nav, "pop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, result));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 2000));
     };
 
     QQuickItem* page = openPage();
@@ -184,7 +189,8 @@ TEST_F(NetworkSettingsItemsTest, TheBypassRowStoresTheListThePageHandsBack)
     QMetaObject::invokeMethod(list, "add", Q_ARG(QString, u"c.example"_s));
     QVariant ignored;
     QMetaObject::invokeMethod(nav, "maybePop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QVariant()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 2000));
     Records expected = before;
     expected.network.bypassDomain = {u"a.example"_s, u"b.example"_s, u"c.example"_s};
     EXPECT_EQ(records().network, expected.network);

@@ -71,10 +71,11 @@ void MemoryPoll::update()
 {
     QPointer<MemoryPoll> self(this);
     frames_.afterNextFrame([resident = &resident_, core = &core_, state = &state_, self] {
-        runDetached(measure(resident, core, state, [self] {
-                        if (self)
-                            self->schedule();
-                    }),
+        runDetached(measure(resident, core, state,
+                            [self] {
+                                if (self)
+                                    self->schedule();
+                            }),
                     u"updateMemory"_s);
     });
 }

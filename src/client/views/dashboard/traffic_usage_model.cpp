@@ -23,9 +23,6 @@ TrafficUsageModel::TrafficUsageModel(QObject* parent) : CardModel(parent)
     mirror(totalTrafficProvider(), show);
 }
 
-bool TrafficUsageModel::legendFits(double widestText, double space) const
-{
-    return usageLegendFits(widestText, space);
-}
+bool TrafficUsageModel::legendFits(double widestText, double space) const { return usageLegendFits(widestText, space); }
 
 } // namespace tovra
