@@ -81,7 +81,9 @@ CommonPopScope {
     component EntryRow: ItemPositionProvider {
         id: rowProvider
         required property Item owner
-        readonly property ListInputModel listModel: owner.model
+        // The page goes before its rows when it is closed: the rows' bindings
+        // then see no owner.
+        readonly property ListInputModel listModel: owner ? owner.model : null
         property string text
         property bool selected: false
         readonly property Item row: decorated
@@ -89,8 +91,8 @@ CommonPopScope {
             id: decorated
             objectName: "listInputRow"
             isSelected: rowProvider.selected
-            isSelecting: rowProvider.listModel.isSelecting
-            title: rowProvider.owner.titleDelegate.createObject(decorated, { text: rowProvider.text })
+            isSelecting: rowProvider.listModel ? rowProvider.listModel.isSelecting : false
+            title: rowProvider.owner ? rowProvider.owner.titleDelegate.createObject(decorated, { text: rowProvider.text }) : null
             onSelected: rowProvider.listModel.toggleSelected(rowProvider.text)
             onPressed: rowProvider.owner.addOrEdit(rowProvider.text)
         }
