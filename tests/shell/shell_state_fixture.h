@@ -26,6 +26,12 @@ protected:
         services->stopProxy = [this] { return recordStop(); };
         services->clearCurrentProfileId = [this] { outside.append(u"clearCurrentProfileId"_s); };
         services->scrubLegacyProfileFiles = [this] { outside.append(u"scrub"_s); };
+        // A runtime profile updated now, its configuration in memory: the
+        // periodic refresh finds nothing to renew.
+        services->currentProfile = [this] { return current; };
+        services->hasRuntimeConfig = [](const std::optional<Profile>&) { return true; };
+        current = Profile::normal(u"tovra"_s);
+        current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs);
         globalState().setStatusQueue(&toasts);
         state = std::make_unique<shell::TovraShellState>();
         state->setServices(services.get());
@@ -62,12 +68,20 @@ protected:
         ASSERT_TRUE(sessions->saveSession(s, u"stored@b.c"_s));
     }
 
+    // A refusal of the gateway with its error code and message.
+    static fake::FakeAnswer refusal(int status, const QByteArray& code, const QByteArray& message = "no")
+    {
+        return fake::FakeAnswer::with(status, R"({"ok":false,"error":{"code":")" + code + R"(","message":")" + message
+                                                  + R"("}})");
+    }
+
     void answerAccount(const QByteArray& email = "acc@b.c")
     {
-        gateway(0).setData("/client/account", R"({"email":")" + email + R"(","transfer_enable":100})");
+        gateway(0).setData("/client/account", R"({"email":")" + email + R"(","transferEnable":100})");
     }
 
     qint64 nowMs = 1'750'000'000'000;
+    std::optional<Profile> current;
     FakeStatusQueue toasts;
     QStringList outside;
     QStringList steps;

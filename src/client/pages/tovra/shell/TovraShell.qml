@@ -127,7 +127,7 @@ Item {
 
     Component {
         id: storePage
-        TovraStorePlaceholder {
+        TovraStorePage {
             objectName: "storePage"
             plans: theState.plans
             loading: theState.plansLoading || theState.clientDataRefreshing

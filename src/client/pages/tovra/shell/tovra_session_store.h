@@ -82,6 +82,9 @@ public:
     ~TovraSessionStore() override;
 
     qint64 now() const { return clock_(); }
+    // The store under the session (and the account snapshot); null when it
+    // did not open.
+    PreferencesStore* preferences() const { return preferences_; }
 
     StoredSession read() const;
     // Rewrites the stored expiry (the restore's normalisation).

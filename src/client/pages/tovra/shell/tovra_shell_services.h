@@ -8,6 +8,7 @@
 //   TovraShellServices services = TovraShellServices::forRun(cells, gatewayClient(), sessions);
 //   provideSingleton(engine, services);
 //   // QML: TovraShellState { services: TovraShellServices }
+#include "models/profile.h"
 #include "views/qml_singleton.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 
 namespace tovra {
 class GatewayClient;
@@ -39,6 +41,9 @@ public:
     // The hooks on the run's cells and the process-wide runtime
     // configuration; `cells` must outlive this object.
     static void connectToRun(TovraShellServices& services, StateContainer& cells);
+    // Only the hooks on the profile list, the current profile and the core's
+    // set-up (the runtime configuration holder left as it is).
+    static void connectProfilesToRun(TovraShellServices& services, StateContainer& cells);
 
     static TovraShellServices* create(QQmlEngine* engine, QJSEngine*)
     {
@@ -59,6 +64,22 @@ public:
     std::function<void()> clearCurrentProfileId;
     // Old runtime-profile files overwritten with the placeholder at start-up.
     std::function<void()> scrubLegacyProfileFiles;
+
+    // The runtime profile. The current profile (none without hooks); a
+    // profile stored in the list and made current; the current profile
+    // applied to the core again, forced and without a loading indicator.
+    std::function<std::optional<Profile>()> currentProfile;
+    std::function<void(const Profile&)> makeProfileCurrent;
+    std::function<QCoro::Task<void>()> applyProfile;
+    // No plan: the groups emptied and read again, and the set-up and
+    // configuration of the profile with this id (when any) read again.
+    std::function<void(std::optional<qint64>)> forgetProfileGroups;
+    // The runtime configuration holder: a download checked, kept in memory
+    // and cached; the cached copy restored; whether a profile's
+    // configuration is in memory. Without them there is no runtime profile.
+    std::function<QCoro::Task<Profile>(QByteArray, Profile, std::optional<SubscriptionInfo>)> saveRuntimeProfile;
+    std::function<QCoro::Task<std::optional<Profile>>(Profile)> restoreRuntimeProfile;
+    std::function<bool(const std::optional<Profile>&)> hasRuntimeConfig;
 
 private:
     GatewayClient& gateway_;

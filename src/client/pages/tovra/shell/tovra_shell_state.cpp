@@ -174,7 +174,7 @@ void TovraShellState::refreshTick()
 
 QCoro::Task<void> TovraShellState::refreshTickAsync()
 {
-    auto refreshing = refreshProfile(true, false);
+    auto refreshing = refreshProfile(false, true);
     co_await refreshing;
 }
 
@@ -272,52 +272,14 @@ QCoro::Task<void> TovraShellState::loadClientConfig(bool forceRefresh)
     co_return;
 }
 
-bool TovraShellState::runtimeProfileNeedsRefresh() const { return false; }
-
-QCoro::Task<bool> TovraShellState::refreshProfile(bool /*silent*/, bool /*forceRuntimeRefresh*/)
-{
-    step(u"refreshProfile"_s);
-    co_return false;
-}
-
-QCoro::Task<void> TovraShellState::restoreRuntimeProfileFromCache(bool /*apply*/)
-{
-    step(u"restoreRuntimeProfileFromCache"_s);
-    co_return;
-}
-
-QCoro::Task<void> TovraShellState::syncRuntimeProfileForAccount(GatewaySession /*session*/, GatewayAccount /*account*/,
-                                                                bool /*apply*/, bool /*autoTestDelay*/,
-                                                                bool /*forceDelayTest*/, bool /*forceRuntimeRefresh*/,
-                                                                bool /*silent*/)
-{
-    step(u"syncRuntimeProfileForAccount"_s);
-    co_return;
-}
-
-QCoro::Task<void> TovraShellState::installRuntimeProfile(GatewaySession /*session*/, bool /*apply*/)
-{
-    step(u"installRuntimeProfile"_s);
-    co_return;
-}
-
-QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session)
-{
-    // The plain account request; the fetch with its fallbacks (subscription,
-    // runtime profile, stored snapshot) and the snapshot's update replace it.
-    step(u"fetchAccount"_s);
-    auto fetching = services_->gateway().account(std::move(session));
-    GatewayAccount account = co_await fetching;
-    co_return account;
-}
-
-std::optional<GatewayAccount> TovraShellState::loadCachedAccountSnapshot()
-{
-    step(u"loadCachedAccountSnapshot"_s);
-    return std::nullopt;
-}
-
 void TovraShellState::refreshAccount() { step(u"refreshAccount"_s); }
+
+void TovraShellState::autoTestNodeDelay(bool force, qint64 /*profileId*/)
+{
+    step(force ? u"autoTestNodeDelay(force)"_s : u"autoTestNodeDelay"_s);
+}
+
+void TovraShellState::loadInviteRecords() { step(u"loadInviteRecords"_s); }
 
 bool TovraShellState::isCheckInDoneToday(const GatewaySession& /*session*/, const std::optional<QString>& /*email*/)
 {

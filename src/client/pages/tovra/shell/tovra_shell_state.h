@@ -173,6 +173,46 @@ public:
     QCoro::Task<void> clearSession();
     Q_INVOKABLE void signOut();
 
+    // ---- account -----------------------------------------------------------
+    // The one account fetch: the account completed from the subscription,
+    // then the subscription alone, then the usage of a fresh runtime
+    // profile, then the stored snapshot with a plan; an expired session is
+    // refreshed once. Fails only when all of them fail. Every account it
+    // fetched is stored as the snapshot.
+    QCoro::Task<GatewayAccount> fetchAccount(GatewaySession session);
+    QCoro::Task<GatewayAccount> fetchAccountOnce(GatewaySession session);
+    QCoro::Task<GatewayAccount> completeAccountWithSubscriptionSnapshot(GatewaySession session, GatewayAccount account);
+    // The usage of the current runtime profile, else of the cached one
+    // (which then becomes current), over `base`.
+    QCoro::Task<std::optional<GatewayAccount>> runtimeAccountSnapshot(std::optional<GatewayAccount> base);
+    std::optional<GatewayAccount> loadCachedAccountSnapshot();
+    // Throws when the preferences cannot be written.
+    void saveCachedAccountSnapshot(const GatewayAccount& account);
+
+    // ---- runtime profile ----------------------------------------------------
+    // Keeps the runtime profile in step with the account's plan: removed
+    // without an active plan, reused while fresh, else downloaded, else the
+    // cached copy. True when a usable runtime profile is in place. Never
+    // fails; unless silent, a failure is shown as a transient message.
+    QCoro::Task<bool> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account, bool apply = true,
+                                                   bool autoTestDelay = true, bool forceDelayTest = false,
+                                                   bool forceRuntimeRefresh = false, bool silent = false);
+    // Downloads, checks and installs the service's configuration and makes
+    // it current (and applies it); any failure is passed on and leaves the
+    // runtime profile in place as it was.
+    QCoro::Task<Profile> installRuntimeProfile(GatewaySession session, bool apply);
+    QCoro::Task<std::optional<Profile>> restoreFreshRuntimeProfile(bool apply);
+    // The cached copy, whatever its age, made current (and applied).
+    QCoro::Task<bool> restoreRuntimeProfileFromCache(bool apply);
+    QCoro::Task<void> clearRuntimeProfileForNoPlan(bool stopService = true);
+    // False only while a runtime profile with its configuration in memory,
+    // updated less than 8 h ago, is current.
+    bool runtimeProfileNeedsRefresh() const;
+    // The user's refresh of the nodes (home page, timer, full refresh): the
+    // account, then the sync, with messages unless silent. Never fails; true
+    // when the nodes are current.
+    QCoro::Task<bool> refreshProfile(bool forceRuntimeRefresh = true, bool silent = false);
+
     // QML's reads.
     QString emailText() const { return emailText_; }
     void setEmailText(const QString& text);
@@ -244,21 +284,12 @@ private:
     void maybeShowWindowsCoreFailure();   // a failure from before the shell existed
     // The client settings (forced past the caches with forceRefresh).
     QCoro::Task<void> loadClientConfig(bool forceRefresh = false);
-    // The runtime profile: whether it is older than 8 h or not current,
-    // the refresh, the restore from the cache, the sync with the account's
-    // plan, and the fresh install.
-    bool runtimeProfileNeedsRefresh() const;
-    QCoro::Task<bool> refreshProfile(bool silent, bool forceRuntimeRefresh);
-    QCoro::Task<void> restoreRuntimeProfileFromCache(bool apply);
-    QCoro::Task<void> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account, bool apply = true,
-                                                   bool autoTestDelay = true, bool forceDelayTest = false,
-                                                   bool forceRuntimeRefresh = false, bool silent = false);
-    QCoro::Task<void> installRuntimeProfile(GatewaySession session, bool apply);
-    // The account: the fetch (with its fallbacks), the stored snapshot,
-    // the page's refresh.
-    QCoro::Task<GatewayAccount> fetchAccount(GatewaySession session);
-    std::optional<GatewayAccount> loadCachedAccountSnapshot();
+    // The account page's refresh.
     void refreshAccount();
+    // The automatic delay test of the shown nodes of a runtime profile
+    // (forced: even when that profile's nodes were tested already).
+    void autoTestNodeDelay(bool force, qint64 profileId);
+    void loadInviteRecords();
     // Whether the user checked in today (the stored check-in date).
     bool isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
     // The current page's data (and the announcement pop-up with checkPopup).
@@ -269,6 +300,28 @@ private:
 
     // Starts work nobody waits for; its failure is logged, never thrown.
     void startDetached(QCoro::Task<void> task, const QString& title);
+    template <class T>
+    void startDetached(QCoro::Task<T> task, const QString& title)
+    {
+        startDetached(discardResult(std::move(task)), title);
+    }
+    template <class T>
+    static QCoro::Task<void> discardResult(QCoro::Task<T> task)
+    {
+        co_await task;
+    }
+    // The runtime profile's pieces.
+    std::optional<Profile> currentProfile() const;
+    bool hasRuntimeConfig(const std::optional<Profile>& profile) const;
+    // The profile to rebuild a runtime profile on: the current one when it
+    // is one, else a new one labelled "tovra".
+    Profile runtimeProfileTemplate() const;
+    QCoro::Task<void> makeCurrentAndApply(Profile profile, bool apply);
+    QCoro::Task<std::optional<Profile>> restoreCachedRuntimeProfile();
+    // The subscription's account over the snapshot when it holds a plan,
+    // stored as the snapshot.
+    GatewayAccount storeSubscriptionAccount(const GatewaySubscription& subscription);
+    qint64 nowMs() const;
     void step(const QString& name) { Q_EMIT stepStarted(name); }
     QCoro::Task<void> runRestoreFallback(GatewaySession session);
     // The account fetch of a restore or an activation and, when it succeeds,

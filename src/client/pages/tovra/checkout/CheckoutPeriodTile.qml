@@ -1,0 +1,13 @@
+import QtQuick
+import Tovra.Pages
+
+// A period on offer: its label over its price, orange while chosen.
+CheckoutTile {
+    // {label, price, selected} of CheckoutPageModel.periods.
+    property var period: ({})
+
+    title: period.label ?? ""
+    subtitle: period.price ?? ""
+    selected: period.selected === true
+    accent: "#FF8A00"
+}

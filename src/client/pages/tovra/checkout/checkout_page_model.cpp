@@ -1,0 +1,211 @@
+#include "checkout_page_model.h"
+
+#include "pages/tovra/shell/gateway_error_texts.h"
+#include "pages/tovra/store/store_plan_card.h"
+
+#include "actions/detached_task.h"
+#include "common/tovra_money.h"
+#include "gateway/gateway_client.h"
+#include "providers/global_state.h"
+
+#include <stdexcept>
+
+namespace tovra::shell {
+
+namespace {
+// The plan card shows this many benefits.
+constexpr qsizetype checkoutFeatureCount = 4;
+
+std::optional<QString> nonBlank(const std::optional<QString>& text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+} // namespace
+
+CheckoutPageModel::CheckoutPageModel(GatewayClient& gateway, GatewaySession session, GatewayPlan plan,
+                                     QList<PlanPeriod> periods, std::optional<PlanPeriod> initialPeriod,
+                                     QObject* parent)
+    : QObject(parent), gateway_(&gateway), session_(std::move(session)), plan_(std::move(plan)),
+      offered_(std::move(periods))
+{
+    features_ = shownFeatures(planFeatures(plan_), checkoutFeatureCount);
+    if (initialPeriod)
+        period_ = *initialPeriod;
+    else if (!offered_.isEmpty())
+        period_ = offered_.first();
+}
+
+CheckoutPageModel::~CheckoutPageModel() = default;
+
+void CheckoutPageModel::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    runDetached(loadMethods(), u"checkout: payment methods"_s);
+}
+
+QCoro::Task<void> CheckoutPageModel::loadMethods()
+{
+    QPointer self{this};
+    std::exception_ptr failure;
+    QList<GatewayPaymentMethod> methods;
+    try {
+        if (!gateway_)
+            throw std::runtime_error("the gateway client is gone");
+        methods = co_await gateway_->paymentMethods(session_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !shown())
+        co_return;
+    if (failure) {
+        methodsError_ = friendlyGatewayError(failure);
+    } else {
+        methods_ = std::move(methods);
+        selectedMethodId_ = methods_.isEmpty() ? std::nullopt : std::optional(methods_.first().id);
+        methodsError_.reset();
+    }
+    loadingMethods_ = false;
+    Q_EMIT changed();
+}
+
+void CheckoutPageModel::checkCoupon()
+{
+    if (!shown() || checkingCoupon_)
+        return;
+    const QString code = couponText_.trimmed();
+    if (code.isEmpty()) {
+        globalState().showNotifier(u"请输入优惠券"_s);
+        return;
+    }
+    checkingCoupon_ = true;
+    Q_EMIT changed();
+    runDetached(runCouponCheck(code), u"checkout: coupon"_s);
+}
+
+QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
+{
+    QPointer self{this};
+    std::exception_ptr failure;
+    std::optional<GatewayCoupon> coupon;
+    try {
+        if (!gateway_)
+            throw std::runtime_error("the gateway client is gone");
+        coupon = co_await gateway_->checkCoupon(session_, code, plan_.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !shown())
+        co_return;
+    checkingCoupon_ = false;
+    if (failure) {
+        coupon_.reset();
+        Q_EMIT changed();
+        globalState().showNotifier(friendlyGatewayError(failure));
+        co_return;
+    }
+    // The input changed while the service looked: the answer is about a code
+    // that is no longer the one the order would send.
+    if (couponText_.trimmed() != code) {
+        Q_EMIT changed();
+        co_return;
+    }
+    coupon_ = std::move(coupon);
+    Q_EMIT changed();
+    globalState().showNotifier(u"优惠券可用"_s);
+}
+
+void CheckoutPageModel::setCouponText(const QString& text)
+{
+    if (text == couponText_)
+        return;
+    couponText_ = text;
+    Q_EMIT couponTextChanged();
+    if (coupon_) {
+        coupon_.reset();
+        Q_EMIT changed();
+    }
+}
+
+void CheckoutPageModel::selectPeriod(int index)
+{
+    if (!shown() || index < 0 || index >= offered_.size())
+        return;
+    period_ = offered_[index];
+    coupon_.reset();
+    Q_EMIT changed();
+}
+
+void CheckoutPageModel::selectMethod(int index)
+{
+    if (!shown() || index < 0 || index >= methods_.size())
+        return;
+    selectedMethodId_ = methods_[index].id;
+    Q_EMIT changed();
+}
+
+void CheckoutPageModel::submit()
+{
+    if (!shown())
+        return;
+    if (!methods_.isEmpty() && !selectedMethodId_) {
+        globalState().showNotifier(u"请选择支付方式"_s);
+        return;
+    }
+    const QString code = couponText_.trimmed();
+    finish(CheckoutRequest{period_, code.isEmpty() ? std::nullopt : std::optional(code),
+                           methods_.isEmpty() ? std::nullopt : selectedMethodId_});
+}
+
+void CheckoutPageModel::back()
+{
+    if (shown())
+        finish(std::nullopt);
+}
+
+void CheckoutPageModel::finish(std::optional<CheckoutRequest> request)
+{
+    result_ = std::move(request);
+    done_ = true;
+    Q_EMIT finished();
+}
+
+QString CheckoutPageModel::planSummary() const
+{
+    return period_.label + u" · "_s + planTraffic(plan_.transferEnable.value_or(0)) + u" 流量"_s;
+}
+
+QVariantList CheckoutPageModel::periods() const
+{
+    QVariantList out;
+    for (const PlanPeriod& p : offered_)
+        out.append(QVariantMap{
+            {u"label"_s, p.label}, {u"price"_s, tovraMoneyFromCents(p.price)}, {u"selected"_s, p.key == period_.key}});
+    return out;
+}
+
+QVariantList CheckoutPageModel::methods() const
+{
+    QVariantList out;
+    for (const GatewayPaymentMethod& m : methods_)
+        out.append(QVariantMap{
+            {u"name"_s, m.name}, {u"icon"_s, paymentIcon(m.payment)}, {u"selected"_s, selectedMethodId_ == m.id}});
+    return out;
+}
+
+QString CheckoutPageModel::couponNotice() const
+{
+    if (!coupon_)
+        return {};
+    const QString shownName = nonBlank(coupon_->name).value_or(nonBlank(coupon_->code).value_or(couponText_.trimmed()));
+    return u"优惠券可用："_s + shownName + u"，已优惠 "_s + tovraMoneyFromCents(amounts().discount);
+}
+
+QString CheckoutPageModel::fullText() const { return tovraMoneyFromCents(amounts().full); }
+QString CheckoutPageModel::discountText() const { return tovraMoneyFromCents(amounts().discount); }
+QString CheckoutPageModel::payableText() const { return tovraMoneyFromCents(amounts().payable); }
+
+} // namespace tovra::shell

@@ -1,0 +1,75 @@
+#include "store_plan_card.h"
+
+#include "pages/tovra/shell/plan_helpers.h"
+
+#include "common/record.h"
+#include "common/tovra_money.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace tovra::shell {
+
+StorePlanCard storePlanCard(const GatewayPlan& plan, qsizetype position)
+{
+    StorePlanCard card;
+    card.key = u"plan-"_s + plan.id + u'-' + QString::number(position);
+    card.name = plan.name;
+    if (plan.transferEnable)
+        card.traffic = planTraffic(*plan.transferEnable);
+    const QList<PlanPeriod> periods = planPeriods(plan);
+    const std::optional<PlanPeriod> lowest = lowestPeriod(periods);
+    card.price = lowest ? tovraMoneyFromCents(lowest->price) : u"--"_s;
+    card.buyable = !periods.isEmpty();
+    const QStringList features = planFeatures(plan);
+    card.features = shownFeatures(features, storeCardFeatureCount);
+    card.moreFeatures = std::max<qsizetype>(0, features.size() - storeCardFeatureCount);
+    return card;
+}
+
+QStringList shownFeatures(const QStringList& features, qsizetype count)
+{
+    QStringList out;
+    for (const QString& feature : features.mid(0, count)) {
+        if (feature.size() <= shownFeatureLength) {
+            out.append(feature);
+            continue;
+        }
+        // Never between the two halves of a surrogate pair.
+        qsizetype cut = shownFeatureLength - 1;
+        if (feature.at(cut - 1).isHighSurrogate())
+            --cut;
+        out.append(feature.left(cut) + u'…');
+    }
+    return out;
+}
+
+QVariantMap toVariantMap(const StorePlanCard& card)
+{
+    return {
+        {u"key"_s, card.key},
+        {u"name"_s, card.name},
+        {u"traffic"_s, card.traffic ? QVariant(*card.traffic) : QVariant()},
+        {u"price"_s, card.price},
+        {u"features"_s, card.features},
+        {u"moreFeatures"_s, card.moreFeatures},
+        {u"buyable"_s, card.buyable},
+    };
+}
+
+std::optional<GatewayPlan> planFromVariant(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QByteArray text = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);
+    try {
+        GatewayPlan plan = fromJsonText<GatewayPlan>(text);
+        if (plan.id.isEmpty())
+            return std::nullopt;
+        return plan;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace tovra::shell

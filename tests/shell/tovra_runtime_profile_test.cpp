@@ -1,0 +1,453 @@
+// The runtime profile kept in step with the plan: downloaded from the
+// stand-in gateway, checked and applied through the stand-in core, reused
+// while fresh, replaced by the cached copy when the download fails, removed
+// without a plan; and the user's refresh with its messages.
+#include "actions/road_fixture.h"
+#include "pages/tovra/shell/tovra_account_snapshot.h"
+#include "pages/tovra/shell/tovra_session_store.h"
+#include "pages/tovra/shell/tovra_shell_services.h"
+#include "pages/tovra/shell/tovra_shell_state.h"
+
+#include "fake_gateway.h"
+#include "gateway/gateway_client.h"
+#include "gateway/gateway_device_store.h"
+#include "l10n/app_localizations.h"
+#include "platform/protected_storage/sealed_file_storage.h"
+#include "providers/app_state_cells.h"
+#include "providers/derived_cells.h"
+#include "providers/settings_cells.h"
+#include "shell_state_fixture.h"
+#include "support/test_tls.h"
+#include "support/wait_until.h"
+
+#include <QDirIterator>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::shell;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+using tovra::fake::FakeAnswer;
+
+namespace {
+
+const QByteArray server = "hk-node-7.service.example";
+const QByteArray serviceYaml = "mixed-port: 7890\n"
+                               "proxies:\n"
+                               "  - {name: \"香港 01\", type: ss, server: hk-node-7.service.example, port: 443,"
+                               " cipher: aes-256-gcm, password: node-secret-1}\n"
+                               "proxy-groups:\n"
+                               "  - {name: Proxy, type: select, proxies: [\"香港 01\"]}\n"
+                               "rules:\n"
+                               "  - MATCH,Proxy\n";
+const QString cachedProfileUsed = u"网络波动，已使用上次可用配置"_s;
+constexpr qint64 minute = 60'000;
+constexpr qint64 hour = 60 * minute;
+
+GatewayAccount activeAccount()
+{
+    GatewayAccount a;
+    a.email = u"a@b.c"_s;
+    a.transferEnable = 100;
+    a.planName = u"月卡"_s;
+    return a;
+}
+
+// The road of the core link (stand-in core, cells, profiles 1 "Work" and 5
+// "tovra(2)") with a shell state on a stand-in gateway. The runtime
+// configuration lives in a holder of the test's home, validated by the
+// stand-in core; what it keeps in memory is mirrored into the process-wide
+// holder, which the core's set-up reads.
+class RuntimeProfileTest : public SetupActionTest {
+protected:
+    void SetUp() override
+    {
+        SetupActionTest::SetUp();
+        ASSERT_TRUE(gateway.listen());
+        GatewaySettings s;
+        s.appVersion = u"1.0.0"_s;
+        s.fallbackBaseUrl = gateway.baseUrl();
+        s.extraCaCertificates = {testTlsCertificate()};
+        s.connectTimeout = std::chrono::milliseconds(3000);
+        s.receiveTimeout = std::chrono::milliseconds(3000);
+        s.maxBytesBody = 256 * 1024;
+        client =
+            std::make_unique<GatewayClient>(s, devices, std::make_unique<InterimGatewayBaseUrls>(s, clock()), clock());
+        sessions = std::make_unique<TovraSessionStore>(prefs.get(), sealed, *client);
+        answerDownload(serviceYaml);
+    }
+    void TearDown() override
+    {
+        state.reset();
+        globalState().setDialogPresenter(nullptr);
+        waitUntil([] { return false; }, std::chrono::milliseconds(20));
+        SetupActionTest::TearDown();
+    }
+    static GatewayClock clock()
+    {
+        return [] { return QDateTime::currentMSecsSinceEpoch(); };
+    }
+
+    // The core link's road and a mounted shell on it, signed out.
+    void road(std::optional<qint64> currentId)
+    {
+        make(currentId);
+        runtime = std::make_unique<TovraRuntimeConfig>(
+            sealed, [this](QString yaml) { return controller->validateConfigWithData(std::move(yaml)); });
+        services = std::make_unique<TovraShellServices>(*client, *sessions);
+        TovraShellServices::connectProfilesToRun(*services, *cells);
+        services->nowMs = [this] { return QDateTime::currentMSecsSinceEpoch() + shiftMs; };
+        services->saveRuntimeProfile = [this](QByteArray bytes, Profile p, std::optional<SubscriptionInfo> info) {
+            return save(std::move(bytes), std::move(p), std::move(info));
+        };
+        services->restoreRuntimeProfile = [this](Profile p) { return restore(std::move(p)); };
+        services->hasRuntimeConfig = [](const std::optional<Profile>& p) {
+            return tovraRuntimeConfig().hasTovraRuntimeConfig(p);
+        };
+        services->clearRuntimeConfig = [this] {
+            runtime->clearTovraRuntimeConfig();
+            tovraRuntimeConfig().clearTovraRuntimeConfig();
+        };
+        services->clearRuntimeCache = [this] { runtime->clearTovraRuntimeCache(); };
+        services->stopProxy = [this] { return stop(); };
+        state = std::make_unique<TovraShellState>();
+        state->setServices(services.get());
+        QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
+        // Nothing stored: the start-up ends on the sign-in view.
+        state->initState();
+        ASSERT_TRUE(waitUntil([this] { return !state->fields().booting; }));
+        cells->set(currentProfileIdProvider(), currentId);
+        stops = 0;
+        steps.clear();
+        queue.shown.clear();
+    }
+
+    QCoro::Task<Profile> save(QByteArray bytes, Profile p, std::optional<SubscriptionInfo> info)
+    {
+        auto saving = runtime->saveTovraRuntimeProfile(std::move(bytes), std::move(p), std::move(info));
+        Profile saved = co_await saving;
+        tovraRuntimeConfig().setTovraRuntimeConfig(saved.id, *runtime->getTovraRuntimeConfig(saved.id));
+        co_return saved;
+    }
+    QCoro::Task<std::optional<Profile>> restore(Profile p)
+    {
+        auto restoring = runtime->restoreTovraRuntimeProfileFromCache(std::move(p));
+        std::optional<Profile> restored = co_await restoring;
+        if (restored)
+            tovraRuntimeConfig().setTovraRuntimeConfig(restored->id, *runtime->getTovraRuntimeConfig(restored->id));
+        co_return restored;
+    }
+    QCoro::Task<void> stop()
+    {
+        ++stops;
+        auto stopping = cells->notifier(setupActionProvider()).updateStatus(false);
+        co_await stopping;
+    }
+
+    void answerDownload(const QByteArray& yaml)
+    {
+        gateway.setOperationAnswer(
+            "/client/config/mihomo",
+            FakeAnswer::text(yaml).withHeader("subscription-userinfo", "upload=1; download=2; total=300; expire=0"));
+    }
+    bool sync(const GatewayAccount& account, bool apply = true, bool autoTestDelay = true, bool force = false,
+              bool silent = false)
+    {
+        return runTask(
+            state->syncRuntimeProfileForAccount(session, account, apply, autoTestDelay, false, force, silent));
+    }
+    std::optional<Profile> current() const { return cells->read(currentProfileProvider()); }
+    std::optional<qint64> currentId() const { return cells->read(currentProfileIdProvider()); }
+    QString cacheFile() const { return home.filePath(tovraRuntimeCacheFileName); }
+    // Restarted: nothing in memory.
+    void forgetMemory()
+    {
+        runtime->clearTovraRuntimeConfig();
+        tovraRuntimeConfig().clearTovraRuntimeConfig();
+    }
+
+    fake::FakeGateway gateway{u"g0"_s};
+    platform::SealedFileStorage sealed{home.filePath(u"keyring"_s), home.filePath(u"protected"_s)};
+    std::unique_ptr<PreferencesStore> prefs = PreferencesStore::open(home.filePath(u"shared_preferences.json"_s));
+    GatewayDeviceStore devices{prefs.get(), sealed};
+    std::unique_ptr<GatewayClient> client;
+    std::unique_ptr<TovraSessionStore> sessions;
+    std::unique_ptr<TovraRuntimeConfig> runtime;
+    std::unique_ptr<TovraShellServices> services;
+    std::unique_ptr<TovraShellState> state;
+    GatewaySession session{u"A-1"_s, QDateTime::currentSecsSinceEpoch() + 3600, u"u-1"_s, u"R-1"_s, {}};
+    qint64 shiftMs = 0;
+    int stops = 0;
+    QStringList steps;
+};
+
+TEST_F(RuntimeProfileTest, ADownloadIsInstalledAppliedAndReusedWhileFresh)
+{
+    // The user's own profile is current: it needs the runtime profile.
+    road(1);
+    EXPECT_TRUE(state->runtimeProfileNeedsRefresh());
+    ASSERT_TRUE(sync(activeAccount()));
+    const std::optional<Profile> installed = current();
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->label, u"tovra"_s);
+    EXPECT_NE(installed->id, 1);
+    EXPECT_NE(installed->id, 5);
+    EXPECT_EQ(currentId(), installed->id);
+    EXPECT_EQ(installed->subscriptionInfo, (SubscriptionInfo{1, 2, 300, 0}));
+    ASSERT_EQ(sentConfigs().size(), 1);
+    EXPECT_TRUE(methods().contains(u"getConfigFromData"_s)); // the core read it from memory
+    EXPECT_TRUE(QFile::exists(cacheFile()));
+    EXPECT_EQ(steps.count(u"autoTestNodeDelay"_s), 1);
+    EXPECT_FALSE(state->runtimeProfileNeedsRefresh());
+
+    // Fresh and in memory: no download, no apply, the same profile.
+    const struct {
+        qint64 age;
+        int downloads;
+    } ages[] = {{0, 1}, {7 * hour + 59 * minute, 1}, {8 * hour, 2}};
+    for (const auto& a : ages) {
+        SCOPED_TRACE(a.age);
+        const int configs = sentConfigs().size();
+        shiftMs = a.age;
+        EXPECT_EQ(state->runtimeProfileNeedsRefresh(), a.downloads == 2);
+        ASSERT_TRUE(sync(activeAccount()));
+        EXPECT_EQ(gateway.count("/client/config/mihomo"), a.downloads);
+        EXPECT_EQ(sentConfigs().size(), configs + (a.downloads == 2 ? 1 : 0));
+        EXPECT_EQ(current()->id, installed->id); // rebuilt on the current runtime profile
+    }
+    shiftMs = 0;
+    // The delay test starts only where the profile is applied and asked for.
+    steps.clear();
+    sync(activeAccount(), false);
+    sync(activeAccount(), true, false);
+    EXPECT_EQ(steps.count(u"autoTestNodeDelay"_s), 0);
+    runTask(state->syncRuntimeProfileForAccount(session, activeAccount(), true, true, true));
+    EXPECT_EQ(steps.count(u"autoTestNodeDelay(force)"_s), 1);
+    EXPECT_TRUE(queue.shown.isEmpty());
+}
+
+TEST_F(RuntimeProfileTest, ARestartReusesTheFreshCacheWithoutADownload)
+{
+    road(std::nullopt);
+    ASSERT_TRUE(sync(activeAccount()));
+    const qint64 id = current()->id;
+    forgetMemory();
+    EXPECT_TRUE(state->runtimeProfileNeedsRefresh());
+    ASSERT_TRUE(sync(activeAccount()));
+    EXPECT_EQ(gateway.count("/client/config/mihomo"), 1);
+    EXPECT_EQ(currentId(), id);
+    EXPECT_EQ(sentConfigs().size(), 2); // applied again
+    EXPECT_FALSE(state->runtimeProfileNeedsRefresh());
+}
+
+TEST_F(RuntimeProfileTest, AFailedDownloadFallsBackToTheCachedCopy)
+{
+    road(std::nullopt);
+    ASSERT_TRUE(sync(activeAccount()));
+    const qint64 id = current()->id;
+    gateway.setOperationAnswer("/client/config/mihomo", FakeAnswer::with(500, R"({"ok":false})"));
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent);
+        queue.shown.clear();
+        forgetMemory();
+        const int configs = sentConfigs().size();
+        EXPECT_TRUE(sync(activeAccount(), true, true, true, silent));
+        EXPECT_EQ(currentId(), id);
+        EXPECT_TRUE(tovraRuntimeConfig().hasTovraRuntimeConfig(current()));
+        EXPECT_EQ(sentConfigs().size(), configs + 1);
+        EXPECT_EQ(queue.shown, silent ? QStringList{} : QStringList{cachedProfileUsed});
+    }
+    // No cache either: the failure's text, and false.
+    QFile::remove(cacheFile());
+    queue.shown.clear();
+    EXPECT_FALSE(sync(activeAccount(), true, true, true));
+    ASSERT_EQ(queue.shown.size(), 1);
+    EXPECT_NE(queue.shown[0], cachedProfileUsed);
+}
+
+TEST_F(RuntimeProfileTest, AHostileConfigurationIsRefusedAndNothingIsLost)
+{
+    road(std::nullopt);
+    ASSERT_TRUE(sync(activeAccount()));
+    const std::optional<Profile> before = current();
+    const std::optional<QString> yaml = tovraRuntimeConfig().getTovraRuntimeConfig(before->id);
+    // Without the cache the refusal itself is what the user reads.
+    QFile::remove(cacheFile());
+    const struct {
+        const char* name;
+        QByteArray body;
+        std::optional<QString> message;
+    } answers[] = {
+        {"malformed", "proxies: [\n  - {name: a\n", tovraNoUsableNodesText},
+        {"no nodes", "mixed-port: 7890\nproxies: []\n", tovraNoUsableNodesText},
+        {"deeply nested", QByteArray(200'000, '['), tovraNoUsableNodesText},
+        {"not UTF-8", "proxies:\n  - name: \xff\xfe\n", std::nullopt},
+        {"huge", "proxies:\n  - name: a\n" + QByteArray(1024 * 1024, '#'), std::nullopt},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        answerDownload(a.body);
+        queue.shown.clear();
+        const int configs = sentConfigs().size();
+        EXPECT_FALSE(sync(activeAccount(), true, true, true));
+        ASSERT_EQ(queue.shown.size(), 1);
+        EXPECT_FALSE(queue.shown[0].isEmpty());
+        if (a.message) {
+            EXPECT_EQ(queue.shown[0], *a.message);
+        }
+        // The runtime profile in use stays as it was.
+        EXPECT_EQ(current(), before);
+        EXPECT_EQ(tovraRuntimeConfig().getTovraRuntimeConfig(before->id), yaml);
+        EXPECT_EQ(sentConfigs().size(), configs);
+    }
+}
+
+TEST_F(RuntimeProfileTest, WithoutAnActivePlanTheRuntimeProfileIsRemoved)
+{
+    GatewayAccount expired = activeAccount();
+    expired.expiredAt = QDateTime::currentSecsSinceEpoch() - 10;
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply);
+        gateway.clearLog();
+        road(std::nullopt);
+        ASSERT_TRUE(sync(activeAccount()));
+        const qint64 id = current()->id;
+        cells->set(groupsProvider(), QList<Group>{Group{}});
+        EXPECT_FALSE(sync(expired, apply));
+        EXPECT_FALSE(tovraRuntimeConfig().hasTovraRuntimeConfig(cells->read(profileProvider()(id))));
+        EXPECT_FALSE(QFile::exists(cacheFile()));
+        EXPECT_TRUE(cells->read(groupsProvider()).isEmpty());
+        EXPECT_EQ(stops, apply ? 1 : 0);
+        EXPECT_EQ(gateway.count("/client/config/mihomo"), 1);
+        state.reset();
+        end();
+    }
+}
+
+TEST_F(RuntimeProfileTest, NoServerOfTheRuntimeProfileLiesInAPlainFile)
+{
+    road(std::nullopt);
+    ASSERT_TRUE(sync(activeAccount()));
+    forgetMemory();
+    ASSERT_TRUE(runTask(state->restoreRuntimeProfileFromCache(true)));
+    saveAccountSnapshot(prefs.get(), activeAccount());
+    ASSERT_GE(sentConfigs().size(), 2);
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int seen = 0;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path == recordPath()) // the stand-in core's request log is the test's
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains(server)) << path.toStdString();
+        EXPECT_FALSE(bytes.contains("node-secret-1")) << path.toStdString();
+        ++seen;
+    }
+    EXPECT_GE(seen, 3); // the cache, the placeholder, the preferences at least
+}
+
+// The user's refresh, on the shell's own fixture.
+class RefreshProfileTest : public ShellStateFixture {
+protected:
+    void SetUp() override
+    {
+        ShellStateFixture::SetUp();
+        AppLocalizations::load(Locale{u"en"_s, {}, QString()});
+        globalState().setDialogPresenter(&dialogs);
+    }
+    void TearDown() override
+    {
+        globalState().setDialogPresenter(nullptr);
+        ShellStateFixture::TearDown();
+    }
+    void signIn()
+    {
+        answerAccount();
+        storeSession(3600);
+        startAndBoot();
+        ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+        waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        toasts.shown.clear();
+        steps.clear();
+    }
+    FakeDialogPresenter dialogs;
+};
+
+TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
+{
+    // Signed out: nothing.
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+
+    signIn();
+    // A fresh runtime profile and an active plan: true, quietly.
+    EXPECT_TRUE(runTask(state->refreshProfile(false)));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    EXPECT_TRUE(steps.contains(u"loadOrders"_s) && steps.contains(u"loadInviteRecords"_s));
+
+    // No plan: the modal message, and the runtime profile is let go.
+    gateway(0).setData("/client/account", R"({"email":"acc@b.c"})");
+    gateway(0).setData("/client/subscription", R"({"transferEnable":0})");
+    outside.clear();
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, u"暂无套餐"_s);
+    EXPECT_EQ(dialogs.shown[0].body, u"请先购买套餐，购买成功后再更新节点配置。"_s);
+    EXPECT_TRUE(outside.contains(u"stopProxy"_s));
+    EXPECT_FALSE(runTask(state->refreshProfile(true, true)));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // An active plan whose download cannot be installed: the current
+    // configuration is kept.
+    answerAccount();
+    current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs - 9 * 3'600'000);
+    toasts.shown.clear();
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_EQ(toasts.shown.last(), u"网络波动，已保留当前可用配置"_s);
+    services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_EQ(toasts.shown.last(), u"节点更新失败，请稍后重试。"_s);
+    EXPECT_TRUE(state->signedIn());
+}
+
+TEST_F(RefreshProfileTest, ALostSessionSignsOutUnlessSilent)
+{
+    signIn();
+    gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED", "refresh token expired"));
+    gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
+    EXPECT_FALSE(runTask(state->refreshProfile(true, true)));
+    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    outside.clear();
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(state->signedIn());
+    EXPECT_TRUE(outside.contains(u"stopProxy"_s));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, u"登录已失效"_s);
+    EXPECT_EQ(dialogs.shown[0].body, u"请重新登录后继续使用。"_s);
+}
+
+TEST_F(RefreshProfileTest, OtherFailuresAreShownAsTheirTexts)
+{
+    signIn();
+    gateway(0).setOperationAnswer("/client/account", FakeAnswer::closing());
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+    ASSERT_EQ(toasts.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Expired, and the refresh refused whatever the account's own error
+    // says: that session can never work again, so the user is signed out.
+    gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED"));
+    gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
+    EXPECT_FALSE(runTask(state->refreshProfile()));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, u"登录已失效"_s);
+    EXPECT_FALSE(state->signedIn());
+    EXPECT_EQ(toasts.shown.size(), 1);
+}
+
+} // namespace
