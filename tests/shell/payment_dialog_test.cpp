@@ -33,13 +33,13 @@ TEST(PaymentReturn, SafeUrlDecode)
         {u""_s, u""_s},
         {u"plain"_s, u"plain"_s},
         {u"%E4%BD%A0%20ok"_s, u"你 ok"_s},
-        {u"a+b"_s, u"a+b"_s},             // a plus stays a plus
-        {u"100%"_s, u"100%"_s},           // a cut escape: the text itself
-        {u"%zz%41"_s, u"%zz%41"_s},       // a malformed escape: the text itself
-        {u"%E4%BD"_s, u"%E4%BD"_s},       // bytes that are not UTF-8: the text itself
-        {u"%C0%AF"_s, u"%C0%AF"_s},       // an overlong form is not UTF-8
-        {u"%2541"_s, u"%41"_s},           // decoded once only
-        {u"已%E4%BD%A0"_s, u"已你"_s},    // text around escapes is kept
+        {u"a+b"_s, u"a+b"_s},          // a plus stays a plus
+        {u"100%"_s, u"100%"_s},        // a cut escape: the text itself
+        {u"%zz%41"_s, u"%zz%41"_s},    // a malformed escape: the text itself
+        {u"%E4%BD"_s, u"%E4%BD"_s},    // bytes that are not UTF-8: the text itself
+        {u"%C0%AF"_s, u"%C0%AF"_s},    // an overlong form is not UTF-8
+        {u"%2541"_s, u"%41"_s},        // decoded once only
+        {u"已%E4%BD%A0"_s, u"已你"_s}, // text around escapes is kept
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(safeUrlDecode(in), out) << in.toStdString();
@@ -329,7 +329,8 @@ TEST_F(PaymentStateTest, APaidOrderClosesTheDialogWithTrueAfterTheDelay)
 
 TEST_F(PaymentStateTest, TheReturnPageAsksTheServiceAndOnlyItsAnswerCloses)
 {
-    auto state = make(order123(), u"https://pay.example.com/checkout?order=T123&return_url=https%3A%2F%2Fshop.example.com%2Fdone"_s);
+    auto state = make(
+        order123(), u"https://pay.example.com/checkout?order=T123&return_url=https%3A%2F%2Fshop.example.com%2Fdone"_s);
     QSignalSpy finished(state.get(), &PaymentWebDialogState::finished);
     state->pageCreated();
     state->addressChanged(state->paymentUrl());

@@ -103,8 +103,8 @@ TEST_F(PaymentDialogTest, TheProvidersReturnIsConfirmedWithTheServiceAndClosesWi
     EXPECT_EQ(textOf("paymentStatus"), u"支付完成后客户端会自动刷新套餐，也可以手动刷新状态。"_s);
 
     // Loaded: the page, no pane.
-    ASSERT_TRUE(waitUntil([&] { return payment->progress() == 100 || payment->showingReturn(); },
-                          std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        waitUntil([&] { return payment->progress() == 100 || payment->showingReturn(); }, std::chrono::seconds(60)));
     // Back from the provider, not yet paid: the return pane and its check.
     ASSERT_TRUE(waitUntil([&] { return shows("paymentReturn"); }, std::chrono::seconds(30)));
     EXPECT_FALSE(shows("paymentBrowser"));

@@ -88,8 +88,7 @@ bool isPaymentReturnUrl(const QString& address, const QString& paymentUrl, const
     }
 
     const QString t = tradeNo.value_or(QString()).toLower();
-    const bool seen =
-        !t.isEmpty() && (tail.contains(t) || url.query(QUrl::FullyEncoded).toLower().contains(t));
+    const bool seen = !t.isEmpty() && (tail.contains(t) || url.query(QUrl::FullyEncoded).toLower().contains(t));
     if (seen) {
         for (QStringView marker : {u"#/order", u"/order/", u"payment/return", u"pay/return"})
             if (tail.contains(marker))

@@ -59,9 +59,8 @@ public:
 
     // Starts the status checks at once. `browserAvailable` and `makeTimer`
     // (the error wait, the status interval and the close delay) are for tests.
-    PaymentWebDialogState(GatewayOrder order, QString paymentUrl, StatusCheck statusCheck,
-                          bool browserAvailable = true, const TimerFactory& makeTimer = makeQtOneShotTimer,
-                          QObject* parent = nullptr);
+    PaymentWebDialogState(GatewayOrder order, QString paymentUrl, StatusCheck statusCheck, bool browserAvailable = true,
+                          const TimerFactory& makeTimer = makeQtOneShotTimer, QObject* parent = nullptr);
     ~PaymentWebDialogState() override;
 
     const GatewayOrder& order() const { return order_; }
