@@ -132,9 +132,8 @@ protected:
 
 TEST_F(CheckoutPageTest, ChoosesPeriodAndMethodAndConfirms)
 {
-    FakeAnswer slow =
-        FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                              R"({"id":"2","name":"Card","payment":"stripe"}]}})");
+    FakeAnswer slow = FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
+                                            R"({"id":"2","name":"Card","payment":"stripe"}]}})");
     slow.delayMs = 150;
     gateway(0).setOperationAnswer(methodsPath, slow);
     show(periods);
@@ -178,8 +177,7 @@ TEST_F(CheckoutPageTest, TheBackButtonClosesWithoutARequest)
 TEST_F(CheckoutPageTest, ACheckedCouponShowsUntilTheCodeChanges)
 {
     showLoaded(periods);
-    FakeAnswer slow =
-        FakeAnswer::with(200, R"({"ok":true,"data":{"code":"SAVE15","name":"Fifteen","type":2,"value":15}})");
+    FakeAnswer slow = FakeAnswer::with(200, R"({"ok":true,"data":{"code":"SAVE15","name":"Fifteen","type":2,"value":15}})");
     slow.delayMs = 150;
     gateway(0).setOperationAnswer(couponPath, slow);
     QQuickItem* field = findItem(item(u"couponInput"_s), u"inputField"_s);

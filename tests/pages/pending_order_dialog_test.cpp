@@ -115,8 +115,9 @@ Window {
 
 TEST_F(PendingOrderDialogTest, PaysWithTheChosenMethod)
 {
-    FakeAnswer slow = FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                                            R"({"id":"2","name":"Card","payment":"stripe"}]}})");
+    FakeAnswer slow =
+        FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
+                              R"({"id":"2","name":"Card","payment":"stripe"}]}})");
     slow.delayMs = 150;
     gateway(0).setOperationAnswer(methodsPath, slow);
     open();
@@ -205,7 +206,8 @@ TEST_F(PendingOrderDialogTest, WithoutMethodsPayingGoesOnWithoutOne)
 TEST_F(PendingOrderDialogTest, AnOrderWithoutNameOrNumberAndLateAnswers)
 {
     order = GatewayOrder{};
-    FakeAnswer slow = FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"}]}})");
+    FakeAnswer slow =
+        FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"}]}})");
     slow.delayMs = 200;
     gateway(0).setOperationAnswer(methodsPath, slow);
     open();
