@@ -1,5 +1,7 @@
 #include "checkout_amounts.h"
 
+#include <QVariantMap>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,15 @@ QString paymentIcon(const std::optional<QString>& payment)
     if (code.contains(u"stripe"_s) || code.contains(u"card"_s))
         return u"credit_card"_s;
     return u"payments"_s;
+}
+
+QVariantList paymentMethodChoices(const QList<GatewayPaymentMethod>& methods, const std::optional<QString>& selectedId)
+{
+    QVariantList out;
+    for (const GatewayPaymentMethod& m : methods)
+        out.append(
+            QVariantMap{{u"name"_s, m.name}, {u"icon"_s, paymentIcon(m.payment)}, {u"selected"_s, selectedId == m.id}});
+    return out;
 }
 
 } // namespace tovra::shell

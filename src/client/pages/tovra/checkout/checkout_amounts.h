@@ -8,7 +8,9 @@
 
 #include "gateway/gateway_records.h"
 
+#include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -37,6 +39,10 @@ CheckoutAmounts checkoutAmounts(const PlanPeriod& period, const std::optional<Ga
 // "alipay" a wallet, "wechat" or "wx" a chat bubble, "stripe" or "card" a
 // credit card (tested in that order), else the generic payments glyph.
 QString paymentIcon(const std::optional<QString>& payment);
+
+// The methods as the views list them: [{name, icon, selected}] in the
+// service's order, the one with `selectedId` selected.
+QVariantList paymentMethodChoices(const QList<GatewayPaymentMethod>& methods, const std::optional<QString>& selectedId);
 
 // The checkout's bottom bar stacks its amounts above a full-width button when
 // it has less than this width.

@@ -187,14 +187,7 @@ QVariantList CheckoutPageModel::periods() const
     return out;
 }
 
-QVariantList CheckoutPageModel::methods() const
-{
-    QVariantList out;
-    for (const GatewayPaymentMethod& m : methods_)
-        out.append(QVariantMap{
-            {u"name"_s, m.name}, {u"icon"_s, paymentIcon(m.payment)}, {u"selected"_s, selectedMethodId_ == m.id}});
-    return out;
-}
+QVariantList CheckoutPageModel::methods() const { return paymentMethodChoices(methods_, selectedMethodId_); }
 
 QString CheckoutPageModel::couponNotice() const
 {

@@ -2,24 +2,12 @@
 
 #include "support_chat.h"
 
-#include "actions/detached_task.h"
 #include "common/tovra_inline_webview.h"
-#include "providers/global_state.h"
+#include "pages/tovra/shell/open_outside.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tovra::shell {
-
-namespace {
-
-QCoro::Task<void> openOutside(QString address)
-{
-    // A failure (no browser to hand it to) is shown as a transient message.
-    auto opening = globalState().safeRun([address]() -> QCoro::Task<void> { return globalState().openUrl(address); });
-    co_await std::move(opening);
-}
-
-} // namespace
 
 SupportWebDialogState::SupportWebDialogState(QObject* parent)
     : SupportWebDialogState(supportUrlWithContext(), supportsTovraWindowsWebView(), makeQtOneShotTimer(), parent)
@@ -82,7 +70,7 @@ void SupportWebDialogState::openExternally() const
 {
     if (!openable_)
         return;
-    runDetached(openOutside(address_), u"openSupport"_s);
+    openOutside(address_, u"openSupport"_s);
 }
 
 } // namespace tovra::shell

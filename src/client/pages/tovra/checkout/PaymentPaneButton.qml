@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Pages
+
+// A button of the payment dialog's panes and footer: a "Material Icons"
+// glyph (or a small spinner while `busy`) before its text.
+Button {
+    id: button
+
+    property string iconName
+    property bool busy: false
+
+    contentItem: Row {
+        spacing: 8
+
+        Item {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+
+            BusyIndicator {
+                objectName: "buttonSpinner"
+                anchors.fill: parent
+                visible: button.busy
+                running: visible
+            }
+
+            Text {
+                anchors.centerIn: parent
+                visible: !button.busy
+                font.family: "Material Icons"
+                font.pixelSize: 18
+                text: button.iconName
+                color: button.palette.buttonText
+            }
+        }
+
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: button.text
+            color: button.palette.buttonText
+        }
+    }
+}

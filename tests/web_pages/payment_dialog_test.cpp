@@ -1,0 +1,170 @@
+// The payment dialog with the real embedded browser and payment pages on
+// loopback: a page that sends the user back after paying, a server that
+// refuses, and an address that must not be opened at all.
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "pages/tovra/shell/shell_locale.h"
+#include "support/loopback_http_server.h"
+#include "support/quick_items.h"
+#include "support/test_locale_cell.h"
+#include "support/wait_until.h"
+#include "views/qml_singleton.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct PaymentDialogTest : testing::Test {
+    StateContainer state;
+    shell::ShellLocale locale{state, testLocaleCell()};
+    QQmlEngine engine;
+    std::unique_ptr<QObject> created;
+    QQuickWindow* window = nullptr;
+    std::unique_ptr<shell::PaymentWebDialogState> payment;
+    int asked = 0;
+    bool paid = false;
+
+    void TearDown() override
+    {
+        created.reset();
+        payment.reset();
+    }
+
+    // Opens the dialog for an order T123 paid at `address`.
+    void open(const QString& address)
+    {
+        GatewayOrder order;
+        order.tradeNo = u"T123"_s;
+        order.planName = u"季付套餐"_s;
+        order.totalAmount = 5800;
+        payment = std::make_unique<shell::PaymentWebDialogState>(order, address, [this]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return paid;
+        });
+        provideSingleton(engine, locale);
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Window
+import "qrc:/Tovra/Pages/tovra/checkout/payment.js" as Payment
+
+Window {
+    id: window
+    width: 900
+    height: 700
+    visible: true
+    property var payment
+    property var result: undefined
+    Item {
+        id: place
+        anchors.fill: parent
+        Component.onCompleted: Payment.showPaymentDialog(place, window.payment)
+            .then(paid => window.result = paid, e => console.warn("payment:", e))
+    }
+})",
+                          QUrl(u"qrc:/payment_dialog_scene.qml"_s));
+        created.reset(component.createWithInitialProperties({{u"payment"_s, QVariant::fromValue(payment.get())}}));
+        window = qobject_cast<QQuickWindow*>(created.get());
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("paymentHeader"); }));
+    }
+
+    QQuickItem* part(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    bool shows(const char* name) const { return part(name) && part(name)->isVisible(); }
+    QString textOf(const char* name) const { return part(name)->property("text").toString(); }
+    QObject* page() const { return part("paymentBrowser")->property("page").value<QObject*>(); }
+    QVariant result() const { return created->property("result"); }
+};
+
+TEST_F(PaymentDialogTest, TheProvidersReturnIsConfirmedWithTheServiceAndClosesWithTrue)
+{
+    LoopbackHttpServer server;
+    // The provider's page sends the user back once it has loaded.
+    server.answer("/pay", {200,
+                           "<html><body>pay<script>setTimeout(() => location.href = '/payment/return/T123', 300)"
+                           "</script></body></html>",
+                           "text/html; charset=utf-8"});
+    server.answer("/payment/return/T123", {200, "<html><body>back</body></html>", "text/html; charset=utf-8"});
+    open(server.url(u"/pay?order=T123"_s));
+    EXPECT_EQ(textOf("paymentTitle"), u"季付套餐"_s);
+    EXPECT_EQ(textOf("paymentOrderLine"), u"订单号 T123 · ¥58"_s);
+    EXPECT_EQ(textOf("paymentStatus"), u"支付完成后客户端会自动刷新套餐，也可以手动刷新状态。"_s);
+
+    // Loaded: the page, no pane.
+    ASSERT_TRUE(
+        waitUntil([&] { return payment->progress() == 100 || payment->showingReturn(); }, std::chrono::seconds(60)));
+    // Back from the provider, not yet paid: the return pane and its check.
+    ASSERT_TRUE(waitUntil([&] { return shows("paymentReturn"); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(shows("paymentBrowser"));
+    EXPECT_TRUE(waitUntil([&] { return asked >= 1 && !payment->checking(); }));
+    EXPECT_EQ(textOf("paymentStatus"), u"订单仍在等待支付确认，请完成付款后再刷新。"_s);
+    EXPECT_FALSE(result().isValid()) << "still open";
+
+    // The service reports it paid on the next request: the dialog closes
+    // with true.
+    paid = true;
+    QMetaObject::invokeMethod(part("returnRefresh"), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return result().isValid(); }));
+    EXPECT_EQ(result(), QVariant(true));
+    EXPECT_TRUE(waitUntil([&] { return part("paymentHeader") == nullptr; })) << "the dialog is destroyed";
+    EXPECT_FALSE(payment->shown());
+}
+
+TEST_F(PaymentDialogTest, ARefusedConnectionShowsTheErrorPaneAndCloseGivesFalse)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    open(u"http://127.0.0.1:%1/pay"_s.arg(port));
+    ASSERT_TRUE(waitUntil([&] { return shows("paymentError"); }, std::chrono::seconds(60)));
+    EXPECT_EQ(textOf("errorMessage"), u"支付通道暂时无法连接，请稍后重试或联系客服。"_s);
+    EXPECT_TRUE(shows("errorReload"));
+    EXPECT_TRUE(shows("errorOpen"));
+    EXPECT_TRUE(shows("errorCopy"));
+
+    // Closing gives false, even were the order paid meanwhile.
+    paid = true;
+    QMetaObject::invokeMethod(part("paymentClose"), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return result().isValid(); }));
+    EXPECT_EQ(result(), QVariant(false));
+}
+
+TEST_F(PaymentDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)
+{
+    open(u"javascript:alert(1)"_s);
+    EXPECT_TRUE(shows("paymentError"));
+    EXPECT_EQ(textOf("errorMessage"), u"支付链接无效，无法打开。"_s);
+    EXPECT_FALSE(shows("errorOpen"));
+    EXPECT_FALSE(part("paymentOpen")->isEnabled());
+    EXPECT_EQ(page(), nullptr) << "no browser page was created";
+
+    // Wide: 960 at most, the window's height clamped, within margins of 28
+    // and 24; compact under 720: the window less 16 by the window less 24.
+    QQuickItem* dialog = part("paymentSurface")->parentItem();
+    ASSERT_TRUE(dialog);
+    struct Case {
+        int width, height;
+        QSizeF size;
+    };
+    const Case cases[] = {{900, 700, {844, 652}}, {1400, 1000, {960, 760}}, {600, 500, {584, 476}}};
+    for (const Case& c : cases) {
+        window->resize(c.width, c.height);
+        EXPECT_TRUE(waitUntil([&] { return dialog->size() == c.size; }))
+            << c.width << "x" << c.height << ": " << dialog->width() << "x" << dialog->height();
+    }
+}
+
+} // namespace
