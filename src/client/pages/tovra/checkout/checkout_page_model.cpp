@@ -55,7 +55,8 @@ QCoro::Task<void> CheckoutPageModel::loadMethods()
     try {
         if (!gateway_)
             throw std::runtime_error("the gateway client is gone");
-        methods = co_await gateway_->paymentMethods(session_);
+        auto loading = gateway_->paymentMethods(session_);
+        methods = co_await loading;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -94,7 +95,8 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     try {
         if (!gateway_)
             throw std::runtime_error("the gateway client is gone");
-        coupon = co_await gateway_->checkCoupon(session_, code, plan_.id);
+        auto checking = gateway_->checkCoupon(session_, code, plan_.id);
+        coupon = co_await checking;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -86,7 +86,8 @@ bool isDirectory(const QString& path) { return !path.isEmpty() && QFileInfo(path
 QCoro::Task<std::optional<QString>> sha256ForFile(Sources sources, QString path, std::chrono::milliseconds limit)
 {
     auto pending = digestOf(std::move(sources), std::move(path));
-    co_return co_await bounded<std::optional<QString>>(std::move(pending), limit, std::nullopt);
+    auto waiting = bounded<std::optional<QString>>(std::move(pending), limit, std::nullopt);
+    co_return co_await waiting;
 }
 
 QCoro::Task<WindowsFileDiagnostic> diagnoseWindowsFile(Sources sources, QString label, QString path,
@@ -106,31 +107,36 @@ QCoro::Task<WindowsFileDiagnostic> diagnoseWindowsFile(Sources sources, QString 
 QCoro::Task<QString> readHelperServiceStatus(Sources sources, std::chrono::milliseconds limit)
 {
     auto pending = serviceStatusName(std::move(sources));
-    co_return co_await bounded(std::move(pending), limit, u"unknown"_s);
+    auto waiting = bounded(std::move(pending), limit, u"unknown"_s);
+    co_return co_await waiting;
 }
 
 QCoro::Task<bool> readHelperPing(Sources sources, std::chrono::milliseconds limit)
 {
     auto pending = pingOf(std::move(sources));
-    co_return co_await bounded(std::move(pending), limit, false);
+    auto waiting = bounded(std::move(pending), limit, false);
+    co_return co_await waiting;
 }
 
 QCoro::Task<QString> readHelperLogs(Sources sources, std::chrono::milliseconds limit)
 {
     auto pending = logsOf(std::move(sources));
-    co_return co_await bounded(std::move(pending), limit, QString());
+    auto waiting = bounded(std::move(pending), limit, QString());
+    co_return co_await waiting;
 }
 
 QCoro::Task<std::optional<QString>> readLanIp(Sources sources, std::chrono::milliseconds limit)
 {
     auto pending = lanIpOf(std::move(sources));
-    co_return co_await bounded<std::optional<QString>>(std::move(pending), limit, std::nullopt);
+    auto waiting = bounded<std::optional<QString>>(std::move(pending), limit, std::nullopt);
+    co_return co_await waiting;
 }
 
 QCoro::Task<QString> readWindowsProcessStatus(Sources sources, QString exeName, std::chrono::milliseconds limit)
 {
     auto pending = processStatusOf(std::move(sources), std::move(exeName), limit);
-    co_return co_await bounded(std::move(pending), limit, processStatus::readFailed.toString());
+    auto waiting = bounded(std::move(pending), limit, processStatus::readFailed.toString());
+    co_return co_await waiting;
 }
 
 QCoro::Task<WindowsDiagnosticReport> collectWindowsDiagnostics(Sources sources, WindowsDiagnosticsLimits limits)
