@@ -28,9 +28,8 @@ protected:
     {
         make(1);
         cells->set(initProvider(), true);
-        cells->update(patchClashConfigProvider(), [tun](const PatchClashConfig& c) {
-            return c.copyWithTun([tun](Tun& t) { t.enable = tun; });
-        });
+        cells->update(patchClashConfigProvider(),
+                      [tun](const PatchClashConfig& c) { return c.copyWithTun([tun](Tun& t) { t.enable = tun; }); });
         ConnectControl::Hooks hooks;
         hooks.mounted = [this] { return shown; };
         hooks.openStore = [this] { ++storeOpened; };

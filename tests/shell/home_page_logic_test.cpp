@@ -112,8 +112,7 @@ TEST(HomeFactsTest, NoticesFollowUsageExpiryAndBan)
         {"90 percent", account(100, 90), false, false, true, true, false, false, false, true, 1},
         {"89 percent", account(100, 89), false, false, true, false, false, false, false, true, 1},
         {"7 days", account(100, 0, now + 7 * day), false, false, true, false, true, false, false, true, 2},
-        {"7 days and 1 s", account(100, 0, now + 7 * day + 1), false, false, true, false, false, false, false, true,
-         1},
+        {"7 days and 1 s", account(100, 0, now + 7 * day + 1), false, false, true, false, false, false, false, true, 1},
         {"expired", account(100, 0, now), false, false, false, false, false, true, false, false, 1},
         {"banned", account(100, 0, std::nullopt, true), false, false, false, false, false, false, true, false, 1},
         {"loading", std::nullopt, true, false, false, false, false, false, false, false, 1},
@@ -182,7 +181,8 @@ TEST(HomeTextsTest, StatusLineAndNodeRowByState)
         {false, true, false, node, {HomeTextKind::lx, {u"购买套餐后可选择节点"_s, {}}}},
     };
     for (const auto& r : rows)
-        EXPECT_EQ(homeNodeRowValue(r.active, r.hasNodes, r.loading, r.selected), r.row) << r.row.text.simplified.toStdString();
+        EXPECT_EQ(homeNodeRowValue(r.active, r.hasNodes, r.loading, r.selected), r.row)
+            << r.row.text.simplified.toStdString();
 }
 
 TEST(ConnectButtonSizeTest, TheDiameterYieldsToNoticesAndTheCard)
@@ -192,11 +192,11 @@ TEST(ConnectButtonSizeTest, TheDiameterYieldsToNoticesAndTheCard)
         ConnectButtonSpace space;
         double diameter;
     } cases[] = {
-        {{800, 900, 1080, 0, false}, 284},   // roomy: the width's upper bound
-        {{600, 400, 1080, 2, true}, 202},    // narrow and very compact, chain on
+        {{800, 900, 1080, 0, false}, 284},       // roomy: the width's upper bound
+        {{600, 400, 1080, 2, true}, 202},        // narrow and very compact, chain on
         {{unbounded, 1000, 600, 1, false}, 226}, // unbounded: at least 520 high
-        {{650, 600, 1080, 4, false}, 218},   // crowded: the height's lower bound
-        {{900, 300, 1080, 0, false}, 236},   // very narrow: the width's lower bound
+        {{650, 600, 1080, 4, false}, 218},       // crowded: the height's lower bound
+        {{900, 300, 1080, 0, false}, 236},       // very narrow: the width's lower bound
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(connectButtonDiameter(c.space), c.diameter) << c.space.height << "x" << c.space.width;

@@ -45,8 +45,7 @@ std::chrono::milliseconds connectionTimeLimit(bool target, bool tunWanted, const
 
 ConnectControl::ConnectControl(StateContainer* cells, Hooks hooks, ConnectLimits limits, QObject* parent)
     : QObject(parent), cells_(cells), hooks_(std::move(hooks)), limits_(limits)
-{
-}
+{}
 
 bool ConnectControl::mounted() const { return cells_ && (!hooks_.mounted || hooks_.mounted()); }
 

@@ -38,8 +38,8 @@ std::chrono::milliseconds connectionTimeLimit(bool target, bool tunWanted, const
 namespace connect_texts {
 inline const QString buyFirst = QStringLiteral("请先购买套餐后再连接");
 inline const QString refreshingNodes = QStringLiteral("正在更新节点...");
-inline const QString tunStartFailed = QStringLiteral(
-    "TUN 启动失败，已关闭 TUN。请先关闭其它代理/VPN/TUN 或安全软件拦截后重试；普通代理仍可使用。");
+inline const QString tunStartFailed =
+    QStringLiteral("TUN 启动失败，已关闭 TUN。请先关闭其它代理/VPN/TUN 或安全软件拦截后重试；普通代理仍可使用。");
 inline const QString tunStartTimedOut = QStringLiteral("TUN 启动超时，请先关闭其它代理/VPN/TUN 后重试");
 inline const QString startTimedOut = QStringLiteral("连接启动超时，请稍后重试");
 inline const QString stopTimedOut = QStringLiteral("断开连接超时，请稍后重试");

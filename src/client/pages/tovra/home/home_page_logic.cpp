@@ -74,8 +74,7 @@ HomeFacts homeFacts(const HomeInputs& in, qint64 now)
     return f;
 }
 
-HomeText homeStatusText(const HomeFacts& facts, const HomeInputs& in, const std::optional<Proxy>& selected,
-                        qint64 now)
+HomeText homeStatusText(const HomeFacts& facts, const HomeInputs& in, const std::optional<Proxy>& selected, qint64 now)
 {
     if (facts.active) {
         if (!selected)
@@ -109,8 +108,8 @@ HomeNodeRow homeNodeRowValue(bool active, bool hasNodes, bool accountLoading, co
 
 int homeNoticeCount(const HomeFacts& f)
 {
-    return int(f.banned) + int(f.planExpiring) + int(f.showLoadingNotice || f.showNoPlanNotice) +
-           int(f.resetSlotFilled);
+    return int(f.banned) + int(f.planExpiring) + int(f.showLoadingNotice || f.showNoPlanNotice)
+           + int(f.resetSlotFilled);
 }
 
 double homeAvailableHeight(double height, double screenHeight)

@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <memory>
+
 #include <qcoro/qcorotimer.h>
 
 using namespace Qt::StringLiterals;
@@ -134,7 +136,9 @@ void HomePageModel::recompute()
     const qint64 now = now_();
     facts_ = homeFacts(in, now);
 
-    delete watches_;
+    // The new subscriptions come before the old ones end, so that a cell
+    // watched before and after is not dropped and built again in between.
+    std::unique_ptr<QObject> previous(watches_);
     watches_ = new QObject(this);
     auto wake = [this](const auto&) { scheduleRecompute(); };
     StateContainer* cells = globalState().container();
