@@ -34,12 +34,9 @@ TEST_F(ConnectButtonTest, FacesByState)
         bool connected, hasPlan, busy;
         QString main, hint;
     } cases[] = {
-        {false, false, false, u"未开通"_s, u"先买套餐"_s},
-        {false, true, false, u"未连接"_s, u"点击连接"_s},
-        {true, true, false, u"已连接"_s, u"点击断开"_s},
-        {true, false, false, u"已连接"_s, u"点击断开"_s},
-        {false, true, true, u"处理中"_s, u"请稍候"_s},
-        {true, true, true, u"处理中"_s, u"请稍候"_s},
+        {false, false, false, u"未开通"_s, u"先买套餐"_s}, {false, true, false, u"未连接"_s, u"点击连接"_s},
+        {true, true, false, u"已连接"_s, u"点击断开"_s},   {true, false, false, u"已连接"_s, u"点击断开"_s},
+        {false, true, true, u"处理中"_s, u"请稍候"_s},     {true, true, true, u"处理中"_s, u"请稍候"_s},
     };
     for (const auto& c : cases) {
         button->setProperty("connected", c.connected);

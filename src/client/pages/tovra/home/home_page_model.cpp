@@ -208,6 +208,7 @@ QCoro::Task<void> HomePageModel::handleTap()
         co_return;
     QTimer tail;
     tail.setSingleShot(true);
+    tail.setTimerType(Qt::PreciseTimer);
     tail.start(busyTail);
     co_await tail;
     if (!self)
