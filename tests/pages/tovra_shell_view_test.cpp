@@ -108,7 +108,8 @@ TEST_F(ShellViewTest, TheBootViewStaysUntilTheRestoreEndsAndThenTheSignInViewSho
 
 TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
 {
-    answerAccount();
+    // An account without a plan: its home page offers the store.
+    gateway(0).setData("/client/account", R"({"email":"acc@b.c"})");
     storeSession(3600);
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"frame"_s; }));
@@ -122,7 +123,12 @@ TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
     EXPECT_TRUE(waitUntil([this] { return page() == u"settingsPage"_s; }));
     click("sidebarPage0");
     EXPECT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
-    // The home page's own request for the store.
+    // The home page's own request for the store, once it knows the account
+    // has no plan.
+    ASSERT_TRUE(waitUntil([this] {
+        QQuickItem* store = findItem(root.get(), u"openStore"_s);
+        return !shown->homeAccountLoading() && store && store->isVisible();
+    }));
     click("openStore");
     EXPECT_TRUE(waitUntil([this] { return page() == u"storePage"_s; }));
 

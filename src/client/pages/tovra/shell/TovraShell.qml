@@ -106,20 +106,9 @@ Item {
 
     Component {
         id: homePage
-        TovraHomePlaceholder {
+        HomePage {
             objectName: "homePage"
-            account: theState.account
-            accountLoading: theState.homeAccountLoading
-            plans: theState.plans
-            clientConfig: theState.clientConfig
-            chainSettings: theState.chainSettings
-            resetNoticeDismissed: theState.resetNoticeDismissed
-            checkInBusy: theState.checkInBusy
-            checkInStatus: theState.checkInStatus
-            checkedInToday: theState.checkedInToday
-            checkInAttempted: theState.checkInAttempted
-            tunChanging: theState.tunChanging
-            tunTarget: theState.tunTarget
+            shellState: theState
             onDismissResetNotice: theState.dismissResetNotice()
             onOpenStore: theState.selectPage(1)
         }

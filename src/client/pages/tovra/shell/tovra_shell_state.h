@@ -147,6 +147,8 @@ public:
     Q_INVOKABLE void selectPage(int page);
     void selectPage(TovraPage page);
     Q_INVOKABLE void dismissResetNotice();
+    // The home page's node refresh before a connect: loud and forced.
+    QCoro::Task<bool> refreshProfileForHome() { return refreshProfile(false, true); }
     Q_INVOKABLE bool wideLayout(double width) const { return isWideShellLayout(width); }
     Q_INVOKABLE double pageSideMargin(double width) const { return shellPageSideMargin(width); }
 

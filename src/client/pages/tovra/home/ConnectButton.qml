@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Pages
+
+// The home page's large round button: a halo, a ring and the tappable disc
+// with a power icon and two lines. Its busy flag lives in the page's model
+// (it outlives the page's rebuilds); while busy a tap does nothing.
+Item {
+    id: button
+
+    property real size: 240
+    property bool connected: false
+    property bool hasPlan: false
+    property bool busy: false
+    signal tapped
+
+    // The pulse, 0 to 1 and back, for as long as the button lives; only the
+    // connected face shows it.
+    property real pulse: 0
+    SequentialAnimation on pulse {
+        loops: Animation.Infinite
+        running: true
+        NumberAnimation {
+            from: 0
+            to: 1
+            duration: 1800
+        }
+        NumberAnimation {
+            from: 1
+            to: 0
+            duration: 1800
+        }
+    }
+
+    readonly property color connectedGreen: "#FF17C48B"
+    readonly property color faceColor: connected ? "white" : hasPlan ? ShellTheme.brandGreen : ShellTheme.onSurfaceVariant
+    readonly property string mainText: busy ? ShellTexts.tx("处理中", "Working")
+                                            : connected ? ShellTexts.tx("已连接", "Connected")
+                                                        : hasPlan ? ShellTexts.tx("未连接", "Disconnected")
+                                                                  : ShellTexts.tx("未开通", "No plan")
+    readonly property string hintText: busy ? ShellTexts.tx("请稍候", "Please wait")
+                                            : connected ? ShellTexts.tx("点击断开", "Tap to disconnect")
+                                                        : hasPlan ? ShellTexts.tx("点击连接", "Tap to connect")
+                                                                  : ShellTexts.tx("先买套餐", "Buy a plan first")
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Rectangle {
+        objectName: "connectHalo"
+        anchors.centerIn: parent
+        width: button.size * 0.92
+        height: width
+        radius: width / 2
+        color: button.connected ? button.connectedGreen : ShellTheme.brandGreen
+        opacity: button.connected ? 0.07 + 0.14 * button.pulse : 0.05
+    }
+
+    Rectangle {
+        objectName: "connectRing"
+        anchors.centerIn: parent
+        width: button.size * 0.76 + (button.connected ? 18 * button.pulse : 0)
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: button.connected ? button.connectedGreen : button.hasPlan ? ShellTheme.brandGreen : ShellTheme.outlineVariant
+    }
+
+    Rectangle {
+        id: disc
+        objectName: "connectDisc"
+        anchors.centerIn: parent
+        width: button.size * 0.7
+        height: width
+        radius: width / 2
+        color: button.connected ? button.connectedGreen : ShellTheme.surfaceContainerLowest
+        border.width: button.connected ? 0 : 1
+        border.color: ShellTheme.outlineVariant
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 4
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "\u23FB"
+                font.pixelSize: 52
+                color: button.faceColor
+            }
+            Label {
+                objectName: "connectMainText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: button.mainText
+                font.pixelSize: 18
+                font.bold: true
+                color: button.connected ? "white" : button.hasPlan ? ShellTheme.onSurface : ShellTheme.onSurfaceVariant
+            }
+            Label {
+                objectName: "connectHint"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: button.hintText
+                font.pixelSize: 12
+                color: button.faceColor
+            }
+        }
+
+        MouseArea {
+            objectName: "connectTapArea"
+            anchors.fill: parent
+            enabled: !button.busy
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: button.tapped()
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages
+
+// Stands in for the home connection card until it is built: it takes the
+// values the home page hands the card and shows the node row, the mode and
+// the TUN and chain switches as plain text.
+Rectangle {
+    id: card
+
+    property bool compact: false
+    property string nodeTitle
+    property string nodeValue
+    // A function, or null: the row is inert.
+    property var nodeAction: null
+    property string mode: "rule"
+    property bool tunEnabled: false
+    property bool tunBusy: false
+    property bool tunTarget: false
+    property bool chainEnabled: false
+    property bool chainReady: false
+    signal modeChosen(string mode)
+    signal tunSwitched(bool wanted)
+    signal chainSwitched(bool enabled)
+    signal chainSettingsAsked
+
+    implicitHeight: (compact ? 154 : 168) + (chainEnabled ? (compact ? 56 : 64) : 0)
+    radius: 20
+    color: ShellTheme.panelColor
+    border.color: ShellTheme.lineColor
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 14
+        Label {
+            objectName: "nodeRow"
+            Layout.fillWidth: true
+            text: card.nodeTitle + "  " + card.nodeValue
+            elide: Text.ElideRight
+            color: ShellTheme.onSurface
+            MouseArea {
+                anchors.fill: parent
+                enabled: typeof card.nodeAction === "function"
+                onClicked: card.nodeAction()
+            }
+        }
+        Label {
+            objectName: "modeRow"
+            text: card.mode
+            color: ShellTheme.onSurfaceVariant
+        }
+        Label {
+            objectName: "tunRow"
+            text: "TUN " + (card.tunBusy ? "…" : card.tunEnabled ? "ON" : "OFF")
+            color: ShellTheme.onSurfaceVariant
+        }
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+}

@@ -1,0 +1,149 @@
+#include "pages/tovra/home/connect_control.h"
+
+#include "actions/detached_task.h"
+#include "actions/setup_action.h"
+#include "common/future_ext.h"
+#include "pages/tovra/shell/gateway_error_texts.h"
+#include "providers/app_state_cells.h"
+#include "providers/derived_cells.h"
+#include "providers/global_state.h"
+#include "providers/settings_cells.h"
+
+#include <exception>
+
+namespace tovra::pages {
+
+namespace {
+
+// updateStatus as a result the time limit can race: true once it ended.
+QCoro::Task<bool> statusReached(SetupAction* setup, bool target)
+{
+    auto running = setup->updateStatus(target);
+    co_await running;
+    co_return true;
+}
+
+// The stop after a start that ran out of time: its outcome is nobody's
+// business, not even a late failure's.
+QCoro::Task<void> stopUnwatched(SetupAction* setup, std::chrono::milliseconds limit)
+{
+    try {
+        auto bounded = withTimeout<bool>(statusReached(setup, false), limit, [] { return false; });
+        co_await bounded;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::chrono::milliseconds connectionTimeLimit(bool target, bool tunWanted, const ConnectLimits& limits)
+{
+    if (!target)
+        return limits.disconnect;
+    return tunWanted ? limits.connectWithTun : limits.connect;
+}
+
+ConnectControl::ConnectControl(StateContainer* cells, Hooks hooks, ConnectLimits limits, QObject* parent)
+    : QObject(parent), cells_(cells), hooks_(std::move(hooks)), limits_(limits)
+{}
+
+bool ConnectControl::mounted() const { return cells_ && (!hooks_.mounted || hooks_.mounted()); }
+
+bool ConnectControl::tunWanted() const { return cells_ && cells_->read(patchClashConfigProvider()).tun.enable; }
+
+QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNodes)
+{
+    QPointer self{this};
+    if (!cells_)
+        co_return;
+    // A running proxy is always stopped, plan or not.
+    if (cells_->read(isStartProvider())) {
+        auto stopping = setConnectionState(false);
+        co_await stopping;
+        co_return;
+    }
+    if (!active) {
+        globalState().showNotifier(connect_texts::buyFirst);
+        if (hooks_.openStore)
+            hooks_.openStore();
+        co_return;
+    }
+    if (!hasNodes) {
+        auto refreshing = refreshMissingNodes();
+        const bool refreshed = co_await refreshing;
+        if (!self || !refreshed || !mounted())
+            co_return;
+    }
+    auto starting = setConnectionState(true);
+    co_await starting;
+}
+
+QCoro::Task<bool> ConnectControl::refreshMissingNodes()
+{
+    globalState().showNotifier(connect_texts::refreshingNodes);
+    if (!hooks_.refreshProfile)
+        co_return false;
+    auto refreshing = hooks_.refreshProfile();
+    const bool refreshed = co_await refreshing;
+    co_return refreshed;
+}
+
+QCoro::Task<void> ConnectControl::setConnectionState(bool target)
+{
+    QPointer self{this};
+    if (!cells_)
+        co_return;
+    const auto limit = connectionTimeLimit(target, tunWanted(), limits_);
+    SetupAction* setup = &cells_->notifier(setupActionProvider());
+    bool reached = false;
+    std::exception_ptr failure;
+    try {
+        auto bounded = withTimeout<bool>(statusReached(setup, target), limit, [] { return false; });
+        reached = co_await bounded;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !mounted())
+        co_return;
+    if (!failure) {
+        if (!reached)
+            handleConnectionTimeout(target);
+        co_return;
+    }
+    // The TUN state after the failure decides: a start that failed with TUN
+    // on most likely failed for TUN.
+    if (target && tunWanted()) {
+        rollbackWindowsTunAfterConnectionFailure();
+        globalState().showNotifier(connect_texts::tunStartFailed);
+    } else {
+        globalState().showNotifier(shell::friendlyGatewayError(failure));
+    }
+}
+
+void ConnectControl::handleConnectionTimeout(bool target)
+{
+    if (!target) {
+        globalState().showNotifier(connect_texts::stopTimedOut);
+        return;
+    }
+    if (!cells_)
+        return;
+    const bool tun = tunWanted();
+    if (tun)
+        rollbackWindowsTunAfterConnectionFailure();
+    runDetached(stopUnwatched(&cells_->notifier(setupActionProvider()), limits_.stopAfterTimeout),
+                QStringLiteral("stop after a connect time-out"));
+    globalState().showNotifier(tun ? connect_texts::tunStartTimedOut : connect_texts::startTimedOut);
+}
+
+void ConnectControl::rollbackWindowsTunAfterConnectionFailure()
+{
+    if (!cells_)
+        return;
+    cells_->set(realTunEnableProvider(), false);
+    cells_->update(patchClashConfigProvider(), [](const PatchClashConfig& config) {
+        return config.copyWithTun([](Tun& tun) { tun.enable = false; });
+    });
+}
+
+} // namespace tovra::pages

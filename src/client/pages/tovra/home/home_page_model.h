@@ -1,0 +1,169 @@
+#pragma once
+// The home page's backend: it reads the shell's account data and the core's
+// cells, publishes what the page shows (the header's status, the notices,
+// the connect button's face, the speed, the node row) and runs the connect
+// button. The page binds to it; nothing is decided in QML:
+//
+//   HomePageModel { id: home; shell: theState }
+//   ConnectButton { connected: home.connected; busy: home.connectBusy; onTapped: home.tapConnect() }
+//
+// The groups cell is watched only while the account has an active plan, the
+// selection only for the display group. A change of a watched cell is taken
+// in on the next turn of the event loop, all changes of one turn at once.
+#include "pages/tovra/home/connect_control.h"
+#include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/shell/tovra_shell_state.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+namespace tovra::pages {
+
+class HomePageModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(tovra::shell::TovraShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
+    // False once the page is gone: late outcomes are then not reported.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(bool hasNodes READ hasNodes NOTIFY changed)
+    Q_PROPERTY(bool hasDisplayGroup READ hasDisplayGroup NOTIFY changed)
+    Q_PROPERTY(QString displayGroupName READ displayGroupName NOTIFY changed)
+    Q_PROPERTY(QString selection READ selection NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString statusEnglish READ statusEnglish NOTIFY changed)
+    // "tx", "lx" or "" (shown as it stands).
+    Q_PROPERTY(QString nodeRowKind READ nodeRowKind NOTIFY changed)
+    Q_PROPERTY(QString nodeRowText READ nodeRowText NOTIFY changed)
+    Q_PROPERTY(QString nodeRowEnglish READ nodeRowEnglish NOTIFY changed)
+    Q_PROPERTY(bool banned READ banned NOTIFY changed)
+    Q_PROPERTY(bool planExpiring READ planExpiring NOTIFY changed)
+    Q_PROPERTY(int daysLeft READ daysLeft NOTIFY changed)
+    Q_PROPERTY(bool showLoadingNotice READ showLoadingNotice NOTIFY changed)
+    Q_PROPERTY(bool showNoPlanNotice READ showNoPlanNotice NOTIFY changed)
+    Q_PROPERTY(bool showResetNotice READ showResetNotice NOTIFY changed)
+    Q_PROPERTY(bool showCheckInArea READ showCheckInArea NOTIFY changed)
+    Q_PROPERTY(bool canCheckIn READ canCheckIn NOTIFY changed)
+    Q_PROPERTY(bool canStartNewPeriod READ canStartNewPeriod NOTIFY changed)
+    Q_PROPERTY(bool hasResetPrice READ hasResetPrice NOTIFY changed)
+    Q_PROPERTY(double usageRatio READ usageRatio NOTIFY changed)
+    Q_PROPERTY(int noticeCount READ noticeCount NOTIFY changed)
+    Q_PROPERTY(bool chainEnabled READ chainEnabled NOTIFY changed)
+    Q_PROPERTY(bool chainReady READ chainReady NOTIFY changed)
+    Q_PROPERTY(bool connected READ connected NOTIFY changed)
+    // "rule", "global" or "direct".
+    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    Q_PROPERTY(bool tunEnabled READ tunEnabled NOTIFY changed)
+    Q_PROPERTY(QString uploadSpeed READ uploadSpeed NOTIFY changed)
+    Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY changed)
+    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY changed)
+    // The release's tag; empty when it has none (the badge then says so).
+    Q_PROPERTY(QString updateTag READ updateTag NOTIFY changed)
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    Q_PROPERTY(bool connectBusy READ connectBusy NOTIFY connectBusyChanged)
+
+public:
+    // How long the button stays busy after its connect or disconnect ended.
+    static constexpr std::chrono::milliseconds busyTail{450};
+
+    explicit HomePageModel(QObject* parent = nullptr);
+
+    shell::TovraShellState* shell() const { return shell_; }
+    void setShell(shell::TovraShellState* shell);
+    bool shown() const { return shown_; }
+    void setShown(bool shown);
+
+    // For tests: the time limits of the connect and "now" for the plan.
+    ConnectControl& connectControl() { return *control_; }
+    void setNow(std::function<qint64()> now);
+
+    bool active() const { return facts_.active; }
+    bool hasNodes() const { return hasNodes_; }
+    bool hasDisplayGroup() const { return group_.has_value(); }
+    QString displayGroupName() const { return group_ ? group_->name : QString(); }
+    QString selection() const { return selection_.value_or(QString()); }
+    QString statusText() const { return status_.simplified; }
+    QString statusEnglish() const { return status_.english; }
+    QString nodeRowKind() const;
+    QString nodeRowText() const { return nodeRow_.text.simplified; }
+    QString nodeRowEnglish() const { return nodeRow_.text.english; }
+    bool banned() const { return facts_.banned; }
+    bool planExpiring() const { return facts_.planExpiring; }
+    int daysLeft() const { return int(facts_.daysLeft.value_or(-1)); }
+    bool showLoadingNotice() const { return facts_.showLoadingNotice; }
+    bool showNoPlanNotice() const { return facts_.showNoPlanNotice; }
+    bool showResetNotice() const { return facts_.showResetNotice; }
+    bool showCheckInArea() const { return facts_.showCheckInArea; }
+    bool canCheckIn() const { return facts_.canCheckIn; }
+    bool canStartNewPeriod() const { return facts_.canStartNewPeriod; }
+    bool hasResetPrice() const { return facts_.currentPlan && facts_.currentPlan->resetPrice.has_value(); }
+    double usageRatio() const { return facts_.usageRatio; }
+    int noticeCount() const { return homeNoticeCount(facts_); }
+    bool chainEnabled() const { return chain_.enabled; }
+    bool chainReady() const;
+    bool connected() const { return connected_; }
+    QString mode() const { return mode_; }
+    bool tunEnabled() const { return tunEnabled_; }
+    QString uploadSpeed() const { return uploadSpeed_; }
+    QString downloadSpeed() const { return downloadSpeed_; }
+    bool hasUpdate() const { return update_.has_value(); }
+    QString updateTag() const;
+    QString appVersion() const;
+    bool connectBusy() const { return connectBusy_; }
+
+    // The connect button's diameter for the body's available size (a height
+    // that is not finite is unbounded).
+    Q_INVOKABLE double buttonDiameter(double height, double width, double screenHeight) const;
+    Q_INVOKABLE bool compact(double height, double screenHeight) const;
+
+    // The button's tap: ignored while busy; busy until 450 ms after the
+    // connect or disconnect ended.
+    Q_INVOKABLE void tapConnect();
+    QCoro::Task<void> handleTap();
+    // The update badge: the prompt again, as asked for by the user.
+    Q_INVOKABLE void openUpdate();
+    // Takes in the cells' and the shell's values now.
+    Q_INVOKABLE void recompute();
+
+Q_SIGNALS:
+    void shellChanged();
+    void shownChanged();
+    void changed();
+    void connectBusyChanged();
+
+private:
+    void scheduleRecompute();
+    void setConnectBusy(bool busy);
+
+    QPointer<shell::TovraShellState> shell_;
+    QMetaObject::Connection shellListener_;
+    ConnectControl* control_ = nullptr;
+    // Owns the cell subscriptions of the last recompute.
+    QObject* watches_ = nullptr;
+    bool recomputeQueued_ = false;
+    bool shown_ = true;
+    bool connectBusy_ = false;
+    std::function<qint64()> now_;
+
+    HomeFacts facts_;
+    TovraChainSettings chain_;
+    std::optional<Group> group_;
+    bool hasNodes_ = false;
+    std::optional<QString> selection_;
+    HomeText status_;
+    HomeNodeRow nodeRow_;
+    bool connected_ = false;
+    QString mode_ = QStringLiteral("rule");
+    bool tunEnabled_ = false;
+    QString uploadSpeed_ = QStringLiteral("0B/s");
+    QString downloadSpeed_ = QStringLiteral("0B/s");
+    std::optional<Json> update_;
+};
+
+} // namespace tovra::pages

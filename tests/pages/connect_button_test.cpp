@@ -1,0 +1,86 @@
+// The connect button and the speed meter offscreen: the faces by state, the
+// circles' sizes, taps ignored while busy, and the meter's width bounds.
+#include "pages/tovra/shell/shell_locale.h"
+#include "pages_scene.h"
+#include "support/test_locale_cell.h"
+#include "views/qml_singleton.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ConnectButtonTest : PagesScene {
+    StateContainer state;
+    shell::ShellLocale locale{state, testLocaleCell()};
+
+    ConnectButtonTest() { provideSingleton(engine, locale); }
+    QString text(const QString& name) const { return item(name)->property("text").toString(); }
+};
+
+} // namespace
+
+TEST_F(ConnectButtonTest, FacesByState)
+{
+    load(uR"(ConnectButton { objectName: "button"; size: 200 })"_s);
+    QQuickItem* button = item(u"button"_s);
+    struct Case {
+        bool connected, hasPlan, busy;
+        QString main, hint;
+    } cases[] = {
+        {false, false, false, u"未开通"_s, u"先买套餐"_s}, {false, true, false, u"未连接"_s, u"点击连接"_s},
+        {true, true, false, u"已连接"_s, u"点击断开"_s},   {true, false, false, u"已连接"_s, u"点击断开"_s},
+        {false, true, true, u"处理中"_s, u"请稍候"_s},     {true, true, true, u"处理中"_s, u"请稍候"_s},
+    };
+    for (const auto& c : cases) {
+        button->setProperty("connected", c.connected);
+        button->setProperty("hasPlan", c.hasPlan);
+        button->setProperty("busy", c.busy);
+        EXPECT_EQ(text(u"connectMainText"_s), c.main);
+        EXPECT_EQ(text(u"connectHint"_s), c.hint);
+    }
+    EXPECT_DOUBLE_EQ(item(u"connectDisc"_s)->width(), 140);
+    EXPECT_DOUBLE_EQ(item(u"connectHalo"_s)->width(), 184);
+    button->setProperty("connected", false);
+    EXPECT_DOUBLE_EQ(item(u"connectRing"_s)->width(), 152);
+    // Connected, the ring breathes with the pulse, by at most 18.
+    button->setProperty("connected", true);
+    button->setProperty("pulse", 1.0);
+    EXPECT_DOUBLE_EQ(item(u"connectRing"_s)->width(), 170);
+    EXPECT_EQ(item(u"connectDisc"_s)->property("color").value<QColor>(), QColor(0xFF17C48Bu));
+}
+
+TEST_F(ConnectButtonTest, ATapWhileBusyDoesNothing)
+{
+    load(uR"(ConnectButton { objectName: "button"; size: 200; hasPlan: false })"_s);
+    QQuickItem* button = item(u"button"_s);
+    QSignalSpy taps(button, SIGNAL(tapped()));
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    // Without a plan the button still takes the tap: the page opens the store.
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(taps.count(), 1);
+    button->setProperty("busy", true);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(taps.count(), 1);
+    button->setProperty("busy", false);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(taps.count(), 2);
+}
+
+TEST_F(ConnectButtonTest, TheSpeedMeterIsHeldBetweenItsBounds)
+{
+    load(uR"(SpeedMeter { objectName: "meter"; upload: "1.5KB/s" })"_s);
+    QQuickItem* meter = item(u"meter"_s);
+    for (const auto& [screen, width] : {std::pair{300.0, 260.0}, {400.0, 304.0}, {1920.0, 390.0}}) {
+        meter->setProperty("screenWidth", screen);
+        EXPECT_DOUBLE_EQ(meter->implicitWidth(), width) << screen;
+    }
+    EXPECT_EQ(item(u"uploadMetric"_s)->property("value").toString(), u"1.5KB/s"_s);
+    EXPECT_EQ(item(u"downloadMetric"_s)->property("value").toString(), u"0B/s"_s);
+}
