@@ -26,6 +26,9 @@ protected:
 
     void start(bool tun, ConnectLimits limits = shortBounds())
     {
+        // A TUN start asks for the helper service; installing it here would
+        // leave a real service on the shared helper port after the test.
+        qputenv("TOVRA_ELEVATION", "decline");
         make(1);
         cells->set(initProvider(), true);
         cells->update(patchClashConfigProvider(),
@@ -51,6 +54,7 @@ protected:
     void TearDown() override
     {
         control.reset();
+        qunsetenv("TOVRA_ELEVATION");
         SetupActionTest::TearDown();
     }
 
