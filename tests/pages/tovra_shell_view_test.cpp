@@ -191,6 +191,30 @@ TEST_F(ShellViewTest, TheSidebarShowsTheSignedInAddressAndItsSupportEntryAsksThe
     EXPECT_EQ(page(), u"homePage"_s);
 }
 
+TEST_F(ShellViewTest, TheNewestNoticeOpensOverTheFrameAndCanBeHiddenForToday)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load();
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    EXPECT_EQ(current(), u"frame"_s);
+    EXPECT_TRUE(shown->announcementShowing());
+    QQuickItem* title = findItem(window.contentItem(), u"noticeTitle"_s);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), u"维护"_s);
+    const QPointF centre = snooze->mapToScene(QPointF(snooze->width() / 2, snooze->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !shown->announcementShowing(); }));
+    EXPECT_EQ(prefs->getString(u"tovra_announcement_suppress_n1"_s),
+              QDateTime::fromMSecsSinceEpoch(nowMs).date().toString(u"yyyy-MM-dd"_s));
+    EXPECT_TRUE(waitUntil([&] { return findItem(window.contentItem(), u"noticeSnooze"_s) == nullptr; }));
+}
+
 TEST_F(ShellViewTest, WithoutServicesTheShellStaysOnItsBootView)
 {
     provideSingleton(engine, locale);
