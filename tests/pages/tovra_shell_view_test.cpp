@@ -136,11 +136,14 @@ TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
     // sign-in opens on the home page.
     click("sidebarPage3");
     ASSERT_TRUE(waitUntil([this] { return page() == u"settingsPage"_s; }));
+    // (The account has no plan, so the runtime profile may already have been
+    // dropped once before: only the sign-out's own steps count here.)
+    outside.clear();
     click("signOut");
     EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
     EXPECT_EQ(shown->page(), 0);
-    EXPECT_EQ(outside.mid(1), (QStringList{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,
-                                           u"clearCurrentProfileId"_s}));
+    EXPECT_EQ(outside, (QStringList{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,
+                                    u"clearCurrentProfileId"_s}));
 }
 
 TEST_F(ShellViewTest, TheFrameIsWideFromSevenHundredPixels)
@@ -195,6 +198,30 @@ TEST_F(ShellViewTest, TheSidebarShowsTheSignedInAddressAndItsSupportEntryAsksThe
     click("sidebarSupport");
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(page(), u"homePage"_s);
+}
+
+TEST_F(ShellViewTest, TheNewestNoticeOpensOverTheFrameAndCanBeHiddenForToday)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load();
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    EXPECT_EQ(current(), u"frame"_s);
+    EXPECT_TRUE(shown->announcementShowing());
+    QQuickItem* title = findItem(window.contentItem(), u"noticeTitle"_s);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), u"维护"_s);
+    const QPointF centre = snooze->mapToScene(QPointF(snooze->width() / 2, snooze->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !shown->announcementShowing(); }));
+    EXPECT_EQ(prefs->getString(u"tovra_announcement_suppress_n1"_s),
+              QDateTime::fromMSecsSinceEpoch(nowMs).date().toString(u"yyyy-MM-dd"_s));
+    EXPECT_TRUE(waitUntil([&] { return findItem(window.contentItem(), u"noticeSnooze"_s) == nullptr; }));
 }
 
 TEST_F(ShellViewTest, WithoutServicesTheShellStaysOnItsBootView)

@@ -133,6 +133,11 @@ protected:
 
     GatewaySession session() const { return GatewaySession{u"A-1"_s, nowSeconds + 3600, u"u-1"_s, u"R-1"_s, {}}; }
     GatewayAccount fetch() { return runTask(state->fetchAccount(session())); }
+
+    // The store the gateway client was made over: a restart replaces the
+    // shell's store, but the client, and its requests still in flight, keep
+    // this one.
+    std::unique_ptr<PreferencesStore> firstRunPrefs;
 };
 
 TEST_F(AccountTest, DamagedSnapshotsReadAsAbsent)
@@ -373,6 +378,7 @@ TEST_F(AccountTest, TheSnapshotSurvivesARestartAndShowsAtOnce)
     // The next run: a new store over the same file, the account answering
     // late. The frame shows the stored account at once.
     state.reset();
+    firstRunPrefs = std::move(prefs);
     prefs = PreferencesStore::open(home + u"/shared_preferences.json"_s);
     sessions = std::make_unique<TovraSessionStore>(prefs.get(), secrets, *client, [this] { return nowSeconds; });
     services = std::make_unique<TovraShellServices>(*client, *sessions);

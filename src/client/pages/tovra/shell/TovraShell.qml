@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tovra.Pages
 import "../support/support.js" as Support
+import "dialog/dialogs.js" as Dialogs
 
 // The branded shell: the boot view while the stored session is restored, the
 // sign-in view while nobody is signed in, else the frame of the sidebar
@@ -28,6 +29,16 @@ Item {
     TovraShellState {
         id: theState
         services: TovraShellServices
+    }
+
+    // The state asks for the announcement dialog and waits for its answer.
+    Connections {
+        target: theState
+        function onAnnouncementDialogRequested(notice) {
+            Dialogs.showAnnouncementDialog(shell, notice, address => theState.openAnnouncementAddress(address)).then(
+                result => theState.finishAnnouncementDialog(result), () => theState.finishAnnouncementDialog(
+                    undefined));
+        }
     }
 
     // The page colour under every case; its changes fade.

@@ -1,7 +1,14 @@
 #include "tovra_shell_services.h"
 
+#include "node_delays.h"
+
 #include "actions/profiles_action.h"
+#include "actions/proxies_action.h"
 #include "actions/setup_action.h"
+#include "actions/update_prompt.h"
+#include "common/locale_string.h"
+#include "platform/desktop/frame_hook.h"
+#include "providers/service_cells.h"
 #include "providers/app_state_cells.h"
 #include "providers/config_read_cells.h"
 #include "providers/derived_cells.h"
@@ -10,8 +17,22 @@
 #include "providers/state_container.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QPointer>
 
 namespace tovra::shell {
+
+namespace {
+
+QCoro::Task<void> updateCoreGroups(QPointer<StateContainer> state)
+{
+    if (!state)
+        co_return;
+    auto updating = state->notifier(proxiesActionProvider()).updateGroups();
+    co_await updating;
+}
+
+} // namespace
 
 TovraShellServices::TovraShellServices(GatewayClient& gateway, TovraSessionStore& sessions, QObject* parent)
     : QObject(parent), nowMs([] { return QDateTime::currentMSecsSinceEpoch(); }), gateway_(gateway), sessions_(sessions)
@@ -36,6 +57,7 @@ void TovraShellServices::connectToRun(TovraShellServices& services, StateContain
     services.hasRuntimeConfig = [](const std::optional<Profile>& profile) {
         return tovraRuntimeConfig().hasTovraRuntimeConfig(profile);
     };
+    connectStartupToRun(services, cells);
 }
 
 void TovraShellServices::connectProfilesToRun(TovraShellServices& services, StateContainer& cells)
@@ -54,6 +76,31 @@ void TovraShellServices::connectProfilesToRun(TovraShellServices& services, Stat
             state->invalidate(setupStateProvider()(*profileId));
             state->invalidate(clashConfigProvider()(*profileId));
         }
+    };
+}
+
+void TovraShellServices::connectStartupToRun(TovraShellServices& services, StateContainer& cells)
+{
+    QPointer<StateContainer> state = &cells;
+    services.afterNextFrame = [state](std::function<void()> work) {
+        if (state)
+            state->read(frameHookProvider())->afterNextFrame(std::move(work));
+    };
+    services.textContext = [state] {
+        if (!state)
+            return TextContext{};
+        const std::optional<Locale> chosen = getLocaleForString(state->read(appSettingProvider()).locale);
+        return chosen ? textContextFor(*chosen) : textContextFor(QLocale::system());
+    };
+    services.updatePromptShown = [state] {
+        return state && (state->read(forceUpdateBlockingProvider()) || state->read(updatePromptVisibleProvider()));
+    };
+    services.currentGroups = [state] {
+        return state ? state->read(currentGroupsStateProvider()).value : QList<Group>{};
+    };
+    services.updateGroups = [state] { return updateCoreGroups(state); };
+    services.testNodeDelays = [state](GatewayClientConfig config, Group group, QList<Proxy> proxies) {
+        return shell::testNodeDelays(state, std::move(config), std::move(group), std::move(proxies));
     };
 }
 

@@ -9,8 +9,11 @@
 //   provideSingleton(engine, services);
 //   // QML: TovraShellState { services: TovraShellServices }
 #include "enum/enum.h"
+#include "gateway/gateway_client_config.h"
+#include "models/group.h"
 #include "models/profile.h"
 #include "profile_config/tovra_chain.h"
+#include "shell_texts.h"
 #include "views/qml_singleton.h"
 
 #include <QObject>
@@ -49,6 +52,9 @@ public:
     static void connectProfilesToRun(TovraShellServices& services, StateContainer& cells);
     // Only the hooks of the TUN switch and the chained exit proxy.
     static void connectTunToRun(TovraShellServices& services, StateContainer& cells);
+    // Only the hooks of the start-up data: frames, texts, the update prompt
+    // and the automatic node delay test.
+    static void connectStartupToRun(TovraShellServices& services, StateContainer& cells);
 
     static TovraShellServices* create(QQmlEngine* engine, QJSEngine*)
     {
@@ -69,6 +75,24 @@ public:
     std::function<void()> clearCurrentProfileId;
     // Old runtime-profile files overwritten with the placeholder at start-up.
     std::function<void()> scrubLegacyProfileFiles;
+
+    // Runs work after the window's next frame (without the hook: on the next
+    // turn of the event loop).
+    std::function<void(std::function<void()>)> afterNextFrame;
+    // The locale the shell's texts are shown in (without the hook:
+    // Simplified Chinese).
+    std::function<TextContext()> textContext;
+    // A forced update blocks the client, or the update prompt is on screen:
+    // no announcement opens then.
+    std::function<bool()> updatePromptShown;
+    // The automatic delay test of the shown nodes: the core's groups as the
+    // client holds them, the groups read from the core again, and the test
+    // itself (true when it ran). Without them no node is tested.
+    std::function<QList<Group>()> currentGroups;
+    std::function<QCoro::Task<void>()> updateGroups;
+    std::function<QCoro::Task<bool>(GatewayClientConfig, Group, QList<Proxy>)> testNodeDelays;
+    // The pause between two looks for a group with nodes to test.
+    std::chrono::milliseconds displayGroupRetryDelay{500};
 
     // The runtime profile. The current profile (none without hooks); a
     // profile stored in the list and made current; the current profile

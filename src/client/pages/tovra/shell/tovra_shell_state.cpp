@@ -110,6 +110,8 @@ void TovraShellState::dispose()
     mounted_ = false;
     disconnect(lifecycleListener_);
     disconnect(coreFailureListener_);
+    // An announcement dialog of the gone view answers no more.
+    announcementClosed_.wakeAll();
     if (refreshTimer_) {
         refreshTimer_->stop();
         refreshTimer_->deleteLater();
@@ -254,38 +256,9 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
 
 // ---- the work of later topics ------------------------------------------------
 
-void TovraShellState::preloadStartupClientConfig() { step(u"preloadStartupClientConfig"_s); }
-
-void TovraShellState::refreshAuthConfig() { step(u"refreshAuthConfig"_s); }
-
-void TovraShellState::handleWindowsCoreStartFailure() { step(u"handleWindowsCoreStartFailure"_s); }
-
-void TovraShellState::maybeShowWindowsCoreFailure() { step(u"maybeShowWindowsCoreFailure"_s); }
-
-QCoro::Task<void> TovraShellState::loadClientConfig(bool forceRefresh)
-{
-    step(forceRefresh ? u"loadClientConfig(force)"_s : u"loadClientConfig"_s);
-    co_return;
-}
-
 void TovraShellState::refreshAccount() { step(u"refreshAccount"_s); }
 
-void TovraShellState::autoTestNodeDelay(bool force, qint64 /*profileId*/)
-{
-    step(force ? u"autoTestNodeDelay(force)"_s : u"autoTestNodeDelay"_s);
-}
-
 void TovraShellState::loadInviteRecords() { step(u"loadInviteRecords"_s); }
-
-bool TovraShellState::isCheckInDoneToday(const GatewaySession& /*session*/, const std::optional<QString>& /*email*/)
-{
-    return false;
-}
-
-void TovraShellState::warmCurrentPageData(bool checkPopup)
-{
-    step(checkPopup ? u"warmCurrentPageData(popup)"_s : u"warmCurrentPageData"_s);
-}
 
 void TovraShellState::loadOrders(bool /*silent*/) { step(u"loadOrders"_s); }
 

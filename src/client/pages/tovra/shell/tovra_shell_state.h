@@ -16,6 +16,9 @@
 #include "gateway/gateway_records.h"
 #include "profile_config/tovra_chain.h"
 #include "common/tovra_announcement_gate.h"
+#include "core/wake_list.h"
+#include "models/group.h"
+#include "models/proxy.h"
 #include "pages/tovra/home/chain_settings_object.h"
 #include "tovra_shell_services.h"
 
@@ -70,6 +73,12 @@ struct TovraShellFields {
     bool tunChanging = false;
     bool tunTarget = false;
     TovraChainSettings chainSettings;
+};
+
+// The shown group and its nodes that the automatic delay test works on.
+struct NodeDelayTarget {
+    Group group;
+    QList<Proxy> proxies;
 };
 
 // The frame's layout by the width it has: wide from 700 logical pixels on,
@@ -233,6 +242,55 @@ public:
     // none) is the proxy group whose selection becomes the entry node.
     Q_INVOKABLE void updateChainSettings(tovra::pages::ChainSettingsObject* settings, const QString& group = {});
     QCoro::Task<void> updateChainSettings(TovraChainSettings settings, std::optional<QString> group);
+    // ---- start-up data, announcements and core-failure notices -------------
+    // The cached client settings, taken (also for the error texts) while the
+    // view is mounted; loadClientConfig does the same with the gateway's.
+    QCoro::Task<void> restoreCachedClientConfig();
+    // The registration settings into the state; a failure keeps the shown
+    // ones, silently.
+    QCoro::Task<void> refreshAuthConfigNow();
+    // The refresh button of the store, account and settings pages: the
+    // client and registration settings, and when signed in the account, its
+    // lists, the notices and the runtime profile. Unless silent, it says how
+    // it went. One at a time.
+    Q_INVOKABLE void refreshClientData(bool silent = false);
+    QCoro::Task<void> runClientDataRefresh(bool silent);
+    // After a sign-in: the gateways, the lists and (a little later) the
+    // notices with the announcement check.
+    void warmSecondaryDataAfterLogin();
+    // The notices; with checkPopup the announcement check follows. A failure
+    // keeps the list and schedules nothing.
+    QCoro::Task<void> loadNotices(bool checkPopup = false);
+    // The automatic announcement, after the next frame: at most one per run,
+    // never over the core-failure dialog or the update prompt, and not on a
+    // day the user hid the notice for.
+    void scheduleAnnouncementCheck();
+    QCoro::Task<void> maybeShowAnnouncement();
+    // The newest notice in its dialog (automatic: the start-up's pop-up);
+    // the home page's button shows it even when hidden for today, and says
+    // so when there is none.
+    QCoro::Task<void> showAnnouncementDialog(bool automatic);
+    Q_INVOKABLE void showAnnouncement();
+    // The view's answer to announcementDialogRequested: true for "hide for
+    // today", anything else when it closed otherwise.
+    Q_INVOKABLE void finishAnnouncementDialog(const QVariant& result);
+    // The notice's "details" address, opened only when it is http or https.
+    Q_INVOKABLE void openAnnouncementAddress(const QString& address);
+    bool announcementShowing() const { return announcementShowing_; }
+    // The pending core-start failure in a dialog that must be confirmed;
+    // afterwards the failure counts as seen.
+    QCoro::Task<void> showWindowsCoreFailure();
+    bool coreFailureShowing() const { return coreFailureShowing_; }
+    // The delay test of the shown nodes, once per runtime profile unless
+    // forced, one at a time; failures are not reported.
+    QCoro::Task<void> runAutoTestNodeDelay(bool force, qint64 profileId);
+    // The shown group with at least one node: up to 12 looks, the groups
+    // read from the core again between them; none when there is none.
+    QCoro::Task<std::optional<NodeDelayTarget>> waitForDisplayNodeGroup();
+    bool autoDelayTesting() const { return autoDelayTesting_; }
+    std::optional<qint64> lastAutoDelayProfileId() const { return lastAutoDelayProfileId_; }
+    // The account's check-in is stored for today (and shown as done).
+    void markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
 
     // QML's reads.
     QString emailText() const { return emailText_; }
@@ -279,6 +337,9 @@ Q_SIGNALS:
     // Work of later topics that the shell started; lets tests and logs see
     // the order of start-up and syncs (the name of the step).
     void stepStarted(const QString& step);
+    // The view opens the announcement dialog for the notice (a GatewayNotice
+    // as a map) and answers with finishAnnouncementDialog.
+    void announcementDialogRequested(const QVariantMap& notice);
 
 protected:
     // The view's state update: applied and published only while mounted.
@@ -359,6 +420,14 @@ private:
     QCoro::Task<void> refreshTickAsync();
     // The switch's progress flag and, when given, its target.
     void setTunChanging(bool changing, std::optional<bool> target = std::nullopt);
+    // The start-up data's pieces.
+    QCoro::Task<void> preloadClientConfigs();
+    QCoro::Task<void> warmSecondaryDataAfterLoginAsync();
+    QCoro::Task<std::optional<QVariant>> openAnnouncementDialog(GatewayNotice notice);
+    void runAfterNextFrame(std::function<void()> work);
+    TextContext textContext() const;
+    bool updatePromptShown() const;
+    QString todayKeyNow() const;
 
     QPointer<TovraShellServices> services_;
     bool initialised_ = false;
@@ -376,6 +445,10 @@ private:
     std::optional<qint64> lastResumeSyncAtMs_;
     std::optional<QString> paymentCompletionText_;
     TovraStartupAnnouncementGate announcementGate_;
+    // The open announcement dialog's answer, and its waiter.
+    std::optional<QVariant> announcementAnswer_;
+    bool announcementWaiting_ = false;
+    WakeList announcementClosed_;
     QTimer* refreshTimer_ = nullptr;
     QMetaObject::Connection coreFailureListener_;
     QMetaObject::Connection lifecycleListener_;
