@@ -258,8 +258,6 @@ void TovraShellState::ensureTovraDefaults() { step(u"ensureTovraDefaults"_s); }
 
 void TovraShellState::preloadStartupClientConfig() { step(u"preloadStartupClientConfig"_s); }
 
-void TovraShellState::refreshAuthConfig() { step(u"refreshAuthConfig"_s); }
-
 void TovraShellState::restoreChainSettings() { step(u"restoreChainSettings"_s); }
 
 void TovraShellState::handleWindowsCoreStartFailure() { step(u"handleWindowsCoreStartFailure"_s); }
