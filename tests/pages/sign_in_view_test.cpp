@@ -38,10 +38,7 @@ protected:
         ASSERT_TRUE(waitUntil([field] { return field->hasActiveFocus(); }));
         type(text);
     }
-    void enter()
-    {
-        QTest::keyClick(&window, Qt::Key_Return);
-    }
+    void enter() { QTest::keyClick(&window, Qt::Key_Return); }
     QQuickItem* shownItem(const QString& name) const
     {
         QQuickItem* item = windowItem(name);

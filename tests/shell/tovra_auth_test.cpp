@@ -62,8 +62,7 @@ protected:
     {
         gateway(0).setOperationAnswer(
             "/client/auth/login",
-            FakeAnswer::with(200, R"({"ok":true,"data":)" + sessionAnswer("A-new", nowSeconds + 7200, "R-new")
-                                      + "}")
+            FakeAnswer::with(200, R"({"ok":true,"data":)" + sessionAnswer("A-new", nowSeconds + 7200, "R-new") + "}")
                 .after(delayMs));
     }
     // The JSON body of the last request to the path.
@@ -120,6 +119,20 @@ TEST_F(AuthTest, ASignInStoresTheSessionFetchesTheAccountAndShowsTheFrame)
     EXPECT_TRUE(steps.contains(u"warmSecondaryDataAfterLogin"_s));
     // Nothing of the password lies in the preferences.
     EXPECT_FALSE(preferencesFile().contains("pass word"));
+}
+
+TEST_F(AuthTest, APlanWithoutReadyNodesAfterSignInSaysTheyAreSyncing)
+{
+    answerLogin();
+    answerAccount();
+    // No runtime profile in place and no way to install one.
+    current.reset();
+    services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
+    bootSignedOut();
+    signIn(u"me@b.c"_s, u"secret12"_s);
+    ASSERT_TRUE(waitUntil([this] { return state->signedIn(); }));
+    ASSERT_TRUE(waitUntil([this] { return !toasts.shown.isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(toasts.shown.last(), u"节点配置正在同步，请稍后刷新节点"_s);
 }
 
 TEST_F(AuthTest, BadInputIsAToastAndNothingIsSent)
@@ -271,23 +284,43 @@ TEST_F(AuthTest, TheFormsChecksRefuseBeforeAnythingIsSent)
         AuthFlowInput input;
         std::optional<QString> refusal;
     } cases[] = {
-        {AuthFlowMode::registration, true, false, {u""_s, u"secret12"_s, u"secret12"_s, u"1"_s, u""_s},
+        {AuthFlowMode::registration,
+         true,
+         false,
+         {u""_s, u"secret12"_s, u"secret12"_s, u"1"_s, u""_s},
          validateEmailInput(u""_s)},
-        {AuthFlowMode::registration, true, false, {u"a b@c.d"_s, u"secret12"_s, u"secret12"_s, u"1"_s, u""_s},
+        {AuthFlowMode::registration,
+         true,
+         false,
+         {u"a b@c.d"_s, u"secret12"_s, u"secret12"_s, u"1"_s, u""_s},
          u"邮箱格式错误，不能包含空格"_s},
-        {AuthFlowMode::forgot, true, false, {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u"  "_s, u""_s},
+        {AuthFlowMode::forgot,
+         true,
+         false,
+         {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u"  "_s, u""_s},
          u"验证码不能为空"_s},
-        {AuthFlowMode::registration, false, false, {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u""_s, u""_s},
+        {AuthFlowMode::registration,
+         false,
+         false,
+         {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u""_s, u""_s},
          std::nullopt},
-        {AuthFlowMode::registration, false, false, {u"a@b.c"_s, u"secret1"_s, u"secret1"_s, u""_s, u""_s},
+        {AuthFlowMode::registration,
+         false,
+         false,
+         {u"a@b.c"_s, u"secret1"_s, u"secret1"_s, u""_s, u""_s},
          u"密码长度至少 8 位"_s},
-        {AuthFlowMode::registration, false, false, {u"a@b.c"_s, u"secret12"_s, u"secret13"_s, u""_s, u""_s},
+        {AuthFlowMode::registration,
+         false,
+         false,
+         {u"a@b.c"_s, u"secret12"_s, u"secret13"_s, u""_s, u""_s},
          u"两次输入的密码不一致"_s},
-        {AuthFlowMode::registration, false, true, {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u""_s, u" "_s},
+        {AuthFlowMode::registration,
+         false,
+         true,
+         {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u""_s, u" "_s},
          u"邀请码不能为空"_s},
         // The reset asks for no invite code, whatever the settings say.
-        {AuthFlowMode::forgot, true, true, {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u"9"_s, u""_s},
-         std::nullopt},
+        {AuthFlowMode::forgot, true, true, {u"a@b.c"_s, u"secret12"_s, u"secret12"_s, u"9"_s, u""_s}, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(authFlowCheck(c.mode, c.needsCode, c.inviteForce, c.input), c.refusal)

@@ -10,8 +10,7 @@
 
 namespace tovra::shell {
 
-std::optional<QString> authFlowCheck(AuthFlowMode mode, bool needsCode, bool inviteForce,
-                                     const AuthFlowInput& input)
+std::optional<QString> authFlowCheck(AuthFlowMode mode, bool needsCode, bool inviteForce, const AuthFlowInput& input)
 {
     if (std::optional<QString> invalid = validateEmailInput(trimWhiteSpace(input.email)))
         return invalid;

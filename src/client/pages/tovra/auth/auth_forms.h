@@ -29,8 +29,7 @@ struct AuthFlowInput {
 // The first failed check of the dialog's input (a Simplified Chinese text),
 // none when it may be sent. The e-mail, code and invite code are checked
 // trimmed, the password as typed.
-std::optional<QString> authFlowCheck(AuthFlowMode mode, bool needsCode, bool inviteForce,
-                                     const AuthFlowInput& input);
+std::optional<QString> authFlowCheck(AuthFlowMode mode, bool needsCode, bool inviteForce, const AuthFlowInput& input);
 // The change-password dialog's check, in Simplified Chinese (the dialog
 // translates it); nothing is trimmed.
 std::optional<QString> changePasswordCheck(const QString& oldPassword, const QString& newPassword,

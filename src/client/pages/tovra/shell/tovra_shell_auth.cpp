@@ -143,7 +143,10 @@ QCoro::Task<void> TovraShellState::refreshAuthConfigNow()
     update([&](TovraShellFields& f) { f.authConfig = *config; });
 }
 
-void TovraShellState::showRegisterDialog() { startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s); }
+void TovraShellState::showRegisterDialog()
+{
+    startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s);
+}
 
 void TovraShellState::showForgotDialog() { startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s); }
 
