@@ -44,17 +44,16 @@ protected:
         QQuickItem* item = windowItem(name);
         return item && item->isVisible() ? item : nullptr;
     }
-    // Waits for a dialog to open, its entrance included: it takes input then.
+    // Waits for the dialog holding the item to have opened, its entrance
+    // ended: it takes input from then on.
     void waitForDialog(const QString& name)
     {
         ASSERT_TRUE(waitUntil([&] { return shownItem(name) != nullptr; }, std::chrono::seconds(5)));
-        QQuickItem* item = windowItem(name);
-        ASSERT_TRUE(waitUntil([item] {
-            for (QQuickItem* p = item; p; p = p->parentItem())
-                if (p->opacity() < 1 || p->scale() != 1)
-                    return false;
-            return true;
-        }));
+        QObject* popup = windowItem(name);
+        while (popup && !popup->inherits("QQuickPopup"))
+            popup = popup->parent();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(waitUntil([popup] { return popup->property("opened").toBool(); }));
     }
 
     FakeDialogPresenter dialogs;
