@@ -1,16 +1,8 @@
 // The shell's view offscreen: which of boot view, sign-in view and frame it
 // shows as its state moves, the frame's layout by width, and the pages the
 // sidebar and the pages' own requests lead to.
-#include "pages/tovra/shell/shell_locale.h"
+#include "shell_view_fixture.h"
 
-#include "shell/shell_state_fixture.h"
-#include "support/quick_items.h"
-#include "support/test_locale_cell.h"
-
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,65 +16,7 @@ using tovra::fake::FakeAnswer;
 
 namespace {
 
-class ShellViewTest : public ShellStateFixture {
-protected:
-    void TearDown() override
-    {
-        root.reset();
-        ShellStateFixture::TearDown();
-    }
-
-    void load(int width = 760, int height = 620)
-    {
-        provideSingleton(engine, locale);
-        provideSingleton(engine, *services);
-        engine.addImportPath(u"qrc:/"_s);
-        QQmlComponent component(&engine);
-        // The chat is a browser page, which this binary does not load.
-        component.setData("import Tovra.Pages\nTovraShell { openSupportChat: function(context) {} }",
-                          QUrl(u"inline.qml"_s));
-        root.reset(qobject_cast<QQuickItem*>(component.create()));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
-        window.resize(width, height);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(width, height));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        shown = root->property("shellState").value<TovraShellState*>();
-        ASSERT_TRUE(shown);
-        QObject::connect(shown, &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
-    }
-    // The view the shell shows now: boot view, sign-in view or frame.
-    QString current() const
-    {
-        for (const char* name : {"bootView", "loginView", "frame"})
-            if (findItem(root.get(), QString::fromLatin1(name)))
-                return QString::fromLatin1(name);
-        return {};
-    }
-    QString page() const
-    {
-        for (const char* name : {"homePage", "storePage", "accountPage", "settingsPage"})
-            if (findItem(root.get(), QString::fromLatin1(name)))
-                return QString::fromLatin1(name);
-        return {};
-    }
-    void click(const char* name)
-    {
-        QQuickItem* item = findItem(root.get(), QString::fromLatin1(name));
-        ASSERT_TRUE(item) << name;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    StateContainer cells;
-    ShellLocale locale{cells, testLocaleCell()};
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-    TovraShellState* shown = nullptr;
-};
-
+using ShellViewTest = ShellViewFixture;
 TEST_F(ShellViewTest, TheBootViewStaysUntilTheRestoreEndsAndThenTheSignInViewShows)
 {
     gateway(0).setOperationAnswer("/client/auth/refresh",

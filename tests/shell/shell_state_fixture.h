@@ -4,6 +4,7 @@
 #include "pages/tovra/shell/tovra_shell_services.h"
 #include "pages/tovra/shell/tovra_shell_state.h"
 
+#include "l10n/app_localizations.h"
 #include "providers/global_state.h"
 #include "shell_gateway_fixture.h"
 #include "support/fake_desktop.h"
@@ -42,8 +43,16 @@ protected:
     {
         state.reset();
         globalState().setStatusQueue(nullptr);
+        globalState().setDialogPresenter(nullptr);
         // Detached work still running ends against the live gateway.
         waitUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    // Message dialogs go to `presenter` from now on, their buttons in English.
+    void presentDialogs(platform::DialogPresenter& presenter)
+    {
+        AppLocalizations::load(Locale{u"en"_s, {}, QString()});
+        globalState().setDialogPresenter(&presenter);
     }
 
     QCoro::Task<void> recordStop()

@@ -29,6 +29,25 @@ Item {
     TovraShellState {
         id: theState
         services: TovraShellServices
+        onAuthFlowDialogRequested: (mode, emailVerify, inviteForce) => shell.openAuthFlowDialog(mode, emailVerify,
+                                                                                                inviteForce)
+        onChangePasswordDialogRequested: shell.openChangePasswordDialog()
+    }
+
+    // The registration or reset dialog; the requests go through the state.
+    function openAuthFlowDialog(mode, emailVerify, inviteForce) {
+        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/AuthFlowDialog.qml", shell,
+                                  { shellState: theState, mode: mode, emailVerify: emailVerify,
+                                    inviteForce: inviteForce });
+    }
+
+    // The change-password dialog; a confirmed change is sent by the state.
+    function openChangePasswordDialog() {
+        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/ChangePasswordDialog.qml", shell, {})
+            .then(request => {
+                if (request)
+                    theState.requestPasswordChange(request.oldPassword, request.newPassword);
+            });
     }
 
     // The state asks for the announcement dialog and waits for its answer.
@@ -68,9 +87,12 @@ Item {
 
     Component {
         id: loginView
-        TovraLoginPlaceholder {
+        LoginView {
             objectName: "loginView"
             shellState: theState
+            onLogin: theState.handleLogin()
+            onRegister: theState.showRegisterDialog()
+            onForgotPassword: theState.showForgotDialog()
             onSupportRequested: shell.showSupportDialog()
         }
     }

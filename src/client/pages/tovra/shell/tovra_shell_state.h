@@ -42,6 +42,17 @@ namespace tovra::shell {
 
 enum class TovraPage { home, store, account, settings };
 
+// The two uses of the e-mail-verified account dialog.
+enum class AuthFlowMode { registration, forgot };
+
+// What the registration or reset dialog sends.
+struct AuthFlowSubmission {
+    QString email;
+    QString password;
+    QString emailCode;
+    QString inviteCode;
+};
+
 // The fields the views show, as one value.
 struct TovraShellFields {
     TovraPage page = TovraPage::home;
@@ -291,6 +302,32 @@ public:
     std::optional<qint64> lastAutoDelayProfileId() const { return lastAutoDelayProfileId_; }
     // The account's check-in is stored for today (and shown as done).
     void markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
+    // ---- sign-in, registration and password ---------------------------------
+    // Signs in with the sign-in view's inputs: the e-mail trimmed, the
+    // password as typed. Bad input is a toast; a failure is the message
+    // dialog, and the view stays busy until it is closed.
+    Q_INVOKABLE void handleLogin();
+    QCoro::Task<void> login();
+    // Read the registration settings anew, then ask the view to open the
+    // dialog (authFlowDialogRequested).
+    Q_INVOKABLE void showRegisterDialog();
+    Q_INVOKABLE void showForgotDialog();
+    QCoro::Task<void> showAuthFlowDialog(AuthFlowMode mode);
+    // The registration settings, or the default (code required, invite
+    // optional) on any failure. Never fails.
+    QCoro::Task<GatewayAuthConfig> loadAuthConfig();
+    QCoro::Task<void> syncLoginRuntimeProfile(GatewaySession session, GatewayAccount account);
+    // The dialog's requests: the code mailed (the message to show), and the
+    // registration or reset (a toast once done, while mounted). Failures are
+    // the dialog's to show.
+    QCoro::Task<QString> sendEmailCode(QString email);
+    QCoro::Task<void> submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission);
+    // The account page's request: asks the view for the change-password
+    // dialog (changePasswordDialogRequested), whose confirmation comes back
+    // through changePassword. A change signs out.
+    Q_INVOKABLE void showChangePasswordDialog();
+    Q_INVOKABLE void requestPasswordChange(const QString& oldPassword, const QString& newPassword);
+    QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
 
     // QML's reads.
     QString emailText() const { return emailText_; }
@@ -340,6 +377,10 @@ Q_SIGNALS:
     // The view opens the announcement dialog for the notice (a GatewayNotice
     // as a map) and answers with finishAnnouncementDialog.
     void announcementDialogRequested(const QVariantMap& notice);
+    // The view opens the registration (mode 0) or reset (mode 1) dialog
+    // with these settings.
+    void authFlowDialogRequested(int mode, bool emailVerify, bool inviteForce);
+    void changePasswordDialogRequested();
 
 protected:
     // The view's state update: applied and published only while mounted.

@@ -1,0 +1,229 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages
+
+// The registration (mode 0) and password-reset (mode 1) dialog on the glass
+// surface: e-mail, the e-mail code with its send button when one is needed,
+// the password twice and, for a registration, the invite code. The form
+// (AuthFlowForm) checks and sends; a success closes the dialog with true,
+// any other close gives undefined and stops the countdown with the form.
+TovraModalDialog {
+    id: dialog
+
+    required property TovraShellState shellState
+    property int mode: 0
+    property bool emailVerify: true
+    property bool inviteForce: false
+    readonly property alias form: form
+    readonly property string title: form.isRegister ? ShellTexts.lx("注册账号") : ShellTexts.lx("找回密码")
+
+    width: Math.min(500, Math.max(0, viewWidth - 48))
+    height: Math.min(Math.max(320, viewHeight - 48), surface.topPadding + surface.bottomPadding + header.height
+                     + 16 + bodyColumn.implicitHeight + 16 + submitButton.height)
+
+    AuthFlowForm {
+        id: form
+
+        shellState: dialog.shellState
+        mode: dialog.mode
+        emailVerify: dialog.emailVerify
+        inviteForce: dialog.inviteForce
+        onSucceeded: dialog.finish(true)
+    }
+
+    contentItem: TovraLiquidDialogSurface {
+        id: surface
+
+        objectName: "authSurface"
+        radius: 26
+        leftPadding: 22
+        topPadding: 20
+        rightPadding: 22
+        bottomPadding: 20
+        backdrop: dialog.backdrop
+
+        Item {
+            id: header
+
+            width: parent.width
+            height: 48
+
+            SubtleIconBox {
+                id: badge
+
+                objectName: "authBadge"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: form.isRegister ? "person_add" : "lock_reset"
+            }
+
+            Column {
+                anchors.left: badge.right
+                anchors.leftMargin: 14
+                anchors.right: closeButton.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+
+                Label {
+                    objectName: "authTitle"
+                    width: parent.width
+                    text: dialog.title
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                    color: ShellTheme.onSurface
+                }
+
+                Label {
+                    objectName: "authSubtitle"
+                    width: parent.width
+                    text: form.isRegister ? ShellTexts.lx("填写邮箱并设置密码") : ShellTexts.lx("验证邮箱后重置密码")
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: ShellTheme.onSurfaceVariant
+                }
+            }
+
+            RoundIconButton {
+                id: closeButton
+
+                objectName: "authClose"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "close"
+                tooltip: ShellTexts.lx("关闭")
+                pressAction: () => dialog.finish(undefined)
+            }
+        }
+
+        Flickable {
+            id: bodyScroller
+
+            objectName: "authBody"
+            y: header.height + 16
+            width: parent.width
+            height: Math.max(0, dialog.height - surface.topPadding - surface.bottomPadding - header.height - 16
+                                - 16 - submitButton.height)
+            contentWidth: width
+            contentHeight: bodyColumn.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+
+            Column {
+                id: bodyColumn
+
+                width: bodyScroller.width
+                spacing: 12
+
+                EmailAddressInput {
+                    id: emailInput
+
+                    objectName: "authEmail"
+                    width: parent.width
+                    label: ShellTexts.lx("邮箱")
+                }
+
+                RowLayout {
+                    objectName: "codeRow"
+                    width: parent.width
+                    visible: form.needsCode
+                    spacing: 10
+
+                    XInput {
+                        id: codeInput
+
+                        objectName: "authCode"
+                        Layout.fillWidth: true
+                        label: ShellTexts.lx("邮箱验证码")
+                        icon: "verified"
+                        keyboard: "visiblePassword"
+                        filter: ShellForms.Ascii
+                    }
+
+                    Button {
+                        objectName: "sendCode"
+                        Layout.preferredHeight: 54
+                        Layout.preferredWidth: 92
+                        Layout.alignment: Qt.AlignTop
+                        flat: false
+                        enabled: !form.sendingCode && form.cooldown <= 0
+                        text: form.sendingCode ? "" : form.cooldown > 0 ? form.cooldown + "s" : ShellTexts.lx("发送")
+                        onClicked: form.sendCode(emailInput.text)
+
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 16
+                            height: 16
+                            visible: form.sendingCode
+                            running: visible
+                        }
+                    }
+                }
+
+                XInput {
+                    id: passwordInput
+
+                    objectName: "authPassword"
+                    width: parent.width
+                    label: form.isRegister ? ShellTexts.lx("密码") : ShellTexts.lx("新密码")
+                    icon: "lock"
+                    obscure: true
+                    toggle: true
+                    keyboard: "visiblePassword"
+                    filter: ShellForms.Ascii
+                }
+
+                XInput {
+                    id: confirmInput
+
+                    objectName: "authConfirm"
+                    width: parent.width
+                    label: ShellTexts.lx("确认密码")
+                    icon: "lock"
+                    obscure: true
+                    toggle: true
+                    keyboard: "visiblePassword"
+                    filter: ShellForms.Ascii
+                }
+
+                XInput {
+                    id: inviteInput
+
+                    objectName: "authInvite"
+                    width: parent.width
+                    visible: form.isRegister
+                    label: ShellTexts.lx("邀请码")
+                    hint: form.inviteForce ? ShellTexts.lx("必填") : ShellTexts.lx("选填")
+                    icon: "card_giftcard"
+                    keyboard: "visiblePassword"
+                    filter: ShellForms.Ascii
+                }
+            }
+        }
+
+        Button {
+            id: submitButton
+
+            objectName: "authSubmit"
+            y: bodyScroller.y + bodyScroller.height + 16
+            width: parent.width
+            height: 48
+            highlighted: true
+            enabled: !form.submitting
+            text: form.submitting ? "" : dialog.title
+            onClicked: form.submit(emailInput.text, passwordInput.text, confirmInput.text,
+                                   form.needsCode ? codeInput.text : "", form.isRegister ? inviteInput.text : "")
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 18
+                height: 18
+                visible: form.submitting
+                running: visible
+            }
+        }
+    }
+}

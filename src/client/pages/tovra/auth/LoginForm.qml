@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages
+
+// The sign-in card's content: logo and product name, title, the e-mail and
+// password inputs (both of the shell state), the sign-in button and the
+// register and forgotten-password links. Enter in either input signs in,
+// even while the button is busy: the state's own checks decide.
+Column {
+    id: form
+
+    required property TovraShellState shellState
+    property bool busy: false
+
+    signal login
+    signal register
+    signal forgotPassword
+
+    spacing: 14
+
+    // The inputs follow the state both ways; an edit the filter changed is
+    // handed on as it ends up.
+    Connections {
+        target: form.shellState
+        function onEmailTextChanged() {
+            if (emailInput.text !== form.shellState.emailText)
+                emailInput.text = form.shellState.emailText;
+        }
+        function onPasswordTextChanged() {
+            if (passwordInput.text !== form.shellState.passwordText)
+                passwordInput.text = form.shellState.passwordText;
+        }
+    }
+
+    Column {
+        width: parent.width
+        spacing: 8
+
+        TovraLogo {
+            objectName: "loginLogo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 68
+        }
+
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "tovra"
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            color: ShellTheme.onSurface
+        }
+    }
+
+    Column {
+        width: parent.width
+        spacing: 4
+
+        Label {
+            objectName: "loginTitle"
+            text: ShellTexts.lx("登录")
+            font.pixelSize: 24
+            font.weight: Font.Bold
+            color: ShellTheme.onSurface
+        }
+
+        Label {
+            text: ShellTexts.lx("登录后继续")
+            font.pixelSize: 14
+            color: ShellTheme.onSurfaceVariant
+        }
+    }
+
+    EmailAddressInput {
+        id: emailInput
+
+        objectName: "email"
+        width: parent.width
+        label: ShellTexts.lx("邮箱")
+        Component.onCompleted: text = form.shellState.emailText
+        onTextChanged: {
+            if (text !== form.shellState.emailText)
+                form.shellState.emailText = text;
+        }
+        onSubmitted: form.login()
+    }
+
+    XInput {
+        id: passwordInput
+
+        objectName: "password"
+        width: parent.width
+        label: ShellTexts.lx("密码")
+        icon: "lock"
+        obscure: true
+        toggle: true
+        keyboard: "visiblePassword"
+        filter: ShellForms.Ascii
+        Component.onCompleted: text = form.shellState.passwordText
+        onTextChanged: {
+            if (text !== form.shellState.passwordText)
+                form.shellState.passwordText = text;
+        }
+        onSubmitted: form.login()
+    }
+
+    Button {
+        id: loginButton
+
+        objectName: "login"
+        width: parent.width
+        height: 50
+        enabled: !form.busy
+        highlighted: true
+        text: form.busy ? "" : ShellTexts.lx("登录")
+        onClicked: form.login()
+
+        BusyIndicator {
+            objectName: "loginBusy"
+            anchors.centerIn: parent
+            width: 18
+            height: 18
+            visible: form.busy
+            running: visible
+        }
+    }
+
+    RowLayout {
+        width: parent.width
+
+        Button {
+            objectName: "register"
+            flat: true
+            text: ShellTexts.lx("注册")
+            onClicked: form.register()
+        }
+
+        Item {
+            Layout.fillWidth: true
+        }
+
+        Button {
+            objectName: "forgotPassword"
+            flat: true
+            text: ShellTexts.lx("找回密码")
+            onClicked: form.forgotPassword()
+        }
+    }
+}

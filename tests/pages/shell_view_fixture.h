@@ -1,0 +1,97 @@
+#pragma once
+// The whole shell view offscreen, on the shell state's stand-in gateway: the
+// TovraShell of a window, the state it made, and clicks by object name.
+#include "pages/tovra/shell/shell_locale.h"
+
+#include "shell/shell_state_fixture.h"
+#include "support/quick_items.h"
+#include "support/test_locale_cell.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace tovra::test {
+
+class ShellViewFixture : public ShellStateFixture {
+protected:
+    void TearDown() override
+    {
+        root.reset();
+        ShellStateFixture::TearDown();
+    }
+
+    void load(int width = 760, int height = 620)
+    {
+        provideSingleton(engine, locale);
+        provideSingleton(engine, *services);
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        // The chat is a browser page, which this binary does not load.
+        component.setData("import Tovra.Pages\nTovraShell { openSupportChat: function(context) {} }",
+                          QUrl(u"inline.qml"_s));
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window.resize(width, height);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        shown = root->property("shellState").value<shell::TovraShellState*>();
+        ASSERT_TRUE(shown);
+        QObject::connect(shown, &shell::TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
+    }
+    // The view the shell shows now: boot view, sign-in view or frame.
+    QString current() const
+    {
+        for (const char* name : {"bootView", "loginView", "frame"})
+            if (findItem(root.get(), QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return {};
+    }
+    QString page() const
+    {
+        for (const char* name : {"homePage", "storePage", "accountPage", "settingsPage"})
+            if (findItem(root.get(), QString::fromLatin1(name)))
+                return QString::fromLatin1(name);
+        return {};
+    }
+    void click(const char* name)
+    {
+        QQuickItem* item = findItem(root.get(), QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // An item of the window by name, the dialogs over it included.
+    QQuickItem* windowItem(const QString& name) const { return findItem(window.contentItem(), name); }
+    void clickItem(QQuickItem* item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    // Each character as a key press carrying it, to the item with the focus.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QGuiApplication::sendEvent(&window, &press);
+            QGuiApplication::sendEvent(&window, &release);
+        }
+    }
+
+    StateContainer cells;
+    shell::ShellLocale locale{cells, testLocaleCell()};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    shell::TovraShellState* shown = nullptr;
+};
+
+} // namespace tovra::test
