@@ -32,11 +32,11 @@ PatchClashConfig overrides(StateContainer& cells) { return cells.read(patchClash
 TEST_F(DashboardCardsTest, EveryDashboardItemsCardIsAsHighAsItsRows)
 {
     for (DashboardWidget widget : enumValues<DashboardWidget>()) {
-        const DashboardCard spec = dashboardCard(widget);
-        SCOPED_TRACE(spec.view.toStdString());
-        loadOne(spec.view.toUtf8().constData());
+        const DashboardCard entry = dashboardCard(widget);
+        SCOPED_TRACE(entry.view.toStdString());
+        loadOne(entry.view.toUtf8().constData());
         ASSERT_TRUE(card());
-        EXPECT_EQ(card()->implicitHeight(), display.widgetHeight(spec.rows));
+        EXPECT_EQ(card()->implicitHeight(), display.widgetHeight(entry.rows));
         EXPECT_GT(card()->implicitHeight(), 0);
     }
 }
