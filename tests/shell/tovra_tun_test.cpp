@@ -38,6 +38,9 @@ const QString turningOff = u"正在关闭 TUN..."_s;
 
 class TunTest : public ShellStateFixture {
 protected:
+    // Owns the core's late state changes, so none fires after the case.
+    QObject followTimers;
+
     void SetUp() override
     {
         ShellStateFixture::SetUp();
@@ -55,7 +58,8 @@ protected:
                 std::rethrow_exception(configFailure);
             // The core takes the new state a few polling steps later.
             if (coreFollowsAfter)
-                QTimer::singleShot(*coreFollowsAfter, [this, target = lastWanted()] { realTun = target; });
+                QTimer::singleShot(*coreFollowsAfter, &followTimers,
+                                   [this, target = lastWanted()] { realTun = target; });
         };
         services->tunWaitLimit = 400ms;
         services->tunPollInterval = 20ms;
