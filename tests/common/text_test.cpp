@@ -4,6 +4,8 @@
 #include "common/string_ext.h"
 #include "support/run_task.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -58,8 +60,22 @@ TEST(CommonToJSON, LongTextsAreDecodedOffTheCallingThread)
     // needs the event loop to come back.
     auto inPlace = commonToJSON<Json>(shorter);
     EXPECT_TRUE(inPlace.isReady());
+    // The workers' one thread is held busy, so the long text's decode cannot
+    // have finished (and resumed at once) before the check.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    QSemaphore release;
+    pool->start([&] {
+        held.release();
+        release.acquire();
+    });
+    held.acquire();
     auto offThread = commonToJSON<Json>(longer);
     EXPECT_FALSE(offThread.isReady());
+    release.release();
+    pool->setMaxThreadCount(threads);
 
     const Json a = test::runTask(std::move(inPlace));
     const Json b = test::runTask(std::move(offThread));
