@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +61,9 @@ public:
             while (QTcpSocket* socket = server_->nextPendingConnection()) {
                 socket->setParent(this);
                 ++connections;
+                maxOpen = std::max(maxOpen, ++open_);
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { --open_; });
             }
         });
     }
@@ -72,6 +75,7 @@ public:
     }
 
     int connections = 0;
+    int maxOpen = 0; // connections open at once
     QList<QByteArray> heads;
     QList<QByteArray> bodies;
 
@@ -114,6 +118,7 @@ private:
     }
 
     QList<Step> script_;
+    int open_ = 0;
     std::unique_ptr<QTcpServer> server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
@@ -342,6 +347,37 @@ TEST(HttpExchange, TlsPeersAreCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(out.failure->kind(), Kind::certificate);
     EXPECT_EQ(server.heads.size(), 1);
     EXPECT_TRUE(stranger.heads.isEmpty());
+}
+
+QCoro::Task<int> statusInTurn(std::shared_ptr<HttpConnectionGate> gate, QUrl url)
+{
+    HttpConnectionGate::Turn turn(gate, HttpConnectionGate::originOf(url));
+    HttpConnectionGate::Turn::Wait waiting = turn.wait();
+    co_await waiting;
+    QCoro::Task<HttpExchangeAnswer> exchange = httpExchange({"GET", url, {}, {}}, shortLimits());
+    const HttpExchangeAnswer answer = co_await exchange;
+    co_return answer.statusCode;
+}
+
+QCoro::Task<int> burst(std::shared_ptr<HttpConnectionGate> gate, QUrl url, int count)
+{
+    std::vector<QCoro::Task<int>> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(statusInTurn(gate, url));
+    int answered = 0;
+    for (auto& task : all)
+        answered += (co_await task) == 200 ? 1 : 0;
+    co_return answered;
+}
+
+TEST(HttpExchange, AGateKeepsABurstToSixConnectionsAtOnce)
+{
+    ScriptedServer server({Step{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 20}, Step{{}, 0, true}});
+    auto gate = std::make_shared<HttpConnectionGate>(6);
+    EXPECT_EQ(runTask(burst(gate, server.url(), 20)), 20);
+    EXPECT_EQ(server.connections, 20);
+    EXPECT_LE(server.maxOpen, 6);
+    EXPECT_GE(server.maxOpen, 2);
 }
 
 // An HTTP proxy that tunnels CONNECT requests and keeps their lines.

@@ -44,7 +44,8 @@ decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const s
     return QString::fromUtf8(bytes);
 }
 
-GatewayHttp::GatewayHttp(const GatewaySettings& settings, QObject* parent) : QObject(parent), settings_(settings)
+GatewayHttp::GatewayHttp(const GatewaySettings& settings, QObject* parent)
+    : QObject(parent), settings_(settings), gate_(std::make_shared<HttpConnectionGate>(connectionsPerOrigin))
 {
     tls_ = QSslConfiguration::defaultConfiguration();
     if (!settings_.extraCaCertificates.isEmpty())
@@ -69,8 +70,14 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
     // Nothing below reads this object: it may be gone when the answer is in.
     HttpExchangeRequest wire{std::move(request.method), std::move(request.url), std::move(request.headers),
                              std::move(request.body)};
-    QCoro::Task<HttpExchangeAnswer> exchange = httpExchange(std::move(wire), std::move(options));
-    HttpExchangeAnswer raw = co_await exchange;
+    HttpExchangeAnswer raw;
+    {
+        HttpConnectionGate::Turn turn(gate_, HttpConnectionGate::originOf(wire.url));
+        HttpConnectionGate::Turn::Wait waiting = turn.wait();
+        co_await waiting;
+        QCoro::Task<HttpExchangeAnswer> exchange = httpExchange(std::move(wire), std::move(options));
+        raw = co_await exchange;
+    }
 
     GatewayAnswer answer;
     answer.statusCode = raw.statusCode;

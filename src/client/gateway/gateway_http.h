@@ -18,7 +18,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace tovra {
+
+class HttpConnectionGate;
 
 enum class GatewayResponseType { json, bytes };
 
@@ -41,7 +45,12 @@ public:
     QCoro::Task<GatewayAnswer> send(GatewayHttpRequest request);
 
 private:
+    // Requests to one gateway beyond this many at once wait for their turn,
+    // as browsers do: a burst of calls does not open a connection each.
+    static constexpr int connectionsPerOrigin = 6;
+
     GatewaySettings settings_;
+    std::shared_ptr<HttpConnectionGate> gate_;
     QSslConfiguration tls_;
 };
 
