@@ -157,7 +157,8 @@ constexpr int noticeCount = 2700;
 QByteArray largeNoticesData()
 {
     const QByteArray content =
-        QByteArray(R"(<p>节点维护通知 maintenance of the nodes in the evening, see <a href='https://example.test/n'>here</a></p>)")
+        QByteArray(
+            R"(<p>节点维护通知 maintenance of the nodes in the evening, see <a href='https://example.test/n'>here</a></p>)")
             .repeated(24);
     QByteArray out = R"({"notices":[)";
     for (int i = 0; i < noticeCount; ++i) {
@@ -222,10 +223,7 @@ void BM_LargeNoticesUiGap(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LargeNoticesUiGap)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+BENCHMARK(BM_LargeNoticesUiGap)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_SignedGatewayGets)
     ->Arg(1)
     ->Arg(1000)

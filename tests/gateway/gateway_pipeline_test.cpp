@@ -251,8 +251,8 @@ TEST_F(GatewayPipelineTest, TimeSyncReadsEveryHttpDateForm)
     const QByteArray refusal =
         R"({"ok":false,"error":{"code":"TIME_SYNC_REQUIRED","message":"request timestamp expired"}})";
     const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(120);
-    for (const QString& format : {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s,
-                                  u"ddd MMM d hh:mm:ss yyyy"_s}) {
+    for (const QString& format :
+         {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s, u"ddd MMM d hh:mm:ss yyyy"_s}) {
         const QByteArray date = QLocale::c().toString(ahead, format).toLatin1();
         SCOPED_TRACE(date.toStdString());
         auto client = makeClient();
@@ -365,8 +365,8 @@ TEST_F(GatewayPipelineTest, LongAnswersAreDecodedAsShortOnes)
         std::optional<QString> text;
     } cases[] = {
         {"short JSON", FakeAnswer::with(200, R"({"a":"x"})"), Json{{"a", "x"}}, std::nullopt},
-        {"long JSON", FakeAnswer::with(200, R"({"a":")" + longText + R"("})"),
-         Json{{"a", longText.toStdString()}}, std::nullopt},
+        {"long JSON", FakeAnswer::with(200, R"({"a":")" + longText + R"("})"), Json{{"a", longText.toStdString()}},
+         std::nullopt},
         {"long text", FakeAnswer::text("é" + longText), std::nullopt, u"é"_s + QString::fromLatin1(longText)},
         {"long JSON nested too deep", FakeAnswer::with(200, QByteArray(longer, '[')), std::nullopt,
          QString(longer, u'[')},

@@ -195,8 +195,8 @@ TEST(HttpExchange, AnswersWhateverTheirFraming)
     ScriptedServer server(say("HTTP/1.1 200 OK\r\nX-One: a\r\nx-two:  b c \r\nContent-Length: 0\r\n\r\n"));
     const Outcome out = get(server);
     ASSERT_TRUE(out.answer);
-    EXPECT_EQ(out.answer->headers, (QList<QNetworkReply::RawHeaderPair>{
-                                       {"X-One", "a"}, {"x-two", "b c"}, {"Content-Length", "0"}}));
+    EXPECT_EQ(out.answer->headers,
+              (QList<QNetworkReply::RawHeaderPair>{{"X-One", "a"}, {"x-two", "b c"}, {"Content-Length", "0"}}));
 }
 
 TEST(HttpExchange, HostileAndBrokenServersFailOnceAndCleanly)
@@ -210,8 +210,8 @@ TEST(HttpExchange, HostileAndBrokenServersFailOnceAndCleanly)
         {"closed without an answer", {Step{{}, 0, true}}, Kind::connection},
         {"closed in the head", sayAndClose("HTTP/1.1 200 OK\r\nContent-"), Kind::connection},
         {"closed in the body", sayAndClose("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"), Kind::connection},
-        {"closed in a chunk",
-         sayAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"), Kind::connection},
+        {"closed in a chunk", sayAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"),
+         Kind::connection},
         {"closed before the last chunk",
          sayAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"), Kind::connection},
         // Time: the receive limit is a total, however the bytes trickle.
@@ -236,8 +236,8 @@ TEST(HttpExchange, HostileAndBrokenServersFailOnceAndCleanly)
         {"chunk size negative", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-1\r\n"), Kind::unknown},
         {"chunk size empty", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\n"), Kind::unknown},
         {"chunk size with 0x", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\n"), Kind::unknown},
-        {"chunk size overflowing",
-         say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000001\r\n"), Kind::unknown},
+        {"chunk size overflowing", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000001\r\n"),
+         Kind::unknown},
         {"chunk size then junk", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 5\r\n"), Kind::unknown},
         {"chunk longer than its size",
          say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n"), Kind::unknown},
@@ -269,9 +269,10 @@ TEST(HttpExchange, WritesTheRequestOnceWithItsOwnFraming)
 {
     ScriptedServer server(say("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
     const QUrl url(u"http://127.0.0.1:%1/a/b?q=1%20x&r=%E4%B8%AD#frag"_s.arg(server.port()));
-    ASSERT_TRUE(exchange({"POST", url, {{"X-First", "1"}, {"Host", "evil"}, {"Content-Length", "9"}, {"X-Last", "2"}},
-                          "{\"a\":1}"})
-                    .answer);
+    ASSERT_TRUE(
+        exchange(
+            {"POST", url, {{"X-First", "1"}, {"Host", "evil"}, {"Content-Length", "9"}, {"X-Last", "2"}}, "{\"a\":1}"})
+            .answer);
     ASSERT_TRUE(exchange({"POST", url, {}, {}}).answer);
     ASSERT_TRUE(exchange({"GET", server.url(u""_s), {}, {}}).answer);
     ASSERT_EQ(server.heads.size(), 3);

@@ -431,7 +431,8 @@ private:
     QByteArray requestBytes()
     {
         const QUrl& url = request_.url;
-        const bool web = url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
+        const bool web =
+            url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
         if (!web || !isToken(request_.method)) {
             failSoon(u"Not a request that can be sent: "_s + QString::fromLatin1(request_.method.left(32)) + u' '
                      + urlForLog(url));
@@ -556,7 +557,8 @@ private:
         socket_->disconnect(this);
         socket_->abort();
         if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
-            QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
 
     HttpExchangeRequest request_;
