@@ -2,6 +2,10 @@
 // beside 1,000 plain QNetworkAccessManager GETs of an unchecked path of the
 // same stand-in: what signing, the signing headers, the stand-in's checks and
 // the answer's decoding cost on top of HTTPS on loopback.
+//
+// And the longest time the UI thread is held while a notices answer of
+// 7.5 MB arrives and the notices operation makes its records of it (beside a
+// frame at 60 Hz, 16.7 ms): the median and the worst of nine fetches.
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"
 
@@ -12,12 +16,15 @@
 #include "qt_benchmark_main.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -144,8 +151,79 @@ void BM_PlainHttpsGets(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * requestsPerRun);
 }
 
+constexpr int noticeCount = 2700;
+
+// About 7.5 MB: 2,700 notices with long HTML contents.
+QByteArray largeNoticesData()
+{
+    const QByteArray content =
+        QByteArray(
+            R"(<p>节点维护通知 maintenance of the nodes in the evening, see <a href='https://example.test/n'>here</a></p>)")
+            .repeated(24);
+    QByteArray out = R"({"notices":[)";
+    for (int i = 0; i < noticeCount; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        out += (i ? "," : "") + QByteArray(R"({"id":")") + n + R"(","title":"Notice )" + n + R"(","content":")"
+               + content + R"(","createdAt":1765000000,"url":null})";
+    }
+    return out + "]}";
+}
+
+// The longest gap between ticks of a 1 ms timer on the UI thread.
+class UiGapProbe {
+public:
+    UiGapProbe()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        clock_.start();
+        timer_.start(1);
+    }
+    double longestMs()
+    {
+        tick();
+        return double(longest_) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+void BM_LargeNoticesUiGap(benchmark::State& state)
+{
+    Setup& s = setup();
+    static const QByteArray data = largeNoticesData();
+    QMetaObject::invokeMethod(
+        &s.gateway, [&s] { s.gateway.setData("/client/notices", data); }, Qt::BlockingQueuedConnection);
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        UiGapProbe probe;
+        GatewaySession session;
+        session.accessToken = u"token"_s;
+        const bool ok = test::runTask(s.client->notices(session)).size() == noticeCount;
+        gaps.push_back(probe.longestMs());
+        if (!ok)
+            state.SkipWithError("the notices did not arrive");
+    }
+    std::sort(gaps.begin(), gaps.end());
+    state.counters["answer_MB"] = double(data.size() + 20) / 1e6;
+    state.counters["longest_ui_gap_ms_median"] = gaps[gaps.size() / 2];
+    state.counters["longest_ui_gap_ms_max"] = gaps.back();
+    state.counters["frame_ms"] = 1000.0 / 60.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_LargeNoticesUiGap)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_SignedGatewayGets)
     ->Arg(1)
     ->Arg(1000)

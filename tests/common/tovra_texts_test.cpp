@@ -76,6 +76,8 @@ TEST(TovraTexts, DiagnosticTextsByTableAndPattern)
         {u"后台服务文件损坏"_s, u"后台服务文件损坏"_s, u"后台服务文件损坏"_s},
         {u"windows 服务名：x"_s, u"windows 服务名：x"_s, u"windows 服务名：x"_s},
         {u"A\n文件可用"_s, u"A\n文件可用"_s, u"A\n文件可用"_s},
+        // A final line feed is part of the text, so the pattern does not match.
+        {u"a文件可用\n"_s, u"a文件可用\n"_s, u"a文件可用\n"_s},
         {QString(), QString(), QString()},
     };
     for (const Forms& c : cases) {

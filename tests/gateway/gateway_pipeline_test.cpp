@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -169,21 +170,98 @@ TEST_F(GatewayPipelineTest, WhatMayNotFailOverStaysOnOneBaseUrl)
     gateway(0).setAnswer("/client/store/order", FakeAnswer::closing());
     const auto closed =
         failureOf<RequestException>(client->requestJson(u"POST"_s, u"/client/store/order"_s, Json{{"planId", 1}}));
-    EXPECT_NE(closed.kind(), RequestException::Kind::cancelled);
+    EXPECT_EQ(closed.kind(), RequestException::Kind::connection);
+    EXPECT_EQ(gateway(0).count("/client/store/order"), 1);
 
     gateway(0).setAnswer("/client/store/order", FakeAnswer::with(502, "", "text/plain"));
     const auto refused =
         failureOf<GatewayException>(client->requestJson(u"POST"_s, u"/client/store/order"_s, Json{{"planId", 1}}));
     EXPECT_EQ(refused, GatewayException(u"Gateway request failed (502)"_s, 502, u"UPSTREAM_ERROR"_s));
     EXPECT_EQ(gateway(1).requests().size() + gateway(2).requests().size(), 0u);
-    // The HTTP stack itself may send a request again on a connection closed
-    // before any answer; it sends the same signed request, whose nonce a
-    // gateway that did take the first refuses.
     QSet<QByteArray> orderNonces;
     for (const auto& entry : gateway(0).requests())
         if (entry.path() == "/client/store/order")
             orderNonces.insert(*entry.header("x-nonce"));
+    EXPECT_EQ(gateway(0).count("/client/store/order"), 2);
     EXPECT_EQ(orderNonces.size(), 2);
+}
+
+// The gateway takes the request and runs it, then the connection closes
+// before the answer: nothing may send that request again except the pipeline
+// itself, and only where it may fail over (to another base URL, newly signed).
+TEST_F(GatewayPipelineTest, ALostAnswerIsNeverSentAgainUnasked)
+{
+    startGateways(3);
+    runTask(makeClient()->requestJson(u"GET"_s, u"/client/warm-up"_s)); // registered with g0
+    struct Case {
+        const char* method;
+        const char* path;
+        bool failsOver;
+    } cases[] = {
+        {"POST", "/client/store/order", false},
+        {"POST", "/client/invite/transfer", false},
+        {"POST", "/client/auth/login", true},
+        {"GET", "/client/account", true},
+    };
+    auto counts = [&](const QByteArray& path) {
+        return std::vector<int>{gateway(0).count(path), gateway(1).count(path), gateway(2).count(path)};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString method = QString::fromLatin1(c.method);
+        const QString path = QString::fromLatin1(c.path);
+        const std::optional<Json> body =
+            QByteArrayView(c.method) == "POST" ? std::optional<Json>(Json{{"x", 1}}) : std::nullopt;
+        for (auto& g : gateways) {
+            g->clearLog();
+            g->setOperationAnswer(c.path, FakeAnswer::closing());
+        }
+        // Every base URL loses its answers.
+        auto client = makeClient();
+        if (c.failsOver) {
+            const auto e = failureOf<GatewayException>(client->requestJson(method, path, body));
+            EXPECT_EQ(e, GatewayException(u"Gateway network unavailable"_s, std::nullopt, u"GATEWAY_NETWORK"_s));
+            EXPECT_EQ(counts(c.path), (std::vector<int>{1, 1, 1}));
+        } else {
+            const auto e = failureOf<RequestException>(client->requestJson(method, path, body));
+            EXPECT_EQ(e.kind(), RequestException::Kind::connection);
+            EXPECT_EQ(counts(c.path), (std::vector<int>{1, 0, 0}));
+        }
+        // Only the first does: what may fail over gets its answer from the next.
+        for (int i = 0; i < 3; ++i)
+            gateway(i).clearLog();
+        gateway(1).clearAnswers();
+        gateway(2).clearAnswers();
+        auto fresh = makeClient();
+        if (c.failsOver) {
+            const Json answer = runTask(fresh->requestJson(method, path, body));
+            EXPECT_EQ(gateway::requireData(answer)["instance"], "g1");
+            EXPECT_EQ(counts(c.path), (std::vector<int>{1, 1, 0}));
+        } else {
+            failureOf<RequestException>(fresh->requestJson(method, path, body));
+            EXPECT_EQ(counts(c.path), (std::vector<int>{1, 0, 0}));
+        }
+        gateway(0).clearAnswers();
+    }
+}
+
+TEST_F(GatewayPipelineTest, TimeSyncReadsEveryHttpDateForm)
+{
+    startGateways(1);
+    const QByteArray refusal =
+        R"({"ok":false,"error":{"code":"TIME_SYNC_REQUIRED","message":"request timestamp expired"}})";
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(120);
+    for (const QString& format :
+         {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s, u"ddd MMM d hh:mm:ss yyyy"_s}) {
+        const QByteArray date = QLocale::c().toString(ahead, format).toLatin1();
+        SCOPED_TRACE(date.toStdString());
+        auto client = makeClient();
+        FakeAnswer once = FakeAnswer::with(401, refusal).withHeader("Date", date);
+        once.times = 1;
+        gateway(0).setAnswer("/client/account", once);
+        runTask(client->requestJson(u"GET"_s, u"/client/account"_s));
+        EXPECT_NEAR(double(client->clockOffsetSeconds()), 120.0, 2.0);
+    }
 }
 
 TEST_F(GatewayPipelineTest, SignInTriesThreeFurtherBaseUrlsAndAllClosingIsNetworkUnavailable)
@@ -271,6 +349,42 @@ TEST_F(GatewayPipelineTest, HostileAnswersFailCleanly)
     auto lost = makeClient(broken, devices);
     EXPECT_EQ(failureOf<GatewayException>(lost->requestJson(u"GET"_s, u"/client/account"_s)).code(),
               u"GATEWAY_NETWORK"_s);
+}
+
+// Long answers are decoded on a worker thread: they read as short ones do.
+TEST_F(GatewayPipelineTest, LongAnswersAreDecodedAsShortOnes)
+{
+    startGateways(1);
+    GatewayHttp http(settings());
+    const qsizetype longer = gatewayBackgroundDecodeBytes + 1;
+    const QByteArray longText(longer - 9, 'x');
+    struct Case {
+        const char* name;
+        FakeAnswer answer;
+        std::optional<Json> json;
+        std::optional<QString> text;
+    } cases[] = {
+        {"short JSON", FakeAnswer::with(200, R"({"a":"x"})"), Json{{"a", "x"}}, std::nullopt},
+        {"long JSON", FakeAnswer::with(200, R"({"a":")" + longText + R"("})"), Json{{"a", longText.toStdString()}},
+         std::nullopt},
+        {"long text", FakeAnswer::text("é" + longText), std::nullopt, u"é"_s + QString::fromLatin1(longText)},
+        {"long JSON nested too deep", FakeAnswer::with(200, QByteArray(longer, '[')), std::nullopt,
+         QString(longer, u'[')},
+        {"long JSON that does not parse", FakeAnswer::with(200, "{" + longText), std::nullopt,
+         u"{"_s + QString::fromLatin1(longText)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway(0).setAnswer("/long", c.answer);
+        const GatewayAnswer answer = runTask(http.send({"GET", QUrl(gateway(0).baseUrl() + u"/long"_s), {}, {}}));
+        if (c.json) {
+            ASSERT_TRUE(std::holds_alternative<Json>(answer.body));
+            EXPECT_EQ(std::get<Json>(answer.body), *c.json);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<QString>(answer.body));
+            EXPECT_EQ(std::get<QString>(answer.body), *c.text);
+        }
+    }
 }
 
 TEST_F(GatewayPipelineTest, TheStandInRefusesWhatARealGatewayWould)

@@ -103,7 +103,8 @@ QString diagnosticForm(const QString& text, bool english)
         return pick(row->english, row->traditional);
     if (text.startsWith(serviceNamePrefix))
         return pick(u"Windows service: ", u"Windows 服務名稱：") + text.mid(serviceNamePrefix.size());
-    static const QRegularExpression filePattern(u"^(.+)文件(缺失|可用|校验异常)$"_s);
+    // The whole text must match: "$" alone would also accept a final line feed.
+    static const QRegularExpression filePattern(QRegularExpression::anchoredPattern(u"(.+)文件(缺失|可用|校验异常)"_s));
     const QRegularExpressionMatch file = filePattern.match(text);
     if (!file.hasMatch())
         return text;

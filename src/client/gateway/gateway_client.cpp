@@ -48,24 +48,36 @@ const Json* objectMember(const Json* obj, const char* key)
 }
 
 // An HTTP date (RFC 9110): the IMF-fixdate, or one of the two obsolete forms.
-std::optional<qint64> parseHttpDate(const QString& raw)
+std::optional<qint64> parseHttpDate(const QString& raw, qint64 nowSeconds)
 {
     const QString text = raw.simplified();
     const QLocale c = QLocale::c();
-    for (const auto& format :
-         {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"dddd, dd-MMM-yy hh:mm:ss 'GMT'"_s, u"ddd MMM d hh:mm:ss yyyy"_s}) {
+    for (const auto& format : {u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_s, u"ddd MMM d hh:mm:ss yyyy"_s}) {
         QDateTime parsed = c.toDateTime(text, format);
         if (!parsed.isValid())
             continue;
         parsed.setTimeSpec(Qt::UTC);
-        if (parsed.date().year() < 1970) // two-digit years of the obsolete form
-            parsed = parsed.addYears(100);
         return parsed.toSecsSinceEpoch();
     }
-    return std::nullopt;
+    // "Tuesday, 15-Dec-26 08:49:37 GMT". The day name is left out: Qt reads
+    // the two-digit year as 19yy and would find the day name wrong for it.
+    const qsizetype comma = text.indexOf(u", "_s);
+    if (comma <= 0)
+        return std::nullopt;
+    QDateTime parsed = c.toDateTime(text.mid(comma + 2), u"dd-MMM-yy hh:mm:ss 'GMT'"_s);
+    if (!parsed.isValid())
+        return std::nullopt;
+    parsed.setTimeSpec(Qt::UTC);
+    // The year with those two digits that is at most 50 years ahead.
+    const int nowYear = QDateTime::fromSecsSinceEpoch(nowSeconds, Qt::UTC).date().year();
+    int year = nowYear - nowYear % 100 + parsed.date().year() % 100;
+    if (year > nowYear + 50)
+        year -= 100;
+    parsed = parsed.addYears(year - parsed.date().year());
+    return parsed.isValid() ? std::optional<qint64>(parsed.toSecsSinceEpoch()) : std::nullopt;
 }
 
-std::optional<qint64> serverTimeOf(const GatewayAnswer& answer)
+std::optional<qint64> serverTimeOf(const GatewayAnswer& answer, qint64 nowSeconds)
 {
     const Json* extra = objectMember(objectMember(answer.jsonObject(), "error"), "extra");
     if (extra) {
@@ -90,7 +102,7 @@ std::optional<qint64> serverTimeOf(const GatewayAnswer& answer)
     const auto date = answer.header("date");
     if (!date)
         return std::nullopt;
-    return parseHttpDate(*date);
+    return parseHttpDate(*date, nowSeconds);
 }
 
 } // namespace
@@ -153,10 +165,11 @@ bool GatewayClient::shouldFailoverError(std::exception_ptr error)
 
 bool GatewayClient::updateGatewayClockOffset(const GatewayAnswer& answer)
 {
-    const auto serverTime = serverTimeOf(answer);
+    const qint64 now = nowSeconds();
+    const auto serverTime = serverTimeOf(answer, now);
     if (!serverTime)
         return false;
-    const qint64 offset = *serverTime - nowSeconds();
+    const qint64 offset = *serverTime - now;
     const qint64 size = offset < 0 ? -offset : offset;
     if (size < minClockOffset || size > maxClockOffset)
         return false;
@@ -193,10 +206,11 @@ QCoro::Task<GatewayDevice> GatewayClient::ensureRegisteredDevice(QString baseUrl
 
 QCoro::Task<Json> GatewayClient::requestJson(QString method, QString path, std::optional<Json> data, HeaderList headers)
 {
-    const GatewayAnswer answer = co_await signedRequest(method, path, std::move(headers), std::move(data));
-    if (answer.statusCode == 200)
-        if (const Json* obj = answer.jsonObject())
-            co_return *obj;
+    QCoro::Task<GatewayAnswer> sending = signedRequest(method, path, std::move(headers), std::move(data));
+    GatewayAnswer answer = co_await sending;
+    // Moved out: answers of megabytes are not copied on the UI thread.
+    if (answer.statusCode == 200 && answer.jsonObject())
+        co_return std::move(std::get<Json>(answer.body));
     throw gateway::gatewayException(answer, path);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The HTTP client of the gateway: sends one request and gives every answer
 // that has a status as a GatewayAnswer (redirects are answers too). Transport
-// failures (no status) throw the client's RequestException. Its proxy is the
-// process-wide choice, asked per request; certificates are validated by the
-// platform's rules, with the settings' extra CAs trusted on top, and hosts of
-// the settings' pin table must show one of their pinned leaf certificates
+// failures (no status) throw the client's RequestException. Each send goes on
+// the wire once, on a connection of its own, and is never sent again behind
+// the caller's back: a lost answer is the caller's to deal with. Its proxy is
+// the process-wide choice, asked per request; certificates are validated by
+// the platform's rules, with the settings' extra CAs trusted on top, and hosts
+// of the settings' pin table must show one of their pinned leaf certificates
 // besides (a refused one is a certificate error, and nothing is sent).
 #include "gateway/gateway_answer.h"
 #include "gateway/gateway_settings.h"
@@ -16,9 +18,11 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+#include <memory>
 
 namespace tovra {
+
+class HttpConnectionGate;
 
 enum class GatewayResponseType { json, bytes };
 
@@ -36,13 +40,17 @@ class GatewayHttp : public QObject {
 public:
     GatewayHttp(const GatewaySettings& settings, QObject* parent = nullptr);
 
-    // Connecting and sending may take the connection limit; after that the
-    // answer may pause for at most the receive limit between bytes.
+    // Connecting and sending may take the connection limit in all; after
+    // that the whole answer must be in within the receive limit.
     QCoro::Task<GatewayAnswer> send(GatewayHttpRequest request);
 
 private:
-    QNetworkAccessManager* manager_;
+    // Requests to one gateway beyond this many at once wait for their turn,
+    // as browsers do: a burst of calls does not open a connection each.
+    static constexpr int connectionsPerOrigin = 6;
+
     GatewaySettings settings_;
+    std::shared_ptr<HttpConnectionGate> gate_;
     QSslConfiguration tls_;
 };
 
@@ -56,5 +64,8 @@ inline constexpr int maxGatewayJsonDepth = 256;
 // The body as the pipeline sees it: JSON when the content type names JSON and
 // it parses (within the depth), else text; no body when empty.
 decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const std::optional<QString>& contentType);
+// Bodies at least this long are decoded on a worker thread: parsing answers
+// of megabytes would hold the UI thread for longer than frames allow.
+inline constexpr qsizetype gatewayBackgroundDecodeBytes = 64 * 1024;
 
 } // namespace tovra

@@ -263,9 +263,14 @@ void FakeGateway::write(QSslSocket* socket, const Reply& reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "Date: " + httpDate(now()) + "\r\n";
-    for (const auto& [name, value] : reply.headers)
+    bool dated = false;
+    for (const auto& [name, value] : reply.headers) {
         out += name + ": " + value + "\r\n";
+        dated = dated || name.compare("date", Qt::CaseInsensitive) == 0;
+    }
+    // A scripted date stands instead of the stand-in's own.
+    if (!dated)
+        out += "Date: " + httpDate(now()) + "\r\n";
     out += "\r\n";
     socket->write(out + reply.body);
 }

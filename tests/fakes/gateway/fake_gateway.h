@@ -66,7 +66,7 @@ struct FakeAnswer {
     QByteArray contentType = "application/json";
     int times = -1;                                     // requests it applies to; -1: every one
     int delayMs = 0;                                    // the answer waits this long
-    QList<std::pair<QByteArray, QByteArray>> headers{}; // extra response headers
+    QList<std::pair<QByteArray, QByteArray>> headers{}; // extra response headers; a "Date" replaces its own
 
     static FakeAnswer with(int status, QByteArray body, QByteArray contentType = "application/json")
     {

@@ -1,0 +1,128 @@
+#pragma once
+// One HTTP/1.1 request on a connection of its own, written to the wire once
+// and never again: a connection that fails before the whole answer is in
+// fails the request, whatever the server did with it. Sending it again is the
+// caller's decision, with a request it may sign anew (one-time nonces, orders
+// and transfers that must not run twice).
+//
+// Both time limits are totals. Connecting (name lookup, proxy, TLS handshake)
+// and writing the request share the connection limit; the whole answer must
+// be in within the receive limit from then on, however slowly it trickles.
+// The answer's head and body have size limits; a body comes with a length, in
+// chunks, or until the connection closes. No content coding is asked for, so
+// none is undone.
+#include "network/request.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace tovra {
+
+struct HttpExchangeLimits {
+    std::chrono::milliseconds connectTimeout{12'000};
+    std::chrono::milliseconds receiveTimeout{30'000};
+    // Status line and header fields, interim answers and trailers included.
+    qint64 maxHeadBytes = 64 * 1024;
+    qint64 maxBodyBytes = 8ll * 1024 * 1024;
+};
+
+struct HttpExchangeRequest {
+    QByteArray method;
+    QUrl url; // http or https, with a host
+    // Sent in this order after "Host"; the framing fields ("Host",
+    // "Content-Length", "Transfer-Encoding", "Connection") are the exchange's
+    // own and are not taken from here.
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // Empty: no body ("Content-Length: 0" on methods that carry one).
+    QByteArray body;
+};
+
+struct HttpExchangeAnswer {
+    int statusCode = 0;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QByteArray body;
+};
+
+struct HttpExchangeOptions {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    QNetworkProxy proxy{QNetworkProxy::NoProxy};
+    HttpExchangeLimits limits;
+    // Once the TLS handshake is done and before anything is written: whether
+    // this peer (its leaf certificate) may receive the request. Null: any
+    // peer the platform's checks accept.
+    std::function<bool(const QSslCertificate& leaf)> acceptPeer;
+};
+
+// The answer, whatever its status (redirects and interim answers are not
+// followed; an interim 1xx answer is skipped). Failures throw a
+// RequestException: kind timeout when a limit ran out; connection when the
+// connection was refused or closed before the answer was whole; certificate
+// for a failed handshake or a refused peer (then nothing was written);
+// unknown for a malformed or oversized answer and for a request that cannot
+// be written (no host, a line break in a header).
+QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options);
+
+// At most `perOrigin` exchanges at once to one scheme, host and port; others
+// wait their turn in order. A Turn, once its wait() is awaited, holds a
+// place while it lives; dropping it passes the place on.
+class HttpConnectionGate {
+    struct Waiter;
+
+public:
+    explicit HttpConnectionGate(int perOrigin) : perOrigin_(perOrigin) {}
+
+    class Turn {
+    public:
+        Turn(std::shared_ptr<HttpConnectionGate> gate, QString origin);
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+        ~Turn();
+
+        struct Wait {
+            Turn* turn;
+            bool await_ready() { return turn->take(); }
+            void await_suspend(std::coroutine_handle<> waiting) { turn->queue(waiting); }
+            void await_resume() const noexcept {}
+        };
+        // To be awaited once.
+        Wait wait() { return Wait{this}; }
+
+    private:
+        bool take();
+        void queue(std::coroutine_handle<> waiting);
+
+        std::shared_ptr<HttpConnectionGate> gate_;
+        QString origin_;
+        std::shared_ptr<Waiter> waiter_;
+        bool holding_ = false;
+    };
+
+    static QString originOf(const QUrl& url);
+
+private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        bool granted = false;
+    };
+    void release(const QString& origin);
+
+    int perOrigin_;
+    QHash<QString, int> busy_;
+    QHash<QString, QList<std::weak_ptr<Waiter>>> queues_;
+};
+
+} // namespace tovra

@@ -1,0 +1,450 @@
+#include "network/http_exchange.h"
+
+#include "support/run_task.h"
+#include "support/test_tls.h"
+#include "support/unpinned_test_tls.h"
+#include "support/wait_until.h"
+
+#include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::test {
+namespace {
+
+// What a hostile or broken server does after it has read a request: write
+// bytes, wait, close. Steps run in order.
+struct Step {
+    QByteArray bytes;
+    int waitMs = 0; // before the bytes
+    bool close = false;
+};
+
+QList<Step> say(QByteArray bytes) { return {Step{std::move(bytes)}}; }
+QList<Step> sayAndClose(QByteArray bytes) { return {Step{std::move(bytes)}, Step{{}, 0, true}}; }
+// The bytes in pieces of `size`, `waitMs` apart.
+QList<Step> trickle(const QByteArray& bytes, int size, int waitMs)
+{
+    QList<Step> steps;
+    for (qsizetype i = 0; i < bytes.size(); i += size)
+        steps.append(Step{bytes.mid(i, size), waitMs});
+    return steps;
+}
+
+// Reads one request (head and Content-Length body) per connection, then
+// plays the script on it. Counts connections and requests, keeps the heads.
+class ScriptedServer : public QObject {
+public:
+    explicit ScriptedServer(QList<Step> script, std::optional<QSslConfiguration> tls = std::nullopt)
+        : script_(std::move(script))
+    {
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(*tls);
+            server_ = std::move(server);
+        } else {
+            server_ = std::make_unique<QTcpServer>();
+        }
+        server_->listen(QHostAddress::LocalHost);
+        connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) {
+                socket->setParent(this);
+                ++connections;
+                maxOpen = std::max(maxOpen, ++open_);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { --open_; });
+            }
+        });
+    }
+    quint16 port() const { return server_->serverPort(); }
+    QUrl url(const QString& path = u"/x"_s) const
+    {
+        const bool tls = qobject_cast<QSslServer*>(server_.get()) != nullptr;
+        return QUrl(u"%1://127.0.0.1:%2%3"_s.arg(tls ? u"https"_s : u"http"_s).arg(port()).arg(path));
+    }
+
+    int connections = 0;
+    int maxOpen = 0; // connections open at once
+    QList<QByteArray> heads;
+    QList<QByteArray> bodies;
+
+private:
+    void onData(QTcpSocket* socket)
+    {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        qsizetype length = 0;
+        for (const QByteArray& line : buffer.left(end).split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        heads.append(buffer.left(end));
+        bodies.append(buffer.mid(end + 4, length));
+        buffer.clear();
+        play(socket, 0);
+    }
+
+    void play(QTcpSocket* socket, qsizetype step)
+    {
+        QPointer<QTcpSocket> alive(socket);
+        if (step >= script_.size() || !alive)
+            return;
+        const Step& s = script_[step];
+        QTimer::singleShot(s.waitMs, this, [this, alive, step, s] {
+            if (!alive)
+                return;
+            if (s.close) {
+                alive->disconnectFromHost();
+                return;
+            }
+            alive->write(s.bytes);
+            play(alive, step + 1);
+        });
+    }
+
+    QList<Step> script_;
+    int open_ = 0;
+    std::unique_ptr<QTcpServer> server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+HttpExchangeOptions shortLimits()
+{
+    HttpExchangeOptions options;
+    options.limits.connectTimeout = std::chrono::milliseconds(2000);
+    options.limits.receiveTimeout = std::chrono::milliseconds(400);
+    options.limits.maxHeadBytes = 1024;
+    options.limits.maxBodyBytes = 64;
+    options.tls.setCaCertificates(options.tls.caCertificates() + QList{testTlsCertificate()});
+    return options;
+}
+
+using Kind = RequestException::Kind;
+
+struct Outcome {
+    std::optional<HttpExchangeAnswer> answer;
+    std::optional<RequestException> failure;
+};
+
+Outcome exchange(HttpExchangeRequest request, HttpExchangeOptions options = shortLimits())
+{
+    try {
+        return {runTask(httpExchange(std::move(request), std::move(options))), std::nullopt};
+    } catch (const RequestException& e) {
+        return {std::nullopt, e};
+    }
+}
+
+Outcome get(const ScriptedServer& server, HttpExchangeOptions options = shortLimits())
+{
+    return exchange({"GET", server.url(), {}, {}}, std::move(options));
+}
+
+const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "5;name=value\r\nhello\r\n6 \r\n world\r\n0\r\nX-Trailer: t\r\n\r\n";
+
+TEST(HttpExchange, AnswersWhateverTheirFraming)
+{
+    struct Case {
+        const char* name;
+        QList<Step> script;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"length", say("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"), 200, "hello"},
+        {"length in one header twice", say("HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\nok"), 200, "ok"},
+        {"bytes past the length", say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA"), 200, "ok"},
+        {"chunks, extensions and trailers", say(chunked), 200, "hello world"},
+        {"chunks a byte at a time", trickle(chunked, 1, 0), 200, "hello world"},
+        {"chunked wins over a length",
+         say("HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"), 200,
+         "ok"},
+        {"until the connection closes", sayAndClose("HTTP/1.1 200 OK\r\n\r\nall of it"), 200, "all of it"},
+        {"bare line feeds", say("HTTP/1.1 404 Not Found\nContent-Length: 2\n\nno"), 404, "no"},
+        {"an interim answer first",
+         say("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok"), 201, "ok"},
+        {"no content", say("HTTP/1.1 204 No Content\r\n\r\n"), 204, ""},
+        {"a redirect is an answer", say("HTTP/1.1 302 Found\r\nLocation: /y\r\nContent-Length: 0\r\n\r\n"), 302, ""},
+        {"status without reason", say("HTTP/1.0 503\r\nContent-Length: 0\r\n\r\n"), 503, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        const Outcome out = get(server);
+        ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
+        EXPECT_EQ(out.answer->statusCode, c.status);
+        EXPECT_EQ(out.answer->body, c.body);
+        EXPECT_EQ(server.connections, 1);
+        EXPECT_EQ(server.heads.size(), 1);
+    }
+    ScriptedServer server(say("HTTP/1.1 200 OK\r\nX-One: a\r\nx-two:  b c \r\nContent-Length: 0\r\n\r\n"));
+    const Outcome out = get(server);
+    ASSERT_TRUE(out.answer);
+    EXPECT_EQ(out.answer->headers,
+              (QList<QNetworkReply::RawHeaderPair>{{"X-One", "a"}, {"x-two", "b c"}, {"Content-Length", "0"}}));
+}
+
+TEST(HttpExchange, HostileAndBrokenServersFailOnceAndCleanly)
+{
+    struct Case {
+        const char* name;
+        QList<Step> script;
+        Kind kind;
+    } cases[] = {
+        // Lost answers: the request is not written again.
+        {"closed without an answer", {Step{{}, 0, true}}, Kind::connection},
+        {"closed in the head", sayAndClose("HTTP/1.1 200 OK\r\nContent-"), Kind::connection},
+        {"closed in the body", sayAndClose("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello"), Kind::connection},
+        {"closed in a chunk", sayAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"),
+         Kind::connection},
+        {"closed before the last chunk",
+         sayAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"), Kind::connection},
+        // Time: the receive limit is a total, however the bytes trickle.
+        {"never answers", {}, Kind::timeout},
+        {"head never ends", say("HTTP/1.1 200 OK\r\n"), Kind::timeout},
+        {"trickles", trickle("HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n" + QByteArray(30, 'x'), 1, 25),
+         Kind::timeout},
+        // Sizes.
+        {"head too large", say("HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(2000, 'a')), Kind::unknown},
+        {"endless interim answers", say(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(100)), Kind::unknown},
+        {"length over the limit", say("HTTP/1.1 200 OK\r\nContent-Length: 65\r\n\r\n"), Kind::unknown},
+        {"length beyond any number", say("HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n"),
+         Kind::unknown},
+        {"chunks over the limit",
+         say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n28\r\n" + QByteArray(40, 'x') + "\r\n28\r\n"),
+         Kind::unknown},
+        {"until close over the limit", say("HTTP/1.1 200 OK\r\n\r\n" + QByteArray(65, 'x')), Kind::unknown},
+        {"chunk size line without end",
+         say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;" + QByteArray(5000, 'e')), Kind::unknown},
+        // Framing that cannot be read.
+        {"chunk size not hex", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"), Kind::unknown},
+        {"chunk size negative", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-1\r\n"), Kind::unknown},
+        {"chunk size empty", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\r\n"), Kind::unknown},
+        {"chunk size with 0x", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x5\r\n"), Kind::unknown},
+        {"chunk size overflowing", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000001\r\n"),
+         Kind::unknown},
+        {"chunk size then junk", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5 5\r\n"), Kind::unknown},
+        {"chunk longer than its size",
+         say("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloX\r\n0\r\n\r\n"), Kind::unknown},
+        {"lengths that differ", say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok"),
+         Kind::unknown},
+        {"length not a number", say("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n"), Kind::unknown},
+        {"coding not asked for", say("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"), Kind::unknown},
+        {"not HTTP/1", say("HTTP/2 200\r\n\r\n"), Kind::unknown},
+        {"not HTTP at all", say("SSH-2.0-server\r\n"), Kind::unknown},
+        {"status of four digits", say("HTTP/1.1 2000 OK\r\n\r\n"), Kind::unknown},
+        {"folded header", say("HTTP/1.1 200 OK\r\nA: b\r\n c\r\nContent-Length: 0\r\n\r\n"), Kind::unknown},
+        {"space before the colon", say("HTTP/1.1 200 OK\r\nContent-Length : 0\r\n\r\n"), Kind::unknown},
+        {"switching protocols unasked", say("HTTP/1.1 101 Switching Protocols\r\n\r\n"), Kind::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.script);
+        const Outcome out = get(server);
+        ASSERT_TRUE(out.failure) << "answered " << out.answer->statusCode;
+        EXPECT_EQ(out.failure->kind(), c.kind) << out.failure->text().toStdString();
+        EXPECT_EQ(server.connections, 1);
+        EXPECT_EQ(server.heads.size(), 1);
+        // Texts name the URL without its query.
+        EXPECT_TRUE(out.failure->text().contains(u"127.0.0.1"_s)) << out.failure->text().toStdString();
+    }
+}
+
+TEST(HttpExchange, WritesTheRequestOnceWithItsOwnFraming)
+{
+    ScriptedServer server(say("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+    const QUrl url(u"http://127.0.0.1:%1/a/b?q=1%20x&r=%E4%B8%AD#frag"_s.arg(server.port()));
+    ASSERT_TRUE(
+        exchange(
+            {"POST", url, {{"X-First", "1"}, {"Host", "evil"}, {"Content-Length", "9"}, {"X-Last", "2"}}, "{\"a\":1}"})
+            .answer);
+    ASSERT_TRUE(exchange({"POST", url, {}, {}}).answer);
+    ASSERT_TRUE(exchange({"GET", server.url(u""_s), {}, {}}).answer);
+    ASSERT_EQ(server.heads.size(), 3);
+    const QByteArray port = QByteArray::number(server.port());
+    EXPECT_EQ(server.heads[0], "POST /a/b?q=1%20x&r=%E4%B8%AD HTTP/1.1\r\nHost: 127.0.0.1:" + port
+                                   + "\r\nX-First: 1\r\nX-Last: 2\r\nContent-Length: 7\r\nConnection: close");
+    EXPECT_EQ(server.bodies[0], "{\"a\":1}");
+    EXPECT_EQ(server.heads[1], "POST /a/b?q=1%20x&r=%E4%B8%AD HTTP/1.1\r\nHost: 127.0.0.1:" + port
+                                   + "\r\nContent-Length: 0\r\nConnection: close");
+    EXPECT_EQ(server.heads[2], "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nConnection: close");
+
+    // What cannot go on the wire as it is never leaves.
+    for (const HttpExchangeRequest& bad : {
+             HttpExchangeRequest{"GET", url, {{"Authorization", "Bearer x\r\nX-Injected: 1"}}, {}},
+             HttpExchangeRequest{"GET", url, {{"Bad Name", "1"}}, {}},
+             HttpExchangeRequest{"GET /x HTTP/1.1\r\n", url, {}, {}},
+             HttpExchangeRequest{"GET", QUrl(u"ftp://127.0.0.1/x"_s), {}, {}},
+             HttpExchangeRequest{"GET", QUrl(u"https:///x"_s), {}, {}},
+         }) {
+        const Outcome out = exchange(bad);
+        ASSERT_TRUE(out.failure);
+        EXPECT_EQ(out.failure->kind(), Kind::unknown);
+    }
+    EXPECT_EQ(server.connections, 3);
+}
+
+TEST(HttpExchange, ConnectingHasItsOwnTotalLimit)
+{
+    // Accepts, then never speaks TLS: the handshake waits out the limit.
+    ScriptedServer silent({});
+    HttpExchangeOptions options = shortLimits();
+    options.limits.connectTimeout = std::chrono::milliseconds(300);
+    options.limits.receiveTimeout = std::chrono::milliseconds(60'000);
+    QUrl url = silent.url();
+    url.setScheme(u"https"_s);
+    Outcome out = exchange({"GET", url, {}, {}}, options);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->kind(), Kind::timeout);
+    EXPECT_TRUE(silent.heads.isEmpty());
+
+    // A port nobody listens on.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    out = exchange({"GET", QUrl(u"http://127.0.0.1:%1/"_s.arg(closedPort)), {}, {}});
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->kind(), Kind::connection);
+}
+
+TEST(HttpExchange, TlsPeersAreCheckedBeforeAnythingIsWritten)
+{
+    ScriptedServer server(say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), testTlsServerConfiguration());
+    EXPECT_EQ(get(server).answer->body, "ok");
+
+    HttpExchangeOptions refusing = shortLimits();
+    QSslCertificate seen;
+    refusing.acceptPeer = [&seen](const QSslCertificate& leaf) {
+        seen = leaf;
+        return false;
+    };
+    Outcome out = get(server, refusing);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->kind(), Kind::certificate);
+    EXPECT_EQ(seen, testTlsCertificate());
+
+    // A certificate no trusted CA signed.
+    ScriptedServer stranger(say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), unpinnedTlsServerConfiguration());
+    out = get(stranger);
+    ASSERT_TRUE(out.failure);
+    EXPECT_EQ(out.failure->kind(), Kind::certificate);
+    EXPECT_EQ(server.heads.size(), 1);
+    EXPECT_TRUE(stranger.heads.isEmpty());
+}
+
+QCoro::Task<int> statusInTurn(std::shared_ptr<HttpConnectionGate> gate, QUrl url)
+{
+    HttpConnectionGate::Turn turn(gate, HttpConnectionGate::originOf(url));
+    HttpConnectionGate::Turn::Wait waiting = turn.wait();
+    co_await waiting;
+    QCoro::Task<HttpExchangeAnswer> exchange = httpExchange({"GET", url, {}, {}}, shortLimits());
+    const HttpExchangeAnswer answer = co_await exchange;
+    co_return answer.statusCode;
+}
+
+QCoro::Task<int> burst(std::shared_ptr<HttpConnectionGate> gate, QUrl url, int count)
+{
+    std::vector<QCoro::Task<int>> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(statusInTurn(gate, url));
+    int answered = 0;
+    for (auto& task : all)
+        answered += (co_await task) == 200 ? 1 : 0;
+    co_return answered;
+}
+
+TEST(HttpExchange, AGateKeepsABurstToSixConnectionsAtOnce)
+{
+    ScriptedServer server({Step{"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 20}, Step{{}, 0, true}});
+    auto gate = std::make_shared<HttpConnectionGate>(6);
+    EXPECT_EQ(runTask(burst(gate, server.url(), 20)), 20);
+    EXPECT_EQ(server.connections, 20);
+    EXPECT_LE(server.maxOpen, 6);
+    EXPECT_GE(server.maxOpen, 2);
+}
+
+// An HTTP proxy that tunnels CONNECT requests and keeps their lines.
+class TunnelProxy : public QObject {
+public:
+    TunnelProxy()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = server_.nextPendingConnection()) {
+                client->setParent(this);
+                connect(client, &QTcpSocket::readyRead, client, [this, client] { onClient(client); });
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QList<QByteArray> lines;
+
+private:
+    void onClient(QTcpSocket* client)
+    {
+        if (QTcpSocket* upstream = upstream_.value(client)) {
+            upstream->write(client->readAll());
+            return;
+        }
+        QByteArray& head = heads_[client];
+        head += client->readAll();
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray line = head.left(head.indexOf("\r\n"));
+        lines.append(line);
+        const QByteArray rest = head.mid(end + 4);
+        const QList<QByteArray> parts = line.split(' ');
+        const QByteArray authority = parts.value(1);
+        auto* upstream = new QTcpSocket(this);
+        upstream_.insert(client, upstream);
+        connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+        connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(upstream, &QTcpSocket::connected, client, [client, upstream, rest] {
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            if (!rest.isEmpty())
+                upstream->write(rest);
+        });
+        upstream->connectToHost(QString::fromLatin1(authority.left(authority.lastIndexOf(':'))),
+                                quint16(authority.mid(authority.lastIndexOf(':') + 1).toUInt()));
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> heads_;
+    QHash<QTcpSocket*, QTcpSocket*> upstream_;
+};
+
+TEST(HttpExchange, GoesThroughTheChosenProxy)
+{
+    ScriptedServer server(say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), testTlsServerConfiguration());
+    TunnelProxy proxy;
+    HttpExchangeOptions options = shortLimits();
+    options.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port());
+    const Outcome out = get(server, options);
+    ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
+    EXPECT_EQ(out.answer->body, "ok");
+    ASSERT_EQ(proxy.lines.size(), 1);
+    EXPECT_EQ(proxy.lines[0], "CONNECT 127.0.0.1:" + QByteArray::number(server.port()) + " HTTP/1.1");
+    EXPECT_EQ(server.heads.size(), 1);
+}
+
+} // namespace
+} // namespace tovra::test
