@@ -2,9 +2,10 @@
 // its own so that the client can end a script that runs too long for certain
 // (it kills this process) and a script's memory is bounded.
 //
-// Standard input: the program text (UTF-8) up to its end. Standard output:
-// one JSON object describing the outcome (see script_run.h). The exit status
-// is 0 whenever an outcome was written.
+// Standard input, up to its end: the script's length in bytes (decimal) and a
+// line feed, the script (UTF-8), then the configuration (JSON, an object).
+// Standard output: one JSON object describing the outcome (see
+// script_run.h). The exit status is 0 whenever an outcome was written.
 #include "script_run.h"
 
 #include <pthread.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -35,26 +38,58 @@ void limitResources()
     setrlimit(RLIMIT_CORE, &core);
 }
 
-// Read straight into the text, which doubles as it fills.
-bool readAll(int fd, std::string& out)
+// Standard input whole. Read straight into a buffer that grows by
+// reallocation: a large profile is megabytes, and the pages are touched once.
+struct Input {
+    std::unique_ptr<char, decltype(&std::free)> bytes{nullptr, &std::free};
+    std::size_t size = 0;
+};
+
+bool readAll(int fd, Input& in)
 {
-    std::size_t used = 0;
-    out.resize(std::size_t(1) << 20);
+    std::size_t capacity = std::size_t(1) << 20;
+    in.bytes.reset(static_cast<char*>(std::malloc(capacity)));
     for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = read(fd, out.data() + used, out.size() - used);
-        if (n == 0) {
-            out.resize(used);
-            return true;
+        if (!in.bytes)
+            return false;
+        if (in.size == capacity) {
+            capacity *= 2;
+            char* grown = static_cast<char*>(std::realloc(in.bytes.get(), capacity));
+            if (!grown)
+                return false;
+            in.bytes.release();
+            in.bytes.reset(grown);
         }
+        const ssize_t n = read(fd, in.bytes.get() + in.size, capacity - in.size);
+        if (n == 0)
+            return true;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        used += std::size_t(n);
+        in.size += std::size_t(n);
     }
+}
+
+// The script and the configuration, split by the length before them.
+bool split(const Input& in, std::string_view& script, std::string_view& configuration)
+{
+    const std::string_view all(in.bytes.get(), in.size);
+    const std::size_t end = all.find('\n');
+    if (end == std::string_view::npos || end == 0 || end > 12)
+        return false;
+    std::size_t length = 0;
+    for (char c : all.substr(0, end)) {
+        if (c < '0' || c > '9')
+            return false;
+        length = length * 10 + std::size_t(c - '0');
+    }
+    if (length > all.size() - end - 1)
+        return false;
+    script = all.substr(end + 1, length);
+    configuration = all.substr(end + 1 + length);
+    return true;
 }
 
 bool writeAll(int fd, const std::string& text)
@@ -73,7 +108,8 @@ bool writeAll(int fd, const std::string& text)
 }
 
 struct Job {
-    std::string program;
+    std::string_view script;
+    std::string_view configuration;
     std::string outcome;
 };
 
@@ -81,7 +117,7 @@ void* run(void* arg)
 {
     auto* job = static_cast<Job*>(arg);
     try {
-        job->outcome = tovra::script_runner::runProgram(job->program, stackBytes);
+        job->outcome = tovra::script_runner::runScript(job->script, job->configuration, stackBytes);
     } catch (const std::bad_alloc&) {
         job->outcome = R"({"exception":"The override script ran out of memory"})";
     }
@@ -93,13 +129,10 @@ void* run(void* arg)
 int main()
 {
     limitResources();
+    Input input;
     Job job;
-    try {
-        if (!readAll(STDIN_FILENO, job.program))
-            return 2;
-    } catch (const std::bad_alloc&) {
-        return 3;
-    }
+    if (!readAll(STDIN_FILENO, input) || !split(input, job.script, job.configuration))
+        return 2;
     pthread_attr_t attributes;
     pthread_t thread;
     if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, stackBytes) != 0

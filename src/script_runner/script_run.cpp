@@ -6,10 +6,12 @@
 #include <js/Exception.h>
 #include <js/GlobalObject.h>
 #include <js/Initialization.h>
+#include <js/JSON.h>
 #include <js/PropertyAndElement.h>
 #include <js/RealmOptions.h>
 #include <js/SourceText.h>
 #include <js/Stack.h>
+#include <js/String.h>
 #include <jsapi.h>
 #include <jsfriendapi.h>
 
@@ -154,18 +156,61 @@ std::string valueOutcome(JSContext* cx, JS::HandleValue value)
     }
 }
 
-bool evaluate(JSContext* cx, std::string_view program, const char* file, JS::MutableHandleValue value)
+bool evaluate(JSContext* cx, std::string_view text, const char* file, JS::MutableHandleValue value)
 {
     JS::CompileOptions options(cx);
     options.setFileAndLine(file, 1);
     JS::SourceText<mozilla::Utf8Unit> source;
-    return source.init(cx, program.data(), program.size(), JS::SourceOwnership::Borrowed)
+    return source.init(cx, text.data(), text.size(), JS::SourceOwnership::Borrowed)
            && JS::Evaluate(cx, options, source, value);
+}
+
+// The lines of a text as the language counts them: ended by a line feed, a
+// carriage return (with or without a line feed), or U+2028 or U+2029.
+unsigned lineEnds(std::string_view text)
+{
+    unsigned count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n')
+            ++count;
+        else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            ++count;
+        else if (text[i] == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80'
+                 && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9'))
+            ++count;
+    }
+    return count;
+}
+
+// The configuration as the language's JSON reader builds it: the same value
+// its text would be as an object literal, but read many times faster, and a
+// key "__proto__" stays an entry rather than setting the prototype.
+bool parseConfiguration(JSContext* cx, std::string_view json, JS::MutableHandleValue value)
+{
+    JS::RootedString text(cx, JS_NewStringCopyUTF8N(cx, JS::UTF8Chars(json.data(), json.size())));
+    return text && JS_ParseJSON(cx, text, value);
+}
+
+// `main(config)` on the line after the script, with `config` bound in a scope
+// of its own around the call only.
+bool callMain(JSContext* cx, JS::HandleValue config, unsigned line, JS::MutableHandleValue value)
+{
+    JS::RootedObject scope(cx, JS_NewPlainObject(cx));
+    JS::RootedObjectVector chain(cx);
+    if (!scope || !JS_DefineProperty(cx, scope, "config", config, JSPROP_READONLY | JSPROP_PERMANENT)
+        || !chain.append(scope))
+        return false;
+    static const char16_t call[] = u"      main(config)\n    ";
+    JS::CompileOptions options(cx);
+    options.setFileAndLine("", line);
+    JS::SourceText<char16_t> source;
+    return source.init(cx, call, std::char_traits<char16_t>::length(call), JS::SourceOwnership::Borrowed)
+           && JS::Evaluate(cx, chain, options, source, value);
 }
 
 } // namespace
 
-std::string runProgram(std::string_view program, std::size_t stackBytes)
+std::string runScript(std::string_view script, std::string_view configuration, std::size_t stackBytes)
 {
     if (!JS_Init())
         return exception(notStarted);
@@ -188,7 +233,13 @@ std::string runProgram(std::string_view program, std::size_t stackBytes)
     JS::RootedValue value(cx);
     if (!JS::InitRealmStandardClasses(cx) || !evaluate(cx, binding, "binding", &value))
         return exception(notStarted);
-    if (!evaluate(cx, program, "", &value))
+
+    std::string head;
+    head.reserve(script.size() + 7);
+    head.append("      ").append(script).append("\n");
+    JS::RootedValue config(cx);
+    if (!evaluate(cx, head, "", &value) || !parseConfiguration(cx, configuration, &config)
+        || !callMain(cx, config, lineEnds(head) + 1, &value))
         return thrownOutcome(cx);
     return valueOutcome(cx, value);
 }

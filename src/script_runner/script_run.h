@@ -4,16 +4,26 @@
 // no files, sockets, modules or processes.
 #include "to_json.h"
 
+#include <string>
 #include <string_view>
 
 namespace tovra::script_runner {
 
-// Starts the engine and evaluates `program` (UTF-8) in it, on the calling
-// thread, whose stack must hold `stackBytes`. Once per process. Describes the
-// outcome in JSON text as one of
-//   {"value": <the program's value, an object>}
+// Starts the engine and runs `script` with its `main` called on
+// `configuration` (both UTF-8; the configuration a JSON object), on the
+// calling thread, whose stack must hold `stackBytes`. Once per process.
+//
+// The run is that of one program made of six blanks, the script, a line feed,
+// six blanks, "main(", the configuration's JSON text, ")", a line feed and
+// four blanks, whose value is that of the call: the script is evaluated from
+// the program's first line, then `main` is called on the line after it. Only
+// the configuration is read as JSON instead of being compiled as source,
+// which for a large profile is most of the time the run takes.
+//
+// Describes the outcome in JSON text as one of
+//   {"value": <main's value, an object>}
 //   {"exception": <the thrown value's text, a line feed and the stack>}
 //   {"typeError": <why the value is not a configuration>}
-std::string runProgram(std::string_view program, std::size_t stackBytes);
+std::string runScript(std::string_view script, std::string_view configuration, std::size_t stackBytes);
 
 } // namespace tovra::script_runner

@@ -19,7 +19,6 @@
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace tovra {
@@ -57,49 +56,22 @@ Outcome failure(const QString& text)
     return Outcome{std::nullopt, std::make_exception_ptr(Error(text))};
 }
 
-// The configuration as an object literal: compact JSON, except that a key
-// "__proto__" is written as a computed key. Written plainly it would set the
-// object's prototype, and the entry would be lost to the script.
-std::string literal(const Json& config)
-{
-    std::string text;
-    try {
-        text = config.dump();
-    } catch (const Json::exception&) {
-        throw ConfigTypeError(u"The configuration holds a text that is not UTF-8"_s);
-    }
-    // Every quote inside a text is escaped, so this is a key: after "{" or
-    // "," and before ":".
-    constexpr std::string_view key = "\"__proto__\":";
-    std::string out;
-    std::size_t done = 0;
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + key.size())) {
-        if (at == 0 || (text[at - 1] != '{' && text[at - 1] != ','))
-            continue;
-        out.append(text, done, at - done).append("[\"__proto__\"]:");
-        done = at + key.size();
-    }
-    if (done == 0)
-        return text;
-    out.append(text, done);
-    return out;
-}
-
-// The program the runner evaluates: six blanks, the script, a line feed, six
-// blanks, the call of `main` with the configuration as an object literal, a
-// line feed and four blanks.
-Outcome program(const QString& script, const Json& config, QByteArray& out)
+// What the runner reads: the script's length in bytes and a line feed, the
+// script, then the configuration as compact JSON. The runner runs them as the
+// program of six blanks, the script, a line feed, six blanks, "main(", the
+// JSON, ")", a line feed and four blanks.
+Outcome request(const QString& script, const Json& config, QByteArray& out)
 {
     std::string json;
     try {
-        json = literal(config);
-    } catch (const ConfigTypeError&) {
-        return Outcome{std::nullopt, std::current_exception()};
+        json = config.dump();
+    } catch (const Json::exception&) {
+        return failure<ConfigTypeError>(u"The configuration holds a text that is not UTF-8"_s);
     }
     const QByteArray text = script.toUtf8();
-    out.reserve(text.size() + qsizetype(json.size()) + 32);
-    out.append("      ").append(text).append("\n      main(");
-    out.append(json.data(), qsizetype(json.size())).append(")\n    ");
+    out.reserve(text.size() + qsizetype(json.size()) + 24);
+    out.append(QByteArray::number(text.size())).append('\n').append(text);
+    out.append(json.data(), qsizetype(json.size()));
     return {};
 }
 
@@ -228,10 +200,10 @@ QProcess* makeRunner()
 QCoro::Task<Outcome> runScript(QString script, Json config)
 {
     const std::chrono::milliseconds limit = overrideScriptTimeLimit();
-    // The program text is made on a worker: for a large profile it is a few
+    // The request is made on a worker: for a large profile it is a few
     // megabytes of JSON.
     QByteArray input;
-    auto making = QtConcurrent::run([&script, &config, &input] { return program(script, config, input); });
+    auto making = QtConcurrent::run([&script, &config, &input] { return request(script, config, input); });
     Outcome made = co_await making;
     if (made.error)
         co_return made;

@@ -3,10 +3,11 @@
 // configuration and returns the one the set-up goes on with.
 //
 // Each run is a process of its own, the script runner (tovraScriptRunner,
-// beside the client's executable): the client hands it the program over a
-// pipe and reads the outcome back as JSON, so a slow script never holds up
-// the user interface, a script that passes the time limit is ended for
-// certain (its process is killed), and its memory is bounded by the runner.
+// beside the client's executable): the client hands it the script and the
+// configuration (JSON) over a pipe and reads the outcome back as JSON, so a
+// slow script never holds up the user interface, a script that passes the
+// time limit is ended for certain (its process is killed), and its memory is
+// bounded by the runner.
 // Timers and fetch exist but do nothing: nothing they start could reach the
 // result, which is the value `main` returns at once.
 #include "common/json.h"
