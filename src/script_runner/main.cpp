@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -108,16 +109,18 @@ bool writeAll(int fd, const std::string& text)
 }
 
 struct Job {
-    std::string_view script;
-    std::string_view configuration;
-    std::string outcome;
+    Input input;
+    std::optional<std::string> outcome;
 };
 
 void* run(void* arg)
 {
     auto* job = static_cast<Job*>(arg);
+    const auto read = [job](std::string_view& script, std::string_view& configuration) {
+        return readAll(STDIN_FILENO, job->input) && split(job->input, script, configuration);
+    };
     try {
-        job->outcome = tovra::script_runner::runScript(job->script, job->configuration, stackBytes);
+        job->outcome = tovra::script_runner::runScript(read, stackBytes);
     } catch (const std::bad_alloc&) {
         job->outcome = R"({"exception":"The override script ran out of memory"})";
     }
@@ -129,18 +132,18 @@ void* run(void* arg)
 int main()
 {
     limitResources();
-    Input input;
     Job job;
-    if (!readAll(STDIN_FILENO, input) || !split(input, job.script, job.configuration))
-        return 2;
     pthread_attr_t attributes;
     pthread_t thread;
+    int status = 0;
     if (pthread_attr_init(&attributes) != 0 || pthread_attr_setstacksize(&attributes, stackBytes) != 0
         || pthread_create(&thread, &attributes, run, &job) != 0 || pthread_join(thread, nullptr) != 0)
-        return 4;
-    if (!writeAll(STDOUT_FILENO, job.outcome))
-        return 5;
-    // Ending at once: tearing down the engine and its heap would only cost
-    // time, and the engine's own threads need no goodbye.
-    _exit(0);
+        status = 4;
+    else if (!job.outcome)
+        status = 2;
+    else if (!writeAll(STDOUT_FILENO, *job.outcome))
+        status = 5;
+    // Ending at once, past the engine's teardown: it would only cost time
+    // (and the engine's own threads need no goodbye).
+    _exit(status);
 }

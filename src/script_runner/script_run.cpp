@@ -16,6 +16,7 @@
 #include <jsfriendapi.h>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -210,7 +211,7 @@ bool callMain(JSContext* cx, JS::HandleValue config, unsigned line, JS::MutableH
 
 } // namespace
 
-std::string runScript(std::string_view script, std::string_view configuration, std::size_t stackBytes)
+std::optional<std::string> runScript(const ReadInput& read, std::size_t stackBytes)
 {
     if (!JS_Init())
         return exception(notStarted);
@@ -234,6 +235,10 @@ std::string runScript(std::string_view script, std::string_view configuration, s
     if (!JS::InitRealmStandardClasses(cx) || !evaluate(cx, binding, "binding", &value))
         return exception(notStarted);
 
+    std::string_view script;
+    std::string_view configuration;
+    if (!read(script, configuration))
+        return std::nullopt;
     std::string head;
     head.reserve(script.size() + 7);
     head.append("      ").append(script).append("\n");

@@ -4,14 +4,22 @@
 // no files, sockets, modules or processes.
 #include "to_json.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tovra::script_runner {
 
-// Starts the engine and runs `script` with its `main` called on
-// `configuration` (both UTF-8; the configuration a JSON object), on the
-// calling thread, whose stack must hold `stackBytes`. Once per process.
+// Gives the script and the configuration (both UTF-8; the configuration a
+// JSON object); false when they cannot be read. The views stay valid for the
+// run.
+using ReadInput = std::function<bool(std::string_view& script, std::string_view& configuration)>;
+
+// Starts the engine, then reads the input (so that the engine starts while the
+// input is still being made) and runs the script with its `main` called on
+// the configuration, all on the calling thread, whose stack must hold
+// `stackBytes`. Once per process. No outcome when the input cannot be read.
 //
 // The run is that of one program made of six blanks, the script, a line feed,
 // six blanks, "main(", the configuration's JSON text, ")", a line feed and
@@ -24,6 +32,6 @@ namespace tovra::script_runner {
 //   {"value": <main's value, an object>}
 //   {"exception": <the thrown value's text, a line feed and the stack>}
 //   {"typeError": <why the value is not a configuration>}
-std::string runScript(std::string_view script, std::string_view configuration, std::size_t stackBytes);
+std::optional<std::string> runScript(const ReadInput& read, std::size_t stackBytes);
 
 } // namespace tovra::script_runner

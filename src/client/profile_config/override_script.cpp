@@ -200,14 +200,6 @@ QProcess* makeRunner()
 QCoro::Task<Outcome> runScript(QString script, Json config)
 {
     const std::chrono::milliseconds limit = overrideScriptTimeLimit();
-    // The request is made on a worker: for a large profile it is a few
-    // megabytes of JSON.
-    QByteArray input;
-    auto making = QtConcurrent::run([&script, &config, &input] { return request(script, config, input); });
-    Outcome made = co_await making;
-    if (made.error)
-        co_return made;
-
     std::unique_ptr<QProcess, RunnerDeleter> process(makeRunner());
     QByteArray output;
     bool overflow = false;
@@ -235,7 +227,14 @@ QCoro::Task<Outcome> runScript(QString script, Json config)
             end();
     });
     QObject::connect(process.get(), &QProcess::readyReadStandardOutput, &wake, read);
+    // The runner starts its engine while the request is made, on a worker:
+    // for a large profile it is a few megabytes of JSON.
     process->start();
+    QByteArray input;
+    auto making = QtConcurrent::run([&script, &config, &input] { return request(script, config, input); });
+    Outcome made = co_await making;
+    if (made.error)
+        co_return made;
     process->write(input);
     process->closeWriteChannel();
     input.clear();
