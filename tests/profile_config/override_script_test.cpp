@@ -258,22 +258,26 @@ TEST_F(OverrideScript, AnswersThatAreNotOutcomes)
 {
     struct Case {
         const char* name;
-        const char* body; // after reading its input
+        const char* body;
         bool typeError;
         const char* text; // null: unreadable
         std::chrono::milliseconds limit = 5s;
     };
     const QString unreadable = u"The override script's runner gave an answer that cannot be read"_s;
     const Case cases[] = {
-        {"garbage", "printf 'not json'", false, nullptr},
-        {"a list", R"(printf '{"value": [1]}')", false, nullptr},
-        {"two keys", R"(printf '{"value": {}, "exception": "x"}')", false, nullptr},
-        {"bad text", R"(printf '{"exception": "\377"}')", false, nullptr},
-        {"deeply nested", R"(head -c 1000000 /dev/zero | tr '\0' '[')", false, nullptr},
-        {"endless", "yes '[1,2,3,4,5,6,7,8,9]'", true, "The override script returned a value that is too large", 60s},
-        {"crash", "kill -SEGV $$", false, "The override script's run ended abnormally (out of memory?)"},
-        {"failure", "exit 3", false, "The override script's run ended abnormally (out of memory?)"},
-        {"silence", "exec sleep 60", false, "Override script timed out after 0.5 s", 500ms},
+        {"garbage", "cat >/dev/null; printf 'not json'", false, nullptr},
+        {"a list", R"(cat >/dev/null; printf '{"value": [1]}')", false, nullptr},
+        {"two keys", R"(cat >/dev/null; printf '{"value": {}, "exception": "x"}')", false, nullptr},
+        {"bad text", R"(cat >/dev/null; printf '{"exception": "\377"}')", false, nullptr},
+        {"deeply nested", R"(cat >/dev/null; head -c 1000000 /dev/zero | tr '\0' '[')", false, nullptr},
+        {"endless", "cat >/dev/null; yes '[1,2,3,4,5,6,7,8,9]'", true,
+         "The override script returned a value that is too large", 60s},
+        // It leaves before reading a request larger than a pipe holds.
+        {"no reader", "exit 0", false, nullptr},
+        {"crash", "cat >/dev/null; kill -SEGV $$", false,
+         "The override script's run ended abnormally (out of memory?)"},
+        {"failure", "cat >/dev/null; exit 3", false, "The override script's run ended abnormally (out of memory?)"},
+        {"silence", "cat >/dev/null; exec sleep 60", false, "Override script timed out after 0.5 s", 500ms},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,13 +285,13 @@ TEST_F(OverrideScript, AnswersThatAreNotOutcomes)
         QTemporaryDir dir;
         QFile runner(dir.filePath(u"tovraScriptRunner"_s));
         ASSERT_TRUE(runner.open(QIODevice::WriteOnly));
-        runner.write("#!/bin/sh\ncat >/dev/null\n");
+        runner.write("#!/bin/sh\n");
         runner.write(c.body);
         runner.write("\n");
         runner.close();
         runner.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ScopedAppPath standIn(AppPath(home(), home(), dir.path()));
-        const Failure failure = failureOf(u"function main(c) { return c; }"_s);
+        const Failure failure = failureOf(u"function main(c) { return c; }"_s, {{"filler", std::string(1 << 20, 'x')}});
         EXPECT_EQ(failure.typeError, c.typeError) << failure.text.toStdString();
         EXPECT_EQ(failure.text, c.text ? QString::fromUtf8(c.text) : unreadable);
         EXPECT_EQ(test::allChildProcesses(::getpid()), 0);
