@@ -243,11 +243,13 @@ QCoro::Task<Outcome> runScript(QString script, Json config)
     Outcome made = co_await making;
     if (made.error)
         co_return made;
-    process->write(input);
-    process->closeWriteChannel();
-    input.clear();
-    if (!ended) // a runner that cannot start may say so at once
+    // A runner that could not start, or ended already, has said so.
+    if (!ended) {
+        process->write(input);
+        process->closeWriteChannel();
+        input.clear();
         wake.start(limit);
+    }
     co_await wake;
     const bool timedOut = !ended;
     if (timedOut) {
