@@ -3,6 +3,7 @@
 // the YAML text and its MD5, beside yaml-cpp reading and writing that same
 // document; and the override script runner with an identity `main` on the
 // same profile.
+#include "bench_core_env.h"
 #include "large_profile.h"
 
 #include "profile_config/override_script.h"
@@ -10,6 +11,7 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "qt_benchmark_main.h"
 
@@ -86,8 +88,12 @@ void BM_YamlCppParseAndEmit(benchmark::State& bench)
 }
 BENCHMARK(BM_YamlCppParseAndEmit)->Unit(benchmark::kMillisecond);
 
+// The whole run: the program made, the script runner started with it, the
+// identity `main` evaluated there and its answer read back.
 void BM_HandleEvaluateIdentity(benchmark::State& bench)
 {
+    // The runner is found beside the client's executable: the build's.
+    const tovra::ScopedAppPath paths(tovra::AppPath(QDir::tempPath(), QDir::tempPath(), tovra::bench::buildBinDir()));
     const QString script = u"function main(config) {\n  return config;\n}\n"_s;
     for (auto _ : bench) {
         Json config = document();

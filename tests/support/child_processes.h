@@ -1,6 +1,7 @@
 #pragma once
-// Counts the running processes of one executable whose parent is a given
-// process, from /proc.
+// Counts the child processes of a given process, from /proc: those of one
+// executable that are running, or all of them, ended ones not yet reaped
+// among them.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,23 +9,39 @@
 
 namespace tovra::test {
 
-// `executable` is the canonical path of the program file.
-inline int childProcesses(const QString& executable, qint64 parentPid)
+namespace detail {
+inline qint64 parentOf(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(1).toLongLong();
+}
+
+// `executable` empty: any.
+inline int countChildren(const QString& executable, qint64 parentPid)
 {
     int count = 0;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : pids) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != executable)
+        if (!executable.isEmpty()
+            && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() != executable)
             continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toLongLong() == parentPid)
+        if (parentOf(pid) == parentPid)
             ++count;
     }
     return count;
 }
+} // namespace detail
+
+// `executable` is the canonical path of the program file.
+inline int childProcesses(const QString& executable, qint64 parentPid)
+{
+    return detail::countChildren(executable, parentPid);
+}
+
+inline int allChildProcesses(qint64 parentPid) { return detail::countChildren(QString(), parentPid); }
 
 } // namespace tovra::test
