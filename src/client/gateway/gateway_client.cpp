@@ -182,7 +182,8 @@ QCoro::Task<GatewayDevice> GatewayClient::ensureRegisteredDevice(QString baseUrl
                                QByteArray::fromStdString(body.dump()),
                                GatewayResponseType::json};
     QPointer self{this};
-    const GatewayAnswer answer = co_await http_->send(std::move(request));
+    auto pendingSend = http_->send(std::move(request));
+    const GatewayAnswer answer = co_await pendingSend;
     if (!self)
         throw gone();
     if (answer.statusCode != 200)
@@ -193,7 +194,8 @@ QCoro::Task<GatewayDevice> GatewayClient::ensureRegisteredDevice(QString baseUrl
 
 QCoro::Task<Json> GatewayClient::requestJson(QString method, QString path, std::optional<Json> data, HeaderList headers)
 {
-    const GatewayAnswer answer = co_await signedRequest(method, path, std::move(headers), std::move(data));
+    auto pendingSignedRequest = signedRequest(method, path, std::move(headers), std::move(data));
+    const GatewayAnswer answer = co_await pendingSignedRequest;
     if (answer.statusCode == 200)
         if (const Json* obj = answer.jsonObject())
             co_return *obj;
@@ -215,10 +217,13 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
     std::exception_ptr lastError;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         std::optional<QString> baseUrl;
-        if (attempt == 0)
-            baseUrl = co_await baseUrls_->resolveBaseUrl(shouldPreferFreshGateway(path));
-        else
-            baseUrl = co_await baseUrls_->resolveBaseUrlSkipping(tried);
+        if (attempt == 0) {
+            auto pendingResolveBaseUrl = baseUrls_->resolveBaseUrl(shouldPreferFreshGateway(path));
+            baseUrl = co_await pendingResolveBaseUrl;
+        } else {
+            auto pendingResolveBaseUrlSkipping = baseUrls_->resolveBaseUrlSkipping(tried);
+            baseUrl = co_await pendingResolveBaseUrlSkipping;
+        }
         if (!self)
             throw gone();
         if (!baseUrl || tried.contains(*baseUrl))
@@ -227,7 +232,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
         std::optional<GatewayAnswer> answer;
         std::exception_ptr error;
         try {
-            answer = co_await sendTo(*baseUrl, verb, target, body, headers, responseType);
+            auto pendingSendTo = sendTo(*baseUrl, verb, target, body, headers, responseType);
+            answer = co_await pendingSendTo;
         } catch (...) {
             error = std::current_exception();
         }
@@ -267,7 +273,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
                                u"The request target would change on the way: "_s + urlForLog(url));
 
     QPointer self{this};
-    GatewayDevice device = co_await ensureRegisteredDevice(baseUrl, false);
+    auto pendingEnsureRegisteredDevice = ensureRegisteredDevice(baseUrl, false);
+    GatewayDevice device = co_await pendingEnsureRegisteredDevice;
     if (!self)
         throw gone();
     GatewayAnswer answer;
@@ -283,7 +290,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         // A named request: g++ 12 destroys an aggregate temporary of a
         // co_await expression twice.
         GatewayHttpRequest request{verb, url, std::move(all), body, responseType};
-        answer = co_await http_->send(std::move(request));
+        auto pendingSend = http_->send(std::move(request));
+        answer = co_await pendingSend;
         if (!self)
             throw gone();
         if (send == maxSends - 1)
@@ -295,7 +303,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         if (!gateway::isUnknownDeviceResponse(answer))
             break;
         devices_.forgetRegistration(gatewayRegistrationKey(baseUrl, device.deviceId, settings_.appVersion));
-        device = co_await ensureRegisteredDevice(baseUrl, true);
+        auto reregistering = ensureRegisteredDevice(baseUrl, true);
+        device = co_await reregistering;
         if (!self)
             throw gone();
     }
