@@ -3,7 +3,7 @@
 // the YAML text and its MD5, beside yaml-cpp reading and writing that same
 // document; and the override script runner with an identity `main` on the
 // same profile.
-#include "large_profile.h"
+#include "support/large_profile.h"
 
 #include "profile_config/override_script.h"
 #include "profile_config/real_profile_task.h"
