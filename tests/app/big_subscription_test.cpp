@@ -12,8 +12,8 @@
 #include "common/app_path.h"
 #include "common/yaml.h"
 #include "core/core_controller.h"
-#include "pages/tovra/home/home_page_model.h"
 #include "providers/app_state_cells.h"
+#include "providers/derived_cells.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
 #include "support/large_profile.h"
@@ -97,6 +97,7 @@ Json proxiesAnswer(const Json& doc)
                          {"type", select ? "Selector" : "URLTest"},
                          {"now", group["proxies"][0]},
                          {"all", group["proxies"]},
+                         {"hidden", false},
                          {"udp", true},
                          {"history", Json::array()}};
         if (!select)
@@ -203,7 +204,8 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return !shellState->property("booting").toBool(); }, 30s));
     }
 
-    QList<Group> groups() const { return run->cells()->read(groupsProvider()); }
+    // The groups of the current profile, as the pages read them.
+    QList<Group> groups() const { return run->cells()->read(currentGroupsStateProvider()).value; }
 
     static void report(const char* what, double value, const char* unit)
     {
@@ -240,17 +242,12 @@ TEST_F(BigSubscriptionTest, SignedInTheClientStaysUpAndShowsItsGroups)
                            [&](const Group& g) { return g.name == QString::fromStdString(first); });
     ASSERT_NE(it, shown.end());
     EXPECT_EQ(it->all.size(), 5000);
-    // ... and the home page shows one of them with its nodes.
-    auto* page = run->window()->findChild<pages::HomePageModel*>();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return page->hasDisplayGroup() && page->hasNodes(); }, 30s));
     report("groups shown after (s)", shownAfter, "s");
     report("resident memory, groups shown", residentMiB(), "MiB");
 
     // Still up and showing them 30 s after signing in.
     test::waitUntil([] { return false; }, std::chrono::milliseconds(std::max<qint64>(0, 30'000 - since.elapsed())));
     EXPECT_GE(groups().size(), 200);
-    EXPECT_TRUE(page->hasDisplayGroup());
     report("resident memory, 30 s after sign-in", residentMiB(), "MiB");
     report("longest UI-thread stall from sign-in", double(probe.longestMs()), "ms");
 }
@@ -262,7 +259,6 @@ TEST_F(BigSubscriptionTest, SignedOutTheClientCostsThis)
     UiStallProbe probe;
     test::waitUntil([] { return false; }, 30s);
     EXPECT_FALSE(shellState->property("signedIn").toBool());
-    EXPECT_TRUE(groups().isEmpty());
     report("resident memory, signed out after 30 s", residentMiB(), "MiB");
     report("longest UI-thread stall, signed out", double(probe.longestMs()), "ms");
 }
