@@ -4,7 +4,7 @@
 // document; and the override script runner with an identity `main` on the
 // same profile.
 #include "bench_core_env.h"
-#include "large_profile.h"
+#include "support/large_profile.h"
 
 #include "profile_config/override_script.h"
 #include "profile_config/real_profile_task.h"

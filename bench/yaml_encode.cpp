@@ -1,7 +1,7 @@
 // The configuration document of a large profile (5,000 proxies, 200 groups,
 // 50,000 rules) written as YAML by our writer and by yaml-cpp's emitter from
 // the same JSON value.
-#include "large_profile.h"
+#include "support/large_profile.h"
 
 #include "common/yaml.h"
 

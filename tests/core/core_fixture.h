@@ -42,6 +42,7 @@ protected:
     {
         qunsetenv("TOVRA_FAKE_CORE_SCENARIO");
         qunsetenv("TOVRA_FAKE_CORE_EVENTS");
+        qunsetenv("TOVRA_FAKE_CORE_ANSWERS_FILE");
         qputenv("TOVRA_FAKE_CORE_RECORD", recordPath().toUtf8());
         coreEventManager().addListener(&events);
     }

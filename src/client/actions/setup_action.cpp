@@ -62,8 +62,10 @@ QCoro::Task<T> settled(StateContainer& cells, CellDef<N> def, std::chrono::milli
         if (v.state != AsyncState::loading)
             wake.wakeAll();
     });
-    if (cells.read(def).state == AsyncState::loading)
-        co_await wake.wait(limit);
+    if (cells.read(def).state == AsyncState::loading) {
+        auto pendingWait = wake.wait(limit);
+        co_await std::move(pendingWait);
+    }
     if (!alive)
         throw SetupGone();
     const AsyncValue<T> v = cells.read(def);
@@ -103,7 +105,8 @@ QCoro::Task<void> SetupAction::updateStatus(bool isStart, bool isInit)
     QPointer<QObject> alive(context());
     // Declared before the turn, so the queue outlives the turn's release.
     const std::shared_ptr<SerialTurns> turns = statusTurns_;
-    auto turn = co_await turns->take();
+    auto pendingTake = turns->take();
+    auto turn = co_await pendingTake;
     if (!alive)
         co_return;
     auto running = updateStatusNow(isStart, isInit);

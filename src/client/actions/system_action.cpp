@@ -68,7 +68,8 @@ QCoro::Task<void> SystemAction::handleExit()
     if (exited_)
         co_return;
     if (exiting_) {
-        co_await exitDone_->wait(exitWaitLimit);
+        auto pendingWait = exitDone_->wait(exitWaitLimit);
+        co_await std::move(pendingWait);
         co_return;
     }
     exiting_ = true;

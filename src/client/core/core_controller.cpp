@@ -54,7 +54,8 @@ CoreController::CoreController(CoreService& service, Limits limits) : service_(s
 QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> limit)
 {
-    auto reply = co_await service_.invokeGated(method, std::move(data), limit);
+    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), limit);
+    auto reply = co_await pendingInvokeGated;
     if (!reply || reply->data.is_null())
         co_return std::nullopt;
     co_return std::move(reply->data);
@@ -63,7 +64,8 @@ QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Js
 QCoro::Task<std::optional<QString>> CoreController::requestText(ActionMethod method, Json data,
                                                                 std::optional<std::chrono::milliseconds> limit)
 {
-    auto value = co_await request(method, std::move(data), limit);
+    auto pendingRequest = request(method, std::move(data), limit);
+    auto value = co_await pendingRequest;
     if (!value)
         co_return std::nullopt;
     if (!value->is_string()) {
@@ -75,7 +77,8 @@ QCoro::Task<std::optional<QString>> CoreController::requestText(ActionMethod met
 
 QCoro::Task<bool> CoreController::requestBool(ActionMethod method)
 {
-    auto value = co_await request(method, Json());
+    auto pendingRequest = request(method, Json());
+    auto value = co_await pendingRequest;
     if (!value)
         co_return false;
     if (!value->is_boolean()) {
@@ -115,7 +118,8 @@ QCoro::Task<bool> CoreController::init(int version)
 {
     initGeo();
     const Json params = toJson(InitParams{appPath().homeDirPath(), version});
-    auto value = co_await request(ActionMethod::initClash, params.dump(), limits_.initClash);
+    auto pendingRequest = request(ActionMethod::initClash, params.dump(), limits_.initClash);
+    auto value = co_await pendingRequest;
     if (!value)
         co_return false;
     if (!value->is_boolean()) {
@@ -147,13 +151,15 @@ QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUr
     state.delayMap = std::move(delayMap);
     state.selectedMap = std::move(selectedMap);
     state.defaultTestUrl = std::move(defaultTestUrl);
-    QList<Group> groups = co_await toGroupsTask(std::move(state));
+    auto pendingToGroupsTask = toGroupsTask(std::move(state));
+    QList<Group> groups = co_await pendingToGroupsTask;
     co_return groups;
 }
 
 QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
 {
-    auto reply = co_await service_.invokeGated(method, data.toStdString(), std::nullopt);
+    auto pendingInvokeGated = service_.invokeGated(method, data.toStdString(), std::nullopt);
+    auto reply = co_await pendingInvokeGated;
     // No answer is a failed read, never an empty configuration.
     if (!reply)
         throw CoreConfigError(u"the core did not answer "_s + enumQText(method));
@@ -196,21 +202,25 @@ QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams par
     data["config"] = config.toStdString();
     // Issued before preloadInvoke runs, so its message goes out first.
     auto pending = requestText(ActionMethod::setupConfig, data.dump(), limits_.setupConfig);
-    if (preloadInvoke)
-        co_await preloadInvoke();
+    if (preloadInvoke) {
+        auto pendingPreloadInvoke = preloadInvoke();
+        co_await pendingPreloadInvoke;
+    }
     auto reply = co_await std::move(pending);
     co_return reply.value_or(setupTimeoutText);
 }
 
 QCoro::Task<QString> CoreController::updateConfig(UpdateParams params)
 {
-    auto reply = co_await requestText(ActionMethod::updateConfig, toJson(params).dump(), limits_.updateConfig);
+    auto pendingRequestText = requestText(ActionMethod::updateConfig, toJson(params).dump(), limits_.updateConfig);
+    auto reply = co_await pendingRequestText;
     co_return reply.value_or(updateTimeoutText);
 }
 
 QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params)
 {
-    auto reply = co_await requestText(ActionMethod::changeProxy, toJson(params).dump());
+    auto pendingRequestText = requestText(ActionMethod::changeProxy, toJson(params).dump());
+    auto reply = co_await pendingRequestText;
     co_return reply.value_or(QString());
 }
 
@@ -225,7 +235,8 @@ QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName, 
     data["proxy-name"] = proxyName.toStdString();
     data["timeout"] = timeoutMs;
     data["test-url"] = testUrl.toStdString();
-    auto reply = co_await requestText(ActionMethod::asyncTestDelay, data.dump(), delayLimit(timeoutMs, limits_));
+    auto pendingRequestText = requestText(ActionMethod::asyncTestDelay, data.dump(), delayLimit(timeoutMs, limits_));
+    auto reply = co_await pendingRequestText;
     if (!reply)
         co_return Delay{proxyName, testUrl, -1};
     co_return fromJson<Delay>(Json::parse(reply->toStdString()));
@@ -233,7 +244,8 @@ QCoro::Task<Delay> CoreController::getDelay(QString testUrl, QString proxyName, 
 
 QCoro::Task<Traffic> CoreController::traffic(ActionMethod method, bool onlyProxy)
 {
-    auto reply = co_await requestText(method, onlyProxy);
+    auto pendingRequestText = requestText(method, onlyProxy);
+    auto reply = co_await pendingRequestText;
     if (!reply || reply->isEmpty())
         co_return Traffic{};
     co_return fromJson<Traffic>(Json::parse(reply->toStdString()));
@@ -258,11 +270,13 @@ QCoro::Task<bool> CoreController::stopListener() { return requestBool(ActionMeth
 
 QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders()
 {
-    auto reply = co_await requestText(ActionMethod::getExternalProviders, Json());
+    auto pendingRequestText = requestText(ActionMethod::getExternalProviders, Json());
+    auto reply = co_await pendingRequestText;
     QList<ExternalProvider> providers;
     if (!reply || reply->isEmpty())
         co_return providers;
-    const Json list = co_await decodeCoreJson(reply->toUtf8(), reply->size());
+    auto pendingDecodeCoreJson = decodeCoreJson(reply->toUtf8(), reply->size());
+    const Json list = co_await pendingDecodeCoreJson;
     if (!list.is_array())
         throw JsonReadError("the provider list is not a list");
     for (const auto& item : list)
@@ -272,21 +286,35 @@ QCoro::Task<QList<ExternalProvider>> CoreController::getExternalProviders()
 
 QCoro::Task<std::optional<ExternalProvider>> CoreController::getExternalProvider(QString name)
 {
-    auto reply = co_await requestText(ActionMethod::getExternalProvider, name.toStdString());
+    auto pendingRequestText = requestText(ActionMethod::getExternalProvider, name.toStdString());
+    auto reply = co_await pendingRequestText;
     if (!reply || reply->isEmpty())
         co_return std::nullopt;
     co_return fromJson<ExternalProvider>(Json::parse(reply->toStdString()));
 }
 
-QCoro::Task<void> CoreController::resetConnections() { co_await requestBool(ActionMethod::resetConnections); }
+QCoro::Task<void> CoreController::resetConnections()
+{
+    auto requesting = requestBool(ActionMethod::resetConnections);
+    co_await requesting;
+}
 
-QCoro::Task<void> CoreController::closeConnections() { co_await requestBool(ActionMethod::closeConnections); }
+QCoro::Task<void> CoreController::closeConnections()
+{
+    auto requesting = requestBool(ActionMethod::closeConnections);
+    co_await requesting;
+}
 
-QCoro::Task<void> CoreController::requestGc() { co_await requestBool(ActionMethod::forceGc); }
+QCoro::Task<void> CoreController::requestGc()
+{
+    auto requesting = requestBool(ActionMethod::forceGc);
+    co_await requesting;
+}
 
 QCoro::Task<qint64> CoreController::getMemory()
 {
-    auto reply = co_await requestText(ActionMethod::getMemory, Json());
+    auto pendingRequestText = requestText(ActionMethod::getMemory, Json());
+    auto reply = co_await pendingRequestText;
     if (!reply || reply->isEmpty())
         co_return 0;
     bool ok = false;

@@ -1,11 +1,8 @@
 #include "core/core_json.h"
 
+#include "common/worker_task.h"
 #include "core/simd_json.h"
 #include "enum/enum.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <optional>
@@ -98,14 +95,19 @@ std::optional<ActionResult> readProxiesReply(const QByteArray& utf8)
     return result;
 }
 
+Json parseJson(const QByteArray& utf8) { return Json::parse(utf8.constData(), utf8.constData() + utf8.size()); }
+
 } // namespace
 
 QCoro::Task<Json> decodeCoreJson(QByteArray utf8, qsizetype characters)
 {
     if (characters < backgroundDecodeThreshold)
-        co_return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
-    co_return co_await QtConcurrent::run(
-        [bytes = std::move(utf8)] { return Json::parse(bytes.constData(), bytes.constData() + bytes.size()); });
+        co_return parseJson(utf8);
+    // The worker gets its own share of the text; the parameter keeps this
+    // frame's until the await is over (see worker_task.h).
+    auto decoding = onWorker([bytes = utf8] { return parseJson(bytes); });
+    Json json = co_await decoding;
+    co_return json;
 }
 
 bool nestsWithin(std::string_view text, std::size_t limit)
@@ -162,7 +164,10 @@ QCoro::Task<ActionResult> decodeCoreMessage(QByteArray utf8, qsizetype character
 {
     if (characters < backgroundDecodeThreshold)
         co_return readCoreMessage(utf8);
-    co_return co_await QtConcurrent::run([bytes = std::move(utf8)] { return readCoreMessage(bytes); });
+    // As in decodeCoreJson.
+    auto reading = onWorker([bytes = utf8] { return readCoreMessage(bytes); });
+    ActionResult result = co_await reading;
+    co_return result;
 }
 
 } // namespace tovra

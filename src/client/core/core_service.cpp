@@ -45,7 +45,8 @@ QCoro::Task<void> CoreService::initServer()
 {
     QPointer self{this};
     try {
-        co_await transport_.init();
+        auto pendingInit = transport_.init();
+        co_await pendingInit;
     } catch (const std::exception&) {
         co_return; // logged by the transport
     }
@@ -60,8 +61,10 @@ QCoro::Task<void> CoreService::initServer()
 QCoro::Task<void> CoreService::ready()
 {
     QPointer self{this};
-    while (self && !serverReady_)
-        co_await readyWaiters_.wait(std::chrono::milliseconds(-1));
+    while (self && !serverReady_) {
+        auto pendingWait = readyWaiters_.wait(std::chrono::milliseconds(-1));
+        co_await std::move(pendingWait);
+    }
 }
 
 void CoreService::onData(const QByteArray& payload)
@@ -175,7 +178,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
                                                                   std::optional<std::chrono::milliseconds> limit)
 {
     QPointer self{this};
-    const bool connected = co_await transport_.waitConnected(limits_.gate);
+    auto pendingWaitConnected = transport_.waitConnected(limits_.gate);
+    const bool connected = co_await pendingWaitConnected;
     if (!self)
         co_return std::nullopt;
     if (!connected) {
@@ -184,7 +188,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
                 LogLevel::error);
         co_return std::nullopt;
     }
-    co_return co_await invoke(method, std::move(data), limit);
+    auto pendingInvoke = invoke(method, std::move(data), limit);
+    co_return co_await pendingInvoke;
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
@@ -199,8 +204,10 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
 
     // Ended by the reply, the limit (expireRequests) or a disconnection; a
     // reply after the limit finds no entry and reaches nobody.
-    if (!pending->completed)
-        co_await pending->waiters.wait(std::chrono::milliseconds(-1));
+    if (!pending->completed) {
+        auto pendingWait = pending->waiters.wait(std::chrono::milliseconds(-1));
+        co_await std::move(pendingWait);
+    }
     co_return pending->value;
 }
 
@@ -209,8 +216,10 @@ QCoro::Task<void> CoreService::sendMessage(QString text)
     // Sent at once while a core is connected, so messages keep their order.
     if (!transport_.isConnected()) {
         QPointer self{this};
-        while (self && !transport_.isConnected())
-            co_await transport_.waitConnected(std::chrono::hours(24));
+        while (self && !transport_.isConnected()) {
+            auto pendingWaitConnected = transport_.waitConnected(std::chrono::hours(24));
+            co_await pendingWaitConnected;
+        }
         if (!self)
             co_return;
     }
@@ -233,8 +242,10 @@ QCoro::Task<QString> CoreService::preload() { return start(); }
 QCoro::Task<QString> CoreService::start()
 {
     QPointer self{this};
-    if (coreProcess_)
-        co_await shutdown(false);
+    if (coreProcess_) {
+        auto pendingShutdown = shutdown(false);
+        co_await pendingShutdown;
+    }
     if (!self)
         co_return QString();
 
@@ -245,16 +256,22 @@ QCoro::Task<QString> CoreService::start()
             + u"\n\n请重新安装/解压客户端；如果安全软件有拦截记录，请恢复并允许 tovraCore.exe。"_s;
     }
 
-    if (co_await helper_.pingHelper()) {
+    auto pinging = helper_.pingHelper();
+    const bool helperAnswers = co_await pinging;
+    if (helperAnswers) {
         if (!self)
             co_return QString();
-        if (co_await helper_.startCoreByHelper(pipeName_)) {
-            if (!self)
-                co_return QString();
-            const QString failure = co_await waitForCoreConnection(true);
+        auto starting = helper_.startCoreByHelper(pipeName_);
+        const bool helperStarted = co_await starting;
+        if (!self)
+            co_return QString();
+        if (helperStarted) {
+            auto pendingWaitForCoreConnection = waitForCoreConnection(true);
+            const QString failure = co_await pendingWaitForCoreConnection;
             if (!self || failure.isEmpty())
                 co_return QString();
-            co_await helper_.stopCoreByHelper();
+            auto pendingStopCoreByHelper = helper_.stopCoreByHelper();
+            co_await pendingStopCoreByHelper;
             if (!self)
                 co_return QString();
             coreLog(u"Helper launched core but IPC did not connect: "_s + failure, LogLevel::warning);
@@ -278,7 +295,9 @@ QCoro::Task<QString> CoreService::start()
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     coreProcess_ = process;
     process->start();
-    const bool started = co_await qCoro(process).waitForStarted();
+    auto watched = qCoro(process);
+    auto waitingForStart = watched.waitForStarted();
+    const bool started = co_await waitingForStart;
     if (!self)
         co_return QString();
     if (!started) {
@@ -287,21 +306,25 @@ QCoro::Task<QString> CoreService::start()
         process->deleteLater();
         coreLog(u"Failed to start core process: "_s + error, LogLevel::error);
         handleInvokeCrashEvent();
-        co_return co_await buildCoreStartErrorMessage(error);
+        auto pendingBuildCoreStartErrorMessage = buildCoreStartErrorMessage(error);
+        co_return co_await pendingBuildCoreStartErrorMessage;
     }
-    co_return co_await waitForCoreConnection(false);
+    auto waitingAsOwnChild = waitForCoreConnection(false);
+    co_return co_await waitingAsOwnChild;
 }
 
 QCoro::Task<QString> CoreService::waitForCoreConnection(bool byHelper)
 {
     QPointer self{this};
-    const bool connected = co_await transport_.waitConnected(limits_.connect);
+    auto pendingWaitConnected = transport_.waitConnected(limits_.connect);
+    const bool connected = co_await pendingWaitConnected;
     if (!self)
         co_return QString();
     if (connected)
         co_return QString();
     handleInvokeCrashEvent();
-    co_return co_await buildCoreConnectionTimeoutMessage(byHelper);
+    auto pendingBuildCoreConnectionTimeoutMessage = buildCoreConnectionTimeoutMessage(byHelper);
+    co_return co_await pendingBuildCoreConnectionTimeoutMessage;
 }
 
 QString CoreService::buildCoreStartErrorMessageHead(const QString& errorText)
@@ -316,15 +339,18 @@ QString CoreService::buildCoreStartErrorMessageHead(const QString& errorText)
 
 QCoro::Task<QString> CoreService::buildCoreStartErrorMessage(QString errorText)
 {
-    co_return buildCoreStartErrorMessageHead(errorText) + u"\n\n错误信息："_s + errorText
-        + co_await windowsDiagnosticDetails();
+    auto diagnosing = windowsDiagnosticDetails();
+    const QString details = co_await diagnosing;
+    co_return buildCoreStartErrorMessageHead(errorText) + u"\n\n错误信息："_s + errorText + details;
 }
 
 QCoro::Task<QString> CoreService::buildCoreConnectionTimeoutMessage(bool byHelper)
 {
+    auto diagnosing = windowsDiagnosticDetails();
+    const QString details = co_await diagnosing;
     co_return (byHelper ? u"后台服务"_s : u"客户端"_s) + u" 已尝试启动核心，但 "_s + QString::number(30)
         + u" 秒内没有建立本地连接。\n\n常见原因：Windows Defender、火绒、360、电脑管家等安全软件拦截 tovraCore.exe，或本机 127.0.0.1/IPC 通信被阻断。\n\n请尝试：\n1. 在安全软件中允许 tovra.exe、tovraCore.exe、tovraHelperService.exe。\n2. 如果使用 TUN，请重新点击连接并同意管理员授权。\n3. 重新安装到普通本地目录后再启动。"_s
-        + co_await windowsDiagnosticDetails();
+        + details;
 }
 
 QCoro::Task<QString> CoreService::windowsDiagnosticDetails()
@@ -334,10 +360,13 @@ QCoro::Task<QString> CoreService::windowsDiagnosticDetails()
     const QString helperPath = appPath().helperPath();
     if (QFileInfo::exists(helperPath)) {
         std::optional<WindowsHelperServiceStatus> status;
-        if (serviceCheck_)
-            status = co_await serviceCheck_();
+        if (serviceCheck_) {
+            auto checking = serviceCheck_();
+            status = co_await checking;
+        }
         lines.append(u"helper 服务状态："_s + (status ? enumQText(*status) : u"unknown"_s));
-        const QString logs = co_await helper_.getHelperLogs();
+        auto pendingGetHelperLogs = helper_.getHelperLogs();
+        const QString logs = co_await pendingGetHelperLogs;
         if (!logs.isEmpty())
             lines.append(u"helper 日志："_s + tail(logs));
     } else {
@@ -377,7 +406,8 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
 {
     QPointer self{this};
     shutdownDone_ = false;
-    co_await helper_.stopCoreByHelper();
+    auto pendingStopCoreByHelper = helper_.stopCoreByHelper();
+    co_await pendingStopCoreByHelper;
     if (!self)
         co_return false;
     transport_.disconnected();
@@ -386,8 +416,10 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
     if (!wait)
         co_return true;
     // Bounded: with no core connected no disconnection would ever come.
-    if (!shutdownDone_)
-        co_await shutdownWaiters_.wait(limits_.shutdownWait);
+    if (!shutdownDone_) {
+        auto pendingWait = shutdownWaiters_.wait(limits_.shutdownWait);
+        co_await std::move(pendingWait);
+    }
     co_return self&& shutdownDone_;
 }
 
@@ -399,9 +431,12 @@ QCoro::Task<bool> CoreService::destroy()
         co_return true;
     destroyed_ = true;
     QPointer self{this};
-    co_await shutdown(false);
-    if (self)
-        co_await transport_.close();
+    auto pendingShutdown = shutdown(false);
+    co_await pendingShutdown;
+    if (self) {
+        auto pendingClose = transport_.close();
+        co_await pendingClose;
+    }
     co_return true;
 }
 
@@ -410,7 +445,8 @@ CoreService& coreService()
     static auto* service = [] {
         auto* created = new CoreService(windowsPipeName(), helperClient());
         created->setServiceCheck([]() -> QCoro::Task<std::optional<WindowsHelperServiceStatus>> {
-            co_return co_await windows().checkService();
+            auto checking = windows().checkService();
+            co_return co_await checking;
         });
         return created;
     }();

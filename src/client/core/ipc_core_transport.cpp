@@ -22,8 +22,10 @@ QCoro::Task<void> IPCCoreTransport::init()
         connect(channel_.get(), &QuorFrameChannel::frame, this, &IPCCoreTransport::handleFrame);
         connect(channel_.get(), &QuorFrameChannel::error, this,
                 [](const QString& text) { coreLog(u"IPC error: "_s + text, LogLevel::error); });
-        while (!ready_)
-            co_await readyWaiters_.wait(std::chrono::milliseconds(-1));
+        while (!ready_) {
+            auto pendingWait = readyWaiters_.wait(std::chrono::milliseconds(-1));
+            co_await std::move(pendingWait);
+        }
     } catch (const std::exception& e) {
         coreLog(u"Failed to start IPC server: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         throw;
@@ -104,7 +106,8 @@ QCoro::Task<bool> IPCCoreTransport::waitConnected(std::chrono::milliseconds limi
         co_return true;
     // Released by whichever core connects next, even when it has gone again
     // before this coroutine resumes.
-    co_return co_await connectedWaiters_.wait(limit);
+    auto pendingWait = connectedWaiters_.wait(limit);
+    co_return co_await std::move(pendingWait);
 }
 
 QCoro::Task<void> IPCCoreTransport::close()
@@ -113,7 +116,8 @@ QCoro::Task<void> IPCCoreTransport::close()
     closed_ = true;
     channel_.reset();
     try {
-        co_await lib_.stopIpcServer();
+        auto pendingStopIpcServer = lib_.stopIpcServer();
+        co_await pendingStopIpcServer;
     } catch (const std::exception& e) {
         coreLog(u"IPC error: "_s + QString::fromUtf8(e.what()), LogLevel::error);
     }

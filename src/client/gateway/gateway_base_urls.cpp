@@ -47,8 +47,10 @@ QCoro::Task<QString> InterimGatewayBaseUrls::resolveBaseUrl(bool)
 
 QCoro::Task<std::optional<QString>> InterimGatewayBaseUrls::resolveBaseUrlSkipping(QStringList tried)
 {
-    if (tried.isEmpty())
-        co_return co_await resolveBaseUrl(false);
+    if (tried.isEmpty()) {
+        auto pendingResolveBaseUrl = resolveBaseUrl(false);
+        co_return co_await pendingResolveBaseUrl;
+    }
     co_return firstOutside(tried);
 }
 

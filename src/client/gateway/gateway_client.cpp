@@ -195,7 +195,8 @@ QCoro::Task<GatewayDevice> GatewayClient::ensureRegisteredDevice(QString baseUrl
                                QByteArray::fromStdString(body.dump()),
                                GatewayResponseType::json};
     QPointer self{this};
-    const GatewayAnswer answer = co_await http_->send(std::move(request));
+    auto pendingSend = http_->send(std::move(request));
+    const GatewayAnswer answer = co_await pendingSend;
     if (!self)
         throw gone();
     if (answer.statusCode != 200)
@@ -229,10 +230,13 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
     std::exception_ptr lastError;
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         std::optional<QString> baseUrl;
-        if (attempt == 0)
-            baseUrl = co_await baseUrls_->resolveBaseUrl(shouldPreferFreshGateway(path));
-        else
-            baseUrl = co_await baseUrls_->resolveBaseUrlSkipping(tried);
+        if (attempt == 0) {
+            auto pendingResolveBaseUrl = baseUrls_->resolveBaseUrl(shouldPreferFreshGateway(path));
+            baseUrl = co_await pendingResolveBaseUrl;
+        } else {
+            auto pendingResolveBaseUrlSkipping = baseUrls_->resolveBaseUrlSkipping(tried);
+            baseUrl = co_await pendingResolveBaseUrlSkipping;
+        }
         if (!self)
             throw gone();
         if (!baseUrl || tried.contains(*baseUrl))
@@ -241,7 +245,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
         std::optional<GatewayAnswer> answer;
         std::exception_ptr error;
         try {
-            answer = co_await sendTo(*baseUrl, verb, target, body, headers, responseType);
+            auto pendingSendTo = sendTo(*baseUrl, verb, target, body, headers, responseType);
+            answer = co_await pendingSendTo;
         } catch (...) {
             error = std::current_exception();
         }
@@ -281,7 +286,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
                                u"The request target would change on the way: "_s + urlForLog(url));
 
     QPointer self{this};
-    GatewayDevice device = co_await ensureRegisteredDevice(baseUrl, false);
+    auto pendingEnsureRegisteredDevice = ensureRegisteredDevice(baseUrl, false);
+    GatewayDevice device = co_await pendingEnsureRegisteredDevice;
     if (!self)
         throw gone();
     GatewayAnswer answer;
@@ -297,7 +303,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         // A named request: g++ 12 destroys an aggregate temporary of a
         // co_await expression twice.
         GatewayHttpRequest request{verb, url, std::move(all), body, responseType};
-        answer = co_await http_->send(std::move(request));
+        auto pendingSend = http_->send(std::move(request));
+        answer = co_await pendingSend;
         if (!self)
             throw gone();
         if (send == maxSends - 1)
@@ -309,7 +316,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         if (!gateway::isUnknownDeviceResponse(answer))
             break;
         devices_.forgetRegistration(gatewayRegistrationKey(baseUrl, device.deviceId, settings_.appVersion));
-        device = co_await ensureRegisteredDevice(baseUrl, true);
+        auto reregistering = ensureRegisteredDevice(baseUrl, true);
+        device = co_await reregistering;
         if (!self)
             throw gone();
     }

@@ -125,7 +125,8 @@ QCoro::Task<QString> GatewayDiscovery::resolveBaseUrl(bool preferFresh)
                            + settings_.probeBudget + std::chrono::seconds(2);
     if (!preferFresh && resolving_) {
         const auto pending = resolving_;
-        co_await pending->wait(waitLimit);
+        auto pendingWait = pending->wait(waitLimit);
+        co_await std::move(pendingWait);
         co_return pending->value.value_or(fallback);
     }
     std::shared_ptr<Settlement> mine;
@@ -136,7 +137,8 @@ QCoro::Task<QString> GatewayDiscovery::resolveBaseUrl(bool preferFresh)
     QPointer self{this};
     std::optional<QString> found;
     try {
-        found = co_await loadGatewayBaseUrl(true, {}, preferFresh);
+        auto pendingLoadGatewayBaseUrl = loadGatewayBaseUrl(true, {}, preferFresh);
+        found = co_await pendingLoadGatewayBaseUrl;
     } catch (...) {
         found.reset(); // discovery never fails a request; the fallback serves
     }
@@ -152,13 +154,16 @@ QCoro::Task<QString> GatewayDiscovery::resolveBaseUrl(bool preferFresh)
 
 QCoro::Task<std::optional<QString>> GatewayDiscovery::resolveBaseUrlSkipping(QStringList tried)
 {
-    if (tried.isEmpty())
-        co_return co_await resolveBaseUrl(false);
+    if (tried.isEmpty()) {
+        auto pendingResolveBaseUrl = resolveBaseUrl(false);
+        co_return co_await pendingResolveBaseUrl;
+    }
     resolvedBaseUrl_.reset();
     resolving_.reset();
     forceFreshDiscovery_ = true;
     try {
-        co_return co_await loadGatewayBaseUrl(false, tried, false);
+        auto pendingLoadGatewayBaseUrl = loadGatewayBaseUrl(false, tried, false);
+        co_return co_await pendingLoadGatewayBaseUrl;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -182,7 +187,8 @@ QCoro::Task<std::optional<QString>> GatewayDiscovery::loadGatewayBaseUrl(bool al
         removeCachedGatewayBaseUrl(*stored);
 
     QPointer self{this};
-    const std::optional<QString> winner = co_await selectBestGatewayFromDiscovery(forced, excluded);
+    auto pendingSelectBestGatewayFromDiscovery = selectBestGatewayFromDiscovery(forced, excluded);
+    const std::optional<QString> winner = co_await pendingSelectBestGatewayFromDiscovery;
     if (!self)
         co_return std::nullopt;
     if (!winner) {
@@ -209,7 +215,8 @@ QCoro::Task<std::optional<QString>> GatewayDiscovery::selectBestGatewayFromDisco
         removeCachedManifestUrl(*storedManifest);
 
     QPointer self{this};
-    const QList<Manifest> documents = co_await loadManifestDocuments(orderedManifestUrls(storedManifest), force);
+    auto pendingLoadManifestDocuments = loadManifestDocuments(orderedManifestUrls(storedManifest), force);
+    const QList<Manifest> documents = co_await pendingLoadManifestDocuments;
     if (!self)
         co_return std::nullopt;
 
@@ -231,7 +238,8 @@ QCoro::Task<std::optional<QString>> GatewayDiscovery::selectBestGatewayFromDisco
     candidates.removeIf([&](const QString& url) {
         return isRetiredGatewayBaseUrl(url) || excluded.contains(url) || isGatewayCoolingDown(url);
     });
-    co_return co_await firstHealthyGateway(gateway::uniqueStrings(candidates));
+    auto pendingFirstHealthyGateway = firstHealthyGateway(gateway::uniqueStrings(candidates));
+    co_return co_await pendingFirstHealthyGateway;
 }
 
 QStringList GatewayDiscovery::orderedManifestUrls(const std::optional<QString>& storedManifestUrl) const
@@ -257,7 +265,8 @@ QCoro::Task<std::optional<QString>> GatewayDiscovery::firstHealthyGateway(QStrin
         auto probe = probeInto(candidate, race);
     }
     QPointer self{this};
-    co_await race->wait(settings_.probeBudget);
+    auto pendingWait = race->wait(settings_.probeBudget);
+    co_await std::move(pendingWait);
     if (!self || !race->done)
         co_return std::nullopt;
     co_return race->value;
@@ -269,7 +278,8 @@ QCoro::Task<void> GatewayDiscovery::probeInto(QString baseUrl, std::shared_ptr<S
     QPointer self{this};
     bool healthy = false;
     try {
-        healthy = co_await isGatewayHealthy(baseUrl);
+        auto pendingIsGatewayHealthy = isGatewayHealthy(baseUrl);
+        healthy = co_await pendingIsGatewayHealthy;
     } catch (...) {
         healthy = false;
     }
@@ -300,7 +310,8 @@ QCoro::Task<bool> GatewayDiscovery::isGatewayHealthy(QString baseUrl)
         GatewayHttpRequest request{"GET", url, {{"User-Agent", userAgent}}, {}, GatewayResponseType::json};
         GatewayAnswer answer;
         try {
-            answer = co_await probeHttp_->send(std::move(request));
+            auto pendingSend = probeHttp_->send(std::move(request));
+            answer = co_await pendingSend;
         } catch (...) {
             co_return false; // no answer at all: the others would fare no better
         }
@@ -324,8 +335,9 @@ QCoro::Task<QList<GatewayDiscovery::Manifest>> GatewayDiscovery::loadManifestDoc
     for (int i = 0; i < urls.size(); ++i)
         auto fetch = fetchInto(urls[i], force, i, all);
     QPointer self{this};
-    co_await all->wait(2 * (settings_.manifestConnectTimeout + settings_.manifestReceiveTimeout)
-                       + std::chrono::seconds(1));
+    auto settling =
+        all->wait(2 * (settings_.manifestConnectTimeout + settings_.manifestReceiveTimeout) + std::chrono::seconds(1));
+    co_await settling;
     QList<Manifest> out;
     if (!self)
         co_return out;
@@ -340,7 +352,8 @@ QCoro::Task<void> GatewayDiscovery::fetchInto(QString url, bool force, int index
     const Running running(this, running_);
     std::optional<Json> document;
     try {
-        document = co_await fetchManifest(url, force);
+        auto pendingFetchManifest = fetchManifest(url, force);
+        document = co_await pendingFetchManifest;
     } catch (...) {
         document.reset();
     }
@@ -352,8 +365,10 @@ QCoro::Task<void> GatewayDiscovery::fetchInto(QString url, bool force, int index
 
 QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchManifest(QString url, bool force)
 {
-    if (gateway::isDnsTxtManifestUrl(url))
-        co_return co_await fetchDnsTxtManifest(url);
+    if (gateway::isDnsTxtManifestUrl(url)) {
+        auto pendingFetchDnsTxtManifest = fetchDnsTxtManifest(url);
+        co_return co_await pendingFetchDnsTxtManifest;
+    }
     // Over HTTPS only: a manifest anyone on the path could rewrite would
     // choose where passwords and tokens go.
     const QString target = force ? gateway::cacheBustedManifestUrl(url, clock_()) : url;
@@ -371,7 +386,8 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchManifest(QString url, bo
     QPointer self{this};
     GatewayAnswer answer;
     try {
-        answer = co_await manifestHttp_->send(std::move(request));
+        auto pendingSend = manifestHttp_->send(std::move(request));
+        answer = co_await pendingSend;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -403,7 +419,8 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchDnsTxtManifest(QString u
                                    GatewayResponseType::json};
         GatewayAnswer answer;
         try {
-            answer = co_await resolverHttp_->send(std::move(request));
+            auto pendingSend = resolverHttp_->send(std::move(request));
+            answer = co_await pendingSend;
         } catch (...) {
             if (!self)
                 co_return std::nullopt;
@@ -440,7 +457,8 @@ QCoro::Task<void> GatewayDiscovery::warmUpGateways(bool force)
         if (preferences_)
             preferences_->setInt(key(lastProbeKey), now);
         QPointer self{this};
-        const std::optional<QString> winner = co_await selectBestGatewayFromDiscovery(force, {});
+        auto pendingSelectBestGatewayFromDiscovery = selectBestGatewayFromDiscovery(force, {});
+        const std::optional<QString> winner = co_await pendingSelectBestGatewayFromDiscovery;
         if (!self || !winner)
             co_return;
         clearGatewayFailure(*winner);

@@ -38,8 +38,10 @@ public:
     // True once settled; false when the limit ran out first.
     QCoro::Task<bool> wait(std::chrono::milliseconds limit)
     {
-        if (!done)
-            co_await qCoro(this, &Settlement::settled, limit);
+        if (!done) {
+            auto settling = qCoro(this, &Settlement::settled, limit);
+            co_await settling;
+        }
         co_return done;
     }
 

@@ -67,13 +67,15 @@ QCoro::Task<std::optional<HelperClient::Answer>> HelperClient::exchange(QByteArr
 
 QCoro::Task<bool> HelperClient::pingHelper()
 {
-    auto answer = co_await exchange("GET", u"/ping"_s, {}, false);
+    auto pendingExchange = exchange("GET", u"/ping"_s, {}, false);
+    auto answer = co_await pendingExchange;
     co_return answer && answer->status == 200 && answer->body.trimmed() == "ok";
 }
 
 QCoro::Task<std::optional<Json>> HelperClient::getHelperStatus()
 {
-    auto answer = co_await exchange("GET", u"/status"_s, {}, true);
+    auto pendingExchange = exchange("GET", u"/status"_s, {}, true);
+    auto answer = co_await pendingExchange;
     if (!answer || answer->status != 200)
         co_return std::nullopt;
     Json value = Json::parse(answer->body.constData(), answer->body.constData() + answer->body.size(), nullptr, false);
@@ -87,7 +89,8 @@ QCoro::Task<std::optional<Json>> HelperClient::getHelperStatus()
 
 QCoro::Task<QString> HelperClient::getHelperLogs()
 {
-    auto answer = co_await exchange("GET", u"/logs"_s, {}, false);
+    auto pendingExchange = exchange("GET", u"/logs"_s, {}, false);
+    auto answer = co_await pendingExchange;
     if (!answer || answer->status != 200)
         co_return QString();
     co_return QString::fromUtf8(answer->body).trimmed();
@@ -98,13 +101,15 @@ QCoro::Task<bool> HelperClient::startCoreByHelper(QString arg)
     Json params = Json::object();
     params["path"] = appPath().corePath().toStdString();
     params["arg"] = arg.toStdString();
-    auto answer = co_await exchange("POST", u"/start"_s, QByteArray::fromStdString(params.dump()), false);
+    auto pendingExchange = exchange("POST", u"/start"_s, QByteArray::fromStdString(params.dump()), false);
+    auto answer = co_await pendingExchange;
     co_return answer && answer->status == 200 && answer->body.isEmpty();
 }
 
 QCoro::Task<bool> HelperClient::stopCoreByHelper()
 {
-    auto answer = co_await exchange("POST", u"/stop"_s, {}, false);
+    auto pendingExchange = exchange("POST", u"/stop"_s, {}, false);
+    auto answer = co_await pendingExchange;
     co_return answer && answer->status == 200 && answer->body.isEmpty();
 }
 

@@ -6,11 +6,17 @@ namespace tovra {
 
 System::System(HelperClient& helper, Windows& windows) : helper_(helper), windows_(windows) {}
 
-QCoro::Task<bool> System::checkIsAdmin() { co_return co_await helper_.pingHelper(); }
+QCoro::Task<bool> System::checkIsAdmin()
+{
+    auto pinging = helper_.pingHelper();
+    co_return co_await pinging;
+}
 
 QCoro::Task<AuthorizeCode> System::authorizeCore()
 {
-    co_return co_await windows_.registerService() ? AuthorizeCode::success : AuthorizeCode::error;
+    auto registering = windows_.registerService();
+    const bool registered = co_await registering;
+    co_return registered ? AuthorizeCode::success : AuthorizeCode::error;
 }
 
 int System::version() { return QOperatingSystemVersion::current().majorVersion(); }

@@ -52,7 +52,8 @@ Windows::Windows(HelperClient& helper, Limits limits) : helper_(helper), limits_
 
 QCoro::Task<std::optional<WindowsHelperServiceSnapshot>> Windows::getHelperServiceSnapshot()
 {
-    const auto status = co_await helper_.getHelperStatus();
+    auto pendingGetHelperStatus = helper_.getHelperStatus();
+    const auto status = co_await pendingGetHelperStatus;
     if (!status)
         co_return std::nullopt;
     co_return WindowsHelperServiceSnapshot::fromStatus(*status);
@@ -60,11 +61,14 @@ QCoro::Task<std::optional<WindowsHelperServiceSnapshot>> Windows::getHelperServi
 
 QCoro::Task<Status> Windows::checkService()
 {
-    if (const auto snapshot = co_await getHelperServiceSnapshot())
+    auto reading = getHelperServiceSnapshot();
+    if (const auto snapshot = co_await reading)
         co_return snapshot->matchesCurrentCore(helper_.token()) ? Status::running : Status::apiMismatch;
-    if (co_await helper_.pingHelper())
+    auto pinging = helper_.pingHelper();
+    if (co_await pinging)
         co_return Status::running;
-    const auto query = co_await platform::SystemProcess::run(u"sc"_s, scArguments(u"query"), limits_.query);
+    auto pendingRun = platform::SystemProcess::run(u"sc"_s, scArguments(u"query"), limits_.query);
+    const auto query = co_await pendingRun;
     if (!query || query->exitCode != 0)
         co_return Status::none;
     co_return statusFromQuery(query->standardOutput, query->standardError);
@@ -82,7 +86,8 @@ Status Windows::statusFromQuery(const QString& output, const QString& error)
 
 QCoro::Task<bool> Windows::runas(QString arguments)
 {
-    const int code = co_await platform::SystemProcess::runas(u"cmd.exe"_s, arguments);
+    auto pendingRunas = platform::SystemProcess::runas(u"cmd.exe"_s, arguments);
+    const int code = co_await pendingRunas;
     coreLog(u"windows runas: cmd.exe "_s + arguments + u" resultCode:"_s + QString::number(code), LogLevel::warning);
     co_return code > 32;
 }
@@ -110,74 +115,100 @@ QCoro::Task<Status> Windows::pollUntilRunning(int times, std::chrono::millisecon
 {
     Status state = Status::none;
     for (int i = 0; i < times; ++i) {
-        state = co_await checkService();
+        auto pendingCheckService = checkService();
+        state = co_await pendingCheckService;
         if (state == Status::running || i + 1 == times)
             break;
-        co_await QCoro::sleepFor(interval);
+        auto pendingSleepFor = QCoro::sleepFor(interval);
+        co_await pendingSleepFor;
     }
     co_return state;
 }
 
 QCoro::Task<bool> Windows::registerService()
 {
-    const Status state = co_await checkService();
+    auto pendingCheckService = checkService();
+    const Status state = co_await pendingCheckService;
     if (state == Status::running)
         co_return true;
-    const bool launched = co_await runas(registerArguments(state, appPath().helperPath()));
-    co_await QCoro::sleepFor(limits_.settle);
-    const Status last = co_await pollUntilRunning(limits_.installPolls, limits_.installPoll);
+    auto pendingRunas = runas(registerArguments(state, appPath().helperPath()));
+    const bool launched = co_await pendingRunas;
+    auto pendingSleepFor = QCoro::sleepFor(limits_.settle);
+    co_await pendingSleepFor;
+    auto pendingPollUntilRunning = pollUntilRunning(limits_.installPolls, limits_.installPoll);
+    const Status last = co_await pendingPollUntilRunning;
     co_return launched&& last == Status::running;
 }
 
 QCoro::Task<WindowsHelperServiceActionResult> Windows::reinstallServiceElevated()
 {
-    const bool launched = co_await runas(reinstallArguments(appPath().helperPath()));
-    co_await QCoro::sleepFor(limits_.settle);
-    const Status last = co_await pollUntilRunning(limits_.installPolls, limits_.installPoll);
+    auto pendingRunas = runas(reinstallArguments(appPath().helperPath()));
+    const bool launched = co_await pendingRunas;
+    auto pendingSleepFor = QCoro::sleepFor(limits_.settle);
+    co_await pendingSleepFor;
+    auto pendingPollUntilRunning = pollUntilRunning(limits_.installPolls, limits_.installPoll);
+    const Status last = co_await pendingPollUntilRunning;
     co_return WindowsHelperServiceActionResult{launched && last == Status::running, last};
 }
 
 QCoro::Task<WindowsHelperServiceActionResult> Windows::repairServiceElevated()
 {
-    const bool ok = co_await registerService();
-    co_return WindowsHelperServiceActionResult{ok, co_await checkService()};
+    auto pendingRegisterService = registerService();
+    const bool ok = co_await pendingRegisterService;
+    auto pendingCheckService = checkService();
+    const Status state = co_await pendingCheckService;
+    co_return WindowsHelperServiceActionResult{ok, state};
 }
 
 QCoro::Task<Status> Windows::ensureHelperServiceReady()
 {
-    const Status state = co_await checkService();
-    if (startable(state))
-        co_return co_await startInstalledService();
+    auto pendingCheckService = checkService();
+    const Status state = co_await pendingCheckService;
+    if (startable(state)) {
+        auto pendingStartInstalledService = startInstalledService();
+        co_return co_await pendingStartInstalledService;
+    }
     co_return state;
 }
 
 QCoro::Task<Status> Windows::startInstalledService()
 {
-    const Status state = co_await checkService();
+    auto pendingCheckService = checkService();
+    const Status state = co_await pendingCheckService;
     if (!startable(state))
         co_return state;
-    if (!co_await platform::SystemProcess::run(u"sc"_s, scArguments(u"start"), limits_.control))
+    auto pendingRun = platform::SystemProcess::run(u"sc"_s, scArguments(u"start"), limits_.control);
+    if (!co_await pendingRun)
         co_return Status::repairRequired;
-    co_return co_await pollUntilRunning(limits_.controlPolls, limits_.controlPoll);
+    auto pendingPollUntilRunning = pollUntilRunning(limits_.controlPolls, limits_.controlPoll);
+    co_return co_await pendingPollUntilRunning;
 }
 
 QCoro::Task<WindowsHelperServiceActionResult> Windows::startInstalledServiceAction()
 {
-    const Status state = co_await startInstalledService();
+    auto pendingStartInstalledService = startInstalledService();
+    const Status state = co_await pendingStartInstalledService;
     co_return WindowsHelperServiceActionResult{state == Status::running, state};
 }
 
 QCoro::Task<WindowsHelperServiceActionResult> Windows::stopInstalledServiceAction()
 {
-    co_await helper_.stopCoreByHelper();
-    if (!co_await platform::SystemProcess::run(u"sc"_s, scArguments(u"stop"), limits_.control))
-        co_return WindowsHelperServiceActionResult{false, co_await checkService()};
+    auto pendingStopCoreByHelper = helper_.stopCoreByHelper();
+    co_await pendingStopCoreByHelper;
+    auto stopping = platform::SystemProcess::run(u"sc"_s, scArguments(u"stop"), limits_.control);
+    if (!co_await stopping) {
+        auto checking = checkService();
+        const Status left = co_await checking;
+        co_return WindowsHelperServiceActionResult{false, left};
+    }
     Status state = Status::running;
     for (int i = 0; i < limits_.controlPolls; ++i) {
-        state = co_await checkService();
+        auto pendingCheckService = checkService();
+        state = co_await pendingCheckService;
         if (state != Status::running || i + 1 == limits_.controlPolls)
             break;
-        co_await QCoro::sleepFor(limits_.controlPoll);
+        auto pendingSleepFor = QCoro::sleepFor(limits_.controlPoll);
+        co_await pendingSleepFor;
     }
     co_return WindowsHelperServiceActionResult{state != Status::running, state};
 }

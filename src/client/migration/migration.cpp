@@ -2,13 +2,11 @@
 
 #include "common/app_path.h"
 #include "common/preferences_store.h"
+#include "common/worker_task.h"
 #include "database/database.h"
 #include "migration/old_settings.h"
 #include "platform/protected_storage/protected_storage.h"
 #include "preferences/preferences.h"
-
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -26,50 +24,22 @@ namespace {
 const QString configKey = u"config"_s;
 const QString clashConfigKey = u"clash_config"_s;
 
-template <class T>
-struct WorkerOutcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-// Runs `work` on a short-lived background worker; what it threw is thrown
-// here as it was (QtConcurrent would wrap it).
-template <class T, class F>
-QCoro::Task<T> onWorker(F work)
-{
-    auto running = QtConcurrent::run([work = std::move(work)]() mutable {
-        WorkerOutcome<T> out;
-        try {
-            out.value.emplace(work());
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
-    // A named result: g++ 12 destroys awaited temporaries twice when the
-    // coroutine throws later.
-    WorkerOutcome<T> outcome = co_await running;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
-}
-
 struct Converted {
     OldSettingsConversion conversion;
     MigrationIds ids;
 };
 
 // The conversion on a short-lived background worker: the settings are copied
-// to it and the result copied back.
+// to it and the result copied back. Not a coroutine, so the settings can
+// move to the worker (see worker_task.h).
 QCoro::Task<Converted> oldToNowTask(Json settings, MigrationIds ids)
 {
-    auto converting = onWorker<Converted>([s = std::move(settings), table = std::move(ids)]() mutable {
+    return onWorker([s = std::move(settings), table = std::move(ids)]() mutable {
         Converted out;
         out.conversion = oldToNow(std::move(s), table);
         out.ids = std::move(table);
         return out;
     });
-    co_return co_await converting;
 }
 
 bool hasRows(const MigrationData& data)
@@ -159,7 +129,7 @@ QCoro::Task<Config> Migration::migrate(std::optional<Json> settings)
     if (ids && !ids->ids.isEmpty() && !store_->setString(idsKey, ids->toText()))
         throw MigrationError("The settings could not be migrated: the preferences cannot be written.");
     if (!files.isEmpty()) {
-        auto writing = onWorker<bool>([files, home = homeDir_] {
+        auto writing = onWorker([files, home = homeDir_] {
             writeMigratedFiles(files, home, home);
             return true;
         });

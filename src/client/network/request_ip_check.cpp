@@ -174,8 +174,10 @@ QCoro::Task<Result<IpInfo>> Request::checkIp(std::shared_ptr<CancelToken> token)
         co_return Result<IpInfo>::error(u"cancelled"_s);
     // Deleted later: `done` may resume this coroutine from inside the run.
     std::unique_ptr<IpCheckRun, QScopedPointerDeleteLater> run(new IpCheckRun(client_, ipServices_, token.get()));
-    if (!run->finished())
-        co_await qCoro(run.get(), &IpCheckRun::done);
+    if (!run->finished()) {
+        auto finishing = qCoro(run.get(), &IpCheckRun::done);
+        co_await finishing;
+    }
     Result<IpInfo> result = run->result();
     token->cancel();
     co_return result;

@@ -1,13 +1,10 @@
 #include "profile_config/real_profile_task.h"
 
 #include "common/string_ext.h"
+#include "common/worker_task.h"
 #include "common/yaml.h"
 #include "profile_config/config_errors.h"
 #include "profile_config/json_room.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <exception>
 #include <optional>
@@ -363,26 +360,9 @@ RealProfile makeRealProfileTask(MakeRealProfileState state)
 
 QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state)
 {
-    struct Outcome {
-        std::optional<RealProfile> value;
-        std::exception_ptr error;
-    };
-    // The worker hands back what it threw as it was (QtConcurrent would wrap
-    // it). A named task: g++ 12 destroys awaited temporaries twice when the
-    // coroutine throws later.
-    auto building = QtConcurrent::run([s = std::move(state)]() mutable {
-        Outcome out;
-        try {
-            out.value = detail::makeRealProfileTask(std::move(s));
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        return out;
-    });
-    Outcome outcome = co_await building;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    // Not a coroutine, so the state can move to the worker (see
+    // worker_task.h); what it throws comes back as it was.
+    return onWorker([s = std::move(state)]() mutable { return detail::makeRealProfileTask(std::move(s)); });
 }
 
 } // namespace tovra

@@ -4,6 +4,7 @@
 #include "common/file_ext.h"
 #include "platform/protected_storage/protected_storage.h"
 #include "common/string_ext.h"
+#include "common/worker_task.h"
 #include "core/core_controller.h"
 #include "profile_config/config_errors.h"
 #include "profile_config/runtime_cache_cipher.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <yaml-cpp/yaml.h>
@@ -121,7 +121,9 @@ QCoro::Task<bool> hasUsableNodes(QString yaml)
 {
     if (yaml.size() < kBackgroundDecodeLength)
         co_return tovraConfigHasUsableNodes(yaml);
-    auto checking = QtConcurrent::run([text = std::move(yaml)] { return tovraConfigHasUsableNodes(text); });
+    // The worker shares the text; the parameter keeps it until the await is
+    // over (see worker_task.h).
+    auto checking = onWorker([text = yaml] { return tovraConfigHasUsableNodes(text); });
     co_return co_await checking;
 }
 

@@ -53,19 +53,22 @@ QCoro::Task<std::optional<Profile>> ProfileExtension::checkAndUpdateAndCopy(Prof
 {
     if (QFileInfo::exists(profilePath(profile)) || profile.url.isEmpty())
         co_return std::nullopt;
-    co_return co_await update(std::move(profile), services);
+    auto pendingUpdate = update(std::move(profile), services);
+    co_return co_await pendingUpdate;
 }
 
 QCoro::Task<Profile> ProfileExtension::update(Profile profile, ProfileFileServices services)
 {
     Request& http = services.request ? *services.request : request();
-    const HttpFileResponse response = co_await http.getFileResponseForUrl(profile.url);
+    auto pendingGetFileResponseForUrl = http.getFileResponseForUrl(profile.url);
+    const HttpFileResponse response = co_await pendingGetFileResponseForUrl;
     const auto disposition = response.header("content-disposition");
     const auto userInfo = response.header("subscription-userinfo");
     profile.label = takeFirstValid(profile.label, {utils().getFileNameForDisposition(disposition).value_or(QString()),
                                                    QString::number(profile.id)});
     profile.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
-    co_return co_await saveFile(std::move(profile), response.body, services);
+    auto pendingSaveFile = saveFile(std::move(profile), response.body, services);
+    co_return co_await pendingSaveFile;
 }
 
 QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray bytes, ProfileFileServices services)
@@ -86,8 +89,10 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
         validator = installed.get();
     }
     std::optional<QString> verdict;
-    if (validator)
-        verdict = co_await validator->validateConfig(scratch.fileName());
+    if (validator) {
+        auto pendingValidateConfig = validator->validateConfig(scratch.fileName());
+        verdict = co_await pendingValidateConfig;
+    }
     if (!verdict)
         verdict = localConfigProblem(bytes).value_or(QString());
     if (!verdict->isEmpty())

@@ -116,7 +116,8 @@ QCoro::Task<void> Providers::syncProviders()
 {
     QPointer<QObject> alive(context());
     CoreController* core = container().read(coreControllerProvider());
-    QList<ExternalProvider> reported = co_await core->getExternalProviders();
+    auto pendingGetExternalProviders = core->getExternalProviders();
+    QList<ExternalProvider> reported = co_await pendingGetExternalProviders;
     if (alive)
         set(std::move(reported));
 }

@@ -23,7 +23,8 @@ QCoro::Task<void> deliver(AsyncNotifierMixin<T>* cell, QPointer<QObject> scope, 
     std::exception_ptr failure;
     std::optional<T> result;
     try {
-        result.emplace(co_await compute());
+        auto computing = compute();
+        result.emplace(co_await computing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -53,10 +54,13 @@ QCoro::Task<ClashConfig> readClashConfig(CoreController* core, qint64 id, std::o
 {
     // Two statements: g++ 12 miscompiles co_await in both arms of a conditional.
     Json read;
-    if (yaml)
-        read = co_await core->getConfigFromData(*yaml);
-    else
-        read = co_await core->getConfig(QString::number(id));
+    if (yaml) {
+        auto pendingGetConfigFromData = core->getConfigFromData(*yaml);
+        read = co_await pendingGetConfigFromData;
+    } else {
+        auto pendingGetConfig = core->getConfig(QString::number(id));
+        read = co_await pendingGetConfig;
+    }
     ClashConfig config = fromJson<ClashConfig>(read);
     config.proxyTypeMap = buildProxyTypeMap(config);
     co_return config;
@@ -66,16 +70,23 @@ QCoro::Task<SetupState> readSetupState(Database* db, SetupState state, std::opti
 {
     const qint64 id = *state.profileId;
     switch (state.overwriteType) {
-    case OverwriteType::standard:
-        state.addedRules = co_await db->rulesDao().queryAddedRules(id).get();
+    case OverwriteType::standard: {
+        auto readingAdded = db->rulesDao().queryAddedRules(id).get();
+        state.addedRules = co_await readingAdded;
         break;
-    case OverwriteType::custom:
-        state.rules = co_await db->rulesDao().queryProfileCustomRules(id).get();
-        state.proxyGroups = co_await db->proxyGroupsDao().query(id).get();
+    }
+    case OverwriteType::custom: {
+        auto readingCustom = db->rulesDao().queryProfileCustomRules(id).get();
+        state.rules = co_await readingCustom;
+        auto readingGroups = db->proxyGroupsDao().query(id).get();
+        state.proxyGroups = co_await readingGroups;
         break;
+    }
     case OverwriteType::script:
-        if (scriptId)
-            state.script = co_await db->scriptsDao().get(*scriptId).get();
+        if (scriptId) {
+            auto readingScript = db->scriptsDao().get(*scriptId).get();
+            state.script = co_await readingScript;
+        }
         break;
     }
     co_return state;

@@ -22,7 +22,8 @@ namespace {
 template <class T, class Apply>
 QCoro::Task<void> reloadInto(QPointer<QObject> alive, Selectable<T> query, Apply apply)
 {
-    T stored = co_await query.get();
+    auto pendingGet = query.get();
+    T stored = co_await pendingGet;
     if (alive)
         apply(std::move(stored));
 }

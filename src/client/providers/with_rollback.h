@@ -36,7 +36,8 @@ QCoro::Task<void> withRollback(QString what, Write write, Reload reload)
 {
     std::exception_ptr failure;
     try {
-        co_await write();
+        auto pendingWrite = write();
+        co_await pendingWrite;
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -44,7 +45,8 @@ QCoro::Task<void> withRollback(QString what, Write write, Reload reload)
     commonPrint().log(what + u" failed: "_s + describeError(failure), LogLevel::error);
     std::exception_ptr reloadFailure;
     try {
-        co_await reload();
+        auto pendingReload = reload();
+        co_await pendingReload;
     } catch (...) {
         reloadFailure = std::current_exception();
     }

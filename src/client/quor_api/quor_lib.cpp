@@ -128,7 +128,8 @@ QCoro::Task<void> QuorLib::init()
         throw QuorStateError("quor_api binding fingerprint mismatch: the client expects " + std::to_string(expected)
                              + ", the library reports " + std::to_string(actual));
     setPost(&postFromLibrary);
-    co_await call(QUOR_CALL_INIT, {});
+    auto pendingCall = call(QUOR_CALL_INIT, {});
+    co_await pendingCall;
     initialized_ = true;
 }
 
@@ -161,7 +162,8 @@ std::unique_ptr<QuorFrameChannel> QuorLib::restartIpcServer(const QString& pipeN
     // Issued in the background; failures also arrive on the channel.
     [](QuorLib* self, QByteArray packed) -> QCoro::Task<void> {
         try {
-            co_await self->call(QUOR_CALL_RESTART_SERVER, std::move(packed));
+            auto pendingCall = self->call(QUOR_CALL_RESTART_SERVER, std::move(packed));
+            co_await pendingCall;
         } catch (const std::exception&) {
         }
     }(this, std::move(args));
@@ -174,7 +176,8 @@ QCoro::Task<void> QuorLib::sendIpcMessage(QByteArray message)
     QByteArray args;
     args.reserve(message.size() + 4);
     packBytes(args, message);
-    co_await call(QUOR_CALL_SEND_MESSAGE, std::move(args));
+    auto pendingCall = call(QUOR_CALL_SEND_MESSAGE, std::move(args));
+    co_await pendingCall;
 }
 
 void QuorLib::postIpcMessage(const QByteArray& message)
@@ -190,7 +193,8 @@ void QuorLib::postIpcMessage(const QByteArray& message)
 QCoro::Task<void> QuorLib::stopIpcServer()
 {
     requireInitialized();
-    co_await call(QUOR_CALL_STOP_SERVER, {});
+    auto pendingCall = call(QUOR_CALL_STOP_SERVER, {});
+    co_await pendingCall;
 }
 
 QuorLib& quorLib()

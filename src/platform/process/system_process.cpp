@@ -70,9 +70,12 @@ QCoro::Task<std::optional<ProcessOutput>> SystemProcess::run(QString program, QS
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->start();
-    if (!co_await qCoro(process.get()).waitForStarted(limit))
+    auto watched = qCoro(process.get());
+    auto starting = watched.waitForStarted(limit);
+    if (!co_await starting)
         co_return std::nullopt;
-    if (!co_await qCoro(process.get()).waitForFinished(limit))
+    auto finishing = watched.waitForFinished(limit);
+    if (!co_await finishing)
         co_return std::nullopt;
     if (process->exitStatus() != QProcess::NormalExit)
         co_return std::nullopt;
@@ -98,9 +101,12 @@ QCoro::Task<int> SystemProcess::runas(QString file, QString parameters)
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
-    if (!co_await qCoro(process.get()).waitForStarted(elevationLimit)
-        || !co_await qCoro(process.get()).waitForFinished(elevationLimit)
-        || process->exitStatus() != QProcess::NormalExit)
+    auto watched = qCoro(process.get());
+    auto starting = watched.waitForStarted(elevationLimit);
+    if (!co_await starting)
+        co_return noAssociation;
+    auto finishing = watched.waitForFinished(elevationLimit);
+    if (!co_await finishing || process->exitStatus() != QProcess::NormalExit)
         co_return noAssociation;
     switch (process->exitCode()) {
     case 0:

@@ -28,6 +28,9 @@
 //   TOVRA_FAKE_CORE_ANSWERS  a JSON object: method -> the "data" of its answer,
 //                            in place of the plausible one (e.g.
 //                            {"startListener": false})
+//   TOVRA_FAKE_CORE_ANSWERS_FILE  a file holding such an object, for answers
+//                            too long for the environment; the variable
+//                            above wins for a method both name
 //   TOVRA_FAKE_CORE_DELAYS   a JSON object: method -> milliseconds before its
 //                            answer; other requests are answered meanwhile
 //   TOVRA_FAKE_CORE_TEST_DELAYS  a JSON object: proxy name -> the value of its
@@ -52,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -164,8 +168,26 @@ Json env_object(const char* name)
     return value.is_object() ? value : Json::object();
 }
 
+// The answers of the file, each kept as its JSON text. Read unordered (an
+// object of many thousand keys reads in n log n, not n squared); the core's
+// lists keep their order, the keys of its objects come sorted.
+std::map<std::string, std::string> file_answers()
+{
+    std::map<std::string, std::string> out;
+    const std::string path = env("TOVRA_FAKE_CORE_ANSWERS_FILE");
+    if (path.empty())
+        return out;
+    std::ifstream in(path, std::ios::binary);
+    const nlohmann::json file = nlohmann::json::parse(in, nullptr, false);
+    if (file.is_object())
+        for (const auto& [method, data] : file.items())
+            out[method] = data.dump();
+    return out;
+}
+
 struct Script {
     Json answers = env_object("TOVRA_FAKE_CORE_ANSWERS");
+    std::map<std::string, std::string> fileAnswers = file_answers();
     Json delays = env_object("TOVRA_FAKE_CORE_DELAYS");
     Json testDelays = env_object("TOVRA_FAKE_CORE_TEST_DELAYS");
     int emptyProxies = std::atoi(env("TOVRA_FAKE_CORE_EMPTY_PROXIES").c_str());
@@ -248,7 +270,7 @@ private:
 
 struct DueReply {
     std::chrono::steady_clock::time_point due;
-    Json message;
+    std::string message;
 };
 
 int serve(const char* arg, const std::string& scenario)
@@ -287,7 +309,7 @@ int serve(const char* arg, const std::string& scenario)
                 ++it;
                 continue;
             }
-            send_message(fd, it->message);
+            tovra::platform::quorWriteMessage(fd, it->message);
             it = later.erase(it);
         }
         for (const std::string& line : cue.lines()) {
@@ -328,14 +350,22 @@ int serve(const char* arg, const std::string& scenario)
             }
             if (scenario == "slow")
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            Json data = scenario == "wrong" ? Json::array({1, 2})
-                                            : answer(method, request.value("data", Json()), initialised, script);
-            Json reply{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}};
+            std::string reply;
+            const auto filed = script.fileAnswers.find(method);
+            if (scenario != "wrong" && !script.answers.contains(method) && filed != script.fileAnswers.end()) {
+                // Sent as the file holds it: no tree of a long answer is built.
+                reply = R"({"method":)" + Json(method).dump() + R"(,"data":)" + filed->second + R"(,"id":)"
+                        + Json(request.value("id", "")).dump() + R"(,"code":0})";
+            } else {
+                Json data = scenario == "wrong" ? Json::array({1, 2})
+                                                : answer(method, request.value("data", Json()), initialised, script);
+                reply = Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}}.dump();
+            }
             if (script.delays.contains(method) && script.delays[method].is_number_integer()) {
                 const auto wait = std::chrono::milliseconds(script.delays[method].get<int>());
                 later.push_back({std::chrono::steady_clock::now() + wait, std::move(reply)});
             } else {
-                send_message(fd, reply);
+                tovra::platform::quorWriteMessage(fd, reply);
             }
             if (method == "startLog")
                 send_event(fd, "log", Json{{"LogLevel", "warning"}, {"Payload", "log stream on"}});

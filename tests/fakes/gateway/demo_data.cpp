@@ -153,7 +153,7 @@ rules:
 )";
 }
 
-void serveDemoData(FakeGateway& gateway, qint64 now)
+void serveDemoData(FakeGateway& gateway, qint64 now, QByteArray configuration)
 {
     gateway.setData("/client/auth/config", text(Json{{"is_email_verify", 0}, {"is_invite_force", 0}}));
     gateway.setData("/client/auth/login", text(session(now)));
@@ -172,9 +172,11 @@ void serveDemoData(FakeGateway& gateway, qint64 now)
     const QByteArray usage = "upload=" + QByteArray::number(uploaded) + "; download=" + QByteArray::number(downloaded)
                              + "; total=" + QByteArray::number(DemoAccount::transferEnable)
                              + "; expire=" + QByteArray::number(expire);
-    gateway.setOperationAnswer("/client/config/mihomo",
-                               FakeAnswer::with(200, demoConfiguration(), "application/x-yaml; charset=utf-8")
-                                   .withHeader("subscription-userinfo", usage));
+    gateway.setOperationAnswer(
+        "/client/config/mihomo",
+        FakeAnswer::with(200, configuration.isEmpty() ? demoConfiguration() : std::move(configuration),
+                         "application/x-yaml; charset=utf-8")
+            .withHeader("subscription-userinfo", usage));
 }
 
 } // namespace tovra::fake

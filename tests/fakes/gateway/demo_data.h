@@ -18,7 +18,9 @@ struct DemoAccount {
     static constexpr qint64 daysLeft = 30;
 };
 
-void serveDemoData(FakeGateway& gateway, qint64 nowSeconds);
+// `configuration` is the configuration download's body; the demo's when
+// empty.
+void serveDemoData(FakeGateway& gateway, qint64 nowSeconds, QByteArray configuration = {});
 
 // The configuration download's body (YAML).
 QByteArray demoConfiguration();

@@ -1,12 +1,16 @@
 // Runs stand-in gateways on 127.0.0.1 for the demo: tovraFakeGateway
 // [first port, default 47880] [instances, default 1]. Each serves the demo's
 // data behind its usual checks and prints its base URL, then one line per
-// request: instance, method, path (never the query) and status.
+// request: instance, method, path (never the query) and status. When
+// TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE names a file, its bytes are the
+// configuration download in place of the demo's (a long one does not fit in
+// the environment).
 #include "demo_data.h"
 #include "fake_gateway.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char** argv)
@@ -18,13 +22,22 @@ int main(int argc, char** argv)
     const int firstPort = args.size() > 1 ? args[1].toInt(&portOk) : 47880;
     const int instances = args.size() > 2 ? args[2].toInt(&countOk) : 1;
     QTextStream out(stdout);
+    QByteArray configuration;
+    if (const QString path = qEnvironmentVariable("TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE"); !path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            QTextStream(stderr) << "cannot read the configuration " << path << Qt::endl;
+            return 2;
+        }
+        configuration = file.readAll();
+    }
     if (!portOk || !countOk || firstPort < 1 || instances < 1 || instances > 16 || firstPort + instances - 1 > 65535) {
         QTextStream(stderr) << "usage: tovraFakeGateway [first port] [instances, 1 to 16]" << Qt::endl;
         return 2;
     }
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);
-        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch());
+        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), configuration);
         gateway->onRequest([&out, name = gateway->name()](const tovra::fake::GatewayLogEntry& entry) {
             out << name << ' ' << entry.method << ' ' << entry.path() << ' ' << entry.status << Qt::endl;
         });

@@ -26,7 +26,8 @@ QCoro::Task<void> measure(platform::ResidentMemory* resident, CoreMemory* core, 
         // A failed or odd reply of the core must not end the poll: this
         // round shows the client's own figure only.
         try {
-            const qint64 coreBytes = co_await core->getMemory();
+            auto pendingGetMemory = core->getMemory();
+            const qint64 coreBytes = co_await pendingGetMemory;
             if (coreBytes > 0)
                 total += coreBytes;
         } catch (const std::exception& e) {

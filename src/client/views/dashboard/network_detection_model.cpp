@@ -29,7 +29,8 @@ void NetworkDetectionModel::showTip() const
     options.title = texts.tip();
     options.cancelable = false;
     auto shown = [](QString text, MessageOptions options) -> QCoro::Task<void> {
-        co_await globalState().showMessage(std::move(text), std::move(options));
+        auto showing = globalState().showMessage(std::move(text), std::move(options));
+        co_await showing;
     };
     runDetached(shown(texts.detectionTip(), options), u"detectionTip"_s);
 }

@@ -376,7 +376,8 @@ QCoro::Task<std::optional<QVariant>> TovraShellState::openAnnouncementDialog(Gat
     // The user decides how long the dialog stays; the view's end (dispose)
     // releases the wait too.
     if (self && announcementWaiting_) {
-        co_await announcementClosed_.wait(std::chrono::milliseconds(-1));
+        auto pendingWait = announcementClosed_.wait(std::chrono::milliseconds(-1));
+        co_await std::move(pendingWait);
     }
     if (!self)
         co_return std::nullopt;

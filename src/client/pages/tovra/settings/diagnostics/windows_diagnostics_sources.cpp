@@ -4,6 +4,7 @@
 
 #include "common/app_path.h"
 #include "common/utils.h"
+#include "common/worker_task.h"
 #include "helper/helper_client.h"
 #include "helper/windows.h"
 #include "providers/global_state.h"
@@ -84,7 +85,9 @@ DiagnosticPrivacy LiveWindowsDiagnosticsSources::privacy() const
 
 QCoro::Task<std::optional<QString>> LiveWindowsDiagnosticsSources::sha256ForFile(QString path)
 {
-    auto hashing = QtConcurrent::run([path = std::move(path)] { return sha256OfFile(path); });
+    // The worker shares the path; the parameter keeps it until the await is
+    // over (see worker_task.h).
+    auto hashing = onWorker([file = path] { return sha256OfFile(file); });
     co_return co_await hashing;
 }
 
