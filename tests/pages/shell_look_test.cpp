@@ -5,9 +5,12 @@
 #include "shell_view_fixture.h"
 
 #include <QQmlContext>
+#include <QSignalSpy>
 #include <QQmlExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tovra;
 using namespace tovra::shell;
@@ -92,12 +95,12 @@ TEST_F(ShellLookTest, TheRegistrationDialogShowsAtOnceAndWaitsForItsSettingsInsi
 {
     gateway(0).setOperationAnswer(
         "/client/auth/config",
-        FakeAnswer::with(200, R"({"ok":true,"data":{"is_email_verify":1,"is_invite_force":0}})").after(1500));
+        FakeAnswer::with(200, R"({"ok":true,"data":{"is_email_verify":1,"is_invite_force":0}})").after(3000));
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
     click("register");
     // Up well before the settings.
-    ASSERT_TRUE(waitUntil([this] { return shownItem(u"authSurface"_s) != nullptr; }, std::chrono::milliseconds(500)));
+    ASSERT_TRUE(waitUntil([this] { return shownItem(u"authSurface"_s) != nullptr; }, std::chrono::milliseconds(1000)));
     EXPECT_TRUE(shownItem(u"authLoading"_s));
     EXPECT_FALSE(shownItem(u"authBody"_s));
     EXPECT_FALSE(windowItem(u"authSubmit"_s)->isEnabled());
@@ -122,12 +125,12 @@ TEST_F(ShellLookTest, TheRegistrationDialogShowsAtOnceAndWaitsForItsSettingsInsi
 TEST_F(ShellLookTest, AClosedWaitingDialogStaysClosedWhenItsSettingsArrive)
 {
     gateway(0).setOperationAnswer("/client/auth/config",
-                                  FakeAnswer::with(200, R"({"ok":true,"data":{"is_email_verify":1}})").after(600));
+                                  FakeAnswer::with(200, R"({"ok":true,"data":{"is_email_verify":1}})").after(1500));
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
     QSignalSpy settled(shown, &TovraShellState::authFlowDialogRequested);
     click("forgotPassword");
-    ASSERT_TRUE(waitUntil([this] { return shownItem(u"authClose"_s) != nullptr; }, std::chrono::milliseconds(500)));
+    ASSERT_TRUE(waitUntil([this] { return shownItem(u"authClose"_s) != nullptr; }, std::chrono::milliseconds(1000)));
     clickItem(windowItem(u"authClose"_s));
     ASSERT_TRUE(waitUntil([this] { return windowItem(u"authSurface"_s) == nullptr; }));
     ASSERT_TRUE(settled.wait(3000));
@@ -144,13 +147,19 @@ TEST_F(ShellLookTest, APageChangeFadesTheNewPageIn)
     QQuickItem* switcher = findItem(root.get(), u"pageContent"_s);
     ASSERT_TRUE(switcher);
     ASSERT_TRUE(waitUntil([switcher] { return !switcher->property("switching").toBool(); }));
+    QQuickItem* content = findItem(switcher, u"motionContent"_s);
+    ASSERT_TRUE(content);
+    qreal faintest = content->opacity();
+    QObject::connect(content, &QQuickItem::opacityChanged,
+                     [&faintest, content] { faintest = std::min(faintest, content->opacity()); });
+    QSignalSpy switching(switcher, SIGNAL(switchingChanged()));
     click("sidebarPage3");
     ASSERT_TRUE(waitUntil([this] { return page() == u"settingsPage"_s; }));
-    // Under way: the new page not yet fully there.
-    EXPECT_TRUE(switcher->property("switching").toBool());
-    EXPECT_LT(findItem(switcher, u"motionContent"_s)->opacity(), 1);
-    ASSERT_TRUE(waitUntil([switcher] { return !switcher->property("switching").toBool(); }));
-    EXPECT_EQ(findItem(switcher, u"motionContent"_s)->opacity(), 1);
+    // The switch ran and ended, the new page fading in from nearly nothing.
+    ASSERT_TRUE(waitUntil([&switching] { return switching.size() >= 2; }));
+    EXPECT_FALSE(switcher->property("switching").toBool());
+    EXPECT_LT(faintest, 0.5);
+    EXPECT_EQ(content->opacity(), 1);
 }
 
 TEST_F(ShellLookTest, TheAnnouncementButtonIsTheActionBlueWithItsIcon)

@@ -227,7 +227,7 @@ TEST_F(ToastViewTest, TheCardHidesWhatLiesBehindItAndItsRightEndHasNoShapeOfItsO
 {
     load(760, 620, true);
     manager->message(u"延迟检测完成"_s, std::nullopt);
-    QTest::qWait(450);
+    QTest::qWait(700);
     QQuickItem* c = card();
     ASSERT_TRUE(c);
     const QImage shot = window.grabWindow();

@@ -72,7 +72,8 @@ Item {
         }
     }
 
-    // Every case, and the dialogs over them, in the shell's theme.
+    // Every case in the shell's theme (the shell's dialogs are made inside
+    // it too).
     TovraTheme {
         id: themed
         objectName: "shellTheme"
