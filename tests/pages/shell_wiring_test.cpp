@@ -116,7 +116,7 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
 
     QObject::connect(shown, &TovraShellState::operationRequested, [this](const QString& op, const QVariantList& args) {
-        reached.append({op, args});
+        reached.append(Reached{op, args});
     });
     QSignalSpy support(root.get(), SIGNAL(supportRequested()));
     clickItem(control);
