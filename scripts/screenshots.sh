@@ -27,6 +27,6 @@ if grep -qiE '^TOVRA_DEMO:BOOL=(ON|1|TRUE|YES|Y)$' "$build/CMakeCache.txt" 2>/de
 fi
 xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb "$build/bin/tovra_screenshots" "$shots"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
-  "$build/tests/test_pages" --gtest_filter='*Language*'
+  "$build/tests/test_pages" --gtest_filter='*Language*:ShellLookTest.*'
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
   "$build/tests/test_views" --gtest_filter='ToastViewTest.CardAtTheTopRightAboveAnOpenDialog'

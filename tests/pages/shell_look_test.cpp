@@ -4,6 +4,8 @@
 // settings load, and the home page's announcement button.
 #include "shell_view_fixture.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQmlContext>
 #include <QSignalSpy>
 #include <QQmlExpression>
@@ -41,6 +43,19 @@ protected:
     }
     // The vertical centre of an item in the scene.
     static qreal middle(QQuickItem* item) { return item->mapToScene(QPointF(0, item->height() / 2)).y(); }
+    // With TOVRA_SCREENSHOT_DIR naming a folder, the window as it is now.
+    void snapshot(const QString& file)
+    {
+        const QString shots = qEnvironmentVariable("TOVRA_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        // The entrances (fade-ins, the dialog's opening) end first.
+        waitUntil([] { return false; }, std::chrono::milliseconds(700));
+        ASSERT_TRUE(QDir().mkpath(shots));
+        const QImage shot = window.grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QDir(shots).filePath(file)));
+    }
 };
 
 TEST_F(ShellLookTest, TheSignInViewIsDrawnInTheShellsTheme)
@@ -67,6 +82,7 @@ TEST_F(ShellLookTest, TheSignInViewIsDrawnInTheShellsTheme)
     for (const QString& name : {u"register"_s, u"forgotPassword"_s})
         EXPECT_EQ(colour(windowItem(name), u"Material.foreground"_s), colour(themed, u"ShellTheme.brandTextColor"_s))
             << name.toStdString();
+    snapshot(u"shell-sign-in.png"_s);
 }
 
 TEST_F(ShellLookTest, TheSignInSpinnerIsEighteenPixelsOnTheGreenButton)
@@ -120,6 +136,7 @@ TEST_F(ShellLookTest, TheRegistrationDialogShowsAtOnceAndWaitsForItsSettingsInsi
               brandGreen);
     EXPECT_NEAR(middle(send), code->mapToScene(QPointF(0, 28)).y(), 0.5);
     EXPECT_EQ(findItem(windowItem(u"authSubmit"_s), u"buttonFill"_s)->property("color").value<QColor>(), brandGreen);
+    snapshot(u"shell-register.png"_s);
 }
 
 TEST_F(ShellLookTest, AClosedWaitingDialogStaysClosedWhenItsSettingsArrive)
@@ -164,7 +181,7 @@ TEST_F(ShellLookTest, APageChangeFadesTheNewPageIn)
 
 TEST_F(ShellLookTest, TheAnnouncementButtonIsTheActionBlueWithItsIcon)
 {
-    answerAccount();
+    gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡"})");
     storeSession(3600);
     load();
     ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
@@ -173,6 +190,7 @@ TEST_F(ShellLookTest, TheAnnouncementButtonIsTheActionBlueWithItsIcon)
     EXPECT_EQ(button->property("shownColor").value<QColor>(), actionBlue);
     // A glyph of the icon font, not a picture character.
     EXPECT_EQ(button->property("iconName").toString(), u"campaign"_s);
+    snapshot(u"shell-home.png"_s);
 }
 
 } // namespace
