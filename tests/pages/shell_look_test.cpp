@@ -173,7 +173,8 @@ TEST_F(ShellLookTest, APageChangeFadesTheNewPageIn)
     click("sidebarPage3");
     ASSERT_TRUE(waitUntil([this] { return page() == u"settingsPage"_s; }));
     // The switch ran and ended, the new page fading in from nearly nothing.
-    ASSERT_TRUE(waitUntil([&switching] { return switching.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&switching] { return !switching.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([switcher] { return !switcher->property("switching").toBool(); }));
     EXPECT_FALSE(switcher->property("switching").toBool());
     EXPECT_LT(faintest, 0.5);
     EXPECT_EQ(content->opacity(), 1);

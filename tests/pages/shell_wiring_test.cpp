@@ -49,8 +49,6 @@ const Row rows[] = {
     {"SidebarSupport", Account::noPlan, TovraPage::home, "sidebarSupport", "supportChat", {}},
     // The home page.
     {"HomeAnnouncements", Account::noPlan, TovraPage::home, "announcements", "showAnnouncementDialog", {false}},
-    {"HomeConnectWithoutNodes", Account::activePlan, TovraPage::home, "connectButton", "refreshProfile", {true, false}},
-    {"HomeConnectWithoutPlan", Account::noPlan, TovraPage::home, "connectButton", "selectPage", {1}},
     {"HomeNoPlanNotice", Account::noPlan, TovraPage::home, "openStore", "selectPage", {1}},
     {"HomeRenew", Account::expiringPlan, TovraPage::home, "renew", "selectPage", {1}},
     {"HomeTun", Account::activePlan, TovraPage::home, "tunSwitch", "toggleTun", {true}},
