@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/screenshots.sh [build-dir]: rewrites the pictures in docs/screenshots/
-# from windows under Xvfb: the client's own screens (main window, tray menu,
-# toast, common dialog, start-up error screen) through the screenshot harness,
-# and the pages in each language the page test shows. Build first
+# from windows under Xvfb: the client's own screens (sign-in view,
+# registration dialog, sign-in failure dialog, home page, tray menu, toast,
+# common dialog, start-up error screen) through the screenshot harness, and
+# the pages in each language the page test shows. Build first
 # (scripts/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,9 +22,11 @@ if grep -qiE '^TOVRA_DEMO:BOOL=(ON|1|TRUE|YES|Y)$' "$build/CMakeCache.txt" 2>/de
   trap 'demo_stop; rm -rf "$state"' EXIT
   demo_init "$build" "$state"
   demo_start_gateway
+  # The harness signs in to it for the home page.
+  export TOVRA_SCREENSHOTS_GATEWAY=1
 fi
 xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb "$build/bin/tovra_screenshots" "$shots"
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
-  "$build/tests/test_pages" --gtest_filter='*Language*'
+  "$build/tests/test_pages" --gtest_filter='*Language*:ShellLookTest.*'
 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb TOVRA_SCREENSHOT_DIR="$shots" \
   "$build/tests/test_views" --gtest_filter='ToastViewTest.CardAtTheTopRightAboveAnOpenDialog'

@@ -5,6 +5,7 @@
 #include "rules_scene.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -198,6 +199,10 @@ TEST_F(RuleEditorTest, PickingReportsEveryChoiceAndCancellingNothing)
 
     dialog = openPicker(u"kindPicker"_s);
     ASSERT_TRUE(dialog);
+    // Drawn with the shell's dialog frame.
+    ASSERT_TRUE(shown(u"frameBadge"_s));
+    EXPECT_EQ(shown(u"frameBadge"_s)->size(), QSizeF(42, 42));
+    EXPECT_EQ(shown(u"frameTitle"_s)->property("font").value<QFont>().weight(), 800);
     ASSERT_EQ(optionRows().size(), 9);
     click(optionRows()[5]);
     EXPECT_TRUE(waitGone(shown(u"kindPicker"_s)));

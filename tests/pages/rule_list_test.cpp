@@ -6,6 +6,7 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
 #include <QColor>
+#include <QFont>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QSignalSpy>
@@ -78,6 +79,13 @@ TEST_F(RuleListTest, AFinalRuleReadsAsTheFallbackInEachLanguage)
     EXPECT_TRUE(shown(u"detailLine"_s)->property("selectByMouse").toBool()) << "the line can be copied";
     EXPECT_EQ(textOf(u"detailExplanation"_s), u"Final fallback: traffic uses Direct when no earlier rule matches."_s);
     EXPECT_EQ(textOf(u"detailClose"_s), u"Close"_s);
+    // Drawn with the shell's dialog frame: glass surface, 42 x 42 badge,
+    // the title in weight 800.
+    EXPECT_TRUE(shown(u"frameSurface"_s));
+    ASSERT_TRUE(shown(u"frameBadge"_s));
+    EXPECT_EQ(shown(u"frameBadge"_s)->size(), QSizeF(42, 42));
+    EXPECT_EQ(textOf(u"frameTitle"_s), u"Rule Details"_s);
+    EXPECT_EQ(shown(u"frameTitle"_s)->property("font").value<QFont>().weight(), 800);
 
     // A tap outside closes it, and it goes away.
     clickAt(QPoint(6, 6));

@@ -8,10 +8,12 @@
 //
 //   tovra_screenshots <folder>      (under an X server: xvfb-run, or a desktop)
 #include "client_run.h"
+#include "common/app_path.h"
 #include "common/wait_for_task.h"
 #include "core/core_controller.h"
 #include "l10n/current_app_localizations.h"
 #include "managers/system_tray.h"
+#include "pages/tovra/shell/tovra_shell_state.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +58,11 @@ struct Shown {
 
 [[noreturn]] void fail(const QString& why) { throw std::runtime_error(why.toStdString()); }
 
+// A screen that cannot be taken in this run, and why (not a failure).
+struct Skipped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 void waitFor(const std::function<bool()>& condition, const QString& what, std::chrono::milliseconds limit = 10s)
 {
     if (!QTest::qWaitFor(condition, int(limit.count())))
@@ -79,7 +87,110 @@ QRect windowArea(QQuickWindow* window)
     return window->frameGeometry();
 }
 
-Shown mainWindow(Stage& stage) { return {windowArea(stage.run.window()), {}}; }
+// The branded shell's state, through the shell the window shows.
+shell::TovraShellState* shellState(Stage& stage)
+{
+    QQuickWindow* window = stage.run.window();
+    auto* view = window ? window->contentItem()->findChild<QQuickItem*>(u"TovraShell"_s) : nullptr;
+    auto* state = view ? view->property("shellState").value<shell::TovraShellState*>() : nullptr;
+    if (!state)
+        fail(u"the window shows no shell"_s);
+    return state;
+}
+
+// A visible item of the window by name, the dialogs over it included.
+QQuickItem* shownItem(Stage& stage, const QString& name)
+{
+    QQuickWindow* window = stage.run.window();
+    for (QQuickItem* item : window ? window->contentItem()->findChildren<QQuickItem*>(name) : QList<QQuickItem*>())
+        if (item->isVisible())
+            return item;
+    return nullptr;
+}
+
+Shown signIn(Stage& stage)
+{
+    shell::TovraShellState* state = shellState(stage);
+    waitFor([state] { return !state->booting(); }, u"the end of the boot view"_s, 30s);
+    Shown shown{windowArea(stage.run.window()), {}};
+    check(shown, !state->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
+    return shown;
+}
+
+// The registration dialog over the sign-in view, its settings read.
+Shown registration(Stage& stage)
+{
+    shell::TovraShellState* state = shellState(stage);
+    state->showRegisterDialog();
+    waitFor([&stage] { return shownItem(stage, u"authBody"_s) != nullptr; }, u"the registration dialog"_s, 30s);
+    QPointer<QObject> popup = shownItem(stage, u"authBody"_s);
+    while (popup && !popup->inherits("QQuickPopup"))
+        popup = popup->parent();
+    waitFor([popup] { return popup && popup->property("opened").toBool(); }, u"the dialog's entrance"_s);
+    return {windowArea(stage.run.window()), [popup, &stage] {
+                if (popup)
+                    QMetaObject::invokeMethod(popup, "close");
+                if (!QTest::qWaitFor([&stage] { return !shownItem(stage, u"authBody"_s); }, 5000))
+                    std::fprintf(stderr, "the registration dialog did not close\n");
+            }};
+}
+
+// A sign-in that fails: the preferences file cannot be replaced (a folder
+// stands in its place), so the session cannot be kept; without a gateway
+// the request itself fails first. Either way the failure dialog shows.
+Shown signInFailure(Stage& stage)
+{
+    shell::TovraShellState* state = shellState(stage);
+    DialogHost* dialogs = stage.run.dialogs();
+    if (!dialogs)
+        fail(u"the client has no dialog host"_s);
+    const QString file = appPath().sharedPreferencesPath();
+    QFile saved(file);
+    const QByteArray content = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    saved.close();
+    QFile::remove(file);
+    QDir().mkpath(file);
+    auto restore = [file, content] {
+        QDir().rmdir(file);
+        QFile back(file);
+        if (!back.open(QIODevice::WriteOnly) || back.write(content) != content.size())
+            std::fprintf(stderr, "cannot put %s back\n", qUtf8Printable(file));
+    };
+    state->setEmailText(u"demo@tovra.test"_s);
+    state->setPasswordText(u"demo1234"_s);
+    state->handleLogin();
+    if (!QTest::qWaitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, 30000)) {
+        restore();
+        fail(u"no failure dialog within 30 s"_s);
+    }
+    const QVariantMap dialog = dialogs->dialogs().constLast().toMap();
+    const int id = dialog.value(u"id"_s).toInt();
+    Shown shown{windowArea(stage.run.window()), [dialogs, id, state, restore] {
+                    dialogs->answer(id, 0);
+                    restore();
+                    if (!QTest::qWaitFor([state] { return !state->loginBusy(); }, 5000))
+                        std::fprintf(stderr, "the sign-in stayed busy\n");
+                }};
+    check(shown, dialog.value(u"title"_s) == u"登录失败"_s, u"the dialog titled \"登录失败\""_s);
+    return shown;
+}
+
+// The home page after a sign-in to the demo gateway (any e-mail and
+// password sign in there); runs only beside it.
+Shown home(Stage& stage)
+{
+    if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
+        throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
+    shell::TovraShellState* state = shellState(stage);
+    state->setEmailText(u"demo@tovra.test"_s);
+    state->setPasswordText(u"demo1234"_s);
+    state->handleLogin();
+    waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
+    waitFor([&stage] { return shownItem(stage, u"connectButton"_s) != nullptr; }, u"the home page"_s);
+    // The entrance of the button, the meter and the card.
+    QTest::qWait(600);
+    return {windowArea(stage.run.window()), {}};
+}
 
 // The tray menu as a click on the icon pops it, at a fixed point.
 Shown trayMenu(Stage& stage)
@@ -174,7 +285,10 @@ struct Screen {
 };
 // clang-format off
 const Screen screens[] = {
-    {"main-window.png", mainWindow},
+    {"sign-in.png", signIn},
+    {"register.png", registration},
+    {"sign-in-failure.png", signInFailure},
+    {"home.png", home},
     {"tray-menu.png", trayMenu},
     {"toast.png", toast},
     {"common-dialog.png", commonDialog},
@@ -197,6 +311,9 @@ QString take(const Screen& screen, Stage& stage, const QDir& out)
             return u"cannot write "_s + path;
         std::printf("%s: %dx%d at %d,%d\n", qUtf8Printable(path), picture.width(), picture.height(), shown.area.x(),
                     shown.area.y());
+        return {};
+    } catch (const Skipped& e) {
+        std::printf("%s: skipped: %s\n", screen.file, e.what());
         return {};
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());

@@ -10,6 +10,8 @@
 #include "core/wake_list.h"
 #include "support/run_task.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -119,6 +121,37 @@ TEST_F(AuthTest, ASignInStoresTheSessionFetchesTheAccountAndShowsTheFrame)
     EXPECT_TRUE(steps.contains(u"warmSecondaryDataAfterLogin"_s));
     // Nothing of the password lies in the preferences.
     EXPECT_FALSE(preferencesFile().contains("pass word"));
+}
+
+TEST_F(AuthTest, TheNoticesLoadRightAfterTheSignInNotAfterTheWarmUp)
+{
+    answerLogin();
+    answerAccount();
+    gateway(0).setData("/client/notices", R"({"notices":[]})");
+    bootSignedOut();
+    EXPECT_EQ(gateway(0).count("/client/notices"), 0);
+    signIn(u"me@b.c"_s, u"secret12"_s);
+    ASSERT_TRUE(waitUntil([this] { return state->signedIn(); }));
+    // The warm-up's own load comes 2.35 s after the sign-in.
+    EXPECT_TRUE(
+        waitUntil([this] { return gateway(0).count("/client/notices") >= 1; }, std::chrono::milliseconds(1200)));
+}
+
+TEST_F(AuthTest, ASessionThatCannotBeStoredFailsTheSignInInTheUsersWords)
+{
+    answerLogin();
+    answerAccount();
+    bootSignedOut();
+    // The preferences file cannot be replaced: a folder stands in its place.
+    const QString file = home + u"/shared_preferences.json"_s;
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    signIn(u"me@b.c"_s, u"secret12"_s);
+    ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }));
+    EXPECT_EQ(dialogs.shown[0].title, u"登录失败"_s);
+    EXPECT_EQ(dialogs.shown[0].body, u"登录状态保存失败，请稍后重试。"_s);
+    EXPECT_FALSE(state->signedIn());
+    EXPECT_EQ(gateway(0).count("/client/account"), 0);
 }
 
 TEST_F(AuthTest, APlanWithoutReadyNodesAfterSignInSaysTheyAreSyncing)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace tovra;
@@ -111,15 +113,18 @@ TEST(StatusManagerTest, IconAndColourFollowTheText)
 // The window content of the client, reduced: the dialogs inside the toast layer.
 class ToastViewTest : public QuickScene {
 protected:
-    void load(int width, int height)
+    void load(int width, int height, bool darkBehind = false)
     {
-        loadScene(R"(
+        loadScene(QString::fromUtf8(R"(
             import QtQuick
             import Tovra.Views
             StatusManager {
+                Rectangle { anchors.fill: parent; color: "black"; visible: %1 }
                 DialogLayer { objectName: "dialogLayer"; anchors.fill: parent }
             }
-        )",
+        )")
+                      .arg(darkBehind ? u"true"_s : u"false"_s)
+                      .toUtf8(),
                   width, height);
         ASSERT_TRUE(root);
         manager = root->property("manager").value<StatusManagerState*>();
@@ -216,6 +221,37 @@ TEST_F(ToastViewTest, NarrowLayerCentresASmallerCard)
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->width(), 360);
     EXPECT_DOUBLE_EQ(c->mapToScene(QPointF(0, 0)).x(), 12 + (476 - 360) / 2.0);
+}
+
+TEST_F(ToastViewTest, TheCardHidesWhatLiesBehindItAndItsRightEndHasNoShapeOfItsOwn)
+{
+    load(760, 620, true);
+    manager->message(u"延迟检测完成"_s, std::nullopt);
+    QTest::qWait(700);
+    QQuickItem* c = card();
+    ASSERT_TRUE(c);
+    const QImage shot = window.grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    const qreal dpr = window.effectiveDevicePixelRatio();
+    auto at = [&](qreal x, qreal y) {
+        const QPointF p = c->mapToScene(QPointF(x, y)) * dpr;
+        return shot.pixelColor(p.toPoint());
+    };
+    // Between the rounded edge and the icon badge, over black: the card's
+    // own white.
+    const QColor edge = at(7, c->height() / 2);
+    EXPECT_GE(std::min({edge.red(), edge.green(), edge.blue()}), 245) << edge.name().toStdString();
+    // Along the middle of the right end the colour only drifts: no edge of a
+    // disc or badge.
+    QColor previous = at(c->width() - 70, c->height() / 2);
+    for (qreal x = c->width() - 69; x < c->width() - 3; ++x) {
+        const QColor next = at(x, c->height() / 2);
+        EXPECT_LE(std::abs(next.red() - previous.red()) + std::abs(next.green() - previous.green())
+                      + std::abs(next.blue() - previous.blue()),
+                  6)
+            << "at " << x;
+        previous = next;
+    }
 }
 
 } // namespace

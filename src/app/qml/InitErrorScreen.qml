@@ -15,14 +15,19 @@ ApplicationWindow {
     visible: true
     Material.theme: Material.System
 
-    readonly property color errorColor: Material.theme === Material.Dark ? "#FFB4AB" : "#BA1A1A"
-    readonly property color onErrorColor: Material.theme === Material.Dark ? "#690005" : "#FFFFFF"
+    // Both colours from the one brightness the window is drawn in, so the
+    // text on the error colour always reads.
+    readonly property bool dark: root.color.hslLightness < 0.5
+    readonly property color errorColor: dark ? "#FFB4AB" : "#BA1A1A"
+    readonly property color onErrorColor: dark ? "#690005" : "#FFFFFF"
+    readonly property bool hasTrace: root.details.stackTrace.trim().length > 0
 
     header: ToolBar {
         objectName: "titleBar"
         Material.background: root.errorColor
         Material.elevation: 0
         Label {
+            objectName: "titleText"
             anchors.verticalCenter: parent.verticalCenter
             x: 16
             text: root.title
@@ -78,10 +83,15 @@ ApplicationWindow {
                     color: root.Material.foreground
                 }
             }
+            // No trace, no section.
             Label {
+                objectName: "traceLabel"
+                visible: root.hasTrace
                 text: "Stack Trace:"
             }
             Rectangle {
+                objectName: "traceBox"
+                visible: root.hasTrace
                 Layout.fillWidth: true
                 implicitHeight: traceText.implicitHeight + 24
                 radius: 8

@@ -23,18 +23,23 @@ Rectangle {
     radius: narrow ? 24 : 26
     implicitHeight: Math.max(54, row.implicitHeight + 20)
     height: implicitHeight
-    color: Qt.rgba(1, 1, 1, 0.86)
+    // Opaque: what lies behind the card never shows through its text.
+    color: "#FFFFFF"
     border.width: 1
     border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.18)
 
-    // A faint glow of the accent in the top-right corner, inside its rounding.
+    // A faint glow of the accent towards the right end, inside the card's
+    // rounding; no shape of its own.
     Rectangle {
-        width: 2 * card.radius
-        height: 2 * card.radius
-        radius: card.radius
-        anchors.top: parent.top
-        anchors.right: parent.right
-        color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.10)
+        objectName: "notifierGlow"
+        anchors.fill: parent
+        anchors.margins: 1
+        radius: card.radius - 1
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0.55; color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0) }
+            GradientStop { position: 1.0; color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.07) }
+        }
     }
 
     Row {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tovra.Pages
 
@@ -15,6 +16,9 @@ TovraModalDialog {
     property int mode: 0
     property bool emailVerify: true
     property bool inviteForce: false
+    // The registration settings are still being read: the dialog is open,
+    // its form waits under a progress ring.
+    property bool loading: false
     readonly property alias form: form
     readonly property string title: form.isRegister ? ShellTexts.lx("注册账号") : ShellTexts.lx("找回密码")
 
@@ -110,6 +114,7 @@ TovraModalDialog {
             contentHeight: bodyColumn.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            visible: !dialog.loading
             ScrollBar.vertical: ScrollBar {}
 
             Column {
@@ -143,23 +148,19 @@ TovraModalDialog {
                         filter: ShellForms.Ascii
                     }
 
-                    Button {
+                    // Centred on the 56-pixel field beside it.
+                    ShellButton {
                         objectName: "sendCode"
                         Layout.preferredHeight: 54
                         Layout.preferredWidth: 92
                         Layout.alignment: Qt.AlignTop
-                        flat: false
+                        Layout.topMargin: 1
+                        outlined: true
+                        busy: form.sendingCode
+                        busySize: 16
                         enabled: !form.sendingCode && form.cooldown <= 0
-                        text: form.sendingCode ? "" : form.cooldown > 0 ? form.cooldown + "s" : ShellTexts.lx("发送")
+                        text: form.cooldown > 0 ? form.cooldown + "s" : ShellTexts.lx("发送")
                         onClicked: form.sendCode(emailInput.text)
-
-                        BusyIndicator {
-                            anchors.centerIn: parent
-                            width: 16
-                            height: 16
-                            visible: form.sendingCode
-                            running: visible
-                        }
                     }
                 }
 
@@ -204,26 +205,30 @@ TovraModalDialog {
             }
         }
 
-        Button {
+        BusyIndicator {
+            objectName: "authLoading"
+            x: (parent.width - width) / 2
+            y: bodyScroller.y + (bodyScroller.height - height) / 2
+            width: 36
+            height: 36
+            padding: 0
+            Material.accent: ShellTheme.primary
+            visible: dialog.loading
+            running: visible
+        }
+
+        ShellButton {
             id: submitButton
 
             objectName: "authSubmit"
             y: bodyScroller.y + bodyScroller.height + 16
             width: parent.width
             height: 48
-            highlighted: true
-            enabled: !form.submitting
-            text: form.submitting ? "" : dialog.title
+            enabled: !form.submitting && !dialog.loading
+            busy: form.submitting
+            text: dialog.title
             onClicked: form.submit(emailInput.text, passwordInput.text, confirmInput.text,
                                    form.needsCode ? codeInput.text : "", form.isRegister ? inviteInput.text : "")
-
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                visible: form.submitting
-                running: visible
-            }
         }
     }
 }

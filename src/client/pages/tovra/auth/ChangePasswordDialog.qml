@@ -74,9 +74,9 @@ TovraDialogFrame {
             text: ShellTexts.tx("取消", "Cancel")
             onClicked: dialog.finish(undefined)
         },
-        Button {
+        ShellButton {
             objectName: "confirmChange"
-            highlighted: true
+            implicitHeight: 44
             text: ShellTexts.lx("确定修改")
             onClicked: dialog.submit()
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tovra.Pages
 
@@ -104,25 +105,16 @@ Column {
         onSubmitted: form.login()
     }
 
-    Button {
+    ShellButton {
         id: loginButton
 
         objectName: "login"
         width: parent.width
         height: 50
         enabled: !form.busy
-        highlighted: true
-        text: form.busy ? "" : ShellTexts.lx("登录")
+        busy: form.busy
+        text: ShellTexts.lx("登录")
         onClicked: form.login()
-
-        BusyIndicator {
-            objectName: "loginBusy"
-            anchors.centerIn: parent
-            width: 18
-            height: 18
-            visible: form.busy
-            running: visible
-        }
     }
 
     RowLayout {
@@ -131,6 +123,7 @@ Column {
         Button {
             objectName: "register"
             flat: true
+            Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.lx("注册")
             onClicked: form.register()
         }
@@ -142,6 +135,7 @@ Column {
         Button {
             objectName: "forgotPassword"
             flat: true
+            Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.lx("找回密码")
             onClicked: form.forgotPassword()
         }

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Tovra.Pages
 
 // Stands in for the home connection card until it is built: it takes the
-// values the home page hands the card and shows the node row, the mode and
-// the TUN and chain switches as plain text.
+// values the home page hands the card and shows the node row and the mode as
+// plain text, and the TUN switch.
 Rectangle {
     id: card
 
@@ -50,10 +50,18 @@ Rectangle {
             text: card.mode
             color: ShellTheme.onSurfaceVariant
         }
-        Label {
-            objectName: "tunRow"
-            text: "TUN " + (card.tunBusy ? "…" : card.tunEnabled ? "ON" : "OFF")
-            color: ShellTheme.onSurfaceVariant
+        // While a switch runs it shows where it is going and takes no tap.
+        Switch {
+            objectName: "tunSwitch"
+            text: "TUN"
+            checked: card.tunBusy ? card.tunTarget : card.tunEnabled
+            enabled: !card.tunBusy
+            // The card shows the state it is given, not the tap.
+            onToggled: {
+                const wanted = checked;
+                checked = Qt.binding(() => card.tunBusy ? card.tunTarget : card.tunEnabled);
+                card.tunSwitched(wanted);
+            }
         }
         Item {
             Layout.fillHeight: true

@@ -48,7 +48,8 @@ Item {
         action: RoundIconButton {
             objectName: "announcements"
             tooltip: ShellTexts.tx("公告", "Announcement")
-            iconName: "\u{1F4E2}"
+            iconName: "campaign"
+            iconColor: ShellTheme.actionBlue
             pressAction: function () { page.showAnnouncement() }
         }
     }
@@ -83,6 +84,7 @@ Item {
                 kind: "expiring"
                 text: String(home.daysLeft)
                 actionLabel: ShellTexts.lx("续费")
+                actionName: "renew"
                 action: function () { page.openStore() }
             }
             HomeNoticePlaceholder {
@@ -116,6 +118,7 @@ Item {
                     kind: "reset"
                     text: Math.round(home.usageRatio * 100) + "%"
                     actionLabel: ShellTexts.lx("关闭")
+                    actionName: "dismissReset"
                     action: function () { page.dismissResetNotice() }
                 }
                 HomeNoticePlaceholder {
@@ -132,6 +135,7 @@ Item {
                     kind: "checkIn"
                     text: page.shellState.checkInStatus ?? ""
                     actionLabel: ShellTexts.lx("签到")
+                    actionName: "checkIn"
                     action: home.canCheckIn && !page.shellState.checkInBusy ? function () { page.checkIn() } : null
                 }
             }

@@ -37,6 +37,12 @@ Item {
             objectName: "email"
             text: page.email
         }
+        Button {
+            objectName: "accountRefresh"
+            text: ShellTexts.lx("刷新资料")
+            enabled: !page.loading
+            onClicked: page.refresh(false)
+        }
         Item {
             Layout.fillHeight: true
         }

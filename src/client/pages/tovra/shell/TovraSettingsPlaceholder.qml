@@ -21,6 +21,17 @@ Item {
             text: ShellTexts.lx("设置")
         }
         Button {
+            objectName: "settingsRefresh"
+            text: ShellTexts.lx("刷新配置")
+            enabled: !page.refreshing
+            onClicked: page.refresh()
+        }
+        Button {
+            objectName: "changePassword"
+            text: ShellTexts.lx("修改密码")
+            onClicked: page.changePassword()
+        }
+        Button {
             objectName: "signOut"
             text: ShellTexts.lx("退出登录")
             onClicked: page.signOut()

@@ -29,21 +29,33 @@ Item {
     TovraShellState {
         id: theState
         services: TovraShellServices
-        onAuthFlowDialogRequested: (mode, emailVerify, inviteForce) => shell.openAuthFlowDialog(mode, emailVerify,
-                                                                                                inviteForce)
+        onAuthFlowDialogOpening: mode => shell.openAuthFlowDialog(mode)
+        onAuthFlowDialogRequested: (mode, emailVerify, inviteForce) => shell.settleAuthFlowDialog(mode, emailVerify,
+                                                                                                  inviteForce)
         onChangePasswordDialogRequested: shell.openChangePasswordDialog()
     }
 
-    // The registration or reset dialog; the requests go through the state.
-    function openAuthFlowDialog(mode, emailVerify, inviteForce) {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/AuthFlowDialog.qml", shell,
-                                  { shellState: theState, mode: mode, emailVerify: emailVerify,
-                                    inviteForce: inviteForce });
+    // The registration or reset dialog, opened at once and busy until its
+    // settings arrive (when still open); the requests go through the state.
+    property var authFlowDialog: null
+    function openAuthFlowDialog(mode) {
+        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/AuthFlowDialog.qml", themed,
+                                  { shellState: theState, mode: mode, loading: true },
+                                  dialog => shell.authFlowDialog = dialog);
+    }
+    function settleAuthFlowDialog(mode, emailVerify, inviteForce) {
+        // Closed while it waited: it stays closed.
+        const open = shell.authFlowDialog;
+        if (!open || open.mode !== mode || !open.loading)
+            return;
+        open.emailVerify = emailVerify;
+        open.inviteForce = inviteForce;
+        open.loading = false;
     }
 
     // The change-password dialog; a confirmed change is sent by the state.
     function openChangePasswordDialog() {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/ChangePasswordDialog.qml", shell, {})
+        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/ChangePasswordDialog.qml", themed, {})
             .then(request => {
                 if (request)
                     theState.requestPasswordChange(request.oldPassword, request.newPassword);
@@ -54,28 +66,36 @@ Item {
     Connections {
         target: theState
         function onAnnouncementDialogRequested(notice) {
-            Dialogs.showAnnouncementDialog(shell, notice, address => theState.openAnnouncementAddress(address)).then(
+            Dialogs.showAnnouncementDialog(themed, notice, address => theState.openAnnouncementAddress(address)).then(
                 result => theState.finishAnnouncementDialog(result), () => theState.finishAnnouncementDialog(
                     undefined));
         }
     }
 
-    // The page colour under every case; its changes fade.
-    Rectangle {
+    // Every case in the shell's theme (the shell's dialogs are made inside
+    // it too).
+    TovraTheme {
+        id: themed
+        objectName: "shellTheme"
         anchors.fill: parent
-        color: shell.Material.background
-        Behavior on color {
-            ColorAnimation {
-                duration: 200
+
+        // The page colour under every case; its changes fade.
+        Rectangle {
+            anchors.fill: parent
+            color: ShellTheme.pageColor
+            Behavior on color {
+                ColorAnimation {
+                    duration: 200
+                }
             }
         }
-    }
 
-    Loader {
-        id: content
-        objectName: "shellContent"
-        anchors.fill: parent
-        sourceComponent: theState.booting ? bootView : !theState.signedIn ? loginView : frame
+        Loader {
+            id: content
+            objectName: "shellContent"
+            anchors.fill: parent
+            sourceComponent: theState.booting ? bootView : !theState.signedIn ? loginView : frame
+        }
     }
 
     Component {
@@ -121,7 +141,8 @@ Item {
                 onSupportRequested: shell.showSupportDialog()
             }
 
-            Loader {
+            // Each change of page fades and slides the new one in.
+            TovraPageSwitcher {
                 id: pageContent
                 objectName: "pageContent"
                 anchors.left: sidebar.right
@@ -132,7 +153,8 @@ Item {
                 anchors.rightMargin: theState.pageSideMargin(frameItem.width)
                 anchors.topMargin: 48
                 anchors.bottomMargin: 24
-                sourceComponent: [homePage, storePage, accountPage, settingsPage][theState.page]
+                pageKey: theState.page
+                page: [homePage, storePage, accountPage, settingsPage][theState.page]
             }
         }
     }
@@ -142,7 +164,10 @@ Item {
         HomePage {
             objectName: "homePage"
             shellState: theState
+            onChangeChainSettings: (settings, group) => theState.updateChainSettings(settings, group ?? "")
             onDismissResetNotice: theState.dismissResetNotice()
+            onToggleTun: wanted => theState.toggleTun(wanted)
+            onShowAnnouncement: theState.showAnnouncement()
             onOpenStore: theState.selectPage(1)
         }
     }
@@ -154,6 +179,7 @@ Item {
             plans: theState.plans
             loading: theState.plansLoading || theState.clientDataRefreshing
             busy: theState.orderBusy
+            onRefresh: theState.refreshClientData(false)
         }
     }
 
@@ -172,6 +198,7 @@ Item {
             trafficLoading: theState.trafficLoading
             inviteBusy: theState.inviteBusy
             transferBusy: theState.transferBusy
+            onRefresh: silent => theState.refreshClientData(silent)
         }
     }
 
@@ -181,6 +208,8 @@ Item {
             objectName: "settingsPage"
             clientConfig: theState.clientConfig
             refreshing: theState.clientDataRefreshing
+            onRefresh: theState.refreshClientData(false)
+            onChangePassword: theState.showChangePasswordDialog()
             onSignOut: theState.signOut()
         }
     }

@@ -22,9 +22,15 @@ namespace {
 // Used whenever the gateway cannot say: the code is asked for, the invite
 // code is not.
 constexpr GatewayAuthConfig defaultAuthConfig{true, false};
+// The preferences refused the new session: nothing the user typed was wrong.
+const QString sessionNotStoredText = u"登录状态保存失败，请稍后重试。"_s;
 } // namespace
 
-void TovraShellState::handleLogin() { startDetached(login(), u"login"_s); }
+void TovraShellState::handleLogin()
+{
+    requested(u"handleLogin"_s);
+    startDetached(login(), u"login"_s);
+}
 
 QCoro::Task<void> TovraShellState::login()
 {
@@ -46,7 +52,7 @@ QCoro::Task<void> TovraShellState::login()
         if (!self)
             co_return;
         if (!saveSession(session, email))
-            throw std::runtime_error("the session could not be stored");
+            throw std::runtime_error(sessionNotStoredText.toStdString());
         auto fetching = fetchAccount(session);
         const GatewayAccount account = co_await fetching;
         if (!self)
@@ -71,10 +77,11 @@ QCoro::Task<void> TovraShellState::login()
             f.notices.clear();
             f.loginBusy = false;
         });
+        // The notices at once, with the announcement check; the other pages'
+        // data follows the warm-up.
+        startDetached(loadNotices(true), u"loadNotices"_s);
         if (activePlan)
             startDetached(syncLoginRuntimeProfile(session, account), u"syncLoginRuntimeProfile"_s);
-        // The other pages' data, then the notices with the announcement
-        // pop-up.
         step(u"warmSecondaryDataAfterLogin"_s);
         warmSecondaryDataAfterLogin();
         co_return;
@@ -122,13 +129,22 @@ QCoro::Task<GatewayAuthConfig> TovraShellState::loadAuthConfig()
 
 void TovraShellState::showRegisterDialog()
 {
+    requested(u"showRegisterDialog"_s);
     startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s);
 }
 
-void TovraShellState::showForgotDialog() { startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s); }
+void TovraShellState::showForgotDialog()
+{
+    requested(u"showForgotDialog"_s);
+    startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s);
+}
 
 QCoro::Task<void> TovraShellState::showAuthFlowDialog(AuthFlowMode mode)
 {
+    if (!mounted_)
+        co_return;
+    // The gateway may take seconds to say: the dialog shows meanwhile.
+    Q_EMIT authFlowDialogOpening(int(mode));
     QPointer self{this};
     auto reading = loadAuthConfig();
     const GatewayAuthConfig config = co_await reading;
@@ -168,6 +184,7 @@ QCoro::Task<void> TovraShellState::submitAuthFlow(AuthFlowMode mode, AuthFlowSub
 
 void TovraShellState::showChangePasswordDialog()
 {
+    requested(u"showChangePasswordDialog"_s);
     if (fields_.session && mounted_)
         Q_EMIT changePasswordDialogRequested();
 }

@@ -217,6 +217,7 @@ QCoro::Task<void> TovraShellState::clearRuntimeProfileForNoPlan(bool stopService
 QCoro::Task<bool> TovraShellState::refreshProfile(bool forceRuntimeRefresh, bool silent)
 {
     step(u"refreshProfile"_s);
+    requested(u"refreshProfile"_s, {forceRuntimeRefresh, silent});
     if (!fields_.session)
         co_return false;
     QPointer self{this};

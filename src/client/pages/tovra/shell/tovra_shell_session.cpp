@@ -284,6 +284,10 @@ QCoro::Task<void> TovraShellState::clearSession()
     setPasswordText(QString());
 }
 
-void TovraShellState::signOut() { startDetached(clearSession(), u"clearSession"_s); }
+void TovraShellState::signOut()
+{
+    requested(u"signOut"_s);
+    startDetached(clearSession(), u"clearSession"_s);
+}
 
 } // namespace tovra::shell

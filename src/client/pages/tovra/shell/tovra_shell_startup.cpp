@@ -163,6 +163,7 @@ QCoro::Task<void> TovraShellState::refreshAuthConfigNow()
 
 void TovraShellState::refreshClientData(bool silent)
 {
+    requested(u"refreshClientData"_s, {silent});
     startDetached(runClientDataRefresh(silent), u"refreshClientData"_s);
 }
 
@@ -329,6 +330,7 @@ void TovraShellState::showAnnouncement() { startDetached(showAnnouncementDialog(
 
 QCoro::Task<void> TovraShellState::showAnnouncementDialog(bool automatic)
 {
+    requested(u"showAnnouncementDialog"_s, {automatic});
     if (updatePromptShown() || coreFailurePending())
         co_return;
     QPointer self{this};

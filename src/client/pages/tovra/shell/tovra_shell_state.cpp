@@ -139,6 +139,7 @@ void TovraShellState::selectPage(int page)
 
 void TovraShellState::selectPage(TovraPage page)
 {
+    requested(u"selectPage"_s, {int(page)});
     update([&](TovraShellFields& f) { f.page = page; });
     switch (page) {
     case TovraPage::account:
@@ -160,6 +161,7 @@ void TovraShellState::selectPage(TovraPage page)
 
 void TovraShellState::dismissResetNotice()
 {
+    requested(u"dismissResetNotice"_s);
     update([](TovraShellFields& f) { f.resetNoticeDismissed = true; });
 }
 

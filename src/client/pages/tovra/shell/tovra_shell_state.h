@@ -168,7 +168,7 @@ public:
     void selectPage(TovraPage page);
     Q_INVOKABLE void dismissResetNotice();
     // The home page's node refresh before a connect: loud and forced.
-    QCoro::Task<bool> refreshProfileForHome() { return refreshProfile(false, true); }
+    QCoro::Task<bool> refreshProfileForHome() { return refreshProfile(true, false); }
     Q_INVOKABLE bool wideLayout(double width) const { return isWideShellLayout(width); }
     Q_INVOKABLE double pageSideMargin(double width) const { return shellPageSideMargin(width); }
 
@@ -308,8 +308,8 @@ public:
     // dialog, and the view stays busy until it is closed.
     Q_INVOKABLE void handleLogin();
     QCoro::Task<void> login();
-    // Read the registration settings anew, then ask the view to open the
-    // dialog (authFlowDialogRequested).
+    // Ask the view for the dialog at once, then read the registration
+    // settings anew and hand them over (authFlowDialogRequested).
     Q_INVOKABLE void showRegisterDialog();
     Q_INVOKABLE void showForgotDialog();
     QCoro::Task<void> showAuthFlowDialog(AuthFlowMode mode);
@@ -377,10 +377,16 @@ Q_SIGNALS:
     // The view opens the announcement dialog for the notice (a GatewayNotice
     // as a map) and answers with finishAnnouncementDialog.
     void announcementDialogRequested(const QVariantMap& notice);
-    // The view opens the registration (mode 0) or reset (mode 1) dialog
-    // with these settings.
+    // The view opens the registration (mode 0) or reset (mode 1) dialog at
+    // once, waiting for its settings; authFlowDialogRequested brings them
+    // (a dialog closed meanwhile stays closed).
+    void authFlowDialogOpening(int mode);
     void authFlowDialogRequested(int mode, bool emailVerify, bool inviteForce);
     void changePasswordDialogRequested();
+    // A request of a view (or of the shell's own timers) reached this
+    // operation with these arguments: lets tests and logs follow each control
+    // to what it does.
+    void operationRequested(const QString& operation, const QVariantList& arguments);
 
 protected:
     // The view's state update: applied and published only while mounted.
@@ -446,6 +452,10 @@ private:
     GatewayAccount storeSubscriptionAccount(const GatewaySubscription& subscription);
     qint64 nowMs() const;
     void step(const QString& name) { Q_EMIT stepStarted(name); }
+    void requested(const QString& operation, const QVariantList& arguments = {})
+    {
+        Q_EMIT operationRequested(operation, arguments);
+    }
     QCoro::Task<void> runRestoreFallback(GatewaySession session);
     // The account fetch of a restore or an activation and, when it succeeds,
     // the frame with it; the failure otherwise.

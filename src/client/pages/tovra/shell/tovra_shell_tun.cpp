@@ -117,7 +117,11 @@ void TovraShellState::setTunChanging(bool changing, std::optional<bool> target)
     });
 }
 
-void TovraShellState::toggleTun(bool wanted) { startDetached(switchTun(wanted), u"toggleTun"_s); }
+void TovraShellState::toggleTun(bool wanted)
+{
+    requested(u"toggleTun"_s, {wanted});
+    startDetached(switchTun(wanted), u"toggleTun"_s);
+}
 
 QCoro::Task<void> TovraShellState::switchTun(bool wanted)
 {

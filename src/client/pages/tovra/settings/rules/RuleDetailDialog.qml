@@ -8,7 +8,7 @@ import Tovra.Pages
 // (selectable, to copy it) and the sentence that explains it. A tap outside
 // closes it, as does its one button. Made by RuleRow.openDetails; it deletes
 // itself once closed.
-Dialog {
+TovraDialogFrame {
     id: dialog
 
     readonly property RuleTexts ruleTexts: RuleTexts {}
@@ -20,138 +20,87 @@ Dialog {
     property string explanation
     property string ruleLine
 
-    Material.accent: ShellTheme.brandGreen
-    modal: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(460, (Overlay.overlay ? Overlay.overlay.width : 460) - 40)
-    padding: 20
+    iconName: "rule_folder"
+    accentColor: ShellTheme.brandGreen
+    maxWidth: 460
+    bodyMaxHeight: 420
 
-    background: Rectangle {
-        radius: 22
-        color: ShellTheme.surface
-        border.width: 1
-        border.color: ShellTheme.lineColor
-    }
+    ColumnLayout {
+        id: body
 
-    header: RowLayout {
-        spacing: 12
+        width: parent.width
+        spacing: 10
+
+        RuleDetailItem {
+            objectName: "detailType"
+            Layout.fillWidth: true
+            label: ShellTexts.rx("类型")
+            value: dialog.typeKeyword
+        }
+
+        RuleDetailItem {
+            objectName: "detailMatch"
+            Layout.fillWidth: true
+            label: ShellTexts.rx("匹配")
+            value: ruleTexts.detailMatch(dialog.matchText)
+        }
+
+        RuleDetailItem {
+            objectName: "detailPolicy"
+            Layout.fillWidth: true
+            label: ShellTexts.rx("策略")
+            value: ruleTexts.detailTarget(dialog.target)
+        }
 
         Rectangle {
-            Layout.leftMargin: 20
-            Layout.topMargin: 20
-            implicitWidth: 38
-            implicitHeight: 38
-            radius: 13
-            color: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.12)
+            Layout.fillWidth: true
+            implicitHeight: lineEdit.implicitHeight + 20
+            radius: 12
+            color: ShellTheme.fieldColor
+            border.width: 1
+            border.color: ShellTheme.lineColor
 
-            Text {
-                anchors.centerIn: parent
-                font.family: "Material Icons"
-                font.pixelSize: 21
-                text: "rule_folder"
-                color: ShellTheme.brandGreen
+            TextEdit {
+                id: lineEdit
+
+                objectName: "detailLine"
+                x: 12
+                y: 10
+                width: parent.width - 24
+                text: RuleViews.detailShown(dialog.ruleLine)
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.WrapAnywhere
+                font.family: "monospace"
+                font.pixelSize: 13
+                color: ShellTheme.onSurface
+                selectionColor: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.35)
+                selectedTextColor: ShellTheme.onSurface
             }
         }
 
         Label {
-            objectName: "detailTitle"
+            objectName: "detailExplanation"
             Layout.fillWidth: true
-            Layout.topMargin: 20
-            Layout.rightMargin: 20
-            text: dialog.title
-            font.pixelSize: 16
-            font.bold: true
-            elide: Text.ElideRight
+            visible: dialog.explanation.trim().length > 0
+            text: RuleViews.detailShown(dialog.explanation)
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: ShellTheme.onSurfaceVariant
         }
     }
 
-    contentItem: Flickable {
-        objectName: "detailContent"
-        implicitHeight: Math.min(body.implicitHeight, 420)
-        contentWidth: width
-        contentHeight: body.implicitHeight
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-
-        ColumnLayout {
-            id: body
-
-            width: parent.width
-            spacing: 10
-
-            RuleDetailItem {
-                objectName: "detailType"
-                Layout.fillWidth: true
-                label: ShellTexts.rx("类型")
-                value: dialog.typeKeyword
-            }
-
-            RuleDetailItem {
-                objectName: "detailMatch"
-                Layout.fillWidth: true
-                label: ShellTexts.rx("匹配")
-                value: ruleTexts.detailMatch(dialog.matchText)
-            }
-
-            RuleDetailItem {
-                objectName: "detailPolicy"
-                Layout.fillWidth: true
-                label: ShellTexts.rx("策略")
-                value: ruleTexts.detailTarget(dialog.target)
-            }
-
-            Rectangle {
-                Layout.fillWidth: true
-                implicitHeight: lineEdit.implicitHeight + 20
-                radius: 12
-                color: ShellTheme.fieldColor
-                border.width: 1
-                border.color: ShellTheme.lineColor
-
-                TextEdit {
-                    id: lineEdit
-
-                    objectName: "detailLine"
-                    x: 12
-                    y: 10
-                    width: parent.width - 24
-                    text: RuleViews.detailShown(dialog.ruleLine)
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.WrapAnywhere
-                    font.family: "monospace"
-                    font.pixelSize: 13
-                    color: ShellTheme.onSurface
-                    selectionColor: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.35)
-                    selectedTextColor: ShellTheme.onSurface
-                }
-            }
-
-            Label {
-                objectName: "detailExplanation"
-                Layout.fillWidth: true
-                visible: dialog.explanation.trim().length > 0
-                text: RuleViews.detailShown(dialog.explanation)
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: 12
-                color: ShellTheme.onSurfaceVariant
-            }
-        }
-    }
-
-    footer: DialogButtonBox {
-        background: null
+    actions: [
         Button {
             objectName: "detailClose"
             flat: true
+            Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.rx("关闭")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.close()
         }
-    }
+    ]
 
     onClosed: destroy()
 }

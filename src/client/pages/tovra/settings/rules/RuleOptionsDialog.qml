@@ -7,7 +7,7 @@ import Tovra.Pages
 // The choice behind a RuleDropdown: one row per option, the current one
 // marked. A row closes it with that row's value (`chosen`); "取消", Escape
 // or a tap outside close it without one. It deletes itself once closed.
-Dialog {
+TovraDialogFrame {
     id: dialog
 
     property var value
@@ -29,103 +29,53 @@ Dialog {
         close();
     }
 
-    Material.accent: ShellTheme.actionBlue
-    modal: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(420, (Overlay.overlay ? Overlay.overlay.width : 420) - 40)
-    padding: 16
+    iconName: "tune"
+    accentColor: ShellTheme.actionBlue
+    maxWidth: 420
+    bodyMaxHeight: 420
 
-    background: Rectangle {
-        radius: 22
-        color: ShellTheme.surface
-        border.width: 1
-        border.color: ShellTheme.lineColor
-    }
+    Column {
+        id: rows
 
-    header: RowLayout {
-        spacing: 12
+        width: parent.width
 
-        Rectangle {
-            Layout.leftMargin: 20
-            Layout.topMargin: 20
-            implicitWidth: 38
-            implicitHeight: 38
-            radius: 13
-            color: ShellTheme.atOpacity(ShellTheme.actionBlue, 0.12)
+        Repeater {
+            model: dialog.options
 
-            Text {
-                anchors.centerIn: parent
-                font.family: "Material Icons"
-                font.pixelSize: 21
-                text: "tune"
-                color: ShellTheme.actionBlue
-            }
-        }
+            Column {
+                required property var modelData
+                required property int index
 
-        Label {
-            objectName: "optionsTitle"
-            Layout.fillWidth: true
-            Layout.topMargin: 20
-            Layout.rightMargin: 20
-            text: dialog.title
-            font.pixelSize: 16
-            font.bold: true
-            elide: Text.ElideRight
-        }
-    }
+                width: rows.width
 
-    contentItem: Flickable {
-        implicitHeight: Math.min(rows.implicitHeight, 420)
-        contentWidth: width
-        contentHeight: rows.implicitHeight
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+                RuleOptionRow {
+                    objectName: "optionRow"
+                    width: parent.width
+                    option: modelData
+                    selected: index === dialog.selectedIndex
+                    onTapped: dialog.choose(modelData.value)
+                }
 
-        Column {
-            id: rows
-
-            width: parent.width
-
-            Repeater {
-                model: dialog.options
-
-                Column {
-                    required property var modelData
-                    required property int index
-
-                    width: rows.width
-
-                    RuleOptionRow {
-                        objectName: "optionRow"
-                        width: parent.width
-                        option: modelData
-                        selected: index === dialog.selectedIndex
-                        onTapped: dialog.choose(modelData.value)
-                    }
-
-                    Rectangle {
-                        objectName: "optionDivider"
-                        visible: index < dialog.options.length - 1
-                        width: parent.width
-                        height: 1
-                        color: ShellTheme.lineColor
-                    }
+                Rectangle {
+                    objectName: "optionDivider"
+                    visible: index < dialog.options.length - 1
+                    width: parent.width
+                    height: 1
+                    color: ShellTheme.lineColor
                 }
             }
         }
     }
 
-    footer: DialogButtonBox {
-        background: null
+    actions: [
         Button {
             objectName: "optionsCancel"
             flat: true
+            Material.foreground: ShellTheme.actionBlue
             text: ShellTexts.tx("取消", "Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: dialog.close()
         }
-    }
+    ]
 
     onClosed: {
         if (hasChoice)
