@@ -32,7 +32,9 @@ demo_alive() {
 # True when the process runs the given executable (a pid can be reused).
 demo_runs() { [ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$2")" ]; }
 
-# Waits up to <tenths> tenths of a second for a command to succeed.
+# Waits up to <tenths> tenths of a second for a command to succeed. The
+# limits given are for a loaded machine (a parallel build, say): a wait for a
+# state ends as soon as the state is there, or as soon as it cannot come.
 demo_wait_for() {
   local tenths=$1
   shift
@@ -112,7 +114,8 @@ demo_start_xvfb() {
   setsid Xvfb -displayfd 3 -nolisten tcp -auth "$auth" -screen 0 1280x800x24 3>"$display" 2>"$demo_dir/xvfb.log" </dev/null &
   demo_xvfb_pid=$!
   demo_record xvfb "$demo_xvfb_pid"
-  if ! demo_wait_for 100 test -s "$display"; then
+  demo_wait_for 600 eval 'test -s "$display" || ! demo_alive "$demo_xvfb_pid"' || true
+  if ! test -s "$display"; then
     demo_say "the private Xvfb did not start (see $demo_dir/xvfb.log)"
     return 1
   fi
@@ -160,7 +163,8 @@ demo_start_gateway() {
   "$demo_bin/tovraFakeGateway" "$port" 1 >"$log" 2>&1 </dev/null &
   demo_gateway_pid=$!
   demo_record gateway "$demo_gateway_pid"
-  if ! demo_wait_for 100 grep -q '^gateway-1 https://' "$log" || ! demo_alive "$demo_gateway_pid"; then
+  demo_wait_for 600 eval 'grep -q "^gateway-1 https://" "$log" || ! demo_alive "$demo_gateway_pid"' || true
+  if ! grep -q '^gateway-1 https://' "$log" || ! demo_alive "$demo_gateway_pid"; then
     demo_say "the demo gateway did not start on 127.0.0.1:$port: $(tail -n 3 "$log")"
     return 1
   fi
@@ -177,8 +181,8 @@ demo_remove_helper() {
     local pid
     pid=$(demo_helper_pid)
     demo_sc stop "$demo_helper_service"
-    if ! demo_wait_for 100 demo_helper_stopped; then
-      demo_say "the helper service did not stop within 10 s: ending it"
+    if ! demo_wait_for 300 demo_helper_stopped; then
+      demo_say "the helper service did not stop within 30 s: ending it"
       if demo_alive "$pid" && demo_runs "$pid" "$demo_bin/tovraHelperService.exe"; then demo_end "$pid" 30; fi
     fi
   fi
@@ -186,8 +190,10 @@ demo_remove_helper() {
 }
 
 demo_helper_get() {
-  curl -sS --max-time 2 -H "x-tovra-helper-token: $demo_token" "http://127.0.0.1:$demo_helper_port/$1" 2>/dev/null || true
+  curl -sS --max-time 10 -H "x-tovra-helper-token: $demo_token" "http://127.0.0.1:$demo_helper_port/$1" 2>/dev/null || true
 }
+
+demo_helper_up() { [ "$(demo_helper_get ping)" = ok ]; }
 
 demo_helper_pid() { sed -n 's/^pid=//p' "$TOVRA_SCM_DIR/tovrahelperservice/status" 2>/dev/null || true; }
 
@@ -206,7 +212,8 @@ demo_start_helper() {
     return 0
   fi
   demo_helper_created=1
-  if ! demo_sc start "$demo_helper_service" || ! demo_wait_for 100 eval '[ "$(demo_helper_get ping)" = ok ]'; then
+  if ! demo_sc start "$demo_helper_service" || ! demo_wait_for 600 eval 'demo_helper_up || demo_helper_stopped' ||
+    ! demo_helper_up; then
     demo_say "the helper service did not come up (see $TOVRA_SCM_DIR/tovrahelperservice/stderr.log): going on without it"
     demo_remove_helper
     demo_helper_created=

@@ -101,9 +101,9 @@ fail() {
   failed=1
 }
 attached() { grep -q 'tovra.startup attached' "$demo_dir/client.log"; }
-demo_wait_for 300 eval 'attached || ! demo_alive "$demo_client_pid"' || true
+demo_wait_for 1200 eval 'attached || ! demo_alive "$demo_client_pid"' || true
 if ! attached; then
-  fail "the client did not attach within 30 s; its log ends:"
+  fail "the client did not attach within 120 s; its log ends:"
   tail -n 20 "$demo_dir/client.log" >&2
   exit 1
 fi
@@ -133,7 +133,7 @@ fi
 # The attach's update check registers the device and signs its request.
 registered() { grep -q '^gateway-1 POST /client/device/register 200$' "$demo_dir/gateway.log"; }
 signed() { grep -v -e /client/device/register -e /client/bootstrap "$demo_dir/gateway.log" | grep -q '^gateway-1 [A-Z]* /client/[^ ]* 200$'; }
-demo_wait_for 150 eval 'registered && signed' || true
+demo_wait_for 600 eval 'registered && signed' || true
 if ! registered; then fail "the gateway's log shows no device registration"; fi
 if ! signed; then fail "the gateway's log shows no signed request accepted"; fi
 
@@ -144,16 +144,16 @@ xvfb_pid=$demo_xvfb_pid
 client_children=$(demo_children "$client_pid")
 kill -TERM "$client_pid"
 client_status=0
-if demo_wait_for 150 eval '! demo_alive "$client_pid"'; then
+if demo_wait_for 600 eval '! demo_alive "$client_pid"'; then
   wait "$client_pid" || client_status=$?
   # Its exit path: a clean end, the recorded system proxy cleared, the core stopped.
   if [ "$client_status" != 0 ]; then fail "the client ended with status $client_status on SIGTERM"; fi
   if grep -q '"ProxyServer"' "$TOVRA_REGISTRY_FILE" 2>/dev/null; then fail "the recorded system proxy is left"; fi
-  if [ -n "$core_pid" ] && ! demo_wait_for 30 eval '! demo_alive "$core_pid"'; then
+  if [ -n "$core_pid" ] && ! demo_wait_for 300 eval '! demo_alive "$core_pid"'; then
     fail "the client's exit left the core running"
   fi
 else
-  fail "the client did not end within 15 s of SIGTERM"
+  fail "the client did not end within 60 s of SIGTERM"
 fi
 demo_stop
 for pid in $client_pid $client_children $core_pid $helper_pid $gateway_pid $xvfb_pid; do

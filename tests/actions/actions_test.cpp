@@ -82,7 +82,7 @@ TEST_F(ActionsFixture, SettingsChangesWithin600MsSaveOnceWithTheLastValue)
         sinceLast.start();
     }
     EXPECT_EQ(secrets.removals, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.removals > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.removals > 0; }, 20000));
     EXPECT_GE(sinceLast.elapsed(), 560); // a coarse timer may fire up to 5 % early
     QTest::qWait(700);
     EXPECT_EQ(secrets.removals, 1);

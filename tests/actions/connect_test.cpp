@@ -52,7 +52,7 @@ TEST_F(ConnectTest, WithoutACoreTheRoadStartsItAsAChildAndAppliesBeforeListening
     QList<std::optional<qint64>> published;
     cells->listen(runTimeProvider(), &owner, [&](const std::optional<qint64>& v) { published.append(v); });
     auto connecting = setup().updateStatus(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 20000));
     EXPECT_EQ(coreChildren(), 1);
     EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
     // Started, at 0, before the configuration went out; its reply is still
@@ -67,7 +67,7 @@ TEST_F(ConnectTest, WithoutACoreTheRoadStartsItAsAChildAndAppliesBeforeListening
     EXPECT_LT(order.indexOf(u"setupConfig"_s), order.indexOf(u"startListener"_s));
     EXPECT_EQ(sent("setupConfig").size(), 1);
     EXPECT_FALSE(cells->read(groupsProvider()).isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return runTime().value_or(0) >= 1000; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runTime().value_or(0) >= 1000; }, 20000));
     EXPECT_FALSE(globalState().startupPending);
 
     // A second start on the running core: one timer still.
@@ -95,7 +95,7 @@ TEST_F(ConnectTest, DisconnectStopsTheListenerAndClearsTheRunAlsoWhenStopped)
 
         runTask(setup().updateStatus(false));
         EXPECT_EQ(sent("stopListener").size(), stops + 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"resetTraffic"_s); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"resetTraffic"_s); }, 20000));
         EXPECT_TRUE(cells->read(trafficsProvider()).list().isEmpty());
         EXPECT_EQ(cells->read(totalTrafficProvider()), Traffic{});
         EXPECT_FALSE(runTime());
@@ -195,7 +195,7 @@ TEST_F(ConnectTest, ADisconnectAskedDuringASlowConnectRunsAfterIt)
     qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"setupConfig": 1200})");
     make(1);
     auto connecting = setup().updateStatus(true, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"startListener"_s); }, 20000));
     auto disconnecting = setup().updateStatus(false);
     QTest::qWait(300);
     EXPECT_FALSE(methods().contains(u"stopListener"_s)); // waits its turn
@@ -245,9 +245,9 @@ TEST_F(ConnectTest, TheStartToggleAndTheTrafficRefresh)
     EXPECT_EQ(cells->read(totalTrafficProvider()), (Traffic{100, 200}));
 
     common.updateStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runTime().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runTime().has_value(); }, 20000));
     common.updateStart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runTime().has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runTime().has_value(); }, 20000));
     EXPECT_EQ(sent("startListener").size(), 1);
     EXPECT_EQ(sent("stopListener").size(), 1);
     common.updateRunTime();

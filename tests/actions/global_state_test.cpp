@@ -109,7 +109,7 @@ TEST_F(GlobalStateTest, LoadingRunShowsADialogAndHoldsItsFlagMeanwhile)
     EXPECT_EQ(dialogs.shown[0].title, QStringLiteral("tip"));
     EXPECT_EQ(dialogs.shown[0].body, QStringLiteral("download failed"));
     EXPECT_TRUE(queue.shown.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !container->read(flag); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !container->read(flag); }, 20000));
 }
 
 // When the report itself fails (no window to show the dialog), onEnd still

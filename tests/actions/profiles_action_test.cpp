@@ -66,7 +66,7 @@ protected:
         // the given order. The database's read-backs settle before the case.
         for (auto it = stored.crbegin(); it != stored.crend(); ++it)
             runTask(cells->notifier(profilesProvider()).put(*it));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(profilesProvider()) == stored; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(profilesProvider()) == stored; }, 20000));
         QTest::qWait(50);
         ASSERT_EQ(cells->read(profilesProvider()), stored);
     }
@@ -231,7 +231,7 @@ TEST_F(ProfilesActionTest, UpdatesOfTheCurrentProfileWithin600MsApplyItOnce)
     for (int i = 0; i < 3; ++i)
         runTask(action().updateProfile(*stored(1)));
     EXPECT_EQ(sent("getConfig"), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sent("setupConfig") == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent("setupConfig") == 1; }, 20000));
     QTest::qWait(800);
     EXPECT_EQ(sent("getConfig"), 1);
     EXPECT_EQ(sent("setupConfig"), 1);
@@ -291,7 +291,7 @@ TEST_F(ProfilesActionTest, PuttingAndSelectingWriteOnlyWhatChanged)
     int published = 0;
     cells->listen(profilesProvider(), &owner, [&](const QList<Profile>&) { ++published; });
     action().updateCurrentSelectedMap(u"PROXY"_s, u"node-a"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(2)->selectedMap.value(u"PROXY"_s) == u"node-a"_s; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored(2)->selectedMap.value(u"PROXY"_s) == u"node-a"_s; }, 20000));
     EXPECT_EQ(stored(1)->selectedMap.size(), 0);
     QTest::qWait(100); // the read-back of the write
     const int before = published;

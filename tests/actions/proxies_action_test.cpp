@@ -53,7 +53,7 @@ TEST_F(ProxiesActionTest, OnlyTheLastProxyChangeWithin600MsIsMade)
         proxies().changeProxyDebounce(u"A"_s, u"node-a"_s);
         QTest::qWait(300);
         proxies().changeProxyDebounce(u"B"_s, u"node-b"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == before + 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == before + 1; }, 20000));
         const QList<Json> changes = sent("changeProxy");
         ASSERT_EQ(changes.size(), 1);
         EXPECT_EQ(changes[0], (Json{{"group-name", "B"}, {"proxy-name", "node-b"}}));
@@ -62,7 +62,7 @@ TEST_F(ProxiesActionTest, OnlyTheLastProxyChangeWithin600MsIsMade)
         EXPECT_GT(order.indexOf(connections), order.indexOf(u"changeProxy"_s));
         EXPECT_FALSE(order.contains(close ? u"resetConnections"_s : u"closeConnections"_s));
         // The groups follow 600 ms later, and the counter stays.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getProxies"_s); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getProxies"_s); }, 20000));
         EXPECT_EQ(checkIpNum(), before + 1);
         end();
     }

@@ -118,7 +118,7 @@ TEST_F(SetupActionTest, UpdateConfigCallsWithin600MsSendOnce)
     setup.updateConfigDebounce();
     QTest::qWait(200);
     EXPECT_FALSE(methods().contains(u"updateConfig"_s)); // 600 ms of quiet not yet over
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"updateConfig"_s); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"updateConfig"_s); }, 20000));
     QTest::qWait(700);
     int sent = 0;
     for (const auto& line : recordedRequests()) {
@@ -153,7 +153,7 @@ TEST_F(SetupActionTest, FullSetupWaitsForStartUpThenForcesAFreshStart)
     EXPECT_EQ(cells->read(requestsProvider()).maxLength(), 500);
     EXPECT_EQ(cells->read(logsProvider()).maxLength(), 500);
     // The same configuration, sent again all the same.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sentConfigs().size() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sentConfigs().size() == 2; }, 20000));
     EXPECT_TRUE(queue.shown.isEmpty());
 }
 

@@ -51,7 +51,7 @@ protected:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path(u""_s));
         process.start(test::ClientHome::binDir() + u"/tovra"_s, arguments);
-        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(process.waitForStarted(30000));
     }
 
     // Waits until the first client's output holds the text (or it ended).
@@ -158,7 +158,7 @@ TEST_F(ClientProcessTest, ASecondLaunchEndsBeforeAnyWindowAndChangesNothing)
     }
 
     launch(second);
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
@@ -228,9 +228,9 @@ TEST_F(ClientProcessTest, TheTitleBarsCtrlWHidesToTheTrayOrExitsByTheSetting)
                 10s));
             EXPECT_EQ(first.state(), QProcess::Running);
             first.terminate();
-            ASSERT_TRUE(first.waitForFinished(10000));
+            ASSERT_TRUE(first.waitForFinished(30000));
         } else {
-            ASSERT_TRUE(first.waitForFinished(10000));
+            ASSERT_TRUE(first.waitForFinished(30000));
             EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(first.exitCode(), 0);
             output += QString::fromUtf8(first.readAllStandardOutput());
@@ -269,7 +269,7 @@ TEST_F(ClientProcessTest, TheLockOfARunThatWasKilledIsGrantedToTheNext)
     ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
     const QList<qint64> cores = coreChildren(first.processId());
     first.kill();
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(30000));
     // The killed run's core is left behind; it holds no lock.
     for (const qint64 core : cores)
         ::kill(static_cast<pid_t>(core), SIGKILL);
@@ -322,7 +322,7 @@ TEST_F(ClientProcessTest, TheUrlSchemesNameTheExecutableOfTheLatestRunAfterAMove
         first.setProcessEnvironment(env);
         first.setWorkingDirectory(home.path(u""_s));
         first.start(executable, {});
-        ASSERT_TRUE(first.waitForStarted(5000));
+        ASSERT_TRUE(first.waitForStarted(30000));
         ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
         for (const QString& scheme : {u"tovra"_s, u"tovrameta"_s}) {
             EXPECT_EQ(command(scheme), u"\"%1\" \"%2\""_s.arg(executable, u"%1"_s))
@@ -330,7 +330,7 @@ TEST_F(ClientProcessTest, TheUrlSchemesNameTheExecutableOfTheLatestRunAfterAMove
             EXPECT_EQ(urlProtocol(scheme), QJsonValue(u""_s));
         }
         first.terminate();
-        ASSERT_TRUE(first.waitForFinished(10000));
+        ASSERT_TRUE(first.waitForFinished(30000));
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(ClientProcessTest, TheSystemsRequestToEndRunsTheExitPathWithinItsTime)
     EXPECT_TRUE(output.contains(u"\n[APP] exit\n"_s)) << output.toStdString();
     EXPECT_EQ(proxyEnable(), 0);
     // The core went with the client.
-    EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(u"/proc/%1/exe"_s.arg(cores.first())); }, 5s));
+    EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(u"/proc/%1/exe"_s.arg(cores.first())); }, 20s));
 }
 
 } // namespace

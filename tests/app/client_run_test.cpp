@@ -258,7 +258,7 @@ TEST_F(ClientRunTest, ALinkALaterLaunchForwardsIsOfferedAndNoLogLineHoldsItsToke
     QProcess later;
     later.setProcessEnvironment(home.environment());
     later.start(test::ClientHome::binDir() + u"/tovra"_s, {link});
-    ASSERT_TRUE(later.waitForStarted(5000));
+    ASSERT_TRUE(later.waitForStarted(30000));
     // The running client answers the forwarded link from its event loop.
     ASSERT_TRUE(test::waitUntil([&] { return later.state() == QProcess::NotRunning; }, 20s));
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
@@ -315,7 +315,7 @@ TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBl
             props.pureBlack = c.pureBlack;
             return props;
         });
-        EXPECT_TRUE(test::waitUntil([&] { return frame->color() == c.surface; }, 2s))
+        EXPECT_TRUE(test::waitUntil([&] { return frame->color() == c.surface; }, 20s))
             << frame->color().name().toStdString();
         EXPECT_EQ(materialTheme(), c.dark ? 1 : 0);
         // What the pages' display helpers draw with.
@@ -336,11 +336,11 @@ TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBl
     dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
     dark.setColor(QPalette::WindowText, Qt::white);
     QGuiApplication::setPalette(dark);
-    EXPECT_TRUE(test::waitUntil([&] { return frame->color() == darkSurface; }, 5s))
+    EXPECT_TRUE(test::waitUntil([&] { return frame->color() == darkSurface; }, 20s))
         << frame->color().name().toStdString();
     EXPECT_EQ(materialTheme(), 1);
     QGuiApplication::setPalette(before);
-    EXPECT_TRUE(test::waitUntil([&] { return frame->color() == QColor(Qt::white); }, 5s));
+    EXPECT_TRUE(test::waitUntil([&] { return frame->color() == QColor(Qt::white); }, 20s));
 
     // A chosen seed colour is the frame's accent and the dialogs' primary.
     cells.update(themeSettingProvider(), [](ThemeProps props) {
@@ -527,7 +527,7 @@ TEST_F(ClientRunTest, TheTraysExitEntryEndsTheRunThroughTheExitPath)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {u"--gtest_filter=ClientRunTest.TheTraysExitEntryEndsTheRunThroughTheExitPath"_s});
-    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(child.waitForStarted(30000));
     const bool ended = child.waitForFinished(90000);
     const QString output = QString::fromUtf8(child.readAll());
     const QString childHome = output.section(u"child home: "_s, 1).section(u'\n', 0, 0);

@@ -93,9 +93,9 @@ TEST_F(ApplicationViewTest, TheAutoUpdateIsArmedAgainAfterEveryRunAlsoAFailedOne
     });
     runTask(view->start(AttachHooks{}));
     EXPECT_TRUE(view->autoUpdatePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs >= 3; }, 20000));
     EXPECT_TRUE(log.has(u"autoUpdateProfiles ===> offline"_s)) << log.lines.join(u"\n"_s).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->autoUpdatePending(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->autoUpdatePending(); }, 20000));
 }
 
 TEST_F(ApplicationViewTest, AnInstallConfigLinkOffersTheDecodedUrlAndCancelAddsNothing)
@@ -108,11 +108,54 @@ TEST_F(ApplicationViewTest, AnInstallConfigLinkOffersTheDecodedUrlAndCancelAddsN
     platform::linkManager()->receive(u"tovra://install-config?url=https%3A%2F%2Fexample.org%2Fsub%3Fa%3D1%26b%3D2"_s);
     platform::linkManager()->receive(u"tovra://other?url=https%3A%2F%2Fexample.org%2Fx"_s);
     platform::linkManager()->receive(u"tovra://install-config?x=1"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.shown.isEmpty(); }, 20000));
     QTest::qWait(50);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown.first().title, u"Add Profile"_s);
     EXPECT_TRUE(dialogs.shown.first().body.contains(u" https://example.org/sub?a=1&b=2 "_s));
+    globalState().setDialogPresenter(nullptr);
+}
+
+TEST_F(ApplicationViewTest, ABurstOfLinksShowsOneOfferAtATimeAndOnlyAFewWait)
+{
+    GlobalState state;
+    state.markAttached();
+    AppLog log(state);
+    HeldDialogPresenter dialogs;
+    globalState().setDialogPresenter(&dialogs);
+    runTask(view->start(AttachHooks{}));
+    auto link = [](int n) { return u"tovra://install-config?url=https%3A%2F%2Fa.test%2F"_s + QString::number(n); };
+    auto offers = [&](int n) {
+        return dialogs.shown.last().body.contains(u" https://a.test/"_s + QString::number(n) + u' ');
+    };
+
+    platform::linkManager()->receive(link(0));
+    for (int i = 0; i < 300; ++i)
+        platform::linkManager()->receive(link(i));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 1; }, 20000));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(offers(0));
+    EXPECT_EQ(log.lines.filter(u"further links are dropped"_s).size(), 1) << log.lines.join(u"\n"_s).toStdString();
+
+    // Answered one by one: the first, then those that waited, in order (the
+    // same address again was no second offer); the rest are gone.
+    for (int n = 1; n <= ApplicationView::maxWaitingOffers; ++n) {
+        dialogs.closeAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() == n + 1 && dialogs.open == 1; }, 20000)) << n;
+        EXPECT_TRUE(offers(n)) << dialogs.shown.last().body.toStdString();
+    }
+    dialogs.closeAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 0; }, 20000));
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs.shown.size(), 1 + ApplicationView::maxWaitingOffers);
+
+    // A later link is offered again.
+    platform::linkManager()->receive(link(299));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 1; }, 20000));
+    EXPECT_TRUE(offers(299));
+    dialogs.closeAll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 0; }, 20000));
     globalState().setDialogPresenter(nullptr);
 }
 

@@ -95,14 +95,14 @@ TEST(InitErrorScreenTest, ShowsTheErrorAndCopiesBothSections)
     QGuiApplication::clipboard()->clear();
     const QPointF centre = copy->mapToScene(QPointF(copy->width() / 2, copy->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBar->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return snackBar->isVisible(); }, 20000));
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               u"=== ERROR ===\nLocal data is damaged. A reset is required to fix this issue.\n\n"
               u"=== STACK TRACE ===\nat main\nat init"_s);
     // Shown for 2 s.
     QTest::qWait(1500);
     EXPECT_TRUE(snackBar->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !snackBar->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !snackBar->isVisible(); }, 20000));
 }
 
 TEST(InitErrorScreenTest, WithoutAStackTraceItsSectionIsLeftOut)

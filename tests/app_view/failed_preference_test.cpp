@@ -93,7 +93,7 @@ TEST_F(FailedPreferenceTest, TheCacheIsClearedOnlyWhenConfirmedAndTheRunEndsWith
         }
         auto host = std::make_unique<DialogHost>();
         auto asking = handleFailedPreference(cells.get());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return host->dialogs().size() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->dialogs().size() == 1; }, 20000));
         const QVariantMap shown = host->dialogs().first().toMap();
         EXPECT_EQ(shown.value(u"title"_s).toString(), currentAppLocalizations().tip());
         EXPECT_EQ(shown.value(u"body"_s).toString(), u"The cache is corrupt. Do you want to clear it?"_s);

@@ -67,7 +67,7 @@ protected:
         client.setProcessEnvironment(env);
         client.setWorkingDirectory(root.path());
         client.start(program, {});
-        ASSERT_TRUE(client.waitForStarted(5000));
+        ASSERT_TRUE(client.waitForStarted(30000));
     }
     static QString binDir() { return qEnvironmentVariable("TOVRA_BIN_DIR"); }
 
@@ -172,7 +172,7 @@ TEST_F(StartupProcessTest, ALaunchWhileAnotherHoldsTheLockEndsAtOnceAndTouchesNo
     const auto before = snapshot();
 
     start();
-    ASSERT_TRUE(client.waitForFinished(10000));
+    ASSERT_TRUE(client.waitForFinished(30000));
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(client.exitCode(), 0);
     EXPECT_EQ(snapshot(), before);
@@ -229,7 +229,7 @@ TEST_F(StartupProcessTest, PreferencesThatDoNotOpenEndTheClientWithExitCodeZero)
     EXPECT_EQ(client.state(), QProcess::Running);
     EXPECT_EQ(coreChildren(), 0);
     client.terminate();
-    ASSERT_TRUE(client.waitForFinished(15000)) << output.toStdString();
+    ASSERT_TRUE(client.waitForFinished(30000)) << output.toStdString();
     EXPECT_EQ(client.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(client.exitCode(), 0);
     EXPECT_TRUE(QFileInfo(homeFile(u"shared_preferences.json"_s)).isDir());

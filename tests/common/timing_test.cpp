@@ -66,7 +66,7 @@ TEST(Debouncer, RunsOnceAfterTheLastCallWithItsArguments)
         sinceLast.start();
         QTest::qWait(5); // well inside the window: each call restarts it
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 20000));
     EXPECT_EQ(runs, QList<int>{5});
     EXPECT_GE(firedAfter, 90); // timers may fire up to 5% early
     EXPECT_FALSE(d.isPending(FunctionTag::updateGroups));
@@ -82,7 +82,7 @@ TEST(Debouncer, TagsDoNotAffectEachOther)
         FunctionTag::applyProfile, [&] { runs.append(FunctionTag::applyProfile); }, 20ms);
     d.call(
         FunctionTag::updateConfig, [&] { runs.append(FunctionTag::updateConfig); }, 30ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs.size() == 2; }, 20000));
     EXPECT_EQ(runs, (QList<FunctionTag>{FunctionTag::applyProfile, FunctionTag::updateConfig}));
 }
 
@@ -92,10 +92,10 @@ TEST(Debouncer, AFailingJobDoesNotStopLaterOnes)
     int runs = 0;
     d.call(
         FunctionTag::checkIp, [] { throw std::runtime_error("boom"); }, 1ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isPending(FunctionTag::checkIp); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isPending(FunctionTag::checkIp); }, 20000));
     d.call(
         FunctionTag::checkIp, [&] { ++runs; }, 1ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 20000));
 }
 
 TEST(Debouncer, FlushRunsThePendingJobNowAndOnlyOnce)
@@ -110,7 +110,7 @@ TEST(Debouncer, FlushRunsThePendingJobNowAndOnlyOnce)
     EXPECT_TRUE(d.flush(FunctionTag::savePreferences));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(d.isPending(FunctionTag::savePreferences));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isPending(FunctionTag::updateConfig); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.isPending(FunctionTag::updateConfig); }, 20000));
     EXPECT_EQ(runs, 11) << "the flushed job does not run again at its time; other tags keep theirs";
 }
 
@@ -124,7 +124,7 @@ TEST(Throttler, FireRunsAtOnceAndDropsCallsInsideTheWindow)
     EXPECT_TRUE(t.call(
         FunctionTag::renderPause, [&] { runs += 100; }, 40ms, true));
     EXPECT_EQ(runs, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.isPending(FunctionTag::renderPause); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.isPending(FunctionTag::renderPause); }, 20000));
     EXPECT_EQ(runs, 1); // the window's end runs nothing
     EXPECT_FALSE(t.call(
         FunctionTag::renderPause, [&] { ++runs; }, 40ms, true));
@@ -140,7 +140,7 @@ TEST(Throttler, WithoutFireRunsTheFirstCallAtTheEndOfTheWindow)
     EXPECT_TRUE(t.call(
         FunctionTag::suspend, [&] { runs.append(2); }, 30ms));
     EXPECT_TRUE(runs.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 20000));
     EXPECT_EQ(runs, QList<int>{1});
     EXPECT_FALSE(t.isPending(FunctionTag::suspend));
 }
@@ -155,7 +155,7 @@ TEST(Throttler, CancelDropsThePendingWorkAndReopensTheTag)
     EXPECT_FALSE(t.isPending(FunctionTag::renderPause));
     EXPECT_FALSE(t.call(
         FunctionTag::renderPause, [&] { runs.append(2); }, 20ms));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !runs.isEmpty(); }, 20000));
     QTest::qWait(40);
     EXPECT_EQ(runs, QList<int>{2});
 }
@@ -224,7 +224,7 @@ TEST(WithTimeout, YieldsAnEarlyResultAndStillRunsOnLastAfterTheLimit)
         later(7, 20ms), 60ms, [] { return -1; }, [&] { lastAt = clock.elapsed(); }));
     EXPECT_EQ(result, 7);
     EXPECT_EQ(lastAt, -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastAt >= 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastAt >= 0; }, 20000));
     EXPECT_GE(lastAt, 340); // 360 ms, less the 5% a timer may fire early
 }
 

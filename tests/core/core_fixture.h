@@ -74,8 +74,8 @@ protected:
     CoreService& makeService(CoreServiceLimits limits = shortLimits(), QUrl helperBase = {},
                              QString helperToken = QString(64, u'0'))
     {
-        helper = std::make_unique<HelperClient>(helperToken, helperBase.isEmpty() ? deadHelper() : helperBase,
-                                                std::chrono::milliseconds(500));
+        helper =
+            std::make_unique<HelperClient>(helperToken, helperBase.isEmpty() ? deadHelper() : helperBase, helperLimit);
         static int counter = 0;
         const QString name = !pipeName.isEmpty()
                                  ? pipeName
@@ -98,6 +98,9 @@ protected:
     // The pipe's name; a private one when empty (a helper service takes only
     // the client's own).
     QString pipeName;
+    // Each call to the helper service; a real one on a loaded machine needs
+    // far more.
+    std::chrono::milliseconds helperLimit{500};
     QTemporaryDir home;
     ScopedAppPath paths{AppPath(home.path(), home.path(), binDir())};
     std::unique_ptr<HelperClient> helper;

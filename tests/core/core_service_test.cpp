@@ -127,7 +127,7 @@ TEST_F(CoreServiceTest, eachOpenRequestEndsAtItsOwnLimit)
     auto shorter = ask(&core, 200, &timer, &ended);
     auto middle = ask(&core, 700, &timer, &ended);
     EXPECT_EQ(core.pendingCount(), 3);
-    ASSERT_TRUE(waitUntil([&] { return ended.size() == 3; }, 5s));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 3; }, 20s));
     ASSERT_EQ(ended[0].first, 200);
     ASSERT_EQ(ended[1].first, 700);
     ASSERT_EQ(ended[2].first, 1500);

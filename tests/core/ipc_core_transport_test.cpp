@@ -67,7 +67,7 @@ TEST(IPCCoreTransportFrames, aWaiterIsReleasedByWhicheverCoreConnectsNext)
     }(&transport, &released, &result);
     transport.handleFrame(frame(1));
     transport.handleFrame(frame(2)); // a late disconnection from the previous core
-    EXPECT_TRUE(waitUntil([&] { return released; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return released; }, 20s));
     EXPECT_TRUE(result);
 
     bool second = false;
@@ -76,7 +76,7 @@ TEST(IPCCoreTransportFrames, aWaiterIsReleasedByWhicheverCoreConnectsNext)
         *ok = co_await t->waitConnected(200ms);
         *done = true;
     }(&transport, &second, &secondOk);
-    EXPECT_TRUE(waitUntil([&] { return second; }, 2s));
+    EXPECT_TRUE(waitUntil([&] { return second; }, 20s));
     EXPECT_FALSE(secondOk);
 }
 

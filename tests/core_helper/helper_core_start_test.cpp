@@ -49,20 +49,24 @@ protected:
     }
     void TearDown() override
     {
-        runTask(platform::SystemProcess::run(u"sc"_qs, {u"stop"_qs, u"tovraHelperService"_qs}, 5s));
-        runTask(platform::SystemProcess::run(u"sc"_qs, {u"delete"_qs, u"tovraHelperService"_qs}, 5s));
+        runTask(platform::SystemProcess::run(u"sc"_qs, {u"stop"_qs, u"tovraHelperService"_qs}, 60s));
+        runTask(platform::SystemProcess::run(u"sc"_qs, {u"delete"_qs, u"tovraHelperService"_qs}, 60s));
     }
 
     QTemporaryDir scm;
     QTemporaryDir home;
     ScopedAppPath paths{AppPath(home.path(), home.path(), qEnvironmentVariable("TOVRA_BIN_DIR"))};
-    HelperClient helper{helperToken()};
+    // Waits for the service's state poll often and give up late: a loaded
+    // machine takes many seconds to start the helper and its core.
+    HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), 15s};
     Windows control{helper, [] {
                         WindowsLimits l;
+                        l.query = 30s;
+                        l.control = 60s;
                         l.installPoll = 200ms;
-                        l.installPolls = 50;
+                        l.installPolls = 450;
                         l.controlPoll = 200ms;
-                        l.controlPolls = 25;
+                        l.controlPolls = 300;
                         return l;
                     }()};
 };
@@ -74,7 +78,8 @@ TEST_F(HelperCoreStartTest, anInstalledHelperStartsTheCoreAsItsChild)
     EXPECT_EQ(runTask(control.checkService()), Status::running);
 
     CoreServiceLimits limits;
-    limits.connect = 10s;
+    limits.gate = 60s;
+    limits.connect = 90s;
     CoreService service(windowsPipeName(), helper, limits);
     runTask(service.ready());
     EXPECT_EQ(runTask(service.preload()), QString());

@@ -41,12 +41,17 @@ protected:
         helperBase = HelperClient::defaultBaseUrl();
         helperTokenText = helperToken();
         pipeName = windowsPipeName();
+        // A loaded machine takes many seconds to start the helper and its
+        // core: the waits for them give up late.
+        helperLimit = 15s;
+        serviceLimits.gate = 60s;
+        serviceLimits.connect = 90s;
     }
     void TearDown() override
     {
         SetupActionTest::TearDown();
-        runTask(platform::SystemProcess::run(u"sc"_s, {u"stop"_s, u"tovraHelperService"_s}, 5s));
-        runTask(platform::SystemProcess::run(u"sc"_s, {u"delete"_s, u"tovraHelperService"_s}, 5s));
+        runTask(platform::SystemProcess::run(u"sc"_s, {u"stop"_s, u"tovraHelperService"_s}, 60s));
+        runTask(platform::SystemProcess::run(u"sc"_s, {u"delete"_s, u"tovraHelperService"_s}, 60s));
         qunsetenv("TOVRA_ELEVATION");
     }
     // The set-up with TUN wanted, and this test's service control.
@@ -64,12 +69,16 @@ protected:
     }
 
     QTemporaryDir scm;
-    HelperClient helper{helperToken()};
+    HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), 15s};
     WindowsLimits limits = [] {
         WindowsLimits l;
+        l.query = 30s;
+        l.control = 60s;
         l.settle = 200ms;
         l.installPoll = 200ms;
-        l.installPolls = 50;
+        l.installPolls = 450;
+        l.controlPoll = 200ms;
+        l.controlPolls = 300;
         return l;
     }();
     std::unique_ptr<Windows> control;

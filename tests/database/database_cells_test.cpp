@@ -46,12 +46,12 @@ protected:
     void expectProfilesSettleOnStored()
     {
         const QList<Profile> stored = wait(db().profilesDao().query().get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cells_->read(profilesProvider()) == stored; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cells_->read(profilesProvider()) == stored; }, 20000));
     }
     void expectRulesSettleOnStored()
     {
         const QList<Rule> stored = wait(db().rulesDao().queryGlobalAddedRules().get());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return globalRules().value() == stored; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return globalRules().value() == stored; }, 20000));
     }
     QStringList errorLines()
     {
@@ -143,7 +143,7 @@ TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)
 {
     cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
     EXPECT_EQ(cells().read(globalRulesProvider()).state, AsyncState::loading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().read(globalRulesProvider()).state == AsyncState::data; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().read(globalRulesProvider()).state == AsyncState::data; }, 20000));
     EXPECT_TRUE(globalRules().value().isEmpty());
 
     wait(globalRules().put(rule(10, u"first.example"_s)));

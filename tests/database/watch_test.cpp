@@ -48,7 +48,7 @@ TEST_F(WatchTest, DeletingAProfileRerunsQueriesOverItsGroups)
         ++runs;
         last = groups;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 20000));
     EXPECT_TRUE(last.isEmpty());
 
     // Inserting or updating a profile is no change to its groups.
@@ -58,7 +58,7 @@ TEST_F(WatchTest, DeletingAProfileRerunsQueriesOverItsGroups)
     wait(put(db(), db().profiles, toCompanion(q)));
     // Deleting one is, even though proxy_groups was not written.
     wait(db().profilesDao().setAll({q}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(runs, 2);
 }
@@ -69,12 +69,12 @@ TEST_F(WatchTest, WatchedQueryDeliversEveryCommittedChangeAndStopsWithItsOwner)
     QList<int> sizes;
     db().rulesDao().queryGlobalAddedRules().watch(owner.get(),
                                                   [&](const QList<Rule>& rules) { sizes.append(int(rules.size())); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sizes.size() == 1; }, 20000));
     Rule r;
     r.id = 5;
     r.order = u"a0"_s;
     wait(db().rulesDao().putGlobalRule(r));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes.isEmpty() && sizes.back() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes.isEmpty() && sizes.back() == 1; }, 20000));
     owner.reset();
     const auto seen = sizes.size();
     wait(db().rulesDao().delRules({5}));

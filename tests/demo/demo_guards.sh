@@ -35,7 +35,7 @@ fail() {
 occupy() {
   "$bin/tovraFakeGateway" "$1" 1 >/dev/null 2>&1 </dev/null &
   others+=($!)
-  demo_wait_for 100 demo_port_open "$1" || fail "could not take port $1 for the test"
+  demo_wait_for 600 demo_port_open "$1" || fail "could not take port $1 for the test"
 }
 
 for port in 47890 47901; do
@@ -74,12 +74,12 @@ occupy 47890
 state=$work/helper-port
 env -u DISPLAY TOVRA_DEMO_DIR="$state" bash "$demo" "$build" >"$work/out" 2>&1 &
 script=$!
-demo_wait_for 300 grep -q 'Stop with' "$work/out" || fail "helper port taken: the demo did not start: $(cat "$work/out")"
+demo_wait_for 1200 grep -q 'Stop with' "$work/out" || fail "helper port taken: the demo did not start: $(cat "$work/out")"
 grep -q "127.0.0.1:47890 is taken (another helper service?): going on without the helper" "$work/out" ||
   fail "helper port taken, not reported: $(cat "$work/out")"
 client=$(sed -n 's/^  client    pid \([0-9]*\),.*/\1/p' "$work/out")
 gateway=$(sed -n 's/^  gateway   .*, pid \([0-9]*\),.*/\1/p' "$work/out")
-demo_wait_for 300 grep -q 'tovra.startup attached.*core connected' "$state/client.log" ||
+demo_wait_for 1200 grep -q 'tovra.startup attached.*core connected' "$state/client.log" ||
   fail "helper port taken: the client did not attach with its core: $(cat "$state/client.log")"
 core=
 for pid in $(demo_children "$client"); do

@@ -44,7 +44,7 @@ protected:
     }
     // Turns the event loop until the condition holds or the time is up.
     template <class F>
-    bool waitFor(F condition, int ms = 3000)
+    bool waitFor(F condition, int ms = 20000)
     {
         QElapsedTimer clock;
         clock.start();

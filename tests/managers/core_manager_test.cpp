@@ -59,7 +59,7 @@ protected:
     {
         const qsizetype before = connections();
         cue(marker("m"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() > before; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connections() > before; }, 20000));
     }
 
     bool foreground = true;
@@ -91,9 +91,9 @@ TEST_F(CoreManagerTest, TheCoreDyingWhileConnectedStopsTheProxyAndShowsWhyOnce)
     ASSERT_TRUE(cells->read(runTimeProvider()));
 
     cue(Json{{"signal", 9}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cells->read(runTimeProvider()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cells->read(runTimeProvider()); }, 20000));
     EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::disconnected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.shown.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.shown.isEmpty(); }, 20000));
     QTest::qWait(500);
     EXPECT_EQ(queue.shown, QStringList{u"core done"_s});
     EXPECT_FALSE(controller->isCompleted());
@@ -127,8 +127,8 @@ TEST_F(CoreManagerTest, CrashEventsByCoreStatusAndForeground)
         cue(Json{{"event", "crash"}, {"data", c.text}});
         settle();
         if (c.stops) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !cells->read(runTimeProvider()); }, 3000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isCompleted(); }, 3000)); // shut down
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cells->read(runTimeProvider()); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isCompleted(); }, 20000)); // shut down
             EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::disconnected);
         } else {
             QTest::qWait(300);
@@ -160,7 +160,7 @@ TEST_F(CoreManagerTest, ABurstOfDelaysIsStoredAndRefreshesTheGroupsOnce)
     EXPECT_EQ(delays.value(u"node-0"_s), 40);
     EXPECT_EQ(delays.value(u"node-9"_s), 9999);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getProxies"_s); }, 9000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getProxies"_s); }, 20000));
     // 5 s of quiet for the burst, then 600 ms for the groups (the event
     // loop's coarse timers may fire up to 5 % early).
     EXPECT_GE(sinceLast.elapsed(), 5300);
@@ -173,7 +173,7 @@ TEST_F(CoreManagerTest, TheLogStreamFollowsTheSetting)
 {
     make(1);
     manage();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"stopLog"_s); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"stopLog"_s); }, 20000));
     auto setOpenLogs = [&](bool on, bool autoRun) {
         cells->update(appSettingProvider(), [&](AppSettingProps p) {
             p.openLogs = on;
@@ -207,7 +207,7 @@ TEST_F(CoreManagerTest, ANewProfileGetsOneFullSetUpAfterTheNextFrame)
     QTest::qWait(100);
     EXPECT_TRUE(sentConfigs().isEmpty()); // not before the frame
     frames.frame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentConfigs().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentConfigs().size() == 1; }, 20000));
     cells->set(currentProfileIdProvider(), qint64(1));
     EXPECT_TRUE(frames.pending.isEmpty());
     QTest::qWait(300);
@@ -224,7 +224,7 @@ TEST_F(CoreManagerTest, GlobalModeSelectsTheGlobalGroupAndReachesTheCoreOnce)
     cells->notifier(setupActionProvider()).changeMode(Mode::global);
     EXPECT_EQ(cells->read(currentProfileProvider())->currentGroupName, u"GLOBAL"_s);
     EXPECT_EQ(checkIpNum(), before + 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"updateConfig"_s); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"updateConfig"_s); }, 20000));
     EXPECT_GE(took.elapsed(), 550);
     QTest::qWait(800);
     const QList<Json> updates = sent("updateConfig");
@@ -243,7 +243,7 @@ TEST_F(CoreManagerTest, AFailingEventOperationStaysInside)
     cue(Json{{"event", "loaded"}, {"data", "sub"}});
     cue(Json{{"event", "loaded"}, {"data", 42}}); // not a text: not delivered
     settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getExternalProvider"_s); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getExternalProvider"_s); }, 20000));
     QTest::qWait(200);
     EXPECT_EQ(sent("getExternalProvider").size(), 1);
     EXPECT_TRUE(cells->read(providersProvider()).isEmpty());

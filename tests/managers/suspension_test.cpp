@@ -48,9 +48,9 @@ protected:
             // that asks for an IP check of its own: let it pass first.
             const qint64 checks = checkIpNum();
             ASSERT_TRUE(
-                QTest::qWaitFor([&] { return sent("setupConfig").size() > applied && checkIpNum() > checks; }, 5000));
+                QTest::qWaitFor([&] { return sent("setupConfig").size() > applied && checkIpNum() > checks; }, 20000));
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 20000));
     }
     void TearDown() override
     {
@@ -97,15 +97,15 @@ TEST_F(SuspensionTest, JoiningAnExcludedNetworkWhileConnectedClearsTheProxyThenS
         join(joining ? std::optional<QString>(u"Cafe"_s) : std::nullopt);
 
         // The system proxy follows at once; the listener 600 ms later.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 20000));
         EXPECT_TRUE(journal.last().startsWith(joining ? u"proxy.stop"_s : u"proxy.start 7899"_s));
         EXPECT_EQ(listenerCalls(), stops + starts);
         const char* expected = joining ? "stopListener" : "startListener";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listenerCalls() > stops + starts; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listenerCalls() > stops + starts; }, 20000));
         EXPECT_GE(sinceChange.elapsed(), 570);
         EXPECT_EQ(sent(expected).size(), (joining ? stops : starts) + 1);
         EXPECT_EQ(listenerCalls(), stops + starts + 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == checks + 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == checks + 1; }, 20000));
         EXPECT_TRUE(cells->read(isStartProvider())) << "suspension does not disconnect";
     }
 }
@@ -120,8 +120,8 @@ TEST_F(SuspensionTest, ChangesWithin600MsMakeOneCallWithTheLastValue)
     join(u"Cafe"_s);
     join(u"Home"_s);
     join(u"Cafe"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listenerCalls() > stops + starts; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == checks + 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listenerCalls() > stops + starts; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == checks + 1; }, 20000));
     EXPECT_FALSE(debouncer().isPending(FunctionTag::suspend));
     EXPECT_EQ(sent("stopListener").size(), stops + 1);
     EXPECT_EQ(sent("startListener").size(), starts);
@@ -137,7 +137,7 @@ TEST_F(SuspensionTest, NotConnectedJoiningAnExcludedNetworkDoesNothingHere)
     join(u"Cafe"_s);
     EXPECT_TRUE(cells->read(suspendProvider()));
     EXPECT_FALSE(debouncer().isPending(FunctionTag::suspend));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proxyManager->busy(); }, 20000));
     EXPECT_EQ(journal, before) << "the system proxy stays cleared";
     EXPECT_EQ(listenerCalls(), calls);
     EXPECT_EQ(checkIpNum(), checks);

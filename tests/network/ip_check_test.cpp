@@ -61,7 +61,7 @@ protected:
     // stopped, not left to run to their limit.
     bool allClosed() const
     {
-        return QTest::qWaitFor([this] { return services.openConnections() == 0; }, 3000);
+        return QTest::qWaitFor([this] { return services.openConnections() == 0; }, 20000);
     }
 
     tovra::test::TrustTestCertificate trust;

@@ -22,7 +22,7 @@ struct DialogFrameTest : PagesScene {
     {
         if (root && dialog()) {
             QMetaObject::invokeMethod(dialog(), "close");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog()->property("visible").toBool(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog()->property("visible").toBool(); }, 20000));
         }
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -37,7 +37,7 @@ struct DialogFrameTest : PagesScene {
     void open()
     {
         QMetaObject::invokeMethod(dialog(), "open");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->property("opened").toBool(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->property("opened").toBool(); }, 20000));
     }
     void click(QQuickItem* item)
     {
@@ -207,7 +207,7 @@ TEST_F(DialogFrameTest, AnnouncementButtonsAndResults)
             click(part(QString::fromLatin1(c.button)));
         else
             QTest::keyClick(&window, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }, 20000));
         EXPECT_EQ(results(), QStringList{c.result});
         root.reset();
     }
@@ -225,16 +225,16 @@ TEST_F(DialogFrameTest, ShownAnnouncementSettlesWithItsResultAndGoes)
     })"_s.prepend(u"import \"qrc:/Tovra/Pages/tovra/shell/dialog/dialogs.js\" as Dialogs\n"_s),
          800, 700);
     QMetaObject::invokeMethod(root.get(), "showNotice");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));
     click(part(u"noticeClose"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }, 20000));
     EXPECT_EQ(results(), QStringList{u"false"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; })) << "the dialog is destroyed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; }, 20000)) << "the dialog is destroyed";
 
     QMetaObject::invokeMethod(root.get(), "showNotice");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));
     QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results().size() == 2; }, 20000));
     EXPECT_EQ(results().last(), u"none"_s);
 }
 

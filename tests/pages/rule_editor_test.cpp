@@ -320,10 +320,10 @@ TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
     const auto frameHeight = [&] { return area->parentItem()->parentItem()->height(); };
     const qreal lineHeight = (sixLines - 20) / 6;
     paste(u"\nline"_s.repeated(2)); // seven lines
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + lineHeight)) < 1; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + lineHeight)) < 1; }, 20000))
         << frameHeight();
     paste(u"\nline"_s.repeated(30));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + 4 * lineHeight)) < 1; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + 4 * lineHeight)) < 1; }, 20000))
         << "ten lines at most: " << frameHeight();
 
     click(shown(u"importRules"_s));

@@ -64,11 +64,11 @@ protected:
     }
     static bool waitOpened(QObject* popup)
     {
-        return QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 3000);
+        return QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 20000);
     }
     static bool waitGone(QObject* owner)
     {
-        return QTest::qWaitFor([&] { return popupsOf(owner).isEmpty(); }, 3000);
+        return QTest::qWaitFor([&] { return popupsOf(owner).isEmpty(); }, 20000);
     }
 
     StateContainer state;

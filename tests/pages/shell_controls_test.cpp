@@ -213,10 +213,12 @@ TEST_F(ShellControlsTest, ShellBoxPaintsFillBorderAndShadow)
     const double margin = box->property("margin").toDouble();
     EXPECT_GT(margin, 12) << "room for the shadow's offset and blur";
     QImage frame;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        frame = window.grabWindow();
-        return !frame.isNull() && frame.pixelColor(200, 140) != QColor(Qt::white);
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame = window.grabWindow();
+            return !frame.isNull() && frame.pixelColor(200, 140) != QColor(Qt::white);
+        },
+        20000));
     const QColor middle = frame.pixelColor(200, 140);
     EXPECT_GT(middle.red(), 60);
     EXPECT_GT(middle.blue(), 60) << "half way along the diagonal gradient";

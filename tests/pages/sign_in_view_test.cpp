@@ -48,7 +48,7 @@ protected:
     // ended: it takes input from then on.
     void waitForDialog(const QString& name)
     {
-        ASSERT_TRUE(waitUntil([&] { return shownItem(name) != nullptr; }, std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil([&] { return shownItem(name) != nullptr; }, std::chrono::seconds(20)));
         QObject* popup = windowItem(name);
         while (popup && !popup->inherits("QQuickPopup"))
             popup = popup->parent();

@@ -161,7 +161,7 @@ TEST(AppStateCells, LoadingStaysOnForASecondAfterItsStart)
     QTest::qWait(300);
     loading.stop();
     EXPECT_TRUE(c->read(flag));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !c->read(flag); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c->read(flag); }, 20000));
     EXPECT_GE(clock.elapsed(), 950);
     EXPECT_LE(clock.elapsed(), 1500);
 

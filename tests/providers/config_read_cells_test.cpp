@@ -57,7 +57,7 @@ protected:
     {
         QObject watcher;
         cells->listen(def, &watcher, [](const AsyncValue<T>&) {});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cells->read(def).state != AsyncState::loading; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cells->read(def).state != AsyncState::loading; }, 20000));
         return cells->read(def);
     }
     int requestsFor(const char* method) const

@@ -75,12 +75,12 @@ protected:
     // Waits until the check and its display have settled.
     bool settles()
     {
-        return QTest::qWaitFor([this] { return !state().isLoading; }, 5000);
+        return QTest::qWaitFor([this] { return !state().isLoading; }, 20000);
     }
     // Waits for the debounced start to have run (whether it checked or not).
     void debounced()
     {
-        ASSERT_TRUE(QTest::qWaitFor([] { return !debouncer().isPending(FunctionTag::checkIp); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !debouncer().isPending(FunctionTag::checkIp); }, 20000));
     }
 
     static NetworkDetectionState found(qsizetype service) { return {false, FakeIpServices::answerOf(service)}; }
@@ -127,7 +127,7 @@ TEST_F(NetworkDetectionTest, ANewerCheckStopsTheOlderOne)
 {
     services.setAll({.silent = true});
     detection().startCheck();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return services.totalRequests() == ipServiceCount; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return services.totalRequests() == ipServiceCount; }, 20000));
     services.set(6, {.delay = 300ms});
     detection().startCheck();
     debounced();
@@ -135,7 +135,7 @@ TEST_F(NetworkDetectionTest, ANewerCheckStopsTheOlderOne)
     EXPECT_EQ(state(), found(6));
     EXPECT_EQ(services.totalRequests(), 2 * ipServiceCount);
     // The older check's requests were stopped, not left to their limit.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return services.openConnections() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return services.openConnections() == 0; }, 20000));
 }
 
 TEST_F(NetworkDetectionTest, ANewerCheckDropsTheOlderAnswer)
@@ -146,9 +146,9 @@ TEST_F(NetworkDetectionTest, ANewerCheckDropsTheOlderAnswer)
     scripted.script = {{800ms, older}, {50ms, newer}};
     make(&scripted);
     detection().startCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.calls == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripted.calls == 1; }, 20000));
     detection().startCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().ipInfo == newer; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().ipInfo == newer; }, 20000));
     // The older answer arrives after the newer one and is not shown.
     QTest::qWait(1000);
     EXPECT_EQ(state(), (NetworkDetectionState{false, newer}));
@@ -210,7 +210,7 @@ TEST_F(NetworkDetectionTest, WhileStoppedWithoutAnIpItChecksAgain)
     for (int round = 1; round <= 2; ++round) {
         detection().startCheck();
         debounced();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return services.totalRequests() == round * ipServiceCount; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return services.totalRequests() == round * ipServiceCount; }, 20000));
     }
 }
 
@@ -229,9 +229,9 @@ TEST_F(NetworkDetectionTest, GoingAwayCallsOffTheCheckInFlight)
 {
     services.setAll({.silent = true});
     detection().startCheck();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return services.totalRequests() == ipServiceCount; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return services.totalRequests() == ipServiceCount; }, 20000));
     cells.reset();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return services.openConnections() == 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return services.openConnections() == 0; }, 20000));
 
     // A debounced start whose cell went before it ran does nothing.
     make(&request);

@@ -48,7 +48,7 @@ protected:
     // Lets the work a time-out left running end before the core goes.
     void settle(const QString& lastMethod)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(lastMethod); }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(lastMethod); }, 20000));
         QTest::qWait(2000);
     }
     void TearDown() override

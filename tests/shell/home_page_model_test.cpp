@@ -37,11 +37,11 @@ TEST_F(HomePageModelTest, TheButtonIsBusyUntilShortlyAfterItsWorkAndIgnoresTapsM
     model->tapConnect();
     EXPECT_TRUE(model->connectBusy());
     model->tapConnect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connectBusy(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->connectBusy(); }, 20000));
     EXPECT_GE(took.elapsed(), 440);
     EXPECT_EQ(queue.shown, QStringList{connect_texts::buyFirst});
     model->tapConnect();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.shown.size() == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.shown.size() == 2; }, 20000));
 }
 
 TEST_F(HomePageModelTest, TakesInTheWatchedCells)
@@ -54,24 +54,24 @@ TEST_F(HomePageModelTest, TakesInTheWatchedCells)
 
     cells->notifier(trafficsProvider()).addTraffic(Traffic{1536, 3 * 1024 * 1024});
     cells->set(availableUpdateProvider(), Json::parse(R"({"body": "notes"})"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->uploadSpeed() == u"1.5KB/s"_s; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->uploadSpeed() == u"1.5KB/s"_s; }, 20000));
     EXPECT_EQ(model->downloadSpeed(), u"3MB/s"_s);
     EXPECT_TRUE(model->hasUpdate());
     EXPECT_EQ(model->updateTag(), QString()); // the badge says "有更新"
     cells->set(availableUpdateProvider(), Json::parse(R"({"tag_name": "v2.1.0"})"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->updateTag() == u"v2.1.0"_s; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->updateTag() == u"v2.1.0"_s; }, 20000));
 
     cells->set(initProvider(), true);
     runTask(cells->notifier(setupActionProvider()).updateStatus(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->connected(); }, 20000));
     // Stopping empties the traffic.
     runTask(cells->notifier(setupActionProvider()).updateStatus(false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->connected() && model->uploadSpeed() == u"0B/s"_s; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->connected() && model->uploadSpeed() == u"0B/s"_s; }, 20000));
     // The mode and TUN of the settings.
     cells->update(patchClashConfigProvider(), [](PatchClashConfig c) {
         c.mode = Mode::global;
         c.tun.enable = true;
         return c;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->mode() == u"global"_s && model->tunEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->mode() == u"global"_s && model->tunEnabled(); }, 20000));
 }

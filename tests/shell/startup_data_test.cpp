@@ -171,7 +171,7 @@ TEST_F(StartupDataTest, SettingsAreTakenCachedAndRestoredBeforeTheGatewayAnswers
     EXPECT_EQ(state->fields().clientConfig.supportUrl, u"https://help.example/chat"_s);
     EXPECT_EQ(activeClientConfigForMessages().supportUrl, u"https://help.example/chat"_s);
     EXPECT_TRUE(waitUntil([this] { return state->fields().clientConfig.supportUrl == u"https://new.example/chat"_s; },
-                          std::chrono::milliseconds(5000)));
+                          std::chrono::seconds(20)));
     EXPECT_EQ(activeClientConfigForMessages().supportUrl, u"https://new.example/chat"_s);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Stand-ins for the window's services: a frame hook whose frames the test
 // draws, fixed colours, a recording message queue, a dialog presenter that
-// answers as told, a recording URL launcher, a page stack of a given depth,
-// and a tray, window and system proxy that note their calls in one shared
-// journal (so the order shows) and can be told to fail or to hang until
-// released.
+// answers as told (at once, or when the test closes it), a recording URL
+// launcher, a page stack of a given depth, and a tray, window and system
+// proxy that note their calls in one shared journal (so the order shows) and
+// can be told to fail or to hang until released.
 #include "core/wake_list.h"
 #include "platform/desktop/colour_source.h"
 #include "platform/desktop/dialog_presenter.h"
@@ -68,6 +68,29 @@ public:
     }
     QList<platform::DialogRequest> shown;
     std::optional<QVariant> answer; // none: dismissed
+};
+
+// A dialog presenter whose dialogs stay open until the test closes them; they
+// then answer as told.
+class HeldDialogPresenter final : public platform::DialogPresenter {
+public:
+    QCoro::Task<std::optional<QVariant>> show(platform::DialogRequest request) override
+    {
+        shown.append(request);
+        ++open;
+        const bool closed = co_await closing_.wait(std::chrono::milliseconds(-1));
+        if (!closed) // the presenter went away
+            co_return std::nullopt;
+        --open;
+        co_return answer;
+    }
+    void closeAll() { closing_.wakeAll(); }
+    QList<platform::DialogRequest> shown;
+    std::optional<QVariant> answer; // none: dismissed
+    int open = 0;
+
+private:
+    WakeList closing_;
 };
 
 class FakeUrlLauncher final : public platform::UrlLauncher {

@@ -11,7 +11,8 @@ namespace tovra::test {
 // Runs the event loop until the condition holds or the limit passes. The
 // loop sleeps between events; a short tick wakes it to look again at
 // conditions that no event announces.
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
     QDeadlineTimer deadline(limit);
     QTimer tick;

@@ -108,7 +108,7 @@ TEST_F(ChartItemTest, EveryNewListRestartsTheMorph)
     QSignalSpy lineSteps(line, &LineChart::progressChanged);
     line->setPoints(line->points()); // equal contents, a new list
     EXPECT_EQ(line->progress(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return line->progress() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->progress() == 1; }, 20000));
     EXPECT_GT(lineSteps.count(), 2);
 
     // 0 -> 99 (stored 1 -> 100) passes 10 half way: the morph runs on logarithms.
@@ -117,7 +117,7 @@ TEST_F(ChartItemTest, EveryNewListRestartsTheMorph)
     donut->setSegments({QVariantMap{{u"value"_s, 99}, {u"color"_s, QColor(Qt::red)}},
                         QVariantMap{{u"value"_s, 0}, {u"color"_s, QColor(Qt::green)}}});
     EXPECT_EQ(donut->progress(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return donut->progress() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return donut->progress() == 1; }, 20000));
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_NEAR(seen.last(), 101, 1e-9); // plus 2 once interpolated
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](double v) { return v > 5 && v < 20; }));

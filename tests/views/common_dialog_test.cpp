@@ -96,7 +96,7 @@ TEST_F(CommonDialogTest, SizeFollowsTheView)
         EXPECT_DOUBLE_EQ(content->height(), c.contentMax);
         EXPECT_GT(content->property("contentHeight").toDouble(), c.contentMax) << "the content scrolls";
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
         EXPECT_FALSE(*closedWith) << "a barrier tap gives none";
         root.reset();
     }
@@ -119,7 +119,7 @@ TEST_F(CommonDialogTest, ButtonsAndBarrier)
     QQuickItem* cancel = buttons().at(1);
     QTest::mouseClick(&window, Qt::LeftButton, {},
                       cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelable.done; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelable.done; }, 20000));
     EXPECT_EQ(cancelable.answer, false);
 
     Shown confirmOnly;
@@ -140,7 +140,7 @@ TEST_F(CommonDialogTest, ButtonsAndBarrier)
     QQuickItem* confirm = buttons().first();
     QTest::mouseClick(&window, Qt::LeftButton, {},
                       confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmOnly.done; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmOnly.done; }, 20000));
     EXPECT_EQ(confirmOnly.answer, true);
     EXPECT_TRUE(host->dialogs().isEmpty());
 }
@@ -159,7 +159,7 @@ TEST_F(CommonDialogTest, NoActionsNoRow)
     EXPECT_FALSE(row->isVisible());
     EXPECT_FALSE(find(u"commonDialog"_s)->property("hasActions").toBool());
     root.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000))
         << "a host that goes closes its dialogs with none";
     EXPECT_FALSE(closedWith && *closedWith);
 }

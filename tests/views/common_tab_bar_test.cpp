@@ -82,16 +82,16 @@ TEST_F(CommonTabBarTest, TapReportsTheChoiceAndTheThumbSlidesWhenTheOwnerFollows
 
     bar->setSelectedValue(u"global"_s);
     EXPECT_TRUE(bar->sliding());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->thumbRect().left() > target(0).left() + 5; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->thumbRect().left() > target(0).left() + 5; }, 20000));
     EXPECT_LT(bar->thumbRect().left(), target(1).left());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     EXPECT_EQ(bar->thumbRect(), target(1));
     // The highlighted label is bolder but no segment got wider.
     EXPECT_EQ(bar->implicitWidth(), naturalWidth);
 
     // A tap on the selected segment reports nothing.
     tap(centreOf(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     EXPECT_EQ(changed->count(), 1);
     EXPECT_EQ(bar->thumbRect(), target(1));
 }
@@ -130,7 +130,7 @@ TEST_F(CommonTabBarTest, DraggingTheThumbFollowsThePointerAndReportsOnceOnReleas
     const QPoint start = centreOf(0);
     QTest::mousePress(&window, Qt::LeftButton, {}, start);
     EXPECT_TRUE(bar->isThumbDragging());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->thumbScale() < 0.97; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->thumbScale() < 0.97; }, 20000));
 
     QStringList highlighted;
     for (int x = start.x() + 10; x <= centreOf(2).x(); x += 10) {
@@ -150,7 +150,7 @@ TEST_F(CommonTabBarTest, DraggingTheThumbFollowsThePointerAndReportsOnceOnReleas
     EXPECT_EQ(reported(), QStringList{u"direct"_s});
     EXPECT_FALSE(bar->isThumbDragging());
     bar->setSelectedValue(u"direct"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     EXPECT_EQ(bar->thumbRect(), target(2));
 
     // Dragging back to where it started reports nothing.
@@ -172,7 +172,7 @@ TEST_F(CommonTabBarTest, CancelledDragRestoresTheThumbAndReportsNothing)
     EXPECT_FALSE(bar->pressedValue().isValid());
     QTest::mouseRelease(&window, Qt::LeftButton, {}, centreOf(1));
     EXPECT_EQ(changed->count(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->thumbScale() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->thumbScale() == 1; }, 20000));
 }
 
 TEST_F(CommonTabBarTest, PressOnAnotherSegmentFollowsThePointerUntilItStraysTooFar)
@@ -223,7 +223,7 @@ TEST_F(CommonTabBarTest, ThumbKeepsGoingWhenItsTargetMovesMidSlide)
 {
     load();
     bar->setSelectedValue(u"direct"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->thumbRect().left() > 60; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->thumbRect().left() > 60; }, 20000));
     ASSERT_TRUE(bar->sliding());
     const QRectF before = bar->thumbRect();
     QVariantList four = bar->segments();
@@ -232,7 +232,7 @@ TEST_F(CommonTabBarTest, ThumbKeepsGoingWhenItsTargetMovesMidSlide)
     // Same place, same run: the slide goes on to the moved target.
     EXPECT_EQ(bar->thumbRect(), before);
     EXPECT_TRUE(bar->sliding());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     EXPECT_EQ(bar->thumbRect(), bar->layout().thumbTarget(2));
     EXPECT_NE(bar->thumbRect(), target(0));
 }

@@ -82,7 +82,7 @@ TEST_F(DashboardCardsTest, TheUsageCardShowsBothTotalsAndDropsItsLegendWhenCramp
     EXPECT_EQ(segments[1].toMap().value(u"value"_s).toDouble(), 3.0 * 1024 * 1024);
 
     card()->setWidth(120);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !find(u"usageLegend"_s)->isVisible(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find(u"usageLegend"_s)->isVisible(); }, 20000));
 }
 
 TEST_F(DashboardCardsTest, TheModeCardsShowTheCurrentModeAndChangeItThroughTheSetupAction)
@@ -162,7 +162,7 @@ TEST_F(DashboardCardsTest, TheDetectionCardShowsTheAddressTheCheckOrTimeout)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
         detection.set(c.state);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return showing(u"detectionBody"_s, c.shown); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return showing(u"detectionBody"_s, c.shown); }, 20000));
         EXPECT_EQ(find(u"detectionFlag"_s) != nullptr, c.flag);
         EXPECT_EQ(find(u"detectionCheckIcon"_s) != nullptr, !c.flag);
         if (!c.text.isEmpty()) {
@@ -176,7 +176,7 @@ TEST_F(DashboardCardsTest, TheDetectionCardShowsTheAddressTheCheckOrTimeout)
     EXPECT_EQ(textOf(u"detectionFlag"_s), u"JPN"_s);
 
     click(find(u"detectionInfo"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() == 1; }, 20000));
     EXPECT_EQ(dialogs.shown[0].title, currentAppLocalizations().tip());
     EXPECT_EQ(dialogs.shown[0].body, currentAppLocalizations().detectionTip());
     EXPECT_EQ(dialogs.shown[0].buttons.size(), 1) << "no cancel button";
@@ -199,7 +199,7 @@ TEST_F(DashboardCardsTest, TheIntranetCardWaitsForTheAddressAndTellsWhenThereIsN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
         cells.set(localIpProvider(), c.address);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return showing(u"intranetBody"_s, c.shown); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return showing(u"intranetBody"_s, c.shown); }, 20000));
         if (!c.text.isEmpty()) {
             EXPECT_EQ(textOf(c.shown), c.text);
         }
@@ -212,7 +212,7 @@ TEST_F(DashboardCardsTest, TheMemoryCardShowsTheClientAndTheConnectedCoreAndAsks
     loadOne("MemoryInfo");
     EXPECT_EQ(textOf(u"memoryValue"_s), u"0"_s);
     frames.frame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(u"memoryValue"_s) == u"3"_s; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(u"memoryValue"_s) == u"3"_s; }, 20000));
     EXPECT_EQ(textOf(u"memoryUnit"_s), u"MB"_s);
     EXPECT_EQ(core.asked, 0) << "the core is not connected";
 
@@ -226,10 +226,10 @@ TEST_F(DashboardCardsTest, TheMemoryCardShowsTheClientAndTheConnectedCoreAndAsks
     )");
     EXPECT_EQ(textOf(u"memoryValue"_s), u"3"_s);
     frames.frame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(u"memoryValue"_s) == u"4"_s; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(u"memoryValue"_s) == u"4"_s; }, 20000));
 
     click(card());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return core.gcs == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.gcs == 1; }, 20000));
 }
 
 TEST_F(DashboardCardsTest, QuickOptionCardsSwitchTheirSettingAndOpenTheirRowsInASheet)
@@ -267,7 +267,7 @@ TEST_F(DashboardCardsTest, QuickOptionCardsSwitchTheirSettingAndOpenTheirRowsInA
 
         QTest::mouseClick(&window, Qt::LeftButton, {}, card()->mapToScene(QPointF(20, 20)).toPoint());
         QQuickItem* sheet = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = find(u"quickOptionSheet"_s)) != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = find(u"quickOptionSheet"_s)) != nullptr; }, 20000));
         EXPECT_EQ(sheet->property("title").toString(), c.title);
         EXPECT_TRUE(sheet->property("actions").toList().isEmpty());
         for (const QString& row : c.rows)

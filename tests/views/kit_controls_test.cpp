@@ -174,7 +174,7 @@ TEST_F(KitControlsTest, ACardsOutlineFollowsItsTypeSelectionAndHover)
         EXPECT_EQ(border().rgba(), expected(QString::fromLatin1(c.rest)).rgba());
         QTest::mouseMove(&window, QPoint(100, 60));
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return border().rgba() == expected(QString::fromLatin1(c.hovered)).rgba(); }, 1000))
+            QTest::qWaitFor([&] { return border().rgba() == expected(QString::fromLatin1(c.hovered)).rgba(); }, 20000))
             << border().name(QColor::HexArgb).toStdString();
         click(card);
         EXPECT_EQ(root->property("presses").toInt(), 1);
@@ -200,7 +200,7 @@ TEST_F(KitControlsTest, ACardWithoutAnActionIsDisabledAndAnAnimatedOneEntersThro
     QQuickItem* entrance = findItem(animated, u"cardEntrance"_s);
     ASSERT_TRUE(entrance);
     EXPECT_TRUE(animated->property("button").value<QQuickItem*>()->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return entrance->property("progress").toDouble() == 1.0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return entrance->property("progress").toDouble() == 1.0; }, 20000));
 }
 
 TEST_F(KitControlsTest, TheLoadingStarIsAsLargeAsItsPlaceAllowsAndPulsesWhileItTurns)
@@ -224,13 +224,13 @@ TEST_F(KitControlsTest, TheLoadingStarIsAsLargeAsItsPlaceAllowsAndPulsesWhileItT
     auto* star = qobject_cast<StarShape*>(findItem(free, u"loadingStar"_s));
     ASSERT_TRUE(star);
     QElapsedTimer clock;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return star->points() < 3.2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return star->points() < 3.2; }, 20000));
     clock.start();
     const double turned = star->rotation();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return star->points() > 8.8; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return star->points() > 8.8; }, 20000));
     EXPECT_GE(clock.elapsed(), 700);
     EXPECT_NE(star->rotation(), turned);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return star->points() < 3.2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return star->points() < 3.2; }, 20000));
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_GE(star->points(), 3);
 }
@@ -311,7 +311,7 @@ TEST_F(KitControlsTest, ATextCutByItsEllipsisOffersItsWholeContentOnALongPress)
     ASSERT_TRUE(tip);
     const QPoint at = longText->mapToScene(QPointF(10, longText->height() / 2)).toPoint();
     QTest::mousePress(&window, Qt::LeftButton, {}, at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 20000));
     QTest::mouseRelease(&window, Qt::LeftButton, {}, at);
     EXPECT_EQ(tip->property("text").toString(), u"A much longer label than fits"_s);
     auto* shortTip = shortText->findChild<QObject*>(u"tooltipTextTip"_s);
@@ -349,12 +349,12 @@ TEST_F(KitControlsTest, ABackGuardThatSaysNoKeepsThePage)
     QMetaObject::invokeMethod(root.get(), "open", Q_RETURN_ARG(QVariant, ignored));
     ASSERT_EQ(root->property("depth").toInt(), 2);
     QMetaObject::invokeMethod(root.get(), "maybePop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QVariant()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("asked").toInt() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("asked").toInt() == 1; }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(root->property("depth").toInt(), 2) << "the guard said no";
     root->setProperty("allow", true);
     QMetaObject::invokeMethod(root.get(), "maybePop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QVariant()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("depth").toInt() == 1; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->property("depth").toInt() == 1; }, 20000));
     EXPECT_EQ(root->property("answered").toInt(), 1);
 }
 

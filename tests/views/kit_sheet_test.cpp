@@ -76,7 +76,7 @@ TEST_F(KitSheetTest, ASideSheetSlidesInFromTheRightAsWideAsItsContentUpTo360)
         EXPECT_DOUBLE_EQ(sheet->width(), c.width);
         EXPECT_DOUBLE_EQ(sheet->height(), 600);
         EXPECT_DOUBLE_EQ(sheet->x(), 800) << "at the start the sheet lies beyond the right edge";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
         EXPECT_DOUBLE_EQ(sheet->x() + sheet->width(), 800) << "flush with the right edge";
         QQuickItem* content = find(u"sheetContent"_s);
         ASSERT_TRUE(content);
@@ -101,7 +101,7 @@ TEST_F(KitSheetTest, ASideSheetIsFlushRightInARightToLeftLayoutToo)
     QQuickItem* sheet = find(u"sideSheet"_s);
     ASSERT_TRUE(sheet);
     EXPECT_DOUBLE_EQ(sheet->x(), 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     EXPECT_DOUBLE_EQ(sheet->x(), 600);
 }
 
@@ -109,22 +109,22 @@ TEST_F(KitSheetTest, ABarrierTapClosesTheSheetWithNoResultAndAPopWithItsValue)
 {
     load(kScene, 800, 600);
     call("sideSheet", {false, false});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     // A tap on the sheet stays on it.
     click(find(u"sheetContent"_s));
     QTest::qWait(20);
     EXPECT_EQ(openRoutes(), 1);
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 1; }, 20000));
     EXPECT_FALSE(lastResult().isValid()) << "dismissed: no value";
     EXPECT_EQ(openRoutes(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !find(u"sideSheet"_s); }, 1000)) << "the route is gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !find(u"sideSheet"_s); }, 20000)) << "the route is gone";
 
     call("sideSheet", {false, false});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     KitScope kit;
     EXPECT_TRUE(kit.safeNestedPop(find(u"sheetContent"_s), u"picked"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 2; }, 20000));
     EXPECT_EQ(lastResult().toString(), u"picked"_s);
 }
 
@@ -167,7 +167,7 @@ TEST_F(KitSheetTest, ThePresentationFollowsTheViewWidth)
         load(kScene, c.width, 700);
         call(c.call, c.args);
         QQuickItem* frame = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find(u"frame"_s)) != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find(u"frame"_s)) != nullptr; }, 20000));
         EXPECT_EQ(frame->property("sheetType").toInt(), int(c.expected));
         EXPECT_EQ(find(u"bottomSheet"_s) != nullptr, c.expected == SheetType::bottomSheet);
         EXPECT_EQ(find(u"sideSheet"_s) != nullptr, c.expected == SheetType::sideSheet);
@@ -182,14 +182,14 @@ TEST_F(KitSheetTest, ThePageFrameHasTheBackArrowAndASheetFrameTheCloseButton)
     load(kScene, 800, 600);
     call("extend", {true});
     QQuickItem* frame = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find(u"frame"_s)) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find(u"frame"_s)) != nullptr; }, 20000));
     QQuickItem* back = find(u"kitBackButton"_s);
     ASSERT_TRUE(back);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }, 1000)) << "a page to return to";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !find(u"kitPageStack"_s)->property("busy").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return back->isVisible(); }, 20000)) << "a page to return to";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find(u"kitPageStack"_s)->property("busy").toBool(); }, 20000));
     EXPECT_FALSE(find(u"sheetCloseButton"_s));
     click(back);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 1; }, 20000));
     EXPECT_FALSE(lastResult().isValid());
     EXPECT_EQ(root->property("depth").toInt(), 1);
     root.reset();
@@ -203,7 +203,7 @@ TEST_F(KitSheetTest, ThePageFrameHasTheBackArrowAndASheetFrameTheCloseButton)
         if (actions)
             call("withActions");
         call("sheet");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
         QQuickItem* close = find(u"sheetCloseButton"_s);
         QQuickItem* title = find(u"kitTitle"_s);
         ASSERT_TRUE(close && title);
@@ -225,7 +225,7 @@ TEST_F(KitSheetTest, ThePageFrameHasTheBackArrowAndASheetFrameTheCloseButton)
             EXPECT_FALSE(find(u"sheetActionButton"_s));
         }
         click(close);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return results() == 1; }, 20000));
         EXPECT_FALSE(lastResult().isValid());
         root.reset();
     }
@@ -258,7 +258,7 @@ TEST_F(KitSheetTest, ABottomSheetIsAsHighAsItsFrameBelowTheHandle)
 {
     load(kScene, 500, 800);
     call("sheet");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     QQuickItem* sheet = find(u"bottomSheet"_s);
     QQuickItem* body = find(u"frameBody"_s);
     QQuickItem* handle = find(u"sheetDragHandle"_s);

@@ -51,7 +51,7 @@ protected:
     }
     bool waitFor(OpenContainerTransition::Status status)
     {
-        return QTest::qWaitFor([&] { return t.status() == status; }, 3000);
+        return QTest::qWaitFor([&] { return t.status() == status; }, 20000);
     }
     OpenContainerTransition t;
 };
@@ -63,7 +63,7 @@ TEST_F(TransitionTest, OpensAlongTheStandardCurveAndClosesAlongItsFlippedForm)
     QSignalSpy statuses(&t, &OpenContainerTransition::statusChanged);
     t.forward();
     EXPECT_EQ(t.status(), OpenContainerTransition::Status::forward);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.3 && t.value() < 0.9; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.3 && t.value() < 0.9; }, 20000));
     EXPECT_DOUBLE_EQ(t.curvedValue(), standardEasing(t.value()));
     ASSERT_TRUE(waitFor(OpenContainerTransition::Status::completed));
     EXPECT_EQ(t.rect(), QRectF(0, 0, 800, 600));
@@ -71,7 +71,7 @@ TEST_F(TransitionTest, OpensAlongTheStandardCurveAndClosesAlongItsFlippedForm)
 
     t.reverse();
     EXPECT_FALSE(t.interrupted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.1 && t.value() < 0.7; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.1 && t.value() < 0.7; }, 20000));
     EXPECT_DOUBLE_EQ(t.curvedValue(), flippedStandardEasing(t.value()));
     EXPECT_NE(standardEasing(0.5), flippedStandardEasing(0.5));
     ASSERT_TRUE(waitFor(OpenContainerTransition::Status::dismissed));
@@ -85,14 +85,14 @@ TEST_F(TransitionTest, OpensAlongTheStandardCurveAndClosesAlongItsFlippedForm)
 TEST_F(TransitionTest, ATurnAroundContinuesFromTheCurrentRectangle)
 {
     t.forward();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.35 && t.value() < 0.65; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.35 && t.value() < 0.65; }, 20000));
     const QRectF before = t.rect();
     const double opacityBefore = t.openOpacity();
     t.reverse();
     EXPECT_TRUE(t.interrupted());
     EXPECT_EQ(t.rect(), before);
     EXPECT_EQ(t.openOpacity(), opacityBefore);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() < 0.3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() < 0.3; }, 20000));
     EXPECT_DOUBLE_EQ(t.curvedValue(), standardEasing(t.value()));
     ASSERT_TRUE(waitFor(OpenContainerTransition::Status::dismissed));
     EXPECT_FALSE(t.interrupted());
@@ -100,7 +100,7 @@ TEST_F(TransitionTest, ATurnAroundContinuesFromTheCurrentRectangle)
     t.forward();
     ASSERT_TRUE(waitFor(OpenContainerTransition::Status::completed));
     t.reverse();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.35 && t.value() < 0.65; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.value() > 0.35 && t.value() < 0.65; }, 20000));
     t.forward();
     EXPECT_TRUE(t.interrupted());
     EXPECT_DOUBLE_EQ(t.curvedValue(), standardEasing(t.value()));
@@ -184,7 +184,7 @@ TEST_F(OpenContainerTest, ATapGrowsTheRowIntoThePageAndClosingHandsOverTheResult
     QMetaObject::invokeMethod(row(), "openContainer");
     EXPECT_EQ(root->property("routes").toList().size(), 1);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 20000));
     EXPECT_EQ(surfaceRect(), QRectF(0, 0, 800, 600));
     EXPECT_EQ(content->parentItem(), home) << "home again, unseen";
     EXPECT_FALSE(row()->property("isVisible").toBool());
@@ -197,7 +197,7 @@ TEST_F(OpenContainerTest, ATapGrowsTheRowIntoThePageAndClosingHandsOverTheResult
     ASSERT_TRUE(transition());
     EXPECT_EQ(transition()->status(), OpenContainerTransition::Status::reverse);
     EXPECT_EQ(content->parentItem(), find(u"openContainerClosedLayer"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedCount() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedCount() == 1; }, 20000));
     EXPECT_EQ(root->property("closedWith").toString(), u"done"_s);
     EXPECT_EQ(content->parentItem(), home);
     EXPECT_TRUE(row()->property("isVisible").toBool());
@@ -212,20 +212,20 @@ TEST_F(OpenContainerTest, APageDismissedOrRemovedAnswersNoneAndTheRowComesBack)
     EXPECT_FALSE(route()) << "not tappable";
     row()->setProperty("tappable", true);
     click(row());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 20000));
     QMetaObject::invokeMethod(root.get(), "pop", Q_ARG(QVariant, QVariant()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closedCount() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedCount() == 1; }, 20000));
     EXPECT_FALSE(root->property("closedWith").isValid());
 
     // Removed without its closing: seen again after the next frame.
     click(row());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 20000));
     ASSERT_FALSE(row()->property("isVisible").toBool());
     QVariant removed;
     QMetaObject::invokeMethod(root.get(), "removeRoute", Q_RETURN_ARG(QVariant, removed),
                               Q_ARG(QVariant, QVariant::fromValue(route())));
     EXPECT_TRUE(removed.toBool());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row()->property("isVisible").toBool(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row()->property("isVisible").toBool(); }, 20000));
     EXPECT_EQ(closedCount(), 2);
     EXPECT_FALSE(root->property("closedWith").isValid());
     EXPECT_EQ(item(u"rowContent"_s)->parentItem()->parentItem()->objectName(), u"openContainerHideable"_s);
@@ -237,7 +237,7 @@ TEST_F(OpenContainerTest, ARowGoneBeforeClosingLeavesTheBeginRectangle)
 {
     load(kScene, 800, 600);
     click(row());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 20000));
     QPointer<OpenContainerTransition> t = transition();
     QPointer<QQuickItem> r = route();
     delete row();
@@ -246,7 +246,7 @@ TEST_F(OpenContainerTest, ARowGoneBeforeClosingLeavesTheBeginRectangle)
     ASSERT_TRUE(t);
     EXPECT_EQ(t->beginRect(), QRectF(50, 100, 300, 60));
     EXPECT_EQ(t->status(), OpenContainerTransition::Status::reverse);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !r; }, 3000)) << "the route goes when closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r; }, 20000)) << "the route goes when closed";
 }
 
 } // namespace

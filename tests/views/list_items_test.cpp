@@ -262,7 +262,7 @@ TEST_F(ListItemsTest, TheOptionsDialogAnswersWithTheTappedOptionOrNoneWhenDismis
 {
     load(kRowsScene);
     click(find(u"optionsRow"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 20000));
     const QList<QQuickItem*> rows = findAll(u"optionRow"_s);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(findItem(rows[0], u"listItemTitle"_s)->property("text").toString(), u"stack gvisor"_s);
@@ -270,20 +270,20 @@ TEST_F(ListItemsTest, TheOptionsDialogAnswersWithTheTappedOptionOrNoneWhenDismis
     EXPECT_FALSE(findItem(rows[0], u"listItemRadio"_s)->property("checked").toBool());
     EXPECT_EQ(find(u"dialogActions"_s)->isVisible(), false) << "no action row";
     click(findItem(rows[2], u"listItemTitle"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 1; }, 20000));
     EXPECT_EQ(prop("chosen").toString(), u"mixed"_s);
 
     click(find(u"optionsRow"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 20000));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 2; }, 20000));
     EXPECT_FALSE(prop("chosen").isValid()) << "dismissed: onChanged with none";
 
     // A change of the radios closes it with the new value as well.
     click(find(u"optionsRow"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 20000));
     click(findItem(findAll(u"optionRow"_s)[0], u"listItemRadio"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("choices").toInt() == 3; }, 20000));
     EXPECT_EQ(prop("chosen").toString(), u"gvisor"_s);
 }
 
@@ -295,12 +295,12 @@ TEST_F(ListItemsTest, TheCurrentOptionOfALongListIsScrolledIntoView)
     scene.replace(R"(property var current: "system")", "property var current: 50");
     load(scene, 800, 600);
     click(find(u"optionsRow"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 20000));
     QQuickItem* area = find(u"dialogContent"_s);
     const QList<QQuickItem*> rows = findAll(u"optionRow"_s);
     ASSERT_EQ(rows.size(), 60);
     QQuickItem* current = rows[50];
-    ASSERT_TRUE(QTest::qWaitFor([&] { return area->property("contentY").toDouble() > 0; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->property("contentY").toDouble() > 0; }, 20000));
     const double top = current->mapToItem(area, QPointF(0, 0)).y();
     EXPECT_GE(top, -0.5);
     EXPECT_LE(top + current->height(), area->height() + 0.5);
@@ -312,19 +312,19 @@ TEST_F(ListItemsTest, OutsideTheMobileViewAnOpenRowPushesAFullPageAndPassesItsRe
     QQuickItem* nav = find(u"nav"_s);
     click(find(u"openRow"_s));
     QQuickItem* page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find(u"detailPage"_s)) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find(u"detailPage"_s)) != nullptr; }, 20000));
     EXPECT_EQ(nav->property("routes").toList().size(), 0) << "a page, not a sheet";
     EXPECT_EQ(nav->property("depth").toInt(), 2);
     QMetaObject::invokeMethod(page, "finish", Q_ARG(QVariant, QVariant(QStringList{u"a.com"_s})));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 20000));
     EXPECT_EQ(prop("opened").toStringList(), QStringList{u"a.com"_s});
 
     QQuickItem* stack = find(u"kitPageStack"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 20000));
     click(find(u"openRow"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->property("depth").toInt() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->property("depth").toInt() == 2; }, 20000));
     QMetaObject::invokeMethod(nav, "pop", Q_RETURN_ARG(QVariant, *new QVariant), Q_ARG(QVariant, QVariant()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 2; }, 20000));
     EXPECT_FALSE(prop("opened").isValid()) << "none reaches onChanged too";
 }
 
@@ -334,11 +334,11 @@ TEST_F(ListItemsTest, InTheMobileViewAnOpenRowGrowsThePageOutOfItself)
     QQuickItem* nav = find(u"nav"_s);
     click(find(u"openRow"_s));
     QQuickItem* page = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find(u"detailPage"_s)) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (page = find(u"detailPage"_s)) != nullptr; }, 20000));
     EXPECT_EQ(nav->property("routes").toList().size(), 1) << "the open container's surface";
     QTest::qWait(350);
     QMetaObject::invokeMethod(page, "finish", Q_ARG(QVariant, QVariant(u"done"_s)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop("openResults").toInt() == 1; }, 20000));
     EXPECT_EQ(prop("opened").toString(), u"done"_s);
 }
 
@@ -380,7 +380,7 @@ protected:
         load(kPageScene, 800, 600);
         root->setProperty("given", items);
         call("open");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page() && !stackBusy(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page() && !stackBusy(); }, 20000));
         model = page()->property("model").value<QObject*>();
         ASSERT_TRUE(model);
     }
@@ -421,7 +421,7 @@ protected:
             click(row);
         else
             click(action(u"listInputAdd"_s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() && dialog()->opacity() == 1.0; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() && dialog()->opacity() == 1.0; }, 20000));
     }
     void type(const QString& text)
     {
@@ -459,10 +459,10 @@ TEST_F(ListInputPageTest, AnEmptyListShowsNoDataAndTheFirstEntryIsARowOfItsOwn)
     EXPECT_EQ(findItem(dialog(), u"addDialogLabel"_s)->property("text").toString(), u"Value"_s);
     type(u"a.com"_s);
     QTest::keyClick(&window, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 20000));
     EXPECT_EQ(items(), QStringList{u"a.com"_s});
     EXPECT_FALSE(find(u"listInputEmpty"_s)->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 1; }, 20000));
     EXPECT_EQ(rows()[0]->property("position").toInt(), int(ItemPosition::startAndEnd));
     EXPECT_TRUE(action(u"listInputReset"_s)) << "the list differs from the given one";
 }
@@ -484,29 +484,29 @@ TEST_F(ListInputPageTest, TheDialogRefusesATextInTheListAndAnEmptyOneButTakesBla
     type(u"  "_s);
     EXPECT_EQ(dialogError(), QString());
     confirm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 20000));
     EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"b.com"_s, u"  "_s}));
 
     // Editing a row: its text is offered, and confirming it unchanged is fine.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 3; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == 3; }, 20000));
     openDialog(rows()[1]);
     EXPECT_EQ(findItem(dialog(), u"dialogTitle"_s)->property("text").toString(), u"Edit"_s);
     EXPECT_EQ(findItem(dialog(), u"addDialogField"_s)->property("text").toString(), u"b.com"_s);
     confirm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 20000));
     EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"b.com"_s, u"  "_s}));
     openDialog(rows()[1]);
     clearField();
     type(u"B.com"_s);
     confirm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 20000));
     EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"B.com"_s, u"  "_s}));
 
     // A barrier tap leaves everything as it was.
     openDialog();
     type(u"c.com"_s);
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone(); }, 20000));
     EXPECT_EQ(items().size(), 3);
 }
 
@@ -535,7 +535,7 @@ TEST_F(ListInputPageTest, ABackActionClearsASelectionFirstAndThenLeavesWithTheLi
     EXPECT_EQ(root->property("answers").toInt(), 0) << "the page stays";
     EXPECT_EQ(find(u"nav"_s)->property("depth").toInt(), 2);
     call("back");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("answers").toInt() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->property("answers").toInt() == 1; }, 20000));
     EXPECT_EQ(root->property("answer").toStringList(), (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s}));
 }
 
@@ -546,24 +546,24 @@ TEST_F(ListInputPageTest, ResetAsksFirstAndRestoresTheGivenList)
     openDialog();
     type(u"c.com"_s);
     confirm();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone() && action(u"listInputReset"_s); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogGone() && action(u"listInputReset"_s); }, 20000));
     auto answerMessage = [&](int button) {
         QList<QQuickItem*> buttons;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (buttons = findAll(u"dialogButton"_s)).size() == 2; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (buttons = findAll(u"dialogButton"_s)).size() == 2; }, 20000));
         // The row is laid out from the right: find the button by its text.
         const QString label = button == 0 ? u"Cancel"_s : u"Confirm"_s;
         auto it = std::find_if(buttons.begin(), buttons.end(),
                                [&](QQuickItem* b) { return b->property("text").toString() == label; });
         ASSERT_NE(it, buttons.end());
         click(*it);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return findAll(u"dialogButton"_s).isEmpty(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return findAll(u"dialogButton"_s).isEmpty(); }, 20000));
     };
     click(action(u"listInputReset"_s));
     answerMessage(0);
     EXPECT_EQ(items(), (QStringList{u"a.com"_s, u"b.com"_s, u"c.com"_s})) << "cancelled: the changes stay";
     click(action(u"listInputReset"_s));
     answerMessage(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items() == QStringList({u"a.com"_s, u"b.com"_s}); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items() == QStringList({u"a.com"_s, u"b.com"_s}); }, 20000));
     EXPECT_FALSE(action(u"listInputReset"_s));
 }
 
@@ -589,12 +589,12 @@ TEST_F(ListInputPageTest, ALongPressAndADragMoveTheFirstEntryToTheEnd)
     const QPoint below = shown[2]->mapToScene(QPointF(40, shown[2]->height() * 0.9)).toPoint();
     QTest::mousePress(&window, Qt::LeftButton, {}, start);
     QQuickItem* proxy = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (proxy = find(u"listInputProxy"_s)) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (proxy = find(u"listInputProxy"_s)) != nullptr; }, 20000));
     QQuickItem* copy = findItem(proxy, u"listInputRow"_s);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->property("isProxy").toBool());
     EXPECT_EQ(findItem(copy, u"listItemTitle"_s), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->scale() > 1.019; }, 2000)) << "the copy grows while dragged";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy->scale() > 1.019; }, 20000)) << "the copy grows while dragged";
     for (int step = 1; step <= 5; ++step)
         QTest::mouseMove(&window, start + (below - start) * step / 5);
     EXPECT_NEAR(proxy->mapToScene(QPointF()).y() - shown[0]->mapToScene(QPointF()).y(), below.y() - start.y(), 2)

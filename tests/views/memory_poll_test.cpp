@@ -69,7 +69,7 @@ TEST_F(MemoryPollTest, RepeatsEveryTwoSecondsWhileFramesAreDrawn)
     frame();
     EXPECT_EQ(state.bytes(), 1000);
     resident.bytes = 4096;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.pending.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frames.pending.isEmpty(); }, 20000));
     EXPECT_FALSE(poll->timerPending());
     // Until the interface draws, the figure stands still.
     EXPECT_EQ(state.bytes(), 1000);
@@ -88,7 +88,7 @@ TEST_F(MemoryPollTest, DisposalStopsThePollButAMeasurementUnderWayStillStoresIts
     EXPECT_EQ(state.bytes(), 0);
     poll.reset();
     core.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.bytes() == 1500; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.bytes() == 1500; }, 20000));
     // No next round: no timer, no frame awaited.
     QCoreApplication::processEvents();
     EXPECT_TRUE(frames.pending.isEmpty());

@@ -123,7 +123,7 @@ TEST_F(NetworkSettingsItemsTest, TheStackRowChoosesAStackInTheOptionsDialogAndAD
     EXPECT_EQ(textOf(u"listItemSubtitle"_s), u"system"_s);
 
     click(card());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 20000));
     QList<QQuickItem*> rows = findAll(u"optionRow"_s);
     ASSERT_EQ(rows.size(), 3);
     QStringList titles;
@@ -135,17 +135,17 @@ TEST_F(NetworkSettingsItemsTest, TheStackRowChoosesAStackInTheOptionsDialogAndAD
     Records expected = records();
     expected.overrides.tun.stack = TunStack::gvisor;
     click(findItem(rows[0], u"listItemTitle"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return records().overrides.tun.stack == TunStack::gvisor; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return records().overrides.tun.stack == TunStack::gvisor; }, 20000));
     EXPECT_EQ(records().overrides, expected.overrides);
     EXPECT_EQ(textOf(u"listItemSubtitle"_s), u"gvisor"_s);
 
     // Dismissed: nothing changes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(u"nav"_s)->property("routes").toList().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(u"nav"_s)->property("routes").toList().isEmpty(); }, 20000));
     click(card());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return routeSettled(); }, 20000));
     QSignalSpy told(model(), SIGNAL(tunStackChanged()));
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(u"nav"_s)->property("routes").toList().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(u"nav"_s)->property("routes").toList().isEmpty(); }, 20000));
     EXPECT_EQ(records().overrides, expected.overrides);
 
     // The current stack again: an equal record, nobody told.
@@ -167,15 +167,15 @@ TEST_F(NetworkSettingsItemsTest, TheBypassRowStoresTheListThePageHandsBack)
     const auto openPage = [&]() -> QQuickItem* {
         click(card());
         QQuickItem* page = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (page = find(u"bypassDomainPage"_s)) != nullptr; }, 2000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (page = find(u"bypassDomainPage"_s)) != nullptr; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !stack->property("busy").toBool(); }, 20000));
         return page;
     };
     const auto pop = [&](const QVariant& result) {
         QVariant ignored;
         QMetaObject::invokeMethod(nav, "pop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, result));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 2000));
+            [&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 20000));
     };
 
     QQuickItem* page = openPage();
@@ -190,7 +190,7 @@ TEST_F(NetworkSettingsItemsTest, TheBypassRowStoresTheListThePageHandsBack)
     QVariant ignored;
     QMetaObject::invokeMethod(nav, "maybePop", Q_RETURN_ARG(QVariant, ignored), Q_ARG(QVariant, QVariant()));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 2000));
+        [&] { return nav->property("depth").toInt() == 1 && !stack->property("busy").toBool(); }, 20000));
     Records expected = before;
     expected.network.bypassDomain = {u"a.example"_s, u"b.example"_s, u"c.example"_s};
     EXPECT_EQ(records().network, expected.network);

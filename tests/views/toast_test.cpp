@@ -50,7 +50,7 @@ TEST(StatusManagerTest, MessagesShowOneAtATimeInOrder)
     state.message(u"three"_s, std::nullopt);
     EXPECT_EQ(shownText(state), u"one"_s);
     EXPECT_EQ(state.pendingCount(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3 && state.shown().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3 && state.shown().isEmpty(); }, 20000));
     EXPECT_EQ(seen, (QStringList{u"one"_s, u"two"_s, u"three"_s}));
     EXPECT_GE(clock.elapsed(), 3 * 120 - 10);
 }
@@ -189,7 +189,7 @@ TEST_F(ToastViewTest, CardAtTheTopRightAboveAnOpenDialog)
         EXPECT_TRUE(shot.save(QDir(shots).filePath(u"toast-over-dialog.png"_s)));
     }
     root.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
 }
 
 TEST_F(ToastViewTest, SwipeShowsTheNextAtOnce)

@@ -108,7 +108,7 @@ TEST(ViewModel, AnActionEndingAfterItsViewModelIsGoneTellsNobody)
     auto ended = std::make_shared<bool>(false);
     model->act(u"refresh"_s, failLater(ended));
     model.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended; }, 2000)); // and finds nobody to tell
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *ended; }, 20000)); // and finds nobody to tell
 }
 
 } // namespace

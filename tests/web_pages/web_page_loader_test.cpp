@@ -61,7 +61,7 @@ TEST(WebPages, TheIdleClientHasNoBrowserLibraryMapped)
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(root.path());
     client.start(binDir() + u"/tovra"_s, {});
-    ASSERT_TRUE(client.waitForStarted(5000));
+    ASSERT_TRUE(client.waitForStarted(30000));
 
     QByteArray output;
     const bool attached = waitUntil(

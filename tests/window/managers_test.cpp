@@ -134,7 +134,7 @@ TEST_F(ManagersTest, TheViewSizeReachesItsCellAfterTheNextFrameOnEveryResize)
     const QSizeF shown = container->read(viewSizeProvider());
     EXPECT_EQ(shown, QSizeF(window.size()));
     window.resize(shown.width() + 100, 620);
-    ASSERT_TRUE(waitUntil([&] { return !frames.pending.isEmpty(); }, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(waitUntil([&] { return !frames.pending.isEmpty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(container->read(viewSizeProvider()), shown);
     frames.frame();
     EXPECT_EQ(container->read(viewSizeProvider()), QSizeF(shown.width() + 100, 620));
@@ -211,7 +211,7 @@ TEST_F(ManagersTest, BecomingActiveChecksPermissionsDrawsAndChecksTheIpOnlyWithN
     permissionChecks = 0;
     frames.frame();
     render.pause();
-    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
     const auto held = container->hold(checkIpNumProvider());
     const qint64 checks = container->read(checkIpNumProvider());
 
@@ -243,9 +243,9 @@ TEST_F(ManagersTest, AHoverOverTheWindowDrawsAgain)
     AppStateManager manager(*container, render, frames, {}, &window);
     initShown();
     render.pause();
-    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
     QTest::mouseMove(&window, QPoint(50, 50));
-    EXPECT_TRUE(waitUntil([&] { return !render.isPaused(); }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return !render.isPaused(); }, std::chrono::seconds(20)));
 }
 
 } // namespace

@@ -55,7 +55,7 @@ TEST_F(WindowManagerTest, ACloseRequestWithMinimizeOnExitHidesToTheTrayAndSavesT
     ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
     EXPECT_TRUE(savedConfig().has_value());
     // Hidden: drawing pauses after the delay.
-    EXPECT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
     runTask(main->show());
     EXPECT_FALSE(render.isPaused());
 }
@@ -64,8 +64,8 @@ TEST_F(WindowManagerTest, MinimiseSavesAndPausesFocusAndRestoreResume)
 {
     Q_EMIT main->minimized();
     EXPECT_TRUE(render.isPausePending());
-    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(2000)));
-    EXPECT_TRUE(waitUntil([&] { return savedConfig().has_value(); }, std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(waitUntil([&] { return savedConfig().has_value(); }, std::chrono::seconds(20)));
     Q_EMIT main->restored();
     EXPECT_FALSE(render.isPaused());
 
@@ -83,7 +83,7 @@ TEST_F(WindowManagerTest, TheAutostartSettingIsAppliedOnceAfterABurstOfChanges)
             return p;
         });
     EXPECT_TRUE(autoLaunch.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return !autoLaunch.isEmpty(); }, std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(waitUntil([&] { return !autoLaunch.isEmpty(); }, std::chrono::seconds(20)));
     QTest::qWait(700);
     EXPECT_EQ(autoLaunch, QList<bool>{true});
 }

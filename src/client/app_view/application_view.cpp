@@ -120,8 +120,48 @@ void ApplicationView::initLink()
     QPointer self{this};
     platform::linkManager()->initAppLinksListen([self](const QString& url) {
         if (self)
-            runDetached(self->offerProfile(url), u"addProfile"_s);
+            self->queueOffer(url);
     });
+}
+
+void ApplicationView::queueOffer(const QString& url)
+{
+    // The same address twice is one offer.
+    if (offerShown_ == url || waitingOffers_.contains(url))
+        return;
+    if (!offerShown_) {
+        offerShown_ = url;
+        runDetached(showOffers(), u"addProfile"_s);
+        return;
+    }
+    if (waitingOffers_.size() < maxWaitingOffers) {
+        waitingOffers_.append(url);
+        return;
+    }
+    if (!droppingOffers_)
+        commonPrint().log(u"addProfile: an offer is open and "_s + QString::number(waitingOffers_.size())
+                              + u" wait; further links are dropped until one is answered"_s,
+                          LogLevel::warning);
+    droppingOffers_ = true;
+}
+
+QCoro::Task<void> ApplicationView::showOffers()
+{
+    QPointer self{this};
+    while (self && offerShown_) {
+        const QString url = *offerShown_;
+        try {
+            auto offering = offerProfile(url);
+            co_await offering;
+        } catch (...) {
+            // One failed offer must not stop the ones waiting.
+            commonPrint().log(u"addProfile ===> "_s + errorText(std::current_exception()), LogLevel::warning);
+        }
+        if (!self)
+            co_return;
+        offerShown_ = waitingOffers_.isEmpty() ? std::nullopt : std::optional(waitingOffers_.takeFirst());
+        droppingOffers_ = false;
+    }
 }
 
 QCoro::Task<void> ApplicationView::offerProfile(QString url)

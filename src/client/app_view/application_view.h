@@ -9,7 +9,9 @@
 //      ProfilesAction.autoUpdateProfiles and arms itself again when that run
 //      has ended, also after a failed run (the failure is logged: one error
 //      must not end the updates silently);
-//   3. listens for deep links offering a profile URL ("Add Profile").
+//   3. listens for deep links offering a profile URL ("Add Profile"), one
+//      offer at a time: a few wait their turn, the rest are dropped, so a
+//      burst of links cannot pile up dialogs.
 // It follows connectivity changes (connectivityChanged) and, when disposed,
 // stops listening for links, cancels the timer, destroys the core link and
 // leaves through SystemAction.handleExit.
@@ -28,6 +30,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace tovra {
 
@@ -40,6 +43,10 @@ public:
     static constexpr std::chrono::seconds autoUpdateInterval{1200};
     // The connection kind that stands for a VPN in connectivityChanged.
     static inline const QString vpnKind = QStringLiteral("vpn");
+    // Profile offers of deep links that wait while one is shown; later links
+    // are dropped (one log line) and an address already shown or waiting is
+    // not offered twice.
+    static constexpr int maxWaitingOffers = 3;
 
     // `cells` must outlive the view. No manager is made yet: see
     // addCoreManager and addManager.
@@ -93,6 +100,8 @@ private:
     void autoUpdateProfilesTask();
     QCoro::Task<void> runAutoUpdate();
     void initLink();
+    void queueOffer(const QString& url);
+    QCoro::Task<void> showOffers();
     QCoro::Task<void> offerProfile(QString url);
 
     StateContainer& cells_;
@@ -104,6 +113,9 @@ private:
     std::function<bool()> navigatorMounted_;
     bool lastHadVpn_ = false;
     bool linking_ = false;
+    std::optional<QString> offerShown_;
+    QList<QString> waitingOffers_;
+    bool droppingOffers_ = false;
 };
 
 } // namespace tovra

@@ -1,7 +1,7 @@
 #include "platform/single_instance/app_link_server.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -74,17 +74,28 @@ bool AppLinkServer::listen(QString* error)
 void AppLinkServer::accept()
 {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        if (open_ >= maxConnections || !peerIsSameUser(socket->socketDescriptor())) {
+        if (!peerIsSameUser(socket->socketDescriptor())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++open_;
+        // Full: the connection open longest makes room. A launch sends its
+        // line as soon as it is connected, so only a peer that holds
+        // connections open loses them, and it cannot keep a later launch
+        // waiting behind them.
+        if (open_.size() >= maxConnections)
+            open_.takeFirst()->abort();
+        open_.append(socket);
         socket->setReadBufferSize(maxLinkSize + 2);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this] { --open_; });
+        connect(socket, &QObject::destroyed, this, [this, socket] { open_.removeOne(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        // From the accept on, not renewed by what arrives: a trickle is cut
+        // off all the same.
         QTimer::singleShot(readTimeout_, socket, [socket] { socket->abort(); });
+        // A launch has mostly sent its line by now: take what has arrived
+        // (without waiting), before connections behind it push it out.
+        socket->waitForReadyRead(0);
         read(socket);
     }
 }
@@ -96,10 +107,14 @@ void AppLinkServer::read(QLocalSocket* socket)
     // Never hold more than one link and its line end.
     const qint64 buffered = socket->bytesAvailable();
     if (!socket->canReadLine()) {
-        if (buffered > maxLinkSize + 1)
+        if (buffered > maxLinkSize + 1) {
+            open_.removeOne(socket);
             socket->abort();
+        }
         return;
     }
+    // Answered or dropped from here on: it holds no place any longer.
+    open_.removeOne(socket);
     const QByteArray line = socket->readLine(maxLinkSize + 2);
     if (!line.endsWith('\n')) {
         socket->abort();
@@ -123,35 +138,40 @@ bool forwardAppLink(const QString& socketPath, const QString& link, std::chrono:
     };
     if (!AppLinkServer::isAppLink(link))
         return failWith(u"not a link of the client's schemes"_s);
-    QLocalSocket socket;
-    const int ms = int(timeout.count());
-    // The holder may have the lock and not listen yet (it is starting): try
-    // again until the time is up.
-    QElapsedTimer timer;
-    timer.start();
+    const QByteArray line = link.toUtf8() + '\n';
+    const QDeadlineTimer deadline(timeout);
+    auto left = [&deadline] { return int(qMax<qint64>(deadline.remainingTime(), 0)); };
+    // The holder may have the lock and not listen yet (it is starting), or
+    // drop us to make room: try again until the time is up.
     for (;;) {
+        QLocalSocket socket;
         socket.connectToServer(socketPath);
-        if (socket.waitForConnected(ms))
-            break;
-        const bool notYet = socket.error() == QLocalSocket::ServerNotFoundError
-                            || socket.error() == QLocalSocket::ConnectionRefusedError;
-        if (!notYet || timer.elapsed() + 50 >= ms)
-            return failWith(socket.errorString());
-        socket.abort();
-        QThread::msleep(50);
+        if (socket.waitForConnected(left())) {
+            if (!peerIsSameUser(socket.socketDescriptor()))
+                return failWith(u"the link socket belongs to another user"_s);
+            socket.write(line);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(left())) {
+            }
+            while (!socket.canReadLine() && socket.waitForReadyRead(left())) {
+            }
+            if (socket.canReadLine()) {
+                if (socket.readLine(8) != "1\n")
+                    return failWith(u"the running client refused the link"_s);
+                return true;
+            }
+            if (socket.state() == QLocalSocket::ConnectedState) // still connected: the time is up
+                return failWith(u"no answer from the running client"_s);
+            if (deadline.hasExpired())
+                return failWith(u"the running client closed the connection"_s);
+        } else {
+            const bool notYet = socket.error() == QLocalSocket::ServerNotFoundError
+                                || socket.error() == QLocalSocket::ConnectionRefusedError;
+            if (!notYet || deadline.remainingTime() <= 50)
+                return failWith(socket.errorString());
+            socket.abort();
+        }
+        QThread::msleep(qMin(50, left()));
     }
-    if (!peerIsSameUser(socket.socketDescriptor()))
-        return failWith(u"the link socket belongs to another user"_s);
-    socket.write(link.toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(ms))
-        return failWith(socket.errorString());
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(ms))
-            return failWith(u"no answer from the running client"_s);
-    }
-    if (socket.readLine(8) != "1\n")
-        return failWith(u"the running client refused the link"_s);
-    return true;
 }
 
 } // namespace tovra::platform

@@ -8,7 +8,9 @@
 // connection, at most maxLinkSize bytes. Only processes of the same user are
 // served (checked by the peer's credentials, on both ends), only links of the
 // client's schemes are taken, a connection that does not finish its line in
-// time is dropped, and only a few connections are served at once.
+// time is dropped, and only a few connections are served at once: a new one
+// makes room by dropping the one open longest.
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -49,14 +51,16 @@ private:
 
     QString socketPath_;
     QLocalServer* server_;
-    int open_ = 0;
+    // Connections still to send their line, the oldest first.
+    QList<QLocalSocket*> open_;
     std::chrono::milliseconds readTimeout_{2000};
 };
 
 // Hands the link to the running client over its socket and waits for the
 // answer (blocking: this runs before the event loop, in a launch about to
-// exit). True only when the server took the link.
+// exit), connecting again while the time lasts when nobody listens yet or the
+// connection closes unanswered. True only when the server took the link.
 bool forwardAppLink(const QString& socketPath, const QString& link,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(2000), QString* error = nullptr);
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000), QString* error = nullptr);
 
 } // namespace tovra::platform

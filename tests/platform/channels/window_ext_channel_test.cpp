@@ -29,7 +29,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (heard.size() < count && timer.elapsed() < 5000)
+        while (heard.size() < count && timer.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return heard.size() >= count;
     }

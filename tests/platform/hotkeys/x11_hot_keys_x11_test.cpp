@@ -61,7 +61,7 @@ protected:
     {
         QElapsedTimer timer;
         timer.start();
-        while (count < n && timer.elapsed() < 5000)
+        while (count < n && timer.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return count >= n;
     }

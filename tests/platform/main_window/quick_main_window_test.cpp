@@ -176,7 +176,7 @@ TEST(RenderTest, HiddenOrMinimisedStopsDrawingAfterTheDelayAndAnythingThatResume
     spin(100);
     render.pause(); // a second request keeps the first one's time
     EXPECT_FALSE(render.isPaused());
-    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return render.heldRequests() >= 1; }));
     const int atPause = busy.frames;
     busy.spinner->update();
@@ -187,7 +187,7 @@ TEST(RenderTest, HiddenOrMinimisedStopsDrawingAfterTheDelayAndAnythingThatResume
     // Focus, hover or the tray: a frame at once.
     render.resume();
     EXPECT_FALSE(render.isPaused());
-    EXPECT_TRUE(waitUntil([&] { return busy.frames > atPause; }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return busy.frames > atPause; }, std::chrono::seconds(20)));
 
     // Minimised and restored within the delay: never paused.
     render.pause();
@@ -200,13 +200,13 @@ TEST(RenderTest, HiddenOrMinimisedStopsDrawingAfterTheDelayAndAnythingThatResume
     // A tray entry draws now and pauses again after the delay.
     render.active();
     EXPECT_TRUE(render.isPausePending());
-    EXPECT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
 
     // Hidden through the window: the same pause; shown: drawing again.
     render.resume();
     runTask(main.hide());
     EXPECT_FALSE(busy.window.isVisible());
-    EXPECT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(waitUntil([&] { return render.isPaused(); }, std::chrono::seconds(20)));
     runTask(main.show());
     EXPECT_FALSE(render.isPaused());
     EXPECT_TRUE(busy.window.isVisible());

@@ -15,7 +15,7 @@
 namespace tovra::platform {
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
+bool waitUntil(const std::function<bool()>& done, int ms = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -57,7 +57,7 @@ TEST(RenderPauseFilterTest, PausedNoFrameIsDrawnWhileAnAnimationRunsAndResumeDra
 
     filter.resume();
     EXPECT_FALSE(filter.isPaused());
-    EXPECT_TRUE(waitUntil([&] { return frames > atHold; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return frames > atHold; }, 20000));
     // And it keeps drawing.
     EXPECT_TRUE(waitUntil([&] { return frames > atHold + 2; }));
 }

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     if (result.outcome == SingleInstanceLock::Outcome::heldByOther) {
         if (!link.isEmpty()) {
             QString error;
-            if (forwardAppLink(socketPath, link, std::chrono::milliseconds(2000), &error))
+            if (forwardAppLink(socketPath, link, std::chrono::milliseconds(10000), &error))
                 std::fputs("forwarded\n", stderr);
             else
                 std::fprintf(stderr, "not forwarded: %s\n", qPrintable(error));

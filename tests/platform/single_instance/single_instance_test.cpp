@@ -11,12 +11,14 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace tovra::platform {
@@ -59,13 +61,13 @@ protected:
         if (!link.isEmpty())
             args << link;
         p->start(qEnvironmentVariable("TOVRA_TEST_BIN_DIR") + "/instance_peer", args);
-        EXPECT_TRUE(p->waitForStarted(5000));
+        EXPECT_TRUE(p->waitForStarted(30000));
         peers.push_back(std::move(p));
         return peers.back().get();
     }
     // Reads the peer's output until a line starting with `prefix` (true) or
     // the time is up (false); every line read lands in `lines`.
-    bool waitForLine(QProcess* p, const QString& prefix, QStringList& lines, int ms = 5000)
+    bool waitForLine(QProcess* p, const QString& prefix, QStringList& lines, int ms = 20000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -101,7 +103,7 @@ TEST_F(SingleInstanceTest, ASecondLaunchForwardsItsLinkAndExitsZeroChangingNothi
     EXPECT_EQ(before, QStringList{"tovra.lock:0"});
 
     QProcess* second = start(home, "tovra://install-config?url=https%3A%2F%2Fa.test%2Fs%3Ftoken%3Dx");
-    ASSERT_TRUE(second->waitForFinished(10000));
+    ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(second->readAllStandardError().trimmed(), "forwarded");
@@ -113,17 +115,17 @@ TEST_F(SingleInstanceTest, ASecondLaunchForwardsItsLinkAndExitsZeroChangingNothi
 
     // A "file:" address is only logged.
     QProcess* third = start(home, "tovra://install-config?url=file%3A%2F%2F%2Fetc%2Fpasswd%3Ftoken%3Dy");
-    ASSERT_TRUE(third->waitForFinished(10000));
+    ASSERT_TRUE(third->waitForFinished(30000));
     EXPECT_EQ(third->exitCode(), 0);
     ASSERT_TRUE(waitForLine(first, "log [APP] onAppLink: the offered address", lines));
     // Another scheme is refused by the running client; the launch still ends 0.
     QProcess* fourth = start(home, "https://a.test/?token=z");
-    ASSERT_TRUE(fourth->waitForFinished(10000));
+    ASSERT_TRUE(fourth->waitForFinished(30000));
     EXPECT_EQ(fourth->exitCode(), 0);
     EXPECT_TRUE(fourth->readAllStandardError().startsWith("not forwarded"));
 
     first->closeWriteChannel();
-    ASSERT_TRUE(first->waitForFinished(5000));
+    ASSERT_TRUE(first->waitForFinished(30000));
     lines << QString::fromUtf8(first->readAllStandardOutput()).split('\n');
     EXPECT_EQ(lines.filter("offer ").size(), 1);
     for (const QString& line : lines.filter("log "))
@@ -144,7 +146,7 @@ TEST_F(SingleInstanceTest, ALockOfAKilledRunIsGranted)
     QStringList lines;
     ASSERT_TRUE(waitForLine(first, "ready", lines));
     first->kill(); // SIGKILL: no clean-up of the file or the socket
-    ASSERT_TRUE(first->waitForFinished(5000));
+    ASSERT_TRUE(first->waitForFinished(30000));
     ASSERT_TRUE(QFile::exists(home + "/tovra.lock"));
 
     QProcess* next = start(home, "tovra://install-config?url=https%3A%2F%2Fc.test%2F");
@@ -154,7 +156,7 @@ TEST_F(SingleInstanceTest, ALockOfAKilledRunIsGranted)
     // and it serves links again on the socket the killed run left behind
     QString error;
     EXPECT_TRUE(forwardAppLink(AppLinkServer::socketPathFor(home + "/tovra.lock"),
-                               "tovra://install-config?url=https%3A%2F%2Fd.test%2F", 2s, &error))
+                               "tovra://install-config?url=https%3A%2F%2Fd.test%2F", 10s, &error))
         << error.toStdString();
     EXPECT_TRUE(waitForLine(next, "offer https://d.test/", lines));
 }
@@ -165,7 +167,7 @@ TEST_F(SingleInstanceTest, AnyOtherLockFailureIsAnErrorNotACleanExit)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QProcess* underFile = start(root.path() + "/file/home");
-    ASSERT_TRUE(underFile->waitForFinished(5000));
+    ASSERT_TRUE(underFile->waitForFinished(30000));
     EXPECT_EQ(underFile->exitCode(), 1);
     EXPECT_TRUE(underFile->readAllStandardError().startsWith("error: cannot open the lock file"));
 
@@ -216,7 +218,7 @@ TEST_F(SingleInstanceTest, AForwardWaitsForAHolderThatIsStillStarting)
     AppLinkServer server(path);
     QSignalSpy received(&server, &AppLinkServer::linkReceived);
     bool forwarded = false;
-    std::unique_ptr<QThread> launch(QThread::create([&] { forwarded = forwardAppLink(path, link, 3s, &error); }));
+    std::unique_ptr<QThread> launch(QThread::create([&] { forwarded = forwardAppLink(path, link, 10s, &error); }));
     launch->start();
     QTimer::singleShot(200ms, &server, [&] { EXPECT_TRUE(server.listen()); });
     while (!launch->isFinished())
@@ -234,6 +236,23 @@ protected:
         server = std::make_unique<AppLinkServer>(socketPath);
         server->setReadTimeout(300ms);
         ASSERT_TRUE(server->listen());
+    }
+    // A later launch forwards the link from its own thread while this one
+    // serves (and does `meanwhile` between its events).
+    bool forwardFromALaunch(const QString& link, std::chrono::milliseconds timeout, QString* error,
+                            const std::function<void()>& meanwhile = {})
+    {
+        bool forwarded = false;
+        std::unique_ptr<QThread> launch(
+            QThread::create([&] { forwarded = forwardAppLink(socketPath, link, timeout, error); }));
+        launch->start();
+        while (!launch->isFinished()) {
+            if (meanwhile)
+                meanwhile();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        launch->wait();
+        return forwarded;
     }
     QString socketPath = AppLinkServer::socketPathFor(home + "/tovra.lock");
     std::unique_ptr<AppLinkServer> server;
@@ -257,11 +276,11 @@ TEST_F(AppLinkServerTest, RefusesWhatIsNoLinkOfOurs)
         SCOPED_TRACE(c.what);
         QLocalSocket socket;
         socket.connectToServer(socketPath);
-        ASSERT_TRUE(socket.waitForConnected(2000));
+        ASSERT_TRUE(socket.waitForConnected(30000));
         socket.write(c.bytes);
         QElapsedTimer timer;
         timer.start();
-        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && timer.elapsed() < 3000)
+        while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && timer.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(socket.readLine(), "0\n");
     }
@@ -274,7 +293,7 @@ TEST_F(AppLinkServerTest, DropsOversizedSlowAndSurplusConnectionsAndStillServes)
     auto connectOne = [&] {
         auto socket = std::make_unique<QLocalSocket>();
         socket->connectToServer(socketPath);
-        EXPECT_TRUE(socket->waitForConnected(2000));
+        EXPECT_TRUE(socket->waitForConnected(30000));
         return socket;
     };
     // 1 MiB without a line end, and a line just over 8 KiB.
@@ -297,7 +316,7 @@ TEST_F(AppLinkServerTest, DropsOversizedSlowAndSurplusConnectionsAndStillServes)
                 return false;
         return true;
     };
-    while (!allClosed() && timer.elapsed() < 5000) {
+    while (!allClosed() && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         huge->waitForDisconnected(1);
     }
@@ -307,17 +326,61 @@ TEST_F(AppLinkServerTest, DropsOversizedSlowAndSurplusConnectionsAndStillServes)
     // A link of exactly the limit is still taken, from a blocking client in
     // another thread of control: a forwarding launch.
     const QString atLimit = "tovra://x/" + QString(AppLinkServer::maxLinkSize - 10, 'b');
-    bool forwarded = false;
     QString error;
-    QThread* thread = QThread::create([&] { forwarded = forwardAppLink(socketPath, atLimit, 3s, &error); });
-    thread->start();
-    while (!thread->isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    thread->wait();
-    delete thread;
-    EXPECT_TRUE(forwarded) << error.toStdString();
+    EXPECT_TRUE(forwardFromALaunch(atLimit, 10s, &error)) << error.toStdString();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.first().first().toString(), atLimit);
+}
+
+TEST_F(AppLinkServerTest, ATrickleIsCutOffAtTheLimitAllTheSame)
+{
+    QLocalSocket trickle;
+    trickle.connectToServer(socketPath);
+    ASSERT_TRUE(trickle.waitForConnected(30000));
+    QElapsedTimer timer;
+    timer.start();
+    // A byte every 20 ms, never a line end: well past the 300 ms limit if
+    // every byte renewed it.
+    while (trickle.state() == QLocalSocket::ConnectedState && timer.elapsed() < 10000) {
+        trickle.write("a");
+        trickle.flush();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        trickle.waitForDisconnected(20);
+    }
+    EXPECT_EQ(trickle.state(), QLocalSocket::UnconnectedState);
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
+TEST_F(AppLinkServerTest, PeersHoldingConnectionsCannotKeepALaterLaunchOut)
+{
+    // Nothing held is dropped for its time here: only the room made for new
+    // connections lets the launch in.
+    server->setReadTimeout(10min);
+    QSignalSpy received(server.get(), &AppLinkServer::linkReceived);
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    auto hold = [&](const QByteArray& begun) {
+        auto socket = std::make_unique<QLocalSocket>();
+        QLocalSocket* raw = socket.get();
+        QObject::connect(raw, &QLocalSocket::connected, raw, [raw, begun] { raw->write(begun); });
+        raw->connectToServer(socketPath);
+        held.push_back(std::move(socket));
+    };
+    // Silent ones and ones that began a line, three times the connections
+    // served at once, all accepted before the launch comes.
+    for (int i = 0; i < 3 * AppLinkServer::maxConnections; ++i)
+        hold(i % 2 ? QByteArray() : QByteArray("tovra://install-config?url="));
+    QTest::qWait(200);
+
+    // The peer goes on opening connections while the launch forwards.
+    const QString link = "tovra://install-config?url=https%3A%2F%2Flater.test%2F";
+    QString error;
+    EXPECT_TRUE(forwardFromALaunch(link, 10s, &error, [&] {
+        if (held.size() < 200)
+            hold("tovra://");
+    })) << error.toStdString();
+    ASSERT_TRUE(received.size() == 1 || received.wait(5000));
+    EXPECT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().first().toString(), link);
 }
 
 TEST(LinkManagerTest, OffersOnlyHttpAddressesOfInstallConfigLinks)
