@@ -1,9 +1,12 @@
 // Runs stand-in gateways on 127.0.0.1 for the demo: tovraFakeGateway
 // [first port, default 47880] [instances, default 1]. Each serves the demo's
 // data behind its usual checks and prints its base URL, then one line per
-// request: instance, method, path (never the query) and status.
+// request: instance, method, path (never the query) and status. Beside them,
+// on a free port, the support chat's page that their client settings name
+// (its URL printed as "support <url>").
 #include "demo_data.h"
 #include "fake_gateway.h"
+#include "support_page.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,9 +25,15 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: tovraFakeGateway [first port] [instances, 1 to 16]" << Qt::endl;
         return 2;
     }
+    auto* support = new tovra::fake::DemoSupportPage(&app);
+    if (!support->listen()) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1 for the support page" << Qt::endl;
+        return 1;
+    }
+    out << "support " << support->url() << Qt::endl;
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);
-        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch());
+        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), support->url());
         gateway->onRequest([&out, name = gateway->name()](const tovra::fake::GatewayLogEntry& entry) {
             out << name << ' ' << entry.method << ' ' << entry.path() << ' ' << entry.status << Qt::endl;
         });
