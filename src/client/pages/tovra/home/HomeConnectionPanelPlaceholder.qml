@@ -5,7 +5,7 @@ import Tovra.Pages
 
 // Stands in for the home connection card until it is built: it takes the
 // values the home page hands the card and shows the node row, the mode and
-// the TUN and chain switches as plain text.
+// the TUN and chain switches as plain text in the shell's language.
 Rectangle {
     id: card
 
@@ -47,12 +47,14 @@ Rectangle {
         }
         Label {
             objectName: "modeRow"
-            text: card.mode
+            // The rule option stands for every mode but global, direct included.
+            text: ShellTexts.lx("分流方式") + "  " + ShellTexts.lx(card.mode === "global" ? "全局模式" : "智能分流")
             color: ShellTheme.onSurfaceVariant
         }
         Label {
             objectName: "tunRow"
-            text: "TUN " + (card.tunBusy ? "…" : card.tunEnabled ? "ON" : "OFF")
+            text: "TUN  " + (card.tunBusy ? ShellTexts.lx(card.tunTarget ? "启动中" : "关闭中")
+                                          : card.tunEnabled ? ShellTexts.tx("已开启", "On") : ShellTexts.tx("已关闭", "Off"))
             color: ShellTheme.onSurfaceVariant
         }
         Item {
