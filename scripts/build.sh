@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# scripts/build.sh [build-dir] [extra cmake arguments...]: configures and builds.
+# scripts/build.sh [build-dir] [extra cmake arguments...] [--target <target>...]:
+# configures and builds: everything, or only the targets named after --target.
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of jobs (default: one
+# per processor).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 shift || true
+configure=()
+targets=()
+while [ $# -gt 0 ]; do
+  if [ "$1" = --target ]; then
+    shift
+    targets=("$@")
+    break
+  fi
+  configure+=("$1")
+  shift
+done
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovra-ccache}
 # Paths relative to the checkout, so that clones and worktrees share the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake -S "$root" -B "$build" -G Ninja "${configure[@]}" >/dev/null
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${targets[@]:+--target "${targets[@]}"}

@@ -6,6 +6,7 @@
 #   demo_init <build dir> [state dir]   # checks the build, prepares the folders, exports the environment
 #   trap demo_stop EXIT                 # stops, by process id, whatever the functions below started
 #   demo_start_display [--private]      # the user's X display, else (or with --private) a private Xvfb
+#                                       # with a tray host (trayer), so the tray menu can be reached
 #   demo_start_gateway                  # the stand-in gateway's demo program on 127.0.0.1
 #   demo_start_helper                   # the helper service through the `sc` stand-in, if 47890 is free
 #   demo_start_client                   # bin/tovra, its output in <state dir>/client.log
@@ -123,6 +124,22 @@ demo_start_xvfb() {
   number=$(tr -dc 0-9 <"$display")
   xauth -q -f "$auth" add ":$number" . "$cookie"
   export DISPLAY=:$number XAUTHORITY=$auth
+  demo_start_tray_host
+}
+
+# A tray host on the private display, a panel at its top right edge: without
+# one the client shows no tray icon, and its menu (with "退出 tovra") cannot
+# be reached. Going on without it is no failure.
+demo_start_tray_host() {
+  if ! command -v trayer >/dev/null; then
+    demo_say "no tray host (trayer is not installed): the tray icon does not show"
+    return 0
+  fi
+  demo_end_recorded trayhost "$(command -v trayer)" --left
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType false --SetPartialStrut false \
+    --transparent false --tint 0x333333 >"$demo_dir/trayhost.log" 2>&1 </dev/null &
+  demo_trayhost_pid=$!
+  demo_record trayhost "$demo_trayhost_pid"
 }
 
 # The user's X display (XWayland under Wayland) through Qt's xcb platform;
@@ -134,7 +151,7 @@ demo_start_display() {
     return 0
   fi
   demo_start_xvfb || return 1
-  demo_display_note="a private Xvfb on $DISPLAY (pid $demo_xvfb_pid)"
+  demo_display_note="a private Xvfb on $DISPLAY (pid $demo_xvfb_pid), X authority $XAUTHORITY, the tray at its top right"
   [ "${1:-}" = --private ] || demo_say "no X display to show the window on: it opens on a private Xvfb ($DISPLAY), out of sight"
 }
 
@@ -270,6 +287,8 @@ demo_stop() {
   done
   [ -n "${demo_gateway_pid:-}" ] && demo_end_recorded gateway "$demo_bin/tovraFakeGateway"
   demo_gateway_pid=
+  [ -n "${demo_trayhost_pid:-}" ] && demo_end_recorded trayhost "$(command -v trayer)"
+  demo_trayhost_pid=
   [ -n "${demo_xvfb_pid:-}" ] && demo_end_recorded xvfb "$(command -v Xvfb)"
   demo_xvfb_pid=
   return "$status"

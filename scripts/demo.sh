@@ -90,6 +90,13 @@ tovra runs against its local stand-ins, on $demo_display_note:
   helper    $([ "$demo_helper" = 1 ] && echo "http://127.0.0.1:$demo_helper_port, pid $(demo_helper_pid), the core runs as its child" || echo "not running: the core runs as the client's child")
 Stop with Ctrl+C, or "退出 tovra" in the tray menu. Delete $demo_dir to start afresh.
 EOF
+  if [ -n "${demo_xvfb_pid:-}" ]; then
+    cat <<EOF
+To look at the private display (DISPLAY=$DISPLAY, X authority $XAUTHORITY):
+  DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY xwd -root -silent -out tovra.xwd    (a picture of it)
+  x11vnc -display $DISPLAY -auth $XAUTHORITY -localhost    (then a VNC viewer on 127.0.0.1:5900)
+EOF
+  fi
   wait "$demo_client_pid" || true
   exit 0
 fi

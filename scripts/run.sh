@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The README's run command: installs what is missing, builds the same tree as
-# the test command (build/, the demo build) and starts tovra against its
-# local stand-ins with scripts/demo.sh (options pass through: --check,
-# --stand-ins-only).
+# The README's run command: installs what is missing, builds in the same tree
+# as the test command (build/, the demo build) only what the demo runs (the
+# target tovra_demo: no tests, benchmarks or Windows cross-build) and starts
+# tovra against its local stand-ins with scripts/demo.sh (options pass
+# through: --check, --stand-ins-only).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # A demo that runs already is left alone, its build included.
@@ -11,5 +12,5 @@ if demo_running "${TOVRA_DEMO_DIR:-$root/build/demo}"; then
   exit 1
 fi
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh" "$root/build" -DTOVRA_DEMO=ON
+bash "$root/scripts/build.sh" "$root/build" -DTOVRA_DEMO=ON --target tovra_demo
 exec bash "$root/scripts/demo.sh" "$@"

@@ -13,7 +13,15 @@
 // machine. The counters give the medians side by side and their ratios. A
 // client that has Qt WebEngine mapped while idle fails the run: the browser
 // is loaded only when a page first needs it.
+//
+// At rest (BM_IdleBesideBareWindow): the wake-ups per second (voluntary
+// context switches of all its threads) and the CPU time, over 20 s with no
+// input, of the bare window, the signed-out client, and the signed-in client
+// (a stored session; not connected) with its window shown and then hidden
+// (closed, which hides it to the tray). A demo build's client talks to the
+// demo gateway, which the benchmark starts on its port.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,10 +31,14 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +48,9 @@ namespace {
 
 constexpr int idleMs = 10000;
 constexpr int launchLimitMs = 60000;
+// At rest: the settling time before a measurement, and its length.
+constexpr int settleMs = 8000;
+constexpr int restMs = 20000;
 
 QString givenDisplay;
 
@@ -106,15 +121,41 @@ public:
     // `idle` milliseconds, and measures; ends the program in any case.
     std::optional<Sample> run(const Program& program, int idle, QString* error)
     {
-        const QString report = QDir(home_).filePath(u"first-frame-%1"_s.arg(++count_));
         QProcess process;
+        std::optional<Sample> sample = start(process, program, error);
+        if (sample)
+            sample = measure(process, program, *sample, idle, error);
+        stop(process);
+        return sample;
+    }
+
+    // Starts the program and waits for its first frame (and start-up line);
+    // the sample holds the first frame's time. The caller stops the process.
+    std::optional<Sample> start(QProcess& process, const Program& program, QString* error)
+    {
+        const QString report = QDir(home_).filePath(u"first-frame-%1"_s.arg(++count_));
         process.setProcessEnvironment(environment(report));
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(home_);
         process.start(program.path, {});
-        std::optional<Sample> sample = measure(process, program, report, idle, error);
-        stop(process);
-        return sample;
+        output_.clear();
+        return waitStarted(process, program, report, error);
+    }
+
+    // Lets the program run `ms` milliseconds, reading its output; false,
+    // with the reason, when it ended.
+    bool idle(QProcess& process, const Program& program, int ms, QString* error)
+    {
+        QElapsedTimer idled;
+        idled.start();
+        while (idled.elapsed() < ms && process.state() == QProcess::Running) {
+            process.waitForReadyRead(int(std::max<qint64>(1, ms - idled.elapsed())));
+            drain(process);
+        }
+        if (process.state() == QProcess::Running)
+            return true;
+        *error = program.name + u" ended while idle; its output: "_s + QString::fromLocal8Bit(output_.right(4000));
+        return false;
     }
 
 private:
@@ -131,48 +172,46 @@ private:
         return env;
     }
 
-    std::optional<Sample> measure(QProcess& process, const Program& program, const QString& report, int idle,
-                                  QString* error)
+    std::optional<Sample> waitStarted(QProcess& process, const Program& program, const QString& report, QString* error)
     {
         if (!process.waitForStarted(5000)) {
             *error = program.name + u" does not start: "_s + process.errorString();
             return std::nullopt;
         }
-        QByteArray output;
-        bool started = program.startedMarker.isEmpty();
-        auto drain = [&] {
-            output += process.readAll();
-            started = started || output.contains(program.startedMarker.toUtf8());
-            // Only the tail is kept, for the message of a failed launch.
-            if (output.size() > 64 * 1024)
-                output = output.right(32 * 1024);
-        };
+        marker_ = program.startedMarker.toUtf8();
+        started_ = marker_.isEmpty();
         std::optional<double> firstFrame;
         QElapsedTimer waited;
         waited.start();
-        while (!(firstFrame && started)) {
+        while (!(firstFrame && started_)) {
             if (process.state() != QProcess::Running || waited.elapsed() > launchLimitMs) {
-                *error = program.name + u" showed no first frame"_s + (started ? u""_s : u" or did not attach"_s)
-                         + u"; its output: "_s + QString::fromLocal8Bit(output.right(4000));
+                *error = program.name + u" showed no first frame or did not attach; its output: "_s
+                         + QString::fromLocal8Bit(output_.right(4000));
                 return std::nullopt;
             }
             process.waitForReadyRead(10);
-            drain();
+            drain(process);
             if (!firstFrame)
                 firstFrame = readReport(report);
         }
-        QElapsedTimer idled;
-        idled.start();
-        while (idled.elapsed() < idle && process.state() == QProcess::Running) {
-            process.waitForReadyRead(int(std::max<qint64>(1, idle - idled.elapsed())));
-            drain();
-        }
-        if (process.state() != QProcess::Running) {
-            *error = program.name + u" ended while idle; its output: "_s + QString::fromLocal8Bit(output.right(4000));
-            return std::nullopt;
-        }
         Sample sample;
         sample.firstFrameMs = *firstFrame;
+        return sample;
+    }
+
+    void drain(QProcess& process)
+    {
+        output_ += process.readAll();
+        started_ = started_ || output_.contains(marker_);
+        // Only the tail is kept, for the message of a failed launch.
+        if (output_.size() > 64 * 1024)
+            output_ = output_.right(32 * 1024);
+    }
+
+    std::optional<Sample> measure(QProcess& process, const Program& program, Sample sample, int idleFor, QString* error)
+    {
+        if (!idle(process, program, idleFor, error))
+            return std::nullopt;
         const std::optional<double> rss = residentMiB(process.processId());
         if (!rss) {
             *error = u"no VmRSS for "_s + program.name;
@@ -209,6 +248,7 @@ private:
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngine");
     }
 
+public:
     static void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -220,10 +260,150 @@ private:
         }
     }
 
+private:
     QString display_;
     QString home_;
     int count_ = 0;
+    QByteArray output_;
+    QByteArray marker_;
+    bool started_ = false;
 };
+
+// What a process has used so far, summed over its threads: the times its
+// threads went to sleep (each is woken again: a wake-up) and its CPU ticks.
+struct Usage {
+    qint64 sleeps = 0;
+    qint64 ticks = 0;
+};
+
+std::optional<Usage> usageOf(qint64 pid)
+{
+    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression voluntary(uR"(^voluntary_ctxt_switches:\s+(\d+)$)"_s,
+                                              QRegularExpression::MultilineOption);
+    Usage usage;
+    for (const QString& thread : threads) {
+        QFile status(tasks.filePath(thread + u"/status"_s));
+        QFile stat(tasks.filePath(thread + u"/stat"_s));
+        // A thread that ended meanwhile counts no more.
+        if (!status.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QRegularExpressionMatch match = voluntary.match(QString::fromLatin1(status.readAll()));
+        if (match.hasMatch())
+            usage.sleeps += match.captured(1).toLongLong();
+        // utime and stime: the 12th and 13th fields after the command's ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            usage.ticks += fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return usage;
+}
+
+struct Rest {
+    double wakeupsPerSecond = 0;
+    double cpuPercent = 0;
+};
+
+// The process's wake-ups per second and CPU share over restMs milliseconds, which
+// `wait` lets pass.
+std::optional<Rest> restOf(qint64 pid, const std::function<bool(int)>& wait)
+{
+    const std::optional<Usage> before = usageOf(pid);
+    QElapsedTimer clock;
+    clock.start();
+    if (!before || !wait(restMs))
+        return std::nullopt;
+    const std::optional<Usage> after = usageOf(pid);
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    if (!after)
+        return std::nullopt;
+    return Rest{double(after->sleeps - before->sleeps) / seconds,
+                100.0 * double(after->ticks - before->ticks) / double(sysconf(_SC_CLK_TCK)) / seconds};
+}
+
+// The process's shown top-level windows on the X display; with `close`, each
+// is asked to close as a window manager's close button does (WM_DELETE_WINDOW).
+int shownWindows(const QString& display, qint64 pid, bool close)
+{
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return 0;
+    }
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    int shown = 0;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t window = children[i];
+            xcb_get_property_reply_t* owner = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            const bool ours = owner && xcb_get_property_value_length(owner) == 4
+                              && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
+            std::free(owner);
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!ours || !viewable)
+                continue;
+            ++shown;
+            if (!close)
+                continue;
+            xcb_client_message_event_t event{};
+            event.response_type = XCB_CLIENT_MESSAGE;
+            event.format = 32;
+            event.window = window;
+            event.type = protocols;
+            event.data.data32[0] = deleteWindow;
+            event.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        }
+        std::free(tree);
+    }
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return shown;
+}
+
+// The build's programs: the client, and the bare window it is measured beside.
+QString binDir() { return QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).absolutePath(); }
+Program clientProgram(const QString& bin) { return {u"tovra"_s, bin + u"/tovra"_s, u"tovra.startup"_s}; }
+Program bareProgram(const QString& bin) { return {u"bare_window"_s, bin + u"/bare_window"_s, {}}; }
+
+// The X display to measure on: the one given, else a private one started now.
+bool chooseDisplay(VirtualDisplay& xvfb, QString* display, QString* error)
+{
+    *display = givenDisplay;
+    if (!display->isEmpty())
+        return true;
+    if (!xvfb.start(error))
+        return false;
+    *display = xvfb.name();
+    return true;
+}
+
+// A client's home: its runtime folder, private as the session's is.
+void prepareHome(const QString& home)
+{
+    const QString run = QDir(home).filePath(u"run"_s);
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 double median(std::vector<double> values)
 {
@@ -236,26 +416,20 @@ double median(std::vector<double> values)
 
 void BM_FootprintBesideBareWindow(benchmark::State& state)
 {
-    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).absolutePath();
-    const Program client{u"tovra"_s, bin + u"/tovra"_s, u"tovra.startup"_s};
-    const Program bare{u"bare_window"_s, bin + u"/bare_window"_s, {}};
+    const QString bin = binDir();
+    const Program client = clientProgram(bin), bare = bareProgram(bin);
     const QString backend = qEnvironmentVariable("QT_QUICK_BACKEND", u"default"_s);
     state.SetLabel(("scene graph: " + backend).toStdString());
 
     VirtualDisplay xvfb;
-    QString display = givenDisplay;
+    QString display;
     QString error;
-    if (display.isEmpty()) {
-        if (!xvfb.start(&error)) {
-            state.SkipWithError(error.toStdString().c_str());
-            return;
-        }
-        display = xvfb.name();
+    if (!chooseDisplay(xvfb, &display, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
     }
     QTemporaryDir home;
-    QDir().mkpath(home.filePath(u"run"_s));
-    QFile::setPermissions(home.filePath(u"run"_s),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    prepareHome(home.path());
     Launcher launcher(display, home.path());
 
     // The client's first run sets its home up; one run of each warms the
@@ -298,6 +472,142 @@ void BM_FootprintBesideBareWindow(benchmark::State& state)
     state.counters["idle_rss_ratio"] = bareRssMedian > 0 ? rss / bareRssMedian : 0;
 }
 BENCHMARK(BM_FootprintBesideBareWindow)->Iterations(9)->Unit(benchmark::kSecond);
+
+// A stand-in gateway for a demo build's client, on its port; nothing for
+// other builds, whose client then finds no gateway.
+class DemoGateway {
+public:
+    bool start(const QString& bin, QString* error)
+    {
+#ifdef TOVRA_DEMO_GATEWAY_PORT
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(bin + u"/tovraFakeGateway"_s, {QString::number(TOVRA_DEMO_GATEWAY_PORT), u"1"_s});
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (!out.contains("gateway-1 https://") && waited.elapsed() < 10000
+               && process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(100);
+            out += process_.readAll();
+        }
+        if (!out.contains("gateway-1 https://")) {
+            *error = u"the demo gateway does not start: "_s + QString::fromLocal8Bit(out);
+            return false;
+        }
+        note_ = u"demo gateway on 127.0.0.1:%1"_s.arg(TOVRA_DEMO_GATEWAY_PORT);
+#else
+        Q_UNUSED(bin);
+        Q_UNUSED(error);
+        note_ = u"no gateway"_s;
+#endif
+        return true;
+    }
+    ~DemoGateway() { Launcher::stop(process_); }
+    const QString& note() const { return note_; }
+
+private:
+    QProcess process_;
+    QString note_;
+};
+
+void BM_IdleBesideBareWindow(benchmark::State& state)
+{
+    const QString bin = binDir();
+    const Program client = clientProgram(bin), bare = bareProgram(bin);
+
+    VirtualDisplay xvfb;
+    QString display;
+    QString error;
+    if (!chooseDisplay(xvfb, &display, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    DemoGateway gateway;
+    if (!gateway.start(bin, &error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    state.SetLabel(("scene graph: " + qEnvironmentVariable("QT_QUICK_BACKEND", u"default"_s) + u", "_s + gateway.note())
+                       .toStdString());
+
+    // Two homes: one signed out, one with a stored session (shown at once,
+    // without the gateway; the gateway answers what the signed-in shell asks).
+    QTemporaryDir homes;
+    for (const QString& name : {u"out"_s, u"in"_s})
+        prepareHome(homes.filePath(name));
+    QDir().mkpath(homes.filePath(u"in/data/tovra"_s));
+    QFile session(homes.filePath(u"in/data/tovra/shared_preferences.json"_s));
+    if (!session.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("the signed-in home cannot be written");
+        return;
+    }
+    session.write(QStringLiteral(R"({"tovra_session_access_token": "bench-token", "tovra_session_expires_at": %1,
+        "tovra_session_user_id": "1001", "tovra_session_email": "bench@tovra.test"})")
+                      .arg(QDateTime::currentSecsSinceEpoch() + 7 * 24 * 3600)
+                      .toUtf8());
+    session.close();
+    Launcher signedOut(display, homes.filePath(u"out"_s));
+    Launcher signedIn(display, homes.filePath(u"in"_s));
+
+    std::vector<double> wakeups[4], cpu[4];
+    const char* names[4] = {"bare", "signed_out", "signed_in_shown", "signed_in_hidden"};
+    const auto record = [&](int which, const Rest& rest) {
+        wakeups[which].push_back(rest.wakeupsPerSecond);
+        cpu[which].push_back(rest.cpuPercent);
+        std::fprintf(stderr, "%-17s %7.2f wake-ups/s, CPU %6.3f %%\n", names[which], rest.wakeupsPerSecond,
+                     rest.cpuPercent);
+    };
+    // One measured stretch of a running program; false, with the error set, when it failed.
+    const auto measure = [&](Launcher& launcher, QProcess& process, const Program& program, int which) {
+        const std::optional<Rest> rest =
+            restOf(process.processId(), [&](int ms) { return launcher.idle(process, program, ms, &error); });
+        if (!rest) {
+            if (error.isEmpty())
+                error = u"no counters for "_s + program.name;
+            return false;
+        }
+        record(which, *rest);
+        return true;
+    };
+
+    // Starts the program, lets it settle and measures one stretch; false,
+    // with the error set, when any of it failed.
+    const auto startAndMeasure = [&](Launcher& launcher, QProcess& process, const Program& program, int which) {
+        if (!launcher.start(process, program, &error) || !launcher.idle(process, program, settleMs, &error))
+            return false;
+        return measure(launcher, process, program, which);
+    };
+    const auto fail = [&](const QString& why) { state.SkipWithError(why.toStdString().c_str()); };
+
+    for (auto _ : state) {
+        Launcher bareLauncher(display, homes.path());
+        QProcess bareProcess, outProcess, inProcess;
+        if (!startAndMeasure(bareLauncher, bareProcess, bare, 0))
+            return fail(error);
+        Launcher::stop(bareProcess);
+        if (!startAndMeasure(signedOut, outProcess, client, 1))
+            return fail(error);
+        Launcher::stop(outProcess);
+        if (!startAndMeasure(signedIn, inProcess, client, 2))
+            return fail(error);
+        // Hidden to the tray: closed (the client keeps running), then past
+        // the pause of its drawing.
+        if (shownWindows(display, inProcess.processId(), true) == 0)
+            return fail(u"the signed-in client shows no window to close"_s);
+        if (!signedIn.idle(inProcess, client, settleMs, &error))
+            return fail(error);
+        if (shownWindows(display, inProcess.processId(), false) != 0)
+            return fail(u"the signed-in client's window stays shown when closed"_s);
+        if (!measure(signedIn, inProcess, client, 3))
+            return fail(error);
+        Launcher::stop(inProcess);
+    }
+    for (int i = 0; i < 4; ++i) {
+        state.counters[std::string(names[i]) + "_wakeups_per_s"] = median(wakeups[i]);
+        state.counters[std::string(names[i]) + "_cpu_percent"] = median(cpu[i]);
+    }
+}
+BENCHMARK(BM_IdleBesideBareWindow)->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace
 

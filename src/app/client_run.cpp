@@ -13,6 +13,7 @@
 #include "common/wait_for_task.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_overrides.h"
+#include "l10n/locale_resolution.h"
 #include "managers/app_state_manager.h"
 #include "managers/connectivity_manager.h"
 #include "managers/core_manager.h"
@@ -74,16 +75,6 @@ namespace {
 Brightness platformBrightness()
 {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
-}
-
-Locale platformLocale()
-{
-    const QLocale system = QLocale::system();
-    Locale locale;
-    locale.languageCode = QLocale::languageToCode(system.language());
-    if (system.territory() != QLocale::AnyTerritory)
-        locale.countryCode = QLocale::territoryToCode(system.territory());
-    return locale;
 }
 
 // Log lines the client records are also echoed to the console.
@@ -207,7 +198,7 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
         // library's own wait never returns from a task that throws).
         waitForTask(quorLib().init());
         const int version = systemVersion();
-        data_ = std::make_unique<StartupData>(waitForTask(initData(version, platformBrightness(), platformLocale())));
+        data_ = std::make_unique<StartupData>(waitForTask(initData(version, platformBrightness(), systemLocale())));
         // The window: the URL schemes first (a key store that cannot be
         // written ends start-up here), then the frame, placed and shown.
         platform::protocol()->registerScheme(u"tovra"_s);
@@ -231,7 +222,7 @@ void ClientRun::loadFrame()
     // The shell starts its work as soon as the frame is built: its services
     // and its locale first.
     StateContainer& cells = *data_->container;
-    shellLocale_ = std::make_unique<shell::ShellLocale>(cells, platformLocale());
+    shellLocale_ = std::make_unique<shell::ShellLocale>(cells, systemPreferredLocales());
     sessions_ =
         std::make_unique<shell::TovraSessionStore>(preferencesStore(), platform::dataProtection(), gatewayClient());
     shellServices_ = std::make_unique<shell::TovraShellServices>(gatewayClient(), *sessions_);
@@ -289,7 +280,7 @@ void ClientRun::buildView()
     // Without a mounted navigator there is nothing the client could show:
     // the view's start ends the run then.
     view_->setNavigatorMounted([navigator = navigator_.get()] { return navigator && navigator->mounted(); });
-    view_->followAppearance(platformLocale());
+    view_->followAppearance(systemPreferredLocales());
     platform::Render& render = *render_;
     auto* theme = new ThemeManager(cells);
     theme->followView(window_);

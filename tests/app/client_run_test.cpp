@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -79,6 +80,19 @@ protected:
     {
         paths = std::make_unique<ScopedAppPath>(
             AppPath(home.home(), home.path(u"cache/tovra/tmp"_s), test::ClientHome::binDir()));
+    }
+
+    // A session an older version stored in the clear, valid for an hour, as
+    // "a@b.c"; the shell shows it at once, without the gateway.
+    void storeSession()
+    {
+        const QJsonObject session{
+            {u"tovra_session_access_token"_s, u"plain-token"_s},
+            {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
+            {u"tovra_session_user_id"_s, u"u-1"_s},
+            {u"tovra_session_email"_s, u"a@b.c"_s},
+        };
+        home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(session).toJson());
     }
 
     std::optional<int> start(const QString& link = {})
@@ -204,17 +218,7 @@ TEST_F(ClientRunTest, AFirstRunShowsTheFrameWithItsLayersAndAttaches)
 TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
 {
     usePaths();
-    // A session an older version stored in the clear, valid for an hour.
-    const QJsonObject session{
-        {u"tovra_session_access_token"_s, u"plain-token"_s},
-        {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
-        {u"tovra_session_user_id"_s, u"u-1"_s},
-        {u"tovra_session_email"_s, u"a@b.c"_s},
-    };
-    QFile prefs(home.homeFile(u"shared_preferences.json"_s));
-    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
-    prefs.write(QJsonDocument(session).toJson());
-    prefs.close();
+    storeSession();
 
     ASSERT_EQ(start(), std::nullopt);
     ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
@@ -410,6 +414,100 @@ TEST_F(ClientRunTest, ALanguageSwitchRelabelsTheTrayAndTheDialogsShownFromThenOn
         EXPECT_EQ(buttons, c.buttons);
         run->dialogs()->answer(shown.value(u"id"_s).toInt(), 1);
         EXPECT_EQ(test::runTask(std::move(asking)), std::optional<bool>(true));
+    }
+}
+
+// With no language setting, the platform's locale decides for the shell's
+// texts, the catalogue's dialog buttons and the tray alike. The platform's
+// locale is read once per process, so each locale runs in a child: this test
+// started again with TOVRA_TEST_LOCALE_CHILD naming what it expects.
+TEST_F(ClientRunTest, WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere)
+{
+    struct Case {
+        QString lang;
+        QString expect;
+        QString mode, tun;
+        QStringList tray, buttons;
+    };
+    const Case cases[] = {
+        {u"en_US.UTF-8"_s,
+         u"en"_s,
+         u"Mode  Smart"_s,
+         u"TUN  Off"_s,
+         {u"TUN"_s, u"System proxy"_s},
+         {u"Cancel"_s, u"Confirm"_s}},
+        {u"zh_CN.UTF-8"_s,
+         u"zh"_s,
+         u"分流方式  智能分流"_s,
+         u"TUN  已关闭"_s,
+         {u"虚拟网卡"_s, u"系统代理"_s},
+         {u"取消"_s, u"确定"_s}},
+    };
+    const QString child = qEnvironmentVariable("TOVRA_TEST_LOCALE_CHILD");
+    if (!child.isEmpty()) {
+        const Case* c =
+            std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return c.expect == child; });
+        ASSERT_NE(c, std::end(cases));
+        usePaths();
+        // Signed in (a stored session, shown at once): the home page.
+        storeSession();
+        ASSERT_EQ(start(), std::nullopt);
+        ASSERT_TRUE(waitAttached());
+        StateContainer& cells = *run->cells();
+        ASSERT_FALSE(cells.read(appSettingProvider()).locale.has_value());
+        auto* shell = run->window()->findChild<QQuickItem*>(u"TovraShell"_s);
+        ASSERT_NE(shell, nullptr);
+        const auto text = [&](const QString& name) {
+            QQuickItem* item = test::findItem(shell, name);
+            return item ? item->property("text").toString() : QString();
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return text(u"modeRow"_s) == c->mode; }, 10s))
+            << text(u"modeRow"_s).toStdString();
+        EXPECT_EQ(text(u"tunRow"_s), c->tun);
+
+        // The tray, connected, and a dialog with the catalogue's buttons.
+        if (!cells.read(isStartProvider()))
+            cells.notifier(commonActionProvider()).updateStart();
+        ASSERT_NE(run->tray(), nullptr);
+        const auto menu = [&] {
+            QStringList labels;
+            for (QAction* action : run->tray()->menu()->actions())
+                labels.append(action->text());
+            return labels;
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return menu().contains(c->tray.first()); }, 20s))
+            << menu().join(u", "_s).toStdString();
+        EXPECT_TRUE(menu().contains(c->tray.last())) << menu().join(u", "_s).toStdString();
+        const QString body = u"Which language?"_s;
+        auto asking = globalState().showMessage(body);
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog(body).isEmpty(); }));
+        QStringList buttons;
+        for (const QVariant& button : dialog(body).value(u"buttons"_s).toList())
+            buttons.append(button.toMap().value(u"label"_s).toString());
+        EXPECT_EQ(buttons, c->buttons);
+        run->dialogs()->answer(dialog(body).value(u"id"_s).toInt(), 1);
+        test::runTask(std::move(asking));
+        return;
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang.toStdString());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
+            env.remove(name);
+        env.insert(u"LANG"_s, c.lang);
+        env.insert(u"TOVRA_TEST_LOCALE_CHILD"_s, c.expect);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {u"--gtest_filter=ClientRunTest.WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere"_s});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        const bool ended = process.waitForFinished(90000);
+        const QString output = QString::fromUtf8(process.readAll());
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app_view/application_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_app_localizations.h"
+#include "l10n/message_facility.h"
 #include "providers/settings_cells.h"
 #include "platform/single_instance/link_manager.h"
 #include "preferences/preferences.h"
@@ -179,21 +180,45 @@ TEST_F(ApplicationViewTest, WithoutAMountedPageStackTheRunEndsAtOnceWithCodeZero
 
 TEST_F(ApplicationViewTest, TheCatalogueFollowsTheLanguageSettingElseThePlatforms)
 {
-    view->followAppearance(Locale{u"zh"_s, {}, u"CN"_s});
-    struct Case {
+    // The platform's preferred locales count only while the setting names
+    // none, resolved against the offered locales as the shell's texts are:
+    // never a catalogue the shell does not speak.
+    struct Step {
         std::optional<QString> setting;
         QString tip;
+        QString current;
     };
+    struct Case {
+        QList<Locale> platform;
+        QList<Step> steps;
+    };
+    const Locale zhCN{u"zh"_s, {}, u"CN"_s}, enUS{u"en"_s, {}, u"US"_s}, jaJP{u"ja"_s, {}, u"JP"_s};
     const Case cases[] = {
-        {std::nullopt, u"提示"_s}, // none named: the platform's
-        {u"en"_s, u"tip"_s},       {u"zh_CN"_s, u"提示"_s}, {u"en"_s, u"tip"_s}, {std::nullopt, u"提示"_s},
+        {{zhCN},
+         {{std::nullopt, u"提示"_s, u"zh_CN"_s},
+          {u"en"_s, u"tip"_s, u"en"_s},
+          {u"zh_CN"_s, u"提示"_s, u"zh_CN"_s},
+          {u"en"_s, u"tip"_s, u"en"_s},
+          {std::nullopt, u"提示"_s, u"zh_CN"_s}}},
+        {{enUS}, {{std::nullopt, u"tip"_s, u"en"_s}, {u"zh_TW"_s, u"提示"_s, u"zh_TW"_s}}},
+        {{Locale{u"C"_s, {}, {}}}, {{std::nullopt, u"提示"_s, u"zh_CN"_s}}},
+        {{jaJP, enUS}, {{std::nullopt, u"tip"_s, u"en"_s}}},
+        {{jaJP}, {{std::nullopt, u"提示"_s, u"zh_CN"_s}}},
     };
     for (const Case& c : cases) {
-        cells->update(appSettingProvider(), [&](AppSettingProps props) {
-            props.locale = c.setting;
-            return props;
-        });
-        EXPECT_EQ(currentAppLocalizations().tip(), c.tip) << c.setting.value_or(u"none"_s).toStdString();
+        auto run = createStateContainer(AppState{}, Config{}, {CellOverride::value(preferencesProvider(), &prefs)});
+        ApplicationView app(*run);
+        app.followAppearance(c.platform);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(c.platform.first().toString().toStdString() + ", setting "
+                         + step.setting.value_or(u"none"_s).toStdString());
+            run->update(appSettingProvider(), [&](AppSettingProps props) {
+                props.locale = step.setting;
+                return props;
+            });
+            EXPECT_EQ(currentAppLocalizations().tip(), step.tip);
+            EXPECT_EQ(messageFacility().currentLocale(), std::optional<QString>(step.current));
+        }
     }
     AppLocalizations::load(Locale{u"en"_s, {}, {}});
 }

@@ -3,12 +3,14 @@
 // behind the same checks as any stand-in; and the demo build trusts it.
 #include "demo_data.h"
 #include "gateway_fixture.h"
+#include "support_page.h"
 
 #include "gateway/update_check.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <yaml-cpp/yaml.h>
@@ -140,6 +142,60 @@ TEST_F(DemoGatewayTest, TheDemoBuildTrustsTheStandInAndNothingElseDoes)
 #else
     EXPECT_TRUE(buildTrustedGatewayCertificates().isEmpty());
 #endif
+}
+
+// The support chat's page: named by the client settings, served on loopback
+// over plain HTTP (the browser need trust no certificate), and a request
+// that never ends its header is cut off rather than read without end.
+TEST_F(DemoGatewayTest, TheClientSettingsNameTheSupportPageServedOnLoopback)
+{
+    fake::DemoSupportPage support;
+    ASSERT_TRUE(support.listen());
+    fake::serveDemoData(gateway(0), now, support.url());
+    auto client = makeClient();
+    const GatewayClientConfig config = runTask(client->clientConfig(true));
+    ASSERT_TRUE(config.supportUrl.has_value());
+    EXPECT_EQ(*config.supportUrl, support.url());
+    const QUrl url(*config.supportUrl);
+    EXPECT_EQ(url.scheme(), u"http"_s);
+    EXPECT_EQ(url.host(), u"127.0.0.1"_s);
+
+    struct Case {
+        const char* what;
+        QByteArray request;
+        QByteArray status;
+        bool page;
+    };
+    const Case cases[] = {
+        {"the page", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 200 OK", true},
+        {"in pieces", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "HTTP/1.1 200 OK", true},
+        {"another path", "GET /favicon.ico HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", false},
+        {"an endless header", "GET / HTTP/1.1\r\nX: " + QByteArray(fake::DemoSupportPage::maxRequestBytes, 'a'),
+         "HTTP/1.1 431", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(c.request);
+        if (QByteArray(c.what) == "in pieces") {
+            socket.flush();
+            QTest::qWait(50);
+            socket.write("\r\n");
+        }
+        QByteArray answer;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                socket.waitForReadyRead(10);
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            5000))
+            << "the connection closes after the answer";
+        EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).toStdString();
+        EXPECT_EQ(answer.contains("<html"), c.page);
+    }
 }
 
 } // namespace

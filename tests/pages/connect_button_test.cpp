@@ -56,6 +56,41 @@ TEST_F(ConnectButtonTest, FacesByState)
     EXPECT_EQ(item(u"connectDisc"_s)->property("color").value<QColor>(), QColor(0xFF17C48Bu));
 }
 
+// The pulse is an endless animation: it may run only while the connected
+// face shows it, or the client wakes every frame for nothing (hidden to the
+// tray, say).
+TEST_F(ConnectButtonTest, ThePulseRunsOnlyWhileTheConnectedFaceCanBeSeen)
+{
+    load(uR"(ConnectButton { objectName: "button"; size: 200; hasPlan: true })"_s);
+    QQuickItem* button = item(u"button"_s);
+    const auto pulseMoves = [&] {
+        const double before = button->property("pulse").toDouble();
+        return QTest::qWaitFor([&] { return button->property("pulse").toDouble() != before; }, 400);
+    };
+    struct Case {
+        const char* what;
+        bool connected, itemVisible;
+        QWindow::Visibility window;
+        bool moves;
+    } cases[] = {
+        {"disconnected", false, true, QWindow::Windowed, false},
+        {"connected", true, true, QWindow::Windowed, true},
+        {"connected, window hidden", true, true, QWindow::Hidden, false},
+        {"connected, window minimised", true, true, QWindow::Minimized, false},
+        {"connected, shown again", true, true, QWindow::Windowed, true},
+        {"connected, button hidden", true, false, QWindow::Windowed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        button->setProperty("connected", c.connected);
+        button->setVisible(c.itemVisible);
+        window.setVisibility(c.window);
+        EXPECT_EQ(window.visibility(), c.window);
+        EXPECT_EQ(button->property("pulsing").toBool(), c.moves);
+        EXPECT_EQ(pulseMoves(), c.moves);
+    }
+}
+
 TEST_F(ConnectButtonTest, ATapWhileBusyDoesNothing)
 {
     load(uR"(ConnectButton { objectName: "button"; size: 200; hasPlan: false })"_s);

@@ -238,9 +238,10 @@ TEST_F(ShellTextsQmlTest, BindingsFollowTheLocale)
 TEST(ShellLocaleSetting, FollowsTheLanguageSettingAndElseThePlatform)
 {
     StateContainer state({CellOverride::value(appSettingProvider(), AppSettingProps{})});
-    ShellLocale locale(state, Locale{u"zh"_s, {}, u"HK"_s});
+    // The platform's preferred locales, resolved as the catalogue's are.
+    ShellLocale locale(state, QList<Locale>{{u"zh"_s, {}, u"TW"_s}});
     EXPECT_TRUE(locale.isTraditionalChinese()) << "no setting: the platform's locale";
-    EXPECT_EQ(locale.locale(), u"zh_HK"_s);
+    EXPECT_EQ(locale.locale(), u"zh_TW"_s);
 
     QSignalSpy changes(&locale, &ShellLocale::localeChanged);
     const auto setLocale = [&](std::optional<QString> name) {

@@ -122,6 +122,14 @@ TEST_F(SupportDialogStateTest, ProgressThroughALoad)
     state->loadingCompleted();
     EXPECT_EQ(state->progress(), 100);
     EXPECT_EQ(state->errorText(), QString());
+    // A stop the browser reports after the page completed leaves it shown;
+    // a new load starts over.
+    state->loadingStopped();
+    EXPECT_EQ(state->progress(), 100);
+    state->loadingStarted();
+    EXPECT_EQ(state->progress(), 35);
+    state->loadingStopped();
+    EXPECT_EQ(state->progress(), 35);
 }
 
 TEST_F(SupportDialogStateTest, ALoadErrorShowsOnlyWhenThePageDoesNotCompleteWithinTheWait)

@@ -118,6 +118,7 @@ TEST_F(SupportDialogTest, ARefusedConnectionShowsTheErrorPaneAfterTheWait)
     EXPECT_EQ(paneMessage(), u"在线客服暂时无法连接，请稍后重试。"_s);
     EXPECT_TRUE(shows("paneOpen")) << "the chat can still be opened outside";
     EXPECT_FALSE(shows("supportBrowser"));
+    EXPECT_FALSE(shows("supportProgress")) << "the error ends the load: no bar stuck at its progress";
 }
 
 TEST_F(SupportDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)

@@ -10,6 +10,7 @@
 #include "platform/single_instance/link_manager.h"
 #include "common/locale_string.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "providers/app_state_cells.h"
 #include "providers/color_scheme.h"
 #include "providers/derived_cells.h"
@@ -43,21 +44,13 @@ CoreManager* ApplicationView::addCoreManager(std::function<bool()> foreground)
     return manager;
 }
 
-void ApplicationView::followAppearance(Locale platformLocale)
+void ApplicationView::followAppearance(QList<Locale> platformPreferred)
 {
-    // Only a change of the language loads the catalogue again.
-    struct Shown {
-        bool any = false;
-        std::optional<QString> locale;
-    };
+    // The scope loads the catalogue again only when the resolved locale changes.
     cells_.listen(
         appSettingProvider(), this,
-        [platformLocale, shown = std::make_shared<Shown>()](const AppSettingProps& props) {
-            if (shown->any && shown->locale == props.locale)
-                return;
-            *shown = {true, props.locale};
-            AppLocalizations::load(getLocaleForString(props.locale).value_or(platformLocale));
-        },
+        [platformPreferred = std::move(platformPreferred), scope = std::make_shared<LocalizationScope>()](
+            const AppSettingProps& props) { scope->build(getLocaleForString(props.locale), platformPreferred); },
         true);
     cells_.listen(themeSettingProvider(), this, [this](const ThemeProps&) { applyScheme(); });
     cells_.listen(systemBrightnessProvider(), this, [this](Brightness) { applyScheme(); });

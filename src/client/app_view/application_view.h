@@ -63,13 +63,14 @@ public:
     const QList<QObject*>& managers() const { return managers_; }
 
     // The frame follows the settings from now on, at once and on every
-    // change: the catalogue the language setting names (the platform's
-    // language when it names none), so texts built later speak it; and the
-    // theme build's colours, from the theme mode (the platform's brightness
-    // under "system"), the seed colour and pure black. Called before the
-    // managers are added, so a tray rebuilt on the same change already reads
-    // the new catalogue.
-    void followAppearance(Locale platformLocale);
+    // change: the catalogue of the client's locale (appLocale: the language
+    // setting, else the platform's preferred locales, resolved against the
+    // offered ones), so texts built later speak it; and the theme build's
+    // colours, from the theme mode (the platform's brightness under
+    // "system"), the seed colour and pure black. Called before the managers
+    // are added, so a tray rebuilt on the same change already reads the new
+    // catalogue.
+    void followAppearance(QList<Locale> platformPreferred);
 
     // Whether the window's page stack is mounted, asked once after the first
     // frame; unset, it is not asked (the window parts that mount it set it).

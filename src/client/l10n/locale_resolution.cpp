@@ -102,6 +102,12 @@ Locale startupLocale(const std::optional<QString>& localeSetting, const Locale& 
     return getLocaleForString(localeSetting).value_or(systemLocale);
 }
 
+Locale appLocale(const std::optional<QString>& localeSetting, const QList<Locale>& platformPreferred)
+{
+    const std::optional<Locale> wanted = getLocaleForString(localeSetting);
+    return resolveLocale(wanted ? QList<Locale>{*wanted} : platformPreferred);
+}
+
 Locale systemLocale()
 {
     // "ja_JP", "zh_TW"; the C locale stays "C", which the lookup reads as English.

@@ -24,6 +24,12 @@ Locale resolveLocale(const QList<Locale>& preferred, const QList<Locale>& suppor
 // against the offered locales.
 Locale startupLocale(const std::optional<QString>& localeSetting, const Locale& systemLocale);
 
+// The locale the client speaks once its view is built, the one decision that
+// the catalogue, the shell's texts and the tray all follow: the language
+// setting read as a locale, else the platform's preferred locales, resolved
+// against the offered locales (so always zh_CN, zh_TW or en).
+Locale appLocale(const std::optional<QString>& localeSetting, const QList<Locale>& platformPreferred);
+
 // The system's current locale and its preferred user-interface locales.
 Locale systemLocale();
 QList<Locale> systemPreferredLocales();

@@ -153,7 +153,7 @@ rules:
 )";
 }
 
-void serveDemoData(FakeGateway& gateway, qint64 now, QByteArray configuration)
+void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, QByteArray configuration)
 {
     gateway.setData("/client/auth/config", text(Json{{"is_email_verify", 0}, {"is_invite_force", 0}}));
     gateway.setData("/client/auth/login", text(session(now)));
@@ -167,7 +167,10 @@ void serveDemoData(FakeGateway& gateway, qint64 now, QByteArray configuration)
     gateway.setData("/client/account/traffic-log", text(trafficLog(now)));
     gateway.setData("/client/invite/records", text(Json{{"records", Json::array()}}));
     gateway.setData("/client/update/check", text(Json{{"hasUpdate", false}, {"forceUpdate", false}}));
-    gateway.setData("/client/app-config", text(Json{{"delayMultiplier", 1}, {"delayTimeoutMs", 5000}}));
+    Json settings{{"delayMultiplier", 1}, {"delayTimeoutMs", 5000}};
+    if (!supportUrl.isEmpty())
+        settings["supportUrl"] = supportUrl.toStdString();
+    gateway.setData("/client/app-config", text(settings));
     const qint64 expire = now + DemoAccount::daysLeft * day;
     const QByteArray usage = "upload=" + QByteArray::number(uploaded) + "; download=" + QByteArray::number(downloaded)
                              + "; total=" + QByteArray::number(DemoAccount::transferEnable)

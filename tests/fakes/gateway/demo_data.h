@@ -3,8 +3,11 @@
 // with an active plan, two plans on sale, two payment methods, one notice,
 // the client settings, "no update", and a configuration whose nodes all sit
 // on 127.0.0.1. Times are counted from `nowSeconds`, so the plan is active
-// whenever the demo starts. Any email and password sign in.
+// whenever the demo starts. Any email and password sign in. The client
+// settings name `supportUrl` as the support chat's page when it is given (the
+// demo's DemoSupportPage).
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 namespace tovra::fake {
@@ -18,9 +21,10 @@ struct DemoAccount {
     static constexpr qint64 daysLeft = 30;
 };
 
-// `configuration` is the configuration download's body; the demo's when
-// empty.
-void serveDemoData(FakeGateway& gateway, qint64 nowSeconds, QByteArray configuration = {});
+// `configuration` is the configuration download's body, the demo's when
+// empty; `supportUrl` is the support chat's page the client settings name.
+void serveDemoData(FakeGateway& gateway, qint64 nowSeconds, const QString& supportUrl = {},
+                   QByteArray configuration = {});
 
 // The configuration download's body (YAML).
 QByteArray demoConfiguration();

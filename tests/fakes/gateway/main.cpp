@@ -1,12 +1,14 @@
 // Runs stand-in gateways on 127.0.0.1 for the demo: tovraFakeGateway
 // [first port, default 47880] [instances, default 1]. Each serves the demo's
 // data behind its usual checks and prints its base URL, then one line per
-// request: instance, method, path (never the query) and status. When
-// TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE names a file, its bytes are the
-// configuration download in place of the demo's (a long one does not fit in
-// the environment).
+// request: instance, method, path (never the query) and status. Beside them,
+// on a free port, the support chat's page that their client settings name
+// (its URL printed as "support <url>"). When TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE
+// names a file, its bytes are the configuration download in place of the
+// demo's (a long one does not fit in the environment).
 #include "demo_data.h"
 #include "fake_gateway.h"
+#include "support_page.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -35,9 +37,15 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: tovraFakeGateway [first port] [instances, 1 to 16]" << Qt::endl;
         return 2;
     }
+    auto* support = new tovra::fake::DemoSupportPage(&app);
+    if (!support->listen()) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1 for the support page" << Qt::endl;
+        return 1;
+    }
+    out << "support " << support->url() << Qt::endl;
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);
-        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), configuration);
+        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), support->url(), configuration);
         gateway->onRequest([&out, name = gateway->name()](const tovra::fake::GatewayLogEntry& entry) {
             out << name << ' ' << entry.method << ' ' << entry.path() << ' ' << entry.status << Qt::endl;
         });

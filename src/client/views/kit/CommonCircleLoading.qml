@@ -14,6 +14,10 @@ Item {
     property real maximumHeight: Infinity
     readonly property real side: Kit.loadingStarSide(maximumWidth, maximumHeight)
     readonly property alias points: star.points
+    // It turns only while it can be seen: a running animation wakes the
+    // process every frame, drawn or not.
+    readonly property bool turning: visible && Window.window !== null && Window.visibility !== Window.Hidden
+                                    && Window.visibility !== Window.Minimized
 
     implicitWidth: side
     implicitHeight: side
@@ -36,12 +40,14 @@ Item {
 
         SequentialAnimation on points {
             loops: Animation.Infinite
+            running: loading.turning
             // easeInOut, and the same curve back.
             NumberAnimation { from: 3; to: 9; duration: 1000; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
             NumberAnimation { from: 9; to: 3; duration: 1000; easing.type: Easing.Bezier; easing.bezierCurve: [0.42, 0, 0.58, 1, 1, 1] }
         }
         NumberAnimation on rotation {
             loops: Animation.Infinite
+            running: loading.turning
             from: 0
             to: 360
             duration: 3000

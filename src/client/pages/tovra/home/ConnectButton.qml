@@ -14,12 +14,15 @@ Item {
     property bool busy: false
     signal tapped
 
-    // The pulse, 0 to 1 and back, for as long as the button lives; only the
-    // connected face shows it.
+    // The pulse, 0 to 1 and back; only the connected face shows it, so it
+    // runs only then, and only while the button can be seen: an animation
+    // wakes the process every frame, drawn or not (hidden to the tray, say).
     property real pulse: 0
+    readonly property bool pulsing: connected && visible && Window.window !== null
+                                    && Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
     SequentialAnimation on pulse {
         loops: Animation.Infinite
-        running: true
+        running: button.pulsing
         NumberAnimation {
             from: 0
             to: 1

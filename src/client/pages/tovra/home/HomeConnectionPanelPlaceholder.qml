@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Tovra.Pages
 
 // Stands in for the home connection card until it is built: it takes the
-// values the home page hands the card and shows the node row and the mode as
-// plain text, and the TUN switch.
+// values the home page hands the card and shows the node row, the mode and
+// the TUN state as plain text in the shell's language, and the TUN switch.
 Rectangle {
     id: card
 
@@ -47,13 +47,19 @@ Rectangle {
         }
         Label {
             objectName: "modeRow"
-            text: card.mode
+            // The rule option stands for every mode but global, direct included.
+            text: ShellTexts.lx("分流方式") + "  " + ShellTexts.lx(card.mode === "global" ? "全局模式" : "智能分流")
+            color: ShellTheme.onSurfaceVariant
+        }
+        Label {
+            objectName: "tunRow"
+            text: "TUN  " + (card.tunBusy ? ShellTexts.lx(card.tunTarget ? "启动中" : "关闭中")
+                                          : card.tunEnabled ? ShellTexts.tx("已开启", "On") : ShellTexts.tx("已关闭", "Off"))
             color: ShellTheme.onSurfaceVariant
         }
         // While a switch runs it shows where it is going and takes no tap.
         Switch {
             objectName: "tunSwitch"
-            text: "TUN"
             checked: card.tunBusy ? card.tunTarget : card.tunEnabled
             enabled: !card.tunBusy
             // The card shows the state it is given, not the tap.

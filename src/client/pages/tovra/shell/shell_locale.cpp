@@ -1,15 +1,16 @@
 #include "pages/tovra/shell/shell_locale.h"
 
+#include "l10n/locale_resolution.h"
 #include "providers/settings_cells.h"
 
 namespace tovra::shell {
 
-ShellLocale::ShellLocale(StateContainer& state, Locale platformLocale, QObject* parent) : QObject(parent)
+ShellLocale::ShellLocale(StateContainer& state, QList<Locale> platformPreferred, QObject* parent) : QObject(parent)
 {
     state.listen(
         appSettingProvider(), this,
-        [this, platformLocale](const AppSettingProps& props) {
-            setLocale(getLocaleForString(props.locale).value_or(platformLocale));
+        [this, platformPreferred = std::move(platformPreferred)](const AppSettingProps& props) {
+            setLocale(appLocale(props.locale, platformPreferred));
         },
         true);
 }

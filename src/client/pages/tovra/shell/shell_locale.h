@@ -41,8 +41,9 @@ public:
             localeCell, this, [this](const Locale& locale) { setLocale(locale); }, true);
     }
 
-    // Follows the language setting; when it names no locale, the platform's.
-    ShellLocale(StateContainer& state, Locale platformLocale, QObject* parent = nullptr);
+    // Follows the client's locale (appLocale: the language setting, else the
+    // platform's preferred locales, resolved as the catalogue's is).
+    ShellLocale(StateContainer& state, QList<Locale> platformPreferred, QObject* parent = nullptr);
 
     static ShellLocale* create(QQmlEngine* engine, QJSEngine*) { return providedSingleton<ShellLocale>(engine); }
 

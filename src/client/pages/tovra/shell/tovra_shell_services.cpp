@@ -7,6 +7,7 @@
 #include "actions/setup_action.h"
 #include "actions/update_prompt.h"
 #include "common/locale_string.h"
+#include "l10n/locale_resolution.h"
 #include "platform/desktop/frame_hook.h"
 #include "providers/service_cells.h"
 #include "providers/app_state_cells.h"
@@ -17,7 +18,6 @@
 #include "providers/state_container.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QPointer>
 
 namespace tovra::shell {
@@ -89,8 +89,7 @@ void TovraShellServices::connectStartupToRun(TovraShellServices& services, State
     services.textContext = [state] {
         if (!state)
             return TextContext{};
-        const std::optional<Locale> chosen = getLocaleForString(state->read(appSettingProvider()).locale);
-        return chosen ? textContextFor(*chosen) : textContextFor(QLocale::system());
+        return textContextFor(appLocale(state->read(appSettingProvider()).locale, systemPreferredLocales()));
     };
     services.updatePromptShown = [state] {
         return state && (state->read(forceUpdateBlockingProvider()) || state->read(updatePromptVisibleProvider()));

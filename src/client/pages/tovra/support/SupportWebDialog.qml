@@ -83,7 +83,9 @@ TovraModalDialog {
             anchors.top: header.bottom
             width: parent.width
             height: busy ? 2 : 1
-            readonly property bool busy: chat.progress > 0 && chat.progress < 100
+            // An error ends the load: its pane shows, not a bar stuck at the
+            // progress the load had reached.
+            readonly property bool busy: chat.progress > 0 && chat.progress < 100 && chat.errorText.length === 0
 
             ProgressBar {
                 objectName: "supportProgress"

@@ -59,7 +59,14 @@ void SupportWebDialogState::loadingCompleted()
     set(initialised_, 100, openable_ ? QString() : errorText_);
 }
 
-void SupportWebDialogState::loadingStopped() { set(initialised_, 35, errorText_); }
+void SupportWebDialogState::loadingStopped()
+{
+    // A stop after the page completed (the browser reports one when a page
+    // ends its own later requests) is no new load: the page stays shown.
+    if (delay_->guard().completed())
+        return;
+    set(initialised_, 35, errorText_);
+}
 
 void SupportWebDialogState::loadFailed(int errorDomain, int errorCode)
 {
