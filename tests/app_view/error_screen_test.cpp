@@ -83,7 +83,7 @@ TEST(InitErrorScreenTest, ShowsTheErrorAndCopiesBothSections)
     auto* title = window->findChild<QQuickItem*>(u"titleText"_s);
     ASSERT_TRUE(title);
     EXPECT_GE(contrast(title->property("color").value<QColor>(), error), 4.5);
-    EXPECT_GE(contrast(window->property("onErrorColor").value<QColor>(), error), 4.5);
+    EXPECT_GE(contrast(window->property("errorTextColor").value<QColor>(), error), 4.5);
 
     auto* copy = window->findChild<QQuickItem*>(u"copyDetails"_s);
     auto* snackBar = window->findChild<QQuickItem*>(u"snackBar"_s);

@@ -91,7 +91,7 @@ QRect windowArea(QQuickWindow* window)
 shell::TovraShellState* shellState(Stage& stage)
 {
     QQuickWindow* window = stage.run.window();
-    auto* view = window ? window->contentItem()->findChild<QQuickItem*>(u"TovraShell"_s) : nullptr;
+    auto* view = window ? window->findChild<QQuickItem*>(u"TovraShell"_s) : nullptr;
     auto* state = view ? view->property("shellState").value<shell::TovraShellState*>() : nullptr;
     if (!state)
         fail(u"the window shows no shell"_s);
@@ -102,7 +102,7 @@ shell::TovraShellState* shellState(Stage& stage)
 QQuickItem* shownItem(Stage& stage, const QString& name)
 {
     QQuickWindow* window = stage.run.window();
-    for (QQuickItem* item : window ? window->contentItem()->findChildren<QQuickItem*>(name) : QList<QQuickItem*>())
+    for (QQuickItem* item : window ? window->findChildren<QQuickItem*>(name) : QList<QQuickItem*>())
         if (item->isVisible())
             return item;
     return nullptr;

@@ -19,7 +19,7 @@ ApplicationWindow {
     // text on the error colour always reads.
     readonly property bool dark: root.color.hslLightness < 0.5
     readonly property color errorColor: dark ? "#FFB4AB" : "#BA1A1A"
-    readonly property color onErrorColor: dark ? "#690005" : "#FFFFFF"
+    readonly property color errorTextColor: dark ? "#690005" : "#FFFFFF"
     readonly property bool hasTrace: root.details.stackTrace.trim().length > 0
 
     header: ToolBar {
@@ -31,7 +31,7 @@ ApplicationWindow {
             anchors.verticalCenter: parent.verticalCenter
             x: 16
             text: root.title
-            color: root.onErrorColor
+            color: root.errorTextColor
             font.pixelSize: 20
         }
     }
@@ -123,7 +123,7 @@ ApplicationWindow {
         anchors.margins: 16
         padding: 16
         Material.background: root.errorColor
-        Material.foreground: root.onErrorColor
+        Material.foreground: root.errorTextColor
         text: "\u2398  Copy Details"
         // The label as written; the style would set it in capitals.
         font.capitalization: Font.MixedCase
