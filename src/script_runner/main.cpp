@@ -31,8 +31,12 @@ constexpr std::size_t stackBytes = std::size_t(16) << 20;
 
 void limitResources()
 {
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory is a private writable mapping of
+    // terabytes, which this limit counts: sanitizer builds run without it.
     const rlimit data{dataLimit, dataLimit};
     setrlimit(RLIMIT_DATA, &data);
+#endif
     // A crash (out of memory in a place that cannot fail softly) leaves no
     // image of the script's data on disk.
     const rlimit core{0, 0};

@@ -192,9 +192,12 @@ TEST_F(OverrideScript, FailuresAndTheirTexts)
         {"function main(c) { c.self = c; return c; }", true, nullptr},
         {"function main(c) { var a = []; a.length = 4294967295; c.huge = a; return c; }", true, nullptr},
         {"function main(c) { c.big = 2n ** 64n; return c; }", true, nullptr},
-        // Memory is bounded: the run fails instead of taking the machine's.
+#if !defined(__SANITIZE_ADDRESS__)
+        // Memory is bounded: the run fails instead of taking the machine's
+        // (not in sanitizer builds, whose runner has no data limit).
         {"function main(c) { var a = []; a.length = 4294967295; c.huge = a.join(','); return c; }", false,
          "out of memory"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
