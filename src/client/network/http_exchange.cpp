@@ -132,6 +132,17 @@ private:
 
     qsizetype pending() const { return buffer_.size() - pos_; }
 
+    // Moves what has arrived of the current body or chunk into the answer;
+    // true once all of it is there.
+    bool takeRemaining()
+    {
+        const qsizetype take = qsizetype(std::min<qint64>(remaining_, pending()));
+        answer_.body.append(buffer_.constData() + pos_, take);
+        pos_ += take;
+        remaining_ -= take;
+        return remaining_ == 0;
+    }
+
     Status parse()
     {
         for (;;) {
@@ -149,16 +160,11 @@ private:
                     return s;
                 break;
             }
-            case State::body: {
-                const qsizetype take = qsizetype(std::min<qint64>(remaining_, pending()));
-                answer_.body.append(buffer_.constData() + pos_, take);
-                pos_ += take;
-                remaining_ -= take;
-                if (remaining_ > 0)
+            case State::body:
+                if (!takeRemaining())
                     return Status::more;
                 state_ = State::done;
                 return Status::done;
-            }
             case State::chunkSize: {
                 const std::optional<QByteArray> text = line();
                 if (text ? text->size() > maxChunkLineBytes : pending() > maxChunkLineBytes)
@@ -169,16 +175,11 @@ private:
                     return s;
                 break;
             }
-            case State::chunkData: {
-                const qsizetype take = qsizetype(std::min<qint64>(remaining_, pending()));
-                answer_.body.append(buffer_.constData() + pos_, take);
-                pos_ += take;
-                remaining_ -= take;
-                if (remaining_ > 0)
+            case State::chunkData:
+                if (!takeRemaining())
                     return Status::more;
                 state_ = State::chunkEnd;
                 break;
-            }
             case State::chunkEnd: {
                 const std::optional<QByteArray> text = line();
                 if (!text) {
