@@ -265,7 +265,6 @@ QCoro::Task<void> TovraShellState::clearSession()
         services->clearCurrentProfileId();
     if (!self || !mounted_)
         co_return;
-    paymentCompletionText_.reset();
     update([](TovraShellFields& f) {
         f.session.reset();
         f.account.reset();

@@ -494,7 +494,6 @@ private:
     bool resumeSyncRunning_ = false;
     std::optional<qint64> lastAutoDelayProfileId_;
     std::optional<qint64> lastResumeSyncAtMs_;
-    std::optional<QString> paymentCompletionText_;
     TovraStartupAnnouncementGate announcementGate_;
     // The open announcement dialog's answer, and its waiter.
     std::optional<QVariant> announcementAnswer_;

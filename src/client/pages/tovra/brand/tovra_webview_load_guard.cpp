@@ -86,4 +86,50 @@ void TovraWebViewLoadErrorDelay::promote()
         Q_EMIT errorShown(*guard_.shownError());
 }
 
+WebErrorStatus webErrorStatusOf(int errorDomain, int errorCode)
+{
+    constexpr int dnsDomain = 6;
+    if (errorDomain == dnsDomain)
+        return WebErrorStatus::HostNameNotResolved;
+    // Network error codes of the browser engine.
+    switch (errorCode) {
+    case -105: // name not resolved
+    case -137: // name resolution failed
+        return WebErrorStatus::HostNameNotResolved;
+    case -7:   // timed out
+    case -118: // connection timed out
+        return WebErrorStatus::Timeout;
+    case -106: // internet disconnected
+    case -100: // connection closed
+    case -101: // connection reset
+    case -21:  // network changed
+        return WebErrorStatus::Disconnected;
+    case -102: // connection refused
+    case -104: // connection failed
+        return WebErrorStatus::CannotConnect;
+    case -109: // address unreachable
+    case -108: // address invalid
+        return WebErrorStatus::ServerUnreachable;
+    default:
+        return WebErrorStatus::Unknown;
+    }
+}
+
+QString webLoadErrorText(WebErrorStatus status, const WebLoadErrorTexts& texts)
+{
+    switch (status) {
+    case WebErrorStatus::ServerUnreachable:
+    case WebErrorStatus::Disconnected:
+    case WebErrorStatus::CannotConnect:
+        return texts.cannotConnect;
+    case WebErrorStatus::Timeout:
+        return texts.timeout;
+    case WebErrorStatus::HostNameNotResolved:
+        return texts.hostNameNotResolved;
+    case WebErrorStatus::Unknown:
+        break;
+    }
+    return texts.other;
+}
+
 } // namespace tovra

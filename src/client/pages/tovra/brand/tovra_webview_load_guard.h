@@ -20,6 +20,32 @@ class QTimer;
 
 namespace tovra {
 
+// How a page load failed, in the embedded browser's own terms.
+enum class WebErrorStatus {
+    Unknown = 0,
+    ServerUnreachable = 6,
+    Timeout = 7,
+    Disconnected = 11,
+    CannotConnect = 12,
+    HostNameNotResolved = 13,
+};
+
+// The status of a failed load as the browser engine reports it: its error
+// domain (0 none, 1 internal, 2 connection, 3 certificate, 4 HTTP, 5 FTP,
+// 6 DNS, 7 HTTP status) and the network error code.
+WebErrorStatus webErrorStatusOf(int errorDomain, int errorCode);
+
+// The texts a dialog shows for a failed load of its page: the server not
+// reached (unreachable, disconnected, refused), a time-out, a name that did
+// not resolve, anything else.
+struct WebLoadErrorTexts {
+    QString cannotConnect;
+    QString timeout;
+    QString hostNameNotResolved;
+    QString other;
+};
+QString webLoadErrorText(WebErrorStatus status, const WebLoadErrorTexts& texts);
+
 class TovraWindowsWebViewLoadGuard {
 public:
     // A new page load begins: nothing completed, no error.
