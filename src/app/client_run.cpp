@@ -26,6 +26,7 @@
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/shell/shell_run_services.h"
 #include "platform/protected_storage/data_protection.h"
 #include "preferences/preferences.h"
 #include "platform/autostart/auto_launch.h"
@@ -226,7 +227,7 @@ void ClientRun::loadFrame()
     sessions_ =
         std::make_unique<shell::TovraSessionStore>(preferencesStore(), platform::dataProtection(), gatewayClient());
     shellServices_ = std::make_unique<shell::TovraShellServices>(gatewayClient(), *sessions_);
-    shell::TovraShellServices::connectToRun(*shellServices_, cells);
+    shell::connectToRun(*shellServices_, cells);
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     provideSingleton(*engine_, *shellLocale_);

@@ -4,6 +4,7 @@
 // guard and the bounded wait for the state in effect.
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/shell/shell_run_services.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
 #include "common/app_path.h"
@@ -371,7 +372,7 @@ TEST_F(TunTest, TheRunsHooksChangeOnlyTheTunAndVpnSwitches)
     vpn.ipv6 = true;
     cells.set(vpnSettingProvider(), vpn);
 
-    TovraShellServices::connectTunToRun(*services, cells);
+    connectTunToRun(*services, cells);
     services->setTunWanted(false);
     patch.tun.enable = false;
     EXPECT_EQ(cells.read(patchClashConfigProvider()), patch);

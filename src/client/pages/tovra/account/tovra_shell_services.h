@@ -2,10 +2,12 @@
 // What the shell's state reaches outside the shell: the gateway client, the
 // session store, and the steps of a sign-out that belong to the core link and
 // the application state (the runtime configuration in memory and its cache,
-// the proxy, the current profile). The run makes one for its cells and hands
-// it to the QML engine; a test makes one with stand-ins:
+// the proxy, the current profile). The run makes one, fills its hooks for its
+// cells (shell/shell_run_services.h) and hands it to the QML engine; a test
+// makes one with stand-ins:
 //
-//   TovraShellServices services = TovraShellServices::forRun(cells, gatewayClient(), sessions);
+//   TovraShellServices services(gatewayClient(), sessions);
+//   connectToRun(services, cells);
 //   provideSingleton(engine, services);
 //   // QML: TovraShellState { services: TovraShellServices }
 #include "enum/enum.h"
@@ -43,18 +45,6 @@ public:
     // `gateway` and `sessions` must outlive this object. The hooks start
     // empty (a sign-out then skips them); forRun fills them.
     TovraShellServices(GatewayClient& gateway, TovraSessionStore& sessions, QObject* parent = nullptr);
-
-    // The hooks on the run's cells and the process-wide runtime
-    // configuration; `cells` must outlive this object.
-    static void connectToRun(TovraShellServices& services, StateContainer& cells);
-    // Only the hooks on the profile list, the current profile and the core's
-    // set-up (the runtime configuration holder left as it is).
-    static void connectProfilesToRun(TovraShellServices& services, StateContainer& cells);
-    // Only the hooks of the TUN switch and the chained exit proxy.
-    static void connectTunToRun(TovraShellServices& services, StateContainer& cells);
-    // Only the hooks of the start-up data: frames, texts, the update prompt
-    // and the automatic node delay test.
-    static void connectStartupToRun(TovraShellServices& services, StateContainer& cells);
 
     static TovraShellServices* create(QQmlEngine* engine, QJSEngine*)
     {

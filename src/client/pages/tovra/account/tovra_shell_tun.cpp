@@ -46,33 +46,6 @@ bool isTimeoutError(std::exception_ptr error)
 
 } // namespace
 
-void TovraShellServices::connectTunToRun(TovraShellServices& services, StateContainer& cells)
-{
-    StateContainer* state = &cells;
-    services.ensureHelperServiceReady = [] { return windows().ensureHelperServiceReady(); };
-    services.setTunWanted = [state](bool enable) {
-        state->update(patchClashConfigProvider(), [enable](PatchClashConfig config) {
-            config.tun.enable = enable;
-            return config;
-        });
-    };
-    services.realTunEnabled = [state] { return state->read(realTunEnableProvider()); };
-    services.setRealTunEnabled = [state](bool enable) { state->set(realTunEnableProvider(), enable); };
-    services.disableVpn = [state] {
-        state->update(vpnSettingProvider(), [](VpnProps vpn) {
-            vpn.enable = false;
-            return vpn;
-        });
-    };
-    services.updateConfigDebounce = [state] { state->notifier(setupActionProvider()).updateConfigDebounce(); };
-    services.saveChainSettings = [](const TovraChainSettings& settings) { return saveTovraChainSettings(settings); };
-    services.loadChainSettings = [] { return loadTovraChainSettings(); };
-    services.selectProxy = [state](const QString& group, const QString& proxy) {
-        state->notifier(profilesActionProvider()).updateCurrentSelectedMap(group, proxy);
-        state->notifier(proxiesActionProvider()).changeProxyDebounce(group, proxy);
-    };
-}
-
 // ---- start-up ------------------------------------------------------------------
 
 void TovraShellState::ensureTovraDefaults()
