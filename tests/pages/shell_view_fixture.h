@@ -1,7 +1,7 @@
 #pragma once
 // The whole shell view offscreen, on the shell state's stand-in gateway: the
 // TovraShell of a window, the state it made, and clicks by object name.
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "providers/global_state.h"
 #include "actions/app_container.h"
 
