@@ -4,6 +4,8 @@
 #include "actions/detached_task.h"
 #include "actions/update_prompt.h"
 #include "common/num_ext.h"
+#include "pages/tovra/home/home_notice_texts.h"
+#include "pages/tovra/home/proxy_selection.h"
 #include "pages/tovra/shell/plan_helpers.h"
 #include "pages/tovra/shell/shell_formatters.h"
 #include "providers/app_state_cells.h"
@@ -11,6 +13,7 @@
 #include "providers/global_state.h"
 #include "providers/settings_cells.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 
 #include <memory>
@@ -143,7 +146,8 @@ void HomePageModel::recompute()
     auto wake = [this](const auto&) { scheduleRecompute(); };
     StateContainer* cells = globalState().container();
 
-    QList<Group> groups;
+    QList<Group>& groups = groups_;
+    groups.clear();
     std::optional<QString> watched;
     if (cells) {
         if (facts_.active) {
@@ -171,9 +175,13 @@ void HomePageModel::recompute()
     } else {
         group_.reset();
     }
-    const QList<Proxy> proxies = displayProxies(group_);
+    watchModeChange(cells);
+    inputs_ = in;
+    proxies_ = displayProxies(group_);
+    const QList<Proxy>& proxies = proxies_;
     hasNodes_ = group_ && !proxies.isEmpty();
     selection_ = effectiveSelectedName(proxies, watched, chain_);
+    selectionNoFallback_ = effectiveSelectedName(proxies, watched, chain_, false);
     const std::optional<Proxy> selected = selectedProxy(proxies, selection_);
     status_ = homeStatusText(facts_, in, selected, now);
     nodeRow_ = homeNodeRowValue(facts_.active, hasNodes_, in.accountLoading, selected);
@@ -225,6 +233,129 @@ void HomePageModel::openUpdate()
     if (!cells || !update_)
         return;
     runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
+}
+
+void HomePageModel::watchModeChange(StateContainer* cells)
+{
+    ModeChange* change = cells ? &ModeChange::of(*cells) : nullptr;
+    if (change == modeChange_.data())
+        return;
+    QObject::disconnect(modeChangeListener_);
+    const bool before = modeChanging();
+    modeChange_ = change;
+    if (change)
+        modeChangeListener_ =
+            connect(change, &ModeChange::runningChanged, this, &HomePageModel::modeChangingChanged);
+    if (before != modeChanging())
+        Q_EMIT modeChangingChanged();
+}
+
+StateContainer* HomePageModel::cells() const { return globalState().container(); }
+
+GatewayClientConfig HomePageModel::clientConfig() const
+{
+    return shell_ ? shell_->fields().clientConfig : GatewayClientConfig();
+}
+
+QCoro::Task<bool> HomePageModel::refreshProfile()
+{
+    if (!shell_)
+        co_return false;
+    auto refreshing = shell_->refreshProfileForHome();
+    const bool refreshed = co_await refreshing;
+    co_return refreshed;
+}
+
+QCoro::Task<bool> HomePageModel::refreshMissingNodes()
+{
+    auto refreshing = control_->refreshMissingNodes();
+    const bool refreshed = co_await refreshing;
+    co_return refreshed;
+}
+
+QString HomePageModel::nodeAction() const
+{
+    if (!facts_.active)
+        return {};
+    return hasNodes_ ? u"picker"_s : u"recovery"_s;
+}
+
+int HomePageModel::usagePercent() const { return pages::usagePercent(facts_.usageRatio); }
+
+QString HomePageModel::resetPriceText() const { return resetPriceLabel(facts_.currentPlan); }
+
+QString HomePageModel::noPlanState() const { return noPlanStateName(pages::noPlanState(inputs_.account, now_())); }
+
+QString HomePageModel::noPlanTitle() const { return noPlanTexts(inputs_.account, now_()).title; }
+
+QString HomePageModel::noPlanMessage() const { return noPlanTexts(inputs_.account, now_()).message; }
+
+QString HomePageModel::noPlanAction() const { return noPlanTexts(inputs_.account, now_()).action; }
+
+ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
+{
+    auto* object = new ChainSettingsObject(std::move(settings));
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
+    return object;
+}
+
+void HomePageModel::chooseMode(const QString& mode)
+{
+    Mode chosen;
+    if (mode == u"rule"_s)
+        chosen = Mode::rule;
+    else if (mode == u"global"_s)
+        chosen = Mode::global;
+    else
+        return;
+    StateContainer* cells = this->cells();
+    if (!cells)
+        return;
+    ModeChange::Request request{groups_, group_, proxies_, selectionNoFallback_, chosen};
+    ModeChange::of(*cells).changeMode(std::move(request), [self = QPointer(this)] { return self && self->shown(); });
+}
+
+void HomePageModel::chooseNode(const QString& name)
+{
+    StateContainer* cells = this->cells();
+    if (!cells)
+        return;
+    const ProxySelectionUpdates updates = proxySelectionUpdates(groups_, group_, proxies_, name);
+    ModeChange& sending = ModeChange::of(*cells);
+    sending.saveProxySelectionUpdates(updates);
+    // A failed send ends the sends that remain; the choice stays saved.
+    runDetached(sending.applyProxySelections(updates), u"node choice"_s);
+    if (chain_.enabled) {
+        TovraChainSettings next = chain_;
+        next.entry = name;
+        Q_EMIT chainSettingsChosen(chainObject(std::move(next)), displayGroupName());
+    }
+}
+
+void HomePageModel::switchChain(bool enabled)
+{
+    std::optional<QString> candidate;
+    if (chain_.entry && !chain_.entry->trimmed().isEmpty())
+        candidate = chain_.entry;
+    else if (selection_ && !selection_->isEmpty())
+        candidate = selection_;
+    else if (!proxies_.isEmpty())
+        candidate = proxies_.first().name;
+    TovraChainSettings next = chain_;
+    next.enabled = enabled;
+    if (enabled && candidate)
+        next.entry = candidate;
+    const bool ready = next.ready();
+    Q_EMIT chainSettingsChosen(chainObject(next), displayGroupName());
+    if (enabled && !ready)
+        Q_EMIT chainSettingsAsked(chainObject(std::move(next)), candidate ? QVariant(*candidate) : QVariant(),
+                                  displayGroupName());
+}
+
+void HomePageModel::openChainSettings()
+{
+    Q_EMIT chainSettingsAsked(chainObject(chain_), selection_ ? QVariant(*selection_) : QVariant(),
+                              displayGroupName());
 }
 
 } // namespace tovra::pages
