@@ -17,6 +17,9 @@ Rectangle {
     property string nodeValue
     // A function, or null: the row is inert.
     property var nodeAction: null
+    // The chosen node's delay pill; no pill with an empty text.
+    property string nodeDelayText
+    property string nodeDelayTone: "neutral"
     // "rule", "global" or "direct".
     property string mode: "rule"
     // A mode change runs: the options take no tap.
@@ -78,6 +81,8 @@ Rectangle {
         property string title
         property string value
         property var rowAction: null
+        property string delayText
+        property string delayTone: "neutral"
 
         Layout.fillWidth: true
         implicitHeight: card.rowHeight
@@ -126,6 +131,12 @@ Rectangle {
                         NumberAnimation { target: valueLabel; property: "opacity"; to: 1; duration: 70 }
                     }
                 }
+            }
+            DelayPill {
+                objectName: "rowDelay"
+                visible: row.delayText !== ""
+                text: row.delayText
+                tone: row.delayTone
             }
             KitIcon {
                 name: "chevron_right"
@@ -251,6 +262,8 @@ Rectangle {
             title: card.nodeTitle
             value: card.nodeValue
             rowAction: card.nodeAction
+            delayText: card.nodeDelayText
+            delayTone: card.nodeDelayTone
         }
         HomeControlDivider {}
 

@@ -31,6 +31,13 @@ Item {
         onChainSettingsAsked: (initial, suggestedEntry, group) => page.openChainSettings(initial, suggestedEntry, group)
     }
 
+    // The chosen node's delay, for the node row.
+    NodeDelayWatch {
+        id: nodeDelay
+        home: page.model
+        proxyName: home.delayNodeName
+    }
+
     // The node picker, over the page while open: it enters over 170 ms and
     // leaves over 120 ms.
     function openNodePicker() {
@@ -224,6 +231,8 @@ Item {
                              : home.nodeRowKind === "lx" ? ShellTexts.lx(home.nodeRowText) : home.nodeRowText
                     nodeAction: home.nodeAction === "picker" ? function () { page.openNodePicker() }
                               : home.nodeAction === "recovery" ? function () { page.openNodeRecovery() } : null
+                    nodeDelayText: home.delayNodeName !== "" ? nodeDelay.text : ""
+                    nodeDelayTone: nodeDelay.tone
                     mode: home.mode
                     modeBusy: home.modeChanging
                     tunEnabled: home.tunEnabled

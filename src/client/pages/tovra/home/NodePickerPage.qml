@@ -12,7 +12,9 @@ import Tovra.Views
 Rectangle {
     id: pickerPage
 
-    required property HomePageModel home
+    // The home page's model the picker takes its values from (a test or a
+    // benchmark may hand the picker its inputs itself instead).
+    property HomePageModel home: null
     // The back button or a choice: the owner closes the picker.
     signal closeRequested
     property alias picker: pickerModel
@@ -24,7 +26,8 @@ Rectangle {
         id: pickerModel
         home: pickerPage.home
         onChosen: name => {
-            pickerPage.home.chooseNode(name);
+            if (pickerPage.home)
+                pickerPage.home.chooseNode(name);
             pickerPage.closeRequested();
         }
     }

@@ -4,6 +4,7 @@
 #include "actions/detached_task.h"
 #include "actions/update_prompt.h"
 #include "common/num_ext.h"
+#include "pages/tovra/home/chain_switch.h"
 #include "pages/tovra/home/home_notice_texts.h"
 #include "pages/tovra/home/proxy_selection.h"
 #include "pages/tovra/shell/plan_helpers.h"
@@ -165,11 +166,9 @@ void HomePageModel::recompute()
         tunEnabled_ = patch.tun.enable;
         cells->listen(isStartProvider(), watches_, wake);
         connected_ = cells->read(isStartProvider());
-        cells->listen(trafficsProvider(), watches_, wake);
-        const auto traffics = cells->read(trafficsProvider());
-        const Traffic last = traffics.size() > 0 ? traffics[traffics.size() - 1] : Traffic{};
-        uploadSpeed_ = speedText(last.up);
-        downloadSpeed_ = speedText(last.down);
+        // A traffic sample comes every second: it redraws the speed alone.
+        cells->listen(trafficsProvider(), watches_, [this](const auto& traffics) { takeSpeed(traffics); });
+        takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
         update_ = cells->read(availableUpdateProvider());
     } else {
@@ -186,6 +185,19 @@ void HomePageModel::recompute()
     status_ = homeStatusText(facts_, in, selected, now);
     nodeRow_ = homeNodeRowValue(facts_.active, hasNodes_, in.accountLoading, selected);
     Q_EMIT changed();
+}
+
+template <class List>
+void HomePageModel::takeSpeed(const List& traffics)
+{
+    const Traffic last = traffics.size() > 0 ? traffics[traffics.size() - 1] : Traffic{};
+    QString up = speedText(last.up);
+    QString down = speedText(last.down);
+    if (up == uploadSpeed_ && down == downloadSpeed_)
+        return;
+    uploadSpeed_ = std::move(up);
+    downloadSpeed_ = std::move(down);
+    Q_EMIT speedChanged();
 }
 
 void HomePageModel::setConnectBusy(bool busy)
@@ -244,8 +256,7 @@ void HomePageModel::watchModeChange(StateContainer* cells)
     const bool before = modeChanging();
     modeChange_ = change;
     if (change)
-        modeChangeListener_ =
-            connect(change, &ModeChange::runningChanged, this, &HomePageModel::modeChangingChanged);
+        modeChangeListener_ = connect(change, &ModeChange::runningChanged, this, &HomePageModel::modeChangingChanged);
     if (before != modeChanging())
         Q_EMIT modeChangingChanged();
 }
@@ -280,6 +291,11 @@ QString HomePageModel::nodeAction() const
     return hasNodes_ ? u"picker"_s : u"recovery"_s;
 }
 
+QString HomePageModel::delayNodeName() const
+{
+    return facts_.active && hasNodes_ && selectedProxy(proxies_, selection_) ? *selection_ : QString();
+}
+
 int HomePageModel::usagePercent() const { return pages::usagePercent(facts_.usageRatio); }
 
 QString HomePageModel::resetPriceText() const { return resetPriceLabel(facts_.currentPlan); }
@@ -301,6 +317,7 @@ ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) con
 
 void HomePageModel::chooseMode(const QString& mode)
 {
+    Q_EMIT operationRequested(u"chooseMode"_s, {mode});
     Mode chosen;
     if (mode == u"rule"_s)
         chosen = Mode::rule;
@@ -317,6 +334,7 @@ void HomePageModel::chooseMode(const QString& mode)
 
 void HomePageModel::chooseNode(const QString& name)
 {
+    Q_EMIT operationRequested(u"chooseNode"_s, {name});
     StateContainer* cells = this->cells();
     if (!cells)
         return;
@@ -325,37 +343,22 @@ void HomePageModel::chooseNode(const QString& name)
     sending.saveProxySelectionUpdates(updates);
     // A failed send ends the sends that remain; the choice stays saved.
     runDetached(sending.applyProxySelections(updates), u"node choice"_s);
-    if (chain_.enabled) {
-        TovraChainSettings next = chain_;
-        next.entry = name;
-        Q_EMIT chainSettingsChosen(chainObject(std::move(next)), displayGroupName());
-    }
+    if (std::optional<TovraChainSettings> next = chainAfterChoice(chain_, name))
+        Q_EMIT chainSettingsChosen(chainObject(std::move(*next)), displayGroupName());
 }
 
 void HomePageModel::switchChain(bool enabled)
 {
-    std::optional<QString> candidate;
-    if (chain_.entry && !chain_.entry->trimmed().isEmpty())
-        candidate = chain_.entry;
-    else if (selection_ && !selection_->isEmpty())
-        candidate = selection_;
-    else if (!proxies_.isEmpty())
-        candidate = proxies_.first().name;
-    TovraChainSettings next = chain_;
-    next.enabled = enabled;
-    if (enabled && candidate)
-        next.entry = candidate;
-    const bool ready = next.ready();
-    Q_EMIT chainSettingsChosen(chainObject(next), displayGroupName());
-    if (enabled && !ready)
-        Q_EMIT chainSettingsAsked(chainObject(std::move(next)), candidate ? QVariant(*candidate) : QVariant(),
-                                  displayGroupName());
+    ChainSwitch change = chainSwitch(chain_, enabled, selection_, proxies_);
+    Q_EMIT chainSettingsChosen(chainObject(change.settings), displayGroupName());
+    if (change.openSettings)
+        Q_EMIT chainSettingsAsked(chainObject(std::move(change.settings)),
+                                  change.candidate ? QVariant(*change.candidate) : QVariant(), displayGroupName());
 }
 
 void HomePageModel::openChainSettings()
 {
-    Q_EMIT chainSettingsAsked(chainObject(chain_), selection_ ? QVariant(*selection_) : QVariant(),
-                              displayGroupName());
+    Q_EMIT chainSettingsAsked(chainObject(chain_), selection_ ? QVariant(*selection_) : QVariant(), displayGroupName());
 }
 
 } // namespace tovra::pages

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -63,8 +64,8 @@ class HomePageModel : public QObject {
     // "rule", "global" or "direct".
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     Q_PROPERTY(bool tunEnabled READ tunEnabled NOTIFY changed)
-    Q_PROPERTY(QString uploadSpeed READ uploadSpeed NOTIFY changed)
-    Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY changed)
+    Q_PROPERTY(QString uploadSpeed READ uploadSpeed NOTIFY speedChanged)
+    Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY speedChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY changed)
     // The release's tag; empty when it has none (the badge then says so).
     Q_PROPERTY(QString updateTag READ updateTag NOTIFY changed)
@@ -72,6 +73,8 @@ class HomePageModel : public QObject {
     Q_PROPERTY(bool connectBusy READ connectBusy NOTIFY connectBusyChanged)
     // A mode change runs: the mode options take no tap.
     Q_PROPERTY(bool modeChanging READ modeChanging NOTIFY modeChangingChanged)
+    // The node whose delay the node row shows; empty for none.
+    Q_PROPERTY(QString delayNodeName READ delayNodeName NOTIFY changed)
     // What the node row opens: "picker", "recovery", or "" (inert).
     Q_PROPERTY(QString nodeAction READ nodeAction NOTIFY changed)
     // The notices' values.
@@ -133,6 +136,7 @@ public:
     bool connectBusy() const { return connectBusy_; }
     bool modeChanging() const { return modeChange_ && modeChange_->running(); }
     QString nodeAction() const;
+    QString delayNodeName() const;
     int usagePercent() const;
     QString resetPriceText() const;
     QString noPlanState() const;
@@ -185,6 +189,10 @@ Q_SIGNALS:
     void changed();
     void connectBusyChanged();
     void modeChangingChanged();
+    void speedChanged();
+    // A control of the page reached this operation with these arguments
+    // (lets tests and logs follow each control to what it does).
+    void operationRequested(const QString& operation, const QVariantList& arguments);
     // For the shell's chain update, with the display group's name (empty for
     // none). The settings object belongs to QML.
     void chainSettingsChosen(tovra::pages::ChainSettingsObject* settings, const QString& group);
@@ -197,6 +205,8 @@ private:
     void scheduleRecompute();
     void setConnectBusy(bool busy);
     void watchModeChange(StateContainer* cells);
+    template <class List>
+    void takeSpeed(const List& traffics);
     ChainSettingsObject* chainObject(TovraChainSettings settings) const;
 
     QPointer<shell::TovraShellState> shell_;

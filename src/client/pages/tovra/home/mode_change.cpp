@@ -11,6 +11,7 @@
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/global_state.h"
+#include "providers/service_cells.h"
 #include "providers/state_container.h"
 
 #include <qcoro/qcorotimer.h>
@@ -60,7 +61,11 @@ ModeChange::ModeChange(StateContainer* cells, ModeChangeLimits limits, QObject* 
     : QObject(parent), cells_(cells), limits_(limits)
 {
     sender_ = [this](QString group, QString proxy) -> QCoro::Task<void> {
-        return this->cells().notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
+        StateContainer& run = this->cells();
+        // A run without a core (a view on its own) has nobody to tell.
+        if (!run.read(coreControllerProvider()))
+            throw std::runtime_error("no core to send the selection to");
+        return run.notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
     };
 }
 
@@ -127,9 +132,8 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
         QList<Group> groups = cells().read(groupsProvider());
         if (groups.isEmpty())
             groups = request.groups;
-        const QList<Proxy> candidates = request.displayProxies.isEmpty()
-                                            ? displayProxies(getGroup(groups, u"GLOBAL"_s))
-                                            : request.displayProxies;
+        const QList<Proxy> candidates =
+            request.displayProxies.isEmpty() ? displayProxies(getGroup(groups, u"GLOBAL"_s)) : request.displayProxies;
         const std::optional<QString> name =
             preferredGlobalProxyName(groups, candidates, request.selection, cells().read(selectedMapProvider()));
         if (name) {

@@ -18,6 +18,15 @@ void NodeDelayWatch::setPicker(NodePickerModel* picker)
     Q_EMIT pickerChanged();
 }
 
+void NodeDelayWatch::setHome(HomePageModel* home)
+{
+    if (home == home_.data())
+        return;
+    home_ = home;
+    rewatch();
+    Q_EMIT homeChanged();
+}
+
 void NodeDelayWatch::setProxyName(const QString& name)
 {
     if (name == proxyName_)
@@ -33,20 +42,28 @@ void NodeDelayWatch::rewatch()
 {
     delete watch_;
     watch_ = nullptr;
-    StateContainer* cells = picker_ ? picker_->cells() : nullptr;
+    StateContainer* cells = picker_ ? picker_->cells() : home_ ? home_->cells() : nullptr;
     if (!cells || proxyName_.isEmpty()) {
         show(std::nullopt);
         return;
     }
+    std::optional<QString> testUrl;
+    if (picker_)
+        testUrl = picker_->testUrl();
+    else if (home_->group())
+        testUrl = home_->group()->testUrl;
     watch_ = new QObject(this);
-    const auto cell = delayProvider()(DelayArgs{proxyName_, picker_->testUrl()});
+    const auto cell = delayProvider()(DelayArgs{proxyName_, testUrl});
     cells->listen(cell, watch_, [this](const std::optional<qint64>& delay) { show(delay); });
     show(cells->read(cell));
 }
 
 void NodeDelayWatch::show(const std::optional<qint64>& delay)
 {
-    const QString next = shell::delayText(delay, picker_ ? picker_->delayMultiplier() : 1.0);
+    const double multiplier = picker_ ? picker_->delayMultiplier()
+                              : home_ ? home_->clientConfig().normalizedDelayMultiplier()
+                                      : 1.0;
+    const QString next = shell::delayText(delay, multiplier);
     if (next == text_)
         return;
     text_ = next;
