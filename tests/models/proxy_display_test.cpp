@@ -60,7 +60,8 @@ TEST(ProxyDisplay, TheFirstCandidateAmongTheAvailableNamesWinsTrimmed)
         {{}, {u"n1"_s}, std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(firstAvailableModeSwitchProxyName(c.available, c.candidates), c.result) << c.available.join(u',').toStdString();
+        EXPECT_EQ(firstAvailableModeSwitchProxyName(c.available, c.candidates), c.result)
+            << c.available.join(u',').toStdString();
 }
 
 } // namespace

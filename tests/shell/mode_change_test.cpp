@@ -119,13 +119,7 @@ TEST_F(ModeChangeTest, SelectionsAsSeenAtTheCore)
          {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"n1"_s}},
          {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"getProxies"_s, u"updateConfig global"_s,
           u"changeProxy GLOBAL n1"_s, u"getProxies"_s}},
-        {"running, to rule",
-         both,
-         true,
-         Mode::rule,
-         u"n1"_s,
-         {},
-         {u"updateConfig rule"_s, u"getProxies"_s}},
+        {"running, to rule", both, true, Mode::rule, u"n1"_s, {}, {u"updateConfig rule"_s, u"getProxies"_s}},
         {"running, n1 only in G, G in GLOBAL",
          {u"G"_s, u"DIRECT"_s},
          true,
@@ -186,8 +180,8 @@ TEST_F(ModeChangeTest, AFailingSendIsTriedThreeTimesThenShown)
     ASSERT_EQ(tries.size(), 3);
     EXPECT_GE(tries[1] - tries[0], 340);
     EXPECT_GE(tries[2] - tries[1], 690);
-    EXPECT_EQ(queue.shown, QStringList{shell::friendlyGatewayError(std::make_exception_ptr(
-                               std::runtime_error("the core refused the selection")))});
+    EXPECT_EQ(queue.shown, QStringList{shell::friendlyGatewayError(
+                               std::make_exception_ptr(std::runtime_error("the core refused the selection")))});
     // Saved before sending; the sequence ended before the mode changed.
     EXPECT_EQ(saved().value(u"GLOBAL"_s), u"n1"_s);
     EXPECT_EQ(mode(), Mode::rule);

@@ -52,7 +52,10 @@ TEST(ProxySelection, TheDisplayGroupFirstThenWhatGlobalMustSelect)
          {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"G"_s}}},
         {"GLOBAL lists neither", {group(u"GLOBAL"_s, {u"X"_s, u"DIRECT"_s}), g}, g, u"n1"_s, {{u"G"_s, u"n1"_s}}},
         {"no GLOBAL", {g}, g, u"n1"_s, {{u"G"_s, u"n1"_s}}},
-        {"GLOBAL with only special members", {group(u"GLOBAL"_s, {u"DIRECT"_s, u"REJECT"_s}), g}, g, u"n1"_s,
+        {"GLOBAL with only special members",
+         {group(u"GLOBAL"_s, {u"DIRECT"_s, u"REJECT"_s}), g},
+         g,
+         u"n1"_s,
          {{u"G"_s, u"n1"_s}}},
         {"an unknown node", {group(u"GLOBAL"_s, {u"G"_s}), g}, g, u"zz"_s, {}},
     };
