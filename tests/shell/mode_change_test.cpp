@@ -12,6 +12,7 @@
 #include "providers/settings_cells.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 using namespace tovra;
 using namespace tovra::pages;
@@ -138,15 +139,15 @@ TEST_F(ModeChangeTest, SelectionsAsSeenAtTheCore)
          {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"getProxies"_s, u"updateConfig global"_s,
           u"changeProxy GLOBAL n1"_s, u"getProxies"_s}},
         // Stopped: sent before (failures ignored) and again after the profile
-        // is applied; no configuration update.
+        // is applied (which reads the groups); no configuration update.
         {"stopped, to global",
          both,
          false,
          Mode::global,
          u"n1"_s,
          {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"n1"_s}},
-         {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s,
-          u"getProxies"_s}},
+         {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"getProxies"_s, u"changeProxy G n1"_s,
+          u"changeProxy GLOBAL n1"_s, u"getProxies"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

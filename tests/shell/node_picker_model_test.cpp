@@ -12,6 +12,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 using namespace tovra;
 using namespace tovra::pages;
@@ -129,8 +130,9 @@ TEST_F(NodePickerTest, TheHeaderTestSaysWhenItStartsAndHowItEnded)
         EXPECT_EQ(test.calls, 1);
         EXPECT_EQ(refresh.calls, 0);
         ASSERT_EQ(queue.shown.size(), 2);
-        if (!c.fails)
+        if (!c.fails) {
             EXPECT_EQ(queue.shown[1], c.end);
+        }
         EXPECT_EQ(picker->subtitle(), u"3 个节点"_s);
         picker.reset();
         end();
@@ -143,7 +145,7 @@ TEST_F(NodePickerTest, ClosingDuringATestShowsNoEndMessage)
     picker->testDelay(true);
     picker->setShown(false);
     test.result = true;
-    QTest::qWaitFor([&] { return !test.running; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test.running; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(queue.shown, QStringList{node_picker_texts::testing});
 }
@@ -269,7 +271,7 @@ TEST_F(NodeRecoveryTest, AnOutcomeAfterTheDialogWentAwayChangesNothing)
     dialog.refresh();
     dialog.setShown(false);
     refresh.result = true;
-    QTest::qWaitFor([&] { return !refresh.running; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.running; }, 5000));
     QTest::qWait(20);
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(dialog.refreshing()); // untouched

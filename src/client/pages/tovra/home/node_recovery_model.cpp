@@ -2,6 +2,7 @@
 
 #include "actions/detached_task.h"
 #include "pages/tovra/home/home_page_model.h"
+#include "providers/state_container.h"
 
 #include <exception>
 
