@@ -130,10 +130,12 @@ TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
     EXPECT_EQ(log(), QStringList{u"chain true"_s});
     panel->setProperty("chainEnabled", true);
     EXPECT_TRUE(item(u"chainSettingsRow"_s)->isVisible());
-    EXPECT_GT(panel->implicitHeight(), off);
-    EXPECT_EQ(inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(), u"待配置"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->implicitHeight() > off; }, 2000));
+    const auto value = [&] { return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(); };
+    EXPECT_EQ(value(), u"待配置"_s);
     panel->setProperty("chainReady", true);
-    EXPECT_EQ(inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(), u"已配置"_s);
+    // The value cross-fades to its new text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"已配置"_s; }, 2000));
     click(u"chainSettingsRow"_s);
     click(u"chainTile"_s);
     EXPECT_EQ(log(), (QStringList{u"chain true"_s, u"chainSettings"_s, u"chain false"_s}));
@@ -159,16 +161,16 @@ TEST_F(HomeCardTest, NoticesLayOutByTheirWidth)
         QQuickItem* notice = item(u"n"_s);
         for (const int width : {c.narrowBelow - 1, c.narrowBelow}) {
             notice->setWidth(width);
-            QTest::qWait(1);
+            QTest::qWait(50);
             const bool narrow = width < c.narrowBelow;
             EXPECT_EQ(notice->property("narrow").toBool(), narrow) << width;
             // Narrow, the button lies below the texts; wide, beside them.
             QQuickItem* button = item(QString::fromLatin1(c.button));
-            QQuickItem* title = item(u"noticeTitle"_s);
-            ASSERT_TRUE(button && title);
+            QQuickItem* message = item(u"noticeMessage"_s);
+            ASSERT_TRUE(button && message);
             const double buttonTop = button->mapToScene({0, 0}).y();
-            const double titleBottom = title->mapToScene({0, title->height()}).y();
-            EXPECT_EQ(buttonTop > titleBottom, narrow) << width;
+            const double textsBottom = message->mapToScene({0, message->height()}).y();
+            EXPECT_EQ(buttonTop >= textsBottom, narrow) << width;
         }
     }
 }
