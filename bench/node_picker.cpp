@@ -149,6 +149,9 @@ std::unique_ptr<Scene> bare()
 
 void openToFirstFrame(benchmark::State& state, std::unique_ptr<Scene> (*make)())
 {
+    // The first one compiles the view's QML; that is not what is measured.
+    make()->draw();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         auto scene = make();
         scene->draw();
@@ -191,17 +194,25 @@ void delaysReachPicker(benchmark::State& state)
     }
 }
 
+// The same delays stored the same way, each then written into its row of
+// the plain model: what the store costs is in both.
 void delaysReachBare(benchmark::State& state)
 {
     auto scene = bare();
     scene->draw();
+    DelayDataSource& delays = run().cells->notifier(delayDataSourceProvider());
     qint64 round = 0;
     for (auto _ : state) {
         ++round;
-        for (int i = 0; i < nodeCount; ++i)
+        for (int i = 0; i < nodeCount; ++i) {
+            delays.setDelay(Delay{nodeName(i), testUrl, 0});
             run().plain.item(i)->setData(u"检测中"_s, Qt::UserRole + 1);
-        for (int i = 0; i < nodeCount; ++i)
-            run().plain.item(i)->setData(QString::number(40 + (i + round) % 400) + u" ms"_s, Qt::UserRole + 1);
+        }
+        for (int i = 0; i < nodeCount; ++i) {
+            const qint64 value = 40 + (i + round) % 400;
+            delays.setDelay(Delay{nodeName(i), testUrl, value});
+            run().plain.item(i)->setData(QString::number(value) + u" ms"_s, Qt::UserRole + 1);
+        }
         scene->draw();
     }
 }

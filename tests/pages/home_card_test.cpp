@@ -166,7 +166,7 @@ TEST_F(HomeCardTest, NoticesLayOutByTheirWidth)
             EXPECT_EQ(notice->property("narrow").toBool(), narrow) << width;
             // Narrow, the button lies below the texts; wide, beside them.
             QQuickItem* button = item(QString::fromLatin1(c.button));
-            QQuickItem* message = item(u"noticeMessage"_s);
+            QQuickItem* message = item(u"homeNoticeMessage"_s);
             ASSERT_TRUE(button && message);
             const double buttonTop = button->mapToScene({0, 0}).y();
             const double textsBottom = message->mapToScene({0, message->height()}).y();
@@ -189,11 +189,11 @@ TEST_F(HomeCardTest, NoticeTexts)
 })"_s,
              800, 800);
     const auto message = [&](const QString& notice) {
-        return inside(notice, u"noticeMessage"_s)->property("text").toString();
+        return inside(notice, u"homeNoticeMessage"_s)->property("text").toString();
     };
     EXPECT_EQ(message(u"today"_s), u"套餐今天到期，请及时续费。"_s);
     EXPECT_EQ(message(u"one"_s), u"套餐将于 1 天后到期，请及时续费。"_s);
-    EXPECT_EQ(inside(u"reset"_s, u"noticeTitle"_s)->property("text").toString(), u"本周期流量已使用 90%"_s);
+    EXPECT_EQ(inside(u"reset"_s, u"homeNoticeTitle"_s)->property("text").toString(), u"本周期流量已使用 90%"_s);
     EXPECT_EQ(inside(u"reset"_s, u"buyResetTraffic"_s)->property("text").toString(), u"¥12.5"_s);
     EXPECT_FALSE(inside(u"reset"_s, u"startNewPeriod"_s)->isVisible());
     EXPECT_EQ(message(u"noPrice"_s), u"当前流量即将用尽，可提前开启下一周期，开启后会按新周期重新计算流量。"_s);

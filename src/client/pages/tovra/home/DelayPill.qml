@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tovra.Pages
 
 // A node's delay pill: its text on a faint ground of its tone's colour.
@@ -19,7 +18,7 @@ Rectangle {
     radius: height / 2
     color: ShellTheme.atOpacity(toneColor, tone === "timeout" ? 0.12 : 0.10)
 
-    Label {
+    Text {
         id: label
         objectName: "delayText"
         anchors.centerIn: parent

@@ -78,27 +78,6 @@ Rectangle {
         }
     }
 
-    // The round selection mark at the start of a row.
-    component NodeSelectMark: Rectangle {
-        property bool selected: false
-
-        implicitWidth: 28
-        implicitHeight: 28
-        radius: 14
-        color: selected ? ShellTheme.brandGreen : "transparent"
-        border.width: selected ? 0 : 1.5
-        border.color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.5)
-        Behavior on color { ColorAnimation { duration: 140 } }
-        KitIcon {
-            anchors.centerIn: parent
-            name: "check"
-            size: 18
-            color: "white"
-            opacity: parent.selected ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 140 } }
-        }
-    }
-
     // One row's entrance: after its pause, 120 ms to fully shown.
     Component {
         id: entranceRun
@@ -196,87 +175,114 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
-                delegate: ItemDelegate {
+                // Plain items, not controls: thousands of rows scroll by.
+                delegate: Item {
                     id: row
 
                     required property int index
                     required property string name
                     required property string label
                     required property bool selected
+                    readonly property bool noted: selected && pickerModel.chainNote !== ""
+                    // The first rows fade and slide in while the picker opens;
+                    // rows built later appear at once.
+                    property real entrance: 1
 
                     objectName: "node-" + name
                     width: ListView.view.width
-                    implicitHeight: selected && pickerModel.chainEnabled ? 66 : 54
-                    leftPadding: 12
-                    rightPadding: 12
-                    onClicked: pickerModel.choose(index)
-                    background: Rectangle {
+                    height: noted ? 66 : 54
+                    Component.onCompleted: {
+                        if (pickerModel.entering && index < 17)
+                            entranceRun.createObject(row, { rowItem: row, pause: Math.min(index * 4, 56) }).start();
+                    }
+
+                    Rectangle {
+                        anchors.fill: parent
                         radius: 16
                         color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
-                                            : row.down ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05) : "transparent"
-                        Rectangle {
-                            visible: row.index > 0
-                            anchors.top: parent.top
-                            anchors.left: parent.left
-                            anchors.right: parent.right
-                            anchors.leftMargin: 52
-                            height: 1
-                            color: ShellTheme.lineColor
-                        }
+                                            : tap.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05) : "transparent"
+                    }
+                    Rectangle {
+                        visible: row.index > 0
+                        x: 52
+                        width: parent.width - 64
+                        height: 1
+                        color: ShellTheme.lineColor
+                    }
+                    MouseArea {
+                        id: tap
+                        anchors.fill: parent
+                        onClicked: pickerModel.choose(row.index)
                     }
                     NodeDelayWatch {
                         id: delay
                         picker: pickerModel
                         proxyName: row.name
                     }
-                    // The first rows fade and slide in while the picker opens;
-                    // rows built later appear at once.
-                    property real entrance: 1
-                    Component.onCompleted: {
-                        if (pickerModel.entering && index < 17)
-                            entranceRun.createObject(row, { rowItem: row, pause: Math.min(index * 4, 56) }).start();
-                    }
-                    contentItem: Item {
-                        implicitHeight: rowContent.implicitHeight
+                    Item {
+                        x: 12
+                        y: 0.014 * row.height * (1 - row.entrance)
+                        width: parent.width - 24
+                        height: parent.height
                         opacity: row.entrance
-                        transform: Translate {
-                            y: 0.014 * row.height * (1 - row.entrance)
+
+                        // The selection mark: a filled green circle with a
+                        // check, else an empty ring.
+                        Rectangle {
+                            id: mark
+                            objectName: "selectMark"
+                            property bool selected: row.selected
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 28
+                            height: 28
+                            radius: 14
+                            color: selected ? ShellTheme.brandGreen : "transparent"
+                            border.width: selected ? 0 : 1.5
+                            border.color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.5)
+                            Behavior on color { ColorAnimation { duration: 140 } }
+                            Text {
+                                anchors.centerIn: parent
+                                visible: mark.selected
+                                font.family: "Material Icons"
+                                font.pixelSize: 18
+                                text: "check"
+                                color: "white"
+                            }
                         }
-                        RowLayout {
-                            id: rowContent
-                            anchors.fill: parent
-                            spacing: 12
-                            NodeSelectMark {
-                                objectName: "selectMark"
-                                selected: row.selected
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Label {
-                                    objectName: "nodeName"
-                                    Layout.fillWidth: true
-                                    text: row.label
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 15
-                                    font.weight: row.selected ? Font.Bold : Font.Medium
-                                    color: ShellTheme.onSurface
-                                }
-                                Label {
-                                    objectName: "chainNote"
-                                    visible: row.selected && pickerModel.chainNote !== ""
-                                    text: pickerModel.chainNote
-                                    font.pixelSize: 12
-                                    color: ShellTheme.onSurfaceVariant
-                                }
-                            }
-                            DelayPill {
-                                objectName: "delayPill"
-                                text: delay.text
-                                tone: delay.tone
-                            }
+                        Text {
+                            id: nodeName
+                            objectName: "nodeName"
+                            anchors.left: mark.right
+                            anchors.leftMargin: 12
+                            anchors.right: pill.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.verticalCenterOffset: row.noted ? -9 : 0
+                            text: row.label
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            font.weight: row.selected ? Font.Bold : Font.Medium
+                            color: ShellTheme.onSurface
+                        }
+                        Text {
+                            objectName: "chainNote"
+                            visible: row.noted
+                            anchors.left: nodeName.left
+                            anchors.top: nodeName.bottom
+                            anchors.topMargin: 2
+                            text: pickerModel.chainNote
+                            font.pixelSize: 12
+                            color: ShellTheme.onSurfaceVariant
+                        }
+                        DelayPill {
+                            id: pill
+                            objectName: "delayPill"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: delay.text
+                            tone: delay.tone
                         }
                     }
                 }

@@ -13,7 +13,7 @@ ColumnLayout {
 
     spacing: 3
     Label {
-        objectName: "noticeTitle"
+        objectName: "homeNoticeTitle"
         Layout.fillWidth: true
         text: parent.title
         textFormat: Text.PlainText
@@ -24,7 +24,7 @@ ColumnLayout {
         color: parent.titleColor
     }
     Label {
-        objectName: "noticeMessage"
+        objectName: "homeNoticeMessage"
         Layout.fillWidth: true
         visible: text !== ""
         text: parent.message

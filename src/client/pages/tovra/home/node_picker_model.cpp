@@ -19,6 +19,8 @@ NodePickerModel::NodePickerModel(QObject* parent) : QAbstractListModel(parent) {
 
 NodePickerModel::~NodePickerModel() = default;
 
+HomePageModel* NodePickerModel::home() const { return home_.data(); }
+
 void NodePickerModel::setHome(HomePageModel* home)
 {
     if (home == home_.data() || !home)

@@ -90,7 +90,7 @@ public:
     explicit NodePickerModel(QObject* parent = nullptr);
     ~NodePickerModel() override;
 
-    HomePageModel* home() const { return home_; }
+    HomePageModel* home() const;
     // Takes the home page's values and its refresh, once.
     void setHome(HomePageModel* home);
     // For tests and the benchmark: the inputs and the run's cells directly.

@@ -12,6 +12,8 @@ namespace tovra::pages {
 
 NodeRecoveryModel::NodeRecoveryModel(QObject* parent) : QObject(parent) {}
 
+HomePageModel* NodeRecoveryModel::home() const { return home_.data(); }
+
 void NodeRecoveryModel::setHome(HomePageModel* home)
 {
     if (home == home_.data())

@@ -26,7 +26,7 @@ class NodeRecoveryModel : public QObject {
 public:
     explicit NodeRecoveryModel(QObject* parent = nullptr);
 
-    HomePageModel* home() const { return home_; }
+    HomePageModel* home() const;
     void setHome(HomePageModel* home);
     // For tests: the refresh itself.
     void setRefresh(std::function<QCoro::Task<bool>()> refresh) { refresh_ = std::move(refresh); }
