@@ -138,6 +138,18 @@ std::unique_ptr<Scene> picker()
     return scene;
 }
 
+// The picker's own frame (header and card) without a node.
+std::unique_ptr<Scene> emptyPicker()
+{
+    auto scene = std::make_unique<Scene>(pickerQml);
+    auto* model = scene->root->property("picker").value<NodePickerModel*>();
+    NodePickerInputs none = run().inputs();
+    none.proxies.clear();
+    model->setInputs(std::move(none), run().cells.get(), {});
+    scene->show();
+    return scene;
+}
+
 std::unique_ptr<Scene> bare()
 {
     auto scene = std::make_unique<Scene>(bareQml);
@@ -219,6 +231,7 @@ void delaysReachBare(benchmark::State& state)
 
 BENCHMARK_CAPTURE(openToFirstFrame, picker, &picker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openToFirstFrame, pickerWithoutNodes, &emptyPicker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scrollToEnd, picker, &picker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scrollToEnd, bareList, &bare)->Unit(benchmark::kMillisecond);
 BENCHMARK(delaysReachPicker)->Unit(benchmark::kMillisecond);
