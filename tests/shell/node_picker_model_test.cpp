@@ -5,6 +5,7 @@
 #include "pages/tovra/home/node_delay_watch.h"
 #include "pages/tovra/home/node_picker_model.h"
 #include "pages/tovra/home/node_recovery_model.h"
+#include "pages/tovra/home/home_page_logic.h"
 
 #include "actions/proxies_action.h"
 #include "actions/road_fixture.h"
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace tovra;
@@ -275,4 +277,18 @@ TEST_F(NodeRecoveryTest, AnOutcomeAfterTheDialogWentAwayChangesNothing)
     QTest::qWait(20);
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(dialog.refreshing()); // untouched
+}
+
+TEST_F(NodePickerTest, AnOversizedNodeNameIsCutBeforeItIsShown)
+{
+    const QString huge = u"<b>香港</b>"_s.repeated(200'000);
+    open(false, {huge, u"n2"_s});
+    QElapsedTimer took;
+    took.start();
+    const QString label = picker->index(0).data(NodePickerModel::LabelRole).toString();
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_LE(label.size(), maxShownNodeNameLength + 20);
+    // The name itself is handed on whole: it is what the core knows.
+    EXPECT_EQ(picker->index(0).data(NodePickerModel::NameRole).toString(), huge);
+    EXPECT_LE(shownNodeLabel(huge).size(), maxShownNodeNameLength + 20);
 }

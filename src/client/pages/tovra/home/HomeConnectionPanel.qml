@@ -104,6 +104,7 @@ Rectangle {
             Label {
                 objectName: "rowTitle"
                 text: row.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: card.compact ? 14 : 15
@@ -119,6 +120,7 @@ Rectangle {
                 objectName: "rowValue"
                 Layout.maximumWidth: row.width * 0.55
                 text: row.value
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font.pixelSize: card.compact ? 13 : 14

@@ -1,6 +1,7 @@
 #include "pages/tovra/home/node_picker_model.h"
 
 #include "actions/detached_task.h"
+#include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/shell/gateway_error_texts.h"
 #include "pages/tovra/shell/node_delays.h"
@@ -115,7 +116,7 @@ QVariant NodePickerModel::data(const QModelIndex& index, int role) const
         return proxy.name;
     case LabelRole:
     case Qt::DisplayRole:
-        return shell::nodeName(proxy.name);
+        return shell::nodeName(proxy.name.left(maxShownNodeNameLength));
     case SelectedRole:
         return selected_ && proxy.name == *selected_;
     default:
