@@ -2,11 +2,14 @@
 // would: the node row by state, the mode options, the TUN tile while it
 // switches, the chain tile and its settings row, and the notices' texts and
 // layouts by width.
+#include "pages/tovra/home/node_picker_model.h"
 #include "pages/tovra/shell/shell_locale.h"
 #include "pages_scene.h"
+#include "providers/app_state_cells.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
 
+#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
@@ -38,6 +41,17 @@ struct HomeCardTest : PagesScene {
         ASSERT_TRUE(target) << name.toStdString();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    // With TOVRA_SCREENSHOT_DIR naming a folder, the window once its
+    // entrances ended.
+    void snapshot(const QString& file)
+    {
+        const QString shots = qEnvironmentVariable("TOVRA_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        QTest::qWait(700);
+        ASSERT_TRUE(QDir().mkpath(shots));
+        EXPECT_TRUE(window.grabWindow().save(QDir(shots).filePath(file)));
     }
     // A named item's named child.
     QQuickItem* inside(const QString& parent, const QString& name) const { return findItem(item(parent), name); }
@@ -201,4 +215,83 @@ TEST_F(HomeCardTest, NoticeTexts)
     EXPECT_EQ(inside(u"checking"_s, u"resetCheckIn"_s)->property("text").toString(), u"签到中"_s);
     EXPECT_FALSE(inside(u"checking"_s, u"resetCheckIn"_s)->isEnabled());
     EXPECT_EQ(message(u"banner"_s), u"已领取 100MB"_s);
+}
+
+TEST_F(HomeCardTest, ExpiringAndResetNoticesAtSixHundred)
+{
+    loadWide(uR"(TovraTheme {
+    anchors.fill: parent
+    Column {
+        x: 10; y: 10; spacing: 10
+        PlanExpiringNotice { objectName: "expiring"; width: 600; daysLeft: 5; renew: function () {} }
+        ResetTrafficNotice { objectName: "reset"; width: 600; percent: 92; priceText: "¥12.5"; canCheckIn: true
+                             checkIn: function () {}; buyResetTraffic: function () {}
+                             startNewPeriod: function () {}; dismiss: function () {} }
+    }
+})"_s,
+             620, 330);
+    // 600 is narrow for the reset notice: its buttons go below, in order.
+    EXPECT_TRUE(item(u"reset"_s)->property("narrow").toBool());
+    EXPECT_FALSE(item(u"expiring"_s)->property("narrow").toBool());
+    QTest::qWait(50);
+    const auto left = [&](const char* name) { return item(QString::fromLatin1(name))->mapToScene({0, 0}).x(); };
+    EXPECT_LT(left("resetCheckIn"), left("buyResetTraffic"));
+    EXPECT_LT(left("buyResetTraffic"), left("startNewPeriod"));
+    snapshot(u"home-notices.png"_s);
+}
+
+TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
+{
+    loadWide(uR"(TovraTheme { anchors.fill: parent; NodePickerPage { objectName: "page"; anchors.fill: parent } })"_s,
+             720, 420);
+    auto* picker = item(u"page"_s)->property("picker").value<pages::NodePickerModel*>();
+    ASSERT_TRUE(picker);
+    const QString url = u"https://t.example/204"_s;
+    pages::NodePickerInputs inputs;
+    inputs.group.name = u"GLOBAL"_s;
+    inputs.group.testUrl = url;
+    for (const char* n : {"🇭🇰 香港 01", "🇯🇵 日本 02", "🇸🇬 新加坡 03", "🇺🇸 美国 04"})
+        inputs.proxies.append(Proxy{QString::fromUtf8(n), u"Shadowsocks"_s, std::nullopt});
+    inputs.selectedName = inputs.proxies[1].name;
+    inputs.chainEnabled = true;
+    inputs.chainReady = true;
+    DelayDataSource& delays = state.notifier(delayDataSourceProvider());
+    delays.setDelay(Delay{inputs.proxies[0].name, url, 86});
+    delays.setDelay(Delay{inputs.proxies[1].name, url, 0});
+    delays.setDelay(Delay{inputs.proxies[2].name, url, 9999});
+    picker->setInputs(inputs, &state, {});
+    QQuickItem* chosen = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (chosen = item(u"node-"_s + inputs.proxies[1].name)) != nullptr; }, 2000));
+    EXPECT_TRUE(findItem(chosen, u"selectMark"_s)->property("selected").toBool());
+    EXPECT_TRUE(findItem(chosen, u"chainNote"_s)->isVisible());
+    const auto pillOf = [&](int row) {
+        QQuickItem* pill = findItem(item(u"node-"_s + inputs.proxies[row].name), u"delayPill"_s);
+        return std::pair{pill->property("text").toString(), pill->property("tone").toString()};
+    };
+    EXPECT_EQ(pillOf(0), (std::pair{u"86 ms"_s, u"good"_s}));
+    EXPECT_EQ(pillOf(1), (std::pair{u"检测中"_s, u"testing"_s}));
+    EXPECT_EQ(pillOf(2), (std::pair{u"超时"_s, u"timeout"_s}));
+    EXPECT_EQ(pillOf(3), (std::pair{u"--"_s, u"neutral"_s}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return item(u"pickerSubtitle"_s)->property("text").toString() == u"4 个节点 · 当前选择为链式入口"_s; },
+        2000));
+    snapshot(u"node-picker.png"_s);
+}
+
+TEST_F(HomeCardTest, TheRecoveryDialogSaysTheListIsEmpty)
+{
+    loadWide(uR"(TovraTheme {
+    anchors.fill: parent
+    NodeRecoveryDialog { id: recovery; objectName: "recovery"; home: null }
+})"_s,
+             640, 480);
+    QObject* dialog = root->findChild<QObject*>(u"recovery"_s);
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    QQuickItem* subtitle = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (subtitle = findItem(window.contentItem(), u"recoverySubtitle"_s)) && subtitle->isVisible(); },
+        2000));
+    EXPECT_EQ(subtitle->property("text").toString(), u"当前未获取到可用节点"_s);
+    snapshot(u"node-recovery.png"_s);
 }
