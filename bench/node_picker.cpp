@@ -5,7 +5,7 @@
 // within 1.5 times the bare list.
 #include "actions/app_container.h"
 #include "pages/tovra/home/node_picker_model.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "providers/app_state_cells.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"

@@ -3,7 +3,7 @@
 // switches, the chain tile and its settings row, and the notices' texts and
 // layouts by width.
 #include "pages/tovra/home/node_picker_model.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "pages_scene.h"
 #include "providers/app_state_cells.h"
 #include "support/test_locale_cell.h"

@@ -3,7 +3,7 @@
 #include "pages/tovra/home/chain_switch.h"
 #include "pages/tovra/home/delay_pill.h"
 #include "pages/tovra/home/home_notice_texts.h"
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/account/shell_formatters.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "actions/proxies_action.h"
 #include "actions/road_fixture.h"
 #include "pages/tovra/home/home_page_logic.h"
-#include "pages/tovra/shell/gateway_error_texts.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
 

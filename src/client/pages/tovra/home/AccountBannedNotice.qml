@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // The account is banned: a red icon, the title and a line of advice.
 SurfacePanel {

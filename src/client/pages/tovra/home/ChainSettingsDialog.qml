@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // The chain proxy panel in a dialog: at most 680 wide, scrolling when the
 // window is short. Saving hands the settings to `saveAction` (with the group

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // The daily check-in: a green gift, what it gives and the check-in button
 // (a spinner and "签到中" while it runs). Narrower than 460 the button goes

@@ -1,5 +1,7 @@
 import QtQuick
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // A node's delay pill: its text on a faint ground of its tone's colour.
 // `tone` is "good" (green), "testing" (amber), "timeout" (red) or "neutral".

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 import Tovra.Views
 
 // The home page's control card: the node row, the outbound mode, the TUN and

@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
-import Tovra.Pages
-import "../shell/dialog/dialogs.js" as Dialogs
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // The home page: the header with the status line, then a scrolling column of
 // the notices, the connect button, the speed and the connection card. What it
@@ -56,10 +58,10 @@ Item {
         leaving.restart();
     }
     function openNodeRecovery() {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/home/NodeRecoveryDialog.qml", page, { home: home });
+        return Dialogs.showDialog("qrc:/Tovra/Pages/Home/NodeRecoveryDialog.qml", page, { home: home });
     }
     function openChainSettings(initial, suggestedEntry, group) {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/home/ChainSettingsDialog.qml", page, {
+        return Dialogs.showDialog("qrc:/Tovra/Pages/Home/ChainSettingsDialog.qml", page, {
             initial: initial,
             suggestedEntry: suggestedEntry,
             group: group,

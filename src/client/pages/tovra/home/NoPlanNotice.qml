@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // No usable plan, in one of three states (expired, unavailable, not bought)
 // with its colour, icon and texts, shown as written in every language, and a

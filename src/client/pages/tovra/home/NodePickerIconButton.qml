@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 import Tovra.Views
 
 // A square icon button with a tooltip (the node dialogs' close button);

@@ -1,5 +1,7 @@
 import QtQuick
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 import Tovra.Views
 
 // A notice's icon on a tint of its colour.

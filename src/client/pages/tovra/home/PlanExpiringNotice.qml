@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // The plan runs out within days: an amber clock, the days left and a renew
 // button. Narrower than 460 the button goes below, at the right.

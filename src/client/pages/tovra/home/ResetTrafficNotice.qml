@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 import Tovra.Views
 
 // The period's traffic is nearly used: the share used, what can be done, and

@@ -1,8 +1,8 @@
 #include "pages/tovra/home/home_notice_texts.h"
 
-#include "common/tovra_money.h"
-#include "pages/tovra/shell/plan_helpers.h"
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/brand/tovra_money.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_formatters.h"
 
 #include <algorithm>
 #include <cmath>

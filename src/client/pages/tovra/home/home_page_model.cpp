@@ -4,14 +4,14 @@
 #include "actions/detached_task.h"
 #include "actions/update_prompt.h"
 #include "common/num_ext.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_formatters.h"
 #include "pages/tovra/home/chain_switch.h"
 #include "pages/tovra/home/home_notice_texts.h"
 #include "pages/tovra/home/proxy_selection.h"
-#include "pages/tovra/shell/plan_helpers.h"
-#include "pages/tovra/shell/shell_formatters.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "providers/settings_cells.h"
 
 #include <QQmlEngine>
@@ -44,7 +44,7 @@ HomePageModel::HomePageModel(QObject* parent) : QObject(parent), now_([] { retur
             return []() -> QCoro::Task<bool> { co_return false; }();
         return shell_->refreshProfileForHome();
     };
-    control_ = new ConnectControl(globalState().container(), std::move(hooks), {}, this);
+    control_ = new ConnectControl(frame::cells(), std::move(hooks), {}, this);
     recompute();
 }
 
@@ -145,7 +145,7 @@ void HomePageModel::recompute()
     std::unique_ptr<QObject> previous(watches_);
     watches_ = new QObject(this);
     auto wake = [this](const auto&) { scheduleRecompute(); };
-    StateContainer* cells = globalState().container();
+    StateContainer* cells = frame::cells();
 
     QList<Group>& groups = groups_;
     groups.clear();
@@ -216,7 +216,7 @@ QCoro::Task<void> HomePageModel::handleTap()
         co_return;
     QPointer self{this};
     setConnectBusy(true);
-    control_->setCells(globalState().container());
+    control_->setCells(frame::cells());
     std::exception_ptr failure;
     try {
         auto pressing = control_->handleConnectPressed(facts_.active, hasNodes_);
@@ -241,7 +241,7 @@ QCoro::Task<void> HomePageModel::handleTap()
 
 void HomePageModel::openUpdate()
 {
-    StateContainer* cells = globalState().container();
+    StateContainer* cells = frame::cells();
     if (!cells || !update_)
         return;
     runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
@@ -261,7 +261,7 @@ void HomePageModel::watchModeChange(StateContainer* cells)
         Q_EMIT modeChangingChanged();
 }
 
-StateContainer* HomePageModel::cells() const { return globalState().container(); }
+StateContainer* HomePageModel::cells() const { return frame::cells(); }
 
 GatewayClientConfig HomePageModel::clientConfig() const
 {

@@ -11,11 +11,11 @@
 // selection only for the display group. A change of a watched cell is taken
 // in on the next turn of the event loop, all changes of one turn at once.
 #include "gateway/gateway_client_config.h"
-#include "pages/tovra/home/chain_settings_object.h"
+#include "pages/tovra/account/chain_settings_object.h"
 #include "pages/tovra/home/connect_control.h"
 #include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/mode_change.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,10 +7,10 @@
 #include "common/future_ext.h"
 #include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/proxy_selection.h"
-#include "pages/tovra/shell/gateway_error_texts.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
 
@@ -121,7 +121,7 @@ QCoro::Task<void> ModeChange::applyModeChange(Request request, std::function<boo
     setRunning(false);
     if ((inTime && !failure) || (mayReport && !mayReport()))
         co_return;
-    globalState().showNotifier(failure ? shell::friendlyGatewayError(failure) : mode_change_texts::timedOut);
+    frame::showNotifier(failure ? shell::friendlyGatewayError(failure) : mode_change_texts::timedOut);
 }
 
 QCoro::Task<bool> ModeChange::runSteps(Request request)

@@ -1,7 +1,7 @@
 #include "pages/tovra/home/node_delay_watch.h"
 
 #include "pages/tovra/home/delay_pill.h"
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/account/shell_formatters.h"
 #include "providers/derived_cells.h"
 #include "providers/state_container.h"
 

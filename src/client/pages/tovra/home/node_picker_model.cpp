@@ -3,11 +3,11 @@
 #include "actions/detached_task.h"
 #include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/home_page_model.h"
-#include "pages/tovra/shell/gateway_error_texts.h"
-#include "pages/tovra/shell/node_delays.h"
-#include "pages/tovra/shell/node_display.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/node_delays.h"
+#include "pages/tovra/account/node_display.h"
 #include "providers/derived_cells.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "providers/state_container.h"
 
 #include <QTimer>
@@ -189,7 +189,7 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     QPointer self{this};
     setBusy(false, true);
     if (notify)
-        globalState().showNotifier(node_picker_texts::testing);
+        frame::showNotifier(node_picker_texts::testing);
     bool ready = false;
     std::exception_ptr failure;
     try {
@@ -201,9 +201,9 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     if (!self || !live())
         co_return;
     if (notify)
-        globalState().showNotifier(failure ? shell::friendlyGatewayError(failure)
-                                   : ready ? node_picker_texts::tested
-                                           : node_picker_texts::coreNotReady);
+        frame::showNotifier(failure ? shell::friendlyGatewayError(failure)
+                            : ready ? node_picker_texts::tested
+                                    : node_picker_texts::coreNotReady);
     setBusy(false, false);
 }
 
@@ -213,7 +213,7 @@ QCoro::Task<void> NodePickerModel::runRefresh()
         co_return;
     QPointer self{this};
     setBusy(true, false);
-    globalState().showNotifier(node_picker_texts::refreshing);
+    frame::showNotifier(node_picker_texts::refreshing);
     bool refreshed = false;
     try {
         if (hooks_.refresh) {
@@ -222,7 +222,7 @@ QCoro::Task<void> NodePickerModel::runRefresh()
         }
     } catch (...) {
         if (self && live())
-            globalState().showNotifier(shell::friendlyGatewayError(std::current_exception()));
+            frame::showNotifier(shell::friendlyGatewayError(std::current_exception()));
     }
     if (!self || !live())
         co_return;
