@@ -8,6 +8,7 @@
 #include "providers/settings_cells.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 using namespace tovra;
 using namespace tovra::pages;
@@ -54,9 +55,11 @@ TEST_F(HomePageModelTest, TakesInTheWatchedCells)
 
     cells->notifier(trafficsProvider()).addTraffic(Traffic{1536, 3 * 1024 * 1024});
     cells->set(availableUpdateProvider(), Json::parse(R"({"body": "notes"})"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->uploadSpeed() == u"1.5KB/s"_s; }, 20000));
+    // The speed is taken in at once and alone (speedChanged), the rest on
+    // the next turn of the event loop.
+    EXPECT_EQ(model->uploadSpeed(), u"1.5KB/s"_s);
     EXPECT_EQ(model->downloadSpeed(), u"3MB/s"_s);
-    EXPECT_TRUE(model->hasUpdate());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->hasUpdate(); }, 20000));
     EXPECT_EQ(model->updateTag(), QString()); // the badge says "有更新"
     cells->set(availableUpdateProvider(), Json::parse(R"({"tag_name": "v2.1.0"})"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->updateTag() == u"v2.1.0"_s; }, 20000));
@@ -74,4 +77,12 @@ TEST_F(HomePageModelTest, TakesInTheWatchedCells)
         return c;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->mode() == u"global"_s && model->tunEnabled(); }, 20000));
+
+    // One traffic sample redraws the speed alone, nothing else of the page.
+    QSignalSpy everything(model.get(), &HomePageModel::changed);
+    QSignalSpy speed(model.get(), &HomePageModel::speedChanged);
+    cells->notifier(trafficsProvider()).addTraffic(Traffic{2048, 0});
+    QTest::qWait(20);
+    EXPECT_EQ(speed.size(), 1);
+    EXPECT_EQ(everything.size(), 0);
 }

@@ -264,6 +264,7 @@ void TovraShellState::updateChainSettings(pages::ChainSettingsObject* settings, 
 {
     if (!settings)
         return;
+    requested(u"updateChainSettings"_s, {settings->enabled(), settings->settings().entry.value_or(QString()), group});
     startDetached(updateChainSettings(settings->settings(), group.isEmpty() ? std::nullopt : std::optional(group)),
                   u"updateChainSettings"_s);
 }

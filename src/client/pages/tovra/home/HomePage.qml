@@ -5,6 +5,7 @@ import QtQuick.Window
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Home
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // The home page: the header with the status line, then a scrolling column of
 // the notices, the connect button, the speed and the connection card. What it
@@ -28,6 +29,44 @@ Item {
     HomePageModel {
         id: home
         shell: page.shellState
+        onChainSettingsChosen: (settings, group) => page.changeChainSettings(settings, group)
+        onChainSettingsAsked: (initial, suggestedEntry, group) => page.openChainSettings(initial, suggestedEntry, group)
+    }
+
+    // The chosen node's delay, for the node row.
+    NodeDelayWatch {
+        id: nodeDelay
+        home: page.model
+        proxyName: home.delayNodeName
+    }
+
+    // The node picker, over the page while open: it enters over 170 ms and
+    // leaves over 120 ms.
+    function openNodePicker() {
+        if (pickerRoute.active)
+            return;
+        pickerRoute.active = true;
+        leaving.stop();
+        entering.restart();
+    }
+    function closeNodePicker() {
+        if (!pickerRoute.active || leaving.running)
+            return;
+        // Nothing the picker still runs reports once it is on its way out.
+        pickerRoute.item.pickerPage.picker.shown = false;
+        entering.stop();
+        leaving.restart();
+    }
+    function openNodeRecovery() {
+        return Dialogs.showDialog("qrc:/Tovra/Pages/Home/NodeRecoveryDialog.qml", page, { home: home });
+    }
+    function openChainSettings(initial, suggestedEntry, group) {
+        return Dialogs.showDialog("qrc:/Tovra/Pages/Home/ChainSettingsDialog.qml", page, {
+            initial: initial,
+            suggestedEntry: suggestedEntry,
+            group: group,
+            saveAction: (settings, forGroup) => page.changeChainSettings(settings, forGroup)
+        });
     }
     Component.onDestruction: home.shown = false
 
@@ -72,39 +111,32 @@ Item {
             x: (body.width - width) / 2
             spacing: 10
 
-            HomeNoticePlaceholder {
+            AccountBannedNotice {
                 objectName: "bannedNotice"
                 Layout.fillWidth: true
                 visible: home.banned
-                kind: "banned"
-                text: ShellTexts.tx("账号已被封禁", "Account suspended")
             }
-            HomeNoticePlaceholder {
+            PlanExpiringNotice {
                 objectName: "expiringNotice"
                 Layout.fillWidth: true
                 visible: home.planExpiring
-                kind: "expiring"
-                text: String(home.daysLeft)
-                actionLabel: ShellTexts.lx("续费")
-                actionName: "renew"
-                action: function () { page.openStore() }
+                daysLeft: home.daysLeft
+                renew: function () { page.openStore() }
             }
-            HomeNoticePlaceholder {
+            AccountLoadingNotice {
                 objectName: "loadingNotice"
                 Layout.fillWidth: true
                 visible: home.showLoadingNotice
-                kind: "loading"
-                text: ShellTexts.tx("正在加载账号信息", "Loading account")
             }
-            HomeNoticePlaceholder {
+            NoPlanNotice {
                 objectName: "noPlanNotice"
                 Layout.fillWidth: true
                 visible: home.showNoPlanNotice
-                kind: "noPlan"
-                text: ShellTexts.tx("请先购买套餐", "Buy a plan first")
-                actionLabel: ShellTexts.lx("商城")
-                actionName: "openStore"
-                action: function () { page.openStore() }
+                kind: home.noPlanState
+                title: home.noPlanTitle
+                message: home.noPlanMessage
+                actionText: home.noPlanAction
+                act: function () { page.openStore() }
             }
             // The reset slot: the reset notice, else the check-in banner or
             // the space it keeps.
@@ -112,21 +144,28 @@ Item {
                 objectName: "resetSlot"
                 Layout.fillWidth: true
                 visible: home.showResetNotice || home.showCheckInArea
-                implicitHeight: 48
-                HomeNoticePlaceholder {
+                implicitHeight: home.showResetNotice ? resetNotice.implicitHeight : checkInBanner.implicitHeight
+                ResetTrafficNotice {
+                    id: resetNotice
                     objectName: "resetNotice"
-                    anchors.fill: parent
+                    width: parent.width
                     visible: home.showResetNotice
-                    kind: "reset"
-                    text: Math.round(home.usageRatio * 100) + "%"
-                    actionLabel: ShellTexts.lx("关闭")
-                    actionName: "dismissReset"
-                    action: function () { page.dismissResetNotice() }
+                    percent: home.usagePercent
+                    priceText: home.resetPriceText
+                    canCheckIn: home.canCheckIn
+                    checkingIn: page.shellState.checkInBusy
+                    checkInMessage: page.shellState.checkInStatus ?? ""
+                    checkIn: function () { page.checkIn() }
+                    buyResetTraffic: home.hasResetPrice ? function () { page.buyResetTraffic() } : null
+                    startNewPeriod: home.canStartNewPeriod ? function () { page.startNewPeriod() } : null
+                    dismiss: function () { page.dismissResetNotice() }
                 }
-                HomeNoticePlaceholder {
+                DailyCheckInBanner {
+                    id: checkInBanner
                     objectName: "checkInBanner"
-                    anchors.fill: parent
+                    width: parent.width
                     visible: !home.showResetNotice
+                    enabled: home.canCheckIn
                     opacity: home.canCheckIn ? 1 : 0
                     Behavior on opacity {
                         NumberAnimation {
@@ -134,11 +173,9 @@ Item {
                             easing.type: Easing.OutQuad
                         }
                     }
-                    kind: "checkIn"
-                    text: page.shellState.checkInStatus ?? ""
-                    actionLabel: ShellTexts.lx("签到")
-                    actionName: "checkIn"
-                    action: home.canCheckIn && !page.shellState.checkInBusy ? function () { page.checkIn() } : null
+                    checkingIn: page.shellState.checkInBusy
+                    checkInMessage: page.shellState.checkInStatus ?? ""
+                    checkIn: function () { page.checkIn() }
                 }
             }
 
@@ -186,7 +223,7 @@ Item {
                 delay: 115
                 duration: 190
                 startOffset: Qt.point(0, 0.035)
-                HomeConnectionPanelPlaceholder {
+                HomeConnectionPanel {
                     id: card
                     objectName: "connectionCard"
                     anchors.fill: parent
@@ -194,14 +231,64 @@ Item {
                     nodeTitle: ShellTexts.lx("节点选择")
                     nodeValue: home.nodeRowKind === "tx" ? ShellTexts.tx(home.nodeRowText, home.nodeRowEnglish)
                              : home.nodeRowKind === "lx" ? ShellTexts.lx(home.nodeRowText) : home.nodeRowText
+                    nodeAction: home.nodeAction === "picker" ? function () { page.openNodePicker() }
+                              : home.nodeAction === "recovery" ? function () { page.openNodeRecovery() } : null
+                    nodeDelayText: home.delayNodeName !== "" ? nodeDelay.text : ""
+                    nodeDelayTone: nodeDelay.tone
                     mode: home.mode
+                    modeBusy: home.modeChanging
                     tunEnabled: home.tunEnabled
                     tunBusy: page.shellState.tunChanging
                     tunTarget: page.shellState.tunTarget
                     chainEnabled: home.chainEnabled
                     chainReady: home.chainReady
+                    onModeChosen: mode => home.chooseMode(mode)
                     onTunSwitched: wanted => page.toggleTun(wanted)
+                    onChainSwitched: enabled => home.switchChain(enabled)
+                    onChainSettingsAsked: home.openChainSettings()
                 }
+            }
+        }
+    }
+
+    Loader {
+        id: pickerRoute
+        objectName: "pickerRoute"
+        anchors.fill: parent
+        z: 10
+        active: false
+        property real animation: 0
+        sourceComponent: TovraRouteTransition {
+            property alias pickerPage: pickerPageItem
+            animation: pickerRoute.animation
+            NodePickerPage {
+                id: pickerPageItem
+                objectName: "nodePicker"
+                anchors.fill: parent
+                home: page.model
+                onCloseRequested: page.closeNodePicker()
+            }
+        }
+        NumberAnimation {
+            id: entering
+            target: pickerRoute
+            property: "animation"
+            from: 0
+            to: 1
+            duration: 170
+        }
+        SequentialAnimation {
+            id: leaving
+            NumberAnimation {
+                target: pickerRoute
+                property: "animation"
+                to: 0
+                duration: 120
+            }
+            PropertyAction {
+                target: pickerRoute
+                property: "active"
+                value: false
             }
         }
     }

@@ -22,6 +22,8 @@ bool isDisplayName(const QList<Proxy>& proxies, const QString& name)
 
 } // namespace
 
+QString shownNodeLabel(const QString& name) { return shell::nodeLabel(name.left(maxShownNodeNameLength)); }
+
 std::optional<Group> displayGroup(const QList<Group>& groups) { return shell::tovraDisplayGroup(groups); }
 
 QList<Proxy> displayProxies(const std::optional<Group>& group) { return shell::tovraDisplayProxies(group); }
@@ -79,7 +81,7 @@ HomeText homeStatusText(const HomeFacts& facts, const HomeInputs& in, const std:
     if (facts.active) {
         if (!selected)
             return {u"请选择节点"_s, u"Choose a node"_s};
-        const QString label = shell::nodeLabel(selected->name);
+        const QString label = shownNodeLabel(selected->name);
         return {label, label};
     }
     if (facts.banned)
@@ -96,7 +98,7 @@ HomeNodeRow homeNodeRowValue(bool active, bool hasNodes, bool accountLoading, co
     if (active && hasNodes) {
         if (!selected)
             return {HomeTextKind::tx, {u"暂无节点"_s, u"No node"_s}};
-        const QString label = shell::nodeLabel(selected->name);
+        const QString label = shownNodeLabel(selected->name);
         return {HomeTextKind::none, {label, label}};
     }
     if (active)

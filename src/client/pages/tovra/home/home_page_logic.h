@@ -17,6 +17,12 @@
 
 namespace tovra::pages {
 
+// Node names come from the service: what is shown of one is cut to this
+// many characters before it is cleaned and laid out.
+inline constexpr qsizetype maxShownNodeNameLength = 200;
+// The label shown for a node name, cut first.
+QString shownNodeLabel(const QString& name);
+
 std::optional<Group> displayGroup(const QList<Group>& groups);
 QList<Proxy> displayProxies(const std::optional<Group>& group);
 // The name shown as selected: with the chain on, its entry stands for the

@@ -6,11 +6,15 @@
 #include "common/num_ext.h"
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/shell_formatters.h"
+#include "pages/tovra/home/chain_switch.h"
+#include "pages/tovra/home/home_notice_texts.h"
+#include "pages/tovra/home/proxy_selection.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "views/frame_services.h"
 #include "providers/settings_cells.h"
 
+#include <QQmlEngine>
 #include <QTimer>
 
 #include <memory>
@@ -143,7 +147,8 @@ void HomePageModel::recompute()
     auto wake = [this](const auto&) { scheduleRecompute(); };
     StateContainer* cells = frame::cells();
 
-    QList<Group> groups;
+    QList<Group>& groups = groups_;
+    groups.clear();
     std::optional<QString> watched;
     if (cells) {
         if (facts_.active) {
@@ -161,23 +166,38 @@ void HomePageModel::recompute()
         tunEnabled_ = patch.tun.enable;
         cells->listen(isStartProvider(), watches_, wake);
         connected_ = cells->read(isStartProvider());
-        cells->listen(trafficsProvider(), watches_, wake);
-        const auto traffics = cells->read(trafficsProvider());
-        const Traffic last = traffics.size() > 0 ? traffics[traffics.size() - 1] : Traffic{};
-        uploadSpeed_ = speedText(last.up);
-        downloadSpeed_ = speedText(last.down);
+        // A traffic sample comes every second: it redraws the speed alone.
+        cells->listen(trafficsProvider(), watches_, [this](const auto& traffics) { takeSpeed(traffics); });
+        takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
         update_ = cells->read(availableUpdateProvider());
     } else {
         group_.reset();
     }
-    const QList<Proxy> proxies = displayProxies(group_);
+    watchModeChange(cells);
+    inputs_ = in;
+    proxies_ = displayProxies(group_);
+    const QList<Proxy>& proxies = proxies_;
     hasNodes_ = group_ && !proxies.isEmpty();
     selection_ = effectiveSelectedName(proxies, watched, chain_);
+    selectionNoFallback_ = effectiveSelectedName(proxies, watched, chain_, false);
     const std::optional<Proxy> selected = selectedProxy(proxies, selection_);
     status_ = homeStatusText(facts_, in, selected, now);
     nodeRow_ = homeNodeRowValue(facts_.active, hasNodes_, in.accountLoading, selected);
     Q_EMIT changed();
+}
+
+template <class List>
+void HomePageModel::takeSpeed(const List& traffics)
+{
+    const Traffic last = traffics.size() > 0 ? traffics[traffics.size() - 1] : Traffic{};
+    QString up = speedText(last.up);
+    QString down = speedText(last.down);
+    if (up == uploadSpeed_ && down == downloadSpeed_)
+        return;
+    uploadSpeed_ = std::move(up);
+    downloadSpeed_ = std::move(down);
+    Q_EMIT speedChanged();
 }
 
 void HomePageModel::setConnectBusy(bool busy)
@@ -225,6 +245,120 @@ void HomePageModel::openUpdate()
     if (!cells || !update_)
         return;
     runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
+}
+
+void HomePageModel::watchModeChange(StateContainer* cells)
+{
+    ModeChange* change = cells ? &ModeChange::of(*cells) : nullptr;
+    if (change == modeChange_.data())
+        return;
+    QObject::disconnect(modeChangeListener_);
+    const bool before = modeChanging();
+    modeChange_ = change;
+    if (change)
+        modeChangeListener_ = connect(change, &ModeChange::runningChanged, this, &HomePageModel::modeChangingChanged);
+    if (before != modeChanging())
+        Q_EMIT modeChangingChanged();
+}
+
+StateContainer* HomePageModel::cells() const { return frame::cells(); }
+
+GatewayClientConfig HomePageModel::clientConfig() const
+{
+    return shell_ ? shell_->fields().clientConfig : GatewayClientConfig();
+}
+
+QCoro::Task<bool> HomePageModel::refreshProfile()
+{
+    if (!shell_)
+        co_return false;
+    auto refreshing = shell_->refreshProfileForHome();
+    const bool refreshed = co_await refreshing;
+    co_return refreshed;
+}
+
+QCoro::Task<bool> HomePageModel::refreshMissingNodes()
+{
+    auto refreshing = control_->refreshMissingNodes();
+    const bool refreshed = co_await refreshing;
+    co_return refreshed;
+}
+
+QString HomePageModel::nodeAction() const
+{
+    if (!facts_.active)
+        return {};
+    return hasNodes_ ? u"picker"_s : u"recovery"_s;
+}
+
+QString HomePageModel::delayNodeName() const
+{
+    return facts_.active && hasNodes_ && selectedProxy(proxies_, selection_) ? *selection_ : QString();
+}
+
+int HomePageModel::usagePercent() const { return pages::usagePercent(facts_.usageRatio); }
+
+QString HomePageModel::resetPriceText() const { return resetPriceLabel(facts_.currentPlan); }
+
+QString HomePageModel::noPlanState() const { return noPlanStateName(pages::noPlanState(inputs_.account, now_())); }
+
+QString HomePageModel::noPlanTitle() const { return noPlanTexts(inputs_.account, now_()).title; }
+
+QString HomePageModel::noPlanMessage() const { return noPlanTexts(inputs_.account, now_()).message; }
+
+QString HomePageModel::noPlanAction() const { return noPlanTexts(inputs_.account, now_()).action; }
+
+ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
+{
+    auto* object = new ChainSettingsObject(std::move(settings));
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
+    return object;
+}
+
+void HomePageModel::chooseMode(const QString& mode)
+{
+    Q_EMIT operationRequested(u"chooseMode"_s, {mode});
+    Mode chosen;
+    if (mode == u"rule"_s)
+        chosen = Mode::rule;
+    else if (mode == u"global"_s)
+        chosen = Mode::global;
+    else
+        return;
+    StateContainer* cells = this->cells();
+    if (!cells)
+        return;
+    ModeChange::Request request{groups_, group_, proxies_, selectionNoFallback_, chosen};
+    ModeChange::of(*cells).changeMode(std::move(request), [self = QPointer(this)] { return self && self->shown(); });
+}
+
+void HomePageModel::chooseNode(const QString& name)
+{
+    Q_EMIT operationRequested(u"chooseNode"_s, {name});
+    StateContainer* cells = this->cells();
+    if (!cells)
+        return;
+    const ProxySelectionUpdates updates = proxySelectionUpdates(groups_, group_, proxies_, name);
+    ModeChange& sending = ModeChange::of(*cells);
+    sending.saveProxySelectionUpdates(updates);
+    // A failed send ends the sends that remain; the choice stays saved.
+    runDetached(sending.applyProxySelections(updates), u"node choice"_s);
+    if (std::optional<TovraChainSettings> next = chainAfterChoice(chain_, name))
+        Q_EMIT chainSettingsChosen(chainObject(std::move(*next)), displayGroupName());
+}
+
+void HomePageModel::switchChain(bool enabled)
+{
+    ChainSwitch change = chainSwitch(chain_, enabled, selection_, proxies_);
+    Q_EMIT chainSettingsChosen(chainObject(change.settings), displayGroupName());
+    if (change.openSettings)
+        Q_EMIT chainSettingsAsked(chainObject(std::move(change.settings)),
+                                  change.candidate ? QVariant(*change.candidate) : QVariant(), displayGroupName());
+}
+
+void HomePageModel::openChainSettings()
+{
+    Q_EMIT chainSettingsAsked(chainObject(chain_), selection_ ? QVariant(*selection_) : QVariant(), displayGroupName());
 }
 
 } // namespace tovra::pages

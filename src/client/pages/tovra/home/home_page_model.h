@@ -10,13 +10,17 @@
 // The groups cell is watched only while the account has an active plan, the
 // selection only for the display group. A change of a watched cell is taken
 // in on the next turn of the event loop, all changes of one turn at once.
+#include "gateway/gateway_client_config.h"
+#include "pages/tovra/account/chain_settings_object.h"
 #include "pages/tovra/home/connect_control.h"
 #include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/home/mode_change.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -60,13 +64,27 @@ class HomePageModel : public QObject {
     // "rule", "global" or "direct".
     Q_PROPERTY(QString mode READ mode NOTIFY changed)
     Q_PROPERTY(bool tunEnabled READ tunEnabled NOTIFY changed)
-    Q_PROPERTY(QString uploadSpeed READ uploadSpeed NOTIFY changed)
-    Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY changed)
+    Q_PROPERTY(QString uploadSpeed READ uploadSpeed NOTIFY speedChanged)
+    Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY speedChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY changed)
     // The release's tag; empty when it has none (the badge then says so).
     Q_PROPERTY(QString updateTag READ updateTag NOTIFY changed)
     Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
     Q_PROPERTY(bool connectBusy READ connectBusy NOTIFY connectBusyChanged)
+    // A mode change runs: the mode options take no tap.
+    Q_PROPERTY(bool modeChanging READ modeChanging NOTIFY modeChangingChanged)
+    // The node whose delay the node row shows; empty for none.
+    Q_PROPERTY(QString delayNodeName READ delayNodeName NOTIFY changed)
+    // What the node row opens: "picker", "recovery", or "" (inert).
+    Q_PROPERTY(QString nodeAction READ nodeAction NOTIFY changed)
+    // The notices' values.
+    Q_PROPERTY(int usagePercent READ usagePercent NOTIFY changed)
+    Q_PROPERTY(QString resetPriceText READ resetPriceText NOTIFY changed)
+    // "expired", "unavailable" or "notBought".
+    Q_PROPERTY(QString noPlanState READ noPlanState NOTIFY changed)
+    Q_PROPERTY(QString noPlanTitle READ noPlanTitle NOTIFY changed)
+    Q_PROPERTY(QString noPlanMessage READ noPlanMessage NOTIFY changed)
+    Q_PROPERTY(QString noPlanAction READ noPlanAction NOTIFY changed)
 
 public:
     // How long the button stays busy after its connect or disconnect ended.
@@ -116,6 +134,27 @@ public:
     QString updateTag() const;
     QString appVersion() const;
     bool connectBusy() const { return connectBusy_; }
+    bool modeChanging() const { return modeChange_ && modeChange_->running(); }
+    QString nodeAction() const;
+    QString delayNodeName() const;
+    int usagePercent() const;
+    QString resetPriceText() const;
+    QString noPlanState() const;
+    QString noPlanTitle() const;
+    QString noPlanMessage() const;
+    QString noPlanAction() const;
+
+    // What the node picker and the recovery dialog are handed.
+    StateContainer* cells() const;
+    const std::optional<Group>& group() const { return group_; }
+    const QList<Proxy>& proxies() const { return proxies_; }
+    const QList<Group>& groups() const { return groups_; }
+    GatewayClientConfig clientConfig() const;
+    const TovraChainSettings& chainSettings() const { return chain_; }
+    // The shell's node refresh, loud and forced; false without a shell.
+    QCoro::Task<bool> refreshProfile();
+    // The same after saying "正在更新节点...".
+    QCoro::Task<bool> refreshMissingNodes();
 
     // The connect button's diameter for the body's available size (a height
     // that is not finite is unbounded).
@@ -131,15 +170,44 @@ public:
     // Takes in the cells' and the shell's values now.
     Q_INVOKABLE void recompute();
 
+    // The mode segment's tap ("rule" or "global"; anything else is ignored):
+    // the mode change, unless one runs.
+    Q_INVOKABLE void chooseMode(const QString& mode);
+    // The picker's choice: saved in the profile, sent to the core (not
+    // waited for, failures ignored) and, with the chain on, made its entry
+    // (chainSettingsChosen).
+    Q_INVOKABLE void chooseNode(const QString& name);
+    // The chain tile: the new settings go out through chainSettingsChosen;
+    // switched on but not ready, chainSettingsAsked opens the settings.
+    Q_INVOKABLE void switchChain(bool enabled);
+    // The chain settings row: chainSettingsAsked with the settings in force.
+    Q_INVOKABLE void openChainSettings();
+
 Q_SIGNALS:
     void shellChanged();
     void shownChanged();
     void changed();
     void connectBusyChanged();
+    void modeChangingChanged();
+    void speedChanged();
+    // A control of the page reached this operation with these arguments
+    // (lets tests and logs follow each control to what it does).
+    void operationRequested(const QString& operation, const QVariantList& arguments);
+    // For the shell's chain update, with the display group's name (empty for
+    // none). The settings object belongs to QML.
+    void chainSettingsChosen(tovra::pages::ChainSettingsObject* settings, const QString& group);
+    // Open the chain settings dialog with these settings, the suggested entry
+    // (a text, or null) and the group its save goes with.
+    void chainSettingsAsked(tovra::pages::ChainSettingsObject* initial, const QVariant& suggestedEntry,
+                            const QString& group);
 
 private:
     void scheduleRecompute();
     void setConnectBusy(bool busy);
+    void watchModeChange(StateContainer* cells);
+    template <class List>
+    void takeSpeed(const List& traffics);
+    ChainSettingsObject* chainObject(TovraChainSettings settings) const;
 
     QPointer<shell::TovraShellState> shell_;
     QMetaObject::Connection shellListener_;
@@ -153,7 +221,13 @@ private:
 
     HomeFacts facts_;
     TovraChainSettings chain_;
+    QList<Group> groups_;
     std::optional<Group> group_;
+    QList<Proxy> proxies_;
+    std::optional<QString> selectionNoFallback_;
+    QPointer<ModeChange> modeChange_;
+    QMetaObject::Connection modeChangeListener_;
+    HomeInputs inputs_;
     bool hasNodes_ = false;
     std::optional<QString> selection_;
     HomeText status_;

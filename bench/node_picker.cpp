@@ -1,0 +1,250 @@
+// The node picker with 5,000 nodes (in 50 groups of the core) offscreen,
+// beside a bare ListView of one Text per row on a plain model, driven the
+// same way in the same binary: opening to the first frame, scrolling to the
+// end, and 10,000 stored delays reaching the rows. The picker should stay
+// within 1.5 times the bare list.
+#include "actions/app_container.h"
+#include "pages/tovra/home/node_picker_model.h"
+#include "pages/tovra/brand/shell_locale.h"
+#include "providers/app_state_cells.h"
+#include "support/test_locale_cell.h"
+#include "views/qml_singleton.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tovra;
+using namespace tovra::pages;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int nodeCount = 5000;
+constexpr int groupCount = 50;
+const QString testUrl = u"https://t.example/204"_s;
+
+QString nodeName(int i) { return u"🇭🇰 香港 %1 高速"_s.arg(i, 4, 10, QChar(u'0')); }
+
+struct Run {
+    std::unique_ptr<StateContainer> cells = createStateContainer(AppState{}, Config{}, {});
+    shell::ShellLocale locale{*cells, test::testLocaleCell()};
+    QQmlEngine engine;
+    QStandardItemModel plain;
+
+    Run()
+    {
+        engine.addImportPath(u"qrc:/"_s);
+        provideSingleton(engine, locale);
+        QList<Group> groups;
+        for (int g = 0; g < groupCount; ++g) {
+            Group group;
+            group.name = u"G%1"_s.arg(g);
+            for (int i = g * (nodeCount / groupCount); i < (g + 1) * (nodeCount / groupCount); ++i)
+                group.all.append(Proxy{nodeName(i), u"Shadowsocks"_s, std::nullopt});
+            groups.append(group);
+        }
+        cells->set(groupsProvider(), groups);
+        for (int i = 0; i < nodeCount; ++i) {
+            auto* row = new QStandardItem(nodeName(i));
+            row->setData(u"--"_s, Qt::UserRole + 1);
+            plain.appendRow(row);
+        }
+    }
+    NodePickerInputs inputs() const
+    {
+        NodePickerInputs in;
+        in.group.name = u"GLOBAL"_s;
+        in.group.testUrl = testUrl;
+        for (int i = 0; i < nodeCount; ++i)
+            in.proxies.append(Proxy{nodeName(i), u"Shadowsocks"_s, std::nullopt});
+        in.selectedName = nodeName(3);
+        return in;
+    }
+};
+
+Run& run()
+{
+    static Run r;
+    return r;
+}
+
+// One window with the view, shown and drawn.
+struct Scene {
+    QQuickWindow window;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QQuickItem> root;
+
+    explicit Scene(const QByteArray& qml)
+    {
+        component = std::make_unique<QQmlComponent>(&run().engine);
+        component->setData(qml, QUrl(u"qrc:/bench_scene.qml"_s));
+        root.reset(qobject_cast<QQuickItem*>(component->beginCreate(run().engine.rootContext())));
+    }
+    void show()
+    {
+        component->completeCreate();
+        window.resize(720, 900);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(720, 900));
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+    void draw()
+    {
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    QQuickItem* list() const
+    {
+        return root->objectName() == u"nodeList"_s ? root.get() : root->findChild<QQuickItem*>(u"nodeList"_s);
+    }
+    void toEnd()
+    {
+        QQuickItem* view = list();
+        QMetaObject::invokeMethod(view, "positionViewAtEnd");
+        draw();
+    }
+};
+
+const QByteArray pickerQml = "import QtQuick\nimport Tovra.Pages\nNodePickerPage { }";
+const QByteArray bareQml = R"(import QtQuick
+ListView {
+    objectName: "nodeList"
+    delegate: Row {
+        required property string display
+        required property string delay
+        width: ListView.view.width
+        height: 54
+        Text { text: display; width: 500 }
+        Text { text: delay }
+    }
+})";
+
+std::unique_ptr<Scene> picker()
+{
+    auto scene = std::make_unique<Scene>(pickerQml);
+    auto* model = scene->root->property("picker").value<NodePickerModel*>();
+    model->setInputs(run().inputs(), run().cells.get(), {});
+    scene->show();
+    return scene;
+}
+
+// The picker's own frame (header and card) without a node.
+std::unique_ptr<Scene> emptyPicker()
+{
+    auto scene = std::make_unique<Scene>(pickerQml);
+    auto* model = scene->root->property("picker").value<NodePickerModel*>();
+    NodePickerInputs none = run().inputs();
+    none.proxies.clear();
+    model->setInputs(std::move(none), run().cells.get(), {});
+    scene->show();
+    return scene;
+}
+
+std::unique_ptr<Scene> bare()
+{
+    auto scene = std::make_unique<Scene>(bareQml);
+    run().plain.setItemRoleNames({{Qt::DisplayRole, "display"}, {Qt::UserRole + 1, "delay"}});
+    scene->root->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
+    scene->show();
+    return scene;
+}
+
+void openToFirstFrame(benchmark::State& state, std::unique_ptr<Scene> (*make)())
+{
+    // The first one compiles the view's QML; that is not what is measured.
+    make()->draw();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        auto scene = make();
+        scene->draw();
+        state.PauseTiming();
+        scene.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void scrollToEnd(benchmark::State& state, std::unique_ptr<Scene> (*make)())
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = make();
+        scene->draw();
+        state.ResumeTiming();
+        scene->toEnd();
+        state.PauseTiming();
+        scene.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// 10,000 delays stored (each node twice: being tested, then measured).
+void delaysReachPicker(benchmark::State& state)
+{
+    auto scene = picker();
+    scene->draw();
+    DelayDataSource& delays = run().cells->notifier(delayDataSourceProvider());
+    qint64 round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < nodeCount; ++i)
+            delays.setDelay(Delay{nodeName(i), testUrl, 0});
+        for (int i = 0; i < nodeCount; ++i)
+            delays.setDelay(Delay{nodeName(i), testUrl, 40 + (i + round) % 400});
+        scene->draw();
+    }
+}
+
+// The same delays stored the same way, each then written into its row of
+// the plain model: what the store costs is in both.
+void delaysReachBare(benchmark::State& state)
+{
+    auto scene = bare();
+    scene->draw();
+    DelayDataSource& delays = run().cells->notifier(delayDataSourceProvider());
+    qint64 round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < nodeCount; ++i) {
+            delays.setDelay(Delay{nodeName(i), testUrl, 0});
+            run().plain.item(i)->setData(u"检测中"_s, Qt::UserRole + 1);
+        }
+        for (int i = 0; i < nodeCount; ++i) {
+            const qint64 value = 40 + (i + round) % 400;
+            delays.setDelay(Delay{nodeName(i), testUrl, value});
+            run().plain.item(i)->setData(QString::number(value) + u" ms"_s, Qt::UserRole + 1);
+        }
+        scene->draw();
+    }
+}
+
+BENCHMARK_CAPTURE(openToFirstFrame, picker, &picker)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openToFirstFrame, pickerWithoutNodes, &emptyPicker)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollToEnd, picker, &picker)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollToEnd, bareList, &bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(delaysReachPicker)->Unit(benchmark::kMillisecond);
+BENCHMARK(delaysReachBare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

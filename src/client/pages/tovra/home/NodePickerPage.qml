@@ -1,0 +1,294 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
+import Tovra.Views
+
+// The node picker: the display group's nodes with a selection mark and a
+// delay pill, a node refresh and a delay test. Its texts are shown as
+// written in every language. It takes its values from the home page's model
+// once, when it opens; choosing a node hands the name to the home page and
+// closes the picker.
+Rectangle {
+    id: pickerPage
+
+    // The home page's model the picker takes its values from (a test or a
+    // benchmark may hand the picker its inputs itself instead).
+    property HomePageModel home: null
+    // The back button or a choice: the owner closes the picker.
+    signal closeRequested
+    property alias picker: pickerModel
+    readonly property bool compactLayout: width < 640
+
+    color: ShellTheme.pageColor
+
+    NodePickerModel {
+        id: pickerModel
+        home: pickerPage.home
+        onChosen: name => {
+            if (pickerPage.home)
+                pickerPage.home.chooseNode(name);
+            pickerPage.closeRequested();
+        }
+    }
+    Component.onCompleted: pickerModel.start()
+    Component.onDestruction: pickerModel.shown = false
+
+    // A round header button; without `tap` it is disabled (icon faded). The
+    // icon turns while `spinning`.
+    component NodePickerRoundButton: AbstractButton {
+        id: round
+
+        property string tooltip
+        property var tap: null
+        property string iconName
+        property bool spinning: false
+
+        enabled: typeof tap === "function"
+        implicitWidth: 42
+        implicitHeight: 42
+        hoverEnabled: true
+        onClicked: tap()
+        ToolTip.text: tooltip
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        background: Rectangle {
+            radius: width / 2
+            color: ShellTheme.panelColor
+            border.width: 1
+            border.color: ShellTheme.lineColor
+        }
+        contentItem: Item {
+            KitIcon {
+                id: glyph
+                anchors.centerIn: parent
+                name: round.iconName
+                size: 22
+                color: ShellTheme.brandTextColor
+                opacity: round.enabled || round.spinning ? 1 : 0.32
+                RotationAnimator on rotation {
+                    running: round.spinning
+                    from: 0
+                    to: 360
+                    duration: 620
+                    loops: Animation.Infinite
+                    onRunningChanged: if (!running) glyph.rotation = 0
+                }
+            }
+        }
+    }
+
+    // One row's entrance: after its pause, 120 ms to fully shown.
+    Component {
+        id: entranceRun
+        SequentialAnimation {
+            id: run
+            property Item rowItem
+            property int pause: 0
+            PropertyAction { target: run.rowItem; property: "entrance"; value: 0 }
+            PauseAnimation { duration: run.pause }
+            NumberAnimation { target: run.rowItem; property: "entrance"; to: 1; duration: 120; easing.type: Easing.OutCubic }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: pickerPage.compactLayout ? 12 : 28
+        anchors.rightMargin: pickerPage.compactLayout ? 12 : 28
+        anchors.topMargin: pickerPage.compactLayout ? 10 : 20
+        anchors.bottomMargin: pickerPage.compactLayout ? 10 : 20
+        spacing: pickerPage.compactLayout ? 10 : 16
+
+        RowLayout {
+            objectName: "pickerHeader"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 860
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 12
+
+            NodePickerRoundButton {
+                objectName: "pickerBack"
+                tooltip: "返回"
+                iconName: "arrow_back"
+                tap: function () { pickerPage.closeRequested() }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    text: "节点选择"
+                    font.pixelSize: pickerPage.compactLayout ? 18 : 22
+                    font.weight: Font.Bold
+                    color: ShellTheme.onSurface
+                }
+                Label {
+                    id: subtitle
+                    objectName: "pickerSubtitle"
+                    Layout.fillWidth: true
+                    text: pickerModel.subtitle
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 13
+                    color: pickerModel.busy ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
+                    Behavior on text {
+                        SequentialAnimation {
+                            NumberAnimation { target: subtitle; property: "opacity"; to: 0; duration: 90 }
+                            PropertyAction {}
+                            NumberAnimation { target: subtitle; property: "opacity"; to: 1; duration: 90 }
+                        }
+                    }
+                }
+            }
+            NodePickerRoundButton {
+                objectName: "pickerRefresh"
+                tooltip: "更新节点"
+                iconName: "refresh"
+                spinning: pickerModel.refreshing
+                tap: pickerModel.busy ? null : function () { pickerModel.refresh() }
+            }
+            NodePickerRoundButton {
+                objectName: "pickerTest"
+                tooltip: "延迟检测"
+                iconName: "bolt"
+                spinning: pickerModel.testing
+                tap: pickerModel.busy ? null : function () { pickerModel.testDelay(true) }
+            }
+        }
+
+        TovraGlassSurface {
+            objectName: "pickerCard"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 860
+            Layout.alignment: Qt.AlignHCenter
+            radius: 24
+
+            // Rows are built as they come into view; each watches its delay
+            // only while it exists.
+            ListView {
+                id: list
+                objectName: "nodeList"
+                anchors.fill: parent
+                anchors.margins: 6
+                clip: true
+                model: pickerModel
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                // Plain items, not controls: thousands of rows scroll by.
+                delegate: Item {
+                    id: row
+
+                    required property int index
+                    required property string name
+                    required property string label
+                    required property bool selected
+                    readonly property bool noted: selected && pickerModel.chainNote !== ""
+                    // The first rows fade and slide in while the picker opens;
+                    // rows built later appear at once.
+                    property real entrance: 1
+
+                    objectName: "node-" + name
+                    width: ListView.view.width
+                    height: noted ? 66 : 54
+                    Component.onCompleted: {
+                        if (pickerModel.entering && index < 17)
+                            entranceRun.createObject(row, { rowItem: row, pause: Math.min(index * 4, 56) }).start();
+                    }
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 16
+                        color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
+                                            : tap.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05) : "transparent"
+                    }
+                    Rectangle {
+                        visible: row.index > 0
+                        x: 52
+                        width: parent.width - 64
+                        height: 1
+                        color: ShellTheme.lineColor
+                    }
+                    MouseArea {
+                        id: tap
+                        anchors.fill: parent
+                        onClicked: pickerModel.choose(row.index)
+                    }
+                    NodeDelayWatch {
+                        id: delay
+                        picker: pickerModel
+                        proxyName: row.name
+                    }
+                    Item {
+                        x: 12
+                        y: 0.014 * row.height * (1 - row.entrance)
+                        width: parent.width - 24
+                        height: parent.height
+                        opacity: row.entrance
+
+                        // The selection mark: a filled green circle with a
+                        // check, else an empty ring.
+                        Rectangle {
+                            id: mark
+                            objectName: "selectMark"
+                            property bool selected: row.selected
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 28
+                            height: 28
+                            radius: 14
+                            color: selected ? ShellTheme.brandGreen : "transparent"
+                            border.width: selected ? 0 : 1.5
+                            border.color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.5)
+                            Behavior on color { ColorAnimation { duration: 140 } }
+                            Text {
+                                anchors.centerIn: parent
+                                visible: mark.selected
+                                font.family: "Material Icons"
+                                font.pixelSize: 18
+                                text: "check"
+                                color: "white"
+                            }
+                        }
+                        Text {
+                            id: nodeName
+                            objectName: "nodeName"
+                            anchors.left: mark.right
+                            anchors.leftMargin: 12
+                            anchors.right: pill.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.verticalCenterOffset: row.noted ? -9 : 0
+                            text: row.label
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            textFormat: Text.PlainText
+                            font.pixelSize: 15
+                            font.weight: row.selected ? Font.Bold : Font.Medium
+                            color: ShellTheme.onSurface
+                        }
+                        Text {
+                            objectName: "chainNote"
+                            visible: row.noted
+                            anchors.left: nodeName.left
+                            anchors.top: nodeName.bottom
+                            anchors.topMargin: 2
+                            text: pickerModel.chainNote
+                            font.pixelSize: 12
+                            color: ShellTheme.onSurfaceVariant
+                        }
+                        DelayPill {
+                            id: pill
+                            objectName: "delayPill"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: delay.text
+                            tone: delay.tone
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
+
+// A notice's title in bold (one line) and its text below, both plain text
+// and cut with an ellipsis.
+ColumnLayout {
+    property string title
+    property string message
+    property color titleColor: ShellTheme.onSurface
+    property int messageLines: 2
+
+    spacing: 3
+    Label {
+        objectName: "homeNoticeTitle"
+        Layout.fillWidth: true
+        text: parent.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        font.pixelSize: 15
+        font.weight: Font.Bold
+        color: parent.titleColor
+    }
+    Label {
+        objectName: "homeNoticeMessage"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: parent.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        maximumLineCount: parent.messageLines
+        font.pixelSize: 13
+        color: ShellTheme.onSurfaceVariant
+    }
+}

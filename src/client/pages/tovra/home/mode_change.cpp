@@ -1,0 +1,241 @@
+#include "pages/tovra/home/mode_change.h"
+
+#include "actions/detached_task.h"
+#include "actions/profiles_action.h"
+#include "actions/proxies_action.h"
+#include "actions/setup_action.h"
+#include "common/future_ext.h"
+#include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/home/proxy_selection.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "providers/app_state_cells.h"
+#include "providers/derived_cells.h"
+#include "views/frame_services.h"
+#include "providers/service_cells.h"
+#include "providers/state_container.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <exception>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+namespace {
+
+class CellsGone : public std::runtime_error {
+public:
+    CellsGone() : std::runtime_error("the run's cells ended during a mode change") {}
+};
+
+// The bounded steps as results a time limit can race: true once they ended.
+QCoro::Task<bool> configUpdated(QPointer<StateContainer> cells)
+{
+    if (!cells)
+        co_return true;
+    auto updating = cells->notifier(setupActionProvider()).updateConfigNow();
+    co_await updating;
+    co_return true;
+}
+
+QCoro::Task<bool> profileApplied(QPointer<StateContainer> cells)
+{
+    if (!cells)
+        co_return true;
+    auto applying = cells->notifier(setupActionProvider()).applyProfile(true, true);
+    co_await applying;
+    co_return true;
+}
+
+QCoro::Task<void> pause(std::chrono::milliseconds duration)
+{
+    auto sleeping = QCoro::sleepFor(duration);
+    co_await sleeping;
+}
+
+} // namespace
+
+ModeChange::ModeChange(StateContainer* cells, ModeChangeLimits limits, QObject* parent)
+    : QObject(parent), cells_(cells), limits_(limits)
+{
+    sender_ = [this](QString group, QString proxy) -> QCoro::Task<void> {
+        StateContainer& run = this->cells();
+        // A run without a core (a view on its own) has nobody to tell.
+        if (!run.read(coreControllerProvider()))
+            throw std::runtime_error("no core to send the selection to");
+        return run.notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
+    };
+}
+
+ModeChange& ModeChange::of(StateContainer& cells)
+{
+    static const QString name = u"tovraModeChange"_s;
+    if (auto* existing = cells.findChild<ModeChange*>(name, Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto* made = new ModeChange(&cells, {}, &cells);
+    made->setObjectName(name);
+    return *made;
+}
+
+StateContainer& ModeChange::cells() const
+{
+    if (!cells_)
+        throw CellsGone();
+    return *cells_;
+}
+
+void ModeChange::setRunning(bool running)
+{
+    if (running_ == running)
+        return;
+    running_ = running;
+    Q_EMIT runningChanged();
+}
+
+bool ModeChange::changeMode(Request request, std::function<bool()> mayReport)
+{
+    if (running_ || !cells_)
+        return false;
+    // Busy from the tap on, not from the coroutine's first step.
+    setRunning(true);
+    runDetached(applyModeChange(std::move(request), std::move(mayReport)), u"mode change"_s);
+    return true;
+}
+
+QCoro::Task<void> ModeChange::applyModeChange(Request request, std::function<bool()> mayReport)
+{
+    QPointer self{this};
+    setRunning(true);
+    bool inTime = true;
+    std::exception_ptr failure;
+    try {
+        auto steps = runSteps(std::move(request));
+        inTime = co_await steps;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    setRunning(false);
+    if ((inTime && !failure) || (mayReport && !mayReport()))
+        co_return;
+    frame::showNotifier(failure ? shell::friendlyGatewayError(failure) : mode_change_texts::timedOut);
+}
+
+QCoro::Task<bool> ModeChange::runSteps(Request request)
+{
+    QPointer self{this};
+    ProxySelectionUpdates updates;
+    if (request.mode == Mode::global && request.displayGroup) {
+        QList<Group> groups = cells().read(groupsProvider());
+        if (groups.isEmpty())
+            groups = request.groups;
+        const QList<Proxy> candidates =
+            request.displayProxies.isEmpty() ? displayProxies(getGroup(groups, u"GLOBAL"_s)) : request.displayProxies;
+        const std::optional<QString> name =
+            preferredGlobalProxyName(groups, candidates, request.selection, cells().read(selectedMapProvider()));
+        if (name) {
+            updates = proxySelectionUpdates(groups, request.displayGroup, candidates, *name);
+            saveProxySelectionUpdates(updates);
+        }
+    }
+    const bool started = cells().read(isStartProvider());
+    const ProxySelectionPlan plan = buildModeChangeProxySelectionPlan(started, request.mode, updates);
+    const ProxySelectionUpdates before = selectionUpdatesForPhase(plan, ProxySelectionApplyPhase::beforeConfigUpdate);
+    const ProxySelectionUpdates after = selectionUpdatesForPhase(plan, ProxySelectionApplyPhase::afterConfigUpdate);
+
+    if (!before.isEmpty()) {
+        // A stopped core may not hear them; the profile carries them anyway.
+        auto sending = started ? applyProxySelectionsReliably(before) : applyProxySelections(before, true);
+        co_await sending;
+        if (!self)
+            co_return true;
+    }
+    cells().notifier(setupActionProvider()).changeMode(request.mode);
+    if (started) {
+        auto bounded = withTimeout<bool>(configUpdated(cells_), limits_.configUpdate, [] { return false; });
+        if (!co_await bounded)
+            co_return false;
+        if (!self)
+            co_return true;
+        if (!after.isEmpty()) {
+            auto sending = applyProxySelectionsReliably(after);
+            co_await sending;
+            if (!self)
+                co_return true;
+        }
+        auto refreshing = cells().notifier(proxiesActionProvider()).updateGroups();
+        co_await refreshing;
+        co_return true;
+    }
+    auto bounded = withTimeout<bool>(profileApplied(cells_), limits_.configUpdate, [] { return false; });
+    if (!co_await bounded)
+        co_return false;
+    if (!self)
+        co_return true;
+    if (!updates.isEmpty()) {
+        auto sending = applyProxySelectionsReliably(updates);
+        co_await sending;
+    }
+    co_return true;
+}
+
+void ModeChange::saveProxySelectionUpdates(const ProxySelectionUpdates& updates)
+{
+    ProfilesAction& profiles = cells().notifier(profilesActionProvider());
+    for (const QString& group : updates.keys())
+        profiles.updateCurrentSelectedMap(group, updates.value(group));
+}
+
+QCoro::Task<void> ModeChange::applyProxySelections(ProxySelectionUpdates updates, bool ignoreFailures)
+{
+    QPointer self{this};
+    for (const QString& group : updates.keys()) {
+        if (!self)
+            co_return;
+        try {
+            auto sending = sender_(group, updates.value(group));
+            co_await sending;
+        } catch (...) {
+            if (!ignoreFailures)
+                throw;
+        }
+    }
+}
+
+QCoro::Task<void> ModeChange::applyProxySelectionsReliably(ProxySelectionUpdates updates)
+{
+    QPointer self{this};
+    if (updates.isEmpty())
+        co_return;
+    std::exception_ptr last;
+    for (int attempt = 0; attempt < limits_.attempts; ++attempt) {
+        if (attempt > 0) {
+            auto waiting = pause(attempt * limits_.retryStep);
+            co_await waiting;
+            if (!self)
+                co_return;
+        }
+        try {
+            auto sending = applyProxySelections(updates);
+            co_await sending;
+            if (!self)
+                co_return;
+            auto settling = pause(limits_.settle);
+            co_await settling;
+            if (!self)
+                co_return;
+            auto refreshing = cells().notifier(proxiesActionProvider()).updateGroups();
+            co_await refreshing;
+            co_return;
+        } catch (...) {
+            last = std::current_exception();
+        }
+    }
+    if (last)
+        std::rethrow_exception(last);
+}
+
+} // namespace tovra::pages

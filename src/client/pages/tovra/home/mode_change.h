@@ -1,0 +1,108 @@
+#pragma once
+// The home page's outbound mode change and the sending of node selections.
+//
+// A mode change keeps the user on the node they were using: switching to
+// global, the display group and "GLOBAL" are set to that node in the
+// current profile at once, then in the core before the configuration update
+// and, while the proxy runs, "GLOBAL" once more after it. Mode changes run
+// one at a time -- two interleaved changes could leave the core in one mode
+// and the settings in the other -- and while one runs `running()` is true and
+// the page disables its mode options; a change asked for meanwhile is
+// ignored.
+//
+// There is one ModeChange per run (ModeChange::of), outliving the pages: a
+// change started from a page that goes away runs to its end, so the settings
+// and the core stay in step, but reports nothing.
+#include "models/group.h"
+#include "models/proxy.h"
+#include "models/proxy_display.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tovra {
+class StateContainer;
+}
+
+namespace tovra::pages {
+
+struct ModeChangeLimits {
+    // The bound on the configuration update (started) or the profile's
+    // application (stopped).
+    std::chrono::milliseconds configUpdate{18'000};
+    // Before attempt n (from 0) of a reliable send: n times this.
+    std::chrono::milliseconds retryStep{350};
+    // Between a send and the groups' refresh.
+    std::chrono::milliseconds settle{200};
+    int attempts = 3;
+};
+
+namespace mode_change_texts {
+inline const QString timedOut = QStringLiteral("模式切换超时，请稍后重试");
+} // namespace mode_change_texts
+
+class ModeChange : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+
+public:
+    // What the page hands over for one change.
+    struct Request {
+        QList<Group> groups;
+        std::optional<Group> displayGroup;
+        QList<Proxy> displayProxies;
+        // The selection without the fall-back to the first node.
+        std::optional<QString> selection;
+        Mode mode = Mode::rule;
+    };
+    // Sends one selection to the core; the default is the proxies action's.
+    using Sender = std::function<QCoro::Task<void>(QString group, QString proxy)>;
+
+    explicit ModeChange(StateContainer* cells, ModeChangeLimits limits = {}, QObject* parent = nullptr);
+
+    // The run's one instance, made on first use and owned by the cells.
+    static ModeChange& of(StateContainer& cells);
+
+    bool running() const { return running_; }
+    void setLimits(ModeChangeLimits limits) { limits_ = limits; }
+    void setSender(Sender sender) { sender_ = std::move(sender); }
+
+    // Starts the change and returns at once; false (nothing started) while
+    // one runs. `mayReport` tells whether a failure may still be shown.
+    bool changeMode(Request request, std::function<bool()> mayReport = {});
+    // The change itself; reports its own failures.
+    QCoro::Task<void> applyModeChange(Request request, std::function<bool()> mayReport = {});
+
+    // Stores each update in the current profile's selections.
+    void saveProxySelectionUpdates(const ProxySelectionUpdates& updates);
+    // Sends each update in order; a failure ends the sends and is passed on,
+    // or with ignoreFailures is dropped and the next update follows.
+    QCoro::Task<void> applyProxySelections(ProxySelectionUpdates updates, bool ignoreFailures = false);
+    // Up to `attempts` rounds of sending all, settling and refreshing the
+    // groups, with growing pauses; the last failure is passed on.
+    QCoro::Task<void> applyProxySelectionsReliably(ProxySelectionUpdates updates);
+
+Q_SIGNALS:
+    void runningChanged();
+
+private:
+    // The steps; false when a bounded wait ran out of time.
+    QCoro::Task<bool> runSteps(Request request);
+    void setRunning(bool running);
+    StateContainer& cells() const;
+
+    QPointer<StateContainer> cells_;
+    ModeChangeLimits limits_;
+    Sender sender_;
+    bool running_ = false;
+};
+
+} // namespace tovra::pages

@@ -1,0 +1,236 @@
+#include "pages/tovra/home/node_picker_model.h"
+
+#include "actions/detached_task.h"
+#include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/home/home_page_model.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/node_delays.h"
+#include "pages/tovra/account/node_display.h"
+#include "providers/derived_cells.h"
+#include "views/frame_services.h"
+#include "providers/state_container.h"
+
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+NodePickerModel::NodePickerModel(QObject* parent) : QAbstractListModel(parent) {}
+
+NodePickerModel::~NodePickerModel() = default;
+
+HomePageModel* NodePickerModel::home() const { return home_.data(); }
+
+void NodePickerModel::setHome(HomePageModel* home)
+{
+    if (home == home_.data() || !home)
+        return;
+    home_ = home;
+    NodePickerInputs inputs;
+    if (home->group())
+        inputs.group = *home->group();
+    inputs.proxies = home->proxies();
+    if (!home->selection().isEmpty())
+        inputs.selectedName = home->selection();
+    inputs.clientConfig = home->clientConfig();
+    inputs.chainEnabled = home->chainSettings().enabled;
+    inputs.chainReady = home->chainSettings().ready();
+    NodePickerHooks hooks;
+    hooks.refresh = [page = QPointer(home)]() -> QCoro::Task<bool> {
+        if (!page)
+            return []() -> QCoro::Task<bool> { co_return false; }();
+        return page->refreshProfile();
+    };
+    setInputs(std::move(inputs), home->cells(), std::move(hooks));
+    Q_EMIT homeChanged();
+}
+
+void NodePickerModel::setInputs(NodePickerInputs inputs, StateContainer* cells, NodePickerHooks hooks)
+{
+    beginResetModel();
+    inputs_ = std::move(inputs);
+    cells_ = cells;
+    hooks_ = std::move(hooks);
+    if (!hooks_.testDelays)
+        hooks_.testDelays = [cells = cells_](GatewayClientConfig config, Group group,
+                                             QList<Proxy> proxies) -> QCoro::Task<bool> {
+            return shell::testNodeDelays(cells, std::move(config), std::move(group), std::move(proxies));
+        };
+    endResetModel();
+    delete selectionWatch_;
+    selectionWatch_ = nullptr;
+    if (inputs_.selectedName) {
+        setSelected(inputs_.selectedName);
+    } else if (cells_) {
+        selectionWatch_ = new QObject(this);
+        const auto cell = selectedProxyNameProvider()(inputs_.group.name);
+        cells_->listen(cell, selectionWatch_, [this](const std::optional<QString>& name) { setSelected(name); });
+        setSelected(cells_->read(cell));
+    }
+    Q_EMIT inputsChanged();
+    Q_EMIT busyChanged();
+}
+
+void NodePickerModel::setShown(bool shown)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    Q_EMIT shownChanged();
+}
+
+QString NodePickerModel::chainNote() const
+{
+    if (!inputs_.chainEnabled)
+        return {};
+    return inputs_.chainReady ? u"链式代理入口已生效"_s : u"链式代理入口待配置"_s;
+}
+
+QString NodePickerModel::subtitle() const
+{
+    if (refreshing_)
+        return u"正在更新节点"_s;
+    if (testing_)
+        return u"正在检测延迟"_s;
+    const QString count = QString::number(inputs_.proxies.size());
+    if (!inputs_.chainEnabled)
+        return count + u" 个节点"_s;
+    return count + (inputs_.chainReady ? u" 个节点 · 当前选择为链式入口"_s : u" 个节点 · 配置落地代理后生效"_s);
+}
+
+StateContainer* NodePickerModel::cells() const { return cells_; }
+
+int NodePickerModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(inputs_.proxies.size());
+}
+
+QVariant NodePickerModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Proxy& proxy = inputs_.proxies[index.row()];
+    switch (role) {
+    case NameRole:
+        return proxy.name;
+    case LabelRole:
+    case Qt::DisplayRole:
+        return shell::nodeName(proxy.name.left(maxShownNodeNameLength));
+    case SelectedRole:
+        return selected_ && proxy.name == *selected_;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> NodePickerModel::roleNames() const
+{
+    return {{NameRole, "name"}, {LabelRole, "label"}, {SelectedRole, "selected"}};
+}
+
+void NodePickerModel::setSelected(std::optional<QString> name)
+{
+    if (name == selected_)
+        return;
+    const std::optional<QString> before = std::exchange(selected_, std::move(name));
+    // Only the rows of the old and the new name change.
+    for (qsizetype row = 0; row < inputs_.proxies.size(); ++row) {
+        const QString& n = inputs_.proxies[row].name;
+        if ((before && n == *before) || (selected_ && n == *selected_))
+            Q_EMIT dataChanged(index(int(row)), index(int(row)), {SelectedRole});
+    }
+    Q_EMIT selectedNameChanged();
+}
+
+void NodePickerModel::setBusy(bool refreshing, bool testing)
+{
+    if (refreshing == refreshing_ && testing == testing_)
+        return;
+    refreshing_ = refreshing;
+    testing_ = testing;
+    Q_EMIT busyChanged();
+}
+
+bool NodePickerModel::started() const { return cells_ && cells_->read(isStartProvider()); }
+
+void NodePickerModel::start()
+{
+    if (startedOnce_)
+        return;
+    startedOnce_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (live() && started())
+            testDelay(false);
+    });
+    QTimer::singleShot(entrance, this, [this] {
+        if (!live() || !entering_)
+            return;
+        entering_ = false;
+        Q_EMIT enteringChanged();
+    });
+}
+
+void NodePickerModel::testDelay(bool notify) { runDetached(runTest(notify), u"node delay test"_s); }
+
+void NodePickerModel::refresh() { runDetached(runRefresh(), u"node refresh"_s); }
+
+void NodePickerModel::choose(int row)
+{
+    if (row < 0 || row >= inputs_.proxies.size())
+        return;
+    Q_EMIT chosen(inputs_.proxies[row].name);
+}
+
+QCoro::Task<void> NodePickerModel::runTest(bool notify)
+{
+    if (busy())
+        co_return;
+    QPointer self{this};
+    setBusy(false, true);
+    if (notify)
+        frame::showNotifier(node_picker_texts::testing);
+    bool ready = false;
+    std::exception_ptr failure;
+    try {
+        auto testing = hooks_.testDelays(inputs_.clientConfig, inputs_.group, inputs_.proxies);
+        ready = co_await testing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !live())
+        co_return;
+    if (notify)
+        frame::showNotifier(failure ? shell::friendlyGatewayError(failure)
+                            : ready ? node_picker_texts::tested
+                                    : node_picker_texts::coreNotReady);
+    setBusy(false, false);
+}
+
+QCoro::Task<void> NodePickerModel::runRefresh()
+{
+    if (busy())
+        co_return;
+    QPointer self{this};
+    setBusy(true, false);
+    frame::showNotifier(node_picker_texts::refreshing);
+    bool refreshed = false;
+    try {
+        if (hooks_.refresh) {
+            auto refreshing = hooks_.refresh();
+            refreshed = co_await refreshing;
+        }
+    } catch (...) {
+        if (self && live())
+            frame::showNotifier(shell::friendlyGatewayError(std::current_exception()));
+    }
+    if (!self || !live())
+        co_return;
+    setBusy(false, false);
+    if (refreshed && started()) {
+        auto testing = runTest(false);
+        co_await testing;
+    }
+}
+
+} // namespace tovra::pages

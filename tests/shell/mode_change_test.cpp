@@ -1,0 +1,236 @@
+// The home page's mode change as the stand-in core sees it: which selections
+// are saved in the profile and sent around the configuration update, the
+// retries of a failing send, the time limit, and that changes run one at a
+// time.
+#include "pages/tovra/home/mode_change.h"
+
+#include "actions/proxies_action.h"
+#include "actions/road_fixture.h"
+#include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "providers/derived_cells.h"
+#include "providers/settings_cells.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+using namespace tovra;
+using namespace tovra::pages;
+using namespace tovra::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The core's groups: G holds n1 and n2; GLOBAL holds `globalMembers`.
+std::string proxiesAnswer(const QStringList& globalMembers)
+{
+    Json proxies = Json::object();
+    for (const char* n : {"n1", "n2"})
+        proxies[n] = {{"name", n}, {"type", "Shadowsocks"}};
+    proxies["DIRECT"] = {{"name", "DIRECT"}, {"type", "Direct"}};
+    proxies["G"] = {{"name", "G"}, {"type", "Selector"}, {"now", "n2"}, {"all", {"n1", "n2"}}};
+    Json members = Json::array();
+    for (const QString& m : globalMembers)
+        members.push_back(m.toStdString());
+    proxies["GLOBAL"] = {{"name", "GLOBAL"}, {"type", "Selector"}, {"now", "G"}, {"all", members}};
+    return Json{{"getProxies", {{"proxies", proxies}, {"all", {"GLOBAL", "G", "n1", "n2", "DIRECT"}}}}}.dump();
+}
+
+class ModeChangeTest : public SetupActionTest {
+protected:
+    void start(const QStringList& globalMembers, bool running)
+    {
+        qputenv("TOVRA_FAKE_CORE_ANSWERS", QByteArray::fromStdString(proxiesAnswer(globalMembers)));
+        make(1);
+        if (running) {
+            cells->set(initProvider(), true);
+            runTask(cells->notifier(setupActionProvider()).updateStatus(true));
+            ASSERT_TRUE(cells->read(isStartProvider()));
+            // The start's own debounced set-up goes first.
+            QTest::qWait(900);
+        }
+        runTask(cells->notifier(proxiesActionProvider()).updateGroups());
+        ASSERT_FALSE(cells->read(groupsProvider()).isEmpty());
+        change = std::make_unique<ModeChange>(cells.get());
+        seen = methods().size();
+        queue.shown.clear();
+    }
+    ModeChange::Request request(Mode mode, std::optional<QString> selection = u"n1"_s)
+    {
+        ModeChange::Request r;
+        r.groups = cells->read(groupsProvider());
+        r.displayGroup = getGroup(r.groups, u"G"_s);
+        r.displayProxies = displayProxies(r.displayGroup);
+        r.selection = std::move(selection);
+        r.mode = mode;
+        return r;
+    }
+    // What the core received since start(), of the methods that matter here:
+    // "changeProxy group proxy", "updateConfig mode", "getProxies".
+    QStringList atCore() const
+    {
+        QStringList out;
+        const QStringList lines = recordedRequests();
+        for (qsizetype i = seen; i < lines.size(); ++i) {
+            const Json r = Json::parse(lines[i].toStdString());
+            const std::string method = r["method"];
+            const Json data =
+                r["data"].is_string() ? Json::parse(r["data"].get<std::string>(), nullptr, false) : r["data"];
+            if (method == "changeProxy")
+                out.append(QString::fromStdString("changeProxy " + data.value("group-name", "") + " "
+                                                  + data.value("proxy-name", "")));
+            else if (method == "updateConfig")
+                out.append(QString::fromStdString("updateConfig " + data.value("mode", "")));
+            else if (method == "getProxies" && (out.isEmpty() || out.last() != u"getProxies"_s))
+                out.append(u"getProxies"_s);
+        }
+        return out;
+    }
+    OrderedMap<QString, QString> saved() { return cells->read(selectedMapProvider()); }
+    Mode mode() { return cells->read(patchClashConfigProvider()).mode; }
+    void TearDown() override
+    {
+        change.reset();
+        SetupActionTest::TearDown();
+    }
+
+    std::unique_ptr<ModeChange> change;
+    qsizetype seen = 0;
+};
+
+} // namespace
+
+TEST_F(ModeChangeTest, SelectionsAsSeenAtTheCore)
+{
+    const QStringList both{u"G"_s, u"n1"_s, u"n2"_s, u"DIRECT"_s};
+    struct Case {
+        const char* name;
+        QStringList globalMembers;
+        bool running;
+        Mode mode;
+        std::optional<QString> selection;
+        OrderedMap<QString, QString> saved;
+        QStringList atCore;
+    } cases[] = {
+        {"running, to global, n1 in G and GLOBAL",
+         both,
+         true,
+         Mode::global,
+         u"n1"_s,
+         {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"n1"_s}},
+         {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"getProxies"_s, u"updateConfig global"_s,
+          u"changeProxy GLOBAL n1"_s, u"getProxies"_s}},
+        {"running, to rule", both, true, Mode::rule, u"n1"_s, {}, {u"updateConfig rule"_s, u"getProxies"_s}},
+        {"running, n1 only in G, G in GLOBAL",
+         {u"G"_s, u"DIRECT"_s},
+         true,
+         Mode::global,
+         u"n1"_s,
+         {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"G"_s}},
+         {u"changeProxy G n1"_s, u"changeProxy GLOBAL G"_s, u"getProxies"_s, u"updateConfig global"_s,
+          u"changeProxy GLOBAL G"_s, u"getProxies"_s}},
+        {"running, no candidate", both, true, Mode::global, u"zz"_s, {}, {u"updateConfig global"_s, u"getProxies"_s}},
+        {"running, a trimmed name matches",
+         both,
+         true,
+         Mode::global,
+         u" n1 "_s,
+         {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"n1"_s}},
+         {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"getProxies"_s, u"updateConfig global"_s,
+          u"changeProxy GLOBAL n1"_s, u"getProxies"_s}},
+        // Stopped: sent before (failures ignored) and again after the profile
+        // is applied (which reads the groups); no configuration update.
+        {"stopped, to global",
+         both,
+         false,
+         Mode::global,
+         u"n1"_s,
+         {{u"G"_s, u"n1"_s}, {u"GLOBAL"_s, u"n1"_s}},
+         {u"changeProxy G n1"_s, u"changeProxy GLOBAL n1"_s, u"getProxies"_s, u"changeProxy G n1"_s,
+          u"changeProxy GLOBAL n1"_s, u"getProxies"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.globalMembers, c.running);
+        runTask(change->applyModeChange(request(c.mode, c.selection)));
+        EXPECT_EQ(saved(), c.saved);
+        EXPECT_EQ(atCore(), c.atCore) << atCore().join(u" | ").toStdString();
+        EXPECT_EQ(mode(), c.mode);
+        EXPECT_TRUE(queue.shown.isEmpty()) << queue.shown.join(u'|').toStdString();
+        EXPECT_FALSE(change->running());
+        change.reset();
+        end();
+    }
+}
+
+TEST_F(ModeChangeTest, AFailingSendIsTriedThreeTimesThenShown)
+{
+    start({u"G"_s, u"n1"_s}, true);
+    QList<qint64> tries;
+    QElapsedTimer clock;
+    clock.start();
+    change->setSender([&](QString group, QString) -> QCoro::Task<void> {
+        if (group == u"G"_s)
+            tries.append(clock.elapsed());
+        return []() -> QCoro::Task<void> {
+            throw std::runtime_error("the core refused the selection");
+            co_return;
+        }();
+    });
+    runTask(change->applyModeChange(request(Mode::global)));
+    ASSERT_EQ(tries.size(), 3);
+    EXPECT_GE(tries[1] - tries[0], 340);
+    EXPECT_GE(tries[2] - tries[1], 690);
+    EXPECT_EQ(queue.shown, QStringList{shell::friendlyGatewayError(
+                               std::make_exception_ptr(std::runtime_error("the core refused the selection")))});
+    // Saved before sending; the sequence ended before the mode changed.
+    EXPECT_EQ(saved().value(u"GLOBAL"_s), u"n1"_s);
+    EXPECT_EQ(mode(), Mode::rule);
+    EXPECT_FALSE(change->running());
+}
+
+TEST_F(ModeChangeTest, AnUpdatePastTheLimitSaysSoAndIsNotReportedForAGonePage)
+{
+    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"updateConfig": 1500})");
+    for (const bool pageShown : {true, false}) {
+        SCOPED_TRACE(pageShown);
+        start({u"G"_s, u"n1"_s}, true);
+        change->setLimits({300ms});
+        runTask(change->applyModeChange(request(Mode::rule), [&] { return pageShown; }));
+        EXPECT_EQ(queue.shown, pageShown ? QStringList{mode_change_texts::timedOut} : QStringList{});
+        // The mode is stored; the update itself goes on.
+        EXPECT_EQ(mode(), Mode::rule);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return atCore().contains(u"updateConfig rule"_s); }, 5000));
+        QTest::qWait(1600);
+        change.reset();
+        end();
+    }
+}
+
+TEST_F(ModeChangeTest, ChangesRunOneAtATime)
+{
+    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"updateConfig": 400})");
+    start({u"G"_s, u"n1"_s, u"n2"_s}, true);
+    QSignalSpy busy(change.get(), &ModeChange::runningChanged);
+    EXPECT_TRUE(change->changeMode(request(Mode::global)));
+    EXPECT_TRUE(change->running());
+    // A quick second tap while the first runs is ignored.
+    EXPECT_FALSE(change->changeMode(request(Mode::rule)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !change->running(); }, 10000));
+    EXPECT_EQ(busy.size(), 2);
+    EXPECT_EQ(mode(), Mode::global);
+    const QStringList core = atCore();
+    EXPECT_EQ(core.filter(u"updateConfig"_s), QStringList{u"updateConfig global"_s});
+    // Once it ended, the next change runs.
+    EXPECT_TRUE(change->changeMode(request(Mode::rule)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !change->running(); }, 10000));
+    EXPECT_EQ(mode(), Mode::rule);
+}
+
+TEST_F(ModeChangeTest, OneChangeRunsPerRun)
+{
+    start({u"G"_s}, false);
+    ModeChange& first = ModeChange::of(*cells);
+    EXPECT_EQ(&first, &ModeChange::of(*cells));
+    EXPECT_EQ(first.parent(), cells.get());
+}
