@@ -71,7 +71,6 @@ Json account(qint64 now, const FakeStore* store = nullptr)
     Json codes = Json::array();
     for (const QString& code : store ? store->inviteCodes() : QStringList{QStringLiteral("DEMO2026")})
         codes.push_back(code.toStdString());
-    a["inviteCode"] = codes.empty() ? Json() : codes.back();
     a["inviteCodes"] = codes;
     a["inviteUserCount"] = 0;
     return a;
@@ -203,15 +202,6 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
     gateway.setData("/client/auth/refresh", text(session(now)));
     gateway.setData("/client/account", text(account(now)));
     gateway.setData("/client/subscription", text(subscription(now)));
-    if (store) {
-        store->serveOn(gateway);
-        // The account follows what was bought, transferred and generated.
-        store->onChanged([&gateway, store, now] {
-            gateway.setData("/client/account", text(account(now, store)));
-            gateway.setData("/client/subscription", text(subscription(now, store)));
-        });
-        gateway.setData("/client/account", text(account(now, store)));
-    }
     gateway.setData("/client/notices", text(notices(now)));
     gateway.setData("/client/store/plans", text(plans()));
     gateway.setData("/client/store/payment-methods", text(paymentMethods()));
@@ -232,6 +222,15 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
         FakeAnswer::with(200, configuration.isEmpty() ? demoConfiguration() : std::move(configuration),
                          "application/x-yaml; charset=utf-8")
             .withHeader("subscription-userinfo", usage));
+    if (store) {
+        store->serveOn(gateway);
+        // The account follows what was bought, transferred and generated.
+        store->onChanged([&gateway, store, now] {
+            gateway.setData("/client/account", text(account(now, store)));
+            gateway.setData("/client/subscription", text(subscription(now, store)));
+        });
+        gateway.setData("/client/account", text(account(now, store)));
+    }
 }
 
 } // namespace tovra::fake

@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tovra.Pages
 import "../support/support.js" as Support
+import "../checkout/payment.js" as Payment
+import "../checkout/pending_order.js" as PendingOrder
 import "dialog/dialogs.js" as Dialogs
 
 // The branded shell: the boot view while the stored session is restored, the
@@ -69,6 +71,22 @@ Item {
             Dialogs.showAnnouncementDialog(themed, notice, address => theState.openAnnouncementAddress(address)).then(
                 result => theState.finishAnnouncementDialog(result), () => theState.finishAnnouncementDialog(
                     undefined));
+        }
+    }
+
+    // The order flow's screens: the checkout page over the window, the
+    // pending-order dialog and the payment dialog. Each ends through its
+    // model, which the flow waits on.
+    Connections {
+        target: theState.orderFlow
+        function onCheckoutPageRequested(page) {
+            Dialogs.showDialog("qrc:/Tovra/Pages/tovra/checkout/CheckoutDialog.qml", themed, { model: page });
+        }
+        function onPendingOrderDialogRequested(dialog) {
+            PendingOrder.showPendingOrderDialog(themed, dialog);
+        }
+        function onPaymentDialogRequested(payment) {
+            Payment.showPaymentDialog(themed, payment);
         }
     }
 
@@ -169,6 +187,9 @@ Item {
             onToggleTun: wanted => theState.toggleTun(wanted)
             onShowAnnouncement: theState.showAnnouncement()
             onOpenStore: theState.selectPage(1)
+            onCheckIn: theState.checkIn()
+            onBuyResetTraffic: theState.buyResetTraffic(null)
+            onStartNewPeriod: theState.openNewPeriod()
         }
     }
 
@@ -180,6 +201,7 @@ Item {
             loading: theState.plansLoading || theState.clientDataRefreshing
             busy: theState.orderBusy
             onRefresh: theState.refreshClientData(false)
+            onBuy: plan => theState.createOrder(plan)
         }
     }
 
@@ -199,6 +221,11 @@ Item {
             inviteBusy: theState.inviteBusy
             transferBusy: theState.transferBusy
             onRefresh: silent => theState.refreshClientData(silent)
+            onRefreshOrders: theState.loadOrders(false)
+            onRefreshTraffic: theState.loadTrafficRecords(false)
+            onContinueOrder: order => theState.continuePendingOrder(order)
+            onCancelOrder: order => theState.cancelOrder(order)
+            onGenerateInviteCode: theState.generateInviteCode()
         }
     }
 
