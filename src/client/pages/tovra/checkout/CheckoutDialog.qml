@@ -11,6 +11,8 @@ TovraModalDialog {
     required property var model
 
     dismissible: false
+    // Escape is the page's back.
+    closePolicy: Popup.CloseOnEscape
     margins: 0
     width: viewWidth
     height: viewHeight
