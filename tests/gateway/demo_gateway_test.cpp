@@ -234,6 +234,8 @@ TEST_F(DemoGatewayTest, ThePaymentPagePaysTheStoresOrderAndTheAccountFollows)
     ASSERT_TRUE(payment.listen());
     auto client = makeClient();
     const GatewaySession session = runTask(client->login(u"anyone@example.test"_s, u"any password"_s));
+    const GatewayCoupon coupon = runTask(client->checkCoupon(session, QString::fromUtf8(DemoAccount::coupon), u"2"_s));
+    EXPECT_EQ(coupon.value, 10);
     const GatewayOrder order =
         runTask(client->createOrder(session, QString::fromUtf8(DemoAccount::coupon), u"month_price"_s, u"2"_s));
     ASSERT_TRUE(order.tradeNo);
