@@ -37,9 +37,11 @@ protected:
         load();
         ASSERT_TRUE(waitUntil([&] { return current() == u"frame"_s && shown->fields().account; }));
         // No browser in this binary: the dialog shows its pane instead.
-        shown->orderFlow()->setBrowserAvailable(false);
-        QObject::connect(shown->orderFlow(), &OrderFlow::paymentDialogRequested,
-                         [this](PaymentWebDialogState* p) { payment = p; });
+        auto* flow = root->property("orderFlow").value<OrderFlow*>();
+        ASSERT_TRUE(flow);
+        EXPECT_EQ(shown->orderActions(), flow);
+        flow->setBrowserAvailable(false);
+        QObject::connect(flow, &OrderFlow::paymentDialogRequested, [this](PaymentWebDialogState* p) { payment = p; });
         shown->selectPage(1);
     }
 

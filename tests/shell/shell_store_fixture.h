@@ -47,11 +47,13 @@ protected:
         answerMethods(true);
         gateway(0).setData("/client/auth/refresh", sessionAnswer("A-new", nowSeconds + 7200, "R-2"));
         presentDialogs(dialogs);
+        // The view makes the purchase flow for its state; so does this.
+        (new shell::OrderFlow)->setShellState(state.get());
         flow()->setTimers([] { return std::make_unique<QuickTimer>(); });
         flow()->setBrowserAvailable(false);
     }
 
-    shell::OrderFlow* flow() const { return state->orderFlow(); }
+    shell::OrderFlow* flow() const { return dynamic_cast<shell::OrderFlow*>(state->orderActions()); }
     shell::ShellAccountActions* actions() const { return state->accountActions(); }
 
     // Signed in with an active plan.

@@ -95,16 +95,29 @@ std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order)
     return paymentUrlFromPayload(order.checkoutData);
 }
 
-OrderFlow::OrderFlow(TovraShellState& state) : QObject(&state), state_(state)
+OrderFlow::OrderFlow(QObject* parent) : QObject(parent) {}
+
+OrderFlow::~OrderFlow()
 {
-    // A sign-out forgets the last payment's text.
-    connect(&state, &TovraShellState::stateChanged, this, [this] {
-        if (!state_.fields().session)
-            completionText_.reset();
-    });
+    if (state_ && state_->orderActions() == this)
+        state_->setOrderActions(nullptr);
 }
 
-OrderFlow::~OrderFlow() = default;
+void OrderFlow::setShellState(TovraShellState* state)
+{
+    if (state_ || !state)
+        return;
+    state_ = state;
+    // It lives as long as the state it works for, and no longer.
+    setParent(state);
+    state->setOrderActions(this);
+    // A sign-out forgets the last payment's text.
+    connect(state, &TovraShellState::stateChanged, this, [this] {
+        if (!state_->fields().session)
+            completionText_.reset();
+    });
+    Q_EMIT shellStateChanged();
+}
 
 void OrderFlow::buy(GatewayPlan plan) { runDetached(createOrder(std::move(plan)), u"createOrder"_s); }
 
@@ -119,15 +132,19 @@ void OrderFlow::startLoadPlans()
 
 void OrderFlow::setBusy(bool busy)
 {
-    state_.updateShown([busy](TovraShellFields& f) { f.orderBusy = busy; });
+    if (!state_)
+        return;
+    state_->updateShown([busy](TovraShellFields& f) { f.orderBusy = busy; });
 }
 
 std::optional<GatewaySession> OrderFlow::purchaseSession() const
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || !state_.services() || !state_.mounted())
+    if (!state_)
         return std::nullopt;
-    if (state_.fields().orderBusy || choosing_) {
+    const std::optional<GatewaySession> session = state_->fields().session;
+    if (!session || !state_->services() || !state_->mounted())
+        return std::nullopt;
+    if (state_->fields().orderBusy || choosing_) {
         globalState().showNotifier(busyText);
         return std::nullopt;
     }
@@ -150,23 +167,25 @@ QCoro::Task<void> OrderFlow::tell(QString title, QString text)
 
 QCoro::Task<void> OrderFlow::loadPlans()
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || state_.fields().plansLoading || !state_.services() || !state_.mounted())
+    if (!state_)
+        co_return;
+    const std::optional<GatewaySession> session = state_->fields().session;
+    if (!session || state_->fields().plansLoading || !state_->services() || !state_->mounted())
         co_return;
     QPointer self{this};
-    state_.updateShown([](TovraShellFields& f) { f.plansLoading = true; });
+    state_->updateShown([](TovraShellFields& f) { f.plansLoading = true; });
     try {
-        auto loading = state_.services()->gateway().plans(*session);
+        auto loading = state_->services()->gateway().plans(*session);
         QList<GatewayPlan> plans = co_await loading;
         if (!self)
             co_return;
-        state_.updateShown([&](TovraShellFields& f) { f.plans = std::move(plans); });
+        state_->updateShown([&](TovraShellFields& f) { f.plans = std::move(plans); });
     } catch (...) {
         // The store shows what it had, or its empty state.
     }
     if (!self)
         co_return;
-    state_.updateShown([](TovraShellFields& f) { f.plansLoading = false; });
+    state_->updateShown([](TovraShellFields& f) { f.plansLoading = false; });
 }
 
 QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<PlanPeriod>> periods,
@@ -182,7 +201,7 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
     }
     QPointer self{this};
     choosing_ = true;
-    auto* page = new CheckoutPageModel(state_.services()->gateway(), *session, plan, offered, initialPeriod, this);
+    auto* page = new CheckoutPageModel(state_->services()->gateway(), *session, plan, offered, initialPeriod, this);
     auto closing = qCoro(page, &CheckoutPageModel::finished, screenLimit);
     Q_EMIT checkoutPageRequested(page);
     co_await closing;
@@ -193,7 +212,7 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
         page->back();
     const std::optional<CheckoutRequest> request = page->result();
     retire(page);
-    if (!request || !state_.mounted()) {
+    if (!request || !state_->mounted()) {
         Q_EMIT ended();
         co_return;
     }
@@ -201,8 +220,8 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
     setBusy(true);
     std::exception_ptr failure;
     try {
-        auto creating = state_.services()->gateway().createOrder(*session, request->couponCode.value_or(QString()),
-                                                                 request->period.key, plan.id);
+        auto creating = state_->services()->gateway().createOrder(*session, request->couponCode.value_or(QString()),
+                                                                  request->period.key, plan.id);
         const GatewayOrder created = co_await creating;
         if (!self)
             co_return;
@@ -213,7 +232,7 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
     }
     if (!self)
         co_return;
-    if (failure && state_.mounted()) {
+    if (failure && state_->mounted()) {
         auto handling = handleOrderFailure(*session, failure);
         const bool handled = co_await handling;
         if (!self)
@@ -231,13 +250,15 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
 
 QCoro::Task<bool> OrderFlow::handleOrderFailure(GatewaySession session, std::exception_ptr error)
 {
-    if (!isPendingOrderError(error) || !state_.services())
+    if (!state_)
+        co_return false;
+    if (!isPendingOrderError(error) || !state_->services())
         co_return false;
     QPointer self{this};
     try {
-        auto listing = state_.services()->gateway().orders(session, 0);
+        auto listing = state_->services()->gateway().orders(session, 0);
         const QList<GatewayOrder> unpaid = co_await listing;
-        if (!self || !state_.mounted() || unpaid.isEmpty())
+        if (!self || !state_->mounted() || unpaid.isEmpty())
             co_return false;
         auto opening = openPendingOrderDialog(session, unpaid.first());
         const bool shown = co_await opening;
@@ -249,10 +270,12 @@ QCoro::Task<bool> OrderFlow::handleOrderFailure(GatewaySession session, std::exc
 
 QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, GatewayOrder order)
 {
-    if (!state_.services())
+    if (!state_)
+        co_return true;
+    if (!state_->services())
         co_return true;
     QPointer self{this};
-    auto* dialog = new PendingOrderDialogModel(state_.services()->gateway(), session, order, this);
+    auto* dialog = new PendingOrderDialogModel(state_->services()->gateway(), session, order, this);
     auto closing = qCoro(dialog, &PendingOrderDialogModel::finished, screenLimit);
     Q_EMIT pendingOrderDialogRequested(dialog);
     co_await closing;
@@ -266,17 +289,17 @@ QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, Gate
         co_return true;
     if (choice->action == PendingOrderActionType::cancel) {
         if (hasTradeNo(order)) {
-            auto cancelling = state_.services()->gateway().cancelOrder(session, *order.tradeNo);
+            auto cancelling = state_->services()->gateway().cancelOrder(session, *order.tradeNo);
             const QString message = co_await cancelling;
             if (!self)
                 co_return true;
-            auto reloading = state_.accountActions()->loadOrders(true);
+            auto reloading = state_->accountActions()->loadOrders(true);
             co_await reloading;
             if (!self)
                 co_return true;
-            auto refreshing = state_.accountActions()->refreshAccount();
+            auto refreshing = state_->accountActions()->refreshAccount();
             co_await refreshing;
-            if (self && state_.mounted())
+            if (self && state_->mounted())
                 globalState().showNotifier(message);
         }
         co_return true;
@@ -295,12 +318,12 @@ QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder 
     }
     if (!hasTradeNo(order))
         throw badTradeNo();
-    if (!state_.services())
+    if (!state_ || !state_->services())
         co_return;
     const QString tradeNo = *order.tradeNo;
     QPointer self{this};
     completionText_.reset();
-    auto checking = state_.services()->gateway().checkoutOrder(session, methodId.value_or(QString()), tradeNo);
+    auto checking = state_->services()->gateway().checkoutOrder(session, methodId.value_or(QString()), tradeNo);
     const GatewayOrder checked = co_await checking;
     if (!self)
         co_return;
@@ -363,7 +386,7 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
     disconnect(payment, nullptr, this, nullptr);
     retire(payment);
     if (paid) {
-        if (state_.mounted())
+        if (state_->mounted())
             globalState().showNotifier(completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
         co_return;
     }
@@ -375,16 +398,16 @@ void OrderFlow::pollOrderCompletion(GatewaySession session, QString tradeNo)
     QPointer self{this};
     auto* watch = OrderCompletionWatch::start([this, tradeNo] { return syncOrderCompletion(tradeNo); },
                                               [self, token = session.accessToken] {
-                                                  if (!self || !self->state_.mounted())
+                                                  if (!self || !self->state_ || !self->state_->mounted())
                                                       return false;
                                                   const std::optional<GatewaySession>& current =
-                                                      self->state_.fields().session;
+                                                      self->state_->fields().session;
                                                   return current && current->accessToken == token;
                                               },
                                               timers_());
     ++watches_;
     connect(watch, &OrderCompletionWatch::completed, this, [this] {
-        if (state_.mounted())
+        if (state_->mounted())
             globalState().showNotifier(completionText_.value_or(u"订单状态已更新"_s));
     });
     connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
@@ -392,11 +415,13 @@ void OrderFlow::pollOrderCompletion(GatewaySession session, QString tradeNo)
 
 QCoro::Task<bool> OrderFlow::syncOrderCompletion(QString tradeNo)
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
-    if (!state_.mounted() || !session || !state_.services())
+    if (!state_)
+        co_return false;
+    const std::optional<GatewaySession> session = state_->fields().session;
+    if (!state_->mounted() || !session || !state_->services())
         co_return false;
     QPointer self{this};
-    auto listing = state_.services()->gateway().orders(*session);
+    auto listing = state_->services()->gateway().orders(*session);
     const QList<GatewayOrder> orders = co_await listing;
     if (!self)
         co_return false;
@@ -410,7 +435,7 @@ QCoro::Task<bool> OrderFlow::syncOrderCompletion(QString tradeNo)
     const bool done = it->paidAt.value_or(0) > 0 || status == u"1" || status == u"3" || status == u"4";
     if (!done)
         co_return false;
-    auto refreshing = refreshAfterPayment(state_.fields().session.value_or(*session));
+    auto refreshing = refreshAfterPayment(state_->fields().session.value_or(*session));
     QString text = co_await refreshing;
     if (!self)
         co_return true;
@@ -420,9 +445,11 @@ QCoro::Task<bool> OrderFlow::syncOrderCompletion(QString tradeNo)
 
 QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
 {
+    if (!state_)
+        co_return u"支付完成"_s;
     QPointer self{this};
     try {
-        auto reloading = state_.accountActions()->loadOrders(true);
+        auto reloading = state_->accountActions()->loadOrders(true);
         co_await reloading;
     } catch (...) {
         // The list is refreshed again later.
@@ -430,29 +457,29 @@ QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
     if (!self)
         co_return u"支付完成"_s;
     try {
-        auto fetching = state_.fetchAccount(session);
+        auto fetching = state_->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
-        if (!self || !state_.mounted() || !state_.fields().session)
+        if (!self || !state_->mounted() || !state_->fields().session)
             co_return u"支付完成"_s;
-        state_.updateShown([&](TovraShellFields& f) {
+        state_->updateShown([&](TovraShellFields& f) {
             f.account = account;
             if (account.email && !account.email->isEmpty())
                 f.email = account.email;
         });
         // A fresh download of the service's configuration: the new plan's nodes.
         auto syncing =
-            state_.syncRuntimeProfileForAccount(*state_.fields().session, account, true, true, false, true, true);
+            state_->syncRuntimeProfileForAccount(*state_->fields().session, account, true, true, false, true, true);
         co_await syncing;
         if (!self)
             co_return u"支付完成"_s;
-        state_.loadTrafficRecords(true);
-        state_.loadInviteRecords();
+        state_->loadTrafficRecords(true);
+        state_->loadInviteRecords();
         co_return hasActivePlan(account) ? u"支付完成，套餐信息已刷新"_s
                                          : u"支付完成，套餐稍后生效，请刷新客户端数据"_s;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self)
-            state_.accountActions()->startLoadOrders(true);
+            state_->accountActions()->startLoadOrders(true);
         co_return isAuthExpired(failure) || isRefreshTokenInvalid(failure)
             ? u"支付完成，请稍后刷新查看套餐"_s
             : u"支付完成，套餐刷新暂时失败，请稍后刷新"_s;
@@ -490,31 +517,31 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
     }
     if (!self)
         co_return;
-    if (!answer || !answer->toBool() || !state_.mounted()) {
+    if (!answer || !answer->toBool() || !state_->mounted()) {
         Q_EMIT ended();
         co_return;
     }
     setBusy(true);
     std::exception_ptr failure;
     try {
-        auto starting = state_.services()->gateway().newPeriod(*session);
+        auto starting = state_->services()->gateway().newPeriod(*session);
         const QString message = co_await starting;
         if (!self)
             co_return;
-        auto refreshing = state_.accountActions()->refreshAccount();
+        auto refreshing = state_->accountActions()->refreshAccount();
         co_await refreshing;
         if (!self)
             co_return;
-        auto profile = state_.refreshProfile();
+        auto profile = state_->refreshProfile();
         co_await profile;
-        if (self && state_.mounted())
+        if (self && state_->mounted())
             globalState().showNotifier(message);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure && state_.mounted()) {
+    if (failure && state_->mounted()) {
         auto telling =
             tell(u"提前开启失败"_s, tovraNewPeriodErrorMessage(failure).value_or(friendlyGatewayError(failure)));
         co_await telling;

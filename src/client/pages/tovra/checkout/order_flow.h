@@ -14,16 +14,24 @@
 //
 // The screens are the view's: it shows the checkout page, the pending-order
 // dialog and the payment dialog for the models this flow asks for, and
-// closes them when their model has finished.
+// closes them when their model has finished. The view makes the flow for
+// its shell state, which it then serves:
+//
+//   OrderFlow { id: orders; shellState: theState }
+//   Connections { target: orders; function onPaymentDialogRequested(p) { ... } }
 #include "checkout_page_model.h"
+#include "pages/tovra/shell/order_actions.h"
 #include "payment_web_dialog_state.h"
 #include "pending_order_dialog_model.h"
+
+#include "pages/tovra/shell/tovra_shell_state.h"
 
 #include "common/json.h"
 #include "common/tovra_webview_load_guard.h"
 #include "gateway/gateway_records.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -52,10 +60,11 @@ std::optional<QString> paymentUrlFromPayload(const Json& payload);
 std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order);
 inline constexpr int maxPaymentPayloadDepth = 32;
 
-class OrderFlow : public QObject {
+class OrderFlow : public QObject, public OrderActions {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the shell state")
+    // The state whose commerce requests this flow serves; set once.
+    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
 
 public:
     using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
@@ -63,14 +72,17 @@ public:
     // on it (as if closed without a choice).
     static constexpr std::chrono::minutes screenLimit{60};
 
-    explicit OrderFlow(TovraShellState& state);
+    explicit OrderFlow(QObject* parent = nullptr);
     ~OrderFlow() override;
 
+    TovraShellState* shellState() const { return state_; }
+    void setShellState(TovraShellState* state);
+
     // Requests of the pages, started without waiting.
-    void buy(GatewayPlan plan);
-    void buyResetPack(GatewayPlan plan);
-    void startNewPeriod();
-    void startLoadPlans();
+    void buy(GatewayPlan plan) override;
+    void buyResetPack(GatewayPlan plan) override;
+    void startNewPeriod() override;
+    void startLoadPlans() override;
 
     QCoro::Task<void> loadPlans();
     // The whole purchase of one plan; `periods` defaults to the plan's own.
@@ -82,7 +94,7 @@ public:
     QCoro::Task<void> checkoutOrder(GatewaySession session, GatewayOrder order, std::optional<QString> methodId);
     QCoro::Task<void> openPaymentInApp(GatewaySession session, GatewayOrder order, QString paymentUrl);
     // The pending-order dialog and the choice made in it: cancel, or pay.
-    QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order);
+    QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) override;
     // One look at the order in the service's list (for the current session);
     // when it is done, everything a paid order changes is refreshed first.
     QCoro::Task<bool> syncOrderCompletion(QString tradeNo);
@@ -100,6 +112,7 @@ public:
     void setBrowserAvailable(bool available) { browserAvailable_ = available; }
 
 Q_SIGNALS:
+    void shellStateChanged();
     // The view shows the page, dialog or payment page for this model; the
     // model says when it has finished (its `finished`, or `dismissed` for
     // the payment dialog, which the view calls when it closes).
@@ -117,7 +130,7 @@ private:
     std::optional<GatewaySession> purchaseSession() const;
     void retire(QObject* screen);
 
-    TovraShellState& state_;
+    QPointer<TovraShellState> state_;
     TimerFactory timers_ = makeQtOneShotTimer;
     bool browserAvailable_ = true;
     // The checkout page of a purchase is open (the busy flag comes after it).

@@ -74,11 +74,16 @@ Item {
         }
     }
 
-    // The order flow's screens: the checkout page over the window, the
-    // pending-order dialog and the payment dialog. Each ends through its
-    // model, which the flow waits on.
+    // The purchase flow of this state, and its screens: the checkout page
+    // over the window, the pending-order dialog and the payment dialog. Each
+    // ends through its model, which the flow waits on.
+    readonly property OrderFlow orderFlow: theOrderFlow
+    OrderFlow {
+        id: theOrderFlow
+        shellState: theState
+    }
     Connections {
-        target: theState.orderFlow
+        target: theOrderFlow
         function onCheckoutPageRequested(page) {
             Dialogs.showDialog("qrc:/Tovra/Pages/tovra/checkout/CheckoutDialog.qml", themed, { model: page });
         }

@@ -1,10 +1,9 @@
 #include "shell_account_actions.h"
 
 #include "gateway_error_texts.h"
+#include "order_actions.h"
 #include "plan_helpers.h"
 #include "tovra_shell_state.h"
-
-#include "pages/tovra/checkout/order_flow.h"
 
 #include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
@@ -345,11 +344,11 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
 QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
 {
     const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || !order.tradeNo || order.tradeNo->isEmpty())
+    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.orderActions())
         co_return;
     QPointer self{this};
     try {
-        auto opening = state_.orderFlow()->openPendingOrderDialog(*session, order);
+        auto opening = state_.orderActions()->openPendingOrderDialog(*session, order);
         co_await opening;
     } catch (...) {
         if (self && state_.mounted())

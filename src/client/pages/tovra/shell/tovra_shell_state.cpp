@@ -1,13 +1,12 @@
 #include "tovra_shell_state.h"
 
 #include "gateway_error_texts.h"
+#include "order_actions.h"
 #include "plan_helpers.h"
 #include "shell_account_actions.h"
 #include "shell_check_in.h"
 #include "tovra_session_store.h"
 #include "tovra_shell_services.h"
-
-#include "pages/tovra/checkout/order_flow.h"
 
 #include "actions/core_action.h"
 #include "actions/detached_task.h"
@@ -40,8 +39,7 @@ bool isWideShellLayout(double width) { return width >= 700; }
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
 
 TovraShellState::TovraShellState(QObject* parent)
-    : QObject(parent), orderFlow_(new OrderFlow(*this)), accountActions_(new ShellAccountActions(*this)),
-      checkInAction_(new ShellCheckIn(*this))
+    : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this))
 {}
 
 TovraShellState::~TovraShellState() { dispose(); }
@@ -320,7 +318,8 @@ void TovraShellState::createOrder(const QVariant& plan)
 {
     const GatewayPlan chosen = planFrom(plan, fields_.plans);
     requested(u"createOrder"_s, {chosen.id});
-    orderFlow_->buy(chosen);
+    if (orderActions_)
+        orderActions_->buy(chosen);
 }
 
 void TovraShellState::buyResetTraffic(const QVariant& plan)
@@ -330,13 +329,15 @@ void TovraShellState::buyResetTraffic(const QVariant& plan)
     const GatewayPlan chosen =
         plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFrom(plan, fields_.plans);
     requested(u"buyResetTraffic"_s, {chosen.id});
-    orderFlow_->buyResetPack(chosen);
+    if (orderActions_)
+        orderActions_->buyResetPack(chosen);
 }
 
 void TovraShellState::openNewPeriod()
 {
     requested(u"openNewPeriod"_s);
-    orderFlow_->startNewPeriod();
+    if (orderActions_)
+        orderActions_->startNewPeriod();
 }
 
 void TovraShellState::cancelOrder(const QVariant& order)
@@ -394,7 +395,8 @@ void TovraShellState::loadInviteRecords()
 void TovraShellState::loadPlans()
 {
     step(u"loadPlans"_s);
-    orderFlow_->startLoadPlans();
+    if (orderActions_)
+        orderActions_->startLoadPlans();
 }
 
 // ---- what QML reads ----------------------------------------------------------

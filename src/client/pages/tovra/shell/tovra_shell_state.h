@@ -40,7 +40,7 @@ class QTimer;
 
 namespace tovra::shell {
 
-class OrderFlow;
+class OrderActions;
 class ShellAccountActions;
 class ShellCheckIn;
 
@@ -103,7 +103,6 @@ double shellPageSideMargin(double width);
 
 class TovraShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
-    Q_MOC_INCLUDE("pages/tovra/checkout/order_flow.h")
     Q_MOC_INCLUDE("pages/tovra/shell/shell_account_actions.h")
     Q_MOC_INCLUDE("pages/tovra/shell/shell_check_in.h")
     Q_INTERFACES(QQmlParserStatus)
@@ -144,9 +143,8 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY stateChanged)
     Q_PROPERTY(bool tunChanging READ tunChanging NOTIFY stateChanged)
     Q_PROPERTY(bool tunTarget READ tunTarget NOTIFY stateChanged)
-    // The purchase and payment flow, the account page's actions and the
-    // daily check-in: each its own object, acting on this state.
-    Q_PROPERTY(tovra::shell::OrderFlow* orderFlow READ orderFlow CONSTANT)
+    // The account page's actions and the daily check-in: each its own
+    // object, acting on this state. (The purchase flow registers itself.)
     Q_PROPERTY(tovra::shell::ShellAccountActions* accountActions READ accountActions CONSTANT)
     Q_PROPERTY(tovra::shell::ShellCheckIn* checkInAction READ checkInAction CONSTANT)
 
@@ -179,7 +177,10 @@ public:
     {
         update(std::move(change));
     }
-    OrderFlow* orderFlow() const { return orderFlow_; }
+    // The purchase flow working for this state; none until one registers
+    // (the commerce requests then do nothing).
+    OrderActions* orderActions() const { return orderActions_; }
+    void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
     ShellAccountActions* accountActions() const { return accountActions_; }
     ShellCheckIn* checkInAction() const { return checkInAction_; }
 
@@ -540,7 +541,7 @@ private:
     bool announcementWaiting_ = false;
     WakeList announcementClosed_;
     QTimer* refreshTimer_ = nullptr;
-    OrderFlow* orderFlow_ = nullptr;
+    OrderActions* orderActions_ = nullptr;
     ShellAccountActions* accountActions_ = nullptr;
     ShellCheckIn* checkInAction_ = nullptr;
     QMetaObject::Connection coreFailureListener_;
