@@ -53,6 +53,10 @@ const Row rows[] = {
     {"HomeRenew", Account::expiringPlan, TovraPage::home, "renew", "selectPage", {1}},
     {"HomeTun", Account::activePlan, TovraPage::home, "tunSwitch", "toggleTun", {true}},
     {"HomeCheckIn", Account::activePlan, TovraPage::home, "checkIn", "checkIn", {}},
+    // The connect button: with no plan it leads to the store; with a plan
+    // and no nodes it refreshes them, forced and not silent.
+    {"HomeConnectNoPlan", Account::noPlan, TovraPage::home, "connectButton", "selectPage", {1}},
+    {"HomeConnectNoNodes", Account::activePlan, TovraPage::home, "connectButton", "refreshProfile", {true, false}},
     // The store.
     {"StoreRefresh", Account::noPlan, TovraPage::store, "storeRefresh", "refreshClientData", {false}},
     {"StoreBuy", Account::noPlan, TovraPage::store, "buyButton", "createOrder", {u"7"_s}},

@@ -13,7 +13,7 @@
 #include "core/core_controller.h"
 #include "l10n/current_app_localizations.h"
 #include "managers/system_tray.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"

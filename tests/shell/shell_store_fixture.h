@@ -7,8 +7,8 @@
 
 #include "fake_store.h"
 #include "pages/tovra/checkout/order_flow.h"
-#include "pages/tovra/shell/shell_account_actions.h"
-#include "pages/tovra/shell/shell_check_in.h"
+#include "pages/tovra/account/shell_account_actions.h"
+#include "pages/tovra/account/shell_check_in.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,10 +3,10 @@
 // while fresh, replaced by the cached copy when the download fails, removed
 // without a plan; and the user's refresh with its messages.
 #include "actions/road_fixture.h"
-#include "pages/tovra/shell/tovra_account_snapshot.h"
-#include "pages/tovra/shell/tovra_session_store.h"
-#include "pages/tovra/shell/tovra_shell_services.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_account_snapshot.h"
+#include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"

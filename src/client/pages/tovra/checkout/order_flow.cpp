@@ -1,16 +1,16 @@
-#include "order_flow.h"
+#include "pages/tovra/checkout/order_flow.h"
 
-#include "order_completion_watch.h"
+#include "pages/tovra/checkout/order_completion_watch.h"
 
-#include "pages/tovra/shell/gateway_error_texts.h"
-#include "pages/tovra/shell/plan_helpers.h"
-#include "pages/tovra/shell/shell_account_actions.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_account_actions.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
 #include "gateway/tovra_new_period_errors.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -145,7 +145,7 @@ std::optional<GatewaySession> OrderFlow::purchaseSession() const
     if (!session || !state_->services() || !state_->mounted())
         return std::nullopt;
     if (state_->fields().orderBusy || choosing_) {
-        globalState().showNotifier(busyText);
+        frame::showNotifier(busyText);
         return std::nullopt;
     }
     return session;
@@ -158,7 +158,7 @@ QCoro::Task<void> OrderFlow::tell(QString title, QString text)
     MessageOptions options;
     options.title = std::move(title);
     try {
-        auto showing = globalState().showMessage(std::move(text), options);
+        auto showing = frame::showMessage(std::move(text), options);
         co_await showing;
     } catch (...) {
         // No window to show it in.
@@ -196,7 +196,7 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
         co_return;
     const QList<PlanPeriod> offered = periods.value_or(planPeriods(plan));
     if (offered.isEmpty()) {
-        globalState().showNotifier(u"这个套餐暂无可购买周期"_s);
+        frame::showNotifier(u"这个套餐暂无可购买周期"_s);
         co_return;
     }
     QPointer self{this};
@@ -300,7 +300,7 @@ QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, Gate
             auto refreshing = state_->accountActions()->refreshAccount();
             co_await refreshing;
             if (self && state_->mounted())
-                globalState().showNotifier(message);
+                frame::showNotifier(message);
         }
         co_return true;
     }
@@ -387,7 +387,7 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
     retire(payment);
     if (paid) {
         if (state_->mounted())
-            globalState().showNotifier(completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
+            frame::showNotifier(completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
         co_return;
     }
     pollOrderCompletion(session, tradeNo);
@@ -408,7 +408,7 @@ void OrderFlow::pollOrderCompletion(GatewaySession session, QString tradeNo)
     ++watches_;
     connect(watch, &OrderCompletionWatch::completed, this, [this] {
         if (state_->mounted())
-            globalState().showNotifier(completionText_.value_or(u"订单状态已更新"_s));
+            frame::showNotifier(completionText_.value_or(u"订单状态已更新"_s));
     });
     connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
 }
@@ -489,7 +489,7 @@ QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
 QCoro::Task<void> OrderFlow::buyResetTraffic(GatewayPlan plan)
 {
     if (!plan.resetPrice) {
-        globalState().showNotifier(u"当前套餐暂不支持重置流量包"_s);
+        frame::showNotifier(u"当前套餐暂不支持重置流量包"_s);
         co_return;
     }
     const PlanPeriod pack{u"reset_price"_s, u"重置流量包"_s, *plan.resetPrice};
@@ -510,7 +510,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         request.body = u"确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"_s;
         request.buttons = {{u"取消"_s, false, platform::DialogButton::Style::text},
                            {u"确认开启"_s, true, platform::DialogButton::Style::filled}};
-        auto asking = globalState().showCommonDialog(std::move(request));
+        auto asking = frame::showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing starts.
@@ -535,7 +535,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         auto profile = state_->refreshProfile();
         co_await profile;
         if (self && state_->mounted())
-            globalState().showNotifier(message);
+            frame::showNotifier(message);
     } catch (...) {
         failure = std::current_exception();
     }

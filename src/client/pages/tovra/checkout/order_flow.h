@@ -19,15 +19,15 @@
 //
 //   OrderFlow { id: orders; shellState: theState }
 //   Connections { target: orders; function onPaymentDialogRequested(p) { ... } }
-#include "checkout_page_model.h"
-#include "pages/tovra/shell/order_actions.h"
-#include "payment_web_dialog_state.h"
-#include "pending_order_dialog_model.h"
+#include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/account/order_actions.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "pages/tovra/checkout/pending_order_dialog_model.h"
 
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include "common/json.h"
-#include "common/tovra_webview_load_guard.h"
+#include "pages/tovra/brand/tovra_webview_load_guard.h"
 #include "gateway/gateway_records.h"
 
 #include <QObject>

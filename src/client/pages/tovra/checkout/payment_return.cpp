@@ -1,4 +1,4 @@
-#include "payment_return.h"
+#include "pages/tovra/checkout/payment_return.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "support_chat.h"
+#include "pages/tovra/support/support_chat.h"
 
-#include "client_config_for_messages.h"
+#include "pages/tovra/brand/client_config_for_messages.h"
 #include "common/web_address.h"
 
 #include <QUrl>
