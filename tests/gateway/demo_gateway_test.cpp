@@ -3,6 +3,8 @@
 // behind the same checks as any stand-in; and the demo build trusts it.
 #include "demo_data.h"
 #include "gateway_fixture.h"
+#include "fake_store.h"
+#include "payment_page.h"
 #include "support_page.h"
 
 #include "gateway/update_check.h"
@@ -196,6 +198,87 @@ TEST_F(DemoGatewayTest, TheClientSettingsNameTheSupportPageServedOnLoopback)
         EXPECT_TRUE(answer.startsWith(c.status)) << answer.left(200).toStdString();
         EXPECT_EQ(answer.contains("<html"), c.page);
     }
+}
+
+// One exchange with a loopback page: the whole answer once the server has
+// closed, or what came within the limit.
+QByteArray exchange(const QUrl& base, const QByteArray& request, int limitMs = 5000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(base.port()));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    QTest::qWaitFor(
+        [&] {
+            socket.waitForReadyRead(10);
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        limitMs);
+    return answer;
+}
+
+// The demo's store and payment provider: a plan bought with the coupon is
+// checked out to the provider's page, whose button marks it paid and moves
+// to the return page; the account then shows the plan bought. The provider
+// escapes what it echoes, never redirects elsewhere, has a page that never
+// finishes, and an address nobody answers.
+TEST_F(DemoGatewayTest, ThePaymentPagePaysTheStoresOrderAndTheAccountFollows)
+{
+    fake::FakeStore store;
+    fake::serveDemoStore(store);
+    fake::serveDemoData(gateway(0), now, {}, {}, &store);
+    fake::DemoPaymentPage payment(store);
+    ASSERT_TRUE(payment.listen());
+    auto client = makeClient();
+    const GatewaySession session = runTask(client->login(u"anyone@example.test"_s, u"any password"_s));
+    const GatewayCoupon coupon = runTask(client->checkCoupon(session, QString::fromUtf8(DemoAccount::coupon), u"2"_s));
+    EXPECT_EQ(coupon.value, 10);
+    const GatewayOrder order =
+        runTask(client->createOrder(session, QString::fromUtf8(DemoAccount::coupon), u"month_price"_s, u"2"_s));
+    ASSERT_TRUE(order.tradeNo);
+    EXPECT_EQ(order.totalAmount, 2520);
+    const GatewayOrder checked = runTask(client->checkoutOrder(session, u"1"_s, *order.tradeNo));
+    ASSERT_TRUE(checked.paymentUrl);
+    const QUrl address(*checked.paymentUrl);
+    EXPECT_EQ(address.host(), u"127.0.0.1"_s);
+
+    const QByteArray target =
+        address.path(QUrl::FullyEncoded).toLatin1() + "?" + address.query(QUrl::FullyEncoded).toLatin1();
+    const QByteArray page = exchange(address, "GET " + target + " HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK")) << page.left(100).toStdString();
+    EXPECT_TRUE(page.contains("id=\"payButton\"")) << page.toStdString();
+    const QByteArray confirm = exchange(address, "GET /pay/confirm?trade_no=" + order.tradeNo->toLatin1()
+                                                     + "&return_url=https%3A%2F%2Fevil.example%2F HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(confirm.startsWith("HTTP/1.1 302")) << confirm.left(100).toStdString();
+    EXPECT_TRUE(confirm.contains("Location: /payment/return?trade_no=" + order.tradeNo->toLatin1()));
+    EXPECT_FALSE(confirm.contains("evil.example"));
+    EXPECT_EQ(store.order(*order.tradeNo)->status, u"3"_s);
+    const QList<GatewayOrder> orders = runTask(client->orders(session));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders[0].status, u"3"_s);
+    const GatewayAccount account = runTask(client->account(session));
+    EXPECT_EQ(account.planName, u"高级版"_s);
+    EXPECT_EQ(account.upload, 0);
+
+    // What the page echoes is escaped; an unknown order is not found.
+    const QByteArray odd = exchange(address, "GET /pay/?x HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(odd.startsWith("HTTP/1.1 404")) << odd.left(60).toStdString();
+    const QByteArray back = exchange(address, "GET /payment/return?trade_no=%3Cscript%3E HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(back.contains("&lt;script&gt;"));
+    EXPECT_FALSE(back.contains("<script>"));
+
+    // The endless page sends a first piece and keeps the connection open.
+    const QByteArray endless = exchange(address, "GET /pay/endless HTTP/1.1\r\n\r\n", 500);
+    EXPECT_TRUE(endless.startsWith("HTTP/1.1 200 OK"));
+    EXPECT_FALSE(endless.contains("Content-Length"));
+    EXPECT_FALSE(endless.contains("</html>"));
+
+    QTcpSocket closed;
+    closed.connectToHost(QHostAddress::LocalHost, quint16(QUrl(fake::closedLoopbackUrl()).port()));
+    EXPECT_FALSE(closed.waitForConnected(2000));
 }
 
 } // namespace

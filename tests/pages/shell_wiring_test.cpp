@@ -65,6 +65,7 @@ const Row rows[] = {
     {"HomeNoPlanNotice", Account::noPlan, TovraPage::home, "openStore", "selectPage", {1}},
     {"HomeRenew", Account::expiringPlan, TovraPage::home, "renew", "selectPage", {1}},
     {"HomeTun", Account::activePlan, TovraPage::home, "tunSwitch", "toggleTun", {true}},
+    {"HomeCheckIn", Account::activePlan, TovraPage::home, "checkIn", "checkIn", {}},
     // The connect button: with no plan it leads to the store; with a plan
     // and no nodes it refreshes them, forced and not silent.
     {"HomeConnectNoPlan", Account::noPlan, TovraPage::home, "connectButton", "selectPage", {1}},
@@ -102,6 +103,7 @@ const Row rows[] = {
     {"PickerBack", Account::nodesPlan, TovraPage::home, "pickerBack", "closes:nodePicker", {}, "nodeRow"},
     // The store.
     {"StoreRefresh", Account::noPlan, TovraPage::store, "storeRefresh", "refreshClientData", {false}},
+    {"StoreBuy", Account::noPlan, TovraPage::store, "buyButton", "createOrder", {u"7"_s}},
     // The account page.
     {"AccountRefresh", Account::noPlan, TovraPage::account, "accountRefresh", "refreshClientData", {false}},
     // The settings page.
@@ -145,6 +147,7 @@ protected:
                                                       + expiring + "}");
             break;
         }
+        gateway(0).setData("/client/store/plans", R"({"plans":[{"id":7,"name":"Pro","monthPrice":1500}]})");
         storeSession(3600);
     }
     void TearDown() override

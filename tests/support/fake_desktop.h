@@ -64,7 +64,10 @@ public:
     QCoro::Task<std::optional<QVariant>> show(platform::DialogRequest request) override
     {
         shown.append(request);
-        co_return answer;
+        // A copy: the task would move a member handed to co_return, and the
+        // next dialog answers the same.
+        std::optional<QVariant> given = answer;
+        co_return given;
     }
     QList<platform::DialogRequest> shown;
     std::optional<QVariant> answer; // none: dismissed
@@ -82,7 +85,8 @@ public:
         if (!closed) // the presenter went away
             co_return std::nullopt;
         --open;
-        co_return answer;
+        std::optional<QVariant> given = answer;
+        co_return given;
     }
     void closeAll() { closing_.wakeAll(); }
     QList<platform::DialogRequest> shown;

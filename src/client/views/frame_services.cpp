@@ -12,6 +12,11 @@ QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions option
     return globalState().showMessage(std::move(text), std::move(options));
 }
 
+QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request)
+{
+    return globalState().showCommonDialog(std::move(request));
+}
+
 QCoro::Task<void> openUrl(QString url) { return globalState().openUrl(std::move(url)); }
 
 QCoro::Task<void> openUrlReported(QString url)

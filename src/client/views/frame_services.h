@@ -4,6 +4,7 @@
 // message, an address opened in the browser, the state cells, and the few
 // values start-up resolved once. The pages include this header, never
 // providers/global_state.h (the floors refuse that include under pages/).
+#include "platform/desktop/dialog_presenter.h"
 #include "providers/message_options.h"
 
 #include <QString>
@@ -31,6 +32,9 @@ namespace frame {
 void showNotifier(const QString& text);
 // True when confirmed, false when cancelled, none when dismissed.
 QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options = {});
+// A dialog of the frame's own with these buttons: the value of the one that
+// closed it, none when dismissed. Fails when no window is mounted.
+QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request);
 // Opens an http or https address with a host in the browser; anything else
 // fails with a clear message and nothing is opened.
 QCoro::Task<void> openUrl(QString url);

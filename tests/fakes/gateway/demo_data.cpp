@@ -1,6 +1,7 @@
 #include "demo_data.h"
 
 #include "fake_gateway.h"
+#include "fake_store.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,19 +40,38 @@ Json subscription(qint64 now)
                 {"deviceLimit", 3}};
 }
 
-Json account(qint64 now)
+// The plan, usage and money as the store has left them (none: as at start).
+Json subscription(qint64 now, const FakeStore* store)
 {
-    Json a = subscription(now);
-    a["allowNewPeriod"] = false;
+    Json s = subscription(now);
+    if (!store)
+        return s;
+    if (const auto bought = store->purchasedPlan(); bought && bought->planId == QStringLiteral("2"))
+        s["transferEnable"] = 500 * gib;
+    if (store->usageReset()) {
+        s["upload"] = 0;
+        s["download"] = 0;
+    }
+    return s;
+}
+
+Json account(qint64 now, const FakeStore* store = nullptr)
+{
+    Json a = subscription(now, store);
+    a["allowNewPeriod"] = true;
     a["banned"] = false;
-    a["balance"] = 12.5;
-    a["commissionBalance"] = 0;
+    a["balance"] = store ? 1250 + store->balance() : 1250;
+    a["commissionBalance"] = store ? store->commission() : 0;
     a["commissionPending"] = 0;
-    a["commissionTotal"] = 0;
+    a["commissionTotal"] = 5000;
     a["commissionRate"] = 10;
-    a["planId"] = 1;
-    a["planName"] = DemoAccount::planName;
-    a["inviteCode"] = "DEMO2026";
+    const auto bought = store ? store->purchasedPlan() : std::nullopt;
+    a["planId"] = bought ? bought->planId.toInt() : 1;
+    a["planName"] = bought ? bought->planName.toStdString() : std::string(DemoAccount::planName);
+    Json codes = Json::array();
+    for (const QString& code : store ? store->inviteCodes() : QStringList{QStringLiteral("DEMO2026")})
+        codes.push_back(code.toStdString());
+    a["inviteCodes"] = codes;
     a["inviteUserCount"] = 0;
     return a;
 }
@@ -66,7 +86,8 @@ Json plans()
                    {"transferEnable", DemoAccount::transferEnable},
                    {"monthPrice", 1500},
                    {"quarterPrice", 4200},
-                   {"yearPrice", 15000}},
+                   {"yearPrice", 15000},
+                   {"resetPrice", 500}},
                   {{"id", 2},
                    {"name", "高级版"},
                    {"description", "每月 500 GB，5 台设备同时在线"},
@@ -153,7 +174,28 @@ rules:
 )";
 }
 
-void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, QByteArray configuration)
+void serveDemoStore(FakeStore& store)
+{
+    store.setPlans({{QStringLiteral("1"),
+                     QString::fromUtf8(DemoAccount::planName),
+                     DemoAccount::transferEnable,
+                     {{QStringLiteral("month_price"), 1500},
+                      {QStringLiteral("quarter_price"), 4200},
+                      {QStringLiteral("year_price"), 15000},
+                      {QStringLiteral("reset_price"), 500}}},
+                    {QStringLiteral("2"),
+                     QStringLiteral("高级版"),
+                     500 * gib,
+                     {{QStringLiteral("month_price"), 2800},
+                      {QStringLiteral("quarter_price"), 7800},
+                      {QStringLiteral("year_price"), 28000}}}});
+    store.setCoupons({{QString::fromUtf8(DemoAccount::coupon), QStringLiteral("演示九折券"), 2, 10}});
+    store.setInviteCodes({QStringLiteral("DEMO2026")});
+    store.setCommission(5000);
+}
+
+void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, QByteArray configuration,
+                   FakeStore* store)
 {
     gateway.setData("/client/auth/config", text(Json{{"is_email_verify", 0}, {"is_invite_force", 0}}));
     gateway.setData("/client/auth/login", text(session(now)));
@@ -180,6 +222,15 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
         FakeAnswer::with(200, configuration.isEmpty() ? demoConfiguration() : std::move(configuration),
                          "application/x-yaml; charset=utf-8")
             .withHeader("subscription-userinfo", usage));
+    if (store) {
+        store->serveOn(gateway);
+        // The account follows what was bought, transferred and generated.
+        store->onChanged([&gateway, store, now] {
+            gateway.setData("/client/account", text(account(now, store)));
+            gateway.setData("/client/subscription", text(subscription(now, store)));
+        });
+        gateway.setData("/client/account", text(account(now, store)));
+    }
 }
 
 } // namespace tovra::fake

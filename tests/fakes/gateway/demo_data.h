@@ -13,18 +13,28 @@
 namespace tovra::fake {
 
 class FakeGateway;
+class FakeStore;
 
 struct DemoAccount {
     static constexpr const char* email = "demo@tovra.test";
     static constexpr const char* planName = "标准版";
     static constexpr qint64 transferEnable = 200ll * 1024 * 1024 * 1024;
     static constexpr qint64 daysLeft = 30;
+    // A coupon the demo's store takes: 10 % off.
+    static constexpr const char* coupon = "TOVRA10";
 };
 
 // `configuration` is the configuration download's body, the demo's when
 // empty; `supportUrl` is the support chat's page the client settings name.
+// With a store (set up by serveDemoStore), the store's operations are served
+// too and the account follows what the store did: the plan bought, the
+// traffic reset, the commission moved, the invite codes.
 void serveDemoData(FakeGateway& gateway, qint64 nowSeconds, const QString& supportUrl = {},
-                   QByteArray configuration = {});
+                   QByteArray configuration = {}, FakeStore* store = nullptr);
+
+// The demo's plans (the reset pack on the standard plan), its coupon, invite
+// code and commission of ¥50.
+void serveDemoStore(FakeStore& store);
 
 // The configuration download's body (YAML).
 QByteArray demoConfiguration();

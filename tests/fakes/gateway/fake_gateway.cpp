@@ -312,6 +312,10 @@ FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
         return checked;
     if (auto it = operations_.find(path); it != operations_.end() && it->times != 0)
         return replyOf(*it);
+    if (auto it = handlers_.constFind(path); it != handlers_.cend()) {
+        FakeAnswer made = (*it)(entry);
+        return replyOf(made);
+    }
     if (path == "/client/echo/bytes")
         return Reply{200, "bytes:" + entry.body, "application/octet-stream"};
     const Json data{{"method", entry.method.toStdString()},

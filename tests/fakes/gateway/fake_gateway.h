@@ -126,6 +126,11 @@ public:
     void setData(const QByteArray& path, const QByteArray& dataJson);
     // ... or this whole answer.
     void setOperationAnswer(const QByteArray& path, FakeAnswer answer) { operations_.insert(path, std::move(answer)); }
+    // ... or, when no answer is scripted for the path, whatever the handler
+    // makes of the request (a stand-in that keeps state, such as the store).
+    using Handler = std::function<FakeAnswer(const GatewayLogEntry&)>;
+    void setHandler(const QByteArray& path, Handler handler) { handlers_.insert(path, std::move(handler)); }
+    void clearOperation(const QByteArray& path) { operations_.remove(path); }
     // The next `count` signed requests are refused that way. A time-sync
     // refusal carries `serverTimeJson` as "serverTime" (empty: its clock).
     void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
@@ -172,6 +177,7 @@ private:
     qint64 skew_ = 0;
     QHash<QByteArray, FakeAnswer> answers_;
     QHash<QByteArray, FakeAnswer> operations_;
+    QHash<QByteArray, Handler> handlers_;
     QHash<QByteArray, QByteArray> dns_;
     QList<std::pair<Refusal, QByteArray>> refusals_;
     // (device id, app version) -> the registered public key.

@@ -3,11 +3,15 @@
 // data behind its usual checks and prints its base URL, then one line per
 // request: instance, method, path (never the query) and status. Beside them,
 // on a free port, the support chat's page that their client settings name
-// (its URL printed as "support <url>"). When TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE
+// (its URL printed as "support <url>"), and the payment provider's page that
+// the store's checkout answers name ("payment <url>"); all instances share
+// one store, so an order paid on the provider's page is paid on each. When TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE
 // names a file, its bytes are the configuration download in place of the
 // demo's (a long one does not fit in the environment).
 #include "demo_data.h"
 #include "fake_gateway.h"
+#include "fake_store.h"
+#include "payment_page.h"
 #include "support_page.h"
 
 #include <QCoreApplication>
@@ -43,9 +47,17 @@ int main(int argc, char** argv)
         return 1;
     }
     out << "support " << support->url() << Qt::endl;
+    auto* store = new tovra::fake::FakeStore(&app);
+    tovra::fake::serveDemoStore(*store);
+    auto* payment = new tovra::fake::DemoPaymentPage(*store, &app);
+    if (!payment->listen()) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1 for the payment page" << Qt::endl;
+        return 1;
+    }
+    out << "payment " << payment->url() << Qt::endl;
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);
-        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), support->url(), configuration);
+        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), support->url(), configuration, store);
         gateway->onRequest([&out, name = gateway->name()](const tovra::fake::GatewayLogEntry& entry) {
             out << name << ' ' << entry.method << ' ' << entry.path() << ' ' << entry.status << Qt::endl;
         });

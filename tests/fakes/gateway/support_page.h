@@ -2,21 +2,18 @@
 // The demo's support chat: a page served over plain HTTP on 127.0.0.1, which
 // the demo's client settings name, so the embedded browser loads it (a page
 // of the stand-in gateway itself would need its test certificate trusted by
-// the browser). "/" answers the page, anything else 404; a request is read
-// up to its header's end, at most 16 KiB, within 10 s, and the connection
-// closes after each answer.
+// the browser). "/" answers the page, anything else 404.
+#include "loopback_pages.h"
+
 #include <QObject>
 #include <QString>
-
-class QTcpServer;
 
 namespace tovra::fake {
 
 class DemoSupportPage : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype maxRequestBytes = 16 * 1024;
-    static constexpr int requestTimeoutMs = 10000;
+    static constexpr qsizetype maxRequestBytes = LoopbackPages::maxRequestBytes;
 
     explicit DemoSupportPage(QObject* parent = nullptr);
 
@@ -26,9 +23,7 @@ public:
     QString url() const;
 
 private:
-    void serve();
-
-    QTcpServer* server_;
+    LoopbackPages* pages_;
 };
 
 } // namespace tovra::fake

@@ -1,8 +1,12 @@
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/order_actions.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_account_actions.h"
+#include "pages/tovra/account/shell_check_in.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
 
 #include "actions/core_action.h"
 #include "actions/detached_task.h"
@@ -34,7 +38,9 @@ bool isWideShellLayout(double width) { return width >= 700; }
 
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
 
-TovraShellState::TovraShellState(QObject* parent) : QObject(parent) {}
+TovraShellState::TovraShellState(QObject* parent)
+    : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this))
+{}
 
 TovraShellState::~TovraShellState() { dispose(); }
 
@@ -256,17 +262,142 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     resumeSyncRunning_ = false;
 }
 
-// ---- the work of later topics ------------------------------------------------
+// ---- the pages' account, check-in and commerce requests ----------------------
 
-void TovraShellState::refreshAccount() { step(u"refreshAccount"_s); }
+namespace {
+// A plan of the list by its id; else what the map says of it.
+GatewayPlan planFrom(const QVariant& value, const QList<GatewayPlan>& plans)
+{
+    const QVariantMap map = value.toMap();
+    const QString id = map.value(u"id"_s).toString();
+    for (const GatewayPlan& plan : plans)
+        if (!id.isEmpty() && plan.id == id)
+            return plan;
+    GatewayPlan plan;
+    plan.id = id;
+    plan.name = map.value(u"name"_s).toString();
+    auto price = [&](const QString& key) -> std::optional<double> {
+        bool ok = false;
+        const double v = map.value(key).toDouble(&ok);
+        return ok && map.value(key).isValid() && !map.value(key).isNull() ? std::optional<double>(v) : std::nullopt;
+    };
+    plan.resetPrice = price(u"resetPrice"_s);
+    if (const QVariant traffic = map.value(u"transferEnable"_s); traffic.isValid() && !traffic.isNull())
+        plan.transferEnable = traffic.toLongLong();
+    return plan;
+}
 
-void TovraShellState::loadInviteRecords() { step(u"loadInviteRecords"_s); }
+// An order of the list by its trade number; else what the map says of it.
+GatewayOrder orderFrom(const QVariant& value, const QList<GatewayOrder>& orders)
+{
+    const QVariantMap map = value.toMap();
+    const QString tradeNo = map.value(u"tradeNo"_s).toString();
+    for (const GatewayOrder& order : orders)
+        if (!tradeNo.isEmpty() && order.tradeNo == tradeNo)
+            return order;
+    GatewayOrder order;
+    if (!tradeNo.isEmpty())
+        order.tradeNo = tradeNo;
+    if (const QString name = map.value(u"planName"_s).toString(); !name.isEmpty())
+        order.planName = name;
+    if (const QVariant total = map.value(u"totalAmount"_s); total.isValid() && !total.isNull())
+        order.totalAmount = total.toDouble();
+    if (const QVariant status = map.value(u"status"_s); status.isValid() && !status.isNull())
+        order.status = status.toString();
+    return order;
+}
+} // namespace
 
-void TovraShellState::loadOrders(bool /*silent*/) { step(u"loadOrders"_s); }
+void TovraShellState::checkIn()
+{
+    requested(u"checkIn"_s);
+    checkInAction_->checkIn();
+}
 
-void TovraShellState::loadTrafficRecords(bool /*silent*/) { step(u"loadTrafficRecords"_s); }
+void TovraShellState::createOrder(const QVariant& plan)
+{
+    const GatewayPlan chosen = planFrom(plan, fields_.plans);
+    requested(u"createOrder"_s, {chosen.id});
+    if (orderActions_)
+        orderActions_->buy(chosen);
+}
 
-void TovraShellState::loadPlans() { step(u"loadPlans"_s); }
+void TovraShellState::buyResetTraffic(const QVariant& plan)
+{
+    // Without a plan given: the account's own plan.
+    const std::optional<GatewayPlan> own = currentPlan(fields_.account, fields_.plans);
+    const GatewayPlan chosen =
+        plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFrom(plan, fields_.plans);
+    requested(u"buyResetTraffic"_s, {chosen.id});
+    if (orderActions_)
+        orderActions_->buyResetPack(chosen);
+}
+
+void TovraShellState::openNewPeriod()
+{
+    requested(u"openNewPeriod"_s);
+    if (orderActions_)
+        orderActions_->startNewPeriod();
+}
+
+void TovraShellState::cancelOrder(const QVariant& order)
+{
+    const GatewayOrder chosen = orderFrom(order, fields_.orders);
+    requested(u"cancelOrder"_s, {chosen.tradeNo.value_or(QString())});
+    accountActions_->startCancelOrder(chosen);
+}
+
+void TovraShellState::continuePendingOrder(const QVariant& order)
+{
+    const GatewayOrder chosen = orderFrom(order, fields_.orders);
+    requested(u"continuePendingOrder"_s, {chosen.tradeNo.value_or(QString())});
+    accountActions_->startContinuePendingOrder(chosen);
+}
+
+void TovraShellState::generateInviteCode()
+{
+    requested(u"generateInviteCode"_s);
+    accountActions_->startGenerateInviteCode();
+}
+
+bool TovraShellState::transferCommission(const QVariant& amount)
+{
+    requested(u"transferCommission"_s, {amount});
+    return accountActions_->requestTransfer(amount);
+}
+
+void TovraShellState::loadOrders(bool silent)
+{
+    requested(u"loadOrders"_s, {silent});
+    step(u"loadOrders"_s);
+    accountActions_->startLoadOrders(silent);
+}
+
+void TovraShellState::loadTrafficRecords(bool silent)
+{
+    requested(u"loadTrafficRecords"_s, {silent});
+    step(u"loadTrafficRecords"_s);
+    accountActions_->startLoadTrafficRecords(silent);
+}
+
+void TovraShellState::refreshAccount()
+{
+    step(u"refreshAccount"_s);
+    accountActions_->startRefreshAccount();
+}
+
+void TovraShellState::loadInviteRecords()
+{
+    step(u"loadInviteRecords"_s);
+    accountActions_->startLoadInviteRecords();
+}
+
+void TovraShellState::loadPlans()
+{
+    step(u"loadPlans"_s);
+    if (orderActions_)
+        orderActions_->startLoadPlans();
+}
 
 // ---- what QML reads ----------------------------------------------------------
 

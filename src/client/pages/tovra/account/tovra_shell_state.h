@@ -40,6 +40,10 @@ class QTimer;
 
 namespace tovra::shell {
 
+class OrderActions;
+class ShellAccountActions;
+class ShellCheckIn;
+
 enum class TovraPage { home, store, account, settings };
 
 // The two uses of the e-mail-verified account dialog.
@@ -99,6 +103,8 @@ double shellPageSideMargin(double width);
 
 class TovraShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_MOC_INCLUDE("pages/tovra/account/shell_account_actions.h")
+    Q_MOC_INCLUDE("pages/tovra/account/shell_check_in.h")
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
@@ -137,6 +143,10 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY stateChanged)
     Q_PROPERTY(bool tunChanging READ tunChanging NOTIFY stateChanged)
     Q_PROPERTY(bool tunTarget READ tunTarget NOTIFY stateChanged)
+    // The account page's actions and the daily check-in: each its own
+    // object, acting on this state. (The purchase flow registers itself.)
+    Q_PROPERTY(tovra::shell::ShellAccountActions* accountActions READ accountActions CONSTANT)
+    Q_PROPERTY(tovra::shell::ShellCheckIn* checkInAction READ checkInAction CONSTANT)
 
 public:
     static constexpr int refreshIntervalSeconds = 1800;
@@ -160,6 +170,42 @@ public:
     bool mounted() const { return mounted_; }
 
     const TovraShellFields& fields() const { return fields_; }
+    // The view's state update, for the action objects below: applied and
+    // published only while mounted.
+    template <class F>
+    void updateShown(F change)
+    {
+        update(std::move(change));
+    }
+    // The purchase flow working for this state; none until one registers
+    // (the commerce requests then do nothing).
+    OrderActions* orderActions() const { return orderActions_; }
+    void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
+    ShellAccountActions* accountActions() const { return accountActions_; }
+    ShellCheckIn* checkInAction() const { return checkInAction_; }
+
+    // ---- the pages' account, check-in and commerce requests -----------------
+    // Each reaches its action object; see there.
+    Q_INVOKABLE void checkIn();
+    // The store's buy, with a plan the store shows (a map with its id).
+    Q_INVOKABLE void createOrder(const QVariant& plan);
+    // The home page's traffic-reset pack for the account's plan.
+    Q_INVOKABLE void buyResetTraffic(const QVariant& plan);
+    Q_INVOKABLE void openNewPeriod();
+    // An order of the account page's list (a map with its trade number).
+    Q_INVOKABLE void cancelOrder(const QVariant& order);
+    Q_INVOKABLE void continuePendingOrder(const QVariant& order);
+    Q_INVOKABLE void generateInviteCode();
+    // The amount as typed (text) or as a number; false, with
+    // "划转金额必须大于 0", when it is not a finite number above 0.
+    Q_INVOKABLE bool transferCommission(const QVariant& amount);
+    // The account page's list refreshes (silent: no failure shown).
+    Q_INVOKABLE void loadOrders(bool silent);
+    Q_INVOKABLE void loadTrafficRecords(bool silent);
+    // The account, then the invite records, orders and traffic.
+    void refreshAccount();
+    void loadInviteRecords();
+    void loadPlans();
 
     // ---- frame and routing --------------------------------------------------
     // Shows the page (again, when it is the current one) and starts loading
@@ -413,19 +459,13 @@ private:
     void maybeShowWindowsCoreFailure();   // a failure from before the shell existed
     // The client settings (forced past the caches with forceRefresh).
     QCoro::Task<void> loadClientConfig(bool forceRefresh = false);
-    // The account page's refresh.
-    void refreshAccount();
     // The automatic delay test of the shown nodes of a runtime profile
     // (forced: even when that profile's nodes were tested already).
     void autoTestNodeDelay(bool force, qint64 profileId);
-    void loadInviteRecords();
     // Whether the user checked in today (the stored check-in date).
     bool isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
     // The current page's data (and the announcement pop-up with checkPopup).
     void warmCurrentPageData(bool checkPopup);
-    void loadOrders(bool silent);
-    void loadTrafficRecords(bool silent);
-    void loadPlans();
 
     // Starts work nobody waits for; its failure is logged, never thrown.
     void startDetached(QCoro::Task<void> task, const QString& title);
@@ -500,6 +540,9 @@ private:
     bool announcementWaiting_ = false;
     WakeList announcementClosed_;
     QTimer* refreshTimer_ = nullptr;
+    OrderActions* orderActions_ = nullptr;
+    ShellAccountActions* accountActions_ = nullptr;
+    ShellCheckIn* checkInAction_ = nullptr;
     QMetaObject::Connection coreFailureListener_;
     QMetaObject::Connection lifecycleListener_;
 };

@@ -249,6 +249,10 @@ void PaymentWebDialogState::dismiss()
     closeTimer_->stop();
     delete delay_;
     delay_ = nullptr;
+    if (!dismissed_) {
+        dismissed_ = true;
+        Q_EMIT dismissed();
+    }
 }
 
 } // namespace tovra::shell

@@ -106,6 +106,8 @@ Q_SIGNALS:
     void reloadRequested();
     // The order is paid: the dialog closes with `paid`.
     void finished(bool paid);
+    // The dialog has closed (dismiss()), however it ended; once.
+    void dismissed();
 
 private:
     void showReturnConfirmation();
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<OneShotTimer> statusTimer_;
     std::unique_ptr<OneShotTimer> closeTimer_;
     bool shown_ = true;
+    bool dismissed_ = false;
     bool initialised_ = false;
     int progress_ = 0;
     bool checking_ = false;

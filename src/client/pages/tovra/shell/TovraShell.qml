@@ -12,6 +12,8 @@ import Tovra.Pages.Checkout
 import Tovra.Pages.AccountPage
 import Tovra.Pages
 import "qrc:/Tovra/Pages/Support/support.js" as Support
+import "qrc:/Tovra/Pages/Checkout/payment.js" as Payment
+import "qrc:/Tovra/Pages/Checkout/pending_order.js" as PendingOrder
 import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // The branded shell: the boot view while the stored session is restored, the
@@ -78,6 +80,27 @@ Item {
             Dialogs.showAnnouncementDialog(themed, notice, address => theState.openAnnouncementAddress(address)).then(
                 result => theState.finishAnnouncementDialog(result), () => theState.finishAnnouncementDialog(
                     undefined));
+        }
+    }
+
+    // The purchase flow of this state, and its screens: the checkout page
+    // over the window, the pending-order dialog and the payment dialog. Each
+    // ends through its model, which the flow waits on.
+    readonly property OrderFlow orderFlow: theOrderFlow
+    OrderFlow {
+        id: theOrderFlow
+        shellState: theState
+    }
+    Connections {
+        target: theOrderFlow
+        function onCheckoutPageRequested(page) {
+            Dialogs.showDialog("qrc:/Tovra/Pages/Checkout/CheckoutDialog.qml", themed, { model: page });
+        }
+        function onPendingOrderDialogRequested(dialog) {
+            PendingOrder.showPendingOrderDialog(themed, dialog);
+        }
+        function onPaymentDialogRequested(payment) {
+            Payment.showPaymentDialog(themed, payment);
         }
     }
 
@@ -178,6 +201,9 @@ Item {
             onToggleTun: wanted => theState.toggleTun(wanted)
             onShowAnnouncement: theState.showAnnouncement()
             onOpenStore: theState.selectPage(1)
+            onCheckIn: theState.checkIn()
+            onBuyResetTraffic: theState.buyResetTraffic(null)
+            onStartNewPeriod: theState.openNewPeriod()
         }
     }
 
@@ -189,6 +215,7 @@ Item {
             loading: theState.plansLoading || theState.clientDataRefreshing
             busy: theState.orderBusy
             onRefresh: theState.refreshClientData(false)
+            onBuy: plan => theState.createOrder(plan)
         }
     }
 
@@ -208,6 +235,11 @@ Item {
             inviteBusy: theState.inviteBusy
             transferBusy: theState.transferBusy
             onRefresh: silent => theState.refreshClientData(silent)
+            onRefreshOrders: theState.loadOrders(false)
+            onRefreshTraffic: theState.loadTrafficRecords(false)
+            onContinueOrder: order => theState.continuePendingOrder(order)
+            onCancelOrder: order => theState.cancelOrder(order)
+            onGenerateInviteCode: theState.generateInviteCode()
         }
     }
 

@@ -1,0 +1,24 @@
+#pragma once
+// What the shell state and the account actions ask of the purchase flow,
+// which lives above them (it shows the checkout, pending-order and payment
+// screens): the flow registers itself with the state it works for.
+#include "gateway/gateway_records.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace tovra::shell {
+
+class OrderActions {
+public:
+    virtual ~OrderActions() = default;
+    // The store's buy and the home page's reset pack and early new period,
+    // started without waiting.
+    virtual void buy(GatewayPlan plan) = 0;
+    virtual void buyResetPack(GatewayPlan plan) = 0;
+    virtual void startNewPeriod() = 0;
+    virtual void startLoadPlans() = 0;
+    // The pending-order dialog for the order and what the user chose there.
+    virtual QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) = 0;
+};
+
+} // namespace tovra::shell

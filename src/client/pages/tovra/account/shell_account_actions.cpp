@@ -1,0 +1,359 @@
+#include "pages/tovra/account/shell_account_actions.h"
+
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/order_actions.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "actions/detached_task.h"
+#include "gateway/gateway_client.h"
+#include "views/frame_services.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::shell {
+
+QStringList accountInviteCodes(const std::optional<GatewayAccount>& account)
+{
+    if (!account)
+        return {};
+    QList<QString> codes = account->inviteCodes;
+    if (account->inviteCode && !account->inviteCode->trimmed().isEmpty())
+        codes.append(account->inviteCode->trimmed());
+    return gateway::mergeInviteCodes(codes, {});
+}
+
+GatewayAccount mergeInviteAccountSnapshots(const std::optional<GatewayAccount>& previous,
+                                           const GatewayAccount& generated,
+                                           const std::optional<GatewayAccount>& fetched)
+{
+    const QStringList codes = gateway::mergeInviteCodes(
+        gateway::mergeInviteCodes(accountInviteCodes(previous), accountInviteCodes(generated)),
+        accountInviteCodes(fetched));
+    // The first of fetched, generated, previous that has the field.
+    auto first = [&](auto field) {
+        using Value = std::remove_cvref_t<decltype(generated.*field)>;
+        if (fetched && (*fetched).*field)
+            return Value((*fetched).*field);
+        if (generated.*field)
+            return Value(generated.*field);
+        return previous ? Value((*previous).*field) : Value();
+    };
+    GatewayAccount::Changes changes;
+    changes.inviteCode = !codes.isEmpty()                 ? std::optional<QString>(codes.last())
+                         : generated.inviteCode           ? generated.inviteCode
+                         : fetched && fetched->inviteCode ? fetched->inviteCode
+                         : previous                       ? previous->inviteCode
+                                                          : std::nullopt;
+    changes.inviteCodes = codes;
+    changes.inviteUrl = first(&GatewayAccount::inviteUrl);
+    changes.inviteUserCount = first(&GatewayAccount::inviteUserCount);
+    changes.commissionBalance = first(&GatewayAccount::commissionBalance);
+    changes.commissionPending = first(&GatewayAccount::commissionPending);
+    changes.commissionTotal = first(&GatewayAccount::commissionTotal);
+    changes.commissionRate = first(&GatewayAccount::commissionRate);
+    const GatewayAccount& base = fetched ? *fetched : previous ? *previous : generated;
+    return base.copyWith(changes);
+}
+
+std::optional<double> commissionTransferAmount(const QVariant& typed)
+{
+    double amount = 0;
+    if (typed.typeId() == QMetaType::QString) {
+        bool ok = false;
+        amount = typed.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+    } else if (typed.canConvert<double>() && typed.isValid() && !typed.isNull()) {
+        amount = typed.toDouble();
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(amount) || amount <= 0)
+        return std::nullopt;
+    return amount;
+}
+
+ShellAccountActions::ShellAccountActions(TovraShellState& state) : QObject(&state), state_(state) {}
+
+void ShellAccountActions::later(std::function<QCoro::Task<void>()> work, const QString& title)
+{
+    QTimer::singleShot(0, this, [work = std::move(work), title] { runDetached(work(), title); });
+}
+
+void ShellAccountActions::startRefreshAccount()
+{
+    later([this] { return refreshAccount(); }, u"refreshAccount"_s);
+}
+
+void ShellAccountActions::startLoadOrders(bool silent)
+{
+    later([this, silent] { return loadOrders(silent); }, u"loadOrders"_s);
+}
+
+void ShellAccountActions::startLoadTrafficRecords(bool silent)
+{
+    later([this, silent] { return loadTrafficRecords(silent); }, u"loadTrafficRecords"_s);
+}
+
+void ShellAccountActions::startLoadInviteRecords()
+{
+    later([this] { return loadInviteRecords(); }, u"loadInviteRecords"_s);
+}
+
+void ShellAccountActions::startCancelOrder(GatewayOrder order)
+{
+    later([this, order] { return cancelOrder(order); }, u"cancelOrder"_s);
+}
+
+void ShellAccountActions::startContinuePendingOrder(GatewayOrder order)
+{
+    later([this, order] { return continuePendingOrder(order); }, u"continuePendingOrder"_s);
+}
+
+void ShellAccountActions::startGenerateInviteCode()
+{
+    later([this] { return generateInviteCode(); }, u"generateInviteCode"_s);
+}
+
+bool ShellAccountActions::requestTransfer(const QVariant& typed)
+{
+    const std::optional<double> amount = commissionTransferAmount(typed);
+    if (!amount) {
+        frame::showNotifier(invalidTransferAmountText);
+        return false;
+    }
+    later([this, value = *amount] { return transferCommission(value); }, u"transferCommission"_s);
+    return true;
+}
+
+QCoro::Task<void> ShellAccountActions::refreshAccount()
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || state_.fields().accountLoading || !state_.mounted())
+        co_return;
+    QPointer self{this};
+    state_.updateShown([](TovraShellFields& f) { f.accountLoading = true; });
+    try {
+        auto fetching = state_.fetchAccount(*session);
+        const GatewayAccount account = co_await fetching;
+        if (!self)
+            co_return;
+        if (state_.mounted()) {
+            state_.updateShown([&](TovraShellFields& f) {
+                f.account = account;
+                if (account.email && !account.email->isEmpty())
+                    f.email = account.email;
+            });
+            if (!hasActivePlan(account)) {
+                auto clearing = state_.clearRuntimeProfileForNoPlan();
+                co_await clearing;
+                if (!self)
+                    co_return;
+            }
+            state_.loadInviteRecords();
+            state_.loadOrders(true);
+            state_.loadTrafficRecords(true);
+        }
+    } catch (...) {
+        // Not reported: the fetch has tried its own fallbacks and a refresh.
+    }
+    if (!self)
+        co_return;
+    state_.updateShown([](TovraShellFields& f) { f.accountLoading = false; });
+}
+
+namespace {
+// The list loads of the account page share one shape: one at a time, the
+// list replaced on success, a failure shown only when not silent.
+template <class T, class Load>
+QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool silent, bool TovraShellFields::*flag,
+                           QList<T> TovraShellFields::*list, Load load)
+{
+    const std::optional<GatewaySession> session = state.fields().session;
+    if (!session || state.fields().*flag || !state.mounted() || !state.services())
+        co_return;
+    state.updateShown([&](TovraShellFields& f) { f.*flag = true; });
+    try {
+        auto loading = load(state.services()->gateway(), *session);
+        QList<T> items = co_await loading;
+        if (!self)
+            co_return;
+        state.updateShown([&](TovraShellFields& f) { f.*list = std::move(items); });
+    } catch (...) {
+        if (self && !silent && state.mounted())
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    state.updateShown([&](TovraShellFields& f) { f.*flag = false; });
+}
+} // namespace
+
+QCoro::Task<void> ShellAccountActions::loadOrders(bool silent)
+{
+    auto loading =
+        loadList<GatewayOrder>(this, state_, silent, &TovraShellFields::ordersLoading, &TovraShellFields::orders,
+                               [](GatewayClient& gateway, GatewaySession s) { return gateway.orders(std::move(s)); });
+    co_await loading;
+}
+
+QCoro::Task<void> ShellAccountActions::loadTrafficRecords(bool silent)
+{
+    auto loading = loadList<GatewayTrafficRecord>(
+        this, state_, silent, &TovraShellFields::trafficLoading, &TovraShellFields::trafficRecords,
+        [](GatewayClient& gateway, GatewaySession s) { return gateway.trafficLog(std::move(s)); });
+    co_await loading;
+}
+
+QCoro::Task<void> ShellAccountActions::loadInviteRecords()
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || !state_.services())
+        co_return;
+    QPointer self{this};
+    try {
+        auto loading = state_.services()->gateway().inviteRecords(*session);
+        QList<GatewayInviteRecord> records = co_await loading;
+        if (self)
+            state_.updateShown([&](TovraShellFields& f) { f.inviteRecords = std::move(records); });
+    } catch (...) {
+        // The list keeps what it had.
+    }
+}
+
+QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || state_.fields().transferBusy || !state_.mounted() || !state_.services())
+        co_return;
+    QPointer self{this};
+    state_.updateShown([](TovraShellFields& f) { f.transferBusy = true; });
+    try {
+        auto sending = state_.services()->gateway().transferCommission(*session, amount);
+        const QString message = co_await sending;
+        if (!self)
+            co_return;
+        // The balance the user sees is the new one before the message.
+        auto refreshing = refreshAccount();
+        co_await refreshing;
+        if (!self)
+            co_return;
+        if (state_.mounted())
+            frame::showNotifier(message);
+    } catch (...) {
+        if (self && state_.mounted())
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    state_.updateShown([](TovraShellFields& f) { f.transferBusy = false; });
+}
+
+QCoro::Task<void> ShellAccountActions::generateInviteCode()
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || state_.fields().inviteBusy || !state_.mounted() || !state_.services())
+        co_return;
+    const std::optional<GatewayAccount> previous = state_.fields().account;
+    const QStringList before = accountInviteCodes(previous);
+    QPointer self{this};
+    state_.updateShown([](TovraShellFields& f) { f.inviteBusy = true; });
+    try {
+        auto generating = state_.services()->gateway().generateInviteCode(*session);
+        const GatewayAccount generated = co_await generating;
+        if (!self)
+            co_return;
+        std::optional<GatewayAccount> fetched;
+        try {
+            auto fetching = state_.fetchAccount(*session);
+            fetched = co_await fetching;
+        } catch (...) {
+            // The generated code is still shown.
+        }
+        if (!self)
+            co_return;
+        if (state_.mounted()) {
+            const GatewayAccount merged = mergeInviteAccountSnapshots(previous, generated, fetched);
+            const QStringList after = accountInviteCodes(merged);
+            const bool appeared =
+                std::any_of(after.cbegin(), after.cend(), [&](const QString& code) { return !before.contains(code); });
+            state_.updateShown([&](TovraShellFields& f) {
+                f.account = merged;
+                if (merged.email && !merged.email->isEmpty())
+                    f.email = merged.email;
+            });
+            state_.loadInviteRecords();
+            frame::showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
+        }
+    } catch (...) {
+        if (self && state_.mounted())
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    state_.updateShown([](TovraShellFields& f) { f.inviteBusy = false; });
+}
+
+QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.services())
+        co_return;
+    const QString tradeNo = *order.tradeNo;
+    QPointer self{this};
+    std::optional<QVariant> answer;
+    try {
+        platform::DialogRequest request;
+        request.title = u"取消订单"_s;
+        request.body = u"确认取消订单 "_s + tradeNo + u" 吗？"_s;
+        request.buttons = {{u"返回"_s, false, platform::DialogButton::Style::text},
+                           {u"取消订单"_s, true, platform::DialogButton::Style::filled}};
+        auto asking = frame::showCommonDialog(std::move(request));
+        answer = co_await asking;
+    } catch (...) {
+        // No window to ask in: nothing is cancelled.
+    }
+    if (!self || !answer || !answer->toBool())
+        co_return;
+    try {
+        auto cancelling = state_.services()->gateway().cancelOrder(*session, tradeNo);
+        const QString message = co_await cancelling;
+        if (!self)
+            co_return;
+        auto reloading = loadOrders(true);
+        co_await reloading;
+        if (!self)
+            co_return;
+        auto refreshing = refreshAccount();
+        co_await refreshing;
+        if (self && state_.mounted())
+            frame::showNotifier(message);
+    } catch (...) {
+        if (self && state_.mounted())
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.orderActions())
+        co_return;
+    QPointer self{this};
+    try {
+        auto opening = state_.orderActions()->openPendingOrderDialog(*session, order);
+        co_await opening;
+    } catch (...) {
+        if (self && state_.mounted())
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+    }
+}
+
+} // namespace tovra::shell

@@ -1,0 +1,106 @@
+#include "pages/tovra/account/shell_check_in.h"
+
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "actions/detached_task.h"
+#include "gateway/gateway_client.h"
+#include "gateway/tovra_checkin_errors.h"
+#include "views/frame_services.h"
+
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::shell {
+
+ShellCheckIn::ShellCheckIn(TovraShellState& state) : QObject(&state), state_(state) {}
+
+void ShellCheckIn::checkIn() { runDetached(run(), u"checkIn"_s); }
+
+void ShellCheckIn::setStatus(std::optional<QString> status)
+{
+    state_.updateShown([&](TovraShellFields& f) { f.checkInStatus = std::move(status); });
+}
+
+QCoro::Task<void> ShellCheckIn::run()
+{
+    const std::optional<GatewaySession> session = state_.fields().session;
+    if (!session || state_.fields().checkInBusy || !state_.services() || !state_.mounted())
+        co_return;
+    state_.updateShown([](TovraShellFields& f) {
+        f.checkInBusy = true;
+        f.checkInAttempted = true;
+        f.checkInStatus = u"正在签到，请稍候..."_s;
+    });
+    // A slow answer says so -- but not to a user who signed in anew meanwhile.
+    const int run = ++runs_;
+    QTimer::singleShot(slowAfter_, this, [this, run, token = session->accessToken] {
+        const TovraShellFields& f = state_.fields();
+        if (run == runs_ && state_.mounted() && f.checkInBusy && f.session && f.session->accessToken == token)
+            setStatus(u"签到处理中，请稍候..."_s);
+    });
+
+    QPointer self{this};
+    std::exception_ptr failure;
+    try {
+        auto submitting = submit(*session);
+        co_await submitting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && isAuthExpired(failure)) {
+        if (state_.mounted())
+            setStatus(u"正在刷新登录状态..."_s);
+        try {
+            auto refreshing = state_.refreshGatewaySession(*session);
+            const std::optional<GatewaySession> renewed = co_await refreshing;
+            if (!self)
+                co_return;
+            if (renewed) {
+                auto again = submit(*renewed);
+                co_await again;
+                failure = nullptr;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    }
+    if (failure && state_.mounted()) {
+        if (isTovraAlreadyCheckedInError(failure)) {
+            setStatus(u"今天已经签到过了"_s);
+            frame::showNotifier(u"今天已经签到过了"_s);
+            state_.markCheckInDoneToday(state_.fields().session.value_or(*session), state_.fields().email);
+        } else {
+            frame::showNotifier(friendlyCheckInError(failure));
+        }
+    }
+    state_.updateShown([](TovraShellFields& f) {
+        f.checkInBusy = false;
+        f.checkInStatus.reset();
+    });
+    Q_EMIT finished();
+}
+
+QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
+{
+    QPointer self{this};
+    auto sending = state_.services()->gateway().checkIn(session);
+    QString message = (co_await sending).trimmed();
+    if (!self || !state_.mounted())
+        co_return;
+    if (message.isEmpty())
+        message = u"签到成功"_s;
+    setStatus(u"签到成功，正在刷新流量"_s);
+    frame::showNotifier(message);
+    state_.markCheckInDoneToday(session, state_.fields().email);
+    // The reward is traffic: show it.
+    state_.refreshAccount();
+}
+
+} // namespace tovra::shell

@@ -1,0 +1,555 @@
+#include "pages/tovra/checkout/order_flow.h"
+
+#include "pages/tovra/checkout/order_completion_watch.h"
+
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_account_actions.h"
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "actions/detached_task.h"
+#include "gateway/gateway_client.h"
+#include "gateway/tovra_new_period_errors.h"
+#include "views/frame_services.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::shell {
+
+namespace {
+
+const QString busyText = u"订单处理中，请稍候"_s;
+
+// A screen's model outlives its view's last look at it by a little.
+constexpr std::chrono::seconds retireDelay{5};
+
+std::optional<QString> paymentUrlAt(const Json& payload, int depth)
+{
+    if (depth > maxPaymentPayloadDepth)
+        return std::nullopt;
+    if (payload.is_string())
+        return normalizePaymentUrl(QString::fromStdString(payload.get<std::string>()));
+    if (payload.is_object()) {
+        static const char* const keys[] = {"paymentUrl",  "payment_url",  "payUrl",      "pay_url",
+                                           "checkoutUrl", "checkout_url", "redirectUrl", "redirect_url",
+                                           "url",         "link",         "href"};
+        for (const char* key : keys)
+            if (const auto it = payload.find(key); it != payload.end())
+                if (auto found = paymentUrlAt(*it, depth + 1))
+                    return found;
+        for (const auto& [key, value] : payload.items())
+            if (auto found = paymentUrlAt(value, depth + 1))
+                return found;
+        return std::nullopt;
+    }
+    if (payload.is_array())
+        for (const Json& item : payload)
+            if (auto found = paymentUrlAt(item, depth + 1))
+                return found;
+    return std::nullopt;
+}
+
+bool hasTradeNo(const GatewayOrder& order) { return order.tradeNo && !order.tradeNo->isEmpty(); }
+
+GatewayException badTradeNo() { return GatewayException(u"订单号异常，请稍后重试"_s); }
+
+} // namespace
+
+bool isPendingOrderText(const QString& text)
+{
+    const QString lower = text.toLower();
+    static const QStringList keywords{u"未付款"_s,     u"未支付"_s,        u"开通中"_s,         u"待付款"_s,
+                                      u"待处理订单"_s, u"open order"_s,    u"existing order"_s, u"unpaid order"_s,
+                                      u"unpaid"_s,     u"pending order"_s, u"pending"_s};
+    return std::any_of(keywords.cbegin(), keywords.cend(), [&](const QString& k) { return lower.contains(k); });
+}
+
+bool isPendingOrderError(std::exception_ptr error) { return isPendingOrderText(ErrorParts::of(error).text); }
+
+std::optional<QString> normalizePaymentUrl(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> paymentUrlFromPayload(const Json& payload) { return paymentUrlAt(payload, 0); }
+
+std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order)
+{
+    if (auto url = normalizePaymentUrl(order.paymentUrl))
+        return url;
+    return paymentUrlFromPayload(order.checkoutData);
+}
+
+OrderFlow::OrderFlow(QObject* parent) : QObject(parent) {}
+
+OrderFlow::~OrderFlow()
+{
+    if (state_ && state_->orderActions() == this)
+        state_->setOrderActions(nullptr);
+}
+
+void OrderFlow::setShellState(TovraShellState* state)
+{
+    if (state_ || !state)
+        return;
+    state_ = state;
+    // It lives as long as the state it works for, and no longer.
+    setParent(state);
+    state->setOrderActions(this);
+    // A sign-out forgets the last payment's text.
+    connect(state, &TovraShellState::stateChanged, this, [this] {
+        if (!state_->fields().session)
+            completionText_.reset();
+    });
+    Q_EMIT shellStateChanged();
+}
+
+void OrderFlow::buy(GatewayPlan plan) { runDetached(createOrder(std::move(plan)), u"createOrder"_s); }
+
+void OrderFlow::buyResetPack(GatewayPlan plan) { runDetached(buyResetTraffic(std::move(plan)), u"buyResetTraffic"_s); }
+
+void OrderFlow::startNewPeriod() { runDetached(openNewPeriod(), u"openNewPeriod"_s); }
+
+void OrderFlow::startLoadPlans()
+{
+    QTimer::singleShot(0, this, [this] { runDetached(loadPlans(), u"loadPlans"_s); });
+}
+
+void OrderFlow::setBusy(bool busy)
+{
+    if (!state_)
+        return;
+    state_->updateShown([busy](TovraShellFields& f) { f.orderBusy = busy; });
+}
+
+std::optional<GatewaySession> OrderFlow::purchaseSession() const
+{
+    if (!state_)
+        return std::nullopt;
+    const std::optional<GatewaySession> session = state_->fields().session;
+    if (!session || !state_->services() || !state_->mounted())
+        return std::nullopt;
+    if (state_->fields().orderBusy || choosing_) {
+        frame::showNotifier(busyText);
+        return std::nullopt;
+    }
+    return session;
+}
+
+void OrderFlow::retire(QObject* screen) { QTimer::singleShot(retireDelay, screen, &QObject::deleteLater); }
+
+QCoro::Task<void> OrderFlow::tell(QString title, QString text)
+{
+    MessageOptions options;
+    options.title = std::move(title);
+    try {
+        auto showing = frame::showMessage(std::move(text), options);
+        co_await showing;
+    } catch (...) {
+        // No window to show it in.
+    }
+}
+
+QCoro::Task<void> OrderFlow::loadPlans()
+{
+    if (!state_)
+        co_return;
+    const std::optional<GatewaySession> session = state_->fields().session;
+    if (!session || state_->fields().plansLoading || !state_->services() || !state_->mounted())
+        co_return;
+    QPointer self{this};
+    state_->updateShown([](TovraShellFields& f) { f.plansLoading = true; });
+    try {
+        auto loading = state_->services()->gateway().plans(*session);
+        QList<GatewayPlan> plans = co_await loading;
+        if (!self)
+            co_return;
+        state_->updateShown([&](TovraShellFields& f) { f.plans = std::move(plans); });
+    } catch (...) {
+        // The store shows what it had, or its empty state.
+    }
+    if (!self)
+        co_return;
+    state_->updateShown([](TovraShellFields& f) { f.plansLoading = false; });
+}
+
+QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<PlanPeriod>> periods,
+                                         std::optional<PlanPeriod> initialPeriod)
+{
+    const std::optional<GatewaySession> session = purchaseSession();
+    if (!session)
+        co_return;
+    const QList<PlanPeriod> offered = periods.value_or(planPeriods(plan));
+    if (offered.isEmpty()) {
+        frame::showNotifier(u"这个套餐暂无可购买周期"_s);
+        co_return;
+    }
+    QPointer self{this};
+    choosing_ = true;
+    auto* page = new CheckoutPageModel(state_->services()->gateway(), *session, plan, offered, initialPeriod, this);
+    auto closing = qCoro(page, &CheckoutPageModel::finished, screenLimit);
+    Q_EMIT checkoutPageRequested(page);
+    co_await closing;
+    if (!self)
+        co_return;
+    choosing_ = false;
+    if (!page->done())
+        page->back();
+    const std::optional<CheckoutRequest> request = page->result();
+    retire(page);
+    if (!request || !state_->mounted()) {
+        Q_EMIT ended();
+        co_return;
+    }
+
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        auto creating = state_->services()->gateway().createOrder(*session, request->couponCode.value_or(QString()),
+                                                                  request->period.key, plan.id);
+        const GatewayOrder created = co_await creating;
+        if (!self)
+            co_return;
+        auto checking = checkoutOrder(*session, created, request->methodId);
+        co_await checking;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && state_->mounted()) {
+        auto handling = handleOrderFailure(*session, failure);
+        const bool handled = co_await handling;
+        if (!self)
+            co_return;
+        if (!handled) {
+            auto telling = tell(u"下单失败"_s, friendlyGatewayError(failure));
+            co_await telling;
+            if (!self)
+                co_return;
+        }
+    }
+    setBusy(false);
+    Q_EMIT ended();
+}
+
+QCoro::Task<bool> OrderFlow::handleOrderFailure(GatewaySession session, std::exception_ptr error)
+{
+    if (!state_)
+        co_return false;
+    if (!isPendingOrderError(error) || !state_->services())
+        co_return false;
+    QPointer self{this};
+    try {
+        auto listing = state_->services()->gateway().orders(session, 0);
+        const QList<GatewayOrder> unpaid = co_await listing;
+        if (!self || !state_->mounted() || unpaid.isEmpty())
+            co_return false;
+        auto opening = openPendingOrderDialog(session, unpaid.first());
+        const bool shown = co_await opening;
+        co_return shown;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, GatewayOrder order)
+{
+    if (!state_)
+        co_return true;
+    if (!state_->services())
+        co_return true;
+    QPointer self{this};
+    auto* dialog = new PendingOrderDialogModel(state_->services()->gateway(), session, order, this);
+    auto closing = qCoro(dialog, &PendingOrderDialogModel::finished, screenLimit);
+    Q_EMIT pendingOrderDialogRequested(dialog);
+    co_await closing;
+    if (!self)
+        co_return true;
+    if (!dialog->done())
+        dialog->close();
+    const std::optional<PendingOrderResult> choice = dialog->result();
+    retire(dialog);
+    if (!choice)
+        co_return true;
+    if (choice->action == PendingOrderActionType::cancel) {
+        if (hasTradeNo(order)) {
+            auto cancelling = state_->services()->gateway().cancelOrder(session, *order.tradeNo);
+            const QString message = co_await cancelling;
+            if (!self)
+                co_return true;
+            auto reloading = state_->accountActions()->loadOrders(true);
+            co_await reloading;
+            if (!self)
+                co_return true;
+            auto refreshing = state_->accountActions()->refreshAccount();
+            co_await refreshing;
+            if (self && state_->mounted())
+                frame::showNotifier(message);
+        }
+        co_return true;
+    }
+    auto paying = checkoutOrder(session, order, choice->methodId);
+    co_await paying;
+    co_return true;
+}
+
+QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder order, std::optional<QString> methodId)
+{
+    if (order.totalAmount.value_or(0) > 0 && (!methodId || methodId->isEmpty())) {
+        auto telling = tell(u"请选择支付方式"_s, u"这个订单仍需支付，请选择可用支付方式。"_s);
+        co_await telling;
+        co_return;
+    }
+    if (!hasTradeNo(order))
+        throw badTradeNo();
+    if (!state_ || !state_->services())
+        co_return;
+    const QString tradeNo = *order.tradeNo;
+    QPointer self{this};
+    completionText_.reset();
+    auto checking = state_->services()->gateway().checkoutOrder(session, methodId.value_or(QString()), tradeNo);
+    const GatewayOrder checked = co_await checking;
+    if (!self)
+        co_return;
+    if (const std::optional<QString> url = paymentUrlFromOrder(checked)) {
+        auto paying = openPaymentInApp(session, hasTradeNo(checked) ? checked : order, *url);
+        co_await paying;
+        co_return;
+    }
+    if (const std::optional<QString> fallback = paymentUrlFromOrder(order)) {
+        auto paying = openPaymentInApp(session, order, *fallback);
+        co_await paying;
+        co_return;
+    }
+    // No page to pay on: paid only when the service says so.
+    if (checked.checkoutType == -1) {
+        auto refreshing = refreshAfterPayment(session);
+        const QString text = co_await refreshing;
+        if (!self)
+            co_return;
+        auto telling = tell(u"支付成功"_s, text);
+        co_await telling;
+        co_return;
+    }
+    bool paid = false;
+    try {
+        auto syncing = syncOrderCompletion(tradeNo);
+        paid = co_await syncing;
+    } catch (...) {
+        // Asked again by the watch.
+    }
+    if (!self)
+        co_return;
+    if (paid) {
+        auto telling = tell(u"支付成功"_s, completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
+        co_await telling;
+        co_return;
+    }
+    pollOrderCompletion(session, tradeNo);
+    auto telling = tell(u"待付款"_s, u"订单号："_s + tradeNo + u"，请在支付页完成付款。"_s);
+    co_await telling;
+}
+
+QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrder order, QString paymentUrl)
+{
+    if (!hasTradeNo(order))
+        throw badTradeNo();
+    const QString tradeNo = *order.tradeNo;
+    QPointer self{this};
+    auto* payment = new PaymentWebDialogState(
+        order, paymentUrl, [this, tradeNo] { return syncOrderCompletion(tradeNo); }, browserAvailable_, timers_, this);
+    bool paid = false;
+    connect(payment, &PaymentWebDialogState::finished, this, [&paid](bool done) { paid = paid || done; });
+    auto closing = qCoro(payment, &PaymentWebDialogState::dismissed, screenLimit);
+    Q_EMIT paymentDialogRequested(payment);
+    co_await closing;
+    if (!self)
+        co_return;
+    // A view that never closed it: it is closed now.
+    payment->dismiss();
+    disconnect(payment, nullptr, this, nullptr);
+    retire(payment);
+    if (paid) {
+        if (state_->mounted())
+            frame::showNotifier(completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
+        co_return;
+    }
+    pollOrderCompletion(session, tradeNo);
+}
+
+void OrderFlow::pollOrderCompletion(GatewaySession session, QString tradeNo)
+{
+    QPointer self{this};
+    auto* watch = OrderCompletionWatch::start([this, tradeNo] { return syncOrderCompletion(tradeNo); },
+                                              [self, token = session.accessToken] {
+                                                  if (!self || !self->state_ || !self->state_->mounted())
+                                                      return false;
+                                                  const std::optional<GatewaySession>& current =
+                                                      self->state_->fields().session;
+                                                  return current && current->accessToken == token;
+                                              },
+                                              timers_());
+    ++watches_;
+    connect(watch, &OrderCompletionWatch::completed, this, [this] {
+        if (state_->mounted())
+            frame::showNotifier(completionText_.value_or(u"订单状态已更新"_s));
+    });
+    connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
+}
+
+QCoro::Task<bool> OrderFlow::syncOrderCompletion(QString tradeNo)
+{
+    if (!state_)
+        co_return false;
+    const std::optional<GatewaySession> session = state_->fields().session;
+    if (!state_->mounted() || !session || !state_->services())
+        co_return false;
+    QPointer self{this};
+    auto listing = state_->services()->gateway().orders(*session);
+    const QList<GatewayOrder> orders = co_await listing;
+    if (!self)
+        co_return false;
+    const auto it =
+        std::find_if(orders.cbegin(), orders.cend(), [&](const GatewayOrder& o) { return o.tradeNo == tradeNo; });
+    if (it == orders.cend())
+        co_return false;
+    const QString status = it->status.value_or(QString());
+    if (status == u"0" || status == u"2")
+        co_return false;
+    const bool done = it->paidAt.value_or(0) > 0 || status == u"1" || status == u"3" || status == u"4";
+    if (!done)
+        co_return false;
+    auto refreshing = refreshAfterPayment(state_->fields().session.value_or(*session));
+    QString text = co_await refreshing;
+    if (!self)
+        co_return true;
+    completionText_ = std::move(text);
+    co_return true;
+}
+
+QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
+{
+    if (!state_)
+        co_return u"支付完成"_s;
+    QPointer self{this};
+    try {
+        auto reloading = state_->accountActions()->loadOrders(true);
+        co_await reloading;
+    } catch (...) {
+        // The list is refreshed again later.
+    }
+    if (!self)
+        co_return u"支付完成"_s;
+    try {
+        auto fetching = state_->fetchAccount(session);
+        const GatewayAccount account = co_await fetching;
+        if (!self || !state_->mounted() || !state_->fields().session)
+            co_return u"支付完成"_s;
+        state_->updateShown([&](TovraShellFields& f) {
+            f.account = account;
+            if (account.email && !account.email->isEmpty())
+                f.email = account.email;
+        });
+        // A fresh download of the service's configuration: the new plan's nodes.
+        auto syncing =
+            state_->syncRuntimeProfileForAccount(*state_->fields().session, account, true, true, false, true, true);
+        co_await syncing;
+        if (!self)
+            co_return u"支付完成"_s;
+        state_->loadTrafficRecords(true);
+        state_->loadInviteRecords();
+        co_return hasActivePlan(account) ? u"支付完成，套餐信息已刷新"_s
+                                         : u"支付完成，套餐稍后生效，请刷新客户端数据"_s;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self)
+            state_->accountActions()->startLoadOrders(true);
+        co_return isAuthExpired(failure) || isRefreshTokenInvalid(failure)
+            ? u"支付完成，请稍后刷新查看套餐"_s
+            : u"支付完成，套餐刷新暂时失败，请稍后刷新"_s;
+    }
+}
+
+QCoro::Task<void> OrderFlow::buyResetTraffic(GatewayPlan plan)
+{
+    if (!plan.resetPrice) {
+        frame::showNotifier(u"当前套餐暂不支持重置流量包"_s);
+        co_return;
+    }
+    const PlanPeriod pack{u"reset_price"_s, u"重置流量包"_s, *plan.resetPrice};
+    auto buying = createOrder(std::move(plan), QList<PlanPeriod>{pack}, pack);
+    co_await buying;
+}
+
+QCoro::Task<void> OrderFlow::openNewPeriod()
+{
+    const std::optional<GatewaySession> session = purchaseSession();
+    if (!session)
+        co_return;
+    QPointer self{this};
+    std::optional<QVariant> answer;
+    try {
+        platform::DialogRequest request;
+        request.title = u"提前开启下一周期"_s;
+        request.body = u"确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"_s;
+        request.buttons = {{u"取消"_s, false, platform::DialogButton::Style::text},
+                           {u"确认开启"_s, true, platform::DialogButton::Style::filled}};
+        auto asking = frame::showCommonDialog(std::move(request));
+        answer = co_await asking;
+    } catch (...) {
+        // No window to ask in: nothing starts.
+    }
+    if (!self)
+        co_return;
+    if (!answer || !answer->toBool() || !state_->mounted()) {
+        Q_EMIT ended();
+        co_return;
+    }
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        auto starting = state_->services()->gateway().newPeriod(*session);
+        const QString message = co_await starting;
+        if (!self)
+            co_return;
+        auto refreshing = state_->accountActions()->refreshAccount();
+        co_await refreshing;
+        if (!self)
+            co_return;
+        auto profile = state_->refreshProfile();
+        co_await profile;
+        if (self && state_->mounted())
+            frame::showNotifier(message);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && state_->mounted()) {
+        auto telling =
+            tell(u"提前开启失败"_s, tovraNewPeriodErrorMessage(failure).value_or(friendlyGatewayError(failure)));
+        co_await telling;
+        if (!self)
+            co_return;
+    }
+    setBusy(false);
+    Q_EMIT ended();
+}
+
+} // namespace tovra::shell

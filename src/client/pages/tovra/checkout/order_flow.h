@@ -1,0 +1,142 @@
+#pragma once
+// Buying and paying: the plan list, a purchase (the checkout page, the
+// order, its checkout and the payment page inside the client), the pending
+// order the service refuses a new one for, the confirmation that the order
+// is paid and what it changes (the account, the runtime profile, the lists),
+// the traffic-reset pack and the early start of the next traffic period.
+//
+// One purchase at a time: from the checkout page on until the payment dialog
+// has closed, another buy or new-period request only says
+// "订单处理中，请稍候". An order counts as paid only when the service says so:
+// its order list shows it done, or the checkout answer says the service
+// settled it (checkoutType -1). A payment dialog closed before that leaves a
+// background watch on the order (up to 24 checks, 5 s apart).
+//
+// The screens are the view's: it shows the checkout page, the pending-order
+// dialog and the payment dialog for the models this flow asks for, and
+// closes them when their model has finished. The view makes the flow for
+// its shell state, which it then serves:
+//
+//   OrderFlow { id: orders; shellState: theState }
+//   Connections { target: orders; function onPaymentDialogRequested(p) { ... } }
+#include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/account/order_actions.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "pages/tovra/checkout/pending_order_dialog_model.h"
+
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "common/json.h"
+#include "pages/tovra/brand/tovra_webview_load_guard.h"
+#include "gateway/gateway_records.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovra::shell {
+
+class TovraShellState;
+
+// The service refused a new order because an unpaid one exists.
+bool isPendingOrderError(std::exception_ptr error);
+bool isPendingOrderText(const QString& text);
+// An http or https address with a host, trimmed (not re-encoded); none
+// otherwise.
+std::optional<QString> normalizePaymentUrl(const std::optional<QString>& text);
+// The first payment address in a checkout payload, depth first: the known
+// address keys of an object first, then its other values; list items in
+// order. Nesting deeper than maxPaymentPayloadDepth is not searched.
+std::optional<QString> paymentUrlFromPayload(const Json& payload);
+std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order);
+inline constexpr int maxPaymentPayloadDepth = 32;
+
+class OrderFlow : public QObject, public OrderActions {
+    Q_OBJECT
+    QML_ELEMENT
+    // The state whose commerce requests this flow serves; set once.
+    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
+
+public:
+    using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
+    // How long a screen of the flow may stay open before the flow gives up
+    // on it (as if closed without a choice).
+    static constexpr std::chrono::minutes screenLimit{60};
+
+    explicit OrderFlow(QObject* parent = nullptr);
+    ~OrderFlow() override;
+
+    TovraShellState* shellState() const { return state_; }
+    void setShellState(TovraShellState* state);
+
+    // Requests of the pages, started without waiting.
+    void buy(GatewayPlan plan) override;
+    void buyResetPack(GatewayPlan plan) override;
+    void startNewPeriod() override;
+    void startLoadPlans() override;
+
+    QCoro::Task<void> loadPlans();
+    // The whole purchase of one plan; `periods` defaults to the plan's own.
+    QCoro::Task<void> createOrder(GatewayPlan plan, std::optional<QList<PlanPeriod>> periods = std::nullopt,
+                                  std::optional<PlanPeriod> initialPeriod = std::nullopt);
+    // True when the error was a pending-order refusal and the pending order
+    // was shown.
+    QCoro::Task<bool> handleOrderFailure(GatewaySession session, std::exception_ptr error);
+    QCoro::Task<void> checkoutOrder(GatewaySession session, GatewayOrder order, std::optional<QString> methodId);
+    QCoro::Task<void> openPaymentInApp(GatewaySession session, GatewayOrder order, QString paymentUrl);
+    // The pending-order dialog and the choice made in it: cancel, or pay.
+    QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) override;
+    // One look at the order in the service's list (for the current session);
+    // when it is done, everything a paid order changes is refreshed first.
+    QCoro::Task<bool> syncOrderCompletion(QString tradeNo);
+    QCoro::Task<QString> refreshAfterPayment(GatewaySession session);
+    void pollOrderCompletion(GatewaySession session, QString tradeNo);
+    QCoro::Task<void> openNewPeriod();
+    QCoro::Task<void> buyResetTraffic(GatewayPlan plan);
+
+    const std::optional<QString>& completionText() const { return completionText_; }
+    // Background watches still running.
+    int watches() const { return watches_; }
+    // For tests: the timers of the watches and payment dialogs, and whether
+    // the payment dialog has a browser.
+    void setTimers(TimerFactory timers) { timers_ = std::move(timers); }
+    void setBrowserAvailable(bool available) { browserAvailable_ = available; }
+
+Q_SIGNALS:
+    void shellStateChanged();
+    // The view shows the page, dialog or payment page for this model; the
+    // model says when it has finished (its `finished`, or `dismissed` for
+    // the payment dialog, which the view calls when it closes).
+    void checkoutPageRequested(tovra::shell::CheckoutPageModel* page);
+    void pendingOrderDialogRequested(tovra::shell::PendingOrderDialogModel* dialog);
+    void paymentDialogRequested(tovra::shell::PaymentWebDialogState* payment);
+    // A purchase or new-period request has ended (tests and logs).
+    void ended();
+
+private:
+    QCoro::Task<void> tell(QString title, QString text);
+    void setBusy(bool busy);
+    // The session a purchase or new-period request starts with; none (and
+    // "订单处理中，请稍候" while one runs) when it cannot start.
+    std::optional<GatewaySession> purchaseSession() const;
+    void retire(QObject* screen);
+
+    QPointer<TovraShellState> state_;
+    TimerFactory timers_ = makeQtOneShotTimer;
+    bool browserAvailable_ = true;
+    // The checkout page of a purchase is open (the busy flag comes after it).
+    bool choosing_ = false;
+    std::optional<QString> completionText_;
+    int watches_ = 0;
+};
+
+} // namespace tovra::shell

@@ -1,0 +1,199 @@
+// The account page's actions on the stand-in store: invite codes generated
+// and merged, commission moved after the amount is checked, orders
+// cancelled only once confirmed and continued in the pending-order dialog,
+// the list loads with their flags, and a password change that signs out
+// however its message closes.
+#include "shell_store_fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::shell;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+using tovra::fake::FakeAnswer;
+
+namespace {
+
+class AccountActionsTest : public ShellStoreFixture {
+protected:
+    // An order of the user's, left unpaid.
+    GatewayOrder unpaidOrder()
+    {
+        return runTask(client->createOrder(*state->fields().session, QString(), u"month_price"_s, u"7"_s));
+    }
+};
+
+TEST_F(AccountActionsTest, AGeneratedCodeJoinsTheAccountsCodesInOrder)
+{
+    signIn(R"(,"inviteCodes":["A","B"],"commissionBalance":100)");
+    store.setInviteCodes({u"A"_s, u"B"_s});
+    struct Case {
+        QString next;
+        QStringList codes;
+        QString current;
+        QString toast;
+    } cases[] = {
+        {u"C"_s, {u"A"_s, u"B"_s, u"C"_s}, u"C"_s, u"邀请码已生成"_s},
+        {u"A"_s, {u"A"_s, u"B"_s, u"C"_s}, u"C"_s, u"邀请码已刷新"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next.toStdString());
+        store.queueInviteCodes({c.next});
+        toasts.shown.clear();
+        runTask(actions()->generateInviteCode());
+        ASSERT_TRUE(state->fields().account);
+        EXPECT_EQ(state->fields().account->inviteCodes, c.codes);
+        EXPECT_EQ(state->fields().account->inviteCode, c.current);
+        EXPECT_EQ(toasts.shown, QStringList{c.toast});
+        EXPECT_FALSE(state->inviteBusy());
+    }
+}
+
+TEST_F(AccountActionsTest, AFailedFetchAfterGeneratingStillShowsTheNewCode)
+{
+    signIn(R"(,"inviteCodes":["A"])");
+    gateway(0).setOperationAnswer("/client/account", refusal(400, "BUSINESS_ERROR"));
+    gateway(0).setOperationAnswer("/client/subscription", refusal(400, "BUSINESS_ERROR"));
+    store.queueInviteCodes({u"N"_s});
+    store.setCommission(4200);
+    runTask(actions()->generateInviteCode());
+    EXPECT_EQ(state->fields().account->inviteCodes, (QStringList{u"A"_s, u"N"_s}));
+    EXPECT_EQ(state->fields().account->commissionBalance, 4200);
+    EXPECT_EQ(toasts.shown, QStringList{u"邀请码已生成"_s});
+}
+
+TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
+{
+    signIn();
+    store.setCommission(5000);
+    for (const char* typed : {"NaN", "Infinity", "inf", "0", "-1", "abc", "", "1e999"}) {
+        SCOPED_TRACE(typed);
+        toasts.shown.clear();
+        EXPECT_FALSE(state->transferCommission(QString::fromUtf8(typed)));
+        EXPECT_EQ(toasts.shown, QStringList{u"划转金额必须大于 0"_s});
+    }
+    EXPECT_FALSE(state->transferCommission(QVariant()));
+    EXPECT_FALSE(state->transferCommission(std::numeric_limits<double>::quiet_NaN()));
+    waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(gateway(0).count("/client/invite/transfer"), 0);
+
+    toasts.shown.clear();
+    const int accounts = gateway(0).count("/client/account");
+    EXPECT_TRUE(state->transferCommission(u" 12 "_s));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }));
+    EXPECT_EQ(toasts.shown, QStringList{u"已划转到余额"_s});
+    EXPECT_EQ(lastBody("/client/invite/transfer").value(u"amount"_s).toInt(), 12);
+    // The account was fetched again before the message.
+    EXPECT_GT(gateway(0).count("/client/account"), accounts);
+    EXPECT_EQ(store.commission(), 3800);
+    EXPECT_FALSE(state->transferBusy());
+
+    // The service refuses more than there is.
+    toasts.shown.clear();
+    runTask(actions()->transferCommission(100));
+    EXPECT_EQ(toasts.shown, QStringList{u"可用佣金不足"_s});
+}
+
+TEST_F(AccountActionsTest, AnOrderIsCancelledOnlyOnceConfirmed)
+{
+    signIn();
+    const GatewayOrder order = unpaidOrder();
+    struct Case {
+        const char* name;
+        std::optional<QVariant> answer;
+        QString status;
+    } cases[] = {
+        {"dismissed", std::nullopt, u"0"_s},
+        {"返回", QVariant(false), u"0"_s},
+        {"取消订单", QVariant(true), u"2"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        dialogs.answer = c.answer;
+        runTask(actions()->cancelOrder(order));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0].title, u"取消订单"_s);
+        EXPECT_EQ(dialogs.shown[0].body, u"确认取消订单 "_s + *order.tradeNo + u" 吗？"_s);
+        EXPECT_EQ(store.order(*order.tradeNo)->status, c.status);
+    }
+    EXPECT_EQ(gateway(0).count("/client/store/order/cancel"), 1);
+    EXPECT_EQ(toasts.shown, QStringList{u"订单已取消"_s});
+
+    // Without a trade number nothing is asked or sent.
+    dialogs.shown.clear();
+    runTask(actions()->cancelOrder(GatewayOrder{}));
+    runTask(actions()->continuePendingOrder(GatewayOrder{}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(AccountActionsTest, ContinuingAnOrderPaysItWithTheChosenMethod)
+{
+    signIn();
+    store.setPaymentAddressAt(fake::PaymentAddressAt::nowhere);
+    const GatewayOrder order = unpaidOrder();
+    runTask(actions()->loadOrders(false));
+    ASSERT_EQ(state->fields().orders.size(), 1);
+
+    QList<QPointer<PendingOrderDialogModel>> shown;
+    QObject::connect(flow(), &OrderFlow::pendingOrderDialogRequested,
+                     [&](PendingOrderDialogModel* dialog) { shown.append(dialog); });
+    // The service settles it at checkout.
+    store.setCheckoutType(-1);
+    state->continuePendingOrder(QVariantMap{{u"tradeNo"_s, *order.tradeNo}});
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
+    shown.last()->start();
+    ASSERT_TRUE(waitUntil([&] { return !shown.last()->loading(); }));
+    shown.last()->pay();
+    ASSERT_TRUE(waitUntil([&] { return !dialogs.shown.isEmpty(); }));
+    EXPECT_EQ(titles(), QStringList{u"支付成功"_s});
+    EXPECT_EQ(lastBody("/client/store/order/checkout").value(u"method"_s).toString(), u"1"_s);
+    EXPECT_EQ(store.order(*order.tradeNo)->status, u"3"_s);
+}
+
+TEST_F(AccountActionsTest, ListLoadsAreSingleAndLoudOnlyWhenAsked)
+{
+    signIn();
+    gateway(0).setOperationAnswer("/client/account/traffic-log",
+                                  FakeAnswer::with(200, R"({"ok":true,"data":{"records":[{"upload":1}]}})").after(200));
+    state->loadTrafficRecords(false);
+    state->loadTrafficRecords(false);
+    ASSERT_TRUE(waitUntil([&] { return state->trafficLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state->trafficLoading(); }));
+    EXPECT_EQ(state->fields().trafficRecords.size(), 1);
+    const int sent = gateway(0).count("/client/account/traffic-log");
+
+    gateway(0).setOperationAnswer("/client/account/traffic-log", refusal(502, "UPSTREAM_ERROR", "Bad Gateway"));
+    toasts.shown.clear();
+    runTask(actions()->loadTrafficRecords(true));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    runTask(actions()->loadTrafficRecords(false));
+    EXPECT_EQ(toasts.shown.size(), 1);
+    // The list keeps what it had.
+    EXPECT_EQ(state->fields().trafficRecords.size(), 1);
+    EXPECT_EQ(gateway(0).count("/client/account/traffic-log"), sent + 2);
+}
+
+TEST_F(AccountActionsTest, AChangedPasswordSignsOutWhicheverButtonClosesTheMessage)
+{
+    signIn();
+    for (const std::optional<QVariant>& answer :
+         {std::optional<QVariant>(true), std::optional<QVariant>(false), std::optional<QVariant>()}) {
+        SCOPED_TRACE(answer ? answer->toString().toStdString() : "dismissed");
+        if (!state->signedIn()) {
+            storeSession(3600);
+            runTask(state->restoreSession());
+        }
+        ASSERT_TRUE(state->signedIn());
+        dialogs.shown.clear();
+        dialogs.answer = answer;
+        runTask(state->changePassword(u"old-pass"_s, u"new-pass1"_s));
+        EXPECT_EQ(titles(), QStringList{u"修改成功"_s});
+        EXPECT_FALSE(state->signedIn());
+    }
+}
+
+} // namespace
