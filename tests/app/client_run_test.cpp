@@ -426,20 +426,21 @@ TEST_F(ClientRunTest, WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere)
     struct Case {
         QString lang;
         QString expect;
-        QString mode, tun;
+        // The home card's rule-mode option and chain tile.
+        QString mode, chain;
         QStringList tray, buttons;
     };
     const Case cases[] = {
         {u"en_US.UTF-8"_s,
          u"en"_s,
-         u"Mode  Smart"_s,
-         u"TUN  Off"_s,
+         u"Smart"_s,
+         u"Chain Proxy"_s,
          {u"TUN"_s, u"System proxy"_s},
          {u"Cancel"_s, u"Confirm"_s}},
         {u"zh_CN.UTF-8"_s,
          u"zh"_s,
-         u"分流方式  智能分流"_s,
-         u"TUN  已关闭"_s,
+         u"智能分流"_s,
+         u"链式代理"_s,
          {u"虚拟网卡"_s, u"系统代理"_s},
          {u"取消"_s, u"确定"_s}},
     };
@@ -457,13 +458,13 @@ TEST_F(ClientRunTest, WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere)
         ASSERT_FALSE(cells.read(appSettingProvider()).locale.has_value());
         auto* shell = run->window()->findChild<QQuickItem*>(u"TovraShell"_s);
         ASSERT_NE(shell, nullptr);
-        const auto text = [&](const QString& name) {
+        const auto text = [&](const QString& name, const char* property = "text") {
             QQuickItem* item = test::findItem(shell, name);
-            return item ? item->property("text").toString() : QString();
+            return item ? item->property(property).toString() : QString();
         };
-        EXPECT_TRUE(test::waitUntil([&] { return text(u"modeRow"_s) == c->mode; }, 10s))
-            << text(u"modeRow"_s).toStdString();
-        EXPECT_EQ(text(u"tunRow"_s), c->tun);
+        EXPECT_TRUE(test::waitUntil([&] { return text(u"modeRule"_s) == c->mode; }, 10s))
+            << text(u"modeRule"_s).toStdString();
+        EXPECT_EQ(text(u"chainTile"_s, "title"), c->chain);
 
         // The tray, connected, and a dialog with the catalogue's buttons.
         if (!cells.read(isStartProvider()))

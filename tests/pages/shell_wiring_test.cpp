@@ -82,7 +82,6 @@ const Row rows[] = {
      {true, u"n1"_s, u"Proxy"_s}},
     {"HomeChainSettingsOpen", Account::activePlan, TovraPage::home, "chainTile", "opens:chainPanel", {}},
     {"ChainSettingsClose", Account::activePlan, TovraPage::home, "closeButton", "closes:chainPanel", {}, "chainTile"},
-    {"HomeCheckIn", Account::activePlan, TovraPage::home, "checkIn", "page:checkIn", {}},
     // The reset notice's buttons join once the shell loads its plans (the
     // notice needs the account's plan among them).
     // Without nodes the node row opens the recovery dialog.
