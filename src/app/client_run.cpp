@@ -23,6 +23,7 @@
 #include "managers/theme_manager.h"
 #include "managers/window_manager.h"
 #include "models/log.h"
+#include "pages/tovra/settings/page/settings_platform.h"
 #include "pages/tovra/shell/shell_locale.h"
 #include "pages/tovra/shell/tovra_session_store.h"
 #include "pages/tovra/shell/tovra_shell_services.h"
@@ -227,6 +228,10 @@ void ClientRun::loadFrame()
         std::make_unique<shell::TovraSessionStore>(preferencesStore(), platform::dataProtection(), gatewayClient());
     shellServices_ = std::make_unique<shell::TovraShellServices>(gatewayClient(), *sessions_);
     shell::TovraShellServices::connectToRun(*shellServices_, cells);
+    pages::setLiveAutoLaunch([](bool wanted) {
+        platform::AutoLaunch* launch = platform::autoLaunch();
+        return launch && launch->updateStatus(wanted);
+    });
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     provideSingleton(*engine_, *shellLocale_);

@@ -4,6 +4,11 @@
 // A new control is one more row.
 #include "shell_view_fixture.h"
 
+#include "pages/tovra/account_page/account_page_model.h"
+#include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
+#include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/rules/custom_rules_model.h"
+
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QVariantList>
@@ -27,10 +32,13 @@ struct Row {
     TovraPage page;
     // The control's object name.
     const char* control;
-    // What the press reaches: an operation of the state, or "supportChat"
-    // for the shell's own support request.
+    // What the press reaches: an operation of the state or of the page's
+    // backend, or "supportChat" for the shell's own support request.
     const char* operation;
     QVariantList arguments;
+    // Pressed first, in order, when the control sits behind them (a pane,
+    // a dialog).
+    QList<const char*> openers = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -56,10 +64,84 @@ const Row rows[] = {
     {"StoreRefresh", Account::noPlan, TovraPage::store, "storeRefresh", "refreshClientData", {false}},
     // The account page.
     {"AccountRefresh", Account::noPlan, TovraPage::account, "accountRefresh", "refreshClientData", {false}},
+    {"AccountInvite", Account::noPlan, TovraPage::account, "openInvite", "setPane", {u"invite"_s}},
+    {"AccountTraffic", Account::noPlan, TovraPage::account, "openTraffic", "setPane", {u"traffic"_s}},
+    {"AccountOrders", Account::noPlan, TovraPage::account, "openOrders", "setPane", {u"orders"_s}},
+    {"AccountWalletTransfer",
+     Account::noPlan,
+     TovraPage::account,
+     "transferConfirm",
+     "transferCommission",
+     {QVariant()},
+     {"walletTransfer"}},
+    {"AccountGenerateInvite",
+     Account::noPlan,
+     TovraPage::account,
+     "generateInviteCode",
+     "generateInviteCode",
+     {},
+     {"openInvite"}},
+    {"AccountInviteTransfer",
+     Account::noPlan,
+     TovraPage::account,
+     "transferCancel",
+     "",
+     {},
+     {"openInvite", "inviteTransfer"}},
+    {"AccountTrafficRefresh",
+     Account::noPlan,
+     TovraPage::account,
+     "trafficRefresh",
+     "loadTrafficRecords",
+     {false},
+     {"openTraffic"}},
+    {"AccountOrdersRefresh",
+     Account::noPlan,
+     TovraPage::account,
+     "ordersRefresh",
+     "loadOrders",
+     {false},
+     {"openOrders"}},
     // The settings page.
     {"SettingsRefresh", Account::noPlan, TovraPage::settings, "settingsRefresh", "refreshClientData", {false}},
+    {"OfficialWebsite", Account::noPlan, TovraPage::settings, "officialWebsite", "openConfiguredUrl", {u""_s}},
+    {"SettingsLanguage", Account::noPlan, TovraPage::settings, "languageRow", "setPane", {u"language"_s}},
+    {"SettingsLanguageChoice",
+     Account::noPlan,
+     TovraPage::settings,
+     "languageChoice2",
+     "setLocale",
+     {u"en"_s},
+     {"languageRow"}},
+    {"SettingsAppearance", Account::noPlan, TovraPage::settings, "appearanceRow", "setPane", {u"appearance"_s}},
+    {"SettingsThemeChoice",
+     Account::noPlan,
+     TovraPage::settings,
+     "themeChoice2",
+     "setThemeMode",
+     {2},
+     {"appearanceRow"}},
+    {"SettingsAutostart", Account::noPlan, TovraPage::settings, "autoLaunchSwitch", "toggleAutoLaunch", {true}},
+    {"SettingsDnsOverride", Account::noPlan, TovraPage::settings, "dnsOverrideSwitch", "toggleDnsOverride", {true}},
+    {"SettingsAllowLan", Account::noPlan, TovraPage::settings, "allowLanSwitch", "setAllowLan", {true}},
+    {"SettingsCopyLan", Account::noPlan, TovraPage::settings, "copyLanAddress", "copyLanAddress", {}},
+    {"SettingsJoinGroup", Account::noPlan, TovraPage::settings, "joinGroup", "openConfiguredUrl", {u""_s}},
+    {"SettingsRules", Account::noPlan, TovraPage::settings, "customRules", "setPane", {u"rules"_s}},
+    {"RulesBack", Account::noPlan, TovraPage::settings, "rulesBack", "setPane", {u"main"_s}, {"customRules"}},
+    {"RulesAddTop", Account::noPlan, TovraPage::settings, "rulesAddTop", "addQuickRule", {}, {"customRules"}},
+    {"RulesAdd", Account::noPlan, TovraPage::settings, "addRule", "addQuickRule", {}, {"customRules"}},
+    {"RulesAdvanced", Account::noPlan, TovraPage::settings, "advancedMode", "setAdvanced", {true}, {"customRules"}},
+    {"SettingsDiagnostics", Account::noPlan, TovraPage::settings, "windowsDiagnostics", "setPane", {u"diagnostics"_s}},
+    {"DiagnosticsRefresh",
+     Account::noPlan,
+     TovraPage::settings,
+     "refreshDiagnostics",
+     "refreshDiagnostics",
+     {},
+     {"windowsDiagnostics"}},
     {"ChangePassword", Account::noPlan, TovraPage::settings, "changePassword", "showChangePasswordDialog", {}},
-    {"SignOut", Account::noPlan, TovraPage::settings, "signOut", "signOut", {}},
+    {"SignOut", Account::noPlan, TovraPage::settings, "logoutConfirm", "signOut", {}, {"signOut"}},
+    {"SignOutCancelled", Account::noPlan, TovraPage::settings, "logoutCancel", "", {}, {"signOut"}},
 };
 
 class ShellWiringTest : public ShellViewFixture, public ::testing::WithParamInterface<Row> {
@@ -105,17 +187,42 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
         shown->selectPage(row.page);
         ASSERT_TRUE(waitUntil([&] { return shown->page() == int(row.page); }));
     }
-    QQuickItem* control = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        control = findItem(root.get(), QString::fromLatin1(row.control));
-        return control && control->isVisible() && control->isEnabled();
-    })) << row.control;
+    const auto shownControl = [&](const char* name) {
+        QQuickItem* item = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            item = findItem(window.contentItem(), QString::fromLatin1(name));
+            return item && item->isVisible() && item->isEnabled();
+        })) << name;
+        return item;
+    };
+    for (const char* name : row.openers) {
+        QQuickItem* opener = shownControl(name);
+        ASSERT_TRUE(opener);
+        // The page's entrance ends first: the control is where it stays.
+        waitUntil([] { return false; }, std::chrono::milliseconds(400));
+        clickItem(opener);
+    }
+    QQuickItem* control = shownControl(row.control);
+    ASSERT_TRUE(control);
     // Let the start-up's own requests settle first.
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
 
     QObject::connect(shown, &TovraShellState::operationRequested, [this](const QString& op, const QVariantList& args) {
         reached.append(Reached{op, args});
     });
+    // The pages' backends report what reached them too.
+    const auto record = [this](const QString& op, const QVariantList& args) { reached.append(Reached{op, args}); };
+    // The shell is no QObject child of the window: both trees are searched.
+    for (QObject* object : root->findChildren<QObject*>() + window.contentItem()->findChildren<QObject*>()) {
+        if (auto* settings = qobject_cast<pages::SettingsPageModel*>(object))
+            QObject::connect(settings, &pages::SettingsPageModel::operationRequested, record);
+        else if (auto* rules = qobject_cast<pages::CustomRulesModel*>(object))
+            QObject::connect(rules, &pages::CustomRulesModel::operationRequested, record);
+        else if (auto* diagnostics = qobject_cast<pages::DiagnosticsPaneModel*>(object))
+            QObject::connect(diagnostics, &pages::DiagnosticsPaneModel::operationRequested, record);
+        else if (auto* account = qobject_cast<pages::AccountPageModel*>(object))
+            QObject::connect(account, &pages::AccountPageModel::operationRequested, record);
+    }
     QSignalSpy support(root.get(), SIGNAL(supportRequested()));
     clickItem(control);
     if (QString::fromLatin1(row.operation) == u"supportChat"_s) {
@@ -123,9 +230,26 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
         EXPECT_TRUE(reached.isEmpty());
         return;
     }
-    ASSERT_TRUE(waitUntil([&] { return !reached.isEmpty(); })) << "nothing reached from " << row.control;
-    EXPECT_EQ(reached.first().operation, QString::fromLatin1(row.operation));
-    EXPECT_EQ(reached.first().arguments, row.arguments);
+    if (QString::fromLatin1(row.operation).isEmpty()) {
+        // A control that only closes what it is on reaches nothing.
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(reached.isEmpty()) << reached.first().operation.toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem* left = findItem(window.contentItem(), QString::fromLatin1(row.control));
+            return !left || !left->isVisible();
+        })) << "it closed";
+        return;
+    }
+    // The page's backend and the shell both report; the row's operation is
+    // the one that counts.
+    const auto found = [&] {
+        return std::find_if(reached.cbegin(), reached.cend(),
+                            [&](const Reached& r) { return r.operation == QString::fromLatin1(row.operation); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return found() != reached.cend(); }))
+        << "nothing reached from " << row.control << (reached.isEmpty() ? "" : ", first ")
+        << (reached.isEmpty() ? QString() : reached.first().operation).toStdString();
+    EXPECT_EQ(found()->arguments, row.arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShellWiringTest, ::testing::ValuesIn(rows),

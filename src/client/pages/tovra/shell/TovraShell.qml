@@ -53,6 +53,12 @@ Item {
         open.loading = false;
     }
 
+    // An account action of the state by its name, when the state has it.
+    function accountAction(name, args) {
+        if (typeof theState[name] === "function")
+            theState[name](...args);
+    }
+
     // The change-password dialog; a confirmed change is sent by the state.
     function openChangePasswordDialog() {
         return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/ChangePasswordDialog.qml", themed, {})
@@ -185,26 +191,23 @@ Item {
 
     Component {
         id: accountPage
-        TovraAccountPlaceholder {
+        TovraAccountPage {
             objectName: "accountPage"
-            email: theState.email ?? ""
-            account: theState.account
-            clientConfig: theState.clientConfig
-            inviteRecords: theState.inviteRecords
-            orders: theState.orders
-            trafficRecords: theState.trafficRecords
-            loading: theState.accountLoading || theState.clientDataRefreshing
-            ordersLoading: theState.ordersLoading
-            trafficLoading: theState.trafficLoading
-            inviteBusy: theState.inviteBusy
-            transferBusy: theState.transferBusy
+            shellState: theState
             onRefresh: silent => theState.refreshClientData(silent)
+            // The account actions' operations, once the shell has them.
+            onRefreshOrders: shell.accountAction("loadOrders", [false])
+            onRefreshTraffic: shell.accountAction("loadTrafficRecords", [false])
+            onContinueOrder: order => shell.accountAction("continuePendingOrder", [order])
+            onCancelOrder: order => shell.accountAction("cancelOrder", [order])
+            onGenerateInviteCode: shell.accountAction("generateInviteCode", [])
+            onTransferCommission: amount => shell.accountAction("transferCommission", [amount])
         }
     }
 
     Component {
         id: settingsPage
-        TovraSettingsPlaceholder {
+        TovraSettingsPage {
             objectName: "settingsPage"
             clientConfig: theState.clientConfig
             refreshing: theState.clientDataRefreshing
