@@ -1,7 +1,7 @@
 // Cost of turning a service notice into the lines the announcement dialog
 // shows, for a plain notice and for the worst content the length cap lets
 // through: the work must grow with the text's length, not its square.
-#include "pages/tovra/shell/notice_content.h"
+#include "pages/tovra/brand/notice_content.h"
 
 #include <benchmark/benchmark.h>
 

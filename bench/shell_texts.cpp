@@ -2,7 +2,7 @@
 // tx, lx or toTraditional for each of its labels, so one call must stay a
 // small fraction of a frame even for a Traditional Chinese locale, where the
 // phrase table is scanned once per phrase.
-#include "pages/tovra/shell/shell_texts.h"
+#include "pages/tovra/brand/shell_texts.h"
 
 #include <benchmark/benchmark.h>
 

@@ -36,7 +36,7 @@ function(tovra_add_test_area name)
 endfunction()
 
 # tovra_area(<target> [DIR <folder>] [AS <include path>] [SEES <area>...]
-#            [LIBS <library>...] [HEADERS_ONLY] [EXISTING])
+#            [LIBS <library>...] [HIDES <header>...] [HEADERS_ONLY] [EXISTING])
 # One area of the client's floors: a static library of the folder's sources
 # (an interface library with HEADERS_ONLY; with EXISTING, a library the caller
 # has made already, such as a QML module). The area compiles against an
@@ -45,10 +45,14 @@ endfunction()
 # under their include paths ("common", "platform/process"), and nothing else:
 # an include of an area above it, or beside it and not seen, is not found.
 # An area may only see areas declared before it, so the floors stay acyclic.
+# HIDES names headers of a seen area ("providers/global_state.h", directly in
+# the seen area's folder) that the area does not see although it sees the
+# rest of that area: its include folder links that area's entries one by one,
+# all but those.
 # DIR (relative to the calling CMakeLists.txt) defaults to the target name,
 # AS to DIR as given.
 function(tovra_area target)
-  cmake_parse_arguments(A "HEADERS_ONLY;EXISTING" "DIR;AS" "SEES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "HEADERS_ONLY;EXISTING" "DIR;AS" "SEES;LIBS;HIDES" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${target})
   endif()
@@ -67,6 +71,7 @@ function(tovra_area target)
   list(REMOVE_DUPLICATES views)
   set_property(GLOBAL PROPERTY TOVRA_AREA_VIEWS_${target} "${views}")
   set_property(GLOBAL APPEND PROPERTY TOVRA_AREAS ${target})
+  set_property(GLOBAL PROPERTY TOVRA_AREA_HIDES_${target} "${A_HIDES}")
 
   set(root ${CMAKE_BINARY_DIR}/floors/${target})
   file(REMOVE_RECURSE ${root})
@@ -76,7 +81,25 @@ function(tovra_area target)
     list(GET pair 1 dir)
     get_filename_component(parent ${root}/${path} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${dir} ${root}/${path} SYMBOLIC)
+    set(hidden_here)
+    foreach(hidden ${A_HIDES})
+      get_filename_component(hidden_folder ${hidden} DIRECTORY)
+      if(hidden_folder STREQUAL path)
+        get_filename_component(hidden_name ${hidden} NAME)
+        list(APPEND hidden_here ${hidden_name})
+      endif()
+    endforeach()
+    if(hidden_here)
+      file(MAKE_DIRECTORY ${root}/${path})
+      file(GLOB entries LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+      foreach(entry ${entries})
+        if(NOT entry IN_LIST hidden_here)
+          file(CREATE_LINK ${dir}/${entry} ${root}/${path}/${entry} SYMBOLIC)
+        endif()
+      endforeach()
+    else()
+      file(CREATE_LINK ${dir} ${root}/${path} SYMBOLIC)
+    endif()
   endforeach()
 
   if(A_HEADERS_ONLY)
@@ -116,6 +139,8 @@ function(tovra_write_floor_rules file)
     list(APPEND all_paths ${own_path})
     string(APPEND text "set(TOVRA_FLOOR_${area}_DIR \"${own_dir}\")\n")
     string(APPEND text "set(TOVRA_FLOOR_${area}_SEES \"${paths}\")\n")
+    get_property(hides GLOBAL PROPERTY TOVRA_AREA_HIDES_${area})
+    string(APPEND text "set(TOVRA_FLOOR_${area}_HIDES \"${hides}\")\n")
   endforeach()
   string(APPEND text "set(TOVRA_FLOOR_AREAS \"${areas}\")\n")
   string(APPEND text "set(TOVRA_FLOOR_PATHS \"${all_paths}\")\n")
@@ -137,7 +162,7 @@ function(tovra_area_probe name)
   file(WRITE ${source} "// ${A_AREA} includes ${A_INCLUDE}\n#include \"${A_INCLUDE}\"\n")
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
   target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/floors/${A_AREA})
-  target_link_libraries(${name} PRIVATE tovra_client_base)
+  target_link_libraries(${name} PRIVATE tovra_client_base Qt6::Gui Qt6::Qml Qt6::Quick)
   add_test(NAME floors.${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
   if(A_BUILDS)
     set(verdict WILL_FAIL FALSE)

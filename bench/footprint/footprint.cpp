@@ -596,8 +596,10 @@ void BM_IdleBesideBareWindow(benchmark::State& state)
             return fail(u"the signed-in client shows no window to close"_s);
         if (!signedIn.idle(inProcess, client, settleMs, &error))
             return fail(error);
-        if (shownWindows(display, inProcess.processId(), false) != 0)
+        if (shownWindows(display, inProcess.processId(), false) != 0) {
+            std::fprintf(stderr, "%s\n", inProcess.readAll().right(6000).constData());
             return fail(u"the signed-in client's window stays shown when closed"_s);
+        }
         if (!measure(signedIn, inProcess, client, 3))
             return fail(error);
         Launcher::stop(inProcess);

@@ -2,7 +2,8 @@
 # Fails, naming each line, when an include climbs out of its folder ("../")
 # anywhere in src/, tests/ or bench/, when a file of src/client/common
 # includes a header of ours from outside common/, or (with RULES) when a file
-# of an area includes an area the area does not see.
+# of an area includes an area the area does not see or a header it hides.
+cmake_policy(SET CMP0057 NEW)
 set(found)
 if(RULES)
   include(${RULES})
@@ -14,6 +15,9 @@ if(RULES)
       file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
       foreach(line ${lines})
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" path "${line}")
+        if(path IN_LIST TOVRA_FLOOR_${area}_HIDES)
+          list(APPEND found "${file}: ${line} (${area} does not see ${path})")
+        endif()
         foreach(prefix ${refused})
           string(FIND "${path}" "${prefix}/" at)
           if(at EQUAL 0)

@@ -1,7 +1,7 @@
 // The chain proxy panel in an offscreen window, typed into and clicked as a
 // user would: its layout by width, the form's life across rebuilds, what a
 // save hands on and what it refuses.
-#include "pages/tovra/home/chain_settings_object.h"
+#include "pages/tovra/account/chain_settings_object.h"
 #include "pages_scene.h"
 #include "providers/global_state.h"
 #include "support/fake_desktop.h"

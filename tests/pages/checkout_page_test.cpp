@@ -3,7 +3,7 @@
 // periods, methods and the coupon button, the reset-pack hint, the bottom
 // bar's layout by width, and how the page closes.
 #include "pages/tovra/checkout/checkout_page_model.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 
 #include "providers/global_state.h"
 #include "shell/shell_gateway_fixture.h"

@@ -222,7 +222,7 @@ TEST_F(DialogFrameTest, ShownAnnouncementSettlesWithItsResultAndGoes)
             Dialogs.showAnnouncementDialog(place, { title: "公告", content: "内容", url: null }, null)
                 .then(result => results.push(result === undefined ? "none" : String(result)))
         }
-    })"_s.prepend(u"import \"qrc:/Tovra/Pages/tovra/shell/dialog/dialogs.js\" as Dialogs\n"_s),
+    })"_s.prepend(u"import \"qrc:/Tovra/Pages/Brand/dialog/dialogs.js\" as Dialogs\n"_s),
          800, 700);
     QMetaObject::invokeMethod(root.get(), "showNotice");
     ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));

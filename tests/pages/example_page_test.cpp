@@ -47,7 +47,7 @@ struct ExamplePageTest : testing::Test {
         view.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(420, 220);
-        view.setSource(QUrl(u"qrc:/Tovra/Pages/example/ExamplePage.qml"_s));
+        view.setSource(QUrl(u"qrc:/Tovra/Pages/Example/ExamplePage.qml"_s));
         QStringList errors;
         for (const QQmlError& e : view.errors())
             errors.append(e.toString());

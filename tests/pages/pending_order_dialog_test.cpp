@@ -3,7 +3,7 @@
 // choice it ends with (pay with a method, cancel, or none), and answers that
 // arrive after it closed.
 #include "pages/tovra/checkout/pending_order_dialog_model.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 
 #include "providers/global_state.h"
 #include "shell/shell_gateway_fixture.h"
@@ -60,7 +60,7 @@ protected:
         component.setData(R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/Tovra/Pages/tovra/checkout/pending_order.js" as PendingOrder
+import "qrc:/Tovra/Pages/Checkout/pending_order.js" as PendingOrder
 
 Window {
     id: window

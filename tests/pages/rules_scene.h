@@ -5,7 +5,7 @@
 
 #include "pages_scene.h"
 
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
 

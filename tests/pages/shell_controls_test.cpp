@@ -2,7 +2,7 @@
 // inputs they are given, in light and in dark, and that taps reach the
 // callbacks only where there is one.
 #include "display/display_kit.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "pages_scene.h"
 #include "providers/global_state.h"
 #include "support/test_locale_cell.h"

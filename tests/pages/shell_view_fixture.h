@@ -1,7 +1,9 @@
 #pragma once
 // The whole shell view offscreen, on the shell state's stand-in gateway: the
 // TovraShell of a window, the state it made, and clicks by object name.
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
+#include "providers/global_state.h"
+#include "actions/app_container.h"
 
 #include "shell/shell_state_fixture.h"
 #include "support/quick_items.h"
@@ -24,11 +26,21 @@ protected:
     void TearDown() override
     {
         root.reset();
+        if (runCells) {
+            globalState().setContainer(nullptr);
+            runCells.reset();
+        }
         ShellStateFixture::TearDown();
     }
 
     void load(int width = 760, int height = 620)
     {
+        // The run's cells, which the home page's connect control reads (not
+        // started: no core runs here).
+        if (!globalState().container()) {
+            runCells = createStateContainer(AppState{}, Config{}, {});
+            globalState().setContainer(runCells.get());
+        }
         provideSingleton(engine, locale);
         provideSingleton(engine, *services);
         engine.addImportPath(u"qrc:/"_s);
@@ -115,6 +127,7 @@ protected:
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<StateContainer> runCells;
     shell::TovraShellState* shown = nullptr;
 };
 

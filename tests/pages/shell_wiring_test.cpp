@@ -60,6 +60,10 @@ const Row rows[] = {
     {"HomeNoPlanNotice", Account::noPlan, TovraPage::home, "openStore", "selectPage", {1}},
     {"HomeRenew", Account::expiringPlan, TovraPage::home, "renew", "selectPage", {1}},
     {"HomeTun", Account::activePlan, TovraPage::home, "tunSwitch", "toggleTun", {true}},
+    // The connect button: with no plan it leads to the store; with a plan
+    // and no nodes it refreshes them, forced and not silent.
+    {"HomeConnectNoPlan", Account::noPlan, TovraPage::home, "connectButton", "selectPage", {1}},
+    {"HomeConnectNoNodes", Account::activePlan, TovraPage::home, "connectButton", "refreshProfile", {true, false}},
     // The store.
     {"StoreRefresh", Account::noPlan, TovraPage::store, "storeRefresh", "refreshClientData", {false}},
     // The account page.

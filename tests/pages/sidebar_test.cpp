@@ -1,8 +1,8 @@
 // The shell's sidebar, backdrop, logo and support buttons offscreen: what
 // each width and state shows, where it sits, and what a tap reports.
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 
-#include "pages/tovra/shell/shell_theme.h"
+#include "pages/tovra/brand/shell_theme.h"
 #include "pages_scene.h"
 #include "shell_brightness.h"
 #include "providers/global_state.h"

@@ -1,7 +1,7 @@
 // The store page offscreen with plans as the service might send them: what it
 // shows while loading, empty and filled, which buttons it enables, what a buy
 // hands on, the cards' layout and their entrance.
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "pages_scene.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"

@@ -1,7 +1,7 @@
 // The shell's error texts: which rule wins for which failure, the service's
 // own texts before the built-in ones, and the session questions.
-#include "pages/tovra/shell/client_config_for_messages.h"
-#include "pages/tovra/shell/gateway_error_texts.h"
+#include "pages/tovra/brand/client_config_for_messages.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
 
 #include "gateway/gateway_exception.h"
 #include "network/request.h"

@@ -1,4 +1,4 @@
-#include "pages/tovra/shell/input_rules.h"
+#include "pages/tovra/brand/input_rules.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 

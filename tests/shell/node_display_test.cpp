@@ -1,5 +1,5 @@
 // Which of the service's nodes the shell shows, and under which names.
-#include "pages/tovra/shell/node_display.h"
+#include "pages/tovra/account/node_display.h"
 
 #include <gtest/gtest.h>
 

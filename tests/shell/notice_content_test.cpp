@@ -1,7 +1,7 @@
 // Announcement bodies: the service's HTML or text turned into lines and the
 // lines into dividers, headings, marker lines and text; and the same with
 // content an attacker wrote.
-#include "pages/tovra/shell/notice_content.h"
+#include "pages/tovra/brand/notice_content.h"
 
 #include <gtest/gtest.h>
 

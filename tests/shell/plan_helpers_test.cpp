@@ -1,5 +1,5 @@
 // Plan state of an account, a plan's periods, traffic and features.
-#include "pages/tovra/shell/plan_helpers.h"
+#include "pages/tovra/account/plan_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "pages/tovra/settings/rules/rule_text.h"
 #include "pages/tovra/settings/rules/rule_views.h"
 
-#include "common/tovra_rule_l10n.h"
+#include "pages/tovra/brand/tovra_rule_l10n.h"
 #include "shell/text_contexts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Delay, version, date, order period and order status texts.
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/account/shell_formatters.h"
 
 #include "providers/global_state.h"
 #include "shell/text_contexts.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's tests against one stand-in gateway on loopback, in a fresh home:
 // the preferences file, the sealing key and the session store over them.
-#include "pages/tovra/shell/tovra_session_store.h"
+#include "pages/tovra/account/tovra_session_store.h"
 
 #include "gateway/gateway_fixture.h"
 

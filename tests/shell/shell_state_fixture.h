@@ -1,8 +1,8 @@
 #pragma once
 // A shell state on the stand-in gateway, with the sign-out's outside steps
 // recorded in order and transient messages caught.
-#include "pages/tovra/shell/tovra_shell_services.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include "l10n/app_localizations.h"
 #include "providers/global_state.h"

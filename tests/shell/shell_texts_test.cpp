@@ -1,9 +1,9 @@
 // The shell's run-time text choice: which locales get which form, the
 // dictionary, the Simplified-to-Traditional conversion, and the QML singleton
 // that follows the locale.
-#include "pages/tovra/shell/shell_locale.h"
-#include "pages/tovra/shell/shell_text_tables.h"
-#include "pages/tovra/shell/shell_texts.h"
+#include "pages/tovra/brand/shell_locale.h"
+#include "pages/tovra/brand/shell_text_tables.h"
+#include "pages/tovra/brand/shell_texts.h"
 #include "providers/settings_cells.h"
 
 #include "support/test_locale_cell.h"

@@ -1,5 +1,5 @@
-#include "pages/tovra/shell/shell_theme.h"
-#include "pages/tovra/shell/shell_theme_bridge.h"
+#include "pages/tovra/brand/shell_theme.h"
+#include "pages/tovra/brand/shell_theme_bridge.h"
 #include "providers/global_state.h"
 #include "views/qml_singleton.h"
 
@@ -257,6 +257,8 @@ TEST(ShellThemeBridgeTest, FollowsTheThemeBuildsAndServesQml)
     EXPECT_TRUE(theme.dark());
 
     QQmlEngine engine;
+    // The page modules' folders (Tovra.Pages gives the brand's with it).
+    engine.addImportPath(u"qrc:/"_s);
     provideSingleton(engine, theme);
     QQmlComponent component(&engine);
     component.setData(R"(

@@ -3,8 +3,8 @@
 // of a run and its "hide for today", hostile notice lists, the core-start
 // failure dialog that holds the announcement back, the automatic node delay
 // test once per runtime profile, and the dates and keys behind them.
-#include "pages/tovra/shell/client_config_for_messages.h"
-#include "pages/tovra/shell/shell_startup_data.h"
+#include "pages/tovra/brand/client_config_for_messages.h"
+#include "pages/tovra/account/shell_startup_data.h"
 
 #include "actions/core_action.h"
 #include "core/wake_list.h"

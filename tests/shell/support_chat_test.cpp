@@ -1,7 +1,7 @@
 // The support chat: which address it opens, the texts for a browser that
 // cannot start or a page that fails, and the dialog state's answer to what
 // the browser reports, with the 3 s error wait on a timer the test fires.
-#include "pages/tovra/shell/client_config_for_messages.h"
+#include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/support/support_chat.h"
 #include "pages/tovra/support/support_web_dialog_state.h"
 

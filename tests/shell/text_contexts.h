@@ -1,7 +1,7 @@
 // The three forms a shell text can take, for tests that compare them.
 #pragma once
 
-#include "pages/tovra/shell/shell_texts.h"
+#include "pages/tovra/brand/shell_texts.h"
 
 namespace tovra::shell::contexts {
 

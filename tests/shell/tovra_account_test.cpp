@@ -1,8 +1,8 @@
 // The account: the stored snapshot as written and as read back (also when it
 // is damaged), the merge rules, the usage a runtime profile carries, and the
 // fetch's fallbacks against the stand-in gateway.
-#include "pages/tovra/shell/gateway_error_texts.h"
-#include "pages/tovra/shell/tovra_account_snapshot.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/tovra_account_snapshot.h"
 
 #include "shell_state_fixture.h"
 

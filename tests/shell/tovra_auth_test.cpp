@@ -5,7 +5,7 @@
 #include "shell_state_fixture.h"
 
 #include "pages/tovra/auth/auth_forms.h"
-#include "pages/tovra/shell/input_rules.h"
+#include "pages/tovra/brand/input_rules.h"
 
 #include "core/wake_list.h"
 #include "support/run_task.h"

@@ -3,10 +3,11 @@
 // while fresh, replaced by the cached copy when the download fails, removed
 // without a plan; and the user's refresh with its messages.
 #include "actions/road_fixture.h"
-#include "pages/tovra/shell/tovra_account_snapshot.h"
-#include "pages/tovra/shell/tovra_session_store.h"
-#include "pages/tovra/shell/tovra_shell_services.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_account_snapshot.h"
+#include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/shell/shell_run_services.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"
@@ -96,7 +97,7 @@ protected:
         runtime = std::make_unique<TovraRuntimeConfig>(
             sealed, [this](QString yaml) { return controller->validateConfigWithData(std::move(yaml)); });
         services = std::make_unique<TovraShellServices>(*client, *sessions);
-        TovraShellServices::connectProfilesToRun(*services, *cells);
+        connectProfilesToRun(*services, *cells);
         services->nowMs = [this] { return QDateTime::currentMSecsSinceEpoch() + shiftMs; };
         services->saveRuntimeProfile = [this](QByteArray bytes, Profile p, std::optional<SubscriptionInfo> info) {
             return save(std::move(bytes), std::move(p), std::move(info));

@@ -2,9 +2,10 @@
 // the helper service, the core's cells and the chain store: the messages in
 // order, what was handed to the core, the rollbacks, the one-switch-at-a-time
 // guard and the bounded wait for the state in effect.
-#include "pages/tovra/shell/gateway_error_texts.h"
-#include "pages/tovra/shell/tovra_shell_services.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/shell/shell_run_services.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include "common/app_path.h"
 #include "gateway/gateway_exception.h"
@@ -371,7 +372,7 @@ TEST_F(TunTest, TheRunsHooksChangeOnlyTheTunAndVpnSwitches)
     vpn.ipv6 = true;
     cells.set(vpnSettingProvider(), vpn);
 
-    TovraShellServices::connectTunToRun(*services, cells);
+    connectTunToRun(*services, cells);
     services->setTunWanted(false);
     patch.tun.enable = false;
     EXPECT_EQ(cells.read(patchClashConfigProvider()), patch);

@@ -2,7 +2,7 @@
 // loopback: a page that sends the user back after paying, a server that
 // refuses, and an address that must not be opened at all.
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
@@ -58,7 +58,7 @@ struct PaymentDialogTest : testing::Test {
         component.setData(R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/Tovra/Pages/tovra/checkout/payment.js" as Payment
+import "qrc:/Tovra/Pages/Checkout/payment.js" as Payment
 
 Window {
     id: window

@@ -1,8 +1,8 @@
 // The support chat dialog with the real embedded browser and a chat page on
 // loopback: a page that loads, a server that refuses, and an address that
 // must not be opened at all.
-#include "pages/tovra/shell/client_config_for_messages.h"
-#include "pages/tovra/shell/shell_locale.h"
+#include "pages/tovra/brand/client_config_for_messages.h"
+#include "pages/tovra/brand/shell_locale.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
@@ -52,7 +52,7 @@ struct SupportDialogTest : testing::Test {
         component.setData(R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/Tovra/Pages/tovra/support/support.js" as Support
+import "qrc:/Tovra/Pages/Support/support.js" as Support
 
 Window {
     id: window

@@ -13,6 +13,7 @@
 #include "platform/desktop/dialog_presenter.h"
 #include "platform/desktop/route_navigator.h"
 #include "platform/desktop/status_message_queue.h"
+#include "providers/message_options.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -58,15 +59,6 @@ struct SafeRunOptions {
     std::optional<QString> title;
     std::function<void()> onStart;
     std::function<void()> onEnd;
-};
-
-struct MessageOptions {
-    std::optional<QString> title;
-    std::optional<QString> confirmText;
-    std::optional<QString> cancelText;
-    bool cancelable = true;
-    bool dismissible = true;
-    bool useRootNavigator = false;
 };
 
 class GlobalState {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tovra.Views
 // The view model's type: the page's folder is not the module's root.
-import Tovra.Pages
+import Tovra.Pages.Example
 
 // The example every page follows: everything shown comes from the view model
 // (cells) or from L10n (texts); nothing is decided here.

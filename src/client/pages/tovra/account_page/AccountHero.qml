@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
 
 // The plan card at the top of the account page: the plan's title, the
 // expiry, the reset-day chip, the remaining traffic and the usage bar.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
 
 // Metrics ({label, value}) as a grid: four to a line from 520 wide, else
 // two; the cells of a line share its width.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
 
 // A summary card: a row with icon, title, subtitle and an optional action
 // button, then the metrics.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
 
 // A small tonal pill with an icon and a text in the accent colour; muted and
 // inert without an action.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
 
 // A row that shows a value at its end and does not react to a tap.
 PlainListTile {

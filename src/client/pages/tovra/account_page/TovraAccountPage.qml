@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
-import "../shell/dialog/dialogs.js" as Dialogs
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // The account tab: the plan, wallet and shortcuts, and the referral, traffic
 // and orders panes. What it shows comes from its backend (over the shell's

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.AccountPage
 
 // Asks for the commission to move to the balance. `submit` is the page's
 // check: it takes the typed text and answers whether the amount was taken;

@@ -1,10 +1,10 @@
 #include "pages/tovra/account_page/account_page_model.h"
 
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/account/shell_formatters.h"
 
 #include "common/num_ext.h"
-#include "common/tovra_money.h"
-#include "providers/global_state.h"
+#include "pages/tovra/brand/tovra_money.h"
+#include "views/frame_services.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -68,7 +68,7 @@ AccountPageModel::AccountPageModel(QObject* parent)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    notify = [](const QString& text) { globalState().showNotifier(text); };
+    notify = [](const QString& text) { frame::showNotifier(text); };
     recompute();
 }
 

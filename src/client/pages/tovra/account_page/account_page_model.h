@@ -8,7 +8,7 @@
 //   AccountPageModel { id: account; shell: theState }
 //   Label { text: account.hero.title }
 #include "pages/tovra/account_page/account_page_logic.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include <QAbstractListModel>
 #include <QObject>

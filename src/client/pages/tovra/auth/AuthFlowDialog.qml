@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
 
 // The registration (mode 0) and password-reset (mode 1) dialog on the glass
 // surface: e-mail, the e-mail code with its send button when one is needed,

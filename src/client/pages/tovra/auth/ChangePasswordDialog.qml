@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
 
 // The change-password dialog: old password, new password and its
 // confirmation. A confirmed change closes it with {oldPassword, newPassword};

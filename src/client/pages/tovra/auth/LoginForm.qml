@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
 
 // The sign-in card's content: logo and product name, title, the e-mail and
 // password inputs (both of the shell state), the sign-in button and the

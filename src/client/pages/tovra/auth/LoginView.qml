@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
 
 // The sign-in view, shown while nobody is signed in: the page colour over the
 // backdrop, the sign-in card centred and scrolling when the window is too

@@ -1,10 +1,10 @@
-#include "auth_forms.h"
+#include "pages/tovra/auth/auth_forms.h"
 
-#include "gateway_error_texts.h"
-#include "input_rules.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/brand/input_rules.h"
 
 #include "actions/detached_task.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 
 #include <QTimer>
 
@@ -58,7 +58,7 @@ void AuthFlowForm::sendCode(const QString& email)
 {
     const QString trimmed = trimWhiteSpace(email);
     if (const std::optional<QString> invalid = validateEmailInput(trimmed)) {
-        globalState().showNotifier(*invalid);
+        frame::showNotifier(*invalid);
         return;
     }
     // The button is disabled meanwhile; a second request is dropped.
@@ -78,11 +78,11 @@ QCoro::Task<void> AuthFlowForm::sendCodeAsync(QString email)
         const QString message = co_await sending;
         if (!self)
             co_return;
-        globalState().showNotifier(message);
+        frame::showNotifier(message);
         startCooldown();
     } catch (...) {
         if (self)
-            globalState().showNotifier(friendlyGatewayError(std::current_exception()));
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -118,7 +118,7 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
 {
     const AuthFlowInput input{email, password, confirmation, emailCode, inviteCode};
     if (const std::optional<QString> failed = authFlowCheck(mode_, needsCode(), inviteForce_, input)) {
-        globalState().showNotifier(*failed);
+        frame::showNotifier(*failed);
         return;
     }
     if (submitting_ || !shellState_)
@@ -147,7 +147,7 @@ QCoro::Task<void> AuthFlowForm::submitAsync(AuthFlowSubmission submission)
         done = true;
     } catch (...) {
         if (self)
-            globalState().showNotifier(friendlyGatewayError(std::current_exception()));
+            frame::showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -163,6 +163,6 @@ QString ChangePasswordForm::check(const QString& oldPassword, const QString& new
     return changePasswordCheck(oldPassword, newPassword, confirmation).value_or(QString());
 }
 
-void ChangePasswordForm::toast(const QString& text) const { globalState().showNotifier(text); }
+void ChangePasswordForm::toast(const QString& text) const { frame::showNotifier(text); }
 
 } // namespace tovra::shell

@@ -4,7 +4,7 @@
 //
 //   AuthFlowForm { shellState: theState; mode: 0; emailVerify: true; onSucceeded: dialog.finish(true) }
 //   onClicked: form.submit(email.text, password.text, confirm.text, code.text, invite.text)
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include <QObject>
 #include <QPointer>

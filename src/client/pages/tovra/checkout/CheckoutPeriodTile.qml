@@ -1,5 +1,9 @@
 import QtQuick
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // A period on offer: its label over its price, orange while chosen.
 CheckoutTile {

@@ -1,6 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // The plan being bought: its name, the chosen period with the traffic, what
 // is to pay and the discount, and the first benefits.

@@ -1,6 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // A checkout panel's head: a tinted icon, the title over a one-line subtitle.
 Item {

@@ -1,6 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // A choice on the checkout page: an optional leading icon, a title over an
 // optional second line, and a check when selected (an empty circle when not),

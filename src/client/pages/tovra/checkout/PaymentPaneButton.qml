@@ -1,6 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // A button of the payment dialog's panes and footer: a "Material Icons"
 // glyph (or a small spinner while `busy`) before its text.

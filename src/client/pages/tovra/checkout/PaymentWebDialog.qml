@@ -1,7 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Tovra.Views
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // The payment page of an order in a modal dialog that a tap outside does
 // not close: a header (logo, plan and order, copy / open in the browser /

@@ -1,6 +1,10 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Checkout
 
 // A payment method to choose: its icon and name in a rounded chip, tinted
 // with the brand colour while chosen.

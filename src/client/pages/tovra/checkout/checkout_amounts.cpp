@@ -1,4 +1,4 @@
-#include "checkout_amounts.h"
+#include "pages/tovra/checkout/checkout_amounts.h"
 
 #include <QVariantMap>
 

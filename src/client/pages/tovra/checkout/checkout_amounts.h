@@ -4,7 +4,7 @@
 // the order flow. Pure functions. Prices and coupon values come from the
 // service and may be anything: every amount here stays between 0 and the
 // price.
-#include "pages/tovra/shell/plan_helpers.h"
+#include "pages/tovra/account/plan_helpers.h"
 
 #include "gateway/gateway_records.h"
 

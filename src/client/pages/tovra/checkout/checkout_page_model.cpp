@@ -1,12 +1,12 @@
-#include "checkout_page_model.h"
+#include "pages/tovra/checkout/checkout_page_model.h"
 
-#include "pages/tovra/shell/gateway_error_texts.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/store/store_plan_card.h"
 
 #include "actions/detached_task.h"
-#include "common/tovra_money.h"
+#include "pages/tovra/brand/tovra_money.h"
 #include "gateway/gateway_client.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 
 #include <stdexcept>
 
@@ -79,7 +79,7 @@ void CheckoutPageModel::checkCoupon()
         return;
     const QString code = couponText_.trimmed();
     if (code.isEmpty()) {
-        globalState().showNotifier(u"请输入优惠券"_s);
+        frame::showNotifier(u"请输入优惠券"_s);
         return;
     }
     checkingCoupon_ = true;
@@ -106,7 +106,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     if (failure) {
         coupon_.reset();
         Q_EMIT changed();
-        globalState().showNotifier(friendlyGatewayError(failure));
+        frame::showNotifier(friendlyGatewayError(failure));
         co_return;
     }
     // The input changed while the service looked: the answer is about a code
@@ -117,7 +117,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     }
     coupon_ = std::move(coupon);
     Q_EMIT changed();
-    globalState().showNotifier(u"优惠券可用"_s);
+    frame::showNotifier(u"优惠券可用"_s);
 }
 
 void CheckoutPageModel::setCouponText(const QString& text)
@@ -154,7 +154,7 @@ void CheckoutPageModel::submit()
     if (!shown())
         return;
     if (!methods_.isEmpty() && !selectedMethodId_) {
-        globalState().showNotifier(u"请选择支付方式"_s);
+        frame::showNotifier(u"请选择支付方式"_s);
         return;
     }
     const QString code = couponText_.trimmed();

@@ -10,7 +10,7 @@
 //
 // The page loads the payment methods and checks coupons itself; it creates no
 // order. Once it has finished, answers that still arrive are dropped.
-#include "checkout_amounts.h"
+#include "pages/tovra/checkout/checkout_amounts.h"
 
 #include "gateway/gateway_records.h"
 

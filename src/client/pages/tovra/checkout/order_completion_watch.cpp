@@ -1,4 +1,4 @@
-#include "order_completion_watch.h"
+#include "pages/tovra/checkout/order_completion_watch.h"
 
 #include "actions/detached_task.h"
 

@@ -5,7 +5,7 @@
 // service whether the order is paid. It ends on the first "paid", when it
 // is no longer wanted, or after the last round; a failed check only costs a
 // round. The watch owns itself: it deletes itself once it has ended.
-#include "common/tovra_webview_load_guard.h"
+#include "pages/tovra/brand/tovra_webview_load_guard.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "payment_return.h"
+#include "pages/tovra/checkout/payment_return.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -108,19 +108,10 @@ QString windowsPaymentWebViewInitError(const QString& description)
 
 QString paymentLoadErrorText(WebErrorStatus status)
 {
-    switch (status) {
-    case WebErrorStatus::ServerUnreachable:
-    case WebErrorStatus::Disconnected:
-    case WebErrorStatus::CannotConnect:
-        return u"支付通道暂时无法连接，请稍后重试或联系客服。"_s;
-    case WebErrorStatus::Timeout:
-        return u"支付页面连接超时，请稍后重试。"_s;
-    case WebErrorStatus::HostNameNotResolved:
-        return u"支付域名解析失败，请检查网络后重试。"_s;
-    case WebErrorStatus::Unknown:
-        break;
-    }
-    return u"支付页面加载异常，请刷新或稍后重试。"_s;
+    static const WebLoadErrorTexts texts{u"支付通道暂时无法连接，请稍后重试或联系客服。"_s,
+                                         u"支付页面连接超时，请稍后重试。"_s, u"支付域名解析失败，请检查网络后重试。"_s,
+                                         u"支付页面加载异常，请刷新或稍后重试。"_s};
+    return webLoadErrorText(status, texts);
 }
 
 } // namespace tovra::shell

@@ -1,13 +1,13 @@
-#include "payment_web_dialog_state.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
 
-#include "payment_return.h"
+#include "pages/tovra/checkout/payment_return.h"
 
 #include "actions/detached_task.h"
-#include "common/tovra_money.h"
+#include "pages/tovra/brand/tovra_money.h"
 #include "common/web_address.h"
-#include "pages/tovra/shell/gateway_error_texts.h"
-#include "pages/tovra/shell/open_outside.h"
-#include "providers/global_state.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/brand/open_outside.h"
+#include "views/frame_services.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -239,7 +239,7 @@ void PaymentWebDialogState::copyUrl() const
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(paymentUrl_);
-    globalState().showNotifier(u"支付链接已复制"_s);
+    frame::showNotifier(u"支付链接已复制"_s);
 }
 
 void PaymentWebDialogState::dismiss()

@@ -10,7 +10,7 @@
 // (`finished`), or with false when the user closes it. After dismiss() (the
 // dialog has closed) nothing here changes any more: late browser events,
 // timers and status answers are dropped.
-#include "common/tovra_webview_load_guard.h"
+#include "pages/tovra/brand/tovra_webview_load_guard.h"
 #include "gateway/gateway_records.h"
 
 #include <QObject>

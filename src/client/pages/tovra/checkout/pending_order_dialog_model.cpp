@@ -1,11 +1,11 @@
-#include "pending_order_dialog_model.h"
+#include "pages/tovra/checkout/pending_order_dialog_model.h"
 
-#include "checkout_amounts.h"
+#include "pages/tovra/checkout/checkout_amounts.h"
 
 #include "actions/detached_task.h"
-#include "common/tovra_money.h"
+#include "pages/tovra/brand/tovra_money.h"
 #include "gateway/gateway_client.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +77,7 @@ void PendingOrderDialogModel::pay()
     if (done_ || loading_)
         return;
     if (order_.totalAmount.value_or(0) > 0 && !methods_.isEmpty() && !selectedMethodId_) {
-        globalState().showNotifier(u"请选择支付方式"_s);
+        frame::showNotifier(u"请选择支付方式"_s);
         return;
     }
     finish(PendingOrderResult{PendingOrderActionType::pay, selectedMethodId_});

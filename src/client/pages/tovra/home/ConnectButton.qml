@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
 
 // The home page's large round button: a halo, a ring and the tappable disc
 // with a power icon and two lines. Its busy flag lives in the page's model

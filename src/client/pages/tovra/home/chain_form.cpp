@@ -1,6 +1,6 @@
 #include "pages/tovra/home/chain_form.h"
 
-#include "pages/tovra/shell/input_rules.h"
+#include "pages/tovra/brand/input_rules.h"
 
 #include <algorithm>
 

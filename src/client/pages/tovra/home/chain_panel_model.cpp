@@ -1,7 +1,7 @@
-#include "chain_panel_model.h"
+#include "pages/tovra/home/chain_panel_model.h"
 
-#include "pages/tovra/shell/node_display.h"
-#include "providers/global_state.h"
+#include "pages/tovra/account/node_display.h"
+#include "views/frame_services.h"
 
 using namespace Qt::StringLiterals;
 
@@ -111,7 +111,7 @@ ChainSettingsObject* ChainPanelModel::apply()
 {
     ChainFormOutcome outcome = applyChainForm(saved_, suggestedEntry_, form_);
     if (!outcome.settings) {
-        globalState().showNotifier(outcome.error);
+        frame::showNotifier(outcome.error);
         return nullptr;
     }
     return new ChainSettingsObject(std::move(*outcome.settings));

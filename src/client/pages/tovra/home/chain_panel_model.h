@@ -11,7 +11,7 @@
 // Handed a different settings object (not merely an equal one), the form
 // starts again from it and drops what was typed.
 #include "pages/tovra/home/chain_form.h"
-#include "pages/tovra/home/chain_settings_object.h"
+#include "pages/tovra/account/chain_settings_object.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "actions/detached_task.h"
 #include "actions/setup_action.h"
 #include "common/future_ext.h"
-#include "pages/tovra/shell/gateway_error_texts.h"
+#include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "providers/settings_cells.h"
 
 #include <exception>
@@ -63,7 +63,7 @@ QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNode
         co_return;
     }
     if (!active) {
-        globalState().showNotifier(connect_texts::buyFirst);
+        frame::showNotifier(connect_texts::buyFirst);
         if (hooks_.openStore)
             hooks_.openStore();
         co_return;
@@ -80,7 +80,7 @@ QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNode
 
 QCoro::Task<bool> ConnectControl::refreshMissingNodes()
 {
-    globalState().showNotifier(connect_texts::refreshingNodes);
+    frame::showNotifier(connect_texts::refreshingNodes);
     if (!hooks_.refreshProfile)
         co_return false;
     auto refreshing = hooks_.refreshProfile();
@@ -114,16 +114,16 @@ QCoro::Task<void> ConnectControl::setConnectionState(bool target)
     // on most likely failed for TUN.
     if (target && tunWanted()) {
         rollbackWindowsTunAfterConnectionFailure();
-        globalState().showNotifier(connect_texts::tunStartFailed);
+        frame::showNotifier(connect_texts::tunStartFailed);
     } else {
-        globalState().showNotifier(shell::friendlyGatewayError(failure));
+        frame::showNotifier(shell::friendlyGatewayError(failure));
     }
 }
 
 void ConnectControl::handleConnectionTimeout(bool target)
 {
     if (!target) {
-        globalState().showNotifier(connect_texts::stopTimedOut);
+        frame::showNotifier(connect_texts::stopTimedOut);
         return;
     }
     if (!cells_)
@@ -133,7 +133,7 @@ void ConnectControl::handleConnectionTimeout(bool target)
         rollbackWindowsTunAfterConnectionFailure();
     runDetached(stopUnwatched(&cells_->notifier(setupActionProvider()), limits_.stopAfterTimeout),
                 QStringLiteral("stop after a connect time-out"));
-    globalState().showNotifier(tun ? connect_texts::tunStartTimedOut : connect_texts::startTimedOut);
+    frame::showNotifier(tun ? connect_texts::tunStartTimedOut : connect_texts::startTimedOut);
 }
 
 void ConnectControl::rollbackWindowsTunAfterConnectionFailure()

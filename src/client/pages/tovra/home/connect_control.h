@@ -9,6 +9,8 @@
 //
 // Every outcome reaches the user as a transient message, and none once the
 // page is gone.
+#include "providers/state_container.h"
+
 #include <QObject>
 #include <QString>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "pages/tovra/home/home_page_logic.h"
 
 #include "gateway/tovra_new_period_errors.h"
-#include "pages/tovra/shell/node_display.h"
-#include "pages/tovra/shell/plan_helpers.h"
+#include "pages/tovra/account/node_display.h"
+#include "pages/tovra/account/plan_helpers.h"
 
 #include <algorithm>
 #include <cmath>

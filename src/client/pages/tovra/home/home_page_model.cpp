@@ -4,11 +4,11 @@
 #include "actions/detached_task.h"
 #include "actions/update_prompt.h"
 #include "common/num_ext.h"
-#include "pages/tovra/shell/plan_helpers.h"
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_formatters.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "providers/settings_cells.h"
 
 #include <QTimer>
@@ -40,7 +40,7 @@ HomePageModel::HomePageModel(QObject* parent) : QObject(parent), now_([] { retur
             return []() -> QCoro::Task<bool> { co_return false; }();
         return shell_->refreshProfileForHome();
     };
-    control_ = new ConnectControl(globalState().container(), std::move(hooks), {}, this);
+    control_ = new ConnectControl(frame::cells(), std::move(hooks), {}, this);
     recompute();
 }
 
@@ -141,7 +141,7 @@ void HomePageModel::recompute()
     std::unique_ptr<QObject> previous(watches_);
     watches_ = new QObject(this);
     auto wake = [this](const auto&) { scheduleRecompute(); };
-    StateContainer* cells = globalState().container();
+    StateContainer* cells = frame::cells();
 
     QList<Group> groups;
     std::optional<QString> watched;
@@ -196,7 +196,7 @@ QCoro::Task<void> HomePageModel::handleTap()
         co_return;
     QPointer self{this};
     setConnectBusy(true);
-    control_->setCells(globalState().container());
+    control_->setCells(frame::cells());
     std::exception_ptr failure;
     try {
         auto pressing = control_->handleConnectPressed(facts_.active, hasNodes_);
@@ -221,7 +221,7 @@ QCoro::Task<void> HomePageModel::handleTap()
 
 void HomePageModel::openUpdate()
 {
-    StateContainer* cells = globalState().container();
+    StateContainer* cells = frame::cells();
     if (!cells || !update_)
         return;
     runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);

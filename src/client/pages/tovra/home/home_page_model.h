@@ -12,7 +12,7 @@
 // in on the next turn of the event loop, all changes of one turn at once.
 #include "pages/tovra/home/connect_control.h"
 #include "pages/tovra/home/home_page_logic.h"
-#include "pages/tovra/shell/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
+import Tovra.Pages.Home
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Settings
+import Tovra.Pages.Checkout
+import Tovra.Pages.AccountPage
 import Tovra.Pages
 
 // The signed-in frame's sidebar: the brand, the four page entries, the way

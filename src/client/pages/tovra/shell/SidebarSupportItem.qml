@@ -1,5 +1,14 @@
 import QtQuick
 import QtQuick.Controls
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
+import Tovra.Pages.Home
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Settings
+import Tovra.Pages.Checkout
+import Tovra.Pages.AccountPage
 import Tovra.Pages
 
 // The sidebar's way to the support chat: a glass box with the support icon

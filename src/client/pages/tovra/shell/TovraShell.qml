@@ -1,9 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Auth
+import Tovra.Pages.Home
+import Tovra.Pages.Store
+import Tovra.Pages.Support
+import Tovra.Pages.Settings
+import Tovra.Pages.Checkout
+import Tovra.Pages.AccountPage
 import Tovra.Pages
-import "../support/support.js" as Support
-import "dialog/dialogs.js" as Dialogs
+import "qrc:/Tovra/Pages/Support/support.js" as Support
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // The branded shell: the boot view while the stored session is restored, the
 // sign-in view while nobody is signed in, else the frame of the sidebar
@@ -39,7 +48,7 @@ Item {
     // settings arrive (when still open); the requests go through the state.
     property var authFlowDialog: null
     function openAuthFlowDialog(mode) {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/AuthFlowDialog.qml", themed,
+        return Dialogs.showDialog("qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml", themed,
                                   { shellState: theState, mode: mode, loading: true },
                                   dialog => shell.authFlowDialog = dialog);
     }
@@ -61,7 +70,7 @@ Item {
 
     // The change-password dialog; a confirmed change is sent by the state.
     function openChangePasswordDialog() {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/tovra/auth/ChangePasswordDialog.qml", themed, {})
+        return Dialogs.showDialog("qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml", themed, {})
             .then(request => {
                 if (request)
                     theState.requestPasswordChange(request.oldPassword, request.newPassword);

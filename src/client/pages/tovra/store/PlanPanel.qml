@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
 
 // One plan of the store: its name and traffic, the cheapest price, the first
 // benefits, and the buy button. `card` is a card of StorePageModel; the

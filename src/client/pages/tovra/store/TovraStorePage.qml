@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Store
 
 // The store: the service's plans as cards, each with a buy button. The page
 // keeps nothing; the frame gives it the plans and the flags and takes its

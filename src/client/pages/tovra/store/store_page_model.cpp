@@ -1,6 +1,6 @@
-#include "store_page_model.h"
+#include "pages/tovra/store/store_page_model.h"
 
-#include "store_plan_card.h"
+#include "pages/tovra/store/store_plan_card.h"
 
 namespace tovra::shell {
 

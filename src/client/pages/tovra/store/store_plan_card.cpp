@@ -1,9 +1,9 @@
-#include "store_plan_card.h"
+#include "pages/tovra/store/store_plan_card.h"
 
-#include "pages/tovra/shell/plan_helpers.h"
+#include "pages/tovra/account/plan_helpers.h"
 
 #include "common/record.h"
-#include "common/tovra_money.h"
+#include "pages/tovra/brand/tovra_money.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

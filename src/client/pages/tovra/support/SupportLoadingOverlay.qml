@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Support
 
 // On the panel colour, centred: the logo, a ring showing the progress (or
 // spinning before any) and the connecting text.

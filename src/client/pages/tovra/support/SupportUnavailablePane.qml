@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Support
 
 // In place of the chat page: why it is not shown, and a button that opens
 // the chat in the system browser (left out when `openAction` is null).

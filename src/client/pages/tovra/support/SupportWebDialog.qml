@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import Tovra.Views
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Support
 
 // The support chat in a modal dialog that a tap outside closes: a header
 // (logo, title, close), a thin progress bar, and the chat page, its loading

@@ -1,6 +1,8 @@
 #pragma once
 // The support chat's address and the texts its dialog shows when the chat
 // page cannot be shown.
+#include "pages/tovra/brand/tovra_webview_load_guard.h"
+
 #include <QString>
 
 #include <optional>
@@ -27,21 +29,6 @@ inline const QString inlineSupportUnavailableSimplified = QStringLiteral("当前
 // The text for a browser that could not be set up, from its error's
 // description.
 QString windowsWebViewInitError(const QString& description);
-
-// How a page load failed, in the embedded browser's own terms.
-enum class WebErrorStatus {
-    Unknown = 0,
-    ServerUnreachable = 6,
-    Timeout = 7,
-    Disconnected = 11,
-    CannotConnect = 12,
-    HostNameNotResolved = 13,
-};
-
-// The status of a failed load as the browser engine reports it: its error
-// domain (0 none, 1 internal, 2 connection, 3 certificate, 4 HTTP, 5 FTP,
-// 6 DNS, 7 HTTP status) and the network error code.
-WebErrorStatus webErrorStatusOf(int errorDomain, int errorCode);
 
 QString supportLoadErrorText(WebErrorStatus status);
 

@@ -1,9 +1,9 @@
-#include "support_web_dialog_state.h"
+#include "pages/tovra/support/support_web_dialog_state.h"
 
-#include "support_chat.h"
+#include "pages/tovra/support/support_chat.h"
 
-#include "common/tovra_inline_webview.h"
-#include "pages/tovra/shell/open_outside.h"
+#include "pages/tovra/brand/tovra_inline_webview.h"
+#include "pages/tovra/brand/open_outside.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,7 +11,7 @@
 // page that completes after an error of one of its parts shows, and shows no
 // error). Destroying the state stops its timer; nothing of it outlives the
 // dialog.
-#include "common/tovra_webview_load_guard.h"
+#include "pages/tovra/brand/tovra_webview_load_guard.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // The diagnostics pane of the settings page: the newest report of this
 // machine in the user's language, its cleaned copy for the clipboard, and the

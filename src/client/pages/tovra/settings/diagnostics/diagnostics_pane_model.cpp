@@ -1,7 +1,7 @@
 #include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
 
 #include "actions/detached_task.h"
-#include "common/tovra_diagnostic_l10n.h"
+#include "pages/tovra/brand/tovra_diagnostic_l10n.h"
 #include "helper/windows.h"
 
 #include <QHash>

@@ -1,13 +1,13 @@
 #include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
 
-#include "pages/tovra/shell/shell_formatters.h"
+#include "pages/tovra/account/shell_formatters.h"
 
 #include "common/app_path.h"
 #include "common/utils.h"
 #include "common/worker_task.h"
 #include "helper/helper_client.h"
 #include "helper/windows.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,12 +85,12 @@ QString LiveWindowsDiagnosticsSources::corePath() const { return appPath().coreP
 
 QString LiveWindowsDiagnosticsSources::helperPath() const { return appPath().helperPath(); }
 
-QString LiveWindowsDiagnosticsSources::expectedCoreDigest() const { return globalState().coreSHA256; }
+QString LiveWindowsDiagnosticsSources::expectedCoreDigest() const { return frame::coreDigest(); }
 
 DiagnosticPrivacy LiveWindowsDiagnosticsSources::privacy() const
 {
     DiagnosticPrivacy privacy;
-    privacy.secrets = {globalState().coreSHA256, helper_.token()};
+    privacy.secrets = {frame::coreDigest(), helper_.token()};
     for (const QString& name :
          {qEnvironmentVariable("USER"), qEnvironmentVariable("USERNAME"), QDir::home().dirName()}) {
         if (!name.trimmed().isEmpty() && !privacy.userNames.contains(name))

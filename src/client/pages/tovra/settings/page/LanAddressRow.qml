@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // The LAN address row: title and subtitle, the address on one line (at most
 // 210 wide) and a copy button ("复制" in every language).

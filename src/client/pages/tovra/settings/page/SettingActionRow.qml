@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // A settings row that leads somewhere: icon, title, optional subtitle and a
 // chevron; a tap runs `tapAction`.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // One choice of a list: the label (heavier when selected), a check mark that
 // fades in within 150 ms, a tinted background when selected.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // A settings row with a switch: turning the switch calls `changeAction` with
 // its new value; without one the switch is disabled. A tap elsewhere on the

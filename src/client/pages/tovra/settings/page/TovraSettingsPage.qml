@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
-import "../../shell/dialog/dialogs.js" as Dialogs
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // The settings tab: five panes that replace each other in place (the main
 // list, language, appearance, custom rules, diagnostics). The stored settings

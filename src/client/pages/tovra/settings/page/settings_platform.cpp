@@ -2,13 +2,13 @@
 
 #include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
 
-#include "pages/tovra/shell/open_outside.h"
+#include "pages/tovra/brand/open_outside.h"
 
 #include "actions/detached_task.h"
 #include "actions/setup_action.h"
 #include "common/utils.h"
 #include "helper/windows.h"
-#include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "providers/state_container.h"
 
 #include <QClipboard>
@@ -35,22 +35,22 @@ QCoro::Task<void> discardAnswer(QCoro::Task<std::optional<bool>> answer) { co_aw
 
 class LiveSettingsPlatform : public SettingsPlatform {
 public:
-    bool attached() override { return globalState().container() != nullptr; }
+    bool attached() override { return frame::cells() != nullptr; }
     StateContainer& cells() override
     {
-        StateContainer* container = globalState().container();
+        StateContainer* container = frame::cells();
         if (!container)
             throw std::logic_error("the settings page needs the run's cells");
         return *container;
     }
-    void notify(const QString& text) override { globalState().showNotifier(text); }
+    void notify(const QString& text) override { frame::showNotifier(text); }
     void showMessage(const QString& title, const QString& body) override
     {
         MessageOptions options;
         options.title = title;
         options.cancelable = false;
         // Nobody waits for the answer.
-        runDetached(discardAnswer(globalState().showMessage(body, options)), u"settings message"_s);
+        runDetached(discardAnswer(frame::showMessage(body, options)), u"settings message"_s);
     }
     void copyText(const QString& text) override
     {

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // Takes many rule lines at once. Its text lives in the controller (any object
 // with a `text` property: the owner's state); only printable ASCII and line

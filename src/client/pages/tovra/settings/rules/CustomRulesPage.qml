@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // The rules pane: a fixed top bar (back, title, add) over the editor and the
 // stored rules in the order the core matches them. Rows are made as they

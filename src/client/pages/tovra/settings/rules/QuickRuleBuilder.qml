@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // Composes one rule from a kind, a policy, a content and the no-resolve
 // option. It holds none of them: they come from the owner's state, and every

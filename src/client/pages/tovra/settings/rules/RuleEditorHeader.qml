@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // The head of the rule editor: its title and the two modes, the quick builder
 // ("快速", advanced off) and the importer ("高级", advanced on).

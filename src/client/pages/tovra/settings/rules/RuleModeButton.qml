@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // One of the editor's two mode buttons: its label in a small box with soft
 // corners, tinted in the brand text colour while selected.

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // The choice behind a RuleDropdown: one row per option, the current one
 // marked. A row closes it with that row's value (`chosen`); "取消", Escape

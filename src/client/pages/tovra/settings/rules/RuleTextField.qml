@@ -1,5 +1,7 @@
 import QtQuick
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // The quick builder's content field: a single-line filled field with an edit
 // icon that takes printable ASCII only. Its text lives in the controller (any

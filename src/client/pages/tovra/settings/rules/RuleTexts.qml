@@ -1,5 +1,7 @@
 import QtQml
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
 
 // RuleViews in the locale in force: every function reads ShellLocale's flags,
 // so a binding that calls it is evaluated again when the locale changes. A

@@ -1,6 +1,6 @@
 #include "pages/tovra/settings/rules/rule_display.h"
 
-#include "pages/tovra/shell/shell_theme.h"
+#include "pages/tovra/brand/shell_theme.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,7 +4,7 @@
 // explains the rule. Pure functions; rules come from users and profiles, so
 // every field may be missing, blank, huge or odd, and nothing here fails.
 #include "models/rule.h"
-#include "pages/tovra/shell/shell_texts.h"
+#include "pages/tovra/brand/shell_texts.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "pages/tovra/settings/rules/rule_kinds.h"
 
-#include "common/tovra_rule_l10n.h"
+#include "pages/tovra/brand/tovra_rule_l10n.h"
 
 #include <array>
 

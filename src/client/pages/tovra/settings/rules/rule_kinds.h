@@ -2,7 +2,7 @@
 // What the quick rule builder offers: the rule kinds and policies it composes
 // a rule from, in the order it shows them, and the picker entries made from
 // them in the view's language.
-#include "pages/tovra/shell/shell_texts.h"
+#include "pages/tovra/brand/shell_texts.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "pages/tovra/settings/rules/rule_display.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
-#include "pages/tovra/shell/input_rules.h"
+#include "pages/tovra/brand/input_rules.h"
 
 #include "enum/enum.h"
 

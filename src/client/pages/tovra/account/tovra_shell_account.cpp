@@ -1,0 +1,184 @@
+// The shell's account: the one fetch with its fallbacks (subscription,
+// runtime profile, stored snapshot) and the snapshot kept between runs.
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/tovra_account_snapshot.h"
+#include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+
+#include "gateway/gateway_client.h"
+
+namespace tovra::shell {
+
+std::optional<GatewayAccount> TovraShellState::loadCachedAccountSnapshot()
+{
+    step(u"loadCachedAccountSnapshot"_s);
+    return services_ ? loadAccountSnapshot(services_->sessions().preferences()) : std::nullopt;
+}
+
+void TovraShellState::saveCachedAccountSnapshot(const GatewayAccount& account)
+{
+    if (services_)
+        saveAccountSnapshot(services_->sessions().preferences(), account);
+}
+
+GatewayAccount TovraShellState::storeSubscriptionAccount(const GatewaySubscription& subscription)
+{
+    GatewayAccount account = GatewayAccount::fromSubscription(subscription);
+    if (hasPlanRecord(account))
+        account = mergeAccountSnapshot(loadCachedAccountSnapshot(), account);
+    saveCachedAccountSnapshot(account);
+    return account;
+}
+
+QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session)
+{
+    step(u"fetchAccount"_s);
+    QPointer self{this};
+    std::exception_ptr first;
+    try {
+        auto fetching = fetchAccountOnce(session);
+        GatewayAccount account = co_await fetching;
+        co_return account;
+    } catch (...) {
+        first = std::current_exception();
+    }
+    if (!self)
+        std::rethrow_exception(first);
+
+    if (isAuthExpired(first)) {
+        // One refresh, one more try; its failure is the caller's.
+        auto refreshing = refreshGatewaySession(session);
+        const std::optional<GatewaySession> refreshed = co_await refreshing;
+        if (!self)
+            std::rethrow_exception(first);
+        if (!refreshed) {
+            // No new session while still signed in: the refresh token is
+            // missing or was refused, so this session can never work again.
+            // Said as such, so that callers sign out instead of keeping it.
+            if (fields_.session)
+                throw GatewayException(u"Invalid refresh token"_s, 401, u"AUTH_EXPIRED"_s);
+            std::rethrow_exception(first);
+        }
+        auto again = fetchAccountOnce(*refreshed);
+        GatewayAccount account = co_await again;
+        co_return account;
+    }
+    if (!shouldFallbackToSubscription(first))
+        std::rethrow_exception(first);
+
+    // The account route is missing or being updated: the subscription, for
+    // the session in force (a refresh may have replaced the given one).
+    std::optional<GatewaySubscription> subscription;
+    try {
+        auto asking = services_->gateway().subscription(fields_.session.value_or(session));
+        subscription = co_await asking;
+    } catch (...) {
+    }
+    if (!self)
+        std::rethrow_exception(first);
+    if (subscription)
+        co_return storeSubscriptionAccount(*subscription);
+
+    // Unreachable as well: the usage the runtime profile carries, else the
+    // last account stored with a plan.
+    auto fromRuntime = runtimeAccountSnapshot(std::nullopt);
+    const std::optional<GatewayAccount> runtimeAccount = co_await fromRuntime;
+    if (!self)
+        std::rethrow_exception(first);
+    if (runtimeAccount) {
+        saveCachedAccountSnapshot(*runtimeAccount);
+        co_return *runtimeAccount;
+    }
+    const std::optional<GatewayAccount> snapshot = loadCachedAccountSnapshot();
+    if (hasPlanRecord(snapshot))
+        co_return *snapshot;
+    std::rethrow_exception(first);
+}
+
+QCoro::Task<GatewayAccount> TovraShellState::fetchAccountOnce(GatewaySession session)
+{
+    QPointer self{this};
+    std::optional<GatewayAccount> account;
+    std::exception_ptr failure;
+    try {
+        auto fetching = services_->gateway().account(session);
+        account = co_await fetching;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return *account;
+    }
+    if (account) {
+        auto completing = completeAccountWithSubscriptionSnapshot(session, *account);
+        GatewayAccount completed = co_await completing;
+        co_return completed;
+    }
+    if (isAuthExpired(failure) || !shouldFallbackToSubscription(failure))
+        std::rethrow_exception(failure);
+    auto asking = services_->gateway().subscription(session);
+    const GatewaySubscription subscription = co_await asking;
+    if (!self)
+        co_return GatewayAccount::fromSubscription(subscription);
+    co_return storeSubscriptionAccount(subscription);
+}
+
+QCoro::Task<GatewayAccount> TovraShellState::completeAccountWithSubscriptionSnapshot(GatewaySession session,
+                                                                                     GatewayAccount account)
+{
+    if (hasPlanRecord(account)) {
+        saveCachedAccountSnapshot(account);
+        co_return account;
+    }
+    // The account names no plan: the plan data from the subscription.
+    QPointer self{this};
+    std::optional<GatewaySubscription> subscription;
+    try {
+        auto asking = services_->gateway().subscription(session);
+        subscription = co_await asking;
+    } catch (...) {
+    }
+    if (!self)
+        co_return account;
+    if (subscription) {
+        const GatewayAccount fromSubscription = GatewayAccount::fromSubscription(*subscription);
+        const GatewayAccount result =
+            hasPlanRecord(fromSubscription) ? mergeAccountSnapshot(account, fromSubscription) : account;
+        saveCachedAccountSnapshot(result);
+        co_return result;
+    }
+    auto fromRuntime = runtimeAccountSnapshot(account);
+    const std::optional<GatewayAccount> runtimeAccount = co_await fromRuntime;
+    if (!self)
+        co_return account;
+    if (runtimeAccount) {
+        saveCachedAccountSnapshot(*runtimeAccount);
+        co_return *runtimeAccount;
+    }
+    const std::optional<GatewayAccount> snapshot = loadCachedAccountSnapshot();
+    const GatewayAccount result = hasPlanRecord(snapshot) ? mergeAccountSnapshot(snapshot, account) : account;
+    saveCachedAccountSnapshot(result);
+    co_return result;
+}
+
+QCoro::Task<std::optional<GatewayAccount>> TovraShellState::runtimeAccountSnapshot(std::optional<GatewayAccount> base)
+{
+    if (auto account = accountFromRuntimeProfile(currentProfile(), base, nowMs()))
+        co_return account;
+    QPointer self{this};
+    auto restoring = restoreCachedRuntimeProfile();
+    const std::optional<Profile> cached = co_await restoring;
+    if (!self || !cached)
+        co_return std::nullopt;
+    std::optional<GatewayAccount> account = accountFromRuntimeProfile(cached, base, nowMs());
+    if (account && services_->makeProfileCurrent)
+        services_->makeProfileCurrent(*cached);
+    co_return account;
+}
+
+} // namespace tovra::shell

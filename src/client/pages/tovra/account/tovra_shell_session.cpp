@@ -1,0 +1,292 @@
+// The shell's session: the restore at start-up, the shared refresh of an
+// expired session, the activation of a restored or refreshed one, sign-out.
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+
+#include "common/print.h"
+#include "views/frame_services.h"
+
+namespace tovra::shell {
+
+namespace {
+std::optional<QString> nonEmpty(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+} // namespace
+
+void TovraShellState::showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
+                                  std::optional<QString> email, bool checkedInToday)
+{
+    update([&](TovraShellFields& f) {
+        f.session = session;
+        if (account)
+            f.account = *account;
+        f.email = std::move(email);
+        f.resetNoticeDismissed = false;
+        f.checkedInToday = checkedInToday;
+        f.booting = false;
+    });
+    setEmailText(QString());
+}
+
+bool TovraShellState::saveSession(const GatewaySession& session, const QString& email)
+{
+    return services_ && services_->sessions().saveSession(session, email);
+}
+
+QCoro::Task<void> TovraShellState::restoreSession()
+{
+    QPointer self{this};
+    TovraSessionStore& store = services_->sessions();
+    const StoredSession stored = store.read();
+    const QString storedEmail = stored.email.value_or(QString());
+    if (!stored.accessToken || !stored.expiresAt || !nonEmpty(stored.userId)) {
+        auto refreshing = refreshPathOfRestore(stored.refreshToken, storedEmail);
+        co_await refreshing;
+        co_return;
+    }
+    const qint64 now = store.now();
+    const qint64 expiresAt = normalizeStoredSessionExpiresAt(*stored.expiresAt, now);
+    if (expiresAt != *stored.expiresAt)
+        store.writeExpiresAt(expiresAt);
+    if (isStoredSessionExpired(expiresAt, now)) {
+        auto refreshing = refreshPathOfRestore(stored.refreshToken, storedEmail);
+        co_await refreshing;
+        co_return;
+    }
+
+    GatewaySession session;
+    session.accessToken = *stored.accessToken;
+    session.expiresAt = expiresAt;
+    session.userId = *stored.userId;
+    session.refreshToken = stored.refreshToken;
+    if (stored.refreshExpiresAt)
+        session.refreshExpiresAt = normalizeStoredSessionExpiresAt(*stored.refreshExpiresAt, now);
+    const std::optional<GatewayAccount> snapshot = loadCachedAccountSnapshot();
+    const std::optional<QString> shownEmail =
+        snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(stored.email);
+    const bool checkedIn = isCheckInDoneToday(session, shownEmail);
+    if (!self || !mounted_)
+        co_return;
+    showSession(session, snapshot, shownEmail, checkedIn);
+    startDetached(restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
+    startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
+    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
+}
+
+QCoro::Task<void> TovraShellState::refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail)
+{
+    QPointer self{this};
+    std::optional<GatewaySession> refreshed;
+    std::exception_ptr failure;
+    try {
+        auto refreshing = refreshSessionFromToken(refreshToken.value_or(QString()), storedEmail);
+        refreshed = co_await refreshing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // The stored keys stay: the next start tries again.
+        finishBootAfterRefreshTransportError(failure);
+        co_return;
+    }
+    if (refreshed) {
+        auto activating = activateRestoredSession(*refreshed, storedEmail);
+        co_await activating;
+        co_return;
+    }
+    auto clearing = clearSession();
+    co_await clearing;
+    if (!self)
+        co_return;
+    update([](TovraShellFields& f) { f.booting = false; });
+}
+
+QCoro::Task<std::optional<GatewaySession>> TovraShellState::refreshSessionFromToken(QString refreshToken, QString email)
+{
+    if (!services_)
+        co_return std::nullopt;
+    if (email.isEmpty())
+        email = fields_.email.value_or(QString());
+    // The store announces the new session, which becomes _session here
+    // while the view is mounted.
+    auto refreshing = services_->sessions().refreshSessionFromToken(refreshToken, email);
+    std::optional<GatewaySession> session = co_await refreshing;
+    co_return session;
+}
+
+QCoro::Task<std::optional<GatewaySession>> TovraShellState::refreshGatewaySession(GatewaySession session,
+                                                                                  std::optional<QString> email)
+{
+    auto refreshing = refreshSessionFromToken(session.refreshToken.value_or(QString()),
+                                              email.value_or(fields_.email.value_or(QString())));
+    std::optional<GatewaySession> refreshed = co_await refreshing;
+    co_return refreshed;
+}
+
+QCoro::Task<TovraShellState::FetchOutcome> TovraShellState::fetchAndShowAccount(GatewaySession session,
+                                                                                QString storedEmail)
+{
+    QPointer self{this};
+    std::optional<GatewayAccount> fetched;
+    try {
+        auto fetching = fetchAccount(session);
+        fetched = co_await fetching;
+    } catch (...) {
+        co_return FetchOutcome{std::current_exception()};
+    }
+    if (!self)
+        co_return FetchOutcome{};
+    const GatewayAccount account = *fetched;
+    // A refresh may already have replaced the session.
+    const GatewaySession current = fields_.session.value_or(session);
+    const std::optional<QString> email =
+        nonEmpty(account.email) ? account.email : nonEmpty(std::optional<QString>(storedEmail));
+    const bool checkedIn = isCheckInDoneToday(current, email);
+    if (!mounted_)
+        co_return FetchOutcome{};
+    showSession(current, account, email, checkedIn);
+    startDetached(syncRuntimeProfileForAccount(current, account, true, true, false, false, true),
+                  u"syncRuntimeProfileForAccount"_s);
+    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
+    co_return FetchOutcome{};
+}
+
+QCoro::Task<void> TovraShellState::runRestoreFallback(GatewaySession session)
+{
+    // The fresh install first, else the cached copy.
+    try {
+        auto installing = installRuntimeProfile(session, true);
+        co_await installing;
+        co_return;
+    } catch (...) {
+        commonPrint().log(u"installRuntimeProfile: "_s + errorText(std::current_exception()), LogLevel::warning);
+    }
+    auto restoring = restoreRuntimeProfileFromCache(true);
+    co_await restoring;
+}
+
+QCoro::Task<void> TovraShellState::activateRestoredSession(GatewaySession session, QString storedEmail)
+{
+    QPointer self{this};
+    auto fetching = fetchAndShowAccount(session, storedEmail);
+    const std::exception_ptr failure = (co_await fetching).failure;
+    if (!self || !failure)
+        co_return;
+    if (isAuthExpired(failure)) {
+        if (isRefreshTokenInvalid(failure)) {
+            auto clearing = clearSession();
+            co_await clearing;
+            if (!self)
+                co_return;
+            update([](TovraShellFields& f) { f.booting = false; });
+            co_return;
+        }
+        if (!mounted_)
+            co_return;
+        showSession(session, std::nullopt, nonEmpty(std::optional<QString>(storedEmail)), false);
+        startDetached(restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
+        co_return;
+    }
+    if (!mounted_)
+        co_return;
+    const std::optional<GatewayAccount> snapshot = loadCachedAccountSnapshot();
+    showSession(session, snapshot,
+                snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(std::optional<QString>(storedEmail)),
+                false);
+    startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
+    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
+}
+
+QCoro::Task<void> TovraShellState::refreshRestoredSessionData(GatewaySession session, QString storedEmail)
+{
+    QPointer self{this};
+    auto fetching = fetchAndShowAccount(session, storedEmail);
+    const std::exception_ptr failure = (co_await fetching).failure;
+    if (!self || !failure)
+        co_return;
+    if (isAuthExpired(failure)) {
+        // The session's own refresh, ending as the restore's refresh path
+        // does (the boot view has ended already).
+        auto refreshing = refreshPathOfRestore(session.refreshToken, storedEmail);
+        co_await refreshing;
+        co_return;
+    }
+    // The state shown from the snapshot stays.
+    if (!mounted_)
+        co_return;
+    startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
+    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
+}
+
+void TovraShellState::finishBootAfterRefreshTransportError(std::exception_ptr error)
+{
+    if (!mounted_)
+        return;
+    update([](TovraShellFields& f) { f.booting = false; });
+    frame::showNotifier(friendlyGatewayError(error));
+}
+
+QCoro::Task<void> TovraShellState::clearSession()
+{
+    QPointer self{this};
+    if (!services_)
+        co_return;
+    QPointer<TovraShellServices> services = services_;
+    if (!services->sessions().clear())
+        commonPrint().log(u"clearSession: the stored session could not be removed"_s, LogLevel::warning);
+    if (services->clearRuntimeConfig)
+        services->clearRuntimeConfig();
+    if (services->clearRuntimeCache)
+        services->clearRuntimeCache();
+    if (services->stopProxy) {
+        // A proxy that does not stop keeps none of the session: sign-out
+        // goes on.
+        try {
+            auto stopping = services->stopProxy();
+            co_await stopping;
+        } catch (...) {
+            commonPrint().log(u"clearSession: "_s + errorText(std::current_exception()), LogLevel::warning);
+        }
+        if (!services)
+            co_return;
+    }
+    if (services->clearCurrentProfileId)
+        services->clearCurrentProfileId();
+    if (!self || !mounted_)
+        co_return;
+    update([](TovraShellFields& f) {
+        f.session.reset();
+        f.account.reset();
+        f.email.reset();
+        f.plans = {};
+        f.inviteRecords = {};
+        f.orders = {};
+        f.trafficRecords = {};
+        f.notices = {};
+        f.resetNoticeDismissed = false;
+        f.checkedInToday = false;
+        f.checkInAttempted = false;
+        f.page = TovraPage::home;
+    });
+    setEmailText(QString());
+    setPasswordText(QString());
+}
+
+void TovraShellState::signOut()
+{
+    requested(u"signOut"_s);
+    startDetached(clearSession(), u"clearSession"_s);
+}
+
+} // namespace tovra::shell

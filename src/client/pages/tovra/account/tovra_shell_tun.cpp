@@ -1,0 +1,305 @@
+// The shell's TUN switch and chained exit proxy: the helper service checked
+// before TUN goes on, the wanted state handed to the core and the state in
+// effect awaited, with rollback and a message for every outcome; the chain
+// settings kept, stored, selected and applied.
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+
+#include "actions/profiles_action.h"
+#include "actions/proxies_action.h"
+#include "actions/setup_action.h"
+#include "common/preferences_store.h"
+#include "common/print.h"
+#include "helper/windows.h"
+#include "network/request.h"
+#include "providers/app_state_cells.h"
+#include "views/frame_services.h"
+#include "providers/settings_cells.h"
+#include "providers/state_container.h"
+
+#include <QElapsedTimer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace tovra::shell {
+
+namespace {
+
+const QString tunTouchedKey = u"tovra_tun_touched"_s;
+
+// Only a failure of waiting itself counts as a time-out; it gets a text that
+// tells the user what usually holds TUN back.
+bool isTimeoutError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestException& e) {
+        return e.kind() == RequestException::Kind::timeout;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- start-up ------------------------------------------------------------------
+
+void TovraShellState::ensureTovraDefaults()
+{
+    step(u"ensureTovraDefaults"_s);
+    PreferencesStore* prefs = services_->sessions().preferences();
+    std::optional<bool> touched;
+    try {
+        touched = prefs ? prefs->getBool(tunTouchedKey) : std::nullopt;
+    } catch (const PreferencesError&) {
+        // A value of another kind is no record of a switch.
+    }
+    // Until the user switched TUN once, a TUN state saved as on (e.g. by an
+    // earlier installation) must not take over the network at start-up.
+    if (touched != true && services_->setTunWanted)
+        services_->setTunWanted(false);
+}
+
+void TovraShellState::restoreChainSettings()
+{
+    step(u"restoreChainSettings"_s);
+    if (!services_->loadChainSettings)
+        return;
+    TovraChainSettings settings;
+    try {
+        settings = services_->loadChainSettings();
+    } catch (...) {
+        commonPrint().log(u"loadTovraChainSettings: "_s + errorText(std::current_exception()), LogLevel::warning);
+        return;
+    }
+    update([&](TovraShellFields& f) { f.chainSettings = settings; });
+}
+
+// ---- TUN ---------------------------------------------------------------------------
+
+void TovraShellState::setTunChanging(bool changing, std::optional<bool> target)
+{
+    update([&](TovraShellFields& f) {
+        f.tunChanging = changing;
+        if (target)
+            f.tunTarget = *target;
+    });
+}
+
+void TovraShellState::toggleTun(bool wanted)
+{
+    requested(u"toggleTun"_s, {wanted});
+    startDetached(switchTun(wanted), u"toggleTun"_s);
+}
+
+QCoro::Task<void> TovraShellState::switchTun(bool wanted)
+{
+    auto notify = [this](const QString& text) {
+        if (mounted_)
+            frame::showNotifier(text);
+    };
+    if (fields_.tunChanging) {
+        notify(fields_.tunTarget ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
+        co_return;
+    }
+    QPointer<TovraShellServices> services = services_;
+    if (!services)
+        co_return;
+    setTunChanging(true, wanted);
+    // Without the view the flag is not kept; this guard stops a second switch
+    // all the same until this one ends.
+    const bool unmountedGuard = !mounted_;
+    if (unmountedGuard)
+        fields_.tunChanging = true;
+    QPointer self{this};
+    auto finish = [&] {
+        if (!self)
+            return;
+        if (unmountedGuard)
+            fields_.tunChanging = false;
+        setTunChanging(false);
+    };
+
+    if (wanted) {
+        notify(u"正在检查 TUN 后台服务..."_s);
+        WindowsHelperServiceStatus status = WindowsHelperServiceStatus::unknown;
+        if (services->ensureHelperServiceReady) {
+            try {
+                auto checking = services->ensureHelperServiceReady();
+                status = co_await checking;
+            } catch (...) {
+                commonPrint().log(u"ensureHelperServiceReady: "_s + errorText(std::current_exception()),
+                                  LogLevel::warning);
+                status = WindowsHelperServiceStatus::unknown;
+            }
+            if (!self || !services)
+                co_return;
+        }
+        if (status != WindowsHelperServiceStatus::running) {
+            if (const std::optional<QString> text = windowsTunServiceMessageForStatus(status))
+                notify(*text);
+            finish();
+            co_return;
+        }
+    }
+
+    if (PreferencesStore* prefs = services->sessions().preferences(); prefs && !prefs->setBool(tunTouchedKey, true))
+        commonPrint().log(u"tovra_tun_touched could not be stored"_s, LogLevel::warning);
+    if (services->disableVpn)
+        services->disableVpn();
+    notify(wanted ? u"正在开启 TUN..."_s : u"正在关闭 TUN..."_s);
+
+    auto setWanted = [&](bool enable) {
+        if (services && services->setTunWanted)
+            services->setTunWanted(enable);
+    };
+    auto setReal = [&](bool enable) {
+        if (services && services->setRealTunEnabled)
+            services->setRealTunEnabled(enable);
+    };
+
+    std::exception_ptr failure;
+    try {
+        bool ready = true;
+        if (wanted) {
+            auto checking = ensureRuntimeConfigReadyForTun();
+            ready = co_await checking;
+            if (!self || !services)
+                co_return;
+        }
+        if (!ready) {
+            setReal(false);
+            setWanted(false);
+            notify(u"节点配置需要重新同步，TUN 已保持关闭"_s);
+        } else {
+            setWanted(wanted);
+            if (services->updateConfigDebounce)
+                services->updateConfigDebounce();
+            auto waiting = waitTunRuntimeState(wanted);
+            const bool reached = co_await waiting;
+            if (!self)
+                co_return;
+            if (!reached)
+                notify(wanted ? u"TUN 已提交，后台正在启动"_s : u"TUN 已提交，后台正在关闭"_s);
+            else
+                notify(wanted ? u"TUN 已开启"_s : u"TUN 已关闭"_s);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setReal(!wanted);
+        setWanted(!wanted);
+        if (isTimeoutError(failure))
+            notify(wanted ? u"TUN 启动超时，请关闭其它代理/VPN/TUN 后重试"_s : u"TUN 关闭超时，请稍后重试"_s);
+        else
+            notify(friendlyGatewayError(failure));
+    }
+    finish();
+}
+
+QCoro::Task<bool> TovraShellState::waitTunRuntimeState(bool target)
+{
+    QPointer<TovraShellServices> services = services_;
+    auto inEffect = [&] { return services && services->realTunEnabled && services->realTunEnabled() == target; };
+    if (!services)
+        co_return false;
+    const std::chrono::milliseconds limit = services->tunWaitLimit;
+    const std::chrono::milliseconds interval = services->tunPollInterval;
+    QElapsedTimer clock;
+    clock.start();
+    QPointer self{this};
+    do {
+        if (inEffect())
+            co_return true;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(interval);
+        co_await timer;
+        if (!self)
+            co_return false;
+    } while (std::chrono::milliseconds(clock.elapsed()) < limit);
+    co_return inEffect();
+}
+
+QCoro::Task<bool> TovraShellState::ensureRuntimeConfigReadyForTun()
+{
+    if (hasRuntimeConfig(currentProfile()))
+        co_return true;
+    if (fields_.session && fields_.account && hasActivePlan(fields_.account, nowMs() / 1000)) {
+        QPointer self{this};
+        bool synced = false;
+        std::exception_ptr failure;
+        try {
+            auto syncing =
+                syncRuntimeProfileForAccount(*fields_.session, *fields_.account, false, true, false, false, true);
+            synced = co_await syncing;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (failure) {
+            if (mounted_)
+                frame::showNotifier(friendlyGatewayError(failure));
+            co_return false;
+        }
+        Q_UNUSED(synced);
+        co_return hasRuntimeConfig(currentProfile());
+    }
+    if (mounted_)
+        frame::showNotifier(u"节点配置需要重新同步，请刷新节点或重新登录"_s);
+    co_return false;
+}
+
+// ---- the chained exit proxy --------------------------------------------------------
+
+void TovraShellState::updateChainSettings(pages::ChainSettingsObject* settings, const QString& group)
+{
+    if (!settings)
+        return;
+    startDetached(updateChainSettings(settings->settings(), group.isEmpty() ? std::nullopt : std::optional(group)),
+                  u"updateChainSettings"_s);
+}
+
+QCoro::Task<void> TovraShellState::updateChainSettings(TovraChainSettings settings, std::optional<QString> group)
+{
+    update([&](TovraShellFields& f) { f.chainSettings = settings; });
+    QPointer<TovraShellServices> services = services_;
+    if (!services)
+        co_return;
+    // The core receives the stored settings: when they could not be stored,
+    // applying would not give the user what the panel shows, so say so.
+    if (services->saveChainSettings && !services->saveChainSettings(settings)) {
+        commonPrint().log(u"the chain settings could not be stored"_s, LogLevel::warning);
+        if (mounted_)
+            frame::showNotifier(u"链式代理保存失败，请重试"_s);
+        co_return;
+    }
+    const QString entry = settings.entry.value_or(QString()).trimmed();
+    if (settings.enabled && group && !entry.isEmpty() && services->selectProxy)
+        services->selectProxy(*group, entry);
+    if (services->applyProfile) {
+        QPointer self{this};
+        auto applying = services->applyProfile();
+        co_await applying;
+        if (!self)
+            co_return;
+    }
+    if (!mounted_)
+        co_return;
+    if (!settings.enabled)
+        frame::showNotifier(u"链式代理已关闭"_s);
+    else if (settings.ready())
+        frame::showNotifier(u"链式代理已应用"_s);
+    else
+        frame::showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
+}
+
+} // namespace tovra::shell

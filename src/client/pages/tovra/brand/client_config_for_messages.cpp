@@ -1,0 +1,19 @@
+#include "pages/tovra/brand/client_config_for_messages.h"
+
+namespace tovra::shell {
+
+namespace {
+
+GatewayClientConfig& instance()
+{
+    static GatewayClientConfig config;
+    return config;
+}
+
+} // namespace
+
+const GatewayClientConfig& activeClientConfigForMessages() { return instance(); }
+
+void setActiveClientConfigForMessages(GatewayClientConfig config) { instance() = std::move(config); }
+
+} // namespace tovra::shell

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Pages.Brand
+
+// A titled group of rows on a glass card (corner radius 26), stretched to
+// the full width, always followed by a gap of 22. Without a title the card
+// comes first.
+Column {
+    id: section
+
+    property string title
+    // The rows, top to bottom at the card's width.
+    default property alias rows: rowColumn.data
+
+    width: parent ? parent.width : implicitWidth
+    bottomPadding: 22
+
+    Label {
+        objectName: "sectionTitle"
+        visible: section.title.length > 0
+        leftPadding: 4
+        bottomPadding: 10
+        width: section.width
+        text: section.title
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        font.weight: 700
+        font.letterSpacing: 0
+        color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.82)
+        elide: Text.ElideRight
+    }
+
+    TovraGlassSurface {
+        objectName: "sectionCard"
+        width: section.width
+        height: rowColumn.implicitHeight
+        radius: 26
+
+        Column {
+            id: rowColumn
+
+            width: parent.width
+        }
+    }
+}

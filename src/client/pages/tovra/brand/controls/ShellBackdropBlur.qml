@@ -1,0 +1,28 @@
+import QtQuick
+import Tovra.Pages.Brand
+
+// What lies behind this item, blurred and clipped to the rounded rectangle
+// of its size. `source` is the item behind (it must not contain this one);
+// without it, with the blur switched off or under the software renderer it
+// draws nothing, and the effects library is not even loaded.
+Item {
+    id: root
+
+    property Item source: null
+    property real sigma: 12
+    property real radius: 0
+    // Until the window's scene graph starts its graphics API is unknown:
+    // no blur before then either.
+    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
+                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+    readonly property bool active: ShellEffects.blur && shaders && source !== null && width > 0 && height > 0
+
+    Loader {
+        anchors.fill: parent
+        active: root.active
+        source: root.active ? "ShellBlurEffect.qml" : ""
+        onLoaded: {
+            item.target = root;
+        }
+    }
+}

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Pages.Brand
+
+// The shell's modal dialog: centred over the window with the theme's barrier
+// behind it, 24 from every edge, no background or elevation of its own (the
+// content draws its surface). It ends once: `finish(value)` closes it with
+// that value; any other close (a tap on the barrier when `dismissible`,
+// Escape, close()) gives undefined. `finished` reports the result.
+Popup {
+    id: dialog
+
+    property bool dismissible: true
+    // The item the surface blurs: the window's content, unless the dialog's
+    // overlay lies inside it (a plain window), where the blur would draw
+    // the dialog into itself.
+    readonly property Item backdrop: {
+        const window = parent ? parent.Window.window : null;
+        if (!window || !window.contentItem)
+            return null;
+        for (let item = parent; item; item = item.parent)
+            if (item === window.contentItem)
+                return null;
+        return window.contentItem;
+    }
+    readonly property real viewWidth: parent && parent.Window.window ? parent.Window.window.width : 0
+    readonly property real viewHeight: parent && parent.Window.window ? parent.Window.window.height : 0
+    property var result: undefined
+    property bool ended: false
+
+    signal finished(var result)
+
+    function finish(value) {
+        if (ended)
+            return;
+        result = value;
+        ended = true;
+        close();
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    // Takes the keyboard when it opens, so Escape reaches it.
+    focus: true
+    dim: true
+    margins: 24
+    padding: 0
+    closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
+    background: null
+
+    Overlay.modal: Rectangle {
+        objectName: "dialogBarrier"
+        color: ShellTheme.dialog.barrierColor
+    }
+
+    onClosed: {
+        const value = ended ? result : undefined;
+        ended = true;
+        finished(value);
+    }
+}

@@ -1,0 +1,20 @@
+#include "pages/tovra/brand/open_outside.h"
+
+#include "actions/detached_task.h"
+#include "views/frame_services.h"
+
+namespace tovra::shell {
+
+namespace {
+
+QCoro::Task<void> open(QString address)
+{
+    auto opening = frame::openUrlReported(address);
+    co_await std::move(opening);
+}
+
+} // namespace
+
+void openOutside(const QString& address, const QString& title) { runDetached(open(address), title); }
+
+} // namespace tovra::shell

@@ -1,0 +1,252 @@
+#include "pages/tovra/brand/shell_box.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::shell {
+
+namespace {
+
+double finiteOr(const QVariant& value, double fallback)
+{
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    return ok && std::isfinite(d) ? d : fallback;
+}
+
+double clampReach(double value) { return std::clamp(value, -ShellBox::maxShadowReach, ShellBox::maxShadowReach); }
+
+// The blur radius of a box shadow as a Gaussian's sigma.
+double sigmaOf(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+
+// Widths of three box blurs whose sequence approximates a Gaussian of sigma.
+std::array<int, 3> boxWidths(double sigma)
+{
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = std::round((12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4 * lower - 4));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < 3; ++i)
+        widths[i] = std::max(1, i < m ? lower : upper);
+    return widths;
+}
+
+// One box blur of an 8-bit mask along rows (horizontal) or columns.
+void boxBlur(QImage& mask, int width, bool horizontal)
+{
+    const int r = width / 2;
+    if (r <= 0)
+        return;
+    const int w = mask.width();
+    const int h = mask.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const qsizetype stride = mask.bytesPerLine();
+    uchar* bits = mask.bits();
+    std::vector<uchar> line(static_cast<size_t>(length));
+    const int span = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> uchar& {
+            return horizontal ? bits[l * stride + i] : bits[static_cast<qsizetype>(i) * stride + l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[static_cast<size_t>(i)] = at(i);
+        int sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += (i >= 0 && i < length) ? line[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            at(i) = static_cast<uchar>(sum / span);
+            const int out = i - r;
+            const int in = i + r + 1;
+            if (out >= 0)
+                sum -= line[static_cast<size_t>(out)];
+            if (in < length)
+                sum += line[static_cast<size_t>(in)];
+        }
+    }
+}
+
+QPainterPath roundedPath(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+} // namespace
+
+ShellBox::ShellBox(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void ShellBox::setRadius(double radius)
+{
+    radius = std::isfinite(radius) && radius > 0 ? radius : 0;
+    if (radius != radius_) {
+        radius_ = radius;
+        changed();
+    }
+}
+
+void ShellBox::setColor(const QColor& colour)
+{
+    if (colour != color_) {
+        color_ = colour;
+        changed();
+    }
+}
+
+void ShellBox::setStops(const QVariantList& stops)
+{
+    if (stops != stops_) {
+        stops_ = stops;
+        changed();
+    }
+}
+
+void ShellBox::setBorderColor(const QColor& colour)
+{
+    if (colour != borderColor_) {
+        borderColor_ = colour;
+        changed();
+    }
+}
+
+void ShellBox::setBorderWidth(double width)
+{
+    width = std::isfinite(width) && width > 0 ? std::min(width, 64.0) : 0;
+    if (width != borderWidth_) {
+        borderWidth_ = width;
+        changed();
+    }
+}
+
+void ShellBox::setRadial(bool radial)
+{
+    if (radial != radial_) {
+        radial_ = radial;
+        changed();
+    }
+}
+
+void ShellBox::setShadows(const QVariantList& shadows)
+{
+    if (shadows != shadows_) {
+        shadows_ = shadows;
+        changed();
+    }
+}
+
+QList<ShellBox::Shadow> ShellBox::parsedShadows() const
+{
+    QList<Shadow> out;
+    for (const QVariant& entry : shadows_) {
+        const QVariantMap map = entry.toMap();
+        const QColor colour = map.value(u"color"_s).value<QColor>();
+        if (!colour.isValid() || colour.alpha() == 0)
+            continue;
+        out.append({colour,
+                    {clampReach(finiteOr(map.value(u"x"_s), 0)), clampReach(finiteOr(map.value(u"y"_s), 0))},
+                    std::clamp(finiteOr(map.value(u"blur"_s), 0), 0.0, maxShadowReach),
+                    clampReach(finiteOr(map.value(u"spread"_s), 0))});
+    }
+    return out;
+}
+
+void ShellBox::changed()
+{
+    double margin = 0;
+    for (const Shadow& s : parsedShadows()) {
+        const double reach = std::ceil(3 * sigmaOf(s.blur)) + std::max(0.0, s.spread)
+                             + std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
+        margin = std::max(margin, reach);
+    }
+    margin_ = margin;
+    Q_EMIT appearanceChanged();
+    update();
+}
+
+void ShellBox::paint(QPainter* painter)
+{
+    const QRectF box = boundingRect().adjusted(margin_, margin_, -margin_, -margin_);
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // Shadows first, each a blurred copy of the box moved and grown.
+    const QSize size = boundingRect().size().toSize();
+    for (const Shadow& s : parsedShadows()) {
+        if (size.isEmpty())
+            break;
+        QImage mask(size, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter p(&mask);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            const QRectF shape = box.adjusted(-s.spread, -s.spread, s.spread, s.spread).translated(s.offset);
+            if (shape.width() > 0 && shape.height() > 0)
+                p.drawPath(roundedPath(shape, radius_ + std::max(0.0, s.spread)));
+        }
+        if (const double sigma = sigmaOf(s.blur); sigma > 0)
+            for (const int width : boxWidths(sigma)) {
+                boxBlur(mask, width, true);
+                boxBlur(mask, width, false);
+            }
+        QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(s.colour);
+        {
+            QPainter p(&shadow);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            p.drawImage(0, 0, mask);
+        }
+        painter->drawImage(0, 0, shadow);
+    }
+
+    const QPainterPath shape = roundedPath(box, radius_);
+    QList<QPair<double, QColor>> gradient;
+    for (const QVariant& entry : stops_) {
+        const QVariantMap map = entry.toMap();
+        const QColor colour = map.value(u"color"_s).value<QColor>();
+        if (colour.isValid())
+            gradient.append({std::clamp(finiteOr(map.value(u"position"_s), 0), 0.0, 1.0), colour});
+    }
+    if (gradient.size() == 1) {
+        painter->fillPath(shape, gradient.first().second);
+    } else if (!gradient.isEmpty() && radial_) {
+        QRadialGradient fill(box.center(), std::min(box.width(), box.height()) / 2);
+        for (const auto& [position, colour] : gradient)
+            fill.setColorAt(position, colour);
+        painter->fillPath(shape, fill);
+    } else if (!gradient.isEmpty()) {
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        for (const auto& [position, colour] : gradient)
+            fill.setColorAt(position, colour);
+        painter->fillPath(shape, fill);
+    } else if (color_.alpha() > 0) {
+        painter->fillPath(shape, color_);
+    }
+
+    if (borderWidth_ > 0 && borderColor_.alpha() > 0) {
+        const double half = borderWidth_ / 2;
+        QPen pen(borderColor_, borderWidth_);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(roundedPath(box.adjusted(half, half, -half, -half), std::max(0.0, radius_ - half)));
+    }
+}
+
+} // namespace tovra::shell

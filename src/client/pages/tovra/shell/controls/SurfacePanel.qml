@@ -1,7 +1,0 @@
-import QtQuick
-import Tovra.Pages
-
-// A glass card with the panels' fixed corner radius of 24.
-TovraGlassSurface {
-    radius: 24
-}
