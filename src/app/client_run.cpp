@@ -23,9 +23,10 @@
 #include "managers/theme_manager.h"
 #include "managers/window_manager.h"
 #include "models/log.h"
-#include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/brand/shell_locale.h"
+#include "pages/tovra/settings/page/settings_platform.h"
 #include "pages/tovra/shell/shell_run_services.h"
 #include "platform/protected_storage/data_protection.h"
 #include "preferences/preferences.h"
@@ -228,6 +229,10 @@ void ClientRun::loadFrame()
         std::make_unique<shell::TovraSessionStore>(preferencesStore(), platform::dataProtection(), gatewayClient());
     shellServices_ = std::make_unique<shell::TovraShellServices>(gatewayClient(), *sessions_);
     shell::connectToRun(*shellServices_, cells);
+    pages::setLiveAutoLaunch([](bool wanted) {
+        platform::AutoLaunch* launch = platform::autoLaunch();
+        return launch && launch->updateStatus(wanted);
+    });
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     provideSingleton(*engine_, *shellLocale_);

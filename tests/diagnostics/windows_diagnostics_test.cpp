@@ -251,16 +251,19 @@ TEST_F(WindowsDiagnosticsTest, EachCheckHasItsOwnFailureValue)
          [](const WindowsDiagnosticReport& r) { EXPECT_FALSE(r.lanIpDetected); }},
         {"LAN address blank", [](FakeMachine& m) { m.lanIp.value = u" \t"_s; },
          [](const WindowsDiagnosticReport& r) { EXPECT_FALSE(r.lanIpDetected); }},
-        {"core digest too slow counts as matching",
+        {"core digest too slow reads unknown",
          [&](FakeMachine& m) {
              m.digests[m.core] = {otherDigest, slow};
          },
-         [](const WindowsDiagnosticReport& r) { EXPECT_EQ(r.components[1].value, u"正常"_s); }},
-        {"core digest failing counts as matching",
+         [](const WindowsDiagnosticReport& r) {
+             EXPECT_EQ(r.components[1], (WindowsDiagnosticEntry{u"chip"_s, u"代理核心"_s, u"未知"_s, u"核心文件可用"_s,
+                                                                Level::warning}));
+         }},
+        {"core digest failing reads unknown",
          [](FakeMachine& m) {
              m.digests[m.core] = {otherDigest, 0ms, true};
          },
-         [](const WindowsDiagnosticReport& r) { EXPECT_EQ(r.components[1].value, u"正常"_s); }},
+         [](const WindowsDiagnosticReport& r) { EXPECT_EQ(r.components[1].value, u"未知"_s); }},
         {"core digest differing", [](FakeMachine& m) { m.digests[m.core] = {otherDigest}; },
          [](const WindowsDiagnosticReport& r) {
              EXPECT_EQ(r.components[1], (WindowsDiagnosticEntry{u"chip"_s, u"代理核心"_s, u"异常"_s,

@@ -17,6 +17,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace tovra::test {
 
 class ShellViewFixture : public ShellStateFixture {
@@ -72,10 +74,31 @@ protected:
                 return QString::fromLatin1(name);
         return {};
     }
+    // Scrolls the item's nearest scrolling ancestor until the item lies in
+    // the window, as a user would before pressing it.
+    void scrollIntoView(QQuickItem* item)
+    {
+        for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+            if (!up->inherits("QQuickFlickable"))
+                continue;
+            const qreal top = item->mapToItem(up, QPointF(0, 0)).y();
+            const qreal bottom = top + item->height();
+            if (top >= 0 && bottom <= up->height())
+                return;
+            // A list's header lies above its origin 0.
+            const qreal minY = up->property("originY").toReal();
+            const qreal maxY = std::max(minY, minY + up->property("contentHeight").toReal() - up->height());
+            const qreal contentY = up->property("contentY").toReal();
+            up->setProperty("contentY", std::clamp(contentY + top - (up->height() - item->height()) / 2, minY, maxY));
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
     void click(const char* name)
     {
         QQuickItem* item = findItem(root.get(), QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
+        scrollIntoView(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     }
@@ -84,6 +107,7 @@ protected:
     QQuickItem* windowItem(const QString& name) const { return findItem(window.contentItem(), name); }
     void clickItem(QQuickItem* item)
     {
+        scrollIntoView(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     }

@@ -5,7 +5,11 @@
 #include "shell_view_fixture.h"
 
 #include "actions/app_container.h"
+#include "pages/tovra/account_page/account_page_model.h"
 #include "pages/tovra/home/home_page_model.h"
+#include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
+#include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/rules/custom_rules_model.h"
 #include "providers/app_state_cells.h"
 
 #include <QDateTime>
@@ -35,15 +39,17 @@ struct Row {
     TovraPage page;
     // The control's object name.
     const char* control;
-    // What the press reaches: an operation of the state, or "supportChat"
-    // for the shell's own support request; "home:" an operation of the home
-    // page's model, "page:" a signal of the home page (a request the shell
-    // answers), "toast:" a transient message, "opens:" or "closes:" an item
-    // of the window that appears or goes.
+    // What the press reaches: an operation of the state or of a page's
+    // backend, or "supportChat" for the shell's own support request; "home:"
+    // an operation of the home page's model, "page:" a signal of the home
+    // page (a request the shell answers), "toast:" a transient message,
+    // "opens:" or "closes:" an item of the window that appears or goes; empty
+    // for a control that only closes what it is on.
     const char* operation;
     QVariantList arguments;
-    // A control pressed first (it opens what holds the control).
-    const char* before = nullptr;
+    // Pressed first, in order, when the control sits behind them (a pane,
+    // a dialog, the picker).
+    QList<const char*> openers = {};
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -81,7 +87,7 @@ const Row rows[] = {
      "updateChainSettings",
      {true, u"n1"_s, u"Proxy"_s}},
     {"HomeChainSettingsOpen", Account::activePlan, TovraPage::home, "chainTile", "opens:chainPanel", {}},
-    {"ChainSettingsClose", Account::activePlan, TovraPage::home, "closeButton", "closes:chainPanel", {}, "chainTile"},
+    {"ChainSettingsClose", Account::activePlan, TovraPage::home, "closeButton", "closes:chainPanel", {}, {"chainTile"}},
     // The reset notice's buttons join once the shell loads its plans (the
     // notice needs the account's plan among them).
     // Without nodes the node row opens the recovery dialog.
@@ -92,23 +98,103 @@ const Row rows[] = {
      "recoveryRefresh",
      "refreshProfile",
      {true, false},
-     "nodeRow"},
-    {"RecoveryClose", Account::activePlan, TovraPage::home, "recoveryClose", "closes:recoveryRefresh", {}, "nodeRow"},
+     {"nodeRow"}},
+    {"RecoveryClose", Account::activePlan, TovraPage::home, "recoveryClose", "closes:recoveryRefresh", {}, {"nodeRow"}},
     // With nodes, the node picker.
     {"HomeNodeRowPicker", Account::nodesPlan, TovraPage::home, "nodeRow", "opens:nodePicker", {}},
-    {"PickerChoose", Account::nodesPlan, TovraPage::home, "node-n2", "home:chooseNode", {u"n2"_s}, "nodeRow"},
-    {"PickerRefresh", Account::nodesPlan, TovraPage::home, "pickerRefresh", "refreshProfile", {true, false}, "nodeRow"},
-    {"PickerTest", Account::nodesPlan, TovraPage::home, "pickerTest", "toast:正在检测节点延迟...", {}, "nodeRow"},
-    {"PickerBack", Account::nodesPlan, TovraPage::home, "pickerBack", "closes:nodePicker", {}, "nodeRow"},
+    {"PickerChoose", Account::nodesPlan, TovraPage::home, "node-n2", "home:chooseNode", {u"n2"_s}, {"nodeRow"}},
+    {"PickerRefresh",
+     Account::nodesPlan,
+     TovraPage::home,
+     "pickerRefresh",
+     "refreshProfile",
+     {true, false},
+     {"nodeRow"}},
+    {"PickerTest", Account::nodesPlan, TovraPage::home, "pickerTest", "toast:正在检测节点延迟...", {}, {"nodeRow"}},
+    {"PickerBack", Account::nodesPlan, TovraPage::home, "pickerBack", "closes:nodePicker", {}, {"nodeRow"}},
     // The store.
     {"StoreRefresh", Account::noPlan, TovraPage::store, "storeRefresh", "refreshClientData", {false}},
     {"StoreBuy", Account::noPlan, TovraPage::store, "buyButton", "createOrder", {u"7"_s}},
     // The account page.
     {"AccountRefresh", Account::noPlan, TovraPage::account, "accountRefresh", "refreshClientData", {false}},
+    {"AccountInvite", Account::noPlan, TovraPage::account, "openInvite", "setPane", {u"invite"_s}},
+    {"AccountTraffic", Account::noPlan, TovraPage::account, "openTraffic", "setPane", {u"traffic"_s}},
+    {"AccountOrders", Account::noPlan, TovraPage::account, "openOrders", "setPane", {u"orders"_s}},
+    {"AccountWalletTransfer",
+     Account::noPlan,
+     TovraPage::account,
+     "transferConfirm",
+     "transferCommission",
+     {QVariant()},
+     {"walletTransfer"}},
+    {"AccountGenerateInvite",
+     Account::noPlan,
+     TovraPage::account,
+     "generateInviteCode",
+     "generateInviteCode",
+     {},
+     {"openInvite"}},
+    {"AccountInviteTransfer",
+     Account::noPlan,
+     TovraPage::account,
+     "transferCancel",
+     "",
+     {},
+     {"openInvite", "inviteTransfer"}},
+    {"AccountTrafficRefresh",
+     Account::noPlan,
+     TovraPage::account,
+     "trafficRefresh",
+     "loadTrafficRecords",
+     {false},
+     {"openTraffic"}},
+    {"AccountOrdersRefresh",
+     Account::noPlan,
+     TovraPage::account,
+     "ordersRefresh",
+     "loadOrders",
+     {false},
+     {"openOrders"}},
     // The settings page.
     {"SettingsRefresh", Account::noPlan, TovraPage::settings, "settingsRefresh", "refreshClientData", {false}},
+    {"OfficialWebsite", Account::noPlan, TovraPage::settings, "officialWebsite", "openConfiguredUrl", {u""_s}},
+    {"SettingsLanguage", Account::noPlan, TovraPage::settings, "languageRow", "setPane", {u"language"_s}},
+    {"SettingsLanguageChoice",
+     Account::noPlan,
+     TovraPage::settings,
+     "languageChoice2",
+     "setLocale",
+     {u"en"_s},
+     {"languageRow"}},
+    {"SettingsAppearance", Account::noPlan, TovraPage::settings, "appearanceRow", "setPane", {u"appearance"_s}},
+    {"SettingsThemeChoice",
+     Account::noPlan,
+     TovraPage::settings,
+     "themeChoice2",
+     "setThemeMode",
+     {2},
+     {"appearanceRow"}},
+    {"SettingsAutostart", Account::noPlan, TovraPage::settings, "autoLaunchSwitch", "toggleAutoLaunch", {true}},
+    {"SettingsDnsOverride", Account::noPlan, TovraPage::settings, "dnsOverrideSwitch", "toggleDnsOverride", {true}},
+    {"SettingsAllowLan", Account::noPlan, TovraPage::settings, "allowLanSwitch", "setAllowLan", {true}},
+    {"SettingsCopyLan", Account::noPlan, TovraPage::settings, "copyLanAddress", "copyLanAddress", {}},
+    {"SettingsJoinGroup", Account::noPlan, TovraPage::settings, "joinGroup", "openConfiguredUrl", {u""_s}},
+    {"SettingsRules", Account::noPlan, TovraPage::settings, "customRules", "setPane", {u"rules"_s}},
+    {"RulesBack", Account::noPlan, TovraPage::settings, "rulesBack", "setPane", {u"main"_s}, {"customRules"}},
+    {"RulesAddTop", Account::noPlan, TovraPage::settings, "rulesAddTop", "addQuickRule", {}, {"customRules"}},
+    {"RulesAdd", Account::noPlan, TovraPage::settings, "addRule", "addQuickRule", {}, {"customRules"}},
+    {"RulesAdvanced", Account::noPlan, TovraPage::settings, "advancedMode", "setAdvanced", {true}, {"customRules"}},
+    {"SettingsDiagnostics", Account::noPlan, TovraPage::settings, "windowsDiagnostics", "setPane", {u"diagnostics"_s}},
+    {"DiagnosticsRefresh",
+     Account::noPlan,
+     TovraPage::settings,
+     "refreshDiagnostics",
+     "refreshDiagnostics",
+     {},
+     {"windowsDiagnostics"}},
     {"ChangePassword", Account::noPlan, TovraPage::settings, "changePassword", "showChangePasswordDialog", {}},
-    {"SignOut", Account::noPlan, TovraPage::settings, "signOut", "signOut", {}},
+    {"SignOut", Account::noPlan, TovraPage::settings, "logoutConfirm", "signOut", {}, {"signOut"}},
+    {"SignOutCancelled", Account::noPlan, TovraPage::settings, "logoutCancel", "", {}, {"signOut"}},
 };
 
 Group nodeGroup()
@@ -203,10 +289,12 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
         shown->selectPage(row.page);
         ASSERT_TRUE(waitUntil([&] { return shown->page() == int(row.page); }));
     }
-    if (row.before) {
-        QQuickItem* first = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (first = shownItem(row.before)) != nullptr; })) << row.before;
-        press(first);
+    for (const char* name : row.openers) {
+        QQuickItem* opener = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (opener = shownItem(name)) != nullptr; })) << name;
+        // The page's entrance ends first: the control is where it stays.
+        waitUntil([] { return false; }, std::chrono::milliseconds(400));
+        press(opener);
     }
     QQuickItem* control = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (control = shownItem(row.control)) != nullptr; })) << row.control;
@@ -222,6 +310,19 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
                          [this](const QString& op, const QVariantList& args) {
                              reached.append(Reached{u"home:"_s + op, args});
                          });
+    // The pages' backends report what reached them too.
+    const auto record = [this](const QString& op, const QVariantList& args) { reached.append(Reached{op, args}); };
+    // The shell is no QObject child of the window: both trees are searched.
+    for (QObject* object : root->findChildren<QObject*>() + window.contentItem()->findChildren<QObject*>()) {
+        if (auto* settings = qobject_cast<pages::SettingsPageModel*>(object))
+            QObject::connect(settings, &pages::SettingsPageModel::operationRequested, record);
+        else if (auto* rules = qobject_cast<pages::CustomRulesModel*>(object))
+            QObject::connect(rules, &pages::CustomRulesModel::operationRequested, record);
+        else if (auto* diagnostics = qobject_cast<pages::DiagnosticsPaneModel*>(object))
+            QObject::connect(diagnostics, &pages::DiagnosticsPaneModel::operationRequested, record);
+        else if (auto* account = qobject_cast<pages::AccountPageModel*>(object))
+            QObject::connect(account, &pages::AccountPageModel::operationRequested, record);
+    }
     QSignalSpy support(root.get(), SIGNAL(supportRequested()));
     const QString operation = QString::fromUtf8(row.operation);
     std::unique_ptr<QSignalSpy> pageSignal;
@@ -251,9 +352,26 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
         EXPECT_TRUE(waitUntil([&] { return (shownItem(name.constData()) != nullptr) == opens; })) << name.constData();
         return;
     }
-    ASSERT_TRUE(waitUntil([&] { return !reached.isEmpty(); })) << "nothing reached from " << row.control;
-    EXPECT_EQ(reached.first().operation, operation);
-    EXPECT_EQ(reached.first().arguments, row.arguments);
+    if (QString::fromLatin1(row.operation).isEmpty()) {
+        // A control that only closes what it is on reaches nothing.
+        waitUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_TRUE(reached.isEmpty()) << reached.first().operation.toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            QQuickItem* left = findItem(window.contentItem(), QString::fromLatin1(row.control));
+            return !left || !left->isVisible();
+        })) << "it closed";
+        return;
+    }
+    // The page's backend and the shell both report; the row's operation is
+    // the one that counts.
+    const auto found = [&] {
+        return std::find_if(reached.cbegin(), reached.cend(),
+                            [&](const Reached& r) { return r.operation == QString::fromLatin1(row.operation); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return found() != reached.cend(); }))
+        << "nothing reached from " << row.control << (reached.isEmpty() ? "" : ", first ")
+        << (reached.isEmpty() ? QString() : reached.first().operation).toStdString();
+    EXPECT_EQ(found()->arguments, row.arguments);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShellWiringTest, ::testing::ValuesIn(rows),

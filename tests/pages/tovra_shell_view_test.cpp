@@ -74,6 +74,10 @@ TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
     // dropped once before: only the sign-out's own steps count here.)
     outside.clear();
     click("signOut");
+    // Only "退出" in the dialog signs out.
+    QQuickItem* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = windowItem(u"logoutConfirm"_s)) && confirm->isVisible(); }));
+    clickItem(confirm);
     EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
     EXPECT_EQ(shown->page(), 0);
     EXPECT_EQ(outside, (QStringList{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,

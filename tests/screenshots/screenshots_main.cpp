@@ -14,6 +14,9 @@
 #include "l10n/current_app_localizations.h"
 #include "managers/system_tray.h"
 #include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account_page/account_page_model.h"
+#include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/rules/custom_rules_model.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
@@ -278,6 +281,82 @@ Shown initError(Stage& stage)
             }};
 }
 
+// Signed in to the demo gateway (as the home screen leaves it), on `page`;
+// runs only beside the demo gateway.
+shell::TovraShellState* onPage(Stage& stage, shell::TovraPage page)
+{
+    if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
+        throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
+    shell::TovraShellState* state = shellState(stage);
+    if (!state->signedIn()) {
+        state->setEmailText(u"demo@tovra.test"_s);
+        state->setPasswordText(u"demo1234"_s);
+        state->handleLogin();
+        waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
+    }
+    state->selectPage(page);
+    waitFor([state, page] { return state->page() == int(page); }, u"the page"_s);
+    return state;
+}
+
+// The backend a page item publishes under `property`.
+template <class T>
+T* pageBackend(Stage& stage, const QString& item, const char* property)
+{
+    T* backend = nullptr;
+    waitFor(
+        [&] {
+            QQuickItem* shown = shownItem(stage, item);
+            backend = shown ? shown->property(property).value<T*>() : nullptr;
+            return backend != nullptr;
+        },
+        item);
+    return backend;
+}
+
+Shown accountPane(Stage& stage, const QString& pane)
+{
+    onPage(stage, shell::TovraPage::account);
+    auto* account = pageBackend<pages::AccountPageModel>(stage, u"accountPage"_s, "account");
+    account->setPane(pane);
+    QTest::qWait(600);
+    return {windowArea(stage.run.window()), [account] { account->setPane(u"main"_s); }};
+}
+Shown account(Stage& stage) { return accountPane(stage, u"main"_s); }
+Shown accountOrders(Stage& stage) { return accountPane(stage, u"orders"_s); }
+
+Shown settingsPane(Stage& stage, const QString& pane, const QString& ready)
+{
+    onPage(stage, shell::TovraPage::settings);
+    auto* settings = pageBackend<pages::SettingsPageModel>(stage, u"settingsPage"_s, "settings");
+    waitFor([settings] { return settings->ready(); }, u"the stored settings"_s);
+    settings->setPane(pane);
+    waitFor([&stage, ready] { return shownItem(stage, ready) != nullptr; }, ready, 30s);
+    QTest::qWait(600);
+    return {windowArea(stage.run.window()), [settings] { settings->setPane(u"main"_s); }};
+}
+Shown settings(Stage& stage) { return settingsPane(stage, u"main"_s, u"signOut"_s); }
+Shown diagnostics(Stage& stage) { return settingsPane(stage, u"diagnostics"_s, u"copyDiagnostics"_s); }
+Shown rules(Stage& stage) { return settingsPane(stage, u"rules"_s, u"ruleList"_s); }
+
+Shown rulesImport(Stage& stage)
+{
+    Shown shown = settingsPane(stage, u"rules"_s, u"ruleList"_s);
+    QQuickItem* pane = nullptr;
+    for (QQuickItem* item : stage.run.window()->findChildren<QQuickItem*>())
+        if (item->property("model").value<pages::CustomRulesModel*>())
+            pane = item;
+    auto* rules = pane ? pane->property("model").value<pages::CustomRulesModel*>() : nullptr;
+    if (!rules)
+        fail(u"the rules pane has no backend"_s);
+    rules->setAdvanced(true);
+    rules->importField()->setText(u"DOMAIN-SUFFIX,example.com,PROXY\nDOMAIN-KEYWORD,tracker,REJECT\n"
+                                  u"GEOIP,CN,DIRECT,no-resolve"_s);
+    waitFor([&stage] { return shownItem(stage, u"importRules"_s) != nullptr; }, u"the importer"_s);
+    QTest::qWait(400);
+    return shown;
+}
+
 // The screens, in the order they are taken; a new screen is one line here.
 struct Screen {
     const char* file;
@@ -289,6 +368,12 @@ const Screen screens[] = {
     {"register.png", registration},
     {"sign-in-failure.png", signInFailure},
     {"home.png", home},
+    {"account.png", account},
+    {"account-orders.png", accountOrders},
+    {"settings.png", settings},
+    {"diagnostics.png", diagnostics},
+    {"rules.png", rules},
+    {"rules-import.png", rulesImport},
     {"tray-menu.png", trayMenu},
     {"toast.png", toast},
     {"common-dialog.png", commonDialog},

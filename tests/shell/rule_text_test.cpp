@@ -42,7 +42,13 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"MATCH,direct,extra"_s, u"MATCH,DIRECT"_s},
         {u"GEOIP,CN,direct,no-resolve"_s, u"GEOIP,CN,DIRECT,no-resolve"_s},
         {u"DOMAIN,Example.COM,my-group"_s, u"DOMAIN,Example.COM,MY-GROUP"_s},
-        {u"ip-cidr, 10.0.0.0/8 ,reject, No-Resolve ,,src"_s, u"IP-CIDR,10.0.0.0/8,REJECT,No-Resolve,,src"_s},
+        {u"ip-cidr, 10.0.0.0/8 ,reject, no-resolve ,,src"_s, u"IP-CIDR,10.0.0.0/8,REJECT,no-resolve,src"_s},
+        // Anything after the policy but an option would be read as the
+        // policy; an option as the content would leave none.
+        {u"ip-cidr, 10.0.0.0/8 ,reject, No-Resolve"_s, u"!规则含有无法识别的部分：No-Resolve"_s},
+        {u"DOMAIN,a.example,DIRECT,x"_s, u"!规则含有无法识别的部分：x"_s},
+        {u"DOMAIN,src,DIRECT"_s, u"!规则含有无法识别的部分：src"_s},
+        {u"GEOIP, no-resolve ,DIRECT"_s, u"!规则含有无法识别的部分：no-resolve"_s},
         // A full-width comma is no separator: the whole text is the content.
         {u"DOMAIN，example，DIRECT"_s, u"DOMAIN-SUFFIX,DOMAIN，example，DIRECT,GLOBAL"_s},
         {u"\tDOMAIN,\u3000a\u3000,DIRECT\r\n"_s, u"DOMAIN,a,DIRECT"_s},
@@ -64,10 +70,10 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
 
 TEST(NormalizeRuleText, HugeAndCommaHeavyLines)
 {
-    // A line of a million commas after a valid head keeps every empty part,
+    // A line of a million commas after a valid head drops every empty part,
     // in one pass.
     const QString commas(1'000'000, u',');
-    EXPECT_EQ(normalized(u"DOMAIN,a,direct"_s + commas), u"DOMAIN,a,DIRECT"_s + commas);
+    EXPECT_EQ(normalized(u"DOMAIN,a,direct"_s + commas), u"DOMAIN,a,DIRECT"_s);
     EXPECT_EQ(normalized(commas), u"!未知规则类型："_s);
     EXPECT_EQ(normalized(u"MATCH"_s + commas), u"!最终规则需要选择策略"_s);
 
@@ -113,11 +119,10 @@ TEST(QuickRuleLine, ComposesTheBuildersLine)
     EXPECT_EQ(quickRuleLine(finalKind, u"ignored"_s, u"REJECT"_s, false), u"MATCH,REJECT"_s);
     EXPECT_EQ(quickRuleLine(suffix, u" \t "_s, u"GLOBAL"_s, false), std::nullopt);
     // Commas in the content move the policy: normalisation then refuses the
-    // line when a part comes out empty, and reads the parts as they fall
-    // otherwise.
+    // line, whether a part comes out empty or the policy lands after it.
     EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,"_s, u"GLOBAL"_s, false)), u"!规则需要包含类型、匹配内容、策略"_s);
     EXPECT_EQ(normalized(*quickRuleLine(suffix, u",a"_s, u"GLOBAL"_s, false)), u"!规则需要包含类型、匹配内容、策略"_s);
-    EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,b"_s, u"GLOBAL"_s, false)), u"DOMAIN-SUFFIX,a,B,GLOBAL"_s);
+    EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,b"_s, u"GLOBAL"_s, false)), u"!规则含有无法识别的部分：GLOBAL"_s);
 }
 
 // The imported rules' lines, or "!" with the failing line's number and text.

@@ -4,6 +4,8 @@
 #include "database/row_mapping.h"
 #include "database/table_ops.h"
 
+#include <QSet>
+
 namespace tovra {
 
 using namespace Qt::StringLiterals;
@@ -89,6 +91,32 @@ QCoro::Task<qint64> RulesDao::putGlobalRule(Rule rule) const
         upsert(c, db->rules, toCompanion(rule));
         const ProfileRuleLink link{std::nullopt, rule.id, std::nullopt, rule.order};
         return upsert(c, db->profileRuleLinks, toCompanion(link));
+    }));
+}
+
+QCoro::Task<void> RulesDao::putGlobalRules(QList<Rule> rules) const
+{
+    return awaited(db_.transaction<void>([db = &db_, rules = std::move(rules)](SqlConnection& c) {
+        // The places come from what is stored, inside the transaction (a
+        // list on screen may be behind it): each new rule goes before every
+        // stored global rule and the new ones before it; a rule that is
+        // linked already keeps its place.
+        std::optional<QString> first;
+        QSet<qint64> linked;
+        c.select(u"SELECT rule_id, \"order\" FROM profile_rule_mapping WHERE profile_id IS NULL"_s, {},
+                 [&](const SqlRow& row) {
+                     linked.insert(row.integer(0));
+                     if (!row.isNull(1) && (!first || row.text(1) < *first))
+                         first = row.text(1);
+                 });
+        for (const Rule& rule : rules) {
+            upsert(c, db->rules, toCompanion(rule));
+            if (linked.contains(rule.id))
+                continue;
+            first = indexing().generateKeyBetween(std::nullopt, first);
+            linked.insert(rule.id);
+            upsert(c, db->profileRuleLinks, toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, first}));
+        }
     }));
 }
 

@@ -23,6 +23,11 @@ public:
     // Stores the rule and its global link in one transaction; gives the
     // result of the link's upsert.
     QCoro::Task<qint64> putGlobalRule(Rule rule) const;
+    // Stores the rules and their global links, all or none, in one
+    // transaction. A rule not linked yet goes before every stored global
+    // rule, each next one before it (so the last given comes first); its
+    // place is taken from the stored keys, not from the rule.
+    QCoro::Task<void> putGlobalRules(QList<Rule> rules) const;
     // Deletes those rules (their links go only where SQLite cascades).
     QCoro::Task<void> delRules(QList<qint64> ids) const;
 

@@ -9,7 +9,11 @@
 #include "profiles/profile_file.h"
 #include "providers/with_rollback.h"
 
+#include <QHash>
 #include <QPointer>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +110,39 @@ QCoro::Task<void> GlobalRules::put(const Rule& rule)
     Database* db = container().read(databaseProvider());
     return withRollback(
         u"global rule put"_s, [db, ordered] { return db->rulesDao().putGlobalRule(ordered); }, reloader());
+}
+
+QCoro::Task<void> GlobalRules::putAll(const QList<Rule>& rules)
+{
+    // One pass: a rule with a fresh id goes in front of the one put before
+    // it, a known id is replaced in place.
+    QList<Rule> previous = value();
+    QHash<qint64, qsizetype> at;
+    at.reserve(previous.size());
+    for (qsizetype i = 0; i < previous.size(); ++i)
+        at.insert(previous[i].id, i);
+    std::optional<QString> first = previous.isEmpty() ? std::nullopt : previous.front().order;
+    QList<Rule> ordered;
+    ordered.reserve(rules.size());
+    QList<Rule> fresh;
+    for (const Rule& rule : rules) {
+        const Rule placed = rule.autoOrder(first);
+        ordered.append(placed);
+        if (const auto known = at.constFind(placed.id); known != at.cend()) {
+            previous[*known] = placed;
+        } else {
+            fresh.append(placed);
+            first = placed.order;
+        }
+    }
+    QList<Rule> next;
+    next.reserve(fresh.size() + previous.size());
+    std::reverse_copy(fresh.cbegin(), fresh.cend(), std::back_inserter(next));
+    next.append(previous);
+    setValue(std::move(next));
+    Database* db = container().read(databaseProvider());
+    return withRollback(
+        u"global rules put"_s, [db, ordered] { return db->rulesDao().putGlobalRules(ordered); }, reloader());
 }
 
 QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)

@@ -60,6 +60,10 @@ public:
     // replaces the rule with its id in place, or goes first, at once; then
     // the rule and its global link are written.
     QCoro::Task<void> put(const Rule& rule);
+    // Puts the rules one after the other as put does (so the last ends up
+    // first), publishing the list once; then writes all of them in one
+    // transaction: all are stored or none.
+    QCoro::Task<void> putAll(const QList<Rule>& rules);
     // Removes the rules with those ids at once, then deletes them.
     QCoro::Task<void> delAll(const QList<qint64>& ids);
 

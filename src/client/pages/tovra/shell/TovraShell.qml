@@ -221,31 +221,22 @@ Item {
 
     Component {
         id: accountPage
-        TovraAccountPlaceholder {
+        TovraAccountPage {
             objectName: "accountPage"
-            email: theState.email ?? ""
-            account: theState.account
-            clientConfig: theState.clientConfig
-            inviteRecords: theState.inviteRecords
-            orders: theState.orders
-            trafficRecords: theState.trafficRecords
-            loading: theState.accountLoading || theState.clientDataRefreshing
-            ordersLoading: theState.ordersLoading
-            trafficLoading: theState.trafficLoading
-            inviteBusy: theState.inviteBusy
-            transferBusy: theState.transferBusy
+            shellState: theState
             onRefresh: silent => theState.refreshClientData(silent)
             onRefreshOrders: theState.loadOrders(false)
             onRefreshTraffic: theState.loadTrafficRecords(false)
             onContinueOrder: order => theState.continuePendingOrder(order)
             onCancelOrder: order => theState.cancelOrder(order)
             onGenerateInviteCode: theState.generateInviteCode()
+            onTransferCommission: amount => theState.transferCommission(amount)
         }
     }
 
     Component {
         id: settingsPage
-        TovraSettingsPlaceholder {
+        TovraSettingsPage {
             objectName: "settingsPage"
             clientConfig: theState.clientConfig
             refreshing: theState.clientDataRefreshing

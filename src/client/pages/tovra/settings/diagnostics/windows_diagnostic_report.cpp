@@ -68,7 +68,11 @@ WindowsDiagnosticEntry componentDiagnosticEntry(const QString& title, const Wind
 {
     if (!file.exists)
         return {icon, title, u"缺失"_s, file.label + u"文件缺失"_s, Level::bad};
-    const bool matches = !expectedHash || !file.sha256 || file.sha256->compare(*expectedHash, Qt::CaseInsensitive) == 0;
+    // A digest that was not ready in time proves nothing: unknown, not
+    // fine.
+    if (expectedHash && !file.sha256)
+        return {icon, title, u"未知"_s, file.label + u"文件可用"_s, Level::warning};
+    const bool matches = !expectedHash || file.sha256->compare(*expectedHash, Qt::CaseInsensitive) == 0;
     if (matches)
         return {icon, title, u"正常"_s, file.label + u"文件可用"_s, Level::good};
     return {icon, title, u"异常"_s, file.label + u"文件校验异常"_s, Level::warning};

@@ -10,7 +10,6 @@
 #include "views/frame_services.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +18,10 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -42,11 +44,25 @@ std::optional<QString> sha256OfFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    // Reads the device in blocks: the whole file is never in memory.
-    if (!hash.addData(&file))
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return std::nullopt;
-    return QString::fromLatin1(hash.result().toHex().toUpper());
+    // Reads the file in blocks: the whole file is never in memory.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(block.data(), block.size());
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(read)) != 1)
+            return std::nullopt;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return std::nullopt;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex().toUpper());
 }
 
 LiveWindowsDiagnosticsSources::LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper)

@@ -19,6 +19,14 @@ QString normalizePolicy(const QString& policy)
     return upper == u"PROXY" ? u"GLOBAL"_s : upper;
 }
 
+namespace {
+
+bool isRuleOption(QStringView part) { return part == u"no-resolve" || part == u"src"; }
+
+QString unrecognisedPart(QStringView part) { return u"规则含有无法识别的部分："_s + part.toString(); }
+
+} // namespace
+
 QString normalizeRuleText(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -50,6 +58,10 @@ QString normalizeRuleText(const QString& text)
     const auto policy = part != parts.end() ? part->trimmed() : QStringView();
     if (content.isEmpty() || policy.isEmpty())
         throw RuleFormatError(u"规则需要包含类型、匹配内容、策略"_s);
+    // The core reads these words as options wherever they stand: as the
+    // content they would leave the rule without one.
+    if (isRuleOption(content))
+        throw RuleFormatError(unrecognisedPart(content));
     ++part;
 
     QString line;
@@ -60,8 +72,15 @@ QString normalizeRuleText(const QString& text)
     line += u',';
     line += normalizePolicy(policy.toString());
     for (; part != parts.end(); ++part) {
+        // Anything after the policy but an option would be read as the
+        // policy, and the core would refuse the whole configuration.
+        const QStringView option = part->trimmed();
+        if (option.isEmpty())
+            continue; // the core reads nothing there either
+        if (!isRuleOption(option))
+            throw RuleFormatError(unrecognisedPart(option));
         line += u',';
-        line += part->trimmed();
+        line += option;
     }
     return line;
 }
@@ -69,11 +88,22 @@ QString normalizeRuleText(const QString& text)
 Rule parseRuleText(const QString& text)
 {
     const QString line = normalizeRuleText(text);
+    Rule rule;
     try {
-        return Rule::parse(line);
+        rule = Rule::parse(line);
     } catch (const std::exception& error) {
         throw RuleFormatError(QString::fromStdString(error.what()));
     }
+    // Stored only when it reads back as written: the content and the policy
+    // intact.
+    const QStringList parts = line.split(u',');
+    const bool match = rule.ruleAction == RuleAction::MATCH;
+    const auto& content = rule.ruleAction == RuleAction::RULE_SET ? rule.ruleProvider : rule.content;
+    const auto& target = rule.ruleAction == RuleAction::SUB_RULE ? rule.subRule : rule.ruleTarget;
+    const QString wantedTarget = match ? parts.value(1) : parts.value(2);
+    if (target != wantedTarget || (!match && content != parts.value(1)))
+        throw RuleFormatError(unrecognisedPart(line));
+    return rule;
 }
 
 std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& content, const QString& policy,

@@ -1,0 +1,160 @@
+#include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
+
+#include "actions/detached_task.h"
+#include "pages/tovra/brand/tovra_diagnostic_l10n.h"
+#include "helper/windows.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+namespace {
+
+// The "Material Icons" glyph of an entry's icon role.
+QString glyphOf(const QString& icon)
+{
+    static const QHash<QString, QString> glyphs{{u"info"_s, u"info"_s},
+                                                {u"desktop"_s, u"desktop_windows"_s},
+                                                {u"folder"_s, u"folder"_s},
+                                                {u"storage"_s, u"storage"_s},
+                                                {u"services"_s, u"miscellaneous_services"_s},
+                                                {u"sensor"_s, u"sensors"_s},
+                                                {u"chip"_s, u"memory"_s},
+                                                {u"network"_s, u"lan"_s},
+                                                {u"article"_s, u"article"_s},
+                                                {u"app"_s, u"apps"_s},
+                                                {u"shield"_s, u"shield"_s}};
+    return glyphs.value(icon, u"info"_s);
+}
+
+QVariantList entryMaps(const QList<WindowsDiagnosticEntry>& entries)
+{
+    QVariantList list;
+    for (const WindowsDiagnosticEntry& entry : entries)
+        list.append(QVariantMap{{u"icon"_s, entry.icon},
+                                {u"glyph"_s, glyphOf(entry.icon)},
+                                {u"title"_s, entry.title},
+                                {u"value"_s, entry.value},
+                                {u"detail"_s, entry.detail},
+                                {u"level"_s, int(entry.level)},
+                                {u"color"_s, diagnosticLevelColor(entry.level)}});
+    return list;
+}
+
+QString statusName(const std::optional<WindowsHelperServiceActionResult>& result)
+{
+    if (!result)
+        return u"unknown"_s;
+    const std::string_view name = enumName(result->status);
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+} // namespace
+
+DiagnosticsPaneModel::DiagnosticsPaneModel(QObject* parent) : QObject(parent) {}
+
+void DiagnosticsPaneModel::setSettings(SettingsPageModel* settings)
+{
+    if (settings_ == settings)
+        return;
+    settings_ = settings;
+    Q_EMIT settingsChanged();
+}
+
+QVariantList DiagnosticsPaneModel::overview() const { return report_ ? entryMaps(report_->overview) : QVariantList{}; }
+
+QVariantList DiagnosticsPaneModel::components() const
+{
+    return report_ ? entryMaps(report_->components) : QVariantList{};
+}
+
+QVariantList DiagnosticsPaneModel::services() const { return report_ ? entryMaps(report_->services) : QVariantList{}; }
+
+QString DiagnosticsPaneModel::shown(const QString& text, bool english, bool traditional) const
+{
+    return tovraDiagnosticText(text, english, traditional);
+}
+
+void DiagnosticsPaneModel::refresh()
+{
+    Q_EMIT operationRequested(u"refreshDiagnostics"_s, {});
+    runDetached(collect(), u"Windows diagnostics"_s);
+}
+
+QCoro::Task<void> DiagnosticsPaneModel::collect()
+{
+    if (!settings_)
+        co_return;
+    const quint64 generation = ++generation_;
+    if (report_) {
+        report_.reset();
+        Q_EMIT reportChanged();
+    }
+    auto sources = settings_->platform().diagnosticsSources();
+    QPointer self{this};
+    auto collecting = collectWindowsDiagnostics(std::move(sources), limits_);
+    WindowsDiagnosticReport report = co_await collecting;
+    // Only the newest collection is shown.
+    if (!self || generation != generation_)
+        co_return;
+    report_ = std::move(report);
+    Q_EMIT reportChanged();
+    Q_EMIT collected();
+}
+
+void DiagnosticsPaneModel::copyReport(const QString& message)
+{
+    Q_EMIT operationRequested(u"copyDiagnostics"_s, {});
+    if (!settings_ || !report_)
+        return;
+    settings_->platform().copyText(report_->toClipboardText());
+    settings_->platform().notify(message);
+}
+
+void DiagnosticsPaneModel::setActionRunning(bool running)
+{
+    if (running == actionRunning_)
+        return;
+    actionRunning_ = running;
+    Q_EMIT actionRunningChanged();
+}
+
+void DiagnosticsPaneModel::runAction(int action, const QString& running, const QString& success, const QString& failure)
+{
+    Q_EMIT operationRequested(u"serviceAction"_s, {action});
+    if (action < 0 || action > 3)
+        return;
+    runDetached(runServiceAction(HelperServiceAction(action), running, success, failure), u"helper service action"_s);
+}
+
+QCoro::Task<void> DiagnosticsPaneModel::runServiceAction(HelperServiceAction action, QString running, QString success,
+                                                         QString failure)
+{
+    if (!settings_ || actionRunning_)
+        co_return;
+    std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
+    if (!platform->hasServiceControl())
+        co_return;
+    setActionRunning(true);
+    platform->notify(running);
+    QPointer self{this};
+    std::optional<WindowsHelperServiceActionResult> result;
+    try {
+        auto acting = platform->runServiceAction(action);
+        result = co_await acting;
+    } catch (...) {
+        result.reset();
+    }
+    if (!self)
+        co_return;
+    setActionRunning(false);
+    if (result && result->ok)
+        platform->notify(success);
+    else
+        platform->notify(failure + u"（"_s + serviceStatusLabel(statusName(result)) + u"）"_s);
+    refresh();
+}
+
+} // namespace tovra::pages

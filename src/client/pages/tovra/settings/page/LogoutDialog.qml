@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
+
+// Asks before signing out: true for "退出", false for "取消", undefined when
+// dismissed. Only true signs out.
+TovraDialogFrame {
+    id: dialog
+
+    iconName: "logout"
+    accentColor: ShellTheme.dangerRed
+    title: ShellTexts.tx("退出登录", "Log Out")
+    maxWidth: 460
+
+    Label {
+        width: Math.min(420, parent ? parent.width : 420)
+        text: ShellTexts.tx("退出后需要重新登录账号。", "You need to sign in again.")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: ShellTheme.brandTextColor
+    }
+
+    actions: [
+        Button {
+            objectName: "logoutCancel"
+            flat: true
+            text: ShellTexts.tx("取消", "Cancel")
+            onClicked: dialog.finish(false)
+        },
+        Button {
+            objectName: "logoutConfirm"
+            highlighted: true
+            Material.accent: ShellTheme.dangerRed
+            Material.foreground: "white"
+            text: ShellTexts.tx("退出", "Log Out")
+            onClicked: dialog.finish(true)
+        }
+    ]
+}

@@ -1,0 +1,67 @@
+#include "pages/tovra/settings/page/settings_page_logic.h"
+
+#include "common/web_address.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+PatchClashConfig dnsOverridePatch(PatchClashConfig patch)
+{
+    patch.dns.enable = true;
+    patch.dns.respectRules = true;
+    patch.dns.enhancedMode = DnsMode::fakeIp;
+    patch.tun.dnsHijack = {u"any:53"_s};
+    return patch;
+}
+
+QString settingsLanAddress(const std::optional<QString>& lanIp, qint64 mixedPort)
+{
+    const QString ip = lanIp.value_or(QString()).trimmed();
+    if (ip.isEmpty())
+        return u"获取中:"_s + QString::number(mixedPort);
+    return ip + u':' + QString::number(mixedPort);
+}
+
+bool lanAddressPending(const QString& address) { return address.startsWith(u"获取中"_s); }
+
+bool isConfiguredLink(const std::optional<QString>& url)
+{
+    if (!url)
+        return false;
+    const QString trimmed = url->trimmed();
+    return !trimmed.isEmpty() && isWebAddress(QUrl(trimmed, QUrl::StrictMode));
+}
+
+int languageRow(const std::optional<QString>& locale)
+{
+    const QString value = locale.value_or(QString());
+    if (value == u"en"_s)
+        return 2;
+    if (value == u"zh_TW"_s || value == u"zh_Hant"_s || value == u"zh_Hant_TW"_s)
+        return 1;
+    return 0;
+}
+
+QString languageRowLocale(int row)
+{
+    switch (row) {
+    case 1:
+        return u"zh_TW"_s;
+    case 2:
+        return u"en"_s;
+    default:
+        return u"zh_CN"_s;
+    }
+}
+
+AutoLaunchTexts autoLaunchTexts(bool enable)
+{
+    if (enable)
+        return {u"开机自启已开启"_s, u"开机自启开启失败，请检查系统权限"_s};
+    return {u"开机自启已关闭"_s, u"开机自启关闭失败，请稍后再试"_s};
+}
+
+} // namespace tovra::pages

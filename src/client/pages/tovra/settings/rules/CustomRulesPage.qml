@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Settings
+
+// The rules pane: a fixed top bar (back, title, add) over the editor and the
+// stored rules in the order the core matches them. Rows are made as they
+// scroll into view, so a long list opens as fast as a short one.
+Item {
+    id: pane
+
+    property SettingsPageModel platformOwner
+    property var backAction: null
+    readonly property CustomRulesModel model: rules
+
+    CustomRulesModel {
+        id: rules
+        settings: pane.platformOwner
+        Component.onCompleted: Qt.callLater(rules.start)
+        onRulesAdded: Qt.callLater(() => list.positionViewAtEnd())
+    }
+
+    Item {
+        id: topBar
+        width: parent.width
+        height: 56
+        RoundIconButton {
+            objectName: "rulesBack"
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            framed: true
+            tooltip: ShellTexts.tx("返回", "Back")
+            iconName: "arrow_back"
+            pressAction: pane.backAction
+        }
+        Label {
+            anchors.centerIn: parent
+            width: parent.width - 128
+            horizontalAlignment: Text.AlignHCenter
+            text: ShellTexts.tx("自定义规则", "Custom Rules")
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font.pixelSize: 18
+            font.weight: 800
+            color: ShellTheme.brandTextColor
+        }
+        RoundIconButton {
+            objectName: "rulesAddTop"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            framed: true
+            tooltip: ShellTexts.tx("添加规则", "Add Rule")
+            iconName: "add"
+            pressAction: () => rules.addQuickRule()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "ruleList"
+        anchors.top: topBar.bottom
+        anchors.topMargin: 12
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(668, parent.width)
+        clip: true
+        model: rules.loading ? null : rules.rules
+        ScrollBar.vertical: ScrollBar {}
+        reuseItems: true
+        bottomMargin: 84
+
+        header: Column {
+            width: list.width
+            spacing: 14
+            bottomPadding: 10
+
+            Row {
+                spacing: 10
+                Label {
+                    text: "rule_folder"
+                    font.family: "Material Icons"
+                    font.pixelSize: 22
+                    color: ShellTheme.brandGreen
+                }
+                Label {
+                    text: ShellTexts.tx("规则", "Rules")
+                    font.pixelSize: 16
+                    font.weight: 800
+                    color: ShellTheme.brandTextColor
+                }
+            }
+            Label {
+                objectName: "rulesIntro"
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: ShellTexts.tx("规则按从上到下顺序匹配，命中第一条即生效。添加、导入或删除后会同步应用到当前配置。",
+                                    "Rules are matched from top to bottom. The first hit takes effect, and changes are applied to the current config.")
+                color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.9)
+            }
+            Rectangle {
+                width: parent.width
+                height: notice.implicitHeight + 20
+                radius: 12
+                color: ShellTheme.atOpacity("#E79A2F", 0.12)
+                border.color: ShellTheme.atOpacity("#E79A2F", 0.3)
+                Label {
+                    id: notice
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: ShellTexts.tx("这里的修改需要重启 VPN 或切换节点后才会生效。",
+                                        "Restart VPN or switch nodes for these changes to take effect.")
+                    color: "#B56F12"
+                }
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: ShellTheme.lineColor
+            }
+            RuleEditorHeader {
+                width: parent.width
+                advanced: rules.advanced
+                onModeSelected: advanced => rules.setAdvanced(advanced)
+            }
+            Loader {
+                width: parent.width
+                sourceComponent: rules.advanced ? importer : builder
+            }
+            RuleListHeader {
+                width: parent.width
+                count: rules.count
+            }
+            ProgressBar {
+                objectName: "rulesLoading"
+                visible: rules.loading
+                indeterminate: true
+                width: parent.width
+            }
+            EmptyRuleList {
+                visible: !rules.loading && rules.count === 0
+                width: parent.width
+            }
+        }
+
+        delegate: RuleRow {
+            required property var model
+            required property int index
+            width: ListView.view ? ListView.view.width : 0
+            rule: model.rule
+            onDeleteRequested: rules.deleteRule(index)
+        }
+    }
+
+    Component {
+        id: builder
+        QuickRuleBuilder {
+            kinds: RuleViews.kinds
+            policies: RuleViews.policies
+            selectedKind: rules.selectedKind
+            selectedPolicy: rules.selectedPolicy
+            noResolve: rules.noResolve
+            contentController: rules.contentField
+            onKindPicked: type => rules.pickKind(type)
+            onPolicyPicked: policy => rules.pickPolicy(policy)
+            onNoResolveSwitched: value => rules.setNoResolve(value)
+            onAddRequested: rules.addQuickRule()
+        }
+    }
+    Component {
+        id: importer
+        AdvancedRuleImporter {
+            controller: rules.importField
+            onImportRequested: rules.importRules()
+        }
+    }
+}

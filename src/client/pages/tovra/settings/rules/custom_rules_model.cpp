@@ -1,0 +1,328 @@
+#include "pages/tovra/settings/rules/custom_rules_model.h"
+
+#include "pages/tovra/settings/rules/rule_kinds.h"
+#include "pages/tovra/settings/rules/rule_text.h"
+#include "pages/tovra/settings/rules/rule_views.h"
+
+#include "actions/detached_task.h"
+#include "providers/database_cells.h"
+#include "providers/state_container.h"
+#include "providers/with_rollback.h"
+
+#include <algorithm>
+#include <variant>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+namespace {
+
+// The core matches the global rules by order key descending: the cell's
+// list (ascending) read backwards.
+QList<Rule> inMatchOrder(const QList<Rule>& stored)
+{
+    QList<Rule> shown;
+    shown.reserve(stored.size());
+    std::reverse_copy(stored.cbegin(), stored.cend(), std::back_inserter(shown));
+    return shown;
+}
+
+} // namespace
+
+// ---- CustomRuleListModel -----------------------------------------------------
+
+QVariant CustomRuleListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != RuleRole)
+        return {};
+    return ruleViewData(rules_[index.row()]);
+}
+
+QHash<int, QByteArray> CustomRuleListModel::roleNames() const { return {{RuleRole, "rule"}}; }
+
+void CustomRuleListModel::setRules(QList<Rule> rules)
+{
+    // The rows both lists share at the start and at the end stay; only the
+    // rows between are removed and inserted.
+    const qsizetype oldSize = rules_.size();
+    const qsizetype newSize = rules.size();
+    qsizetype head = 0;
+    while (head < oldSize && head < newSize && rules_[head] == rules[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head && rules_[oldSize - 1 - tail] == rules[newSize - 1 - tail])
+        ++tail;
+    const qsizetype removed = oldSize - head - tail;
+    const qsizetype inserted = newSize - head - tail;
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        rules_.remove(head, removed);
+        endRemoveRows();
+    }
+    if (inserted > 0) {
+        beginInsertRows({}, int(head), int(head + inserted - 1));
+        rules_ = std::move(rules);
+        endInsertRows();
+    } else {
+        rules_ = std::move(rules);
+    }
+}
+
+// ---- CustomRulesModel --------------------------------------------------------
+
+CustomRulesModel::CustomRulesModel(QObject* parent)
+    : QObject(parent), list_(new CustomRuleListModel(this)), content_(new RuleField(this)), import_(new RuleField(this))
+{}
+
+void CustomRulesModel::setSettings(SettingsPageModel* settings)
+{
+    if (settings_ == settings)
+        return;
+    settings_ = settings;
+    Q_EMIT settingsChanged();
+}
+
+QVariantMap CustomRulesModel::selectedKind() const
+{
+    const RuleKind& kind = ruleKindFor(kind_);
+    return {{u"type"_s, kind.type},
+            {u"label"_s, kind.label},
+            {u"hint"_s, kind.hint},
+            {u"example"_s, kind.example},
+            {u"icon"_s, kind.icon},
+            {u"offersNoResolve"_s, kind.offersNoResolve},
+            {u"needsContent"_s, kind.needsContent}};
+}
+
+void CustomRulesModel::setWriting(bool writing)
+{
+    if (writing == writing_)
+        return;
+    writing_ = writing;
+    Q_EMIT writingChanged();
+}
+
+void CustomRulesModel::setLoading(bool loading)
+{
+    if (loading == loading_)
+        return;
+    loading_ = loading;
+    Q_EMIT loadingChanged();
+}
+
+void CustomRulesModel::start()
+{
+    if (started_ || !settings_)
+        return;
+    started_ = true;
+    if (!settings_->platform().attached()) {
+        setLoading(false);
+        return;
+    }
+    settings_->platform().cells().listen(
+        globalRulesProvider(), this,
+        [this](const AsyncValue<QList<Rule>>& value) {
+            // Without a list (still loading, or failed before the first) the
+            // rows stay as they are.
+            const bool loading = value.state == AsyncState::loading;
+            if (value.value)
+                takeStored(*value.value, loading);
+            else
+                setLoading(loading && list_->rules().isEmpty());
+        },
+        true);
+}
+
+void CustomRulesModel::takeStored(const QList<Rule>& stored, bool loading)
+{
+    const int before = count();
+    list_->setRules(inMatchOrder(stored));
+    setLoading(loading && stored.isEmpty());
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+void CustomRulesModel::pickKind(const QString& type)
+{
+    Q_EMIT operationRequested(u"pickKind"_s, {type});
+    const RuleKind& kind = ruleKindFor(type);
+    if (kind.type != kind_) {
+        kind_ = kind.type;
+        Q_EMIT selectedKindChanged();
+    }
+    // Also when the same kind is picked again.
+    setNoResolve(kind.offersNoResolve);
+}
+
+void CustomRulesModel::pickPolicy(const QString& policy)
+{
+    Q_EMIT operationRequested(u"pickPolicy"_s, {policy});
+    const auto policies = rulePolicies();
+    if (std::none_of(policies.begin(), policies.end(), [&](const RulePolicy& p) { return p.policy == policy; }))
+        return;
+    if (policy == policy_)
+        return;
+    policy_ = policy;
+    Q_EMIT selectedPolicyChanged();
+}
+
+void CustomRulesModel::setNoResolve(bool value)
+{
+    if (value == noResolve_)
+        return;
+    noResolve_ = value;
+    Q_EMIT noResolveChanged();
+}
+
+void CustomRulesModel::setAdvanced(bool value)
+{
+    Q_EMIT operationRequested(u"setAdvanced"_s, {value});
+    if (value == advanced_)
+        return;
+    advanced_ = value;
+    Q_EMIT advancedChanged();
+}
+
+void CustomRulesModel::addQuickRule()
+{
+    Q_EMIT operationRequested(u"addQuickRule"_s, {});
+    runDetached(discard(runAddQuickRule()), u"custom rule add"_s);
+}
+
+QCoro::Task<void> CustomRulesModel::discard(QCoro::Task<bool> task) { co_await task; }
+
+QCoro::Task<bool> CustomRulesModel::runAddQuickRule()
+{
+    if (!settings_ || writing_)
+        co_return false;
+    const RuleKind& kind = ruleKindFor(kind_);
+    const std::optional<QString> line = quickRuleLine(kind, content_->text(), policy_, noResolve_);
+    if (!line) {
+        settings_->platform().notify(u"请先填写匹配内容"_s);
+        co_return false;
+    }
+    QPointer self{this};
+    auto putting = putRule(*line);
+    const bool stored = co_await putting;
+    if (self && stored)
+        content_->setText({});
+    co_return stored;
+}
+
+QCoro::Task<bool> CustomRulesModel::putRule(QString text)
+{
+    if (!settings_ || writing_ || !settings_->platform().attached())
+        co_return false;
+    std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
+    Rule rule;
+    try {
+        rule = parseRuleText(text);
+    } catch (const RuleFormatError& error) {
+        platform->showMessage(u"规则格式错误"_s, error.toString());
+        co_return false;
+    }
+    QPointer self{this};
+    setWriting(true);
+    std::exception_ptr failure;
+    try {
+        // One rule as an import of one: its place comes from the stored keys.
+        auto putting = platform->cells().notifier(globalRulesProvider()).putAll({rule});
+        co_await putting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        platform->applyProfileDebounce();
+    if (!self)
+        co_return !failure;
+    setWriting(false);
+    if (failure) {
+        platform->notify(describeError(failure));
+        co_return false;
+    }
+    platform->notify(u"规则已添加"_s);
+    Q_EMIT rulesAdded();
+    co_return true;
+}
+
+void CustomRulesModel::importRules()
+{
+    Q_EMIT operationRequested(u"importRules"_s, {});
+    runDetached(discard(runImportRules()), u"custom rules import"_s);
+}
+
+QCoro::Task<bool> CustomRulesModel::runImportRules()
+{
+    if (!settings_ || writing_ || !settings_->platform().attached())
+        co_return false;
+    std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
+    auto outcome = importRuleLines(import_->text());
+    if (const auto* refused = std::get_if<RuleImportFailure>(&outcome)) {
+        platform->showMessage(u"第 "_s + QString::number(refused->line) + u" 行规则格式错误"_s, refused->text);
+        co_return false;
+    }
+    QList<Rule> rules = std::get<QList<Rule>>(std::move(outcome));
+    if (rules.isEmpty()) {
+        platform->notify(u"没有可导入的规则"_s);
+        co_return false;
+    }
+    QPointer self{this};
+    setWriting(true);
+    std::exception_ptr failure;
+    try {
+        auto putting = platform->cells().notifier(globalRulesProvider()).putAll(rules);
+        co_await putting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        platform->applyProfileDebounce();
+    if (!self)
+        co_return !failure;
+    setWriting(false);
+    if (failure) {
+        platform->notify(describeError(failure));
+        co_return false;
+    }
+    import_->setText({});
+    platform->notify(u"已导入 "_s + QString::number(rules.size()) + u" 条规则"_s);
+    Q_EMIT rulesAdded();
+    co_return true;
+}
+
+void CustomRulesModel::deleteRule(int row)
+{
+    Q_EMIT operationRequested(u"deleteRule"_s, {row});
+    if (row < 0 || row >= count())
+        return;
+    runDetached(discard(runDeleteRule(list_->rules()[row].id)), u"custom rule delete"_s);
+}
+
+QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
+{
+    if (!settings_ || writing_ || !settings_->platform().attached())
+        co_return false;
+    std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
+    QPointer self{this};
+    setWriting(true);
+    std::exception_ptr failure;
+    try {
+        auto deleting = platform->cells().notifier(globalRulesProvider()).delAll({id});
+        co_await deleting;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        platform->applyProfileDebounce();
+    if (!self)
+        co_return !failure;
+    setWriting(false);
+    if (failure) {
+        platform->notify(describeError(failure));
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace tovra::pages

@@ -1,0 +1,156 @@
+#pragma once
+// The custom rules editor's backend: the stored global rules in the order the
+// core matches them (the oldest at the top, a new rule at the bottom), the
+// quick builder's and the importer's fields, and the editor's requests.
+//
+// Every write is awaited: "规则已添加" and "已导入 ..." appear only once the
+// rows are stored; a failed write shows its failure, the list goes back to
+// what is stored (the cell reloads it) and the fields keep their text. An
+// import is one transaction. After each stored change the settings page
+// applies the profile again, debounced, so the core gets the list once.
+#include "pages/tovra/settings/page/settings_page_model.h"
+
+#include "models/rule.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace tovra::pages {
+
+// The rules as rows: the role "rule" is ruleViewData of the rule.
+class CustomRuleListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+    enum Roles { RuleRole = Qt::UserRole + 1 };
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rules_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<Rule>& rules() const { return rules_; }
+    // Replaces the rows, telling views only what changed at either end.
+    void setRules(QList<Rule> rules);
+
+private:
+    QList<Rule> rules_;
+};
+
+// A text field's content, kept by the backend so that it survives a change of
+// mode (the views edit `text`).
+class RuleField : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+
+public:
+    using QObject::QObject;
+    QString text() const { return text_; }
+    void setText(const QString& text)
+    {
+        if (text == text_)
+            return;
+        text_ = text;
+        Q_EMIT textChanged();
+    }
+
+Q_SIGNALS:
+    void textChanged();
+
+private:
+    QString text_;
+};
+
+class CustomRulesModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(tovra::pages::SettingsPageModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QAbstractListModel* rules READ rules CONSTANT)
+    Q_PROPERTY(bool advanced READ advanced NOTIFY advancedChanged)
+    Q_PROPERTY(QVariantMap selectedKind READ selectedKind NOTIFY selectedKindChanged)
+    Q_PROPERTY(QString selectedPolicy READ selectedPolicy NOTIFY selectedPolicyChanged)
+    Q_PROPERTY(bool noResolve READ noResolve NOTIFY noResolveChanged)
+    // The quick builder's content field and the importer's field.
+    Q_PROPERTY(tovra::pages::RuleField* contentField READ contentField CONSTANT)
+    Q_PROPERTY(tovra::pages::RuleField* importField READ importField CONSTANT)
+    // A write is under way; the add, import and delete requests wait for it.
+    Q_PROPERTY(bool writing READ writing NOTIFY writingChanged)
+
+public:
+    explicit CustomRulesModel(QObject* parent = nullptr);
+
+    SettingsPageModel* settings() const { return settings_; }
+    void setSettings(SettingsPageModel* settings);
+
+    bool loading() const { return loading_; }
+    int count() const { return int(list_->rules().size()); }
+    QAbstractListModel* rules() const { return list_; }
+    const QList<Rule>& shownRules() const { return list_->rules(); }
+    bool advanced() const { return advanced_; }
+    QVariantMap selectedKind() const;
+    QString selectedPolicy() const { return policy_; }
+    bool noResolve() const { return noResolve_; }
+    RuleField* contentField() const { return content_; }
+    RuleField* importField() const { return import_; }
+    bool writing() const { return writing_; }
+
+    // Follows the stored list from now on (the settings must be set).
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void pickKind(const QString& type);
+    Q_INVOKABLE void pickPolicy(const QString& policy);
+    Q_INVOKABLE void setNoResolve(bool value);
+    Q_INVOKABLE void setAdvanced(bool value);
+    Q_INVOKABLE void addQuickRule();
+    Q_INVOKABLE void importRules();
+    Q_INVOKABLE void deleteRule(int row);
+
+    // The same, for those who wait: true when something was stored.
+    QCoro::Task<bool> runAddQuickRule();
+    QCoro::Task<bool> putRule(QString text);
+    QCoro::Task<bool> runImportRules();
+    QCoro::Task<bool> runDeleteRule(qint64 id);
+
+Q_SIGNALS:
+    void settingsChanged();
+    void loadingChanged();
+    void countChanged();
+    void advancedChanged();
+    void selectedKindChanged();
+    void selectedPolicyChanged();
+    void noResolveChanged();
+    void writingChanged();
+    // New rules were stored; they stand at the end of the list, which the
+    // view scrolls into view.
+    void rulesAdded();
+    void operationRequested(const QString& operation, const QVariantList& arguments);
+
+private:
+    void takeStored(const QList<Rule>& stored, bool loading);
+    void setWriting(bool writing);
+    void setLoading(bool loading);
+    static QCoro::Task<void> discard(QCoro::Task<bool> task);
+
+    QPointer<SettingsPageModel> settings_;
+    CustomRuleListModel* list_;
+    bool started_ = false;
+    bool loading_ = true;
+    bool advanced_ = false;
+    QString kind_ = QStringLiteral("DOMAIN-SUFFIX");
+    QString policy_ = QStringLiteral("GLOBAL");
+    bool noResolve_ = true;
+    RuleField* content_;
+    RuleField* import_;
+    bool writing_ = false;
+};
+
+} // namespace tovra::pages

@@ -1,0 +1,196 @@
+// The custom rules editor's backend over a temporary database behind the
+// real rules cell: the order the core matches (oldest first), awaited
+// writes, imports as one transaction, refused lines, and failing writes
+// (a trigger refuses them).
+#include "database/db_fixture.h"
+#include "settings_fake_platform.h"
+
+#include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/rules/custom_rules_model.h"
+
+#include "providers/database_cells.h"
+#include "support/wait_until.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace tovra;
+using namespace tovra::pages;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace tovra::testing {
+namespace {
+
+class CustomRulesModelTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        platform =
+            std::make_shared<FakeSettingsPlatform>(QList<CellOverride>{CellOverride::value(databaseProvider(), &db())});
+        settings.setPlatform(platform);
+        rules = std::make_unique<CustomRulesModel>();
+        tester = std::make_unique<QAbstractItemModelTester>(rules->rules(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        rules->setSettings(&settings);
+    }
+    void TearDown() override
+    {
+        tester.reset();
+        rules.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void startAndLoad()
+    {
+        rules->start();
+        ASSERT_TRUE(waitUntil([this] { return !rules->loading(); }));
+    }
+    // The lines as the list shows them, top to bottom.
+    QStringList shown() const
+    {
+        QStringList lines;
+        for (const Rule& rule : rules->shownRules())
+            lines.append(rule.rawValue());
+        return lines;
+    }
+    // The lines the core gets, in the order it gets them.
+    QStringList forTheCore()
+    {
+        QStringList lines;
+        for (const Rule& rule : wait(db().rulesDao().queryAddedRules(-1).get()))
+            lines.append(rule.rawValue());
+        return lines;
+    }
+    template <class T>
+    T finish(QCoro::Task<T> task)
+    {
+        return wait(std::move(task));
+    }
+    void importText(const QString& text) { rules->importField()->setText(text); }
+
+    std::shared_ptr<FakeSettingsPlatform> platform;
+    SettingsPageModel settings;
+    std::unique_ptr<CustomRulesModel> rules;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(CustomRulesModelTest, AnImportFollowsTheOlderRulesInLineOrderAsTheCoreMatchesThem)
+{
+    startAndLoad();
+    EXPECT_TRUE(rules->shownRules().isEmpty());
+    rules->contentField()->setText(u"x.example"_s);
+    ASSERT_TRUE(finish(rules->runAddQuickRule()));
+    EXPECT_TRUE(rules->contentField()->text().isEmpty()) << "a stored rule clears the field";
+    rules->contentField()->setText(u"y.example"_s);
+    ASSERT_TRUE(finish(rules->runAddQuickRule()));
+    EXPECT_EQ(platform->toasts, (QStringList{u"规则已添加"_s, u"规则已添加"_s}));
+
+    QSignalSpy added(rules.get(), &CustomRulesModel::rulesAdded);
+    importText(u"DOMAIN,a.example,DIRECT\n# a note\nDOMAIN,b.example,REJECT\r\n\nfinal,proxy"_s);
+    ASSERT_TRUE(finish(rules->runImportRules()));
+    const QStringList expected{u"DOMAIN-SUFFIX,x.example,GLOBAL"_s, u"DOMAIN-SUFFIX,y.example,GLOBAL"_s,
+                               u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,REJECT"_s, u"MATCH,GLOBAL"_s};
+    EXPECT_EQ(forTheCore(), expected);
+    // The list follows the stored rows, in the core's order.
+    EXPECT_TRUE(waitUntil([&] { return shown() == expected; })) << shown().join(u" | "_s).toStdString();
+    EXPECT_EQ(platform->toasts.last(), u"已导入 3 条规则"_s);
+    EXPECT_TRUE(rules->importField()->text().isEmpty());
+    EXPECT_EQ(added.size(), 1) << "the new rules are scrolled into view";
+    EXPECT_EQ(platform->applies, 3) << "one apply per stored change; the apply itself is debounced";
+}
+
+TEST_F(CustomRulesModelTest, ABadLineRefusesTheWholeImport)
+{
+    startAndLoad();
+    importText(u"DOMAIN,a.example,DIRECT\n\n# c\nXYZ,a,b\nDOMAIN,b.example,DIRECT"_s);
+    EXPECT_FALSE(finish(rules->runImportRules()));
+    EXPECT_EQ(platform->messages, QStringList{u"第 4 行规则格式错误 | RuleFormatError: 未知规则类型：XYZ"_s});
+    EXPECT_FALSE(rules->importField()->text().isEmpty()) << "the field keeps its text";
+    EXPECT_TRUE(forTheCore().isEmpty());
+    EXPECT_EQ(platform->applies, 0);
+
+    importText(u"\n# only notes\n// and more\n"_s);
+    EXPECT_FALSE(finish(rules->runImportRules()));
+    EXPECT_EQ(platform->toasts, QStringList{u"没有可导入的规则"_s});
+}
+
+TEST_F(CustomRulesModelTest, LinesThatWouldNotSurviveAreRefused)
+{
+    startAndLoad();
+    for (const QString& line : {u"DOMAIN,a.example,DIRECT,x"_s, u"DOMAIN,src,DIRECT"_s, u"MATCH,"_s}) {
+        platform->messages.clear();
+        EXPECT_FALSE(finish(rules->putRule(line))) << line.toStdString();
+        EXPECT_EQ(platform->messages.size(), 1) << line.toStdString();
+        EXPECT_TRUE(platform->messages.first().startsWith(u"规则格式错误 | RuleFormatError: "_s));
+    }
+    EXPECT_EQ(platform->messages.first(), u"规则格式错误 | RuleFormatError: 最终规则需要选择策略"_s);
+    EXPECT_TRUE(forTheCore().isEmpty());
+
+    // A kind that needs content asks for it and stores nothing.
+    EXPECT_FALSE(finish(rules->runAddQuickRule()));
+    EXPECT_EQ(platform->toasts, QStringList{u"请先填写匹配内容"_s});
+}
+
+TEST_F(CustomRulesModelTest, FailingWritesShowTheFailureAndTheStoredList)
+{
+    startAndLoad();
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,kept.example,DIRECT"_s)));
+    raw(u"CREATE TRIGGER refuse_rules BEFORE INSERT ON rules BEGIN SELECT RAISE(ABORT, 'rule refused'); END"_s);
+    raw(u"CREATE TRIGGER refuse_delete BEFORE DELETE ON rules BEGIN SELECT RAISE(ABORT, 'delete refused'); END"_s);
+    platform->toasts.clear();
+
+    rules->contentField()->setText(u"new.example"_s);
+    EXPECT_FALSE(finish(rules->runAddQuickRule()));
+    ASSERT_EQ(platform->toasts.size(), 1);
+    EXPECT_TRUE(platform->toasts.first().contains(u"rule refused"_s)) << platform->toasts.first().toStdString();
+    EXPECT_EQ(rules->contentField()->text(), u"new.example"_s) << "the field keeps its text";
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
+
+    importText(u"DOMAIN,a.example,DIRECT\nDOMAIN,b.example,DIRECT"_s);
+    EXPECT_FALSE(finish(rules->runImportRules()));
+    EXPECT_TRUE(platform->toasts.last().contains(u"rule refused"_s));
+    EXPECT_FALSE(rules->importField()->text().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
+
+    EXPECT_FALSE(finish(rules->runDeleteRule(rules->shownRules().first().id)));
+    EXPECT_TRUE(platform->toasts.last().contains(u"delete refused"_s));
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
+    EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,kept.example,DIRECT"_s});
+    EXPECT_EQ(platform->applies, 1) << "only the stored change asked for an apply";
+}
+
+TEST_F(CustomRulesModelTest, DeletingReachesTheStoredList)
+{
+    startAndLoad();
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,a.example,DIRECT"_s)));
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,b.example,DIRECT"_s)));
+    ASSERT_TRUE(waitUntil([&] {
+        return shown() == QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,DIRECT"_s};
+    }));
+    ASSERT_TRUE(finish(rules->runDeleteRule(rules->shownRules().first().id)));
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,b.example,DIRECT"_s}; }));
+    EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,b.example,DIRECT"_s});
+    EXPECT_EQ(platform->applies, 3);
+}
+
+TEST_F(CustomRulesModelTest, PicksOfTheQuickBuilder)
+{
+    rules->pickKind(u"GEOIP"_s);
+    EXPECT_TRUE(rules->noResolve());
+    rules->setNoResolve(false);
+    rules->pickKind(u"GEOIP"_s);
+    EXPECT_TRUE(rules->noResolve()) << "picking the same kind again resets the switch";
+    rules->pickKind(u"DOMAIN"_s);
+    EXPECT_FALSE(rules->noResolve());
+    rules->pickPolicy(u"REJECT"_s);
+    EXPECT_EQ(rules->selectedPolicy(), u"REJECT"_s);
+    rules->pickPolicy(u"NOT-A-POLICY"_s);
+    EXPECT_EQ(rules->selectedPolicy(), u"REJECT"_s);
+    rules->pickKind(u"MATCH"_s);
+    startAndLoad();
+    ASSERT_TRUE(finish(rules->runAddQuickRule()));
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"MATCH,REJECT"_s}; }));
+}
+
+} // namespace
+} // namespace tovra::testing

@@ -1,0 +1,76 @@
+#pragma once
+// The settings page's outside world for tests: the page's cells in a
+// container of the test's own, and every message, copy, link, autostart
+// request, apply and maintenance action recorded.
+#include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
+#include "pages/tovra/settings/page/settings_platform.h"
+
+#include "helper/windows.h"
+#include "providers/state_container.h"
+
+#include <QStringList>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace tovra::test {
+
+class FakeSettingsPlatform : public pages::SettingsPlatform {
+public:
+    explicit FakeSettingsPlatform(QList<CellOverride> overrides = {}) : cells_(std::move(overrides)) {}
+
+    StateContainer& cells() override { return cells_; }
+    void notify(const QString& text) override { toasts.append(text); }
+    void showMessage(const QString& title, const QString& body) override
+    {
+        messages.append(title + QStringLiteral(" | ") + body);
+    }
+    void copyText(const QString& text) override { clipboard = text; }
+    void openUrl(const QString& url) override { opened.append(url); }
+    QCoro::Task<bool> setAutoLaunch(bool enabled) override
+    {
+        autoLaunchAsked.append(enabled);
+        if (autoLaunchThrows)
+            throw std::runtime_error("no autostart service");
+        co_return autoLaunchAnswer;
+    }
+    QCoro::Task<QString> localIpAddress() override
+    {
+        ++ipLookups;
+        co_return lanIp;
+    }
+    void applyProfileDebounce() override { ++applies; }
+    bool hasServiceControl() override { return serviceControl; }
+    QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(pages::HelperServiceAction action) override
+    {
+        actions.append(int(action));
+        if (actionDelay.count() > 0)
+            co_await QCoro::sleepFor(actionDelay);
+        co_return actionResult;
+    }
+    std::shared_ptr<pages::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
+
+    QStringList toasts;
+    QStringList messages;
+    QString clipboard;
+    QStringList opened;
+    QList<bool> autoLaunchAsked;
+    bool autoLaunchAnswer = true;
+    bool autoLaunchThrows = false;
+    QString lanIp;
+    int ipLookups = 0;
+    int applies = 0;
+    bool serviceControl = true;
+    QList<int> actions;
+    std::chrono::milliseconds actionDelay{0};
+    WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
+    std::shared_ptr<pages::WindowsDiagnosticsSources> sources;
+
+private:
+    StateContainer cells_;
+};
+
+} // namespace tovra::test
