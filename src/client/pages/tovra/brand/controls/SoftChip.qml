@@ -1,7 +1,5 @@
 import QtQuick
 import Tovra.Pages.Brand
-import Tovra.Pages.Account
-import Tovra.Pages.Home
 import Tovra.Views
 
 // A small rounded chip: an icon and a bold label in the accent blue on a faint
