@@ -179,8 +179,9 @@ TEST_F(ModeChangeTest, AFailingSendIsTriedThreeTimesThenShown)
     });
     runTask(change->applyModeChange(request(Mode::global)));
     ASSERT_EQ(tries.size(), 3);
-    EXPECT_GE(tries[1] - tries[0], 340);
-    EXPECT_GE(tries[2] - tries[1], 690);
+    // The pauses are coarse timers, which Qt may fire up to 5 % early.
+    EXPECT_GE(tries[1] - tries[0], 332);
+    EXPECT_GE(tries[2] - tries[1], 665);
     EXPECT_EQ(queue.shown, QStringList{shell::friendlyGatewayError(
                                std::make_exception_ptr(std::runtime_error("the core refused the selection")))});
     // Saved before sending; the sequence ended before the mode changed.
