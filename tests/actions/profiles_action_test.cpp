@@ -261,7 +261,9 @@ TEST_F(ProfilesActionTest, AddingFromAnAddressStoresTheProfileAndMakesItCurrentW
 
     // A second one is stored, the current one stays.
     runTask(action().addProfileFormURL(server.url(u"/good"_s)));
-    EXPECT_EQ(cells->read(profilesProvider()).size(), 2);
+    // The list shows the second at once; the first write's read-back may land
+    // after that and show one, until the second's read-back follows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cells->read(profilesProvider()).size() == 2; }, 5000));
     EXPECT_EQ(cells->read(currentProfileIdProvider()), added.id);
     EXPECT_EQ(navigator.pops, 1); // already on the first page
     EXPECT_TRUE(dialogs.shown.isEmpty());
