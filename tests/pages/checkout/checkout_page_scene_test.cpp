@@ -6,7 +6,7 @@
 #include "pages/tovra/brand/shell_locale.h"
 
 #include "providers/global_state.h"
-#include "shell/shell_gateway_fixture.h"
+#include "pages/account/shell_gateway_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"

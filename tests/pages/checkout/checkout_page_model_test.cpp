@@ -5,7 +5,7 @@
 #include "pages/tovra/checkout/checkout_page_model.h"
 
 #include "providers/global_state.h"
-#include "shell_gateway_fixture.h"
+#include "pages/account/shell_gateway_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
