@@ -223,24 +223,12 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
         co_return false;
     }
     QPointer self{this};
-    setWriting(true);
-    std::exception_ptr failure;
-    try {
-        // One rule as an import of one: its place comes from the stored keys.
-        auto putting = platform->cells().notifier(globalRulesProvider()).putAll({rule});
-        co_await putting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        platform->applyProfileDebounce();
-    if (!self)
-        co_return !failure;
-    setWriting(false);
-    if (failure) {
-        platform->notify(describeError(failure));
-        co_return false;
-    }
+    // One rule as an import of one: its place comes from the stored keys.
+    auto writing =
+        write(platform, [platform, rule] { return platform->cells().notifier(globalRulesProvider()).putAll({rule}); });
+    const bool stored = co_await writing;
+    if (!self || !stored)
+        co_return stored;
     platform->notify(u"规则已添加"_s);
     Q_EMIT rulesAdded();
     co_return true;
@@ -268,23 +256,11 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         co_return false;
     }
     QPointer self{this};
-    setWriting(true);
-    std::exception_ptr failure;
-    try {
-        auto putting = platform->cells().notifier(globalRulesProvider()).putAll(rules);
-        co_await putting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        platform->applyProfileDebounce();
-    if (!self)
-        co_return !failure;
-    setWriting(false);
-    if (failure) {
-        platform->notify(describeError(failure));
-        co_return false;
-    }
+    auto writing =
+        write(platform, [platform, rules] { return platform->cells().notifier(globalRulesProvider()).putAll(rules); });
+    const bool stored = co_await writing;
+    if (!self || !stored)
+        co_return stored;
     import_->setText({});
     platform->notify(u"已导入 "_s + QString::number(rules.size()) + u" 条规则"_s);
     Q_EMIT rulesAdded();
@@ -304,15 +280,24 @@ QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
     if (!settings_ || writing_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
+    auto writing =
+        write(platform, [platform, id] { return platform->cells().notifier(globalRulesProvider()).delAll({id}); });
+    co_return co_await writing;
+}
+
+QCoro::Task<bool> CustomRulesModel::write(std::shared_ptr<SettingsPlatform> platform,
+                                          std::function<QCoro::Task<void>()> change)
+{
     QPointer self{this};
     setWriting(true);
     std::exception_ptr failure;
     try {
-        auto deleting = platform->cells().notifier(globalRulesProvider()).delAll({id});
-        co_await deleting;
+        auto changing = change();
+        co_await changing;
     } catch (...) {
         failure = std::current_exception();
     }
+    // The core gets the stored list even when the editor has gone meanwhile.
     if (!failure)
         platform->applyProfileDebounce();
     if (!self)

@@ -20,6 +20,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
+
 namespace tovra::pages {
 
 // The rules as rows: the role "rule" is ruleViewData of the rule.
@@ -139,6 +142,10 @@ private:
     void setWriting(bool writing);
     void setLoading(bool loading);
     static QCoro::Task<void> discard(QCoro::Task<bool> task);
+    // Runs one change of the stored list with the backend marked writing:
+    // after a stored change the profile is applied again (debounced), a
+    // failure is shown. True when the change was stored.
+    QCoro::Task<bool> write(std::shared_ptr<SettingsPlatform> platform, std::function<QCoro::Task<void>()> change);
 
     QPointer<SettingsPageModel> settings_;
     CustomRuleListModel* list_;
