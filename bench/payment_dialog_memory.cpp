@@ -5,6 +5,7 @@
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "support/loopback_http_server.h"
+#include "support/payment_dialog_scene.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
@@ -31,26 +32,6 @@ using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QByteArray sceneQml = R"(
-import QtQuick
-import QtQuick.Window
-import "qrc:/Tovra/Pages/Checkout/payment.js" as Payment
-
-Window {
-    id: window
-    width: 900
-    height: 700
-    visible: true
-    property var payment
-    property var result: undefined
-    Item {
-        id: place
-        anchors.fill: parent
-        Component.onCompleted: Payment.showPaymentDialog(place, window.payment)
-            .then(paid => window.result = paid, e => console.warn("payment:", e))
-    }
-})";
 
 // A process's resident set in MiB, 0 when it is gone.
 double residentMiB(const QString& pid)
@@ -98,7 +79,7 @@ bool openAndClose(QQmlEngine& engine, const QString& address)
     auto payment =
         std::make_unique<shell::PaymentWebDialogState>(order, address, []() -> QCoro::Task<bool> { co_return false; });
     QQmlComponent component(&engine);
-    component.setData(sceneQml, QUrl(u"qrc:/payment_memory_scene.qml"_s));
+    component.setData(paymentDialogSceneQml, QUrl(u"qrc:/payment_memory_scene.qml"_s));
     std::unique_ptr<QObject> created(
         component.createWithInitialProperties({{u"payment"_s, QVariant::fromValue(payment.get())}}));
     auto* window = qobject_cast<QQuickWindow*>(created.get());
