@@ -366,6 +366,10 @@ QCoro::Task<void> TovraShellState::showAnnouncementDialog(bool automatic)
     announcementShowing_ = false;
 }
 
+namespace {
+constexpr std::chrono::milliseconds announcementLimit = std::chrono::minutes(60);
+} // namespace
+
 QCoro::Task<std::optional<QVariant>> TovraShellState::openAnnouncementDialog(GatewayNotice notice)
 {
     // No view to show it: as if it had been dismissed.
@@ -375,10 +379,11 @@ QCoro::Task<std::optional<QVariant>> TovraShellState::openAnnouncementDialog(Gat
     announcementAnswer_.reset();
     announcementWaiting_ = true;
     Q_EMIT announcementDialogRequested(toVariantMap(notice));
-    // The user decides how long the dialog stays; the view's end (dispose)
-    // releases the wait too.
+    // The user decides how long the dialog stays, up to the limit every
+    // screen a flow waits on has; the view's end (dispose) releases the wait
+    // too. An answer after the limit is no longer taken.
     if (self && announcementWaiting_) {
-        auto pendingWait = announcementClosed_.wait(std::chrono::milliseconds(-1));
+        auto pendingWait = announcementClosed_.wait(announcementLimit);
         co_await std::move(pendingWait);
     }
     if (!self)
