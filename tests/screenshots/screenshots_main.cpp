@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -485,6 +486,9 @@ Shown checkout(Stage& stage)
     page->setCouponText(u"TOVRA10"_s);
     page->checkCoupon();
     waitFor([page] { return !page->checkingCoupon(); }, u"the coupon's check"_s, 30s);
+    // Scrolled to the end: the coupon and the payment methods above the bar.
+    if (QQuickItem* scroll = shownItem(stage, u"checkoutScroll"_s))
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
     QTest::qWait(500);
     // The page stays for the payment screen, unless it is not as meant.
     const Shown shown{windowArea(stage.run.window()), [page] { page->back(); }};
@@ -520,6 +524,12 @@ Shown pendingOrder(Stage& stage)
     shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
     waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s, 30s);
     state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    // The checkout page again; its confirmation finds the unpaid order.
+    shell::CheckoutPageModel* page = nullptr;
+    waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
+            u"the checkout page"_s);
+    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
+    page->submit();
     waitFor([&stage] { return shownItem(stage, u"pendingSurface"_s) != nullptr; }, u"the pending-order dialog"_s, 30s);
     waitFor([&stage] { return shownItem(stage, u"pendingSpinner"_s) == nullptr; }, u"its payment methods"_s, 30s);
     QTest::qWait(500);
