@@ -7,7 +7,8 @@
 #   trap demo_stop EXIT                 # stops, by process id, whatever the functions below started
 #   demo_start_display [--private]      # the user's X display, else (or with --private) a private Xvfb
 #                                       # with a tray host (trayer), so the tray menu can be reached
-#   demo_start_gateway                  # the stand-in gateway's demo program on 127.0.0.1
+#   demo_start_gateway                  # the stand-in gateway's demo program on 127.0.0.1, and the
+#                                       # stand-in core's answers for its configuration
 #   demo_start_helper                   # the helper service through the `sc` stand-in, if 47890 is free
 #   demo_start_client                   # bin/tovra, its output in <state dir>/client.log
 #
@@ -177,7 +178,11 @@ demo_start_gateway() {
     demo_say "127.0.0.1:$port, the demo gateway's port, is taken by another program: stop it, or build with -DTOVRA_DEMO_GATEWAY_PORT=<another port>"
     return 1
   fi
-  "$demo_bin/tovraFakeGateway" "$port" 1 >"$log" 2>&1 </dev/null &
+  # The gateway writes the stand-in core's answers for the demo's
+  # configuration, so the core (started later, by the helper or the client)
+  # reports the demo's nodes and groups.
+  TOVRA_FAKE_GATEWAY_CORE_ANSWERS_FILE=$demo_dir/core-answers.json \
+    "$demo_bin/tovraFakeGateway" "$port" 1 >"$log" 2>&1 </dev/null &
   demo_gateway_pid=$!
   demo_record gateway "$demo_gateway_pid"
   demo_wait_for 600 eval 'grep -q "^gateway-1 https://" "$log" || ! demo_alive "$demo_gateway_pid"' || true
@@ -185,6 +190,7 @@ demo_start_gateway() {
     demo_say "the demo gateway did not start on 127.0.0.1:$port: $(tail -n 3 "$log")"
     return 1
   fi
+  export TOVRA_FAKE_CORE_ANSWERS_FILE=$demo_dir/core-answers.json
 }
 
 demo_sc() { "$demo_bin/sc" "$@" >/dev/null 2>&1; }

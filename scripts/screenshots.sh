@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/screenshots.sh [build-dir]: rewrites the pictures in docs/screenshots/
 # from windows under Xvfb: the client's own screens (sign-in view,
-# registration dialog, sign-in failure dialog, home page, tray menu, toast,
+# registration dialog, a sign-in refused for a wrong password, home page and
+# the demo build's pages and dialogs, tray menu, toast,
 # common dialog, start-up error screen) through the screenshot harness, and
 # the pages in each language the page test shows. Build first
 # (scripts/build.sh).

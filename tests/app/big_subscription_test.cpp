@@ -12,6 +12,7 @@
 #include "common/app_path.h"
 #include "common/yaml.h"
 #include "core/core_controller.h"
+#include "demo_data.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/service_cells.h"
@@ -78,61 +79,6 @@ double residentMiB()
     return 0;
 }
 
-const char* coreType(const std::string& type)
-{
-    return type == "vmess" ? "Vmess" : type == "ss" ? "Shadowsocks" : "Trojan";
-}
-
-// What the core reports for the configuration: every proxy, every group
-// with its members, and GLOBAL over all of them.
-Json proxiesAnswer(const Json& doc)
-{
-    Json proxies = Json::object();
-    Json everything = Json::array();
-    Json all = Json::array({"GLOBAL"});
-    for (const Json& group : doc["proxy-groups"]) {
-        const std::string name = group["name"];
-        const bool select = group["type"] == "select";
-        proxies[name] = {{"name", name},
-                         {"type", select ? "Selector" : "URLTest"},
-                         {"now", group["proxies"][0]},
-                         {"all", group["proxies"]},
-                         {"hidden", false},
-                         {"udp", true},
-                         {"history", Json::array()}};
-        if (!select)
-            proxies[name]["testUrl"] = group["url"];
-        everything.push_back(name);
-        all.push_back(name);
-    }
-    for (const char* builtIn : {"DIRECT", "REJECT"}) {
-        proxies[builtIn] = {{"name", builtIn}, {"type", builtIn == std::string("DIRECT") ? "Direct" : "Reject"}};
-        everything.push_back(builtIn);
-        all.push_back(builtIn);
-    }
-    for (const Json& proxy : doc["proxies"]) {
-        const std::string name = proxy["name"];
-        proxies[name] = {{"name", name},
-                         {"type", coreType(proxy["type"])},
-                         {"udp", true},
-                         {"xudp", false},
-                         {"history", Json::array()}};
-        everything.push_back(name);
-        all.push_back(name);
-    }
-    proxies["GLOBAL"] = {{"name", "GLOBAL"}, {"type", "Selector"}, {"now", "DIRECT"}, {"all", everything}};
-    return {{"proxies", proxies}, {"all", all}};
-}
-
-// The configuration as the core reads it back ("rule" for the rules).
-Json configAnswer(const Json& doc)
-{
-    Json config = doc;
-    config["rule"] = config["rules"];
-    config.erase("rules");
-    return config;
-}
-
 class BigSubscriptionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -151,10 +97,7 @@ protected:
         const QString configuration = home.path(u"subscription.yaml"_s);
         home.write(configuration, QByteArray::fromStdString(yaml().encode(doc)));
         const QString answers = home.path(u"core-answers.json"_s);
-        home.write(answers, QByteArray::fromStdString(Json{{"getProxies", proxiesAnswer(doc)},
-                                                           {"getConfig", configAnswer(doc)},
-                                                           {"getConfigFromData", configAnswer(doc)}}
-                                                          .dump()));
+        home.write(answers, fake::standInCoreAnswers(QByteArray::fromStdString(doc.dump())));
         // The core is the run's child and takes its answers from there.
         qputenv("TOVRA_FAKE_CORE_ANSWERS_FILE", answers.toUtf8());
 
@@ -229,7 +172,7 @@ TEST_F(BigSubscriptionTest, SignedInTheClientStaysUpAndShowsItsGroups)
     QElapsedTimer since;
     since.start();
     shellState->setProperty("emailText", u"demo@tovra.test"_s);
-    shellState->setProperty("passwordText", u"secret"_s);
+    shellState->setProperty("passwordText", u"demo1234"_s);
     ASSERT_TRUE(QMetaObject::invokeMethod(shellState, "handleLogin"));
     ASSERT_TRUE(test::waitUntil([&] { return shellState->property("signedIn").toBool(); }, 30s));
 

@@ -7,6 +7,7 @@
 #include "payment_page.h"
 #include "support_page.h"
 
+#include "gateway/gateway_exception.h"
 #include "gateway/update_check.h"
 
 #include <QNetworkAccessManager>
@@ -15,7 +16,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +42,8 @@ protected:
 TEST_F(DemoGatewayTest, ASignedInClientReadsAnActivePlanTheStoreANoticeAndLoopbackNodes)
 {
     auto client = makeClient();
-    const GatewaySession session = runTask(client->login(u"anyone@example.test"_s, u"any password"_s));
+    const GatewaySession session =
+        runTask(client->login(u"anyone@example.test"_s, QString::fromUtf8(DemoAccount::password)));
     EXPECT_FALSE(session.accessToken.isEmpty());
     EXPECT_GT(session.expiresAt, now);
 
@@ -88,6 +93,85 @@ TEST_F(DemoGatewayTest, ASignedInClientReadsAnActivePlanTheStoreANoticeAndLoopba
     EXPECT_EQ(gateway(0).count("/client/device/register"), 1);
     for (const auto& entry : gateway(0).requests())
         EXPECT_EQ(entry.status, 200) << entry.target.toStdString();
+}
+
+// Who signs in: any e-mail with the demo's password reaches the first
+// account, the second account's e-mail (as typed, in any case) the second one,
+// whose plan is near its traffic limit and ends within days, in its account,
+// its subscription, the configuration's usage header and after a refresh; a
+// wrong password is refused as the real gateway refuses it.
+TEST_F(DemoGatewayTest, EachDemoAccountSignsInWithTheDemoPasswordAndAWrongOneIsRefused)
+{
+    using fake::DemoRenewalAccount;
+    struct Case {
+        QString email;
+        QString password;
+        const char* account; // none: refused
+        double usedAtLeast;
+        qint64 daysLeft;
+    };
+    const QString password = QString::fromUtf8(DemoAccount::password);
+    const Case cases[] = {
+        {u"anyone@example.test"_s, password, DemoAccount::email, 0.0, DemoAccount::daysLeft},
+        {QString::fromUtf8(DemoAccount::email), password, DemoAccount::email, 0.0, DemoAccount::daysLeft},
+        {QString::fromUtf8(DemoRenewalAccount::email), password, DemoRenewalAccount::email, 0.9,
+         DemoRenewalAccount::daysLeft},
+        {u" RENEW@tovra.test "_s, password, DemoRenewalAccount::email, 0.9, DemoRenewalAccount::daysLeft},
+        {QString::fromUtf8(DemoAccount::email), u"wrong password"_s, nullptr, 0, 0},
+        {QString::fromUtf8(DemoRenewalAccount::email), u""_s, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.email + u" / "_s + c.password).toStdString());
+        auto client = makeClient();
+        if (!c.account) {
+            try {
+                runTask(client->login(c.email, c.password));
+                ADD_FAILURE() << "signed in";
+            } catch (const GatewayException& e) {
+                EXPECT_EQ(e.statusCode(), 401);
+                EXPECT_EQ(e.code(), u"INVALID_CREDENTIALS"_s);
+            }
+            continue;
+        }
+        GatewaySession session = runTask(client->login(c.email, c.password));
+        ASSERT_TRUE(session.refreshToken.has_value());
+        session = runTask(client->refreshSession(*session.refreshToken));
+        const GatewayAccount account = runTask(client->account(session));
+        EXPECT_EQ(account.email, QString::fromUtf8(c.account));
+        const double used = double(account.upload + account.download) / double(account.transferEnable);
+        EXPECT_GE(used, c.usedAtLeast);
+        EXPECT_LT(used, 1.0);
+        ASSERT_TRUE(account.expiredAt.has_value());
+        EXPECT_GT(*account.expiredAt, now + (c.daysLeft - 1) * 86400);
+        EXPECT_LE(*account.expiredAt, now + c.daysLeft * 86400 + 60);
+        const GatewayConfigDownload download = runTask(client->downloadConfig(session));
+        EXPECT_EQ(download.subscriptionInfo.upload + download.subscriptionInfo.download,
+                  account.upload + account.download);
+        EXPECT_EQ(download.subscriptionInfo.expire, *account.expiredAt);
+    }
+}
+
+// The stand-in core's answers for the demo's configuration report its
+// nodes and groups, so the demo's home page shows them; a document without
+// them gives no answers.
+TEST(DemoCoreAnswers, TheCoreReportsEveryNodeAndGroupOfTheDemosConfiguration)
+{
+    const auto answers = nlohmann::json::parse(fake::demoCoreAnswers().toStdString());
+    const YAML::Node config = YAML::Load(fake::demoConfiguration().toStdString());
+    const auto& proxies = answers["getProxies"]["proxies"];
+    ASSERT_TRUE(proxies.contains("GLOBAL"));
+    for (const char* part : {"proxies", "proxy-groups"})
+        for (const YAML::Node& node : config[part]) {
+            const std::string name = node["name"].as<std::string>();
+            ASSERT_TRUE(proxies.contains(name)) << name;
+            EXPECT_EQ(proxies[name]["name"], name);
+            const auto& global = proxies["GLOBAL"]["all"];
+            EXPECT_NE(std::find(global.begin(), global.end(), name), global.end()) << name;
+        }
+    EXPECT_EQ(proxies["节点选择"]["all"].size(), config["proxy-groups"][0]["proxies"].size());
+    EXPECT_EQ(answers["getConfigFromData"]["rule"].size(), config["rules"].size());
+    for (const QByteArray& document : {QByteArray(), QByteArray("[1]"), QByteArray(R"({"proxies":[]})")})
+        EXPECT_EQ(fake::standInCoreAnswers(document), "{}") << document.toStdString();
 }
 
 TEST_F(DemoGatewayTest, ItsDataIsServedOnlyToSignedRequestsOfARegisteredDevice)
@@ -233,7 +317,8 @@ TEST_F(DemoGatewayTest, ThePaymentPagePaysTheStoresOrderAndTheAccountFollows)
     fake::DemoPaymentPage payment(store);
     ASSERT_TRUE(payment.listen());
     auto client = makeClient();
-    const GatewaySession session = runTask(client->login(u"anyone@example.test"_s, u"any password"_s));
+    const GatewaySession session =
+        runTask(client->login(u"anyone@example.test"_s, QString::fromUtf8(DemoAccount::password)));
     const GatewayCoupon coupon = runTask(client->checkCoupon(session, QString::fromUtf8(DemoAccount::coupon), u"2"_s));
     EXPECT_EQ(coupon.value, 10);
     const GatewayOrder order =

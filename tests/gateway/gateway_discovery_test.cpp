@@ -241,6 +241,23 @@ TEST_F(GatewayDiscoveryTest, TheQuickestHealthyWinsAndTheUnhealthyCoolDown)
     EXPECT_FALSE(none.resolvedBaseUrl());
 }
 
+// The choice kept in memory answers every later look-up, not only the
+// first: handing it out leaves it in place.
+TEST_F(GatewayDiscoveryTest, TheChoiceInMemoryAnswersEveryLaterLookUp)
+{
+    startDiscoveryGateways(2);
+    gateway(0).serveManifest("/m.json", manifestNaming({1}));
+    for (const QString& key : gatewayKeys())
+        prefs->remove(key);
+    GatewayDiscovery& d = makeDiscovery(discoverySettings({manifestUrl("/m.json")}));
+    prefs->setString(scoped(d, baseUrlKey), gateway(1).baseUrl());
+    prefs->setInt(scoped(d, updatedAtKey), clock()() - 60'000);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runTask(d.resolveBaseUrl(false)), gateway(1).baseUrl()) << "look-up " << i;
+    EXPECT_EQ(d.resolvedBaseUrl(), gateway(1).baseUrl());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.isIdle(); }, 10'000));
+}
+
 QCoro::Task<int> startedTogether(GatewayClient* client, int count)
 {
     std::vector<QCoro::Task<Json>> running;

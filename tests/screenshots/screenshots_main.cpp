@@ -6,7 +6,8 @@
 // start-up error screen. Fails when a picture is blank or the CJK fonts are
 // missing.
 //
-//   tovra_screenshots <folder>      (under an X server: xvfb-run, or a desktop)
+//   tovra_screenshots <folder> [picture ...]   (under an X server: xvfb-run, or a
+//                                              desktop; only the pictures named)
 #include "client_run.h"
 #include "common/app_path.h"
 #include "common/wait_for_task.h"
@@ -15,6 +16,9 @@
 #include "managers/system_tray.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/account_page/account_page_model.h"
+#include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/settings/page/settings_page_model.h"
 #include "pages/tovra/settings/rules/custom_rules_model.h"
 #include "providers/global_state.h"
@@ -35,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -111,6 +116,66 @@ QQuickItem* shownItem(Stage& stage, const QString& name)
     return nullptr;
 }
 
+// The demo gateway's accounts (any e-mail signs in to the first with the
+// demo's password; the second's plan is near its limit and ends soon).
+constexpr const char* demoEmail = "demo@tovra.test";
+constexpr const char* renewalEmail = "renew@tovra.test";
+constexpr const char* demoPassword = "demo1234";
+
+bool besideGateway() { return !qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"); }
+
+void requireGateway()
+{
+    if (!besideGateway())
+        throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
+}
+
+// Ends the dialog (a TovraModalDialog) that holds the named item with
+// `result`, and waits for the item to go.
+void finishDialogOf(Stage& stage, const QString& name, const QVariant& result)
+{
+    QPointer<QObject> popup = shownItem(stage, name);
+    while (popup && !popup->inherits("QQuickPopup"))
+        popup = popup->parent();
+    if (popup)
+        QMetaObject::invokeMethod(popup, "finish", Q_ARG(QVariant, result));
+    if (!QTest::qWaitFor([&stage, name] { return !shownItem(stage, name); }, 5000))
+        std::fprintf(stderr, "%s did not close\n", qUtf8Printable(name));
+}
+
+// Signs in as `email` (signing out whoever else is signed in) and waits for
+// the account.
+void signInAs(Stage& stage, const char* email)
+{
+    shell::TovraShellState* state = shellState(stage);
+    const QString wanted = QString::fromLatin1(email);
+    if (state->signedIn() && state->email().toString() == wanted)
+        return;
+    if (state->signedIn()) {
+        state->signOut();
+        waitFor([state] { return !state->signedIn() && !state->loginBusy(); }, u"the sign-out"_s, 30s);
+    }
+    state->setEmailText(wanted);
+    state->setPasswordText(QString::fromLatin1(demoPassword));
+    state->handleLogin();
+    waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
+    // The demo's notice pops up once after a sign-in: "今日不再提示".
+    if (QTest::qWaitFor([&stage] { return shownItem(stage, u"noticeBody"_s) != nullptr; }, 8000))
+        finishDialogOf(stage, u"noticeBody"_s, true);
+}
+
+// The backend a shown item of the window holds in `property`.
+template <class T>
+T* shownBackend(Stage& stage, const char* property)
+{
+    QQuickWindow* window = stage.run.window();
+    for (QQuickItem* item : window ? window->findChildren<QQuickItem*>() : QList<QQuickItem*>())
+        if (item->isVisible())
+            if (T* backend = qobject_cast<T*>(item->property(property).value<QObject*>()))
+                return backend;
+    return nullptr;
+}
+
 Shown signIn(Stage& stage)
 {
     shell::TovraShellState* state = shellState(stage);
@@ -138,61 +203,117 @@ Shown registration(Stage& stage)
             }};
 }
 
-// A sign-in that fails: the preferences file cannot be replaced (a folder
-// stands in its place), so the session cannot be kept; without a gateway
-// the request itself fails first. Either way the failure dialog shows.
+// A sign-in the gateway refuses: a wrong password. Without a gateway beside
+// the run (the test command) the request itself fails; either way the
+// failure dialog shows.
 Shown signInFailure(Stage& stage)
 {
     shell::TovraShellState* state = shellState(stage);
     DialogHost* dialogs = stage.run.dialogs();
     if (!dialogs)
         fail(u"the client has no dialog host"_s);
-    const QString file = appPath().sharedPreferencesPath();
-    QFile saved(file);
-    const QByteArray content = saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
-    saved.close();
-    QFile::remove(file);
-    QDir().mkpath(file);
-    auto restore = [file, content] {
-        QDir().rmdir(file);
-        QFile back(file);
-        if (!back.open(QIODevice::WriteOnly) || back.write(content) != content.size())
-            std::fprintf(stderr, "cannot put %s back\n", qUtf8Printable(file));
-    };
-    state->setEmailText(u"demo@tovra.test"_s);
-    state->setPasswordText(u"demo1234"_s);
+    state->setEmailText(QString::fromLatin1(demoEmail));
+    state->setPasswordText(u"not-the-password"_s);
     state->handleLogin();
-    if (!QTest::qWaitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, 30000)) {
-        restore();
-        fail(u"no failure dialog within 30 s"_s);
-    }
+    waitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, u"the failure dialog"_s, 30s);
     const QVariantMap dialog = dialogs->dialogs().constLast().toMap();
     const int id = dialog.value(u"id"_s).toInt();
-    Shown shown{windowArea(stage.run.window()), [dialogs, id, state, restore] {
+    Shown shown{windowArea(stage.run.window()), [dialogs, id, state] {
                     dialogs->answer(id, 0);
-                    restore();
                     if (!QTest::qWaitFor([state] { return !state->loginBusy(); }, 5000))
                         std::fprintf(stderr, "the sign-in stayed busy\n");
                 }};
     check(shown, dialog.value(u"title"_s) == u"登录失败"_s, u"the dialog titled \"登录失败\""_s);
+    if (besideGateway())
+        check(shown, dialog.value(u"body"_s) == u"邮箱或密码不正确"_s,
+              u"the wrong password's text \"邮箱或密码不正确\", not "_s + dialog.value(u"body"_s).toString());
     return shown;
 }
 
-// The home page after a sign-in to the demo gateway (any e-mail and
-// password sign in there); runs only beside it.
+// The home page after a sign-in to the demo gateway, connected through the
+// stand-in core, with the chosen node's delay; runs only beside it.
+pages::HomePageModel* homeModel(Stage& stage)
+{
+    auto* state = shellState(stage);
+    state->selectPage(shell::TovraPage::home);
+    waitFor([&stage] { return shownItem(stage, u"connectButton"_s) != nullptr; }, u"the home page"_s);
+    pages::HomePageModel* model = nullptr;
+    waitFor([&] { return (model = shownBackend<pages::HomePageModel>(stage, "model")) != nullptr; },
+            u"the home page's model"_s);
+    return model;
+}
+
 Shown home(Stage& stage)
 {
-    if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
-        throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
-    shell::TovraShellState* state = shellState(stage);
-    state->setEmailText(u"demo@tovra.test"_s);
-    state->setPasswordText(u"demo1234"_s);
-    state->handleLogin();
-    waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
-    waitFor([&stage] { return shownItem(stage, u"connectButton"_s) != nullptr; }, u"the home page"_s);
+    requireGateway();
+    signInAs(stage, demoEmail);
+    pages::HomePageModel* model = homeModel(stage);
+    if (!QTest::qWaitFor([model] { return model->hasNodes() && !model->connectBusy(); }, 30000))
+        fail(u"no nodes within 30 s (plan %1, group \"%2\", status \"%3\")"_s.arg(model->active())
+                 .arg(model->displayGroupName(), model->statusText()));
+    if (!model->connected())
+        model->tapConnect();
+    waitFor([model] { return model->connected() && !model->connectBusy(); }, u"the connection"_s, 30s);
+    QQuickItem* delay = nullptr;
+    waitFor(
+        [&] {
+            delay = shownItem(stage, u"rowDelay"_s);
+            const QString text = delay ? delay->property("text").toString() : QString();
+            return text.endsWith(u" ms"_s) || text == u"超时"_s;
+        },
+        u"the node's delay"_s, 30s);
     // The entrance of the button, the meter and the card.
     QTest::qWait(600);
-    return {windowArea(stage.run.window()), {}};
+    Shown shown{windowArea(stage.run.window()), {}};
+    check(shown, model->mode() == u"rule"_s, u"rule mode"_s);
+    return shown;
+}
+
+// The chain proxy settings over the connected home page.
+Shown chainSettings(Stage& stage)
+{
+    requireGateway();
+    signInAs(stage, demoEmail);
+    homeModel(stage)->openChainSettings();
+    waitFor([&stage] { return shownItem(stage, u"chainPanel"_s) != nullptr; }, u"the chain settings"_s);
+    QTest::qWait(500);
+    return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"chainPanel"_s, {}); }};
+}
+
+// The node picker over the connected home page: the demo's nodes with their
+// delays, the chosen one checked.
+Shown nodePicker(Stage& stage)
+{
+    requireGateway();
+    signInAs(stage, demoEmail);
+    homeModel(stage);
+    QQuickItem* page = shownItem(stage, u"homePage"_s);
+    if (!page || !QMetaObject::invokeMethod(page, "openNodePicker"))
+        fail(u"the home page cannot open its node picker"_s);
+    waitFor([&stage] { return shownItem(stage, u"nodeList"_s) != nullptr; }, u"the node picker"_s);
+    QTest::qWait(1500);
+    return {windowArea(stage.run.window()), [&stage] {
+                if (QQuickItem* shown = shownItem(stage, u"homePage"_s))
+                    QMetaObject::invokeMethod(shown, "closeNodePicker");
+                if (!QTest::qWaitFor([&stage] { return !shownItem(stage, u"nodeList"_s); }, 5000))
+                    std::fprintf(stderr, "the node picker did not close\n");
+            }};
+}
+
+// The second demo account's home page, 600 wide: its plan ends within days
+// and 93 % of its traffic is used, so the expiring and reset notices show.
+Shown homeNotices(Stage& stage)
+{
+    requireGateway();
+    signInAs(stage, renewalEmail);
+    pages::HomePageModel* model = homeModel(stage);
+    waitFor([model] { return model->planExpiring() && model->showResetNotice(); }, u"both notices"_s, 30s);
+    QQuickWindow* window = stage.run.window();
+    const QSize usual = window->size();
+    window->resize(600, usual.height());
+    waitFor([window] { return window->width() == 600; }, u"the narrow window"_s);
+    QTest::qWait(700);
+    return {windowArea(window), [window, usual] { window->resize(usual); }};
 }
 
 // The tray menu as a click on the icon pops it, at a fixed point.
@@ -285,15 +406,9 @@ Shown initError(Stage& stage)
 // runs only beside the demo gateway.
 shell::TovraShellState* onPage(Stage& stage, shell::TovraPage page)
 {
-    if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
-        throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
+    requireGateway();
+    signInAs(stage, demoEmail);
     shell::TovraShellState* state = shellState(stage);
-    if (!state->signedIn()) {
-        state->setEmailText(u"demo@tovra.test"_s);
-        state->setPasswordText(u"demo1234"_s);
-        state->handleLogin();
-        waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
-    }
     state->selectPage(page);
     waitFor([state, page] { return state->page() == int(page); }, u"the page"_s);
     return state;
@@ -357,6 +472,70 @@ Shown rulesImport(Stage& stage)
     return shown;
 }
 
+// The checkout page of the demo's second plan with the demo coupon checked,
+// its payment methods and the bottom bar with the amounts.
+Shown checkout(Stage& stage)
+{
+    shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
+    waitFor([state] { return state->plans().size() >= 2; }, u"the plans"_s, 30s);
+    state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    shell::CheckoutPageModel* page = nullptr;
+    waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
+            u"the checkout page"_s);
+    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
+    page->setCouponText(u"TOVRA10"_s);
+    page->checkCoupon();
+    waitFor([page] { return !page->checkingCoupon(); }, u"the coupon's check"_s, 30s);
+    // Scrolled to the end: the coupon and the payment methods above the bar.
+    if (QQuickItem* scroll = shownItem(stage, u"checkoutScroll"_s))
+        scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
+    QTest::qWait(500);
+    // The page stays for the payment screen, unless it is not as meant.
+    const Shown shown{windowArea(stage.run.window()), [page] { page->back(); }};
+    check(shown, page->methodsError().isEmpty() && page->methods().size() == 2,
+          u"the two payment methods, not "_s + page->methodsError());
+    check(shown, page->hasDiscount(), u"the coupon's discount, not "_s + page->couponNotice());
+    return {shown.area, {}};
+}
+
+// The stand-in provider's payment page in the payment dialog, after the
+// checkout page's confirmation.
+Shown payment(Stage& stage)
+{
+    requireGateway();
+    auto* page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel");
+    if (!page)
+        fail(u"no checkout page (the checkout screen leaves it open)"_s);
+    page->submit();
+    shell::PaymentWebDialogState* payment = nullptr;
+    waitFor([&] { return (payment = shownBackend<shell::PaymentWebDialogState>(stage, "payment")) != nullptr; },
+            u"the payment dialog"_s, 30s);
+    waitFor([payment] { return payment->initialised() && payment->progress() >= 100; }, u"the payment page"_s, 30s);
+    QTest::qWait(800);
+    Shown shown{windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"paymentSurface"_s, false); }};
+    check(shown, payment->errorText().isEmpty() && payment->browserAvailable(),
+          u"the page in the dialog, not "_s + payment->errorText());
+    return shown;
+}
+
+// The order left unpaid is offered again on the next purchase.
+Shown pendingOrder(Stage& stage)
+{
+    shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
+    waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s, 30s);
+    state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    // The checkout page again; its confirmation finds the unpaid order.
+    shell::CheckoutPageModel* page = nullptr;
+    waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
+            u"the checkout page"_s);
+    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
+    page->submit();
+    waitFor([&stage] { return shownItem(stage, u"pendingSurface"_s) != nullptr; }, u"the pending-order dialog"_s, 30s);
+    waitFor([&stage] { return shownItem(stage, u"pendingSpinner"_s) == nullptr; }, u"its payment methods"_s, 30s);
+    QTest::qWait(500);
+    return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"pendingSurface"_s, {}); }};
+}
+
 // The screens, in the order they are taken; a new screen is one line here.
 struct Screen {
     const char* file;
@@ -368,12 +547,18 @@ const Screen screens[] = {
     {"register.png", registration},
     {"sign-in-failure.png", signInFailure},
     {"home.png", home},
+    {"node-picker.png", nodePicker},
+    {"chain-settings.png", chainSettings},
+    {"checkout.png", checkout},
+    {"payment.png", payment},
+    {"pending-order.png", pendingOrder},
     {"account.png", account},
     {"account-orders.png", accountOrders},
     {"settings.png", settings},
     {"diagnostics.png", diagnostics},
     {"rules.png", rules},
     {"rules-import.png", rulesImport},
+    {"home-notices.png", homeNotices},
     {"tray-menu.png", trayMenu},
     {"toast.png", toast},
     {"common-dialog.png", commonDialog},
@@ -422,10 +607,14 @@ void prepareEnvironment(const QString& home)
 
 int run(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder for the pictures>\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <folder for the pictures> [picture ...]\n", argv[0]);
         return 2;
     }
+    // Only the pictures named after the folder, when any are.
+    QStringList only;
+    for (int i = 2; i < argc; ++i)
+        only.append(QString::fromLocal8Bit(argv[i]));
     QTemporaryDir scratch(QDir::tempPath() + u"/tovra-screenshots-XXXXXX"_s);
     if (!scratch.isValid()) {
         std::fprintf(stderr, "no scratch folder: %s\n", qUtf8Printable(scratch.errorString()));
@@ -458,6 +647,8 @@ int run(int argc, char** argv)
     if (QTest::qWaitFor([&client] { return client->isAttached(); }, 60000)) {
         Stage stage{*client, scratch.path()};
         for (const Screen& screen : screens) {
+            if (!only.isEmpty() && !only.contains(QString::fromLatin1(screen.file)))
+                continue;
             const QString why = take(screen, stage, out);
             if (!why.isEmpty()) {
                 ++failed;

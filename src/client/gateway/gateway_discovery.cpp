@@ -117,8 +117,10 @@ GatewayDiscovery::~GatewayDiscovery() = default;
 QCoro::Task<QString> GatewayDiscovery::resolveBaseUrl(bool preferFresh)
 {
     const QString fallback = settings_.fallbackBaseUrl;
+    // Copies: the task's co_return moves from a non-const lvalue, which would
+    // leave the kept choice empty for every later request.
     if (!preferFresh && resolvedBaseUrl_)
-        co_return *resolvedBaseUrl_;
+        co_return QString(*resolvedBaseUrl_);
     // A lookup is bounded by its manifest fetches (a DNS name may ask both
     // resolvers) and the probes; waiting longer helps nobody.
     const auto waitLimit = 2 * (settings_.manifestConnectTimeout + settings_.manifestReceiveTimeout)
@@ -269,7 +271,7 @@ QCoro::Task<std::optional<QString>> GatewayDiscovery::firstHealthyGateway(QStrin
     co_await std::move(pendingWait);
     if (!self || !race->done)
         co_return std::nullopt;
-    co_return race->value;
+    co_return std::optional<QString>(race->value);
 }
 
 QCoro::Task<void> GatewayDiscovery::probeInto(QString baseUrl, std::shared_ptr<Settlement> race)

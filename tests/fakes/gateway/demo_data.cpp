@@ -4,6 +4,7 @@
 #include "fake_store.h"
 
 #include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
 
 namespace tovra::fake {
 
@@ -16,34 +17,102 @@ constexpr qint64 gib = 1024ll * 1024 * 1024;
 
 QByteArray text(const Json& json) { return QByteArray::fromStdString(json.dump()); }
 
-Json session(qint64 now)
-{
-    return Json{{"accessToken", "demo-access-token"},
-                {"expiresAt", now + 7 * day},
-                {"refreshToken", "demo-refresh-token"},
-                {"refreshExpiresAt", now + 30 * day},
-                {"user", {{"id", 1001}, {"email", DemoAccount::email}}}};
-}
-
-// Used so far this period.
+// Used so far this period by the first account.
 constexpr qint64 uploaded = 3 * gib + 512ll * 1024 * 1024;
 constexpr qint64 downloaded = 41 * gib + 256ll * 1024 * 1024;
 
-Json subscription(qint64 now)
+// An account the demo signs in to, and the tokens of its sessions.
+struct DemoUser {
+    const char* email;
+    const char* accessToken;
+    const char* refreshToken;
+    qint64 uploaded;
+    qint64 downloaded;
+    qint64 daysLeft;
+};
+
+const DemoUser demoUsers[] = {
+    {DemoAccount::email, "demo-access-token", "demo-refresh-token", uploaded, downloaded, DemoAccount::daysLeft},
+    {DemoRenewalAccount::email, "renew-access-token", "renew-refresh-token", 6 * gib,
+     DemoRenewalAccount::used - 6 * gib, DemoRenewalAccount::daysLeft},
+};
+
+const DemoUser& firstUser() { return demoUsers[0]; }
+
+// The account a sign-in with `email` reaches: the second one by its e-mail,
+// the first for any other.
+const DemoUser& userSigningIn(const QString& email)
 {
-    return Json{{"email", DemoAccount::email},
-                {"upload", uploaded},
-                {"download", downloaded},
-                {"transferEnable", DemoAccount::transferEnable},
-                {"expiredAt", now + DemoAccount::daysLeft * day},
-                {"resetDay", 12},
-                {"deviceLimit", 3}};
+    const QString typed = email.trimmed();
+    for (const DemoUser& user : demoUsers)
+        if (typed.compare(QString::fromUtf8(user.email), Qt::CaseInsensitive) == 0)
+            return user;
+    return firstUser();
 }
 
-// The plan, usage and money as the store has left them (none: as at start).
-Json subscription(qint64 now, const FakeStore* store)
+// The account a signed request's access token names (the first when none).
+const DemoUser& userOf(const GatewayLogEntry& request)
 {
-    Json s = subscription(now);
+    const QByteArray authorization = request.header("authorization").value_or(QByteArray());
+    for (const DemoUser& user : demoUsers)
+        if (authorization == QByteArray("Bearer ") + user.accessToken)
+            return user;
+    return firstUser();
+}
+
+Json bodyOf(const GatewayLogEntry& request)
+{
+    Json body = Json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
+    return body.is_object() ? body : Json::object();
+}
+
+QString textOf(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+FakeAnswer answer(const Json& data)
+{
+    return FakeAnswer::with(200, QByteArray::fromStdString(Json{{"ok", true}, {"data", data}}.dump()));
+}
+
+Json session(qint64 now, const DemoUser& user)
+{
+    return Json{{"accessToken", user.accessToken},
+                {"expiresAt", now + 7 * day},
+                {"refreshToken", user.refreshToken},
+                {"refreshExpiresAt", now + 30 * day},
+                {"user", {{"id", 1001}, {"email", user.email}}}};
+}
+
+FakeAnswer signIn(qint64 now, const GatewayLogEntry& request)
+{
+    const Json body = bodyOf(request);
+    if (textOf(body, "password") != QString::fromUtf8(DemoAccount::password))
+        return gatewayRefusal(401, "INVALID_CREDENTIALS", QStringLiteral("邮箱或密码错误"));
+    return answer(session(now, userSigningIn(textOf(body, "email"))));
+}
+
+FakeAnswer refresh(qint64 now, const GatewayLogEntry& request)
+{
+    const QString token = textOf(bodyOf(request), "refreshToken");
+    for (const DemoUser& user : demoUsers)
+        if (token == QString::fromUtf8(user.refreshToken))
+            return answer(session(now, user));
+    return gatewayRefusal(401, "UNAUTHORIZED", QStringLiteral("登录已过期，请重新登录"));
+}
+
+// The plan and usage as the store has left them (none: as at start).
+Json subscription(qint64 now, const DemoUser& user, const FakeStore* store)
+{
+    Json s{{"email", user.email},
+           {"upload", user.uploaded},
+           {"download", user.downloaded},
+           {"transferEnable", DemoAccount::transferEnable},
+           {"expiredAt", now + user.daysLeft * day},
+           {"resetDay", 12},
+           {"deviceLimit", 3}};
     if (!store)
         return s;
     if (const auto bought = store->purchasedPlan(); bought && bought->planId == QStringLiteral("2"))
@@ -55,9 +124,9 @@ Json subscription(qint64 now, const FakeStore* store)
     return s;
 }
 
-Json account(qint64 now, const FakeStore* store = nullptr)
+Json account(qint64 now, const DemoUser& user, const FakeStore* store)
 {
-    Json a = subscription(now, store);
+    Json a = subscription(now, user, store);
     a["allowNewPeriod"] = true;
     a["banned"] = false;
     a["balance"] = store ? 1250 + store->balance() : 1250;
@@ -74,6 +143,19 @@ Json account(qint64 now, const FakeStore* store = nullptr)
     a["inviteCodes"] = codes;
     a["inviteUserCount"] = 0;
     return a;
+}
+
+// The configuration download, with the usage header of the account asking.
+FakeAnswer configurationDownload(qint64 now, const DemoUser& user, const FakeStore* store,
+                                 const QByteArray& configuration)
+{
+    const Json s = subscription(now, user, store);
+    const QByteArray usage = "upload=" + QByteArray::number(s["upload"].get<qint64>())
+                             + "; download=" + QByteArray::number(s["download"].get<qint64>())
+                             + "; total=" + QByteArray::number(s["transferEnable"].get<qint64>())
+                             + "; expire=" + QByteArray::number(s["expiredAt"].get<qint64>());
+    return FakeAnswer::with(200, configuration, "application/x-yaml; charset=utf-8")
+        .withHeader("subscription-userinfo", usage);
 }
 
 Json plans()
@@ -174,6 +256,96 @@ rules:
 )";
 }
 
+namespace {
+
+// A YAML document as JSON: whole numbers stay numbers, other scalars texts.
+Json jsonOf(const YAML::Node& node)
+{
+    switch (node.Type()) {
+    case YAML::NodeType::Map: {
+        Json out = Json::object();
+        for (const auto& entry : node)
+            out[entry.first.as<std::string>()] = jsonOf(entry.second);
+        return out;
+    }
+    case YAML::NodeType::Sequence: {
+        Json out = Json::array();
+        for (const YAML::Node& item : node)
+            out.push_back(jsonOf(item));
+        return out;
+    }
+    case YAML::NodeType::Scalar: {
+        const std::string text = node.Scalar();
+        if (node.Tag() != "!" && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+            return std::stoll(text);
+        return text;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+const char* coreType(const std::string& type)
+{
+    return type == "vmess" ? "Vmess" : type == "ss" ? "Shadowsocks" : "Trojan";
+}
+
+} // namespace
+
+QByteArray standInCoreAnswers(const QByteArray& configurationJson)
+{
+    const Json doc = Json::parse(configurationJson.constBegin(), configurationJson.constEnd(), nullptr, false);
+    if (!doc.is_object() || !doc.contains("proxy-groups") || !doc.contains("proxies"))
+        return "{}";
+    Json proxies = Json::object();
+    Json everything = Json::array();
+    Json all = Json::array({"GLOBAL"});
+    for (const Json& group : doc["proxy-groups"]) {
+        const std::string name = group["name"];
+        const bool select = group["type"] == "select";
+        proxies[name] = {{"name", name},
+                         {"type", select ? "Selector" : "URLTest"},
+                         {"now", group["proxies"][0]},
+                         {"all", group["proxies"]},
+                         {"hidden", false},
+                         {"udp", true},
+                         {"history", Json::array()}};
+        if (!select)
+            proxies[name]["testUrl"] = group["url"];
+        everything.push_back(name);
+        all.push_back(name);
+    }
+    for (const char* builtIn : {"DIRECT", "REJECT"}) {
+        proxies[builtIn] = {{"name", builtIn}, {"type", builtIn == std::string("DIRECT") ? "Direct" : "Reject"}};
+        everything.push_back(builtIn);
+        all.push_back(builtIn);
+    }
+    for (const Json& proxy : doc["proxies"]) {
+        const std::string name = proxy["name"];
+        proxies[name] = {{"name", name},
+                         {"type", coreType(proxy["type"])},
+                         {"udp", true},
+                         {"xudp", false},
+                         {"history", Json::array()}};
+        everything.push_back(name);
+        all.push_back(name);
+    }
+    proxies["GLOBAL"] = {{"name", "GLOBAL"}, {"type", "Selector"}, {"now", everything[0]}, {"all", everything}};
+    // The configuration as the core reads it back ("rule" for the rules).
+    Json config = doc;
+    config["rule"] = config.value("rules", Json::array());
+    config.erase("rules");
+    return QByteArray::fromStdString(Json{
+        {"getProxies", {{"proxies", proxies}, {"all", all}}},
+        {"getConfig", config},
+        {"getConfigFromData", config}}.dump());
+}
+
+QByteArray demoCoreAnswers()
+{
+    return standInCoreAnswers(QByteArray::fromStdString(jsonOf(YAML::Load(demoConfiguration().toStdString())).dump()));
+}
+
 void serveDemoStore(FakeStore& store)
 {
     store.setPlans({{QStringLiteral("1"),
@@ -198,10 +370,20 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
                    FakeStore* store)
 {
     gateway.setData("/client/auth/config", text(Json{{"is_email_verify", 0}, {"is_invite_force", 0}}));
-    gateway.setData("/client/auth/login", text(session(now)));
-    gateway.setData("/client/auth/refresh", text(session(now)));
-    gateway.setData("/client/account", text(account(now)));
-    gateway.setData("/client/subscription", text(subscription(now)));
+    gateway.setHandler("/client/auth/login", [now](const GatewayLogEntry& r) { return signIn(now, r); });
+    gateway.setHandler("/client/auth/refresh", [now](const GatewayLogEntry& r) { return refresh(now, r); });
+    // The account, usage and configuration follow who asks and what the
+    // store did: the plan bought, the traffic reset, the commission moved,
+    // the invite codes.
+    gateway.setHandler("/client/account",
+                       [now, store](const GatewayLogEntry& r) { return answer(account(now, userOf(r), store)); });
+    gateway.setHandler("/client/subscription",
+                       [now, store](const GatewayLogEntry& r) { return answer(subscription(now, userOf(r), store)); });
+    if (configuration.isEmpty())
+        configuration = demoConfiguration();
+    gateway.setHandler("/client/config/mihomo", [now, store, configuration](const GatewayLogEntry& r) {
+        return configurationDownload(now, userOf(r), store, configuration);
+    });
     gateway.setData("/client/notices", text(notices(now)));
     gateway.setData("/client/store/plans", text(plans()));
     gateway.setData("/client/store/payment-methods", text(paymentMethods()));
@@ -213,24 +395,8 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
     if (!supportUrl.isEmpty())
         settings["supportUrl"] = supportUrl.toStdString();
     gateway.setData("/client/app-config", text(settings));
-    const qint64 expire = now + DemoAccount::daysLeft * day;
-    const QByteArray usage = "upload=" + QByteArray::number(uploaded) + "; download=" + QByteArray::number(downloaded)
-                             + "; total=" + QByteArray::number(DemoAccount::transferEnable)
-                             + "; expire=" + QByteArray::number(expire);
-    gateway.setOperationAnswer(
-        "/client/config/mihomo",
-        FakeAnswer::with(200, configuration.isEmpty() ? demoConfiguration() : std::move(configuration),
-                         "application/x-yaml; charset=utf-8")
-            .withHeader("subscription-userinfo", usage));
-    if (store) {
+    if (store)
         store->serveOn(gateway);
-        // The account follows what was bought, transferred and generated.
-        store->onChanged([&gateway, store, now] {
-            gateway.setData("/client/account", text(account(now, store)));
-            gateway.setData("/client/subscription", text(subscription(now, store)));
-        });
-        gateway.setData("/client/account", text(account(now, store)));
-    }
 }
 
 } // namespace tovra::fake

@@ -1,11 +1,14 @@
 #pragma once
-// What the demo's gateway serves once its checks have passed: one account
-// with an active plan, two plans on sale, two payment methods, one notice,
-// the client settings, "no update", and a configuration whose nodes all sit
-// on 127.0.0.1. Times are counted from `nowSeconds`, so the plan is active
-// whenever the demo starts. Any email and password sign in. The client
-// settings name `supportUrl` as the support chat's page when it is given (the
-// demo's DemoSupportPage).
+// What the demo's gateway serves once its checks have passed: two accounts
+// with an active plan (the second near its traffic limit and expiring within
+// days, so the home page's notices show), two plans on sale, two payment
+// methods, one notice, the client settings, "no update", and a configuration
+// whose nodes all sit on 127.0.0.1. Times are counted from `nowSeconds`, so
+// the plans are active whenever the demo starts. Any e-mail signs in with the
+// demo's password (the second account's e-mail to the second account); any
+// other password is refused as a wrong one. The client settings name
+// `supportUrl` as the support chat's page when it is given (the demo's
+// DemoSupportPage).
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -17,11 +20,19 @@ class FakeStore;
 
 struct DemoAccount {
     static constexpr const char* email = "demo@tovra.test";
+    static constexpr const char* password = "demo1234";
     static constexpr const char* planName = "标准版";
     static constexpr qint64 transferEnable = 200ll * 1024 * 1024 * 1024;
     static constexpr qint64 daysLeft = 30;
     // A coupon the demo's store takes: 10 % off.
     static constexpr const char* coupon = "TOVRA10";
+};
+
+// The second account: the same plan, 93 % of its traffic used, 3 days left.
+struct DemoRenewalAccount {
+    static constexpr const char* email = "renew@tovra.test";
+    static constexpr qint64 used = 186ll * 1024 * 1024 * 1024;
+    static constexpr qint64 daysLeft = 3;
 };
 
 // `configuration` is the configuration download's body, the demo's when
@@ -38,5 +49,14 @@ void serveDemoStore(FakeStore& store);
 
 // The configuration download's body (YAML).
 QByteArray demoConfiguration();
+
+// What the stand-in core answers (its TOVRA_FAKE_CORE_ANSWERS_FILE) for a
+// configuration given as JSON: "getProxies" with every proxy, every group
+// with its members and GLOBAL over all of them, "getConfig" and
+// "getConfigFromData" as the core reads the configuration back. "{}" for a
+// document without proxies and groups.
+QByteArray standInCoreAnswers(const QByteArray& configurationJson);
+// ... for the demo's configuration.
+QByteArray demoCoreAnswers();
 
 } // namespace tovra::fake

@@ -7,7 +7,9 @@
 // the store's checkout answers name ("payment <url>"); all instances share
 // one store, so an order paid on the provider's page is paid on each. When TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE
 // names a file, its bytes are the configuration download in place of the
-// demo's (a long one does not fit in the environment).
+// demo's (a long one does not fit in the environment). When
+// TOVRA_FAKE_GATEWAY_CORE_ANSWERS_FILE names a file, the stand-in core's
+// answers for the demo's configuration are written there first.
 #include "demo_data.h"
 #include "fake_gateway.h"
 #include "fake_store.h"
@@ -40,6 +42,13 @@ int main(int argc, char** argv)
     if (!portOk || !countOk || firstPort < 1 || instances < 1 || instances > 16 || firstPort + instances - 1 > 65535) {
         QTextStream(stderr) << "usage: tovraFakeGateway [first port] [instances, 1 to 16]" << Qt::endl;
         return 2;
+    }
+    if (const QString path = qEnvironmentVariable("TOVRA_FAKE_GATEWAY_CORE_ANSWERS_FILE"); !path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(tovra::fake::demoCoreAnswers()) < 0) {
+            QTextStream(stderr) << "cannot write the core's answers to " << path << Qt::endl;
+            return 2;
+        }
     }
     auto* support = new tovra::fake::DemoSupportPage(&app);
     if (!support->listen()) {

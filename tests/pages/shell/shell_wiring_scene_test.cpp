@@ -29,8 +29,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Who is signed in when the control is pressed. nodesPlan: an active plan
-// and a core with a group of nodes.
-enum class Account { signedOut, noPlan, activePlan, expiringPlan, nodesPlan };
+// and a core with a group of nodes; nearLimitPlan: a plan on sale with a
+// reset pack, its traffic used up (the next period may start early).
+enum class Account { signedOut, noPlan, activePlan, expiringPlan, nodesPlan, nearLimitPlan };
 
 struct Row {
     const char* name;
@@ -88,8 +89,11 @@ const Row rows[] = {
      {true, u"n1"_s, u"Proxy"_s}},
     {"HomeChainSettingsOpen", Account::activePlan, TovraPage::home, "chainTile", "opens:chainPanel", {}},
     {"ChainSettingsClose", Account::activePlan, TovraPage::home, "closeButton", "closes:chainPanel", {}, {"chainTile"}},
-    // The reset notice's buttons join once the shell loads its plans (the
-    // notice needs the account's plan among them).
+    // The reset notice (the account's plan is among the plans the shell loads).
+    {"HomeResetCheckIn", Account::nearLimitPlan, TovraPage::home, "resetCheckIn", "checkIn", {}},
+    {"HomeResetBuy", Account::nearLimitPlan, TovraPage::home, "buyResetTraffic", "buyResetTraffic", {u"7"_s}},
+    {"HomeResetNewPeriod", Account::nearLimitPlan, TovraPage::home, "startNewPeriod", "openNewPeriod", {}},
+    {"HomeResetDismiss", Account::nearLimitPlan, TovraPage::home, "dismissReset", "dismissResetNotice", {}},
     // Without nodes the node row opens the recovery dialog.
     {"HomeNodeRowRecovery", Account::activePlan, TovraPage::home, "nodeRow", "opens:recoveryRefresh", {}},
     {"RecoveryRefresh",
@@ -212,6 +216,7 @@ protected:
     void answer(Account account)
     {
         const QByteArray expiring = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3 * 86400);
+        const QByteArray later = QByteArray::number(QDateTime::currentSecsSinceEpoch() + 20 * 86400);
         switch (account) {
         case Account::signedOut:
             return;
@@ -231,6 +236,15 @@ protected:
                                                   R"("expiredAt":)"
                                                       + expiring + "}");
             break;
+        case Account::nearLimitPlan:
+            gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"upload":50,)"
+                                                  R"("download":50,"planId":7,"planName":"Pro","allowNewPeriod":true,)"
+                                                  R"("resetDay":12,"expiredAt":)"
+                                                      + later + "}");
+            gateway(0).setData("/client/store/plans",
+                               R"({"plans":[{"id":7,"name":"Pro","monthPrice":1500,"resetPrice":500}]})");
+            storeSession(3600);
+            return;
         }
         gateway(0).setData("/client/store/plans", R"({"plans":[{"id":7,"name":"Pro","monthPrice":1500}]})");
         storeSession(3600);
