@@ -228,9 +228,8 @@ TEST_F(BigSubscriptionTest, SignedInTheClientStaysUpAndShowsItsGroups)
     UiStallProbe probe;
     QElapsedTimer since;
     since.start();
-    shellState->setProperty("emailText", u"demo@tovra.test"_s);
-    shellState->setProperty("passwordText", u"secret"_s);
-    ASSERT_TRUE(QMetaObject::invokeMethod(shellState, "handleLogin"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shellState, "handleLogin", Q_ARG(QString, u"demo@tovra.test"_s),
+                                          Q_ARG(QString, u"secret"_s)));
     ASSERT_TRUE(test::waitUntil([&] { return shellState->property("signedIn").toBool(); }, 30s));
 
     // Every group the core reports, the first with all 5,000 proxies.

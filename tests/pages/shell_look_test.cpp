@@ -94,8 +94,8 @@ TEST_F(ShellLookTest, TheSignInSpinnerIsEighteenPixelsOnTheGreenButton)
     answerAccount();
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
-    shown->setEmailText(u"me@b.c"_s);
-    shown->setPasswordText(u"secret12"_s);
+    windowItem(u"email"_s)->setProperty("text", u"me@b.c"_s);
+    windowItem(u"password"_s)->setProperty("text", u"secret12"_s);
     click("login");
     ASSERT_TRUE(waitUntil([this] { return shown->loginBusy(); }));
     QQuickItem* spinner = shownItem(u"loginBusy"_s);

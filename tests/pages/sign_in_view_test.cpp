@@ -69,7 +69,7 @@ TEST_F(SignInViewTest, ASignInTypedAndClickedShowsTheFrame)
     showSignIn();
     typeInto(windowItem(u"email"_s), u"me@b.c"_s);
     typeInto(windowItem(u"password"_s), u"secret 12"_s);
-    EXPECT_EQ(shown->passwordText(), u"secret 12"_s);
+    EXPECT_EQ(windowItem(u"password"_s)->property("text").toString(), u"secret 12"_s);
     click("login");
     ASSERT_TRUE(waitUntil([this] { return shown->loginBusy(); }));
     EXPECT_TRUE(shownItem(u"loginBusy"_s));

@@ -33,10 +33,11 @@ TEST_F(ShellViewTest, TheBootViewStaysUntilTheRestoreEndsAndThenTheSignInViewSho
     EXPECT_FALSE(sawLogin);
     EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
 
-    // The inputs are the state's.
+    // The inputs are the view's own: empty, and holding what is put in.
     QQuickItem* email = findItem(root.get(), u"email"_s);
     ASSERT_TRUE(email);
-    shown->setEmailText(u"a@b.c"_s);
+    EXPECT_TRUE(email->property("text").toString().isEmpty());
+    email->setProperty("text", u"a@b.c"_s);
     EXPECT_EQ(email->property("text").toString(), u"a@b.c"_s);
 }
 
@@ -79,7 +80,7 @@ TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
     ASSERT_TRUE(waitUntil([&] { return (confirm = windowItem(u"logoutConfirm"_s)) && confirm->isVisible(); }));
     clickItem(confirm);
     EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
-    EXPECT_EQ(shown->page(), 0);
+    EXPECT_EQ(shown->page(), TovraPage::home);
     EXPECT_EQ(outside, (QStringList{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,
                                     u"clearCurrentProfileId"_s}));
 }

@@ -159,9 +159,7 @@ Shown signInFailure(Stage& stage)
         if (!back.open(QIODevice::WriteOnly) || back.write(content) != content.size())
             std::fprintf(stderr, "cannot put %s back\n", qUtf8Printable(file));
     };
-    state->setEmailText(u"demo@tovra.test"_s);
-    state->setPasswordText(u"demo1234"_s);
-    state->handleLogin();
+    state->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
     if (!QTest::qWaitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, 30000)) {
         restore();
         fail(u"no failure dialog within 30 s"_s);
@@ -185,9 +183,7 @@ Shown home(Stage& stage)
     if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
         throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
     shell::TovraShellState* state = shellState(stage);
-    state->setEmailText(u"demo@tovra.test"_s);
-    state->setPasswordText(u"demo1234"_s);
-    state->handleLogin();
+    state->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
     waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
     waitFor([&stage] { return shownItem(stage, u"connectButton"_s) != nullptr; }, u"the home page"_s);
     // The entrance of the button, the meter and the card.
@@ -289,13 +285,11 @@ shell::TovraShellState* onPage(Stage& stage, shell::TovraPage page)
         throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
     shell::TovraShellState* state = shellState(stage);
     if (!state->signedIn()) {
-        state->setEmailText(u"demo@tovra.test"_s);
-        state->setPasswordText(u"demo1234"_s);
-        state->handleLogin();
+        state->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
         waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
     }
     state->selectPage(page);
-    waitFor([state, page] { return state->page() == int(page); }, u"the page"_s);
+    waitFor([state, page] { return state->page() == page; }, u"the page"_s);
     return state;
 }
 

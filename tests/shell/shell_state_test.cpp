@@ -250,8 +250,6 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     prefs->setBool(u"tovra_tun_touched"_s, true);
     state->selectPage(TovraPage::settings);
     state->dismissResetNotice();
-    state->setEmailText(u"typed@b.c"_s);
-    state->setPasswordText(u"pw"_s);
     outside.clear();
 
     QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
@@ -266,8 +264,6 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     EXPECT_FALSE(f.resetNoticeDismissed);
     EXPECT_TRUE(f.plans.isEmpty() && f.orders.isEmpty() && f.notices.isEmpty());
     EXPECT_FALSE(f.booting);
-    EXPECT_TRUE(state->emailText().isEmpty());
-    EXPECT_TRUE(state->passwordText().isEmpty());
     EXPECT_FALSE(prefs->contains(accountSnapshotKey));
     EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
     EXPECT_TRUE(prefs->contains(u"tovra_tun_touched"_s));
@@ -298,7 +294,7 @@ TEST_F(ShellStateTest, SelectingAPageLoadsWhatItNeeds)
         QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
         state->selectPage(c.page);
         EXPECT_EQ(steps, c.loads);
-        EXPECT_EQ(state->page(), c.expectedPage);
+        EXPECT_EQ(int(state->page()), c.expectedPage);
         // The same page again still rebuilds the frame.
         EXPECT_EQ(changed.size(), c.page == c.expectedPage ? 1 : 0);
     }

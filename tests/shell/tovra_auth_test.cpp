@@ -76,12 +76,7 @@ protected:
                 return QJsonDocument::fromJson(it->body).object();
         return {};
     }
-    void signIn(const QString& email, const QString& password)
-    {
-        state->setEmailText(email);
-        state->setPasswordText(password);
-        state->handleLogin();
-    }
+    void signIn(const QString& email, const QString& password) { state->handleLogin(email, password); }
     // An AuthFlowForm on the state, with a fast countdown.
     std::unique_ptr<AuthFlowForm> form(AuthFlowMode mode, bool emailVerify, bool inviteForce)
     {
@@ -200,7 +195,7 @@ TEST_F(AuthTest, AWrongPasswordShowsTheFailureDialogAndStaysBusyUntilItCloses)
     EXPECT_FALSE(dialogs.shown[0].body.contains(u"wrong-pass"_s));
     EXPECT_TRUE(state->loginBusy());
     // Enter while the dialog is open ends at the busy test: no second request.
-    state->handleLogin();
+    state->handleLogin(u"me@b.c"_s, u"wrong-pass"_s);
     waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(gateway(0).count("/client/auth/login"), 1);
     dialogs.close();
@@ -218,8 +213,8 @@ TEST_F(AuthTest, ASlowOrUnreachableGatewayKeepsOneRequestAndEndsInTheFailureDial
         gateway(0).clearLog();
         dialogs.shown.clear();
         signIn(u"me@b.c"_s, u"secret12"_s);
-        state->handleLogin();
-        state->handleLogin();
+        state->handleLogin(u"me@b.c"_s, u"secret12"_s);
+        state->handleLogin(u"me@b.c"_s, u"secret12"_s);
         EXPECT_TRUE(state->loginBusy());
         ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }, std::chrono::seconds(10)));
         EXPECT_EQ(dialogs.shown[0].title, u"登录失败"_s);

@@ -5,7 +5,6 @@
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
 
@@ -84,7 +83,7 @@ ShellAccountActions::ShellAccountActions(TovraShellState& state) : QObject(&stat
 
 void ShellAccountActions::later(std::function<QCoro::Task<void>()> work, const QString& title)
 {
-    QTimer::singleShot(0, this, [work = std::move(work), title] { runDetached(work(), title); });
+    QTimer::singleShot(0, this, [this, work = std::move(work), title] { state_.startDetached(work(), title); });
 }
 
 void ShellAccountActions::startRefreshAccount()

@@ -3,7 +3,6 @@
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
 #include "gateway/tovra_checkin_errors.h"
 #include "views/frame_services.h"
@@ -17,7 +16,7 @@ namespace tovra::shell {
 
 ShellCheckIn::ShellCheckIn(TovraShellState& state) : QObject(&state), state_(state) {}
 
-void ShellCheckIn::checkIn() { runDetached(run(), u"checkIn"_s); }
+void ShellCheckIn::checkIn() { state_.startDetached(run(), u"checkIn"_s); }
 
 void ShellCheckIn::setStatus(std::optional<QString> status)
 {

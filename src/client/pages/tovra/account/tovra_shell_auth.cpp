@@ -26,16 +26,15 @@ constexpr GatewayAuthConfig defaultAuthConfig{true, false};
 const QString sessionNotStoredText = u"登录状态保存失败，请稍后重试。"_s;
 } // namespace
 
-void TovraShellState::handleLogin()
+void TovraShellState::handleLogin(const QString& email, const QString& password)
 {
     requested(u"handleLogin"_s);
-    startDetached(login(), u"login"_s);
+    startDetached(login(email, password), u"login"_s);
 }
 
-QCoro::Task<void> TovraShellState::login()
+QCoro::Task<void> TovraShellState::login(QString typedEmail, QString password)
 {
-    const QString email = trimWhiteSpace(emailText_);
-    const QString password = passwordText_;
+    const QString email = trimWhiteSpace(typedEmail);
     if (const std::optional<QString> invalid = validateLogin(email, password)) {
         frame::showNotifier(*invalid);
         co_return;

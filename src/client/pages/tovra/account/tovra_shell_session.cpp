@@ -30,7 +30,6 @@ void TovraShellState::showSession(const GatewaySession& session, std::optional<s
         f.checkedInToday = checkedInToday;
         f.booting = false;
     });
-    setEmailText(QString());
 }
 
 bool TovraShellState::saveSession(const GatewaySession& session, const QString& email)
@@ -279,8 +278,6 @@ QCoro::Task<void> TovraShellState::clearSession()
         f.checkInAttempted = false;
         f.page = TovraPage::home;
     });
-    setEmailText(QString());
-    setPasswordText(QString());
 }
 
 void TovraShellState::signOut()

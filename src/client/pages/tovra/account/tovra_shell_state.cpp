@@ -9,7 +9,6 @@
 #include "pages/tovra/brand/gateway_error_texts.h"
 
 #include "actions/core_action.h"
-#include "actions/detached_task.h"
 #include "common/print.h"
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
@@ -129,7 +128,7 @@ bool TovraShellState::refreshTimerActive() const { return refreshTimer_ && refre
 
 void TovraShellState::startDetached(QCoro::Task<void> task, const QString& title)
 {
-    runDetached(std::move(task), title);
+    tasks_.start(std::move(task), title);
 }
 
 // ---- frame and routing ------------------------------------------------------
@@ -146,7 +145,13 @@ void TovraShellState::selectPage(int page)
 void TovraShellState::selectPage(TovraPage page)
 {
     requested(u"selectPage"_s, {int(page)});
+    const bool same = fields_.page == page;
     update([&](TovraShellFields& f) { f.page = page; });
+    // The current page chosen again is shown afresh.
+    if (same && mounted_) {
+        Q_EMIT pageChanged();
+        Q_EMIT stateChanged();
+    }
     switch (page) {
     case TovraPage::account:
         refreshAccount();
@@ -401,20 +406,52 @@ void TovraShellState::loadPlans()
 
 // ---- what QML reads ----------------------------------------------------------
 
-void TovraShellState::setEmailText(const QString& text)
+void TovraShellState::publishChanges(const TovraShellFields& previous)
 {
-    if (emailText_ == text)
-        return;
-    emailText_ = text;
-    Q_EMIT emailTextChanged();
-}
-
-void TovraShellState::setPasswordText(const QString& text)
-{
-    if (passwordText_ == text)
-        return;
-    passwordText_ = text;
-    Q_EMIT passwordTextChanged();
+    const TovraShellFields& now = fields_;
+    bool any = false;
+    auto changed = [&any](bool differs, auto emitter) {
+        if (differs) {
+            any = true;
+            emitter();
+        }
+    };
+    changed(previous.page != now.page, [this] { Q_EMIT pageChanged(); });
+    changed(previous.booting != now.booting, [this] { Q_EMIT bootingChanged(); });
+    changed(previous.email != now.email, [this] { Q_EMIT emailChanged(); });
+    changed(previous.account != now.account, [this] { Q_EMIT accountChanged(); });
+    changed(previous.authConfig != now.authConfig, [this] { Q_EMIT authConfigChanged(); });
+    changed(previous.clientConfig != now.clientConfig, [this] { Q_EMIT clientConfigChanged(); });
+    changed(previous.plans != now.plans, [this] { Q_EMIT plansChanged(); });
+    changed(previous.inviteRecords != now.inviteRecords, [this] { Q_EMIT inviteRecordsChanged(); });
+    changed(previous.orders != now.orders, [this] { Q_EMIT ordersChanged(); });
+    changed(previous.trafficRecords != now.trafficRecords, [this] { Q_EMIT trafficRecordsChanged(); });
+    changed(previous.chainSettings != now.chainSettings, [this] { Q_EMIT chainSettingsChanged(); });
+    changed(previous.loginBusy != now.loginBusy, [this] { Q_EMIT loginBusyChanged(); });
+    changed(previous.accountLoading != now.accountLoading, [this] { Q_EMIT accountLoadingChanged(); });
+    changed(previous.plansLoading != now.plansLoading, [this] { Q_EMIT plansLoadingChanged(); });
+    changed(previous.ordersLoading != now.ordersLoading, [this] { Q_EMIT ordersLoadingChanged(); });
+    changed(previous.trafficLoading != now.trafficLoading, [this] { Q_EMIT trafficLoadingChanged(); });
+    changed(previous.orderBusy != now.orderBusy, [this] { Q_EMIT orderBusyChanged(); });
+    changed(previous.clientDataRefreshing != now.clientDataRefreshing,
+            [this] { Q_EMIT clientDataRefreshingChanged(); });
+    changed(previous.inviteBusy != now.inviteBusy, [this] { Q_EMIT inviteBusyChanged(); });
+    changed(previous.transferBusy != now.transferBusy, [this] { Q_EMIT transferBusyChanged(); });
+    changed(previous.checkInBusy != now.checkInBusy, [this] { Q_EMIT checkInBusyChanged(); });
+    changed(previous.checkInStatus != now.checkInStatus, [this] { Q_EMIT checkInStatusChanged(); });
+    changed(previous.checkedInToday != now.checkedInToday, [this] { Q_EMIT checkedInTodayChanged(); });
+    changed(previous.checkInAttempted != now.checkInAttempted, [this] { Q_EMIT checkInAttemptedChanged(); });
+    changed(previous.resetNoticeDismissed != now.resetNoticeDismissed,
+            [this] { Q_EMIT resetNoticeDismissedChanged(); });
+    changed(previous.tunChanging != now.tunChanging, [this] { Q_EMIT tunChangingChanged(); });
+    changed(previous.tunTarget != now.tunTarget, [this] { Q_EMIT tunTargetChanged(); });
+    changed(previous.session.has_value() != now.session.has_value(), [this] { Q_EMIT signedInChanged(); });
+    changed((previous.session && !previous.account) != (now.session && !now.account),
+            [this] { Q_EMIT homeAccountLoadingChanged(); });
+    // Values no view reads directly still reach the page models.
+    any = any || previous.session != now.session || previous.notices != now.notices;
+    if (any)
+        Q_EMIT stateChanged();
 }
 
 QVariant TovraShellState::email() const { return optionalText(fields_.email); }

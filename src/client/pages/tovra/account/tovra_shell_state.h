@@ -4,8 +4,8 @@
 // operations that change them. The TovraShell view owns one and lays out what
 // it publishes; nothing is decided in QML.
 //
-// A field the views show changes only through update(), which publishes the
-// new values with one stateChanged() -- and only while the view is mounted:
+// A field the views show changes only through update(), which publishes each
+// changed value with its own signal -- and only while the view is mounted:
 // an operation that resumes after waiting for the gateway, the preferences or
 // a delay finds the view gone (dispose()) and drops its result. Flags that no
 // view shows are plain members. Lists are replaced as a whole.
@@ -20,6 +20,7 @@
 #include "models/group.h"
 #include "models/proxy.h"
 #include "pages/tovra/account/chain_settings_object.h"
+#include "pages/tovra/account/shell_task_set.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 
 #include <QDateTime>
@@ -35,6 +36,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 class QTimer;
 
@@ -44,7 +46,14 @@ class OrderActions;
 class ShellAccountActions;
 class ShellCheckIn;
 
-enum class TovraPage { home, store, account, settings };
+// The frame's pages, in the sidebar's order.
+namespace shell_page {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(TovraPage)
+enum class Page { home, store, account, settings };
+Q_ENUM_NS(Page)
+} // namespace shell_page
+using TovraPage = shell_page::Page;
 
 // The two uses of the e-mail-verified account dialog.
 enum class AuthFlowMode { registration, forgot };
@@ -109,40 +118,36 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
 
     Q_PROPERTY(tovra::shell::TovraShellServices* services READ services WRITE setServices NOTIFY servicesChanged)
-    // The e-mail and password inputs of the sign-in view.
-    Q_PROPERTY(QString emailText READ emailText WRITE setEmailText NOTIFY emailTextChanged)
-    Q_PROPERTY(QString passwordText READ passwordText WRITE setPasswordText NOTIFY passwordTextChanged)
 
-    // 0 home, 1 store, 2 account, 3 settings.
-    Q_PROPERTY(int page READ page NOTIFY stateChanged)
-    Q_PROPERTY(bool booting READ booting NOTIFY stateChanged)
-    Q_PROPERTY(bool signedIn READ signedIn NOTIFY stateChanged)
-    Q_PROPERTY(QVariant email READ email NOTIFY stateChanged)
-    Q_PROPERTY(QVariant account READ account NOTIFY stateChanged)
-    Q_PROPERTY(bool homeAccountLoading READ homeAccountLoading NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap authConfig READ authConfig NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap clientConfig READ clientConfig NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList plans READ plans NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList inviteRecords READ inviteRecords NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList orders READ orders NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList trafficRecords READ trafficRecords NOTIFY stateChanged)
-    Q_PROPERTY(QVariantMap chainSettings READ chainSettings NOTIFY stateChanged)
-    Q_PROPERTY(bool loginBusy READ loginBusy NOTIFY stateChanged)
-    Q_PROPERTY(bool accountLoading READ accountLoading NOTIFY stateChanged)
-    Q_PROPERTY(bool plansLoading READ plansLoading NOTIFY stateChanged)
-    Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY stateChanged)
-    Q_PROPERTY(bool trafficLoading READ trafficLoading NOTIFY stateChanged)
-    Q_PROPERTY(bool orderBusy READ orderBusy NOTIFY stateChanged)
-    Q_PROPERTY(bool clientDataRefreshing READ clientDataRefreshing NOTIFY stateChanged)
-    Q_PROPERTY(bool inviteBusy READ inviteBusy NOTIFY stateChanged)
-    Q_PROPERTY(bool transferBusy READ transferBusy NOTIFY stateChanged)
-    Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY stateChanged)
-    Q_PROPERTY(QVariant checkInStatus READ checkInStatus NOTIFY stateChanged)
-    Q_PROPERTY(bool checkedInToday READ checkedInToday NOTIFY stateChanged)
-    Q_PROPERTY(bool checkInAttempted READ checkInAttempted NOTIFY stateChanged)
-    Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY stateChanged)
-    Q_PROPERTY(bool tunChanging READ tunChanging NOTIFY stateChanged)
-    Q_PROPERTY(bool tunTarget READ tunTarget NOTIFY stateChanged)
+    Q_PROPERTY(tovra::shell::shell_page::Page page READ page NOTIFY pageChanged)
+    Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+    Q_PROPERTY(QVariant email READ email NOTIFY emailChanged)
+    Q_PROPERTY(QVariant account READ account NOTIFY accountChanged)
+    Q_PROPERTY(bool homeAccountLoading READ homeAccountLoading NOTIFY homeAccountLoadingChanged)
+    Q_PROPERTY(QVariantMap authConfig READ authConfig NOTIFY authConfigChanged)
+    Q_PROPERTY(QVariantMap clientConfig READ clientConfig NOTIFY clientConfigChanged)
+    Q_PROPERTY(QVariantList plans READ plans NOTIFY plansChanged)
+    Q_PROPERTY(QVariantList inviteRecords READ inviteRecords NOTIFY inviteRecordsChanged)
+    Q_PROPERTY(QVariantList orders READ orders NOTIFY ordersChanged)
+    Q_PROPERTY(QVariantList trafficRecords READ trafficRecords NOTIFY trafficRecordsChanged)
+    Q_PROPERTY(QVariantMap chainSettings READ chainSettings NOTIFY chainSettingsChanged)
+    Q_PROPERTY(bool loginBusy READ loginBusy NOTIFY loginBusyChanged)
+    Q_PROPERTY(bool accountLoading READ accountLoading NOTIFY accountLoadingChanged)
+    Q_PROPERTY(bool plansLoading READ plansLoading NOTIFY plansLoadingChanged)
+    Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY ordersLoadingChanged)
+    Q_PROPERTY(bool trafficLoading READ trafficLoading NOTIFY trafficLoadingChanged)
+    Q_PROPERTY(bool orderBusy READ orderBusy NOTIFY orderBusyChanged)
+    Q_PROPERTY(bool clientDataRefreshing READ clientDataRefreshing NOTIFY clientDataRefreshingChanged)
+    Q_PROPERTY(bool inviteBusy READ inviteBusy NOTIFY inviteBusyChanged)
+    Q_PROPERTY(bool transferBusy READ transferBusy NOTIFY transferBusyChanged)
+    Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY checkInBusyChanged)
+    Q_PROPERTY(QVariant checkInStatus READ checkInStatus NOTIFY checkInStatusChanged)
+    Q_PROPERTY(bool checkedInToday READ checkedInToday NOTIFY checkedInTodayChanged)
+    Q_PROPERTY(bool checkInAttempted READ checkInAttempted NOTIFY checkInAttemptedChanged)
+    Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY resetNoticeDismissedChanged)
+    Q_PROPERTY(bool tunChanging READ tunChanging NOTIFY tunChangingChanged)
+    Q_PROPERTY(bool tunTarget READ tunTarget NOTIFY tunTargetChanged)
     // The account page's actions and the daily check-in: each its own
     // object, acting on this state. (The purchase flow registers itself.)
     Q_PROPERTY(tovra::shell::ShellAccountActions* accountActions READ accountActions CONSTANT)
@@ -168,6 +173,19 @@ public:
     // Tear-down: the view is gone. Results that arrive later are dropped.
     void dispose();
     bool mounted() const { return mounted_; }
+    // Starts work nobody waits for, owned by this state: its failure is
+    // logged, never thrown, and settled() waits for its end.
+    void startDetached(QCoro::Task<void> task, const QString& title);
+    template <class T>
+    void startDetached(QCoro::Task<T> task, const QString& title)
+    {
+        startDetached(discardResult(std::move(task)), title);
+    }
+    // True once none of the work this state started runs any more; false
+    // when the limit ran out first. After dispose() such work drops what it
+    // finds; this waits for it to have done so.
+    QCoro::Task<bool> settled(std::chrono::milliseconds limit) { return tasks_.settled(limit); }
+    int tasksRunning() const { return tasks_.running(); }
 
     const TovraShellFields& fields() const { return fields_; }
     // The view's state update, for the action objects below: applied and
@@ -349,11 +367,11 @@ public:
     // The account's check-in is stored for today (and shown as done).
     void markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
     // ---- sign-in, registration and password ---------------------------------
-    // Signs in with the sign-in view's inputs: the e-mail trimmed, the
-    // password as typed. Bad input is a toast; a failure is the message
-    // dialog, and the view stays busy until it is closed.
-    Q_INVOKABLE void handleLogin();
-    QCoro::Task<void> login();
+    // Signs in with what the sign-in view's inputs hold: the e-mail trimmed,
+    // the password as typed. Bad input is a toast; a failure is the message
+    // dialog, and the view stays busy until it is closed. Neither is kept.
+    Q_INVOKABLE void handleLogin(const QString& email, const QString& password);
+    QCoro::Task<void> login(QString email, QString password);
     // Ask the view for the dialog at once, then read the registration
     // settings anew and hand them over (authFlowDialogRequested).
     Q_INVOKABLE void showRegisterDialog();
@@ -376,11 +394,7 @@ public:
     QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
 
     // QML's reads.
-    QString emailText() const { return emailText_; }
-    void setEmailText(const QString& text);
-    QString passwordText() const { return passwordText_; }
-    void setPasswordText(const QString& text);
-    int page() const { return int(fields_.page); }
+    TovraPage page() const { return fields_.page; }
     bool booting() const { return fields_.booting; }
     bool signedIn() const { return fields_.session.has_value(); }
     QVariant email() const;
@@ -413,9 +427,38 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
-    void emailTextChanged();
-    void passwordTextChanged();
-    // The fields the views show changed (one signal per update).
+    // Each shown value's own change.
+    void pageChanged();
+    void bootingChanged();
+    void signedInChanged();
+    void emailChanged();
+    void accountChanged();
+    void homeAccountLoadingChanged();
+    void authConfigChanged();
+    void clientConfigChanged();
+    void plansChanged();
+    void inviteRecordsChanged();
+    void ordersChanged();
+    void trafficRecordsChanged();
+    void chainSettingsChanged();
+    void loginBusyChanged();
+    void accountLoadingChanged();
+    void plansLoadingChanged();
+    void ordersLoadingChanged();
+    void trafficLoadingChanged();
+    void orderBusyChanged();
+    void clientDataRefreshingChanged();
+    void inviteBusyChanged();
+    void transferBusyChanged();
+    void checkInBusyChanged();
+    void checkInStatusChanged();
+    void checkedInTodayChanged();
+    void checkInAttemptedChanged();
+    void resetNoticeDismissedChanged();
+    void tunChangingChanged();
+    void tunTargetChanged();
+    // Some shown value changed (once per update that changed any): for the
+    // C++ page models that derive their values from several of them.
     void stateChanged();
     // Work of later topics that the shell started; lets tests and logs see
     // the order of start-up and syncs (the name of the step).
@@ -443,9 +486,11 @@ protected:
             return;
         TovraShellFields next = fields_;
         change(next);
-        fields_ = std::move(next);
-        Q_EMIT stateChanged();
+        const TovraShellFields previous = std::exchange(fields_, std::move(next));
+        publishChanges(previous);
     }
+    // Emits the change signals of the values that differ from `previous`.
+    void publishChanges(const TovraShellFields& previous);
 
 private:
     // Start-up steps of other topics. Each is the one place that topic's
@@ -467,13 +512,6 @@ private:
     // The current page's data (and the announcement pop-up with checkPopup).
     void warmCurrentPageData(bool checkPopup);
 
-    // Starts work nobody waits for; its failure is logged, never thrown.
-    void startDetached(QCoro::Task<void> task, const QString& title);
-    template <class T>
-    void startDetached(QCoro::Task<T> task, const QString& title)
-    {
-        startDetached(discardResult(std::move(task)), title);
-    }
     template <class T>
     static QCoro::Task<void> discardResult(QCoro::Task<T> task)
     {
@@ -499,8 +537,8 @@ private:
     QCoro::Task<void> runRestoreFallback(GatewaySession session);
     // The account fetch of a restore or an activation and, when it succeeds,
     // the frame with it; the failure otherwise.
-    // The frame for a current session: the boot view ends and the sign-in
-    // input is cleared; an account of none leaves the shown one.
+    // The frame for a current session: the boot view ends; an account of
+    // none leaves the shown one.
     void showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
                      std::optional<QString> email, bool checkedInToday);
     struct FetchOutcome {
@@ -523,8 +561,6 @@ private:
     QPointer<TovraShellServices> services_;
     bool initialised_ = false;
     bool mounted_ = false;
-    QString emailText_;
-    QString passwordText_;
     TovraShellFields fields_;
 
     // Flags no view shows.
@@ -540,6 +576,7 @@ private:
     bool announcementWaiting_ = false;
     WakeList announcementClosed_;
     QTimer* refreshTimer_ = nullptr;
+    ShellTaskSet tasks_;
     OrderActions* orderActions_ = nullptr;
     ShellAccountActions* accountActions_ = nullptr;
     ShellCheckIn* checkInAction_ = nullptr;

@@ -142,7 +142,7 @@ Item {
         LoginView {
             objectName: "loginView"
             shellState: theState
-            onLogin: theState.handleLogin()
+            onLogin: (email, password) => theState.handleLogin(email, password)
             onRegister: theState.showRegisterDialog()
             onForgotPassword: theState.showForgotDialog()
             onSupportRequested: shell.showSupportDialog()
