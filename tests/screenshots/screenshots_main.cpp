@@ -116,7 +116,7 @@ Shown signIn(Stage& stage)
     shell::TovraShellState* state = shellState(stage);
     waitFor([state] { return !state->booting(); }, u"the end of the boot view"_s, 30s);
     Shown shown{windowArea(stage.run.window()), {}};
-    check(shown, !state->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
+    check(shown, !state->session()->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
     return shown;
 }
 
@@ -124,7 +124,7 @@ Shown signIn(Stage& stage)
 Shown registration(Stage& stage)
 {
     shell::TovraShellState* state = shellState(stage);
-    state->showRegisterDialog();
+    state->session()->showRegisterDialog();
     waitFor([&stage] { return shownItem(stage, u"authBody"_s) != nullptr; }, u"the registration dialog"_s, 30s);
     QPointer<QObject> popup = shownItem(stage, u"authBody"_s);
     while (popup && !popup->inherits("QQuickPopup"))
@@ -159,7 +159,7 @@ Shown signInFailure(Stage& stage)
         if (!back.open(QIODevice::WriteOnly) || back.write(content) != content.size())
             std::fprintf(stderr, "cannot put %s back\n", qUtf8Printable(file));
     };
-    state->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
+    state->session()->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
     if (!QTest::qWaitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, 30000)) {
         restore();
         fail(u"no failure dialog within 30 s"_s);
@@ -169,7 +169,7 @@ Shown signInFailure(Stage& stage)
     Shown shown{windowArea(stage.run.window()), [dialogs, id, state, restore] {
                     dialogs->answer(id, 0);
                     restore();
-                    if (!QTest::qWaitFor([state] { return !state->loginBusy(); }, 5000))
+                    if (!QTest::qWaitFor([state] { return !state->session()->loginBusy(); }, 5000))
                         std::fprintf(stderr, "the sign-in stayed busy\n");
                 }};
     check(shown, dialog.value(u"title"_s) == u"登录失败"_s, u"the dialog titled \"登录失败\""_s);
@@ -183,8 +183,9 @@ Shown home(Stage& stage)
     if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
         throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
     shell::TovraShellState* state = shellState(stage);
-    state->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
-    waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
+    state->session()->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
+    waitFor([state] { return state->session()->signedIn() && !state->accountState()->homeAccountLoading(); },
+            u"the sign-in"_s, 30s);
     waitFor([&stage] { return shownItem(stage, u"connectButton"_s) != nullptr; }, u"the home page"_s);
     // The entrance of the button, the meter and the card.
     QTest::qWait(600);
@@ -284,9 +285,10 @@ shell::TovraShellState* onPage(Stage& stage, shell::TovraPage page)
     if (qEnvironmentVariableIsEmpty("TOVRA_SCREENSHOTS_GATEWAY"))
         throw Skipped("no demo gateway beside this run (scripts/screenshots.sh starts one)");
     shell::TovraShellState* state = shellState(stage);
-    if (!state->signedIn()) {
-        state->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
-        waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
+    if (!state->session()->signedIn()) {
+        state->session()->handleLogin(u"demo@tovra.test"_s, u"demo1234"_s);
+        waitFor([state] { return state->session()->signedIn() && !state->accountState()->homeAccountLoading(); },
+                u"the sign-in"_s, 30s);
     }
     state->selectPage(page);
     waitFor([state, page] { return state->page() == page; }, u"the page"_s);

@@ -140,7 +140,7 @@ QCoro::Task<void> ShellAccountActions::refreshAccount()
     QPointer self{this};
     state_.updateShown([](TovraShellFields& f) { f.accountLoading = true; });
     try {
-        auto fetching = state_.fetchAccount(*session);
+        auto fetching = state_.accountState()->fetchAccount(*session);
         const GatewayAccount account = co_await fetching;
         if (!self)
             co_return;
@@ -151,7 +151,7 @@ QCoro::Task<void> ShellAccountActions::refreshAccount()
                     f.email = account.email;
             });
             if (!hasActivePlan(account)) {
-                auto clearing = state_.clearRuntimeProfileForNoPlan();
+                auto clearing = state_.runtimeProfile()->clearRuntimeProfileForNoPlan();
                 co_await clearing;
                 if (!self)
                     co_return;
@@ -271,7 +271,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
             co_return;
         std::optional<GatewayAccount> fetched;
         try {
-            auto fetching = state_.fetchAccount(*session);
+            auto fetching = state_.accountState()->fetchAccount(*session);
             fetched = co_await fetching;
         } catch (...) {
             // The generated code is still shown.

@@ -13,8 +13,8 @@ Item {
 
     required property TovraShellState shellState
     // The registration settings; kept for the form, not shown.
-    property var authConfig: shellState.authConfig
-    property bool busy: shellState.loginBusy
+    property var authConfig: shellState.session.authConfig
+    property bool busy: shellState.session.loginBusy
 
     signal login(string email, string password)
     signal register
