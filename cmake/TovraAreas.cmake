@@ -11,14 +11,26 @@ function(tovra_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
-# tovra_add_test_area(<name> SOURCES <dir> [LIBS ...] [LABELS ...] [ENVIRONMENT ...])
+# tovra_add_test_area(<name> SOURCES <dir> [ONLY <regex>] [EXCLUDE <regex>]
+#                     [LIBS ...] [LABELS ...] [ENVIRONMENT ...])
 # One test binary per area, registered with CTest under the area's name.
+# ONLY keeps the .cpp files whose path matches, EXCLUDE drops those that do
+# (headers are kept either way), so two binaries can share one folder.
 function(tovra_add_test_area name)
-  cmake_parse_arguments(A "" "SOURCES" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCES;ONLY;EXCLUDE" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT A_SOURCES)
     set(A_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
   tovra_glob_sources(srcs ${A_SOURCES})
+  if(A_ONLY)
+    list(FILTER srcs EXCLUDE REGEX "\\.cpp$")
+    tovra_glob_sources(all ${A_SOURCES})
+    list(FILTER all INCLUDE REGEX "${A_ONLY}")
+    list(APPEND srcs ${all})
+  endif()
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -120,6 +120,36 @@ TEST(AppStateCells, SetDelayStoresFailuresAs9999AndPublishesChangesOnly)
     EXPECT_EQ(told, 3);
 }
 
+TEST(AppStateCells, SetDelaysIsOneChangeInOrderAndLeavesTheOldTableToItsListeners)
+{
+    std::unique_ptr<StateContainer> c(makeContainer());
+    const QString u1 = QStringLiteral("https://one"), u2 = QStringLiteral("https://two");
+    c->notifier(delayDataSourceProvider()).setDelay(Delay{QStringLiteral("kept"), u1, 7});
+    QObject owner;
+    int told = 0;
+    DelayMap before;
+    c->listen(delayDataSourceProvider(), &owner, [&](const DelayMap& previous, const DelayMap&) {
+        ++told;
+        before = previous;
+    });
+    c->notifier(delayDataSourceProvider())
+        .setDelays({Delay{QStringLiteral("a"), u2, 0}, Delay{QStringLiteral("b"), u1, -1},
+                    Delay{QStringLiteral("c"), u1, 30}, Delay{QStringLiteral("a"), u2, 45}});
+    EXPECT_EQ(told, 1);
+    const DelayMap now = c->read(delayDataSourceProvider());
+    EXPECT_EQ(now.keys(), (QList<QString>{u1, u2}));
+    EXPECT_EQ(now.value(u1).keys(), (QList<QString>{QStringLiteral("kept"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(now.value(u1).value(QStringLiteral("b")), 9999);
+    EXPECT_EQ(now.value(u2).value(QStringLiteral("a")), 45); // the later of two for one node
+    EXPECT_EQ(before.value(u1).keys(), QList<QString>{QStringLiteral("kept")});
+    EXPECT_FALSE(before.contains(u2));
+
+    // Nothing new: no change at all.
+    c->notifier(delayDataSourceProvider()).setDelays({Delay{QStringLiteral("c"), u1, 30}});
+    c->notifier(delayDataSourceProvider()).setDelays({});
+    EXPECT_EQ(told, 1);
+}
+
 TEST(AppStateCells, SetProviderReplacesKnownNamesOnly)
 {
     std::unique_ptr<StateContainer> c(makeContainer());

@@ -70,6 +70,11 @@ void ProxiesAction::updateGroupsDebounce()
 
 void ProxiesAction::setDelay(const Delay& delay) { container().notifier(delayDataSourceProvider()).setDelay(delay); }
 
+void ProxiesAction::setDelays(const QList<Delay>& delays)
+{
+    container().notifier(delayDataSourceProvider()).setDelays(delays);
+}
+
 QCoro::Task<void> ProxiesAction::changeProxy(QString groupName, QString proxyName)
 {
     QPointer<QObject> alive(context());

@@ -21,6 +21,8 @@ public:
     // updateGroups once, 600 ms after the last call.
     void updateGroupsDebounce();
     void setDelay(const Delay& delay);
+    // Many results as one change of the delay table.
+    void setDelays(const QList<Delay>& delays);
     // Selects the proxy in the core's group, then closes or resets the core's
     // connections (by the setting) and asks for a new IP check.
     QCoro::Task<void> changeProxy(QString groupName, QString proxyName);

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tovra {
 
@@ -142,18 +144,45 @@ void Counter::add()
     update([](qint64 v) { return v + 1; });
 }
 
-void DelayDataSource::setDelay(const Delay& delay)
+namespace {
+
+qint64 storedDelay(const Delay& delay) { return delay.value && *delay.value >= 0 ? *delay.value : 9999; }
+
+bool holds(const DelayMap& map, const Delay& delay)
 {
-    const qint64 stored = delay.value && *delay.value >= 0 ? *delay.value : 9999;
+    const auto* inner = map.find(delay.url);
+    if (!inner)
+        return false;
+    const auto* held = inner->find(delay.name);
+    return held && *held == storedDelay(delay);
+}
+
+} // namespace
+
+void DelayDataSource::setDelay(const Delay& delay) { setDelays({delay}); }
+
+void DelayDataSource::setDelays(const QList<Delay>& delays)
+{
     const DelayMap& current = state();
-    if (const auto* inner = current.find(delay.url)) {
-        if (const auto* held = inner->find(delay.name); held && *held == stored)
-            return;
-    }
+    const auto changing =
+        std::find_if(delays.begin(), delays.end(), [&](const Delay& d) { return !holds(current, d); });
+    if (changing == delays.end())
+        return;
+    // One copy of a test URL's row per run of results for that URL (the
+    // listeners keep the row as it was).
     DelayMap next = current;
-    auto inner = next.value(delay.url);
-    inner.insert(delay.name, stored);
-    next.insert(delay.url, std::move(inner));
+    std::optional<QString> url;
+    OrderedMap<QString, std::optional<qint64>> row;
+    for (auto it = changing; it != delays.end(); ++it) {
+        if (url != it->url) {
+            if (url)
+                next.insert(*url, std::move(row));
+            url = it->url;
+            row = next.value(*url);
+        }
+        row.insert(it->name, storedDelay(*it));
+    }
+    next.insert(*url, std::move(row));
     set(std::move(next));
 }
 

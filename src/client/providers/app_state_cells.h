@@ -91,6 +91,10 @@ public:
     // Stores the delay's value, or 9999 when it has none or a negative one;
     // the same value again changes nothing.
     void setDelay(const Delay& delay);
+    // Stores many at once, in order, as one change: each change copies the
+    // table for its listeners, so thousands of results stored one by one
+    // cost time quadratic in their number.
+    void setDelays(const QList<Delay>& delays);
 };
 const CellDef<DelayDataSource>& delayDataSourceProvider();
 

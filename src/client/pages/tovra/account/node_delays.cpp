@@ -10,10 +10,12 @@
 #include "views/proxies/current_groups.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -42,11 +44,54 @@ bool coreConnected(const QPointer<StateContainer>& cells)
     return live(cells).read(coreStatusProvider()) == CoreStatus::connected;
 }
 
+// Writes the delay table in bursts: what arrives within one turn of the
+// event loop, and then at most every burstSpacing, is one change. Every
+// change copies the table for its listeners and wakes every shown row, so a
+// group of thousands of nodes written node by node stalled the UI thread.
+class DelayBursts {
+public:
+    static constexpr std::chrono::milliseconds burstSpacing{50};
+
+    explicit DelayBursts(QPointer<StateContainer> cells) : cells_(std::move(cells))
+    {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { flush(); });
+    }
+
+    void add(Delay delay)
+    {
+        pending_.append(std::move(delay));
+        if (timer_.isActive())
+            return;
+        const qint64 sinceLast = lastFlush_.isValid() ? lastFlush_.elapsed() : burstSpacing.count();
+        timer_.start(std::chrono::milliseconds(std::max<qint64>(0, burstSpacing.count() - sinceLast)));
+    }
+
+    // Writes what is waiting now; nothing when the view's state is gone.
+    void flush()
+    {
+        timer_.stop();
+        if (pending_.isEmpty())
+            return;
+        const QList<Delay> burst = std::exchange(pending_, {});
+        lastFlush_.start();
+        if (cells_)
+            cells_->notifier(proxiesActionProvider()).setDelays(burst);
+    }
+
+private:
+    QPointer<StateContainer> cells_;
+    QList<Delay> pending_;
+    QTimer timer_;
+    QElapsedTimer lastFlush_;
+};
+
 // One node: the proxy really used behind it gets 0 while it is measured,
 // then the core's answer, or 9999 when it has none.
-QCoro::Task<void> testNodeDelay(QPointer<StateContainer> cells, QString proxyName, QList<Group> groups,
-                                OrderedMap<QString, QString> selectedMap, std::optional<QString> groupTestUrl,
-                                int timeoutMs)
+QCoro::Task<void> testNodeDelay(QPointer<StateContainer> cells, DelayBursts& bursts, QString proxyName,
+                                QList<Group> groups, OrderedMap<QString, QString> selectedMap,
+                                std::optional<QString> groupTestUrl, int timeoutMs)
 {
     if (!coreConnected(cells))
         co_return;
@@ -57,7 +102,7 @@ QCoro::Task<void> testNodeDelay(QPointer<StateContainer> cells, QString proxyNam
     const QString leaf = real.proxyName;
     if (leaf.isEmpty())
         co_return;
-    live(cells).notifier(proxiesActionProvider()).setDelay(Delay{leaf, testUrl, 0});
+    bursts.add(Delay{leaf, testUrl, 0});
     CoreController& core = *live(cells).read(coreControllerProvider());
     std::optional<qint64> value;
     try {
@@ -70,7 +115,7 @@ QCoro::Task<void> testNodeDelay(QPointer<StateContainer> cells, QString proxyNam
             value = failedDelay;
     }
     if (value)
-        live(cells).notifier(proxiesActionProvider()).setDelay(Delay{leaf, testUrl, value});
+        bursts.add(Delay{leaf, testUrl, value});
 }
 
 } // namespace
@@ -119,10 +164,12 @@ QCoro::Task<bool> testNodeDelays(QPointer<StateContainer> cells, GatewayClientCo
     const std::optional<Profile> profile = live(cells).read(currentProfileProvider());
     const OrderedMap<QString, QString> selectedMap = profile ? profile->selectedMap : OrderedMap<QString, QString>{};
     const int timeoutMs = int(config.normalizedDelayTimeoutMs());
+    DelayBursts bursts(cells);
     for (qsizetype start = 0; start < proxies.size(); start += nodeDelayBatchSize) {
         std::vector<QCoro::Task<void>> batch;
         for (qsizetype i = start; i < std::min(start + nodeDelayBatchSize, proxies.size()); ++i)
-            batch.push_back(testNodeDelay(cells, proxies[i].name, groups, selectedMap, group.testUrl, timeoutMs));
+            batch.push_back(
+                testNodeDelay(cells, bursts, proxies[i].name, groups, selectedMap, group.testUrl, timeoutMs));
         // Every test of the batch finishes before a failure is passed on.
         std::exception_ptr failure;
         for (auto& running : batch) {
@@ -133,6 +180,8 @@ QCoro::Task<bool> testNodeDelays(QPointer<StateContainer> cells, GatewayClientCo
                     failure = std::current_exception();
             }
         }
+        // A batch's results are all written before the next batch starts.
+        bursts.flush();
         if (failure)
             std::rethrow_exception(failure);
     }

@@ -103,7 +103,6 @@ public:
     QCoro::Task<void> openNewPeriod();
     QCoro::Task<void> buyResetTraffic(GatewayPlan plan);
 
-    const std::optional<QString>& completionText() const { return completionText_; }
     // Background watches still running.
     int watches() const { return watches_; }
     // For tests: the timers of the watches and payment dialogs, and whether

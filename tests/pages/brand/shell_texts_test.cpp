@@ -7,7 +7,7 @@
 #include "providers/settings_cells.h"
 
 #include "support/test_locale_cell.h"
-#include "shell/text_contexts.h"
+#include "pages/brand/text_contexts.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -2,7 +2,7 @@
 // user would: its layout by width, the form's life across rebuilds, what a
 // save hands on and what it refuses.
 #include "pages/tovra/account/chain_settings_object.h"
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 #include "providers/global_state.h"
 #include "support/fake_desktop.h"
 

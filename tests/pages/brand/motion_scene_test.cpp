@@ -2,7 +2,7 @@
 // the test advances by hand, so every frame checked is a known moment of the
 // run; only the delay timers run on real time, and the tests wait for what
 // they cause, never for a fixed time.
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 
 #include <QAnimationDriver>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The connect button and the speed meter offscreen: the faces by state, the
 // circles' sizes, taps ignored while busy, and the meter's width bounds.
 #include "pages/tovra/brand/shell_locale.h"
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
 

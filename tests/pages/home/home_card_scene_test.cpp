@@ -4,7 +4,7 @@
 // layouts by width.
 #include "pages/tovra/home/node_picker_model.h"
 #include "pages/tovra/brand/shell_locale.h"
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 #include "providers/app_state_cells.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"

@@ -1,6 +1,6 @@
 // The shell's theme scope: what it wraps draws in the derived theme and
 // follows the application's brightness.
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 #include "shell_brightness.h"
 
 #include <QColor>

@@ -3,7 +3,7 @@
 // creates the order and opens the payment dialog, which closes itself once
 // the service reports the order paid; an unpaid order makes the next buy
 // show the pending-order dialog; going back creates nothing.
-#include "shell_view_fixture.h"
+#include "pages/shell/shell_view_fixture.h"
 
 #include "fake_store.h"
 #include "pages/tovra/checkout/order_flow.h"

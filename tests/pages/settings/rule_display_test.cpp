@@ -3,7 +3,7 @@
 #include "pages/tovra/settings/rules/rule_display.h"
 #include "pages/tovra/settings/rules/rule_views.h"
 
-#include "shell/text_contexts.h"
+#include "pages/brand/text_contexts.h"
 
 #include <QColor>
 

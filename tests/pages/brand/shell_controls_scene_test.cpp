@@ -3,7 +3,7 @@
 // callbacks only where there is one.
 #include "display/display_kit.h"
 #include "pages/tovra/brand/shell_locale.h"
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 #include "providers/global_state.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"

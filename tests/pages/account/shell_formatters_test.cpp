@@ -2,7 +2,7 @@
 #include "pages/tovra/account/shell_formatters.h"
 
 #include "providers/global_state.h"
-#include "shell/text_contexts.h"
+#include "pages/brand/text_contexts.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

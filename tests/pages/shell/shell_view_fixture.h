@@ -5,7 +5,7 @@
 #include "providers/global_state.h"
 #include "actions/app_container.h"
 
-#include "shell/shell_state_fixture.h"
+#include "pages/account/shell_state_fixture.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 

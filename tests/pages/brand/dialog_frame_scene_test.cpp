@@ -1,7 +1,7 @@
 // The shell's dialog frame and the announcement dialog in an offscreen
 // window: size against the window, the body's scrolling, the action row,
 // how each button ends the dialog, and a notice written to smuggle markup.
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>

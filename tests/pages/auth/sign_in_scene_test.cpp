@@ -1,7 +1,7 @@
 // The sign-in view, the registration and reset dialog and the change-password
 // dialog offscreen in the whole shell: typed and clicked as a user would,
 // against the stand-in gateway.
-#include "shell_view_fixture.h"
+#include "pages/shell/shell_view_fixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 // The shell's text inputs in an offscreen window, typed into and pasted into
 // as a user would.
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

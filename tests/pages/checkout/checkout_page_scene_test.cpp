@@ -5,8 +5,7 @@
 #include "pages/tovra/checkout/checkout_page_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 
-#include "providers/global_state.h"
-#include "shell/shell_gateway_fixture.h"
+#include "checkout_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
@@ -32,30 +31,20 @@ using tovra::fake::FakeAnswer;
 
 namespace {
 
-constexpr const char* methodsPath = "/client/store/payment-methods";
-constexpr const char* couponPath = "/client/store/coupon/check";
-
-class CheckoutPageTest : public ShellGatewayFixture {
+class CheckoutPageTest : public CheckoutPageFixture {
 protected:
     void SetUp() override
     {
-        ShellGatewayFixture::SetUp();
-        globalState().setStatusQueue(&toasts);
+        CheckoutPageFixture::SetUp();
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
-        plan.id = u"7"_s;
-        plan.name = u"Pro"_s;
-        plan.transferEnable = 100;
         plan.description = u"一；二；三；四；五"_s;
-        gateway(0).setData(methodsPath, R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                                        R"({"id":"2","name":"Card","payment":"stripe"}]})");
-        gateway(0).setData(couponPath, R"({"code":"SAVE15","name":"Fifteen","type":2,"value":15})");
     }
     void TearDown() override
     {
         root.reset();
         model.reset();
-        globalState().setStatusQueue(nullptr);
+        CheckoutPageFixture::TearDown();
     }
 
     void show(QList<PlanPeriod> offered, std::optional<PlanPeriod> initial = std::nullopt, int width = 760)
@@ -120,23 +109,15 @@ protected:
 
     StateContainer state;
     ShellLocale locale{state, testLocaleCell()};
-    FakeStatusQueue toasts;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<CheckoutPageModel> model;
     std::unique_ptr<QQuickItem> root;
-    const GatewaySession session{u"TOKEN-1"_s, 1'800'000'000, u"7"_s, std::nullopt, std::nullopt};
-    GatewayPlan plan;
-    const QList<PlanPeriod> periods{{u"month_price"_s, u"月付"_s, 3000}, {u"year_price"_s, u"年付"_s, 30000}};
 };
 
 TEST_F(CheckoutPageTest, ChoosesPeriodAndMethodAndConfirms)
 {
-    FakeAnswer slow =
-        FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                              R"({"id":"2","name":"Card","payment":"stripe"}]}})");
-    slow.delayMs = 150;
-    gateway(0).setOperationAnswer(methodsPath, slow);
+    answerMethodsAfter(150);
     show(periods);
     EXPECT_TRUE(visible(u"methodsLoading"_s)) << "the page starts the load itself";
     EXPECT_FALSE(item(u"payButton"_s)->isEnabled()) << "no confirming while the methods load";

@@ -2,7 +2,7 @@
 // shows while loading, empty and filled, which buttons it enables, what a buy
 // hands on, the cards' layout and their entrance.
 #include "pages/tovra/brand/shell_locale.h"
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
 

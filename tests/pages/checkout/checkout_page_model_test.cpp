@@ -4,8 +4,7 @@
 // nothing.
 #include "pages/tovra/checkout/checkout_page_model.h"
 
-#include "providers/global_state.h"
-#include "shell_gateway_fixture.h"
+#include "checkout_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -22,27 +21,20 @@ using tovra::fake::FakeAnswer;
 
 namespace {
 
-constexpr const char* methodsPath = "/client/store/payment-methods";
-constexpr const char* couponPath = "/client/store/coupon/check";
-
-class CheckoutPageModelTest : public ShellGatewayFixture {
+class CheckoutPageModelTest : public CheckoutPageFixture {
 protected:
     void SetUp() override
     {
-        ShellGatewayFixture::SetUp();
-        globalState().setStatusQueue(&toasts);
-        plan.id = u"7"_s;
-        plan.name = u"Pro"_s;
-        plan.transferEnable = 100;
+        CheckoutPageFixture::SetUp();
         plan.description = u"a;b;c;d;e;f"_s;
+        // A second method whose icon is chosen by its kind.
         gateway(0).setData(methodsPath, R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
                                         R"({"id":"2","name":"微信","payment":"WXPAY"}]})");
-        gateway(0).setData(couponPath, R"({"code":"SAVE15","name":"Fifteen","type":2,"value":15})");
     }
     void TearDown() override
     {
         model.reset();
-        globalState().setStatusQueue(nullptr);
+        CheckoutPageFixture::TearDown();
     }
 
     void open(std::optional<PlanPeriod> initial = std::nullopt)
@@ -73,10 +65,6 @@ protected:
     // arrived, so the page's answer has arrived too.
     void waitForLateAnswers() { runTask(client->paymentMethods(session)); }
 
-    FakeStatusQueue toasts;
-    const GatewaySession session{u"TOKEN-1"_s, 1'800'000'000, u"7"_s, std::nullopt, std::nullopt};
-    GatewayPlan plan;
-    const QList<PlanPeriod> periods{{u"month_price"_s, u"月付"_s, 3000}, {u"year_price"_s, u"年付"_s, 30000}};
     std::unique_ptr<CheckoutPageModel> model;
 };
 

@@ -3,8 +3,8 @@
 #include "pages/tovra/brand/shell_locale.h"
 
 #include "pages/tovra/brand/shell_theme.h"
-#include "pages_scene.h"
-#include "shell_brightness.h"
+#include "pages/common/pages_scene.h"
+#include "pages/brand/shell_brightness.h"
 #include "providers/global_state.h"
 #include "support/test_locale_cell.h"
 

@@ -6,7 +6,7 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
 #include "pages/tovra/brand/tovra_rule_l10n.h"
-#include "shell/text_contexts.h"
+#include "pages/brand/text_contexts.h"
 
 #include <gtest/gtest.h>
 

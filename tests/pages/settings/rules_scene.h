@@ -3,7 +3,7 @@
 // user would.
 #pragma once
 
-#include "pages_scene.h"
+#include "pages/common/pages_scene.h"
 
 #include "pages/tovra/brand/shell_locale.h"
 #include "support/test_locale_cell.h"

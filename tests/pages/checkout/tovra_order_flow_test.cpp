@@ -3,7 +3,7 @@
 // one only when the service says so; the background watch after an early
 // close; the pending-order refusal; one purchase at a time; the early start
 // of the next period; and where a payment address may stand in an answer.
-#include "shell_store_fixture.h"
+#include "pages/account/shell_store_fixture.h"
 
 #include <QSignalSpy>
 

@@ -5,8 +5,7 @@
 #include "pages/tovra/checkout/pending_order_dialog_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 
-#include "providers/global_state.h"
-#include "shell/shell_gateway_fixture.h"
+#include "checkout_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
@@ -29,27 +28,22 @@ using tovra::fake::FakeAnswer;
 
 namespace {
 
-constexpr const char* methodsPath = "/client/store/payment-methods";
-
-class PendingOrderDialogTest : public ShellGatewayFixture {
+class PendingOrderDialogTest : public CheckoutFixture {
 protected:
     void SetUp() override
     {
-        ShellGatewayFixture::SetUp();
-        globalState().setStatusQueue(&toasts);
+        CheckoutFixture::SetUp();
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
         order.tradeNo = u"T2024"_s;
         order.planName = u"年付套餐"_s;
         order.totalAmount = 1990;
-        gateway(0).setData(methodsPath, R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                                        R"({"id":"2","name":"Card","payment":"stripe"}]})");
     }
     void TearDown() override
     {
         created.reset();
         model.reset();
-        globalState().setStatusQueue(nullptr);
+        CheckoutFixture::TearDown();
     }
 
     void open()
@@ -104,22 +98,16 @@ Window {
 
     StateContainer state;
     ShellLocale locale{state, testLocaleCell()};
-    FakeStatusQueue toasts;
     QQmlEngine engine;
     std::unique_ptr<QObject> created;
     QQuickWindow* window = nullptr;
     std::unique_ptr<PendingOrderDialogModel> model;
-    const GatewaySession session{u"TOKEN-1"_s, 1'800'000'000, u"7"_s, std::nullopt, std::nullopt};
     GatewayOrder order;
 };
 
 TEST_F(PendingOrderDialogTest, PaysWithTheChosenMethod)
 {
-    FakeAnswer slow =
-        FakeAnswer::with(200, R"({"ok":true,"data":{"methods":[{"id":"1","name":"支付宝","payment":"alipay"},)"
-                              R"({"id":"2","name":"Card","payment":"stripe"}]}})");
-    slow.delayMs = 150;
-    gateway(0).setOperationAnswer(methodsPath, slow);
+    answerMethodsAfter(150);
     open();
     EXPECT_EQ(textOf(u"pendingTitle"_s), u"发现待处理订单"_s);
     EXPECT_EQ(textOf(u"pendingPlan"_s), u"年付套餐"_s);
