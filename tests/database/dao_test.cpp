@@ -201,6 +201,26 @@ TEST_F(DaoTest, StoredValuesThatDoNotDecodeFailTheQuery)
     EXPECT_EQ(wait(db().proxyGroupsDao().query(1).get()).front().type, GroupType::LoadBalance);
 }
 
+TEST_F(DaoTest, GlobalRulesGoInFrontInOneTransactionAllOrNone)
+{
+    wait(db().rulesDao().putGlobalRule(rule(1, u"old"_s, u"a0"_s)));
+    Rule provided = rule(3, u"b"_s);
+    provided.ruleProvider = u"set"_s;
+    // A new rule goes before the stored ones, each next before it; a linked
+    // one is rewritten in its place.
+    wait(db().rulesDao().putGlobalRules({rule(2, u"a"_s), provided, rule(1, u"old again"_s)}));
+    EXPECT_EQ(contents(wait(db().rulesDao().queryGlobalAddedRules().get())),
+              (QStringList{u"b"_s, u"a"_s, u"old again"_s}));
+    EXPECT_EQ(rows(u"SELECT rule_provider FROM rules WHERE id = 3"_s), (QList<QList<SqlValue>>{{text("set")}}));
+
+    raw(u"CREATE TRIGGER refuse BEFORE INSERT ON rules WHEN NEW.content = 'bad' BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
+    EXPECT_THROW(wait(db().rulesDao().putGlobalRules({rule(4, u"c"_s), rule(5, u"d"_s), rule(6, u"bad"_s)})),
+                 SqliteException);
+    EXPECT_EQ(contents(wait(db().rulesDao().queryGlobalAddedRules().get())),
+              (QStringList{u"b"_s, u"a"_s, u"old again"_s}));
+    EXPECT_EQ(rows(u"SELECT count(*) FROM profile_rule_mapping"_s), (QList<QList<SqlValue>>{{qint64(3)}}));
+}
+
 TEST_F(DaoTest, FailedBatchWritesNothing)
 {
     wait(db().profilesDao().setAll({profile(1, u"keep"_s)}));

@@ -1,5 +1,7 @@
 #include "database/query_database.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -7,29 +9,59 @@ namespace tovra {
 
 using namespace Qt::StringLiterals;
 
-qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValues& row)
+namespace {
+
+// The upsert of a row giving these columns, and the row's values in order.
+QString upsertSql(const TableInfo& table, const ColumnValues& row)
 {
     const QString name = quoteIdentifier(table.actualTableName());
-    QString sql;
-    QList<SqlValue> params;
-    if (row.isEmpty()) {
-        sql = u"INSERT INTO "_s + name + u" DEFAULT VALUES"_s;
-    } else {
-        QStringList columns, marks, updates;
-        const QString excluded = quoteIdentifier(u"excluded"_s);
-        for (const auto& v : row) {
-            const QString col = quoteIdentifier(v.column);
-            columns.append(col);
-            marks.append(u"?"_s);
-            updates.append(col + u" = "_s + excluded + u'.' + col);
-            params.append(v.value);
-        }
-        sql = u"INSERT INTO "_s + name + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
-              + u") ON CONFLICT ("_s + quoteIdentifier(table.primaryKey()) + u") DO UPDATE SET "_s
-              + updates.join(u", "_s);
+    if (row.isEmpty())
+        return u"INSERT INTO "_s + name + u" DEFAULT VALUES"_s;
+    QStringList columns, marks, updates;
+    const QString excluded = quoteIdentifier(u"excluded"_s);
+    for (const auto& v : row) {
+        const QString col = quoteIdentifier(v.column);
+        columns.append(col);
+        marks.append(u"?"_s);
+        updates.append(col + u" = "_s + excluded + u'.' + col);
     }
-    c.execute(sql, params);
-    c.noteUpdate({table.actualTableName(), UpdateKind::Insert});
+    return u"INSERT INTO "_s + name + u" ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s)
+           + u") ON CONFLICT ("_s + quoteIdentifier(table.primaryKey()) + u") DO UPDATE SET "_s + updates.join(u", "_s);
+}
+
+QList<SqlValue> valuesOf(const ColumnValues& row)
+{
+    QList<SqlValue> params;
+    params.reserve(row.size());
+    for (const auto& v : row)
+        params.append(v.value);
+    return params;
+}
+
+bool sameColumns(const ColumnValues& a, const ColumnValues& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const ColumnValue& x, const ColumnValue& y) { return x.column == y.column; });
+}
+
+} // namespace
+
+qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValues& row)
+{
+    UpsertText text;
+    return upsertColumns(c, table, row, text);
+}
+
+qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValues& row, UpsertText& text)
+{
+    const bool first = text.sql.isEmpty();
+    if (first || !sameColumns(row, text.columns)) {
+        text.sql = upsertSql(table, row);
+        text.columns = row;
+    }
+    c.execute(text.sql, valuesOf(row));
+    if (first)
+        c.noteUpdate({table.actualTableName(), UpdateKind::Insert});
     return c.lastInsertRowId();
 }
 

@@ -37,6 +37,35 @@ qint64 upsert(SqlConnection& c, const Tbl& table, const Partial& row)
     return upsertColumns(c, table, toColumns(row));
 }
 
+// The same for one of many rows of a table inside one transaction: `text`
+// keeps the statement written for the previous row, so it is written again
+// only when a row gives other columns, and the change is noted at the first.
+struct UpsertText {
+    ColumnValues columns;
+    QString sql;
+};
+qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValues& row, UpsertText& text);
+
+// Upserts many rows of one table, each tested and stored as upsert does,
+// inside the caller's transaction.
+template <class Tbl>
+class UpsertRows {
+public:
+    UpsertRows(SqlConnection& c, const Tbl& table) : c_(c), table_(table) {}
+
+    template <class Partial>
+    void put(const Partial& row)
+    {
+        table_.validateIntegrity(row, true);
+        upsertColumns(c_, table_, toColumns(row), text_);
+    }
+
+private:
+    SqlConnection& c_;
+    const Tbl& table_;
+    UpsertText text_;
+};
+
 int deleteWhere(SqlConnection& c, const TableInfo& table, const SqlExpr& where);
 
 // Statements collected on the caller's thread and run later as one

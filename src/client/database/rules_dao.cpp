@@ -109,13 +109,15 @@ QCoro::Task<void> RulesDao::putGlobalRules(QList<Rule> rules) const
                      if (!row.isNull(1) && (!first || row.text(1) < *first))
                          first = row.text(1);
                  });
+        UpsertRows rulesOut(c, db->rules);
+        UpsertRows linksOut(c, db->profileRuleLinks);
         for (const Rule& rule : rules) {
-            upsert(c, db->rules, toCompanion(rule));
+            rulesOut.put(toCompanion(rule));
             if (linked.contains(rule.id))
                 continue;
             first = indexing().generateKeyBetween(std::nullopt, first);
             linked.insert(rule.id);
-            upsert(c, db->profileRuleLinks, toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, first}));
+            linksOut.put(toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, first}));
         }
     }));
 }

@@ -124,20 +124,21 @@ QCoro::Task<void> GlobalRules::putAll(const QList<Rule>& rules)
     std::optional<QString> first = previous.isEmpty() ? std::nullopt : previous.front().order;
     QList<Rule> ordered;
     ordered.reserve(rules.size());
-    QList<Rule> fresh;
+    QList<qsizetype> fresh;
     for (const Rule& rule : rules) {
-        const Rule placed = rule.autoOrder(first);
-        ordered.append(placed);
+        ordered.append(rule.autoOrder(first));
+        const Rule& placed = ordered.constLast();
         if (const auto known = at.constFind(placed.id); known != at.cend()) {
             previous[*known] = placed;
         } else {
-            fresh.append(placed);
+            fresh.append(ordered.size() - 1);
             first = placed.order;
         }
     }
     QList<Rule> next;
     next.reserve(fresh.size() + previous.size());
-    std::reverse_copy(fresh.cbegin(), fresh.cend(), std::back_inserter(next));
+    for (auto i = fresh.crbegin(); i != fresh.crend(); ++i)
+        next.append(ordered.at(*i));
     next.append(previous);
     setValue(std::move(next));
     Database* db = container().read(databaseProvider());

@@ -2,13 +2,36 @@
 
 #include "providers/global_state.h"
 
+#include "common/print.h"
+
+#include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTimer>
+
 #include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-DialogHost::DialogHost(QObject* parent) : QObject(parent) { globalState().setDialogPresenter(this); }
+void DialogWaiter::answered(const QVariant& value)
+{
+    QVariant answer = value;
+    if (answer.metaType() == QMetaType::fromType<QJSValue>())
+        answer = answer.value<QJSValue>().toVariant();
+    if (!answer.isValid() || answer.isNull())
+        finish(std::nullopt);
+    else
+        finish(std::move(answer));
+}
+
+DialogHost::DialogHost(QObject* parent) : QObject(parent)
+{
+    previous_ = globalState().dialogPresenter();
+    globalState().setDialogPresenter(this);
+}
 
 DialogHost::~DialogHost()
 {
@@ -19,6 +42,82 @@ DialogHost::~DialogHost()
     for (const Open& o : left)
         if (o.waiter)
             o.waiter->finish(std::nullopt);
+    const auto made = std::exchange(opened_, {});
+    for (const auto& [dialog, waiter] : made) {
+        delete dialog.data();
+        if (waiter)
+            waiter->finish(std::nullopt);
+    }
+}
+
+void DialogHost::classBegin()
+{
+    // Made by QML: the presenter only once its properties say so; the one
+    // before stays until then (nothing ran between the constructor and here).
+    if (globalState().dialogPresenter() == this)
+        globalState().setDialogPresenter(previous_);
+}
+
+void DialogHost::componentComplete()
+{
+    if (presenter_)
+        globalState().setDialogPresenter(this);
+    previous_ = nullptr;
+}
+
+QCoro::Task<std::optional<QVariant>> DialogHost::open(QUrl component, QVariantMap properties,
+                                                      std::chrono::milliseconds limit,
+                                                      std::function<void(QObject*)> created)
+{
+    QObject* parent = dialogParent_;
+    QQmlEngine* engine = parent ? qmlEngine(parent) : nullptr;
+    if (!engine) {
+        commonPrint().log(u"dialog "_s + component.toString() + u": no window to show it in"_s, LogLevel::warning);
+        co_return std::nullopt;
+    }
+    QQmlComponent maker(engine, component);
+    QObject* dialog = maker.isReady() ? maker.beginCreate(qmlContext(parent)) : nullptr;
+    if (!dialog) {
+        commonPrint().log(u"dialog "_s + component.toString() + u": "_s + maker.errorString(), LogLevel::warning);
+        co_return std::nullopt;
+    }
+    // Made as QML's createObject(parent, properties) makes it: owned by the
+    // parent, its bindings evaluated inside it.
+    dialog->setParent(parent);
+    maker.setInitialProperties(dialog, properties);
+    maker.completeCreate();
+
+    auto waiter = std::make_unique<DialogWaiter>();
+    connect(dialog, SIGNAL(finished(QVariant)), waiter.get(), SLOT(answered(QVariant)));
+    opened_.append({dialog, waiter.get()});
+    QPointer self{this};
+    QPointer<QObject> shown{dialog};
+    if (created)
+        created(dialog);
+    // The limit ends the wait as a dismissal would, and closes the dialog.
+    bool timedOut = false;
+    QTimer limitTimer;
+    limitTimer.setSingleShot(true);
+    connect(&limitTimer, &QTimer::timeout, waiter.get(), [&timedOut, w = waiter.get()] {
+        timedOut = true;
+        w->finish(std::nullopt);
+    });
+    limitTimer.start(limit);
+    auto finished = qCoro(waiter.get(), &DialogWaiter::done);
+    if (shown)
+        QMetaObject::invokeMethod(dialog, "open");
+    co_await std::move(finished);
+    limitTimer.stop();
+    const bool answered = !timedOut;
+    if (self)
+        opened_.removeIf([&](const auto& entry) { return entry.first == shown || !entry.first; });
+    // Destroyed once its own handlers of the close have run.
+    if (shown) {
+        if (!answered)
+            QMetaObject::invokeMethod(shown.data(), "close");
+        shown->deleteLater();
+    }
+    co_return answered ? waiter->result : std::nullopt;
 }
 
 QCoro::Task<std::optional<QVariant>> DialogHost::show(platform::DialogRequest request)

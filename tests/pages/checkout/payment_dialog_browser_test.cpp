@@ -4,6 +4,7 @@
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "support/loopback_http_server.h"
+#include "support/payment_dialog_scene.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
@@ -55,26 +56,7 @@ struct PaymentDialogTest : testing::Test {
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import "qrc:/Tovra/Pages/Checkout/payment.js" as Payment
-
-Window {
-    id: window
-    width: 900
-    height: 700
-    visible: true
-    property var payment
-    property var result: undefined
-    Item {
-        id: place
-        anchors.fill: parent
-        Component.onCompleted: Payment.showPaymentDialog(place, window.payment)
-            .then(paid => window.result = paid, e => console.warn("payment:", e))
-    }
-})",
-                          QUrl(u"qrc:/payment_dialog_scene.qml"_s));
+        component.setData(paymentDialogSceneQml, QUrl(u"qrc:/payment_dialog_scene.qml"_s));
         created.reset(component.createWithInitialProperties({{u"payment"_s, QVariant::fromValue(payment.get())}}));
         window = qobject_cast<QQuickWindow*>(created.get());
         ASSERT_TRUE(window) << component.errorString().toStdString();

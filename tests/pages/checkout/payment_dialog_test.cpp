@@ -377,6 +377,10 @@ TEST_F(PaymentStateTest, LoadErrorsWaitForThePageAndReloadStartsOver)
     EXPECT_FALSE(timers.running(errorWait));
     EXPECT_EQ(state->errorText(), QString());
     EXPECT_EQ(state->progress(), 100);
+    // The stop a completed page reports for its own later requests leaves
+    // the page shown, without the progress bar.
+    state->loadingStopped();
+    EXPECT_EQ(state->progress(), 100);
 
     // Errors without completion: the last one shows once its wait passes.
     state->loadingStarted();

@@ -14,6 +14,10 @@
 
 namespace tovra::shell {
 
+namespace {
+constexpr std::chrono::milliseconds announcementLimit = std::chrono::minutes(60);
+} // namespace
+
 TovraShellAnnouncements::TovraShellAnnouncements(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
 QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
@@ -124,10 +128,11 @@ QCoro::Task<std::optional<QVariant>> TovraShellAnnouncements::openAnnouncementDi
     announcementAnswer_.reset();
     announcementWaiting_ = true;
     Q_EMIT announcementDialogRequested(toVariantMap(notice));
-    // The user decides how long the dialog stays; the view's end (dispose)
-    // releases the wait too.
+    // The user decides how long the dialog stays, up to the limit every
+    // screen a flow waits on has; the view's end (dispose) releases the wait
+    // too. An answer after the limit is no longer taken.
     if (self && announcementWaiting_) {
-        auto pendingWait = announcementClosed_.wait(std::chrono::milliseconds(-1));
+        auto pendingWait = announcementClosed_.wait(announcementLimit);
         co_await std::move(pendingWait);
     }
     if (!self)

@@ -1,7 +1,10 @@
 #include "pages/tovra/brand/shell_box.h"
 
+#include <QCache>
+#include <QDataStream>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +89,36 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
     path.addRoundedRect(rect, r, r);
     return path;
+}
+
+// Shadows are blurred once per look and size, then reused: the blur is by
+// far the costliest part of a box, and boxes of one kind (the cards of a
+// list, a dialog opened again) share their size and shadows. Boxes paint on
+// the scene graph's render threads, so the cache is locked.
+class ShadowCache {
+public:
+    std::optional<QImage> find(const QByteArray& key)
+    {
+        QMutexLocker lock(&mutex_);
+        if (const QImage* image = images_.object(key))
+            return *image;
+        return std::nullopt;
+    }
+    void insert(const QByteArray& key, const QImage& image)
+    {
+        QMutexLocker lock(&mutex_);
+        images_.insert(key, new QImage(image), image.sizeInBytes());
+    }
+
+private:
+    QMutex mutex_;
+    QCache<QByteArray, QImage> images_{32 * 1024 * 1024}; // bytes
+};
+
+ShadowCache& shadowCache()
+{
+    static ShadowCache cache;
+    return cache;
 }
 
 } // namespace
@@ -178,18 +212,23 @@ void ShellBox::changed()
     update();
 }
 
-void ShellBox::paint(QPainter* painter)
+QImage ShellBox::shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const
 {
-    const QRectF box = boundingRect().adjusted(margin_, margin_, -margin_, -margin_);
-    if (box.width() <= 0 || box.height() <= 0)
-        return;
-    painter->setRenderHint(QPainter::Antialiasing);
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << size << box << radius_;
+        for (const Shadow& s : shadows)
+            out << s.colour.rgba() << s.offset << s.blur << s.spread;
+    }
+    if (std::optional<QImage> cached = shadowCache().find(key))
+        return *cached;
 
-    // Shadows first, each a blurred copy of the box moved and grown.
-    const QSize size = boundingRect().size().toSize();
-    for (const Shadow& s : parsedShadows()) {
-        if (size.isEmpty())
-            break;
+    // Each shadow a blurred copy of the box moved and grown, drawn in order.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter all(&image);
+    for (const Shadow& s : shadows) {
         QImage mask(size, QImage::Format_Alpha8);
         mask.fill(0);
         {
@@ -213,8 +252,23 @@ void ShellBox::paint(QPainter* painter)
             p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             p.drawImage(0, 0, mask);
         }
-        painter->drawImage(0, 0, shadow);
+        all.drawImage(0, 0, shadow);
     }
+    all.end();
+    shadowCache().insert(key, image);
+    return image;
+}
+
+void ShellBox::paint(QPainter* painter)
+{
+    const QRectF box = boundingRect().adjusted(margin_, margin_, -margin_, -margin_);
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    const QSize size = boundingRect().size().toSize();
+    if (const QList<Shadow> shadows = parsedShadows(); !shadows.isEmpty() && !size.isEmpty())
+        painter->drawImage(0, 0, shadowsImage(size, box, shadows));
 
     const QPainterPath shape = roundedPath(box, radius_);
     QList<QPair<double, QColor>> gradient;

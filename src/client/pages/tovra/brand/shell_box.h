@@ -71,6 +71,8 @@ private:
     };
     void changed();
     QList<Shadow> parsedShadows() const;
+    // The shadows of a box of this size, as one image (cached by look).
+    QImage shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
 
     double radius_ = 0;
     QColor color_ = Qt::transparent;

@@ -170,12 +170,11 @@ TovraModalDialog {
                 objectName: "paymentBrowser"
                 anchors.fill: parent
                 visible: content.shown === "page"
-                // Resolved here: the loader lives in another module.
-                source: Qt.resolvedUrl("PaymentWebPage.qml")
+                source: "qrc:/Tovra/Pages/Brand/EmbeddedWebPage.qml"
                 url: dialog.payment.pageAddress
                 onStatusChanged: {
                     if (status === Loader.Ready) {
-                        page.payment = dialog.payment;
+                        page.pageState = dialog.payment;
                         dialog.payment.pageCreated();
                     } else if (status === Loader.Error) {
                         dialog.payment.pageFailed("the embedded browser could not be created");

@@ -4,15 +4,12 @@
 
 #include "actions/detached_task.h"
 #include "pages/tovra/brand/tovra_money.h"
-#include "common/web_address.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
-#include "pages/tovra/brand/open_outside.h"
 #include "views/frame_services.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -26,20 +23,12 @@ const QString refreshingText = u"正在刷新订单状态..."_s;
 
 PaymentWebDialogState::PaymentWebDialogState(GatewayOrder order, QString paymentUrl, StatusCheck statusCheck,
                                              bool browserAvailable, const TimerFactory& makeTimer, QObject* parent)
-    : QObject(parent), order_(std::move(order)), paymentUrl_(std::move(paymentUrl)),
-      statusCheck_(std::move(statusCheck)), openable_(isWebAddress(QUrl(paymentUrl_, QUrl::StrictMode))),
-      browserAvailable_(browserAvailable), delay_(new TovraWebViewLoadErrorDelay(makeTimer(), this)),
-      statusTimer_(makeTimer()), closeTimer_(makeTimer()),
-      statusText_(u"支付完成后客户端会自动刷新套餐，也可以手动刷新状态。"_s)
+    : EmbeddedPageState(
+        std::move(paymentUrl), browserAvailable, makeTimer(),
+        {unusablePaymentAddressText, windowsPaymentWebViewInitError, paymentLoadErrorText, u"openPayment"_s}, parent),
+      order_(std::move(order)), statusCheck_(std::move(statusCheck)), statusTimer_(makeTimer()),
+      closeTimer_(makeTimer()), statusText_(u"支付完成后客户端会自动刷新套餐，也可以手动刷新状态。"_s)
 {
-    if (!openable_)
-        errorText_ = unusablePaymentAddressText;
-    connect(delay_, &TovraWebViewLoadErrorDelay::errorShown, this, [this](const QString& text) {
-        if (!shown_)
-            return;
-        errorText_ = text;
-        notify();
-    });
     armStatusTimer();
 }
 
@@ -70,89 +59,33 @@ void PaymentWebDialogState::armStatusTimer()
 
 void PaymentWebDialogState::statusTick()
 {
-    if (!shown_ || completed_)
+    if (!pageActive() || completed_)
         return;
     checkStatus(false);
     // Re-armed last: the timer's callback, which runs this, is replaced.
-    if (shown_ && !completed_)
+    if (pageActive() && !completed_)
         armStatusTimer();
-}
-
-void PaymentWebDialogState::pageCreated()
-{
-    if (!shown_ || pageAddress().isEmpty())
-        return;
-    delay_->loading();
-    initialised_ = true;
-    progress_ = 10;
-    notify();
-}
-
-void PaymentWebDialogState::pageFailed(const QString& description)
-{
-    if (!shown_)
-        return;
-    errorText_ = windowsPaymentWebViewInitError(description);
-    notify();
-}
-
-void PaymentWebDialogState::loadingStarted()
-{
-    if (!shown_)
-        return;
-    delay_->loading();
-    progress_ = 35;
-    notify();
-}
-
-void PaymentWebDialogState::loadingCompleted()
-{
-    if (!shown_)
-        return;
-    delay_->completed();
-    progress_ = 100;
-    if (openable_)
-        errorText_.clear();
-    notify();
-}
-
-void PaymentWebDialogState::loadingStopped()
-{
-    if (!shown_)
-        return;
-    progress_ = 35;
-    notify();
-}
-
-void PaymentWebDialogState::loadFailed(int errorDomain, int errorCode)
-{
-    if (!shown_)
-        return;
-    delay_->failed(paymentLoadErrorText(webErrorStatusOf(errorDomain, errorCode)));
 }
 
 void PaymentWebDialogState::addressChanged(const QString& address)
 {
-    if (!shown_)
+    if (!pageActive())
         return;
-    if (isPaymentReturnUrl(address, paymentUrl_, order_.tradeNo)) {
+    if (isPaymentReturnUrl(address, paymentUrl(), order_.tradeNo)) {
         showReturnConfirmation();
         return;
     }
-    if (openable_)
-        errorText_.clear();
     showingReturn_ = false;
+    setPage(initialised(), progress(), clearedError());
     notify();
 }
 
 void PaymentWebDialogState::showReturnConfirmation()
 {
-    if (!shown_ || completed_)
+    if (!pageActive() || completed_)
         return;
     showingReturn_ = true;
-    if (openable_)
-        errorText_.clear();
-    progress_ = 100;
+    setPage(initialised(), 100, clearedError());
     statusText_ = u"已返回支付结果，正在确认订单状态..."_s;
     notify();
     checkStatus(true);
@@ -160,7 +93,7 @@ void PaymentWebDialogState::showReturnConfirmation()
 
 void PaymentWebDialogState::checkStatus(bool manual)
 {
-    if (completed_ || !shown_)
+    if (completed_ || !pageActive())
         return;
     if (checking_) {
         if (manual) {
@@ -190,7 +123,7 @@ QCoro::Task<void> PaymentWebDialogState::runCheck(bool manual)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !self->shown_)
+    if (!self || !self->pageActive())
         co_return;
     if (failure) {
         statusText_ = manual ? friendlyGatewayError(failure) : u"订单状态暂时刷新失败，稍后会继续自动检查。"_s;
@@ -202,9 +135,9 @@ QCoro::Task<void> PaymentWebDialogState::runCheck(bool manual)
         statusText_ = u"支付已完成，正在刷新客户端数据..."_s;
         notify();
         closeTimer_->start(closeDelay, [this] {
-            if (!shown_)
+            if (!pageActive())
                 return;
-            shown_ = false;
+            stopPage();
             Q_EMIT finished(true);
         });
         co_return;
@@ -218,37 +151,26 @@ QCoro::Task<void> PaymentWebDialogState::runCheck(bool manual)
 
 void PaymentWebDialogState::reloadPage()
 {
-    if (!shown_)
+    if (!pageActive())
         return;
-    if (openable_)
-        errorText_.clear();
     showingReturn_ = false;
-    progress_ = 0;
+    setPage(initialised(), 0, clearedError());
     notify();
     Q_EMIT reloadRequested();
-}
-
-void PaymentWebDialogState::openExternally() const
-{
-    if (!openable_)
-        return;
-    openOutside(paymentUrl_, u"openPayment"_s);
 }
 
 void PaymentWebDialogState::copyUrl() const
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(paymentUrl_);
+        clipboard->setText(paymentUrl());
     frame::showNotifier(u"支付链接已复制"_s);
 }
 
 void PaymentWebDialogState::dismiss()
 {
-    shown_ = false;
+    stopPage();
     statusTimer_->stop();
     closeTimer_->stop();
-    delete delay_;
-    delay_ = nullptr;
     if (!dismissed_) {
         dismissed_ = true;
         Q_EMIT dismissed();

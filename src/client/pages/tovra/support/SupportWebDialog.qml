@@ -123,12 +123,11 @@ TovraModalDialog {
                 objectName: "supportBrowser"
                 anchors.fill: parent
                 visible: content.shown === "page"
-                // Resolved here: the loader lives in another module.
-                source: Qt.resolvedUrl("SupportWebPage.qml")
+                source: "qrc:/Tovra/Pages/Brand/EmbeddedWebPage.qml"
                 url: chat.pageAddress
                 onStatusChanged: {
                     if (status === Loader.Ready) {
-                        page.chat = chat;
+                        page.pageState = chat;
                         chat.pageCreated();
                     } else if (status === Loader.Error) {
                         chat.pageFailed("the embedded browser could not be created");

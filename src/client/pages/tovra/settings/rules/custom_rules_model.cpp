@@ -16,56 +16,52 @@ using namespace Qt::StringLiterals;
 
 namespace tovra::pages {
 
-namespace {
-
-// The core matches the global rules by order key descending: the cell's
-// list (ascending) read backwards.
-QList<Rule> inMatchOrder(const QList<Rule>& stored)
-{
-    QList<Rule> shown;
-    shown.reserve(stored.size());
-    std::reverse_copy(stored.cbegin(), stored.cend(), std::back_inserter(shown));
-    return shown;
-}
-
-} // namespace
-
 // ---- CustomRuleListModel -----------------------------------------------------
 
 QVariant CustomRuleListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != RuleRole)
         return {};
-    return ruleViewData(rules_[index.row()]);
+    return ruleViewData(at(index.row()));
 }
 
 QHash<int, QByteArray> CustomRuleListModel::roleNames() const { return {{RuleRole, "rule"}}; }
 
-void CustomRuleListModel::setRules(QList<Rule> rules)
+QList<Rule> CustomRuleListModel::shown() const
 {
-    // The rows both lists share at the start and at the end stay; only the
-    // rows between are removed and inserted.
-    const qsizetype oldSize = rules_.size();
-    const qsizetype newSize = rules.size();
+    QList<Rule> rows;
+    rows.reserve(stored_.size());
+    std::reverse_copy(stored_.cbegin(), stored_.cend(), std::back_inserter(rows));
+    return rows;
+}
+
+void CustomRuleListModel::setStored(QList<Rule> stored)
+{
+    if (stored.isSharedWith(stored_))
+        return;
+    // Rows count from the end of the stored lists: the top row is the last
+    // stored rule.
+    const qsizetype oldSize = stored_.size();
+    const qsizetype newSize = stored.size();
     qsizetype head = 0;
-    while (head < oldSize && head < newSize && rules_[head] == rules[head])
+    while (head < oldSize && head < newSize && stored_[oldSize - 1 - head] == stored[newSize - 1 - head])
         ++head;
     qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head && rules_[oldSize - 1 - tail] == rules[newSize - 1 - tail])
+    while (tail < oldSize - head && tail < newSize - head && stored_[tail] == stored[tail])
         ++tail;
     const qsizetype removed = oldSize - head - tail;
     const qsizetype inserted = newSize - head - tail;
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
-        rules_.remove(head, removed);
+        stored_.remove(tail, removed);
         endRemoveRows();
     }
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
-        rules_ = std::move(rules);
+        stored_ = std::move(stored);
         endInsertRows();
     } else {
-        rules_ = std::move(rules);
+        stored_ = std::move(stored);
     }
 }
 
@@ -129,7 +125,7 @@ void CustomRulesModel::start()
             if (value.value)
                 takeStored(*value.value, loading);
             else
-                setLoading(loading && list_->rules().isEmpty());
+                setLoading(loading && list_->size() == 0);
         },
         true);
 }
@@ -137,7 +133,7 @@ void CustomRulesModel::start()
 void CustomRulesModel::takeStored(const QList<Rule>& stored, bool loading)
 {
     const int before = count();
-    list_->setRules(inMatchOrder(stored));
+    list_->setStored(stored);
     setLoading(loading && stored.isEmpty());
     if (count() != before)
         Q_EMIT countChanged();
@@ -223,24 +219,12 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
         co_return false;
     }
     QPointer self{this};
-    setWriting(true);
-    std::exception_ptr failure;
-    try {
-        // One rule as an import of one: its place comes from the stored keys.
-        auto putting = platform->cells().notifier(globalRulesProvider()).putAll({rule});
-        co_await putting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        platform->applyProfileDebounce();
-    if (!self)
-        co_return !failure;
-    setWriting(false);
-    if (failure) {
-        platform->notify(describeError(failure));
-        co_return false;
-    }
+    // One rule as an import of one: its place comes from the stored keys.
+    auto writing =
+        write(platform, [platform, rule] { return platform->cells().notifier(globalRulesProvider()).putAll({rule}); });
+    const bool stored = co_await writing;
+    if (!self || !stored)
+        co_return stored;
     platform->notify(u"规则已添加"_s);
     Q_EMIT rulesAdded();
     co_return true;
@@ -268,23 +252,11 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         co_return false;
     }
     QPointer self{this};
-    setWriting(true);
-    std::exception_ptr failure;
-    try {
-        auto putting = platform->cells().notifier(globalRulesProvider()).putAll(rules);
-        co_await putting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        platform->applyProfileDebounce();
-    if (!self)
-        co_return !failure;
-    setWriting(false);
-    if (failure) {
-        platform->notify(describeError(failure));
-        co_return false;
-    }
+    auto writing =
+        write(platform, [platform, rules] { return platform->cells().notifier(globalRulesProvider()).putAll(rules); });
+    const bool stored = co_await writing;
+    if (!self || !stored)
+        co_return stored;
     import_->setText({});
     platform->notify(u"已导入 "_s + QString::number(rules.size()) + u" 条规则"_s);
     Q_EMIT rulesAdded();
@@ -296,7 +268,7 @@ void CustomRulesModel::deleteRule(int row)
     Q_EMIT operationRequested(u"deleteRule"_s, {row});
     if (row < 0 || row >= count())
         return;
-    runDetached(discard(runDeleteRule(list_->rules()[row].id)), u"custom rule delete"_s);
+    runDetached(discard(runDeleteRule(list_->at(row).id)), u"custom rule delete"_s);
 }
 
 QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
@@ -304,15 +276,24 @@ QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
     if (!settings_ || writing_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
+    auto writing =
+        write(platform, [platform, id] { return platform->cells().notifier(globalRulesProvider()).delAll({id}); });
+    co_return co_await writing;
+}
+
+QCoro::Task<bool> CustomRulesModel::write(std::shared_ptr<SettingsPlatform> platform,
+                                          std::function<QCoro::Task<void>()> change)
+{
     QPointer self{this};
     setWriting(true);
     std::exception_ptr failure;
     try {
-        auto deleting = platform->cells().notifier(globalRulesProvider()).delAll({id});
-        co_await deleting;
+        auto changing = change();
+        co_await changing;
     } catch (...) {
         failure = std::current_exception();
     }
+    // The core gets the stored list even when the editor has gone meanwhile.
     if (!failure)
         platform->applyProfileDebounce();
     if (!self)

@@ -20,9 +20,15 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
+
 namespace tovra::pages {
 
-// The rules as rows: the role "rule" is ruleViewData of the rule.
+// The rules as rows, in the order the core matches them: the stored list
+// (by order key ascending) read backwards. The list is the cell's own,
+// shared rather than copied, so a long list costs nothing to show. The role
+// "rule" is ruleViewData of the rule.
 class CustomRuleListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -31,16 +37,20 @@ public:
     using QAbstractListModel::QAbstractListModel;
     enum Roles { RuleRole = Qt::UserRole + 1 };
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rules_.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(stored_.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<Rule>& rules() const { return rules_; }
-    // Replaces the rows, telling views only what changed at either end.
-    void setRules(QList<Rule> rules);
+    qsizetype size() const { return stored_.size(); }
+    const Rule& at(qsizetype row) const { return stored_[stored_.size() - 1 - row]; }
+    // The rows as a list, top first.
+    QList<Rule> shown() const;
+    // Takes the stored list, telling views only which rows changed between
+    // the ones both lists share at the top and at the bottom.
+    void setStored(QList<Rule> stored);
 
 private:
-    QList<Rule> rules_;
+    QList<Rule> stored_;
 };
 
 // A text field's content, kept by the backend so that it survives a change of
@@ -93,9 +103,9 @@ public:
     void setSettings(SettingsPageModel* settings);
 
     bool loading() const { return loading_; }
-    int count() const { return int(list_->rules().size()); }
+    int count() const { return int(list_->size()); }
     QAbstractListModel* rules() const { return list_; }
-    const QList<Rule>& shownRules() const { return list_->rules(); }
+    QList<Rule> shownRules() const { return list_->shown(); }
     bool advanced() const { return advanced_; }
     QVariantMap selectedKind() const;
     QString selectedPolicy() const { return policy_; }
@@ -139,6 +149,10 @@ private:
     void setWriting(bool writing);
     void setLoading(bool loading);
     static QCoro::Task<void> discard(QCoro::Task<bool> task);
+    // Runs one change of the stored list with the backend marked writing:
+    // after a stored change the profile is applied again (debounced), a
+    // failure is shown. True when the change was stored.
+    QCoro::Task<bool> write(std::shared_ptr<SettingsPlatform> platform, std::function<QCoro::Task<void>()> change);
 
     QPointer<SettingsPageModel> settings_;
     CustomRuleListModel* list_;

@@ -123,6 +123,8 @@ std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& conten
 std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text)
 {
     QList<Rule> rules;
+    // At most one rule a line: the list never grows (and moves) on the way.
+    rules.reserve(text.count(u'\n') + 1);
     qsizetype number = 0;
     for (QStringView line : QStringTokenizer{QStringView(text), u'\n'}) {
         ++number;

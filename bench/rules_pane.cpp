@@ -1,0 +1,205 @@
+// The custom rules pane with 50,000 stored rules offscreen, beside a bare
+// ListView of one Text per row on a plain model of the same lines, driven the
+// same way in the same binary: opening to the first frame and scrolling to
+// the end. The rules are loaded into the rules cell once, as the settings page
+// holds them; the pane should stay within 1.5 times the bare list.
+#include "pages/settings/settings_fake_platform.h"
+
+#include "actions/app_container.h"
+#include "database/database.h"
+#include "database/rules_dao.h"
+#include "pages/tovra/brand/shell_locale.h"
+#include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/rules/rule_text.h"
+#include "providers/app_state_cells.h"
+#include "providers/database_cells.h"
+#include "support/test_locale_cell.h"
+#include "views/qml_singleton.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace tovra;
+using namespace tovra::pages;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int ruleCount = 50'000;
+
+QString ruleLine(int i)
+{
+    return (i % 3 ? u"DOMAIN-SUFFIX,host-%1.example.com,GLOBAL"_s : u"IP-CIDR,10.%1.0.0/16,DIRECT,no-resolve"_s).arg(i);
+}
+
+struct Run {
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db = std::make_unique<Database>(dir.filePath(u"database.sqlite"_s));
+    std::shared_ptr<test::FakeSettingsPlatform> platform = std::make_shared<test::FakeSettingsPlatform>(
+        QList<CellOverride>{CellOverride::value(databaseProvider(), db.get())});
+    std::unique_ptr<StateContainer> cells = createStateContainer(AppState{}, Config{}, {});
+    shell::ShellLocale locale{*cells, test::testLocaleCell()};
+    QQmlEngine engine;
+    SettingsPageModel settings;
+    QObject holder;
+    QStringListModel plain;
+    bool loaded = false;
+
+    Run()
+    {
+        engine.addImportPath(u"qrc:/"_s);
+        provideSingleton(engine, locale);
+        QList<Rule> rules;
+        QStringList lines;
+        for (int i = 0; i < ruleCount; ++i) {
+            rules.append(parseRuleText(ruleLine(i)));
+            lines.append(ruleLine(i));
+        }
+        QCoro::waitFor(db->rulesDao().putGlobalRules(rules));
+        // The core's order is the reverse of the stored list's; the bare list
+        // shows the same lines in the order the pane does.
+        std::reverse(lines.begin(), lines.end());
+        plain.setStringList(lines);
+        settings.setPlatform(platform);
+        platform->cells().listen(
+            globalRulesProvider(), &holder,
+            [this](const AsyncValue<QList<Rule>>& value) { loaded = value.value && value.value->size() == ruleCount; },
+            true);
+        if (!QTest::qWaitFor([this] { return loaded; }, 60000))
+            throw std::runtime_error("the rules did not load");
+    }
+};
+
+Run& run()
+{
+    static Run r;
+    return r;
+}
+
+// One window with the view, shown and drawn.
+struct Scene {
+    QQuickWindow window;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QQuickItem> root;
+
+    explicit Scene(const QByteArray& qml)
+    {
+        component = std::make_unique<QQmlComponent>(&run().engine);
+        component->setData(qml, QUrl(u"qrc:/bench_scene.qml"_s));
+        root.reset(qobject_cast<QQuickItem*>(component->beginCreate(run().engine.rootContext())));
+        if (!root)
+            throw std::runtime_error(component->errorString().toStdString());
+    }
+    void show()
+    {
+        component->completeCreate();
+        window.resize(720, 900);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(720, 900));
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+    void draw()
+    {
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    QQuickItem* list() const
+    {
+        return root->objectName() == u"ruleList"_s ? root.get() : root->findChild<QQuickItem*>(u"ruleList"_s);
+    }
+    int rows() const { return list()->property("count").toInt(); }
+    void toEnd()
+    {
+        QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+        draw();
+    }
+};
+
+const QByteArray paneQml = "import QtQuick\nimport Tovra.Pages.Settings\nCustomRulesPage { }";
+const QByteArray bareQml = R"(import QtQuick
+ListView {
+    objectName: "ruleList"
+    delegate: Text {
+        required property string display
+        width: ListView.view.width
+        height: 48
+        text: display
+    }
+})";
+
+std::unique_ptr<Scene> pane()
+{
+    auto scene = std::make_unique<Scene>(paneQml);
+    scene->root->setProperty("platformOwner", QVariant::fromValue(&run().settings));
+    scene->show();
+    // The pane starts following the stored list right after it is made.
+    if (!QTest::qWaitFor([&] { return scene->rows() == ruleCount; }, 20000))
+        throw std::runtime_error("the pane did not show the rules");
+    return scene;
+}
+
+std::unique_ptr<Scene> bare()
+{
+    auto scene = std::make_unique<Scene>(bareQml);
+    scene->root->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
+    scene->show();
+    return scene;
+}
+
+void openToFirstFrame(benchmark::State& state, std::unique_ptr<Scene> (*make)())
+{
+    // The first one compiles the view's QML; that is not what is measured.
+    make()->draw();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        auto scene = make();
+        scene->draw();
+        state.PauseTiming();
+        scene.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void scrollToEnd(benchmark::State& state, std::unique_ptr<Scene> (*make)())
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = make();
+        scene->draw();
+        state.ResumeTiming();
+        scene->toEnd();
+        state.PauseTiming();
+        scene.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK_CAPTURE(openToFirstFrame, pane, &pane)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollToEnd, pane, &pane)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scrollToEnd, bareList, &bare)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
