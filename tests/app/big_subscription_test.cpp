@@ -167,14 +167,14 @@ protected:
 TEST_F(BigSubscriptionTest, SignedInTheClientStaysUpAndShowsItsGroups)
 {
     startAttached();
-    ASSERT_FALSE(shellState->property("signedIn").toBool());
+    ASSERT_FALSE(shellState->property("session").value<QObject*>()->property("signedIn").toBool());
     UiStallProbe probe;
     QElapsedTimer since;
     since.start();
-    shellState->setProperty("emailText", u"demo@tovra.test"_s);
-    shellState->setProperty("passwordText", u"demo1234"_s);
-    ASSERT_TRUE(QMetaObject::invokeMethod(shellState, "handleLogin"));
-    ASSERT_TRUE(test::waitUntil([&] { return shellState->property("signedIn").toBool(); }, 30s));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shellState->property("session").value<QObject*>(), "handleLogin",
+                                          Q_ARG(QString, u"demo@tovra.test"_s), Q_ARG(QString, u"demo1234"_s)));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shellState->property("session").value<QObject*>()->property("signedIn").toBool(); }, 30s));
 
     // Every group the core reports, the first with all 5,000 proxies.
     const std::string first = document()["proxy-groups"][0]["name"];
@@ -201,7 +201,7 @@ TEST_F(BigSubscriptionTest, SignedOutTheClientCostsThis)
     startAttached();
     UiStallProbe probe;
     test::waitUntil([] { return false; }, 30s);
-    EXPECT_FALSE(shellState->property("signedIn").toBool());
+    EXPECT_FALSE(shellState->property("session").value<QObject*>()->property("signedIn").toBool());
     report("resident memory, signed out after 30 s", residentMiB(), "MiB");
     report("longest UI-thread stall, signed out", double(probe.longestMs()), "ms");
 }

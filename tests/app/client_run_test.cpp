@@ -228,8 +228,8 @@ TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
     ASSERT_NE(state, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return !state->property("booting").toBool(); }));
     // The frame shows at once; the gateway is not needed for it.
-    EXPECT_TRUE(state->property("signedIn").toBool());
-    EXPECT_EQ(state->property("email").toString(), u"a@b.c"_s);
+    EXPECT_TRUE(state->property("session").value<QObject*>()->property("signedIn").toBool());
+    EXPECT_EQ(state->property("session").value<QObject*>()->property("email").toString(), u"a@b.c"_s);
     EXPECT_NE(test::findItem(shell, u"frame"_s), nullptr);
     EXPECT_NE(globalState().navigator(), nullptr);
 }

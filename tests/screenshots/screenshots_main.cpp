@@ -149,16 +149,16 @@ void signInAs(Stage& stage, const char* email)
 {
     shell::TovraShellState* state = shellState(stage);
     const QString wanted = QString::fromLatin1(email);
-    if (state->signedIn() && state->email().toString() == wanted)
+    shell::TovraShellSession* session = state->session();
+    if (session->signedIn() && session->email().toString() == wanted)
         return;
-    if (state->signedIn()) {
-        state->signOut();
-        waitFor([state] { return !state->signedIn() && !state->loginBusy(); }, u"the sign-out"_s, 30s);
+    if (session->signedIn()) {
+        session->signOut();
+        waitFor([session] { return !session->signedIn() && !session->loginBusy(); }, u"the sign-out"_s, 30s);
     }
-    state->setEmailText(wanted);
-    state->setPasswordText(QString::fromLatin1(demoPassword));
-    state->handleLogin();
-    waitFor([state] { return state->signedIn() && !state->homeAccountLoading(); }, u"the sign-in"_s, 30s);
+    session->handleLogin(wanted, QString::fromLatin1(demoPassword));
+    waitFor([state] { return state->session()->signedIn() && !state->accountState()->homeAccountLoading(); },
+            u"the sign-in"_s, 30s);
     // The demo's notice pops up once after a sign-in: "今日不再提示".
     if (QTest::qWaitFor([&stage] { return shownItem(stage, u"noticeBody"_s) != nullptr; }, 8000))
         finishDialogOf(stage, u"noticeBody"_s, true);
@@ -181,7 +181,7 @@ Shown signIn(Stage& stage)
     shell::TovraShellState* state = shellState(stage);
     waitFor([state] { return !state->booting(); }, u"the end of the boot view"_s, 30s);
     Shown shown{windowArea(stage.run.window()), {}};
-    check(shown, !state->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
+    check(shown, !state->session()->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
     return shown;
 }
 
@@ -189,7 +189,7 @@ Shown signIn(Stage& stage)
 Shown registration(Stage& stage)
 {
     shell::TovraShellState* state = shellState(stage);
-    state->showRegisterDialog();
+    state->session()->showRegisterDialog();
     waitFor([&stage] { return shownItem(stage, u"authBody"_s) != nullptr; }, u"the registration dialog"_s, 30s);
     QPointer<QObject> popup = shownItem(stage, u"authBody"_s);
     while (popup && !popup->inherits("QQuickPopup"))
@@ -212,15 +212,14 @@ Shown signInFailure(Stage& stage)
     DialogHost* dialogs = stage.run.dialogs();
     if (!dialogs)
         fail(u"the client has no dialog host"_s);
-    state->setEmailText(QString::fromLatin1(demoEmail));
-    state->setPasswordText(u"not-the-password"_s);
-    state->handleLogin();
+    state->session()->handleLogin(QString::fromLatin1(demoEmail), u"not-the-password"_s);
     waitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, u"the failure dialog"_s, 30s);
     const QVariantMap dialog = dialogs->dialogs().constLast().toMap();
     const int id = dialog.value(u"id"_s).toInt();
     Shown shown{windowArea(stage.run.window()), [dialogs, id, state] {
                     dialogs->answer(id, 0);
-                    if (!QTest::qWaitFor([state] { return !state->loginBusy(); }, 5000))
+                    restore();
+                    if (!QTest::qWaitFor([state] { return !state->session()->loginBusy(); }, 5000))
                         std::fprintf(stderr, "the sign-in stayed busy\n");
                 }};
     check(shown, dialog.value(u"title"_s) == u"登录失败"_s, u"the dialog titled \"登录失败\""_s);
@@ -410,7 +409,7 @@ shell::TovraShellState* onPage(Stage& stage, shell::TovraPage page)
     signInAs(stage, demoEmail);
     shell::TovraShellState* state = shellState(stage);
     state->selectPage(page);
-    waitFor([state, page] { return state->page() == int(page); }, u"the page"_s);
+    waitFor([state, page] { return state->page() == page; }, u"the page"_s);
     return state;
 }
 

@@ -8,6 +8,7 @@
 #include "providers/global_state.h"
 #include "shell_gateway_fixture.h"
 #include "support/fake_desktop.h"
+#include "support/run_task.h"
 #include "support/wait_until.h"
 
 #include <QSignalSpy>
@@ -41,11 +42,21 @@ protected:
     }
     void TearDown() override
     {
+        // The state's detached work ends against the live gateway.
+        settle(state.get());
         state.reset();
         globalState().setStatusQueue(nullptr);
         globalState().setDialogPresenter(nullptr);
-        // Detached work still running ends against the live gateway.
-        waitUntil([] { return false; }, std::chrono::milliseconds(20));
+    }
+
+    // The state's view is gone, and the work it started has ended (or has
+    // run for as long as a stuck gateway answer may hold it).
+    static void settle(shell::TovraShellState* shell)
+    {
+        if (!shell)
+            return;
+        shell->dispose();
+        runTask(shell->settled(std::chrono::seconds(5)));
     }
 
     // Message dialogs go to `presenter` from now on, their buttons in English.

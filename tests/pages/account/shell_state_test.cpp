@@ -42,7 +42,7 @@ TEST_F(ShellStateTest, StartUpRunsItsStepsInOrderWithoutWaiting)
     EXPECT_TRUE(state->refreshTimerActive());
     EXPECT_TRUE(waitUntil([this] { return steps.contains(u"maybeShowWindowsCoreFailure"_s); }));
     EXPECT_TRUE(state->fields().booting);
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
 }
 
 TEST_F(ShellStateTest, AValidStoredSessionShowsTheFrameAtOnceAndFetchesTheAccountBehind)
@@ -52,18 +52,18 @@ TEST_F(ShellStateTest, AValidStoredSessionShowsTheFrameAtOnceAndFetchesTheAccoun
     // 200 s past its expiry is still within the grace.
     storeSession(-200);
     startAndBoot();
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(state->session()->signedIn());
     EXPECT_EQ(state->fields().session->accessToken, u"A-stored"_s);
     EXPECT_EQ(state->fields().email, u"stored@b.c"_s);
     // No account yet and no snapshot: the home page shows it loading.
-    EXPECT_TRUE(state->homeAccountLoading());
+    EXPECT_TRUE(state->accountState()->homeAccountLoading());
     EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
     EXPECT_TRUE(steps.contains(u"restoreRuntimeProfileFromCache"_s));
     EXPECT_TRUE(steps.contains(u"warmCurrentPageData(popup)"_s));
 
     ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
     EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
-    EXPECT_FALSE(state->homeAccountLoading());
+    EXPECT_FALSE(state->accountState()->homeAccountLoading());
     EXPECT_TRUE(waitUntil([this] { return steps.contains(u"syncRuntimeProfileForAccount"_s); }));
 }
 
@@ -73,7 +73,7 @@ TEST_F(ShellStateTest, AnExpiredSessionIsRefreshedAndActivated)
     answerAccount();
     storeSession(-300);
     startAndBoot();
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(state->session()->signedIn());
     EXPECT_EQ(state->fields().session->accessToken, u"A-refreshed"_s);
     ASSERT_TRUE(state->fields().account);
     EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
@@ -89,7 +89,7 @@ TEST_F(ShellStateTest, ARejectedRefreshSignsOutWithoutAMessage)
     gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
     storeSession(-400);
     startAndBoot();
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
     EXPECT_EQ(outside.mid(1), signOutSteps);
     EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
     EXPECT_FALSE(prefs->contains(sessionEmailKey));
@@ -102,7 +102,7 @@ TEST_F(ShellStateTest, ARefreshThatCannotReachTheGatewayKeepsTheStoredSession)
     storeSession(-400);
     const StoredSession before = sessions->read();
     startAndBoot();
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
     ASSERT_EQ(toasts.shown.size(), 1);
     EXPECT_FALSE(toasts.shown.first().isEmpty());
     // Nothing was signed out or removed: the next start tries again.
@@ -169,7 +169,7 @@ TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
         c.store();
         startAndBoot();
         EXPECT_EQ(gateway(0).count("/client/auth/refresh") == 1, c.refreshAsked);
-        EXPECT_EQ(state->signedIn(), c.signedIn);
+        EXPECT_EQ(state->session()->signedIn(), c.signedIn);
         // A restore that ends signed out went through the whole sign-out.
         if (!c.signedIn) {
             EXPECT_EQ(outside.mid(1), signOutSteps);
@@ -198,7 +198,7 @@ TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
         storeSession(0);
         prefs->setInt(sessionExpiresAtKey, c.stored);
         startAndBoot();
-        EXPECT_TRUE(state->signedIn());
+        EXPECT_TRUE(state->session()->signedIn());
         EXPECT_EQ(prefs->getInt(sessionExpiresAtKey), c.normalised);
         EXPECT_EQ(state->fields().session->expiresAt, c.normalised);
         EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
@@ -228,9 +228,9 @@ TEST_F(ShellStateTest, ConcurrentExpiredCallersShareOneRefreshAndTheShellTakesIt
     gateway(0).setOperationAnswer("/client/auth/refresh",
                                   FakeAnswer::with(200, "{\"ok\":true,\"data\":" + refreshedAnswer() + "}").after(200));
     const GatewaySession current = *state->fields().session;
-    auto a = state->refreshGatewaySession(current);
-    auto b = state->refreshGatewaySession(current);
-    auto c = state->refreshGatewaySession(current, u"other@b.c"_s);
+    auto a = state->session()->refreshGatewaySession(current);
+    auto b = state->session()->refreshGatewaySession(current);
+    auto c = state->session()->refreshGatewaySession(current, u"other@b.c"_s);
     const auto ra = runTask(std::move(a));
     EXPECT_EQ(ra, runTask(std::move(b)));
     EXPECT_EQ(ra, runTask(std::move(c)));
@@ -250,12 +250,10 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     prefs->setBool(u"tovra_tun_touched"_s, true);
     state->selectPage(TovraPage::settings);
     state->dismissResetNotice();
-    state->setEmailText(u"typed@b.c"_s);
-    state->setPasswordText(u"pw"_s);
     outside.clear();
 
     QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
-    runTask(state->clearSession());
+    runTask(state->session()->clearSession());
     EXPECT_EQ(outside, signOutSteps);
     EXPECT_EQ(changed.size(), 1);
     const TovraShellFields& f = state->fields();
@@ -266,8 +264,6 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     EXPECT_FALSE(f.resetNoticeDismissed);
     EXPECT_TRUE(f.plans.isEmpty() && f.orders.isEmpty() && f.notices.isEmpty());
     EXPECT_FALSE(f.booting);
-    EXPECT_TRUE(state->emailText().isEmpty());
-    EXPECT_TRUE(state->passwordText().isEmpty());
     EXPECT_FALSE(prefs->contains(accountSnapshotKey));
     EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
     EXPECT_TRUE(prefs->contains(u"tovra_tun_touched"_s));
@@ -298,7 +294,7 @@ TEST_F(ShellStateTest, SelectingAPageLoadsWhatItNeeds)
         QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
         state->selectPage(c.page);
         EXPECT_EQ(steps, c.loads);
-        EXPECT_EQ(state->page(), c.expectedPage);
+        EXPECT_EQ(int(state->page()), c.expectedPage);
         // The same page again still rebuilds the frame.
         EXPECT_EQ(changed.size(), c.page == c.expectedPage ? 1 : 0);
     }
@@ -319,7 +315,7 @@ TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
     state->setServices(services.get());
     QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
     startAndBoot();
-    ASSERT_TRUE(state->signedIn());
+    ASSERT_TRUE(state->session()->signedIn());
     ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
     const int before = gateway(0).count("/client/account");
 
@@ -350,10 +346,10 @@ TEST_F(ShellStateTest, AResumeWhoseFetchFailsUsesTheCachedProfileQuietly)
     runTask(state->syncAfterForegroundResume());
     EXPECT_TRUE(steps.contains(u"restoreRuntimeProfileFromCache"_s));
     EXPECT_TRUE(toasts.shown.isEmpty());
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(state->session()->signedIn());
 
     // Signed out: resumes and timer ticks do nothing.
-    runTask(state->clearSession());
+    runTask(state->session()->clearSession());
     steps.clear();
     nowMs += 60'000;
     runTask(state->syncAfterForegroundResume());
@@ -385,7 +381,7 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(changed.size(), 0);
     EXPECT_TRUE(state->fields().booting);
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
     // The refreshed session was still kept for the next start.
     EXPECT_EQ(sessions->read().accessToken, u"A-refreshed"_s);
 

@@ -63,7 +63,7 @@ protected:
                                                   + accountExtra + "}");
         storeSession(3600);
         startAndBoot();
-        ASSERT_TRUE(state->signedIn());
+        ASSERT_TRUE(state->session()->signedIn());
         ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
         // Let the start-up's own requests settle.
         waitUntil([] { return false; }, std::chrono::milliseconds(100));

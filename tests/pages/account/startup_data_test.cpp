@@ -112,11 +112,11 @@ protected:
     // with `answer` (true: hide for today).
     void watch(TovraShellState& shell)
     {
-        QObject::connect(&shell, &TovraShellState::announcementDialogRequested, &shell,
+        QObject::connect(shell.announcements(), &TovraShellAnnouncements::announcementDialogRequested, &shell,
                          [this, &shell](const QVariantMap& n) {
                              announced.append(n.value(u"id"_s).toString());
                              if (answer)
-                                 shell.finishAnnouncementDialog(*answer);
+                                 shell.announcements()->finishAnnouncementDialog(*answer);
                          });
     }
     // The next run of the client, on the same preferences and gateway.
@@ -133,7 +133,7 @@ protected:
         answerAccount();
         storeSession(3600);
         startAndBoot();
-        ASSERT_TRUE(state->signedIn());
+        ASSERT_TRUE(state->session()->signedIn());
         ASSERT_TRUE(waitUntil([this] { return gateway(0).count("/client/notices") > 0; }));
         settle();
     }
@@ -179,7 +179,7 @@ TEST_F(StartupDataTest, TheFullRefreshReloadsTheSettingsAndSaysSoOnceAtATime)
 {
     gateway(0).setData("/client/auth/config", R"({"is_email_verify":0,"is_invite_force":1})");
     startAndBoot();
-    ASSERT_FALSE(state->signedIn());
+    ASSERT_FALSE(state->session()->signedIn());
     // The start-up's own load first.
     ASSERT_TRUE(waitUntil([this] { return gateway(0).count("/client/app-config") == 1; }));
     const int configs = 1;
@@ -204,15 +204,15 @@ TEST_F(StartupDataTest, TheNewestNoticePopsUpOncePerRunAndTheButtonShowsItAnyway
     answerNotices(R"([{"id":"old","content":"旧","createdAt":3},{"id":"new","content":"新","createdAt":9}])");
     bootSignedIn();
     EXPECT_EQ(announced, QStringList{u"new"_s});
-    EXPECT_FALSE(state->announcementShowing());
+    EXPECT_FALSE(state->announcements()->announcementShowing());
 
     // Later notice loads pop nothing up in this run.
-    runTask(state->loadNotices(true));
+    runTask(state->announcements()->loadNotices(true));
     settle();
     EXPECT_EQ(announced.size(), 1);
 
     // The home page's button does, and closing it hides nothing.
-    state->showAnnouncement();
+    state->announcements()->showAnnouncement();
     EXPECT_TRUE(waitUntil([this] { return announced.size() == 2; }));
     EXPECT_FALSE(prefs->contains(announcementSuppressKey(u"new"_s)));
 }
@@ -233,7 +233,7 @@ TEST_F(StartupDataTest, ANoticeHiddenForTodayStaysHiddenUntilTomorrow)
     ASSERT_TRUE(waitUntil([this] { return !state->fields().notices.isEmpty(); }));
     settle();
     EXPECT_TRUE(announced.isEmpty());
-    state->showAnnouncement();
+    state->announcements()->showAnnouncement();
     EXPECT_TRUE(waitUntil([this] { return announced.size() == 1; }));
 
     // The next day it pops up again.
@@ -252,13 +252,13 @@ TEST_F(StartupDataTest, AForcedUpdatePromptHoldsTheAnnouncementBackWithoutUsingI
     promptShown = true;
     bootSignedIn();
     EXPECT_TRUE(announced.isEmpty());
-    state->showAnnouncement();
+    state->announcements()->showAnnouncement();
     settle();
     EXPECT_TRUE(announced.isEmpty());
     EXPECT_TRUE(toasts.shown.isEmpty());
 
     promptShown = false;
-    runTask(state->loadNotices(true));
+    runTask(state->announcements()->loadNotices(true));
     EXPECT_TRUE(waitUntil([this] { return announced.size() == 1; }));
 }
 
@@ -286,12 +286,12 @@ TEST_F(StartupDataTest, HostileNoticeListsAreRefusedAndNothingIsShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gateway(0).setOperationAnswer("/client/notices", c.answer);
-        runTask(state->loadNotices(true));
+        runTask(state->announcements()->loadNotices(true));
         settle();
         EXPECT_TRUE(state->fields().notices.isEmpty());
         EXPECT_TRUE(announced.isEmpty());
         toasts.shown.clear();
-        runTask(state->showAnnouncementDialog(false));
+        runTask(state->announcements()->showAnnouncementDialog(false));
         EXPECT_TRUE(announced.isEmpty());
         EXPECT_EQ(toasts.shown, QStringList{u"暂无公告"_s});
     }
@@ -311,7 +311,7 @@ TEST_F(StartupDataTest, ACoreStartFailureIsConfirmedFirstAndTheAnnouncementFollo
     EXPECT_EQ(failure.buttons.first().label, u"我知道了"_s);
     // Held back while the failure is open, also on the button.
     EXPECT_TRUE(state->coreFailureShowing());
-    state->showAnnouncement();
+    state->announcements()->showAnnouncement();
     settle();
     EXPECT_TRUE(announced.isEmpty());
 
@@ -353,9 +353,9 @@ TEST_F(StartupDataTest, TheCheckInDateIsTodaysPerAccount)
     EXPECT_TRUE(state->fields().checkedInToday);
 
     const GatewaySession session{u"A"_s, 0, u"u-1"_s, std::nullopt, std::nullopt};
-    state->markCheckInDoneToday(session, u"Me@Example.com "_s);
+    state->accountState()->markCheckInDoneToday(session, u"Me@Example.com "_s);
     EXPECT_EQ(prefs->getString(u"tovra_checkin_done_me@example.com"_s), today);
-    state->markCheckInDoneToday(session, std::nullopt);
+    state->accountState()->markCheckInDoneToday(session, std::nullopt);
     EXPECT_EQ(prefs->getString(u"tovra_checkin_done_u-1"_s), today);
 }
 
@@ -422,43 +422,43 @@ protected:
 
 TEST_F(AutoDelayTest, EachRuntimeProfileIsTestedOnceUnlessForced)
 {
-    runTask(state->runAutoTestNodeDelay(false, 7));
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 7));
     EXPECT_EQ(tested, QStringList{u"GLOBAL: 香港 01, 日本 02"_s});
     EXPECT_EQ(timeouts, QList<qint64>{state->fields().clientConfig.delayTimeoutMs});
-    EXPECT_EQ(state->lastAutoDelayProfileId(), 7);
-    runTask(state->runAutoTestNodeDelay(false, 7));
+    EXPECT_EQ(state->runtimeProfile()->lastAutoDelayProfileId(), 7);
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 7));
     EXPECT_EQ(tested.size(), 1);
-    runTask(state->runAutoTestNodeDelay(true, 7));
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(true, 7));
     EXPECT_EQ(tested.size(), 2);
-    runTask(state->runAutoTestNodeDelay(false, 8));
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 8));
     EXPECT_EQ(tested.size(), 3);
     EXPECT_EQ(updates, 0);
 
     // A test that did not run leaves the profile to be tested again.
     testSucceeds = false;
-    runTask(state->runAutoTestNodeDelay(false, 9));
-    EXPECT_EQ(state->lastAutoDelayProfileId(), 8);
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 9));
+    EXPECT_EQ(state->runtimeProfile()->lastAutoDelayProfileId(), 8);
     testSucceeds = true;
-    runTask(state->runAutoTestNodeDelay(false, 9));
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 9));
     EXPECT_EQ(tested.size(), 5);
-    EXPECT_EQ(state->lastAutoDelayProfileId(), 9);
-    EXPECT_FALSE(state->autoDelayTesting());
+    EXPECT_EQ(state->runtimeProfile()->lastAutoDelayProfileId(), 9);
+    EXPECT_FALSE(state->runtimeProfile()->autoDelayTesting());
 }
 
 TEST_F(AutoDelayTest, NoNodesAfterTwelveLooksMeansNoTest)
 {
     groups = {group(u"GLOBAL"_s, {u"DIRECT"_s, u"REJECT"_s}), group(u"Proxy"_s, {u"官网：example.com"_s})};
-    runTask(state->runAutoTestNodeDelay(false, 7));
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 7));
     EXPECT_TRUE(tested.isEmpty());
     EXPECT_EQ(updates, 11);
-    EXPECT_FALSE(state->lastAutoDelayProfileId().has_value());
-    EXPECT_FALSE(state->autoDelayTesting());
+    EXPECT_FALSE(state->runtimeProfile()->lastAutoDelayProfileId().has_value());
+    EXPECT_FALSE(state->runtimeProfile()->autoDelayTesting());
 
     // Groups that arrive while it looks are taken.
     updates = 0;
     switchAfter = 3;
     laterGroups = {group(u"Proxy"_s, {u"新加坡 03"_s})};
-    runTask(state->runAutoTestNodeDelay(false, 7));
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 7));
     EXPECT_EQ(tested, QStringList{u"Proxy: 新加坡 03"_s});
     EXPECT_EQ(updates, 3);
 }
@@ -466,14 +466,14 @@ TEST_F(AutoDelayTest, NoNodesAfterTwelveLooksMeansNoTest)
 TEST_F(AutoDelayTest, OneTestAtATimeEvenWhenForced)
 {
     hold = true;
-    auto first = state->runAutoTestNodeDelay(false, 7);
+    auto first = state->runtimeProfile()->runAutoTestNodeDelay(false, 7);
     ASSERT_TRUE(waitUntil([this] { return tested.size() == 1; }));
-    EXPECT_TRUE(state->autoDelayTesting());
-    runTask(state->runAutoTestNodeDelay(true, 8));
+    EXPECT_TRUE(state->runtimeProfile()->autoDelayTesting());
+    runTask(state->runtimeProfile()->runAutoTestNodeDelay(true, 8));
     EXPECT_EQ(tested.size(), 1);
     release.wakeAll();
-    ASSERT_TRUE(waitUntil([this] { return !state->autoDelayTesting(); }));
-    EXPECT_EQ(state->lastAutoDelayProfileId(), 7);
+    ASSERT_TRUE(waitUntil([this] { return !state->runtimeProfile()->autoDelayTesting(); }));
+    EXPECT_EQ(state->runtimeProfile()->lastAutoDelayProfileId(), 7);
 }
 
 } // namespace

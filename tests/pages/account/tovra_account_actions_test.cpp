@@ -183,16 +183,16 @@ TEST_F(AccountActionsTest, AChangedPasswordSignsOutWhicheverButtonClosesTheMessa
     for (const std::optional<QVariant>& answer :
          {std::optional<QVariant>(true), std::optional<QVariant>(false), std::optional<QVariant>()}) {
         SCOPED_TRACE(answer ? answer->toString().toStdString() : "dismissed");
-        if (!state->signedIn()) {
+        if (!state->session()->signedIn()) {
             storeSession(3600);
-            runTask(state->restoreSession());
+            runTask(state->session()->restoreSession());
         }
-        ASSERT_TRUE(state->signedIn());
+        ASSERT_TRUE(state->session()->signedIn());
         dialogs.shown.clear();
         dialogs.answer = answer;
-        runTask(state->changePassword(u"old-pass"_s, u"new-pass1"_s));
+        runTask(state->session()->changePassword(u"old-pass"_s, u"new-pass1"_s));
         EXPECT_EQ(titles(), QStringList{u"修改成功"_s});
-        EXPECT_FALSE(state->signedIn());
+        EXPECT_FALSE(state->session()->signedIn());
     }
 }
 

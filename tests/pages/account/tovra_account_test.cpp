@@ -132,7 +132,7 @@ protected:
     std::optional<GatewayAccount> storedSnapshot() const { return loadAccountSnapshot(prefs.get()); }
 
     GatewaySession session() const { return GatewaySession{u"A-1"_s, nowSeconds + 3600, u"u-1"_s, u"R-1"_s, {}}; }
-    GatewayAccount fetch() { return runTask(state->fetchAccount(session())); }
+    GatewayAccount fetch() { return runTask(state->accountState()->fetchAccount(session())); }
 
     // The store the gateway client was made over: a restart replaces the
     // shell's store, but the client, and its requests still in flight, keep
@@ -161,7 +161,7 @@ TEST_F(AccountTest, DamagedSnapshotsReadAsAbsent)
         prefs->remove(accountSnapshotKey);
         store();
         EXPECT_FALSE(storedSnapshot());
-        EXPECT_FALSE(state->loadCachedAccountSnapshot());
+        EXPECT_FALSE(state->accountState()->loadCachedAccountSnapshot());
     }
     // Without a store nothing is read or kept.
     EXPECT_FALSE(loadAccountSnapshot(nullptr));
@@ -390,7 +390,7 @@ TEST_F(AccountTest, TheSnapshotSurvivesARestartAndShowsAtOnce)
     EXPECT_EQ(state->fields().account->planName, u"季卡"_s);
     EXPECT_EQ(state->fields().account->balance, 3);
     EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
-    EXPECT_FALSE(state->homeAccountLoading());
+    EXPECT_FALSE(state->accountState()->homeAccountLoading());
 }
 
 } // namespace

@@ -58,7 +58,7 @@ protected:
     void bootSignedOut()
     {
         startAndBoot();
-        ASSERT_FALSE(state->signedIn());
+        ASSERT_FALSE(state->session()->signedIn());
     }
     void answerLogin(int delayMs = 0)
     {
@@ -76,12 +76,7 @@ protected:
                 return QJsonDocument::fromJson(it->body).object();
         return {};
     }
-    void signIn(const QString& email, const QString& password)
-    {
-        state->setEmailText(email);
-        state->setPasswordText(password);
-        state->handleLogin();
-    }
+    void signIn(const QString& email, const QString& password) { state->session()->handleLogin(email, password); }
     // An AuthFlowForm on the state, with a fast countdown.
     std::unique_ptr<AuthFlowForm> form(AuthFlowMode mode, bool emailVerify, bool inviteForce)
     {
@@ -104,9 +99,9 @@ TEST_F(AuthTest, ASignInStoresTheSessionFetchesTheAccountAndShowsTheFrame)
     bootSignedOut();
     // The e-mail is sent trimmed, the password exactly as typed.
     signIn(u"  me@b.c "_s, u" pass word "_s);
-    EXPECT_TRUE(state->loginBusy());
-    ASSERT_TRUE(waitUntil([this] { return state->signedIn(); }));
-    EXPECT_FALSE(state->loginBusy());
+    EXPECT_TRUE(state->session()->loginBusy());
+    ASSERT_TRUE(waitUntil([this] { return state->session()->signedIn(); }));
+    EXPECT_FALSE(state->session()->loginBusy());
     EXPECT_EQ(lastBody("/client/auth/login"),
               (QJsonObject{{u"email"_s, u"me@b.c"_s}, {u"password"_s, u" pass word "_s}}));
     EXPECT_EQ(state->fields().session->accessToken, u"A-new"_s);
@@ -131,7 +126,7 @@ TEST_F(AuthTest, TheNoticesLoadRightAfterTheSignInNotAfterTheWarmUp)
     bootSignedOut();
     EXPECT_EQ(gateway(0).count("/client/notices"), 0);
     signIn(u"me@b.c"_s, u"secret12"_s);
-    ASSERT_TRUE(waitUntil([this] { return state->signedIn(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->session()->signedIn(); }));
     // The warm-up's own load comes 2.35 s after the sign-in.
     EXPECT_TRUE(
         waitUntil([this] { return gateway(0).count("/client/notices") >= 1; }, std::chrono::milliseconds(1200)));
@@ -150,7 +145,7 @@ TEST_F(AuthTest, ASessionThatCannotBeStoredFailsTheSignInInTheUsersWords)
     ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }));
     EXPECT_EQ(dialogs.shown[0].title, u"登录失败"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"登录状态保存失败，请稍后重试。"_s);
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
     EXPECT_EQ(gateway(0).count("/client/account"), 0);
 }
 
@@ -163,7 +158,7 @@ TEST_F(AuthTest, APlanWithoutReadyNodesAfterSignInSaysTheyAreSyncing)
     services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
     bootSignedOut();
     signIn(u"me@b.c"_s, u"secret12"_s);
-    ASSERT_TRUE(waitUntil([this] { return state->signedIn(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->session()->signedIn(); }));
     ASSERT_TRUE(waitUntil([this] { return !toasts.shown.isEmpty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(toasts.shown.last(), u"节点配置正在同步，请稍后刷新节点"_s);
 }
@@ -184,7 +179,7 @@ TEST_F(AuthTest, BadInputIsAToastAndNothingIsSent)
         toasts.shown.clear();
         signIn(c.email, c.password);
         EXPECT_EQ(toasts.shown, QStringList{c.toast}) << c.email.toStdString();
-        EXPECT_FALSE(state->loginBusy());
+        EXPECT_FALSE(state->session()->loginBusy());
     }
     EXPECT_EQ(gateway(0).count("/client/auth/login"), 0);
 }
@@ -198,14 +193,14 @@ TEST_F(AuthTest, AWrongPasswordShowsTheFailureDialogAndStaysBusyUntilItCloses)
     EXPECT_EQ(dialogs.shown[0].title, u"登录失败"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"邮箱或密码不正确"_s);
     EXPECT_FALSE(dialogs.shown[0].body.contains(u"wrong-pass"_s));
-    EXPECT_TRUE(state->loginBusy());
+    EXPECT_TRUE(state->session()->loginBusy());
     // Enter while the dialog is open ends at the busy test: no second request.
-    state->handleLogin();
+    state->session()->handleLogin(u"me@b.c"_s, u"wrong-pass"_s);
     waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(gateway(0).count("/client/auth/login"), 1);
     dialogs.close();
-    ASSERT_TRUE(waitUntil([this] { return !state->loginBusy(); }));
-    EXPECT_FALSE(state->signedIn());
+    ASSERT_TRUE(waitUntil([this] { return !state->session()->loginBusy(); }));
+    EXPECT_FALSE(state->session()->signedIn());
     EXPECT_FALSE(sessions->read().accessToken);
 }
 
@@ -218,15 +213,15 @@ TEST_F(AuthTest, ASlowOrUnreachableGatewayKeepsOneRequestAndEndsInTheFailureDial
         gateway(0).clearLog();
         dialogs.shown.clear();
         signIn(u"me@b.c"_s, u"secret12"_s);
-        state->handleLogin();
-        state->handleLogin();
-        EXPECT_TRUE(state->loginBusy());
+        state->session()->handleLogin(u"me@b.c"_s, u"secret12"_s);
+        state->session()->handleLogin(u"me@b.c"_s, u"secret12"_s);
+        EXPECT_TRUE(state->session()->loginBusy());
         ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }, std::chrono::seconds(10)));
         EXPECT_EQ(dialogs.shown[0].title, u"登录失败"_s);
         EXPECT_FALSE(dialogs.shown[0].body.isEmpty());
         dialogs.close();
-        ASSERT_TRUE(waitUntil([this] { return !state->loginBusy(); }));
-        EXPECT_FALSE(state->signedIn());
+        ASSERT_TRUE(waitUntil([this] { return !state->session()->loginBusy(); }));
+        EXPECT_FALSE(state->session()->signedIn());
     }
 }
 
@@ -238,21 +233,21 @@ TEST_F(AuthTest, AViewGoneDuringTheSignInDropsTheResult)
     signIn(u"me@b.c"_s, u"secret12"_s);
     state->dispose();
     waitUntil([] { return false; }, std::chrono::milliseconds(400));
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(AuthTest, TheRegistrationSettingsFallBackToTheDefaultWhenTheGatewayCannotSay)
 {
     bootSignedOut();
-    QSignalSpy opened(state.get(), &TovraShellState::authFlowDialogRequested);
+    QSignalSpy opened(state->session(), &TovraShellSession::authFlowDialogRequested);
     gateway(0).setData("/client/auth/config", R"({"is_email_verify":0,"is_invite_force":1})");
-    state->showRegisterDialog();
+    state->session()->showRegisterDialog();
     ASSERT_TRUE(opened.wait(3000));
     EXPECT_EQ(opened.takeFirst(), (QVariantList{0, false, true}));
 
     gateway(0).setOperationAnswer("/client/auth/config", FakeAnswer::closing());
-    state->showForgotDialog();
+    state->session()->showForgotDialog();
     ASSERT_TRUE(opened.wait(5000));
     EXPECT_EQ(opened.takeFirst(), (QVariantList{1, true, false}));
 }
@@ -304,7 +299,7 @@ TEST_F(AuthTest, RegistrationSendsTheCodeAndTheInviteOnlyAsTheSettingsAsk)
         EXPECT_EQ(lastBody("/client/auth/register"), c.sent);
         // The server's own message is not shown, and nobody is signed in.
         EXPECT_EQ(toasts.shown, QStringList{u"注册成功，请登录"_s});
-        EXPECT_FALSE(state->signedIn());
+        EXPECT_FALSE(state->session()->signedIn());
     }
 }
 
@@ -455,34 +450,34 @@ TEST_F(AuthTest, AChangedPasswordSignsOutAfterTheMessageAndAFailureKeepsTheSessi
     answerAccount();
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(state->signedIn());
+    ASSERT_TRUE(state->session()->signedIn());
 
     gateway(0).setOperationAnswer("/client/account/change-password", refusal(400, "OLD_PASSWORD_INVALID", "wrong"));
-    state->requestPasswordChange(u"old-pass"_s, u"new-pass1"_s);
+    state->session()->requestPasswordChange(u"old-pass"_s, u"new-pass1"_s);
     ASSERT_TRUE(waitUntil([this] { return !toasts.shown.isEmpty(); }));
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(state->session()->signedIn());
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(lastBody("/client/account/change-password"),
               (QJsonObject{{u"oldPassword"_s, u"old-pass"_s}, {u"newPassword"_s, u"new-pass1"_s}}));
 
     gateway(0).setOperationAnswer("/client/account/change-password",
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"message":"已修改"}})"));
-    state->requestPasswordChange(u"old-pass"_s, u"new-pass1"_s);
+    state->session()->requestPasswordChange(u"old-pass"_s, u"new-pass1"_s);
     ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }));
     EXPECT_EQ(dialogs.shown[0].title, u"修改成功"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"已修改，请重新登录。"_s);
     // Still signed in while the message is open; out once it closes.
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(state->session()->signedIn());
     dialogs.close();
-    ASSERT_TRUE(waitUntil([this] { return !state->signedIn(); }));
+    ASSERT_TRUE(waitUntil([this] { return !state->session()->signedIn(); }));
     EXPECT_FALSE(sessions->read().accessToken);
 }
 
 TEST_F(AuthTest, TheChangePasswordDialogIsAskedForOnlyWhileSignedIn)
 {
     bootSignedOut();
-    QSignalSpy asked(state.get(), &TovraShellState::changePasswordDialogRequested);
-    state->showChangePasswordDialog();
+    QSignalSpy asked(state->session(), &TovraShellSession::changePasswordDialogRequested);
+    state->session()->showChangePasswordDialog();
     EXPECT_EQ(asked.count(), 0);
 }
 

@@ -114,7 +114,7 @@ TEST_F(CheckInTest, EachOutcomeShowsItsLinesToastAndStoredDay)
         EXPECT_EQ(gateway(0).count(checkInPath) - before, c.requests);
         EXPECT_TRUE(state->fields().checkedInToday);
         EXPECT_TRUE(state->fields().checkInAttempted);
-        EXPECT_FALSE(state->checkInBusy());
+        EXPECT_FALSE(state->accountState()->checkInBusy());
         // The account is fetched again only after a check-in that happened.
         if (c.refreshesAccount)
             EXPECT_TRUE(waitUntil([&] { return gateway(0).count("/client/account") > accountBefore; }));
@@ -148,8 +148,8 @@ TEST_F(CheckInTest, APressWhileOneRunsOrSignedOutDoesNothing)
     EXPECT_EQ(gateway(0).count(checkInPath), 1);
     EXPECT_EQ(ended.size(), 1);
 
-    runTask(state->clearSession());
-    ASSERT_FALSE(state->signedIn());
+    runTask(state->session()->clearSession());
+    ASSERT_FALSE(state->session()->signedIn());
     runTask(state->checkInAction()->run());
     EXPECT_EQ(gateway(0).count(checkInPath), 1);
     EXPECT_FALSE(state->fields().checkInAttempted);

@@ -155,8 +155,8 @@ protected:
     bool sync(const GatewayAccount& account, bool apply = true, bool autoTestDelay = true, bool force = false,
               bool silent = false)
     {
-        return runTask(
-            state->syncRuntimeProfileForAccount(session, account, apply, autoTestDelay, false, force, silent));
+        return runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(session, account, apply, autoTestDelay,
+                                                                             false, force, silent));
     }
     std::optional<Profile> current() const { return cells->read(currentProfileProvider()); }
     std::optional<qint64> currentId() const { return cells->read(currentProfileIdProvider()); }
@@ -187,7 +187,7 @@ TEST_F(RuntimeProfileTest, ADownloadIsInstalledAppliedAndReusedWhileFresh)
 {
     // The user's own profile is current: it needs the runtime profile.
     road(1);
-    EXPECT_TRUE(state->runtimeProfileNeedsRefresh());
+    EXPECT_TRUE(state->runtimeProfile()->runtimeProfileNeedsRefresh());
     ASSERT_TRUE(sync(activeAccount()));
     const std::optional<Profile> installed = current();
     ASSERT_TRUE(installed);
@@ -200,7 +200,7 @@ TEST_F(RuntimeProfileTest, ADownloadIsInstalledAppliedAndReusedWhileFresh)
     EXPECT_TRUE(methods().contains(u"getConfigFromData"_s)); // the core read it from memory
     EXPECT_TRUE(QFile::exists(cacheFile()));
     EXPECT_EQ(steps.count(u"autoTestNodeDelay"_s), 1);
-    EXPECT_FALSE(state->runtimeProfileNeedsRefresh());
+    EXPECT_FALSE(state->runtimeProfile()->runtimeProfileNeedsRefresh());
 
     // Fresh and in memory: no download, no apply, the same profile.
     const struct {
@@ -211,7 +211,7 @@ TEST_F(RuntimeProfileTest, ADownloadIsInstalledAppliedAndReusedWhileFresh)
         SCOPED_TRACE(a.age);
         const int configs = sentConfigs().size();
         shiftMs = a.age;
-        EXPECT_EQ(state->runtimeProfileNeedsRefresh(), a.downloads == 2);
+        EXPECT_EQ(state->runtimeProfile()->runtimeProfileNeedsRefresh(), a.downloads == 2);
         ASSERT_TRUE(sync(activeAccount()));
         EXPECT_EQ(gateway.count("/client/config/mihomo"), a.downloads);
         EXPECT_EQ(sentConfigs().size(), configs + (a.downloads == 2 ? 1 : 0));
@@ -223,7 +223,7 @@ TEST_F(RuntimeProfileTest, ADownloadIsInstalledAppliedAndReusedWhileFresh)
     sync(activeAccount(), false);
     sync(activeAccount(), true, false);
     EXPECT_EQ(steps.count(u"autoTestNodeDelay"_s), 0);
-    runTask(state->syncRuntimeProfileForAccount(session, activeAccount(), true, true, true));
+    runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(session, activeAccount(), true, true, true));
     EXPECT_EQ(steps.count(u"autoTestNodeDelay(force)"_s), 1);
     EXPECT_TRUE(queue.shown.isEmpty());
 }
@@ -234,12 +234,12 @@ TEST_F(RuntimeProfileTest, ARestartReusesTheFreshCacheWithoutADownload)
     ASSERT_TRUE(sync(activeAccount()));
     const qint64 id = current()->id;
     forgetMemory();
-    EXPECT_TRUE(state->runtimeProfileNeedsRefresh());
+    EXPECT_TRUE(state->runtimeProfile()->runtimeProfileNeedsRefresh());
     ASSERT_TRUE(sync(activeAccount()));
     EXPECT_EQ(gateway.count("/client/config/mihomo"), 1);
     EXPECT_EQ(currentId(), id);
     EXPECT_EQ(sentConfigs().size(), 2); // applied again
-    EXPECT_FALSE(state->runtimeProfileNeedsRefresh());
+    EXPECT_FALSE(state->runtimeProfile()->runtimeProfileNeedsRefresh());
 }
 
 TEST_F(RuntimeProfileTest, AFailedDownloadFallsBackToTheCachedCopy)
@@ -331,7 +331,7 @@ TEST_F(RuntimeProfileTest, NoServerOfTheRuntimeProfileLiesInAPlainFile)
     road(std::nullopt);
     ASSERT_TRUE(sync(activeAccount()));
     forgetMemory();
-    ASSERT_TRUE(runTask(state->restoreRuntimeProfileFromCache(true)));
+    ASSERT_TRUE(runTask(state->runtimeProfile()->restoreRuntimeProfileFromCache(true)));
     saveAccountSnapshot(prefs.get(), activeAccount());
     ASSERT_GE(sentConfigs().size(), 2);
     QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -380,11 +380,11 @@ protected:
 TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
 {
     // Signed out: nothing.
-    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
 
     signIn();
     // A fresh runtime profile and an active plan: true, quietly.
-    EXPECT_TRUE(runTask(state->refreshProfile(false)));
+    EXPECT_TRUE(runTask(state->runtimeProfile()->refreshProfile(false)));
     EXPECT_TRUE(toasts.shown.isEmpty());
     EXPECT_TRUE(steps.contains(u"loadOrders"_s) && steps.contains(u"loadInviteRecords"_s));
 
@@ -392,12 +392,12 @@ TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
     gateway(0).setData("/client/account", R"({"email":"acc@b.c"})");
     gateway(0).setData("/client/subscription", R"({"transferEnable":0})");
     outside.clear();
-    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, u"暂无套餐"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"请先购买套餐，购买成功后再更新节点配置。"_s);
     EXPECT_TRUE(outside.contains(u"stopProxy"_s));
-    EXPECT_FALSE(runTask(state->refreshProfile(true, true)));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile(true, true)));
     EXPECT_EQ(dialogs.shown.size(), 1);
 
     // An active plan whose download cannot be installed: the current
@@ -405,12 +405,12 @@ TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
     answerAccount();
     current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs - 9 * 3'600'000);
     toasts.shown.clear();
-    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     EXPECT_EQ(toasts.shown.last(), u"网络波动，已保留当前可用配置"_s);
     services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
-    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     EXPECT_EQ(toasts.shown.last(), u"节点更新失败，请稍后重试。"_s);
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_TRUE(state->session()->signedIn());
 }
 
 TEST_F(RefreshProfileTest, ALostSessionSignsOutUnlessSilent)
@@ -418,14 +418,14 @@ TEST_F(RefreshProfileTest, ALostSessionSignsOutUnlessSilent)
     signIn();
     gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED", "refresh token expired"));
     gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
-    EXPECT_FALSE(runTask(state->refreshProfile(true, true)));
-    EXPECT_TRUE(state->signedIn());
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile(true, true)));
+    EXPECT_TRUE(state->session()->signedIn());
     EXPECT_TRUE(toasts.shown.isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     outside.clear();
-    EXPECT_FALSE(runTask(state->refreshProfile()));
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(state->session()->signedIn());
     EXPECT_TRUE(outside.contains(u"stopProxy"_s));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, u"登录已失效"_s);
@@ -436,7 +436,7 @@ TEST_F(RefreshProfileTest, OtherFailuresAreShownAsTheirTexts)
 {
     signIn();
     gateway(0).setOperationAnswer("/client/account", FakeAnswer::closing());
-    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     ASSERT_EQ(toasts.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
@@ -444,10 +444,10 @@ TEST_F(RefreshProfileTest, OtherFailuresAreShownAsTheirTexts)
     // says: that session can never work again, so the user is signed out.
     gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED"));
     gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
-    EXPECT_FALSE(runTask(state->refreshProfile()));
+    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, u"登录已失效"_s);
-    EXPECT_FALSE(state->signedIn());
+    EXPECT_FALSE(state->session()->signedIn());
     EXPECT_EQ(toasts.shown.size(), 1);
 }
 

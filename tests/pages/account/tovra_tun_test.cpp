@@ -109,7 +109,7 @@ protected:
 
 TEST_F(TunTest, SwitchingOnAndOffReachesTheCoreAndSaysSo)
 {
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, turningOn, u"TUN 已开启"_s}));
     EXPECT_EQ(core, (QStringList{u"vpn off"_s, u"wanted on"_s, u"update config"_s}));
     EXPECT_EQ(helperChecks, 1);
@@ -120,7 +120,7 @@ TEST_F(TunTest, SwitchingOnAndOffReachesTheCoreAndSaysSo)
     // Switching off never asks the helper service.
     toasts.shown.clear();
     core.clear();
-    runTask(state->switchTun(false));
+    runTask(state->tun()->switchTun(false));
     EXPECT_EQ(toasts.shown, (QStringList{turningOff, u"TUN 已关闭"_s}));
     EXPECT_EQ(core, (QStringList{u"vpn off"_s, u"wanted off"_s, u"update config"_s}));
     EXPECT_EQ(helperChecks, 1);
@@ -145,7 +145,7 @@ TEST_F(TunTest, AHelperServiceThatIsNotRunningChangesNothingButTheMessage)
         SCOPED_TRACE(c.text.toStdString());
         helperStatus = c.status;
         toasts.shown.clear();
-        runTask(state->switchTun(true));
+        runTask(state->tun()->switchTun(true));
         EXPECT_EQ(toasts.shown, (QStringList{checking, c.text}));
         EXPECT_TRUE(core.isEmpty());
         EXPECT_FALSE(touched());
@@ -155,7 +155,7 @@ TEST_F(TunTest, AHelperServiceThatIsNotRunningChangesNothingButTheMessage)
     // Without the helper control at all its state is unknown.
     services->ensureHelperServiceReady = nullptr;
     toasts.shown.clear();
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown.last(), u"TUN 后台服务状态异常，请到设置 > 网络诊断修复后台服务"_s);
     EXPECT_TRUE(core.isEmpty());
 }
@@ -164,11 +164,11 @@ TEST_F(TunTest, ATapDuringASwitchOnlySaysToWait)
 {
     // Switching on, still at the helper check.
     helperDelay = 100ms;
-    auto first = state->switchTun(true);
+    auto first = state->tun()->switchTun(true);
     ASSERT_TRUE(waitUntil([this] { return helperChecks == 1; }));
     EXPECT_TRUE(state->fields().tunChanging);
-    runTask(state->switchTun(false));
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(false));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, u"TUN 正在启动，请稍候"_s, u"TUN 正在启动，请稍候"_s}));
     EXPECT_TRUE(core.isEmpty());
     runTask(std::move(first));
@@ -179,9 +179,9 @@ TEST_F(TunTest, ATapDuringASwitchOnlySaysToWait)
     coreFollowsAfter = 150ms;
     toasts.shown.clear();
     core.clear();
-    auto second = state->switchTun(false);
+    auto second = state->tun()->switchTun(false);
     ASSERT_TRUE(waitUntil([this] { return core.contains(u"update config"_s); }));
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown.last(), u"TUN 正在关闭，请稍候"_s);
     runTask(std::move(second));
     EXPECT_EQ(toasts.shown.last(), u"TUN 已关闭"_s);
@@ -194,7 +194,7 @@ TEST_F(TunTest, TheWaitEndsAtItsLimitAndKeepsTheWantedState)
     coreFollowsAfter.reset();
     QElapsedTimer clock;
     clock.start();
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_GE(clock.elapsed(), 400);
     EXPECT_EQ(toasts.shown.last(), u"TUN 已提交，后台正在启动"_s);
     // No rollback: the core may still get there.
@@ -202,13 +202,13 @@ TEST_F(TunTest, TheWaitEndsAtItsLimitAndKeepsTheWantedState)
     EXPECT_FALSE(state->fields().tunChanging);
 
     realTun = true;
-    runTask(state->switchTun(false));
+    runTask(state->tun()->switchTun(false));
     EXPECT_EQ(toasts.shown.last(), u"TUN 已提交，后台正在关闭"_s);
 
     // A state in effect reached late in the wait still counts.
     coreFollowsAfter = 250ms;
     realTun = false;
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown.last(), u"TUN 已开启"_s);
 }
 
@@ -232,7 +232,7 @@ TEST_F(TunTest, FailuresWhileSwitchingRollBothStatesBack)
         realTun = !c.wanted;
         toasts.shown.clear();
         core.clear();
-        runTask(state->switchTun(c.wanted));
+        runTask(state->tun()->switchTun(c.wanted));
         EXPECT_EQ(toasts.shown.last(), c.text);
         EXPECT_EQ(realTun, !c.wanted);
         EXPECT_EQ(lastWanted(), !c.wanted);
@@ -246,7 +246,7 @@ TEST_F(TunTest, WithoutARuntimeConfigurationTunStaysOff)
     // get it.
     services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
     realTun = true;
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, turningOn, u"节点配置需要重新同步，请刷新节点或重新登录"_s,
                                          u"节点配置需要重新同步，TUN 已保持关闭"_s}));
     EXPECT_FALSE(realTun);
@@ -255,7 +255,7 @@ TEST_F(TunTest, WithoutARuntimeConfigurationTunStaysOff)
 
     // Switching off needs no configuration.
     toasts.shown.clear();
-    runTask(state->switchTun(false));
+    runTask(state->tun()->switchTun(false));
     EXPECT_EQ(toasts.shown.last(), u"TUN 已关闭"_s);
 }
 
@@ -320,7 +320,7 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
         SCOPED_TRACE(c.text.toStdString());
         chain.clear();
         toasts.shown.clear();
-        runTask(state->updateChainSettings(c.settings, c.group));
+        runTask(state->tun()->updateChainSettings(c.settings, c.group));
         EXPECT_EQ(chain, c.steps);
         EXPECT_EQ(toasts.shown, QStringList{c.text});
         EXPECT_EQ(state->fields().chainSettings, c.settings);
@@ -330,7 +330,7 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
     // The QML entry: an empty group name is no group.
     chain.clear();
     pages::ChainSettingsObject object(complete);
-    state->updateChainSettings(&object, QString());
+    state->tun()->updateChainSettings(&object, QString());
     ASSERT_TRUE(waitUntil([this] { return chain.contains(u"apply"_s); }));
     EXPECT_EQ(chain, (QStringList{u"save"_s, u"apply"_s}));
 }
@@ -343,7 +343,7 @@ TEST_F(TunTest, ChainSettingsThatCannotBeStoredAreNotReportedAsApplied)
     settings.server = u"exit.example"_s;
     settings.port = 1080;
     saveSucceeds = false;
-    runTask(state->updateChainSettings(settings, u"节点选择"_s));
+    runTask(state->tun()->updateChainSettings(settings, u"节点选择"_s));
     EXPECT_EQ(chain, QStringList{u"save"_s});
     EXPECT_EQ(toasts.shown, QStringList{u"链式代理保存失败，请重试"_s});
 }
@@ -356,7 +356,7 @@ TEST_F(TunTest, TheStoredChainSettingsAreShownAtStartUp)
     another.setServices(services.get());
     another.initState();
     EXPECT_EQ(another.fields().chainSettings, saved);
-    EXPECT_EQ(another.chainSettings().value(u"entry"_s).toString(), u"香港 01"_s);
+    EXPECT_EQ(another.tun()->chainSettings().value(u"entry"_s).toString(), u"香港 01"_s);
 }
 
 TEST_F(TunTest, TheRunsHooksChangeOnlyTheTunAndVpnSwitches)
@@ -414,7 +414,7 @@ TEST_F(TunTest, TheHelperServiceIsAskedThroughItsControl)
     helper.answer("/status", {401, "unauthorized"});
     helper.answer("/ping", {401, "unauthorized"});
     sc("echo '[SC] OpenService FAILED 1060:'; exit 36");
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, u"TUN 后台服务未安装，请到设置 > 网络诊断修复后台服务"_s}));
     EXPECT_TRUE(core.isEmpty());
 
@@ -423,7 +423,7 @@ TEST_F(TunTest, TheHelperServiceIsAskedThroughItsControl)
     sc("if [ \"$1\" = start ]; then touch '" + started + "'; exit 0; fi\nif [ -e '" + started
        + "' ]; then echo 'STATE : 4  RUNNING'; else echo 'STATE : 1  STOPPED'; fi");
     toasts.shown.clear();
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, u"TUN 后台服务不可用，请到设置 > 网络诊断修复后台服务"_s}));
     EXPECT_TRUE(core.isEmpty());
     EXPECT_FALSE(touched());
@@ -431,7 +431,7 @@ TEST_F(TunTest, TheHelperServiceIsAskedThroughItsControl)
     // Running, its helper answering for this core.
     helper.answer("/status", {200, R"({"tokenMatched":true})", "application/json"});
     toasts.shown.clear();
-    runTask(state->switchTun(true));
+    runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, turningOn, u"TUN 已开启"_s}));
     EXPECT_TRUE(touched());
 }

@@ -69,9 +69,9 @@ TEST_F(SignInViewTest, ASignInTypedAndClickedShowsTheFrame)
     showSignIn();
     typeInto(windowItem(u"email"_s), u"me@b.c"_s);
     typeInto(windowItem(u"password"_s), u"secret 12"_s);
-    EXPECT_EQ(shown->passwordText(), u"secret 12"_s);
+    EXPECT_EQ(windowItem(u"password"_s)->property("text").toString(), u"secret 12"_s);
     click("login");
-    ASSERT_TRUE(waitUntil([this] { return shown->loginBusy(); }));
+    ASSERT_TRUE(waitUntil([this] { return shown->session()->loginBusy(); }));
     EXPECT_TRUE(shownItem(u"loginBusy"_s));
     EXPECT_FALSE(windowItem(u"login"_s)->isEnabled());
     ASSERT_TRUE(waitUntil([this] { return current() == u"frame"_s; }));
@@ -89,7 +89,7 @@ TEST_F(SignInViewTest, EnterInThePasswordSignsInAndAFailureShowsTheDialog)
     ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }));
     EXPECT_EQ(dialogs.shown[0].title, u"登录失败"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"邮箱或密码不正确"_s);
-    ASSERT_TRUE(waitUntil([this] { return !shown->loginBusy(); }));
+    ASSERT_TRUE(waitUntil([this] { return !shown->session()->loginBusy(); }));
     EXPECT_EQ(current(), u"loginView"_s);
 }
 
@@ -168,7 +168,7 @@ TEST_F(SignInViewTest, TheChangePasswordDialogChecksThenSendsAndSignsOut)
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"frame"_s; }));
     dialogs.answer = QVariant(true);
-    shown->showChangePasswordDialog();
+    shown->session()->showChangePasswordDialog();
     waitForDialog(u"confirmChange"_s);
 
     typeInto(windowItem(u"oldPassword"_s), u"old-pass"_s);

@@ -167,7 +167,7 @@ TEST_F(OrderFlowTest, APaymentDialogClosedEarlyLeavesAWatchThatEndsWithTheSessio
     EXPECT_EQ(flow()->watches(), 1);
     EXPECT_TRUE(toasts.shown.isEmpty());
     // A sign-out ends the watch at its next round, without a toast.
-    runTask(state->clearSession());
+    runTask(state->session()->clearSession());
     ASSERT_TRUE(waitUntil([&] { return flow()->watches() == 0; }));
     store.completeAll();
     waitUntil([] { return false; }, std::chrono::milliseconds(200));

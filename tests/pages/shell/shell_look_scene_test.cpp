@@ -94,10 +94,10 @@ TEST_F(ShellLookTest, TheSignInSpinnerIsEighteenPixelsOnTheGreenButton)
     answerAccount();
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
-    shown->setEmailText(u"me@b.c"_s);
-    shown->setPasswordText(u"secret12"_s);
+    windowItem(u"email"_s)->setProperty("text", u"me@b.c"_s);
+    windowItem(u"password"_s)->setProperty("text", u"secret12"_s);
     click("login");
-    ASSERT_TRUE(waitUntil([this] { return shown->loginBusy(); }));
+    ASSERT_TRUE(waitUntil([this] { return shown->session()->loginBusy(); }));
     QQuickItem* spinner = shownItem(u"loginBusy"_s);
     ASSERT_TRUE(spinner);
     // The ring itself, not a speck inside the style's padding.
@@ -145,7 +145,7 @@ TEST_F(ShellLookTest, AClosedWaitingDialogStaysClosedWhenItsSettingsArrive)
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"is_email_verify":1}})").after(1500));
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
-    QSignalSpy settled(shown, &TovraShellState::authFlowDialogRequested);
+    QSignalSpy settled(shown->session(), &TovraShellSession::authFlowDialogRequested);
     click("forgotPassword");
     ASSERT_TRUE(waitUntil([this] { return shownItem(u"authClose"_s) != nullptr; }, std::chrono::milliseconds(1000)));
     clickItem(windowItem(u"authClose"_s));

@@ -25,6 +25,7 @@ class ShellViewFixture : public ShellStateFixture {
 protected:
     void TearDown() override
     {
+        settle(shown);
         root.reset();
         if (runCells) {
             globalState().setContainer(nullptr);

@@ -301,7 +301,7 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
     }));
     if (signedIn && row.page != TovraPage::home) {
         shown->selectPage(row.page);
-        ASSERT_TRUE(waitUntil([&] { return shown->page() == int(row.page); }));
+        ASSERT_TRUE(waitUntil([&] { return shown->page() == row.page; }));
     }
     for (const char* name : row.openers) {
         QQuickItem* opener = nullptr;

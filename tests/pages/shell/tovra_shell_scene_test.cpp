@@ -33,10 +33,11 @@ TEST_F(ShellViewTest, TheBootViewStaysUntilTheRestoreEndsAndThenTheSignInViewSho
     EXPECT_FALSE(sawLogin);
     EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
 
-    // The inputs are the state's.
+    // The inputs are the view's own: empty, and holding what is put in.
     QQuickItem* email = findItem(root.get(), u"email"_s);
     ASSERT_TRUE(email);
-    shown->setEmailText(u"a@b.c"_s);
+    EXPECT_TRUE(email->property("text").toString().isEmpty());
+    email->setProperty("text", u"a@b.c"_s);
     EXPECT_EQ(email->property("text").toString(), u"a@b.c"_s);
 }
 
@@ -61,7 +62,7 @@ TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
     // has no plan.
     ASSERT_TRUE(waitUntil([this] {
         QQuickItem* store = findItem(root.get(), u"openStore"_s);
-        return !shown->homeAccountLoading() && store && store->isVisible();
+        return !shown->accountState()->homeAccountLoading() && store && store->isVisible();
     }));
     click("openStore");
     EXPECT_TRUE(waitUntil([this] { return page() == u"storePage"_s; }));
@@ -79,7 +80,7 @@ TEST_F(ShellViewTest, ARestoredSessionShowsTheFrameAndTheSidebarSwitchesPages)
     ASSERT_TRUE(waitUntil([&] { return (confirm = windowItem(u"logoutConfirm"_s)) && confirm->isVisible(); }));
     clickItem(confirm);
     EXPECT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
-    EXPECT_EQ(shown->page(), 0);
+    EXPECT_EQ(shown->page(), TovraPage::home);
     EXPECT_EQ(outside, (QStringList{u"clearRuntimeConfig"_s, u"clearRuntimeCache"_s, u"stopProxy"_s,
                                     u"clearCurrentProfileId"_s}));
 }
@@ -150,13 +151,13 @@ TEST_F(ShellViewTest, TheNewestNoticeOpensOverTheFrameAndCanBeHiddenForToday)
         return snooze && snooze->isVisible() && snooze->window();
     }));
     EXPECT_EQ(current(), u"frame"_s);
-    EXPECT_TRUE(shown->announcementShowing());
+    EXPECT_TRUE(shown->announcements()->announcementShowing());
     QQuickItem* title = findItem(window.contentItem(), u"noticeTitle"_s);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("text").toString(), u"维护"_s);
     const QPointF centre = snooze->mapToScene(QPointF(snooze->width() / 2, snooze->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-    ASSERT_TRUE(waitUntil([&] { return !shown->announcementShowing(); }));
+    ASSERT_TRUE(waitUntil([&] { return !shown->announcements()->announcementShowing(); }));
     EXPECT_EQ(prefs->getString(u"tovra_announcement_suppress_n1"_s),
               QDateTime::fromMSecsSinceEpoch(nowMs).date().toString(u"yyyy-MM-dd"_s));
     EXPECT_TRUE(waitUntil([&] { return findItem(window.contentItem(), u"noticeSnooze"_s) == nullptr; }));

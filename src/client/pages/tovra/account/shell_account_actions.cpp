@@ -5,7 +5,6 @@
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
 
@@ -84,7 +83,7 @@ ShellAccountActions::ShellAccountActions(TovraShellState& state) : QObject(&stat
 
 void ShellAccountActions::later(std::function<QCoro::Task<void>()> work, const QString& title)
 {
-    QTimer::singleShot(0, this, [work = std::move(work), title] { runDetached(work(), title); });
+    QTimer::singleShot(0, this, [this, work = std::move(work), title] { state_.startDetached(work(), title); });
 }
 
 void ShellAccountActions::startRefreshAccount()
@@ -141,7 +140,7 @@ QCoro::Task<void> ShellAccountActions::refreshAccount()
     QPointer self{this};
     state_.updateShown([](TovraShellFields& f) { f.accountLoading = true; });
     try {
-        auto fetching = state_.fetchAccount(*session);
+        auto fetching = state_.accountState()->fetchAccount(*session);
         const GatewayAccount account = co_await fetching;
         if (!self)
             co_return;
@@ -152,7 +151,7 @@ QCoro::Task<void> ShellAccountActions::refreshAccount()
                     f.email = account.email;
             });
             if (!hasActivePlan(account)) {
-                auto clearing = state_.clearRuntimeProfileForNoPlan();
+                auto clearing = state_.runtimeProfile()->clearRuntimeProfileForNoPlan();
                 co_await clearing;
                 if (!self)
                     co_return;
@@ -272,7 +271,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
             co_return;
         std::optional<GatewayAccount> fetched;
         try {
-            auto fetching = state_.fetchAccount(*session);
+            auto fetching = state_.accountState()->fetchAccount(*session);
             fetched = co_await fetching;
         } catch (...) {
             // The generated code is still shown.

@@ -3,7 +3,6 @@
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
 #include "gateway/tovra_checkin_errors.h"
 #include "views/frame_services.h"
@@ -17,7 +16,7 @@ namespace tovra::shell {
 
 ShellCheckIn::ShellCheckIn(TovraShellState& state) : QObject(&state), state_(state) {}
 
-void ShellCheckIn::checkIn() { runDetached(run(), u"checkIn"_s); }
+void ShellCheckIn::checkIn() { state_.startDetached(run(), u"checkIn"_s); }
 
 void ShellCheckIn::setStatus(std::optional<QString> status)
 {
@@ -56,7 +55,7 @@ QCoro::Task<void> ShellCheckIn::run()
         if (state_.mounted())
             setStatus(u"正在刷新登录状态..."_s);
         try {
-            auto refreshing = state_.refreshGatewaySession(*session);
+            auto refreshing = state_.session()->refreshGatewaySession(*session);
             const std::optional<GatewaySession> renewed = co_await refreshing;
             if (!self)
                 co_return;
@@ -75,7 +74,8 @@ QCoro::Task<void> ShellCheckIn::run()
         if (isTovraAlreadyCheckedInError(failure)) {
             setStatus(u"今天已经签到过了"_s);
             frame::showNotifier(u"今天已经签到过了"_s);
-            state_.markCheckInDoneToday(state_.fields().session.value_or(*session), state_.fields().email);
+            state_.accountState()->markCheckInDoneToday(state_.fields().session.value_or(*session),
+                                                        state_.fields().email);
         } else {
             frame::showNotifier(friendlyCheckInError(failure));
         }
@@ -98,7 +98,7 @@ QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
         message = u"签到成功"_s;
     setStatus(u"签到成功，正在刷新流量"_s);
     frame::showNotifier(message);
-    state_.markCheckInDoneToday(session, state_.fields().email);
+    state_.accountState()->markCheckInDoneToday(session, state_.fields().email);
     // The reward is traffic: show it.
     state_.refreshAccount();
 }

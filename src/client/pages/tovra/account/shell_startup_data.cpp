@@ -1,8 +1,21 @@
 #include "pages/tovra/account/shell_startup_data.h"
 
+#include "common/preferences_store.h"
+
 namespace tovra::shell {
 
 using namespace Qt::StringLiterals;
+
+std::optional<QString> storedText(PreferencesStore* prefs, const QString& key)
+{
+    if (!prefs)
+        return std::nullopt;
+    try {
+        return prefs->getString(key);
+    } catch (const PreferencesError&) {
+        return std::nullopt;
+    }
+}
 
 QString todayKey(const QDate& date)
 {

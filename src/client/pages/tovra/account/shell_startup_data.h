@@ -14,7 +14,14 @@
 
 #include <optional>
 
+namespace tovra {
+class PreferencesStore;
+}
+
 namespace tovra::shell {
+
+// A stored text, none when absent, of another kind, or without preferences.
+std::optional<QString> storedText(PreferencesStore* prefs, const QString& key);
 
 // The local date as year-MM-dd: "2026-03-05". The year is written as it is.
 QString todayKey(const QDate& date);

@@ -1,6 +1,11 @@
-// The shell's account: the one fetch with its fallbacks (subscription,
-// runtime profile, stored snapshot) and the snapshot kept between runs.
+#include "pages/tovra/account/tovra_shell_account.h"
+
+#include "pages/tovra/account/shell_startup_data.h"
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
+#include "pages/tovra/account/tovra_shell_session.h"
 #include "pages/tovra/account/tovra_shell_state.h"
+#include "common/preferences_store.h"
+#include "views/record_variant.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/plan_helpers.h"
@@ -12,19 +17,43 @@
 
 namespace tovra::shell {
 
-std::optional<GatewayAccount> TovraShellState::loadCachedAccountSnapshot()
+TovraShellAccount::TovraShellAccount(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+
+QVariant TovraShellAccount::account() const
 {
-    step(u"loadCachedAccountSnapshot"_s);
-    return services_ ? loadAccountSnapshot(services_->sessions().preferences()) : std::nullopt;
+    const std::optional<GatewayAccount>& account = shell_.fields().account;
+    return account ? QVariant(toVariantMap(*account)) : QVariant();
 }
 
-void TovraShellState::saveCachedAccountSnapshot(const GatewayAccount& account)
+bool TovraShellAccount::homeAccountLoading() const { return shell_.fields().session && !shell_.fields().account; }
+
+bool TovraShellAccount::accountLoading() const { return shell_.fields().accountLoading; }
+
+bool TovraShellAccount::checkInBusy() const { return shell_.fields().checkInBusy; }
+
+QVariant TovraShellAccount::checkInStatus() const
 {
-    if (services_)
-        saveAccountSnapshot(services_->sessions().preferences(), account);
+    const std::optional<QString>& status = shell_.fields().checkInStatus;
+    return status ? QVariant(*status) : QVariant();
 }
 
-GatewayAccount TovraShellState::storeSubscriptionAccount(const GatewaySubscription& subscription)
+bool TovraShellAccount::checkedInToday() const { return shell_.fields().checkedInToday; }
+
+bool TovraShellAccount::checkInAttempted() const { return shell_.fields().checkInAttempted; }
+
+std::optional<GatewayAccount> TovraShellAccount::loadCachedAccountSnapshot()
+{
+    shell_.step(u"loadCachedAccountSnapshot"_s);
+    return shell_.services() ? loadAccountSnapshot(shell_.services()->sessions().preferences()) : std::nullopt;
+}
+
+void TovraShellAccount::saveCachedAccountSnapshot(const GatewayAccount& account)
+{
+    if (shell_.services())
+        saveAccountSnapshot(shell_.services()->sessions().preferences(), account);
+}
+
+GatewayAccount TovraShellAccount::storeSubscriptionAccount(const GatewaySubscription& subscription)
 {
     GatewayAccount account = GatewayAccount::fromSubscription(subscription);
     if (hasPlanRecord(account))
@@ -33,9 +62,9 @@ GatewayAccount TovraShellState::storeSubscriptionAccount(const GatewaySubscripti
     return account;
 }
 
-QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session)
+QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession session)
 {
-    step(u"fetchAccount"_s);
+    shell_.step(u"fetchAccount"_s);
     QPointer self{this};
     std::exception_ptr first;
     try {
@@ -50,7 +79,7 @@ QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session
 
     if (isAuthExpired(first)) {
         // One refresh, one more try; its failure is the caller's.
-        auto refreshing = refreshGatewaySession(session);
+        auto refreshing = shell_.session()->refreshGatewaySession(session);
         const std::optional<GatewaySession> refreshed = co_await refreshing;
         if (!self)
             std::rethrow_exception(first);
@@ -58,7 +87,7 @@ QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session
             // No new session while still signed in: the refresh token is
             // missing or was refused, so this session can never work again.
             // Said as such, so that callers sign out instead of keeping it.
-            if (fields_.session)
+            if (shell_.fields().session)
                 throw GatewayException(u"Invalid refresh token"_s, 401, u"AUTH_EXPIRED"_s);
             std::rethrow_exception(first);
         }
@@ -73,7 +102,7 @@ QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session
     // the session in force (a refresh may have replaced the given one).
     std::optional<GatewaySubscription> subscription;
     try {
-        auto asking = services_->gateway().subscription(fields_.session.value_or(session));
+        auto asking = shell_.services()->gateway().subscription(shell_.fields().session.value_or(session));
         subscription = co_await asking;
     } catch (...) {
     }
@@ -98,13 +127,13 @@ QCoro::Task<GatewayAccount> TovraShellState::fetchAccount(GatewaySession session
     std::rethrow_exception(first);
 }
 
-QCoro::Task<GatewayAccount> TovraShellState::fetchAccountOnce(GatewaySession session)
+QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccountOnce(GatewaySession session)
 {
     QPointer self{this};
     std::optional<GatewayAccount> account;
     std::exception_ptr failure;
     try {
-        auto fetching = services_->gateway().account(session);
+        auto fetching = shell_.services()->gateway().account(session);
         account = co_await fetching;
     } catch (...) {
         failure = std::current_exception();
@@ -121,15 +150,15 @@ QCoro::Task<GatewayAccount> TovraShellState::fetchAccountOnce(GatewaySession ses
     }
     if (isAuthExpired(failure) || !shouldFallbackToSubscription(failure))
         std::rethrow_exception(failure);
-    auto asking = services_->gateway().subscription(session);
+    auto asking = shell_.services()->gateway().subscription(session);
     const GatewaySubscription subscription = co_await asking;
     if (!self)
         co_return GatewayAccount::fromSubscription(subscription);
     co_return storeSubscriptionAccount(subscription);
 }
 
-QCoro::Task<GatewayAccount> TovraShellState::completeAccountWithSubscriptionSnapshot(GatewaySession session,
-                                                                                     GatewayAccount account)
+QCoro::Task<GatewayAccount> TovraShellAccount::completeAccountWithSubscriptionSnapshot(GatewaySession session,
+                                                                                       GatewayAccount account)
 {
     if (hasPlanRecord(account)) {
         saveCachedAccountSnapshot(account);
@@ -139,7 +168,7 @@ QCoro::Task<GatewayAccount> TovraShellState::completeAccountWithSubscriptionSnap
     QPointer self{this};
     std::optional<GatewaySubscription> subscription;
     try {
-        auto asking = services_->gateway().subscription(session);
+        auto asking = shell_.services()->gateway().subscription(session);
         subscription = co_await asking;
     } catch (...) {
     }
@@ -166,19 +195,34 @@ QCoro::Task<GatewayAccount> TovraShellState::completeAccountWithSubscriptionSnap
     co_return result;
 }
 
-QCoro::Task<std::optional<GatewayAccount>> TovraShellState::runtimeAccountSnapshot(std::optional<GatewayAccount> base)
+QCoro::Task<std::optional<GatewayAccount>> TovraShellAccount::runtimeAccountSnapshot(std::optional<GatewayAccount> base)
 {
-    if (auto account = accountFromRuntimeProfile(currentProfile(), base, nowMs()))
+    if (auto account = accountFromRuntimeProfile(shell_.runtimeProfile()->currentProfile(), base, shell_.nowMs()))
         co_return account;
     QPointer self{this};
-    auto restoring = restoreCachedRuntimeProfile();
+    auto restoring = shell_.runtimeProfile()->restoreCachedRuntimeProfile();
     const std::optional<Profile> cached = co_await restoring;
     if (!self || !cached)
         co_return std::nullopt;
-    std::optional<GatewayAccount> account = accountFromRuntimeProfile(cached, base, nowMs());
-    if (account && services_->makeProfileCurrent)
-        services_->makeProfileCurrent(*cached);
+    std::optional<GatewayAccount> account = accountFromRuntimeProfile(cached, base, shell_.nowMs());
+    if (account && shell_.services()->makeProfileCurrent)
+        shell_.services()->makeProfileCurrent(*cached);
     co_return account;
+}
+
+bool TovraShellAccount::isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email)
+{
+    PreferencesStore* prefs = shell_.services() ? shell_.services()->sessions().preferences() : nullptr;
+    return storedText(prefs, checkInDoneKey(session, email)) == shell_.todayKeyNow();
+}
+
+void TovraShellAccount::markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email)
+{
+    if (shell_.services()) {
+        if (PreferencesStore* prefs = shell_.services()->sessions().preferences())
+            prefs->setString(checkInDoneKey(session, email), shell_.todayKeyNow());
+    }
+    shell_.updateShown([](TovraShellFields& f) { f.checkedInToday = true; });
 }
 
 } // namespace tovra::shell

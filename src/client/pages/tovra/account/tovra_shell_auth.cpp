@@ -1,8 +1,10 @@
-// The shell's sign-in, the registration and password-reset dialog's requests,
-// the registration settings and the password change.
-//
-// Passwords pass from the inputs to the gateway client and nowhere else: no
-// log line, no message and no stored value carries one.
+// The session's sign-in, the registration and password-reset dialog's
+// requests, the registration settings and the password change.
+#include "pages/tovra/account/tovra_shell_session.h"
+
+#include "pages/tovra/account/tovra_shell_account.h"
+#include "pages/tovra/account/tovra_shell_announcements.h"
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
@@ -26,49 +28,48 @@ constexpr GatewayAuthConfig defaultAuthConfig{true, false};
 const QString sessionNotStoredText = u"登录状态保存失败，请稍后重试。"_s;
 } // namespace
 
-void TovraShellState::handleLogin()
+void TovraShellSession::handleLogin(const QString& email, const QString& password)
 {
-    requested(u"handleLogin"_s);
-    startDetached(login(), u"login"_s);
+    shell_.requested(u"handleLogin"_s);
+    shell_.startDetached(login(email, password), u"login"_s);
 }
 
-QCoro::Task<void> TovraShellState::login()
+QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
 {
-    const QString email = trimWhiteSpace(emailText_);
-    const QString password = passwordText_;
+    const QString email = trimWhiteSpace(typedEmail);
     if (const std::optional<QString> invalid = validateLogin(email, password)) {
         frame::showNotifier(*invalid);
         co_return;
     }
-    if (fields_.loginBusy || !services_ || !mounted_)
+    if (shell_.fields().loginBusy || !shell_.services() || !shell_.mounted())
         co_return;
-    update([](TovraShellFields& f) { f.loginBusy = true; });
+    shell_.updateShown([](TovraShellFields& f) { f.loginBusy = true; });
 
     QPointer self{this};
     std::exception_ptr failure;
     try {
-        auto signingIn = services_->gateway().login(email, password);
+        auto signingIn = shell_.services()->gateway().login(email, password);
         const GatewaySession session = co_await signingIn;
         if (!self)
             co_return;
         if (!saveSession(session, email))
             throw std::runtime_error(sessionNotStoredText.toStdString());
-        auto fetching = fetchAccount(session);
+        auto fetching = shell_.accountState()->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
         if (!self)
             co_return;
         const QString accountEmail = account.email && !account.email->isEmpty() ? *account.email : email;
-        const bool checkedIn = isCheckInDoneToday(session, accountEmail);
+        const bool checkedIn = shell_.accountState()->isCheckInDoneToday(session, accountEmail);
         const bool activePlan = hasActivePlan(account);
         if (!activePlan) {
-            auto clearing = clearRuntimeProfileForNoPlan();
+            auto clearing = shell_.runtimeProfile()->clearRuntimeProfileForNoPlan();
             co_await clearing;
             if (!self)
                 co_return;
         }
-        if (!mounted_)
+        if (!shell_.mounted())
             co_return;
-        update([&](TovraShellFields& f) {
+        shell_.updateShown([&](TovraShellFields& f) {
             f.session = session;
             f.account = account;
             f.email = accountEmail;
@@ -79,16 +80,16 @@ QCoro::Task<void> TovraShellState::login()
         });
         // The notices at once, with the announcement check; the other pages'
         // data follows the warm-up.
-        startDetached(loadNotices(true), u"loadNotices"_s);
+        shell_.startDetached(shell_.announcements()->loadNotices(true), u"loadNotices"_s);
         if (activePlan)
-            startDetached(syncLoginRuntimeProfile(session, account), u"syncLoginRuntimeProfile"_s);
-        step(u"warmSecondaryDataAfterLogin"_s);
-        warmSecondaryDataAfterLogin();
+            shell_.startDetached(syncLoginRuntimeProfile(session, account), u"syncLoginRuntimeProfile"_s);
+        shell_.step(u"warmSecondaryDataAfterLogin"_s);
+        shell_.warmSecondaryDataAfterLogin();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !mounted_)
+    if (!self || !shell_.mounted())
         co_return;
     MessageOptions options;
     options.title = u"登录失败"_s;
@@ -100,26 +101,27 @@ QCoro::Task<void> TovraShellState::login()
     }
     if (!self)
         co_return;
-    update([](TovraShellFields& f) { f.loginBusy = false; });
+    shell_.updateShown([](TovraShellFields& f) { f.loginBusy = false; });
 }
 
-QCoro::Task<void> TovraShellState::syncLoginRuntimeProfile(GatewaySession session, GatewayAccount account)
+QCoro::Task<void> TovraShellSession::syncLoginRuntimeProfile(GatewaySession session, GatewayAccount account)
 {
     QPointer self{this};
-    auto syncing = syncRuntimeProfileForAccount(session, account, true, true, true, false, true);
+    auto syncing =
+        shell_.runtimeProfile()->syncRuntimeProfileForAccount(session, account, true, true, true, false, true);
     const bool ready = co_await syncing;
-    if (!self || ready || !mounted_)
+    if (!self || ready || !shell_.mounted())
         co_return;
-    if (fields_.session && fields_.session->accessToken == session.accessToken)
+    if (shell_.fields().session && shell_.fields().session->accessToken == session.accessToken)
         frame::showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);
 }
 
-QCoro::Task<GatewayAuthConfig> TovraShellState::loadAuthConfig()
+QCoro::Task<GatewayAuthConfig> TovraShellSession::loadAuthConfig()
 {
-    if (!services_)
+    if (!shell_.services())
         co_return defaultAuthConfig;
     try {
-        auto reading = services_->gateway().authConfig();
+        auto reading = shell_.services()->gateway().authConfig();
         const GatewayAuthConfig config = co_await reading;
         co_return config;
     } catch (...) {
@@ -127,81 +129,81 @@ QCoro::Task<GatewayAuthConfig> TovraShellState::loadAuthConfig()
     }
 }
 
-void TovraShellState::showRegisterDialog()
+void TovraShellSession::showRegisterDialog()
 {
-    requested(u"showRegisterDialog"_s);
-    startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s);
+    shell_.requested(u"showRegisterDialog"_s);
+    shell_.startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s);
 }
 
-void TovraShellState::showForgotDialog()
+void TovraShellSession::showForgotDialog()
 {
-    requested(u"showForgotDialog"_s);
-    startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s);
+    shell_.requested(u"showForgotDialog"_s);
+    shell_.startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s);
 }
 
-QCoro::Task<void> TovraShellState::showAuthFlowDialog(AuthFlowMode mode)
+QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 {
-    if (!mounted_)
+    if (!shell_.mounted())
         co_return;
     // The gateway may take seconds to say: the dialog shows meanwhile.
     Q_EMIT authFlowDialogOpening(int(mode));
     QPointer self{this};
     auto reading = loadAuthConfig();
     const GatewayAuthConfig config = co_await reading;
-    if (!self || !mounted_)
+    if (!self || !shell_.mounted())
         co_return;
     Q_EMIT authFlowDialogRequested(int(mode), config.isEmailVerify, config.isInviteForce);
 }
 
-QCoro::Task<QString> TovraShellState::sendEmailCode(QString email)
+QCoro::Task<QString> TovraShellSession::sendEmailCode(QString email)
 {
-    if (!services_)
+    if (!shell_.services())
         throw std::runtime_error("the shell has no gateway");
-    auto sending = services_->gateway().sendEmailCode(email);
+    auto sending = shell_.services()->gateway().sendEmailCode(email);
     QString message = co_await sending;
     co_return message;
 }
 
-QCoro::Task<void> TovraShellState::submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission)
+QCoro::Task<void> TovraShellSession::submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission)
 {
-    if (!services_)
+    if (!shell_.services())
         throw std::runtime_error("the shell has no gateway");
     QPointer self{this};
     if (mode == AuthFlowMode::registration) {
-        auto registering = services_->gateway().registerAccount(submission.email, submission.emailCode,
-                                                                submission.inviteCode, submission.password);
+        auto registering = shell_.services()->gateway().registerAccount(submission.email, submission.emailCode,
+                                                                        submission.inviteCode, submission.password);
         co_await registering;
-        if (self && mounted_)
+        if (self && shell_.mounted())
             frame::showNotifier(u"注册成功，请登录"_s);
     } else {
         auto resetting =
-            services_->gateway().forgotPassword(submission.email, submission.emailCode, submission.password);
+            shell_.services()->gateway().forgotPassword(submission.email, submission.emailCode, submission.password);
         co_await resetting;
-        if (self && mounted_)
+        if (self && shell_.mounted())
             frame::showNotifier(u"密码已重置，请重新登录"_s);
     }
 }
 
-void TovraShellState::showChangePasswordDialog()
+void TovraShellSession::showChangePasswordDialog()
 {
-    requested(u"showChangePasswordDialog"_s);
-    if (fields_.session && mounted_)
+    shell_.requested(u"showChangePasswordDialog"_s);
+    if (shell_.fields().session && shell_.mounted())
         Q_EMIT changePasswordDialogRequested();
 }
 
-void TovraShellState::requestPasswordChange(const QString& oldPassword, const QString& newPassword)
+void TovraShellSession::requestPasswordChange(const QString& oldPassword, const QString& newPassword)
 {
-    startDetached(changePassword(oldPassword, newPassword), u"changePassword"_s);
+    shell_.startDetached(changePassword(oldPassword, newPassword), u"changePassword"_s);
 }
 
-QCoro::Task<void> TovraShellState::changePassword(QString oldPassword, QString newPassword)
+QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString newPassword)
 {
-    const std::optional<GatewaySession> session = fields_.session;
-    if (!session || !services_ || !mounted_)
+    const std::optional<GatewaySession> session = shell_.fields().session;
+    if (!session || !shell_.services() || !shell_.mounted())
         co_return;
     QPointer self{this};
     try {
-        auto changing = services_->gateway().changePassword(*session, newPassword, oldPassword);
+        auto changing = shell_.services()->gateway().changePassword(*session, newPassword, oldPassword);
         const QString message = co_await changing;
         if (!self)
             co_return;
@@ -219,7 +221,7 @@ QCoro::Task<void> TovraShellState::changePassword(QString oldPassword, QString n
         auto clearing = clearSession();
         co_await clearing;
     } catch (...) {
-        if (self && mounted_)
+        if (self && shell_.mounted())
             frame::showNotifier(friendlyGatewayError(std::current_exception()));
     }
 }

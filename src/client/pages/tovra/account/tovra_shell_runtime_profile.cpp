@@ -1,5 +1,8 @@
-// The shell's runtime profile: the service's configuration kept in step with
-// the account's plan, made current and handed to the core.
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
+
+#include "pages/tovra/account/node_delays.h"
+#include "pages/tovra/account/node_display.h"
+#include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
@@ -21,6 +24,7 @@ namespace {
 const QString cachedProfileUsedText = u"网络波动，已使用上次可用配置"_s;
 const QString currentProfileKeptText = u"网络波动，已保留当前可用配置"_s;
 const QString nodeUpdateFailedText = u"节点更新失败，请稍后重试。"_s;
+constexpr int displayGroupAttempts = 12;
 
 // A modal message nobody waits on beyond its closing; without a window to
 // show it in, it is logged.
@@ -38,41 +42,38 @@ QCoro::Task<void> showModal(QString text, QString title)
 
 } // namespace
 
-qint64 TovraShellState::nowMs() const
+TovraShellRuntimeProfile::TovraShellRuntimeProfile(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+
+std::optional<Profile> TovraShellRuntimeProfile::currentProfile() const
 {
-    return services_ && services_->nowMs ? services_->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return shell_.services() && shell_.services()->currentProfile ? shell_.services()->currentProfile() : std::nullopt;
 }
 
-std::optional<Profile> TovraShellState::currentProfile() const
-{
-    return services_ && services_->currentProfile ? services_->currentProfile() : std::nullopt;
-}
-
-bool TovraShellState::hasRuntimeConfig(const std::optional<Profile>& profile) const
+bool TovraShellRuntimeProfile::hasRuntimeConfig(const std::optional<Profile>& profile) const
 {
     if (!isTovraRuntimeProfile(profile))
         return true;
-    return services_ && services_->hasRuntimeConfig && services_->hasRuntimeConfig(profile);
+    return shell_.services() && shell_.services()->hasRuntimeConfig && shell_.services()->hasRuntimeConfig(profile);
 }
 
-Profile TovraShellState::runtimeProfileTemplate() const
+Profile TovraShellRuntimeProfile::runtimeProfileTemplate() const
 {
     const std::optional<Profile> current = currentProfile();
     return isTovraRuntimeProfile(current) ? *current : Profile::normal(u"tovra"_s);
 }
 
-QCoro::Task<std::optional<Profile>> TovraShellState::restoreCachedRuntimeProfile()
+QCoro::Task<std::optional<Profile>> TovraShellRuntimeProfile::restoreCachedRuntimeProfile()
 {
-    if (!services_ || !services_->restoreRuntimeProfile)
+    if (!shell_.services() || !shell_.services()->restoreRuntimeProfile)
         co_return std::nullopt;
-    auto restoring = services_->restoreRuntimeProfile(runtimeProfileTemplate());
+    auto restoring = shell_.services()->restoreRuntimeProfile(runtimeProfileTemplate());
     std::optional<Profile> restored = co_await restoring;
     co_return restored;
 }
 
-QCoro::Task<void> TovraShellState::makeCurrentAndApply(Profile profile, bool apply)
+QCoro::Task<void> TovraShellRuntimeProfile::makeCurrentAndApply(Profile profile, bool apply)
 {
-    QPointer<TovraShellServices> services = services_;
+    QPointer<TovraShellServices> services = shell_.services();
     if (!services)
         co_return;
     if (services->makeProfileCurrent)
@@ -83,19 +84,21 @@ QCoro::Task<void> TovraShellState::makeCurrentAndApply(Profile profile, bool app
     }
 }
 
-bool TovraShellState::runtimeProfileNeedsRefresh() const
+bool TovraShellRuntimeProfile::runtimeProfileNeedsRefresh() const
 {
     const std::optional<Profile> current = currentProfile();
-    return !(isTovraRuntimeProfile(current) && hasRuntimeConfig(current) && isRuntimeProfileFresh(current, nowMs()));
+    return !(isTovraRuntimeProfile(current) && hasRuntimeConfig(current)
+             && isRuntimeProfileFresh(current, shell_.nowMs()));
 }
 
-QCoro::Task<bool> TovraShellState::syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
-                                                                bool apply, bool autoTestDelay, bool forceDelayTest,
-                                                                bool forceRuntimeRefresh, bool silent)
+QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
+                                                                         bool apply, bool autoTestDelay,
+                                                                         bool forceDelayTest, bool forceRuntimeRefresh,
+                                                                         bool silent)
 {
-    step(u"syncRuntimeProfileForAccount"_s);
+    shell_.step(u"syncRuntimeProfileForAccount"_s);
     QPointer self{this};
-    if (!hasActivePlan(account, nowMs() / 1000)) {
+    if (!hasActivePlan(account, shell_.nowMs() / 1000)) {
         auto clearing = clearRuntimeProfileForNoPlan(apply);
         co_await clearing;
         co_return false;
@@ -128,24 +131,25 @@ QCoro::Task<bool> TovraShellState::syncRuntimeProfileForAccount(GatewaySession s
     const bool restored = co_await restoring;
     if (!self)
         co_return restored;
-    if (!silent && mounted_)
+    if (!silent && shell_.mounted())
         frame::showNotifier(restored ? cachedProfileUsedText : friendlyGatewayError(failure));
     co_return restored;
 }
 
-QCoro::Task<Profile> TovraShellState::installRuntimeProfile(GatewaySession session, bool apply)
+QCoro::Task<Profile> TovraShellRuntimeProfile::installRuntimeProfile(GatewaySession session, bool apply)
 {
-    step(u"installRuntimeProfile"_s);
-    if (!services_ || !services_->saveRuntimeProfile)
+    shell_.step(u"installRuntimeProfile"_s);
+    if (!shell_.services() || !shell_.services()->saveRuntimeProfile)
         throw std::runtime_error("no runtime configuration holder");
     QPointer self{this};
-    auto downloading = services_->gateway().downloadConfig(std::move(session));
+    auto downloading = shell_.services()->gateway().downloadConfig(std::move(session));
     const GatewayConfigDownload download = co_await downloading;
-    if (!self || !services_)
+    if (!self || !shell_.services())
         throw std::runtime_error("the shell has ended");
     // The holder checks the configuration before it changes anything: a
     // refused one leaves the runtime profile in place.
-    auto saving = services_->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(), download.subscriptionInfo);
+    auto saving =
+        shell_.services()->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(), download.subscriptionInfo);
     Profile saved = co_await saving;
     if (!self)
         co_return saved;
@@ -154,27 +158,27 @@ QCoro::Task<Profile> TovraShellState::installRuntimeProfile(GatewaySession sessi
     co_return saved;
 }
 
-QCoro::Task<std::optional<Profile>> TovraShellState::restoreFreshRuntimeProfile(bool apply)
+QCoro::Task<std::optional<Profile>> TovraShellRuntimeProfile::restoreFreshRuntimeProfile(bool apply)
 {
     const std::optional<Profile> current = currentProfile();
     // The user's own profile is current: no runtime profile to reuse.
     if (current && !isTovraRuntimeProfile(current))
         co_return std::nullopt;
-    if (isRuntimeProfileFresh(current, nowMs()) && hasRuntimeConfig(current))
+    if (isRuntimeProfileFresh(current, shell_.nowMs()) && hasRuntimeConfig(current))
         co_return current;
     QPointer self{this};
     auto restoring = restoreCachedRuntimeProfile();
     const std::optional<Profile> cached = co_await restoring;
-    if (!self || !cached || !isRuntimeProfileFresh(cached, nowMs()))
+    if (!self || !cached || !isRuntimeProfileFresh(cached, shell_.nowMs()))
         co_return std::nullopt;
     auto making = makeCurrentAndApply(*cached, apply);
     co_await making;
     co_return cached;
 }
 
-QCoro::Task<bool> TovraShellState::restoreRuntimeProfileFromCache(bool apply)
+QCoro::Task<bool> TovraShellRuntimeProfile::restoreRuntimeProfileFromCache(bool apply)
 {
-    step(u"restoreRuntimeProfileFromCache"_s);
+    shell_.step(u"restoreRuntimeProfileFromCache"_s);
     QPointer self{this};
     auto restoring = restoreCachedRuntimeProfile();
     const std::optional<Profile> cached = co_await restoring;
@@ -191,9 +195,9 @@ QCoro::Task<bool> TovraShellState::restoreRuntimeProfileFromCache(bool apply)
     co_return true;
 }
 
-QCoro::Task<void> TovraShellState::clearRuntimeProfileForNoPlan(bool stopService)
+QCoro::Task<void> TovraShellRuntimeProfile::clearRuntimeProfileForNoPlan(bool stopService)
 {
-    QPointer<TovraShellServices> services = services_;
+    QPointer<TovraShellServices> services = shell_.services();
     if (!services)
         co_return;
     const std::optional<Profile> current = currentProfile();
@@ -214,38 +218,38 @@ QCoro::Task<void> TovraShellState::clearRuntimeProfileForNoPlan(bool stopService
     }
 }
 
-QCoro::Task<bool> TovraShellState::refreshProfile(bool forceRuntimeRefresh, bool silent)
+QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefresh, bool silent)
 {
-    step(u"refreshProfile"_s);
-    requested(u"refreshProfile"_s, {forceRuntimeRefresh, silent});
-    if (!fields_.session)
+    shell_.step(u"refreshProfile"_s);
+    shell_.requested(u"refreshProfile"_s, {forceRuntimeRefresh, silent});
+    if (!shell_.fields().session)
         co_return false;
     QPointer self{this};
-    const GatewaySession session = *fields_.session;
+    const GatewaySession session = *shell_.fields().session;
     std::exception_ptr failure;
     bool activePlan = false;
     bool synced = false;
     try {
-        auto fetching = fetchAccount(session);
+        auto fetching = shell_.accountState()->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
-        if (!self || !mounted_ || !fields_.session)
+        if (!self || !shell_.mounted() || !shell_.fields().session)
             co_return false;
-        update([&](TovraShellFields& f) {
+        shell_.updateShown([&](TovraShellFields& f) {
             f.account = account;
             if (account.email && !account.email->isEmpty())
                 f.email = account.email;
         });
-        loadInviteRecords();
-        loadOrders(true);
-        loadTrafficRecords(true);
-        activePlan = hasActivePlan(account, nowMs() / 1000);
+        shell_.loadInviteRecords();
+        shell_.loadOrders(true);
+        shell_.loadTrafficRecords(true);
+        activePlan = hasActivePlan(account, shell_.nowMs() / 1000);
         auto syncing =
-            syncRuntimeProfileForAccount(*fields_.session, account, true, true, !silent, forceRuntimeRefresh);
+            syncRuntimeProfileForAccount(*shell_.fields().session, account, true, true, !silent, forceRuntimeRefresh);
         synced = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !mounted_)
+    if (!self || !shell_.mounted())
         co_return false;
     if (!failure) {
         if (activePlan && synced)
@@ -267,9 +271,9 @@ QCoro::Task<bool> TovraShellState::refreshProfile(bool forceRuntimeRefresh, bool
         co_return false;
     }
     if (isRefreshTokenInvalid(failure)) {
-        auto clearing = clearSession();
+        auto clearing = shell_.session()->clearSession();
         co_await clearing;
-        if (self && mounted_) {
+        if (self && shell_.mounted()) {
             auto showing = showModal(u"请重新登录后继续使用。"_s, u"登录已失效"_s);
             co_await showing;
         }
@@ -278,6 +282,69 @@ QCoro::Task<bool> TovraShellState::refreshProfile(bool forceRuntimeRefresh, bool
     auto showing = showModal(friendlyGatewayError(failure), u"登录状态异常"_s);
     co_await showing;
     co_return false;
+}
+
+void TovraShellRuntimeProfile::autoTestNodeDelay(bool force, qint64 profileId)
+{
+    shell_.step(force ? u"autoTestNodeDelay(force)"_s : u"autoTestNodeDelay"_s);
+    shell_.startDetached(runAutoTestNodeDelay(force, profileId), u"autoTestNodeDelay"_s);
+}
+
+QCoro::Task<void> TovraShellRuntimeProfile::runAutoTestNodeDelay(bool force, qint64 profileId)
+{
+    if (autoDelayTesting_)
+        co_return;
+    if (!force && lastAutoDelayProfileId_ == profileId)
+        co_return;
+    autoDelayTesting_ = true;
+    QPointer self{this};
+    try {
+        auto waiting = waitForDisplayNodeGroup();
+        const std::optional<NodeDelayTarget> target = co_await waiting;
+        if (!self)
+            co_return;
+        if (target && shell_.services() && shell_.services()->testNodeDelays) {
+            auto testing =
+                shell_.services()->testNodeDelays(shell_.fields().clientConfig, target->group, target->proxies);
+            const bool tested = co_await testing;
+            if (!self)
+                co_return;
+            if (tested)
+                lastAutoDelayProfileId_ = profileId;
+        }
+    } catch (...) {
+        // Not reported: the user may test the nodes by hand.
+    }
+    if (self)
+        autoDelayTesting_ = false;
+}
+
+QCoro::Task<std::optional<NodeDelayTarget>> TovraShellRuntimeProfile::waitForDisplayNodeGroup()
+{
+    QPointer self{this};
+    for (int attempt = 1; attempt <= displayGroupAttempts; ++attempt) {
+        if (!self || !shell_.mounted() || !shell_.services() || !shell_.services()->currentGroups)
+            co_return std::nullopt;
+        const std::optional<Group> group = tovraDisplayGroup(shell_.services()->currentGroups());
+        QList<Proxy> proxies = tovraDisplayProxies(group);
+        if (group && !proxies.isEmpty())
+            co_return NodeDelayTarget{*group, std::move(proxies)};
+        if (attempt == displayGroupAttempts)
+            break;
+        if (shell_.services()->updateGroups) {
+            try {
+                auto updating = shell_.services()->updateGroups();
+                co_await updating;
+            } catch (...) {
+                // The next look may still find them.
+            }
+            if (!self || !shell_.services())
+                co_return std::nullopt;
+        }
+        auto pausing = pauseFor(shell_.services()->displayGroupRetryDelay);
+        co_await pausing;
+    }
+    co_return std::nullopt;
 }
 
 } // namespace tovra::shell

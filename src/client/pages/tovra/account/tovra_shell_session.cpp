@@ -1,6 +1,10 @@
-// The shell's session: the restore at start-up, the shared refresh of an
-// expired session, the activation of a restored or refreshed one, sign-out.
+#include "pages/tovra/account/tovra_shell_session.h"
+
+#include "pages/tovra/account/tovra_shell_account.h"
+#include "pages/tovra/account/tovra_shell_announcements.h"
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
 #include "pages/tovra/account/tovra_shell_state.h"
+#include "views/record_variant.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_session_store.h"
@@ -18,10 +22,24 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 }
 } // namespace
 
-void TovraShellState::showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
-                                  std::optional<QString> email, bool checkedInToday)
+TovraShellSession::TovraShellSession(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+
+bool TovraShellSession::signedIn() const { return shell_.fields().session.has_value(); }
+
+QVariant TovraShellSession::email() const
 {
-    update([&](TovraShellFields& f) {
+    const std::optional<QString>& email = shell_.fields().email;
+    return email ? QVariant(*email) : QVariant();
+}
+
+bool TovraShellSession::loginBusy() const { return shell_.fields().loginBusy; }
+
+QVariantMap TovraShellSession::authConfig() const { return toVariantMap(shell_.fields().authConfig); }
+
+void TovraShellSession::showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
+                                    std::optional<QString> email, bool checkedInToday)
+{
+    shell_.updateShown([&](TovraShellFields& f) {
         f.session = session;
         if (account)
             f.account = *account;
@@ -30,18 +48,17 @@ void TovraShellState::showSession(const GatewaySession& session, std::optional<s
         f.checkedInToday = checkedInToday;
         f.booting = false;
     });
-    setEmailText(QString());
 }
 
-bool TovraShellState::saveSession(const GatewaySession& session, const QString& email)
+bool TovraShellSession::saveSession(const GatewaySession& session, const QString& email)
 {
-    return services_ && services_->sessions().saveSession(session, email);
+    return shell_.services() && shell_.services()->sessions().saveSession(session, email);
 }
 
-QCoro::Task<void> TovraShellState::restoreSession()
+QCoro::Task<void> TovraShellSession::restoreSession()
 {
     QPointer self{this};
-    TovraSessionStore& store = services_->sessions();
+    TovraSessionStore& store = shell_.services()->sessions();
     const StoredSession stored = store.read();
     const QString storedEmail = stored.email.value_or(QString());
     if (!stored.accessToken || !stored.expiresAt || !nonEmpty(stored.userId)) {
@@ -66,20 +83,21 @@ QCoro::Task<void> TovraShellState::restoreSession()
     session.refreshToken = stored.refreshToken;
     if (stored.refreshExpiresAt)
         session.refreshExpiresAt = normalizeStoredSessionExpiresAt(*stored.refreshExpiresAt, now);
-    const std::optional<GatewayAccount> snapshot = loadCachedAccountSnapshot();
+    const std::optional<GatewayAccount> snapshot = shell_.accountState()->loadCachedAccountSnapshot();
     const std::optional<QString> shownEmail =
         snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(stored.email);
-    const bool checkedIn = isCheckInDoneToday(session, shownEmail);
-    if (!self || !mounted_)
+    const bool checkedIn = shell_.accountState()->isCheckInDoneToday(session, shownEmail);
+    if (!self || !shell_.mounted())
         co_return;
     showSession(session, snapshot, shownEmail, checkedIn);
-    startDetached(restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
-    startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
-    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
-    warmCurrentPageData(true);
+    shell_.startDetached(shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true),
+                         u"restoreRuntimeProfileFromCache"_s);
+    shell_.startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
+    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.warmCurrentPageData(true);
 }
 
-QCoro::Task<void> TovraShellState::refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail)
+QCoro::Task<void> TovraShellSession::refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail)
 {
     QPointer self{this};
     std::optional<GatewaySession> refreshed;
@@ -106,38 +124,39 @@ QCoro::Task<void> TovraShellState::refreshPathOfRestore(std::optional<QString> r
     co_await clearing;
     if (!self)
         co_return;
-    update([](TovraShellFields& f) { f.booting = false; });
+    shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
 }
 
-QCoro::Task<std::optional<GatewaySession>> TovraShellState::refreshSessionFromToken(QString refreshToken, QString email)
+QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshSessionFromToken(QString refreshToken,
+                                                                                      QString email)
 {
-    if (!services_)
+    if (!shell_.services())
         co_return std::nullopt;
     if (email.isEmpty())
-        email = fields_.email.value_or(QString());
+        email = shell_.fields().email.value_or(QString());
     // The store announces the new session, which becomes _session here
     // while the view is mounted.
-    auto refreshing = services_->sessions().refreshSessionFromToken(refreshToken, email);
+    auto refreshing = shell_.services()->sessions().refreshSessionFromToken(refreshToken, email);
     std::optional<GatewaySession> session = co_await refreshing;
     co_return session;
 }
 
-QCoro::Task<std::optional<GatewaySession>> TovraShellState::refreshGatewaySession(GatewaySession session,
-                                                                                  std::optional<QString> email)
+QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshGatewaySession(GatewaySession session,
+                                                                                    std::optional<QString> email)
 {
     auto refreshing = refreshSessionFromToken(session.refreshToken.value_or(QString()),
-                                              email.value_or(fields_.email.value_or(QString())));
+                                              email.value_or(shell_.fields().email.value_or(QString())));
     std::optional<GatewaySession> refreshed = co_await refreshing;
     co_return refreshed;
 }
 
-QCoro::Task<TovraShellState::FetchOutcome> TovraShellState::fetchAndShowAccount(GatewaySession session,
-                                                                                QString storedEmail)
+QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAccount(GatewaySession session,
+                                                                                    QString storedEmail)
 {
     QPointer self{this};
     std::optional<GatewayAccount> fetched;
     try {
-        auto fetching = fetchAccount(session);
+        auto fetching = shell_.accountState()->fetchAccount(session);
         fetched = co_await fetching;
     } catch (...) {
         co_return FetchOutcome{std::current_exception()};
@@ -146,35 +165,36 @@ QCoro::Task<TovraShellState::FetchOutcome> TovraShellState::fetchAndShowAccount(
         co_return FetchOutcome{};
     const GatewayAccount account = *fetched;
     // A refresh may already have replaced the session.
-    const GatewaySession current = fields_.session.value_or(session);
+    const GatewaySession current = shell_.fields().session.value_or(session);
     const std::optional<QString> email =
         nonEmpty(account.email) ? account.email : nonEmpty(std::optional<QString>(storedEmail));
-    const bool checkedIn = isCheckInDoneToday(current, email);
-    if (!mounted_)
+    const bool checkedIn = shell_.accountState()->isCheckInDoneToday(current, email);
+    if (!shell_.mounted())
         co_return FetchOutcome{};
     showSession(current, account, email, checkedIn);
-    startDetached(syncRuntimeProfileForAccount(current, account, true, true, false, false, true),
-                  u"syncRuntimeProfileForAccount"_s);
-    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
-    warmCurrentPageData(true);
+    shell_.startDetached(
+        shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, true, true, false, false, true),
+        u"syncRuntimeProfileForAccount"_s);
+    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.warmCurrentPageData(true);
     co_return FetchOutcome{};
 }
 
-QCoro::Task<void> TovraShellState::runRestoreFallback(GatewaySession session)
+QCoro::Task<void> TovraShellSession::runRestoreFallback(GatewaySession session)
 {
     // The fresh install first, else the cached copy.
     try {
-        auto installing = installRuntimeProfile(session, true);
+        auto installing = shell_.runtimeProfile()->installRuntimeProfile(session, true);
         co_await installing;
         co_return;
     } catch (...) {
         commonPrint().log(u"installRuntimeProfile: "_s + errorText(std::current_exception()), LogLevel::warning);
     }
-    auto restoring = restoreRuntimeProfileFromCache(true);
+    auto restoring = shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true);
     co_await restoring;
 }
 
-QCoro::Task<void> TovraShellState::activateRestoredSession(GatewaySession session, QString storedEmail)
+QCoro::Task<void> TovraShellSession::activateRestoredSession(GatewaySession session, QString storedEmail)
 {
     QPointer self{this};
     auto fetching = fetchAndShowAccount(session, storedEmail);
@@ -187,27 +207,28 @@ QCoro::Task<void> TovraShellState::activateRestoredSession(GatewaySession sessio
             co_await clearing;
             if (!self)
                 co_return;
-            update([](TovraShellFields& f) { f.booting = false; });
+            shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
             co_return;
         }
-        if (!mounted_)
+        if (!shell_.mounted())
             co_return;
         showSession(session, std::nullopt, nonEmpty(std::optional<QString>(storedEmail)), false);
-        startDetached(restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
+        shell_.startDetached(shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true),
+                             u"restoreRuntimeProfileFromCache"_s);
         co_return;
     }
-    if (!mounted_)
+    if (!shell_.mounted())
         co_return;
-    const std::optional<GatewayAccount> snapshot = loadCachedAccountSnapshot();
+    const std::optional<GatewayAccount> snapshot = shell_.accountState()->loadCachedAccountSnapshot();
     showSession(session, snapshot,
                 snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(std::optional<QString>(storedEmail)),
                 false);
-    startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
-    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
-    warmCurrentPageData(true);
+    shell_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
+    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.warmCurrentPageData(true);
 }
 
-QCoro::Task<void> TovraShellState::refreshRestoredSessionData(GatewaySession session, QString storedEmail)
+QCoro::Task<void> TovraShellSession::refreshRestoredSessionData(GatewaySession session, QString storedEmail)
 {
     QPointer self{this};
     auto fetching = fetchAndShowAccount(session, storedEmail);
@@ -222,27 +243,27 @@ QCoro::Task<void> TovraShellState::refreshRestoredSessionData(GatewaySession ses
         co_return;
     }
     // The state shown from the snapshot stays.
-    if (!mounted_)
+    if (!shell_.mounted())
         co_return;
-    startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
-    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
-    warmCurrentPageData(true);
+    shell_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
+    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.warmCurrentPageData(true);
 }
 
-void TovraShellState::finishBootAfterRefreshTransportError(std::exception_ptr error)
+void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr error)
 {
-    if (!mounted_)
+    if (!shell_.mounted())
         return;
-    update([](TovraShellFields& f) { f.booting = false; });
+    shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
     frame::showNotifier(friendlyGatewayError(error));
 }
 
-QCoro::Task<void> TovraShellState::clearSession()
+QCoro::Task<void> TovraShellSession::clearSession()
 {
     QPointer self{this};
-    if (!services_)
+    if (!shell_.services())
         co_return;
-    QPointer<TovraShellServices> services = services_;
+    QPointer<TovraShellServices> services = shell_.services();
     if (!services->sessions().clear())
         commonPrint().log(u"clearSession: the stored session could not be removed"_s, LogLevel::warning);
     if (services->clearRuntimeConfig)
@@ -263,9 +284,9 @@ QCoro::Task<void> TovraShellState::clearSession()
     }
     if (services->clearCurrentProfileId)
         services->clearCurrentProfileId();
-    if (!self || !mounted_)
+    if (!self || !shell_.mounted())
         co_return;
-    update([](TovraShellFields& f) {
+    shell_.updateShown([](TovraShellFields& f) {
         f.session.reset();
         f.account.reset();
         f.email.reset();
@@ -279,14 +300,12 @@ QCoro::Task<void> TovraShellState::clearSession()
         f.checkInAttempted = false;
         f.page = TovraPage::home;
     });
-    setEmailText(QString());
-    setPasswordText(QString());
 }
 
-void TovraShellState::signOut()
+void TovraShellSession::signOut()
 {
-    requested(u"signOut"_s);
-    startDetached(clearSession(), u"clearSession"_s);
+    shell_.requested(u"signOut"_s);
+    shell_.startDetached(clearSession(), u"clearSession"_s);
 }
 
 } // namespace tovra::shell

@@ -1,8 +1,6 @@
-// The shell's background loading and its two start-up notices: the client
+// The shell's background loading and the core-failure notice: the client
 // and registration settings, the full refresh, the data a page or a sign-in
-// needs, the one automatic announcement of a run, the dialog of a failed core
-// start, the automatic delay test of the shown nodes, and the stored check-in
-// date.
+// needs, and the dialog of a failed core start.
 #include "pages/tovra/account/tovra_shell_state.h"
 
 #include "pages/tovra/brand/client_config_for_messages.h"
@@ -32,29 +30,16 @@ using namespace std::chrono_literals;
 // notices (and the announcement) a little later.
 constexpr auto loginWarmUpDelay = 350ms;
 constexpr auto loginNoticeDelay = 2s;
-constexpr int displayGroupAttempts = 12;
 
-// A core-start failure waits to be shown: a text that is not blank. A blank
-// one could never be shown nor confirmed away, so it holds nothing back.
-bool coreFailurePending()
+} // namespace
+
+// A blank failure text could never be shown nor confirmed away, so it holds
+// nothing back.
+bool TovraShellState::coreFailurePending()
 {
     const std::optional<QString>& text = windowsCoreStartFailureNotifier().value();
     return text && !text->trimmed().isEmpty();
 }
-
-// A stored text, none when absent or of another kind.
-std::optional<QString> storedText(PreferencesStore* prefs, const QString& key)
-{
-    if (!prefs)
-        return std::nullopt;
-    try {
-        return prefs->getString(key);
-    } catch (const PreferencesError&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 // ---- helpers ------------------------------------------------------------------
 
@@ -69,6 +54,11 @@ void TovraShellState::runAfterNextFrame(std::function<void()> work)
         services_->afterNextFrame(std::move(guarded));
     else
         QTimer::singleShot(0, this, std::move(guarded));
+}
+
+qint64 TovraShellState::nowMs() const
+{
+    return services_ && services_->nowMs ? services_->nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 TextContext TovraShellState::textContext() const
@@ -193,8 +183,8 @@ QCoro::Task<void> TovraShellState::runClientDataRefresh(bool silent)
                 loadInviteRecords();
                 loadOrders(true);
                 loadTrafficRecords(true);
-                auto notices = loadNotices(false);
-                auto profile = refreshProfile(true, true);
+                auto notices = announcements()->loadNotices(false);
+                auto profile = runtimeProfile()->refreshProfile(true, true);
                 co_await notices;
                 if (!self)
                     co_return;
@@ -222,7 +212,7 @@ void TovraShellState::warmCurrentPageData(bool checkPopup)
         return;
     if (fields_.plans.isEmpty())
         loadPlans();
-    startDetached(loadNotices(checkPopup), u"loadNotices"_s);
+    startDetached(announcements()->loadNotices(checkPopup), u"loadNotices"_s);
     switch (fields_.page) {
     case TovraPage::store:
         loadPlans();
@@ -264,146 +254,8 @@ QCoro::Task<void> TovraShellState::warmSecondaryDataAfterLoginAsync()
     co_await later;
     if (!self || !mounted_ || !fields_.session)
         co_return;
-    auto loading = loadNotices(true);
+    auto loading = announcements()->loadNotices(true);
     co_await loading;
-}
-
-// ---- announcements -------------------------------------------------------------
-
-QCoro::Task<void> TovraShellState::loadNotices(bool checkPopup)
-{
-    const std::optional<GatewaySession> session = fields_.session;
-    if (!session || !services_)
-        co_return;
-    QPointer self{this};
-    try {
-        auto fetching = services_->gateway().notices(*session);
-        const QList<GatewayNotice> notices = co_await fetching;
-        if (!self || !mounted_)
-            co_return;
-        update([&](TovraShellFields& f) { f.notices = notices; });
-        if (checkPopup)
-            scheduleAnnouncementCheck();
-    } catch (...) {
-        // The list stays as it was, and no announcement is due.
-    }
-}
-
-void TovraShellState::scheduleAnnouncementCheck()
-{
-    if (!fields_.session || fields_.notices.isEmpty())
-        return;
-    if (!announcementGate_.schedule())
-        return;
-    runAfterNextFrame([this] {
-        announcementGate_.completeSchedule();
-        if (!mounted_)
-            return;
-        // A pending core failure opens its dialog first and so holds the
-        // announcement back; confirming it schedules the check again.
-        maybeShowWindowsCoreFailure();
-        startDetached(maybeShowAnnouncement(), u"maybeShowAnnouncement"_s);
-    });
-}
-
-QCoro::Task<void> TovraShellState::maybeShowAnnouncement()
-{
-    if (!fields_.session || announcementShowing_ || coreFailureShowing_)
-        co_return;
-    if (coreFailurePending() || updatePromptShown())
-        co_return;
-    const GatewayNotice notice = latestNotice(fields_.notices);
-    if (!notice.available())
-        co_return;
-    // The run's one automatic announcement is used up here, whether or not
-    // the notice is hidden for today.
-    if (!announcementGate_.consume())
-        co_return;
-    PreferencesStore* prefs = services_ ? services_->sessions().preferences() : nullptr;
-    if (storedText(prefs, announcementSuppressKey(notice.id)) == todayKeyNow())
-        co_return;
-    auto showing = showAnnouncementDialog(true);
-    co_await showing;
-}
-
-void TovraShellState::showAnnouncement() { startDetached(showAnnouncementDialog(false), u"showAnnouncementDialog"_s); }
-
-QCoro::Task<void> TovraShellState::showAnnouncementDialog(bool automatic)
-{
-    requested(u"showAnnouncementDialog"_s, {automatic});
-    if (updatePromptShown() || coreFailurePending())
-        co_return;
-    QPointer self{this};
-    if (fields_.notices.isEmpty() && fields_.session) {
-        auto loading = loadNotices(false);
-        co_await loading;
-        if (!self)
-            co_return;
-    }
-    const GatewayNotice notice = latestNotice(fields_.notices);
-    if (!notice.available()) {
-        if (!automatic && mounted_)
-            frame::showNotifier(u"暂无公告"_s);
-        co_return;
-    }
-    if (announcementShowing_ || !mounted_)
-        co_return;
-    announcementShowing_ = true;
-    std::optional<QVariant> answer;
-    try {
-        auto dialog = openAnnouncementDialog(notice);
-        answer = co_await dialog;
-    } catch (...) {
-        commonPrint().log(u"announcement: "_s + errorText(std::current_exception()), LogLevel::warning);
-    }
-    if (!self)
-        co_return;
-    const bool hideToday = answer && answer->typeId() == QMetaType::Bool && answer->toBool();
-    if (hideToday && services_) {
-        if (PreferencesStore* prefs = services_->sessions().preferences())
-            prefs->setString(announcementSuppressKey(notice.id), todayKeyNow());
-    }
-    announcementShowing_ = false;
-}
-
-namespace {
-constexpr std::chrono::milliseconds announcementLimit = std::chrono::minutes(60);
-} // namespace
-
-QCoro::Task<std::optional<QVariant>> TovraShellState::openAnnouncementDialog(GatewayNotice notice)
-{
-    // No view to show it: as if it had been dismissed.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&TovraShellState::announcementDialogRequested)))
-        co_return std::nullopt;
-    QPointer self{this};
-    announcementAnswer_.reset();
-    announcementWaiting_ = true;
-    Q_EMIT announcementDialogRequested(toVariantMap(notice));
-    // The user decides how long the dialog stays, up to the limit every
-    // screen a flow waits on has; the view's end (dispose) releases the wait
-    // too. An answer after the limit is no longer taken.
-    if (self && announcementWaiting_) {
-        auto pendingWait = announcementClosed_.wait(announcementLimit);
-        co_await std::move(pendingWait);
-    }
-    if (!self)
-        co_return std::nullopt;
-    announcementWaiting_ = false;
-    co_return std::exchange(announcementAnswer_, std::nullopt);
-}
-
-void TovraShellState::finishAnnouncementDialog(const QVariant& result)
-{
-    if (!announcementWaiting_)
-        return;
-    announcementWaiting_ = false;
-    announcementAnswer_ = result;
-    announcementClosed_.wakeAll();
-}
-
-void TovraShellState::openAnnouncementAddress(const QString& address)
-{
-    startDetached(frame::openUrl(address), u"openAnnouncementAddress"_s);
 }
 
 // ---- core-start failures -------------------------------------------------------
@@ -451,88 +303,7 @@ QCoro::Task<void> TovraShellState::showWindowsCoreFailure()
         windowsCoreStartFailureNotifier().setValue(std::nullopt);
     coreFailureShowing_ = false;
     if (mounted_)
-        scheduleAnnouncementCheck();
-}
-
-// ---- automatic node delay test -------------------------------------------------
-
-void TovraShellState::autoTestNodeDelay(bool force, qint64 profileId)
-{
-    step(force ? u"autoTestNodeDelay(force)"_s : u"autoTestNodeDelay"_s);
-    startDetached(runAutoTestNodeDelay(force, profileId), u"autoTestNodeDelay"_s);
-}
-
-QCoro::Task<void> TovraShellState::runAutoTestNodeDelay(bool force, qint64 profileId)
-{
-    if (autoDelayTesting_)
-        co_return;
-    if (!force && lastAutoDelayProfileId_ == profileId)
-        co_return;
-    autoDelayTesting_ = true;
-    QPointer self{this};
-    try {
-        auto waiting = waitForDisplayNodeGroup();
-        const std::optional<NodeDelayTarget> target = co_await waiting;
-        if (!self)
-            co_return;
-        if (target && services_ && services_->testNodeDelays) {
-            auto testing = services_->testNodeDelays(fields_.clientConfig, target->group, target->proxies);
-            const bool tested = co_await testing;
-            if (!self)
-                co_return;
-            if (tested)
-                lastAutoDelayProfileId_ = profileId;
-        }
-    } catch (...) {
-        // Not reported: the user may test the nodes by hand.
-    }
-    if (self)
-        autoDelayTesting_ = false;
-}
-
-QCoro::Task<std::optional<NodeDelayTarget>> TovraShellState::waitForDisplayNodeGroup()
-{
-    QPointer self{this};
-    for (int attempt = 1; attempt <= displayGroupAttempts; ++attempt) {
-        if (!self || !mounted_ || !services_ || !services_->currentGroups)
-            co_return std::nullopt;
-        const std::optional<Group> group = tovraDisplayGroup(services_->currentGroups());
-        QList<Proxy> proxies = tovraDisplayProxies(group);
-        if (group && !proxies.isEmpty())
-            co_return NodeDelayTarget{*group, std::move(proxies)};
-        if (attempt == displayGroupAttempts)
-            break;
-        if (services_->updateGroups) {
-            try {
-                auto updating = services_->updateGroups();
-                co_await updating;
-            } catch (...) {
-                // The next look may still find them.
-            }
-            if (!self || !services_)
-                co_return std::nullopt;
-        }
-        auto pausing = pauseFor(services_->displayGroupRetryDelay);
-        co_await pausing;
-    }
-    co_return std::nullopt;
-}
-
-// ---- check-in date -------------------------------------------------------------
-
-bool TovraShellState::isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email)
-{
-    PreferencesStore* prefs = services_ ? services_->sessions().preferences() : nullptr;
-    return storedText(prefs, checkInDoneKey(session, email)) == todayKeyNow();
-}
-
-void TovraShellState::markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email)
-{
-    if (services_) {
-        if (PreferencesStore* prefs = services_->sessions().preferences())
-            prefs->setString(checkInDoneKey(session, email), todayKeyNow());
-    }
-    update([](TovraShellFields& f) { f.checkedInToday = true; });
+        announcements()->scheduleAnnouncementCheck();
 }
 
 } // namespace tovra::shell

@@ -5,11 +5,15 @@
 #include "pages/tovra/account/shell_account_actions.h"
 #include "pages/tovra/account/shell_check_in.h"
 #include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_account.h"
+#include "pages/tovra/account/tovra_shell_announcements.h"
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
+#include "pages/tovra/account/tovra_shell_session.h"
+#include "pages/tovra/account/tovra_shell_tun.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 
 #include "actions/core_action.h"
-#include "actions/detached_task.h"
 #include "common/print.h"
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
@@ -30,8 +34,6 @@ QVariantList variantList(const QList<T>& items)
         out.append(toVariantMap(item));
     return out;
 }
-
-QVariant optionalText(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 } // namespace
 
 bool isWideShellLayout(double width) { return width >= 700; }
@@ -39,7 +41,10 @@ bool isWideShellLayout(double width) { return width >= 700; }
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
 
 TovraShellState::TovraShellState(QObject* parent)
-    : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this))
+    : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this)),
+      session_(new TovraShellSession(*this)), account_(new TovraShellAccount(*this)),
+      runtimeProfile_(new TovraShellRuntimeProfile(*this)), tun_(new TovraShellTun(*this)),
+      announcements_(new TovraShellAnnouncements(*this))
 {}
 
 TovraShellState::~TovraShellState() { dispose(); }
@@ -80,7 +85,7 @@ void TovraShellState::initState()
                     applicationResumed();
             });
     // 2.-7. Settings, caches and the gateway, none awaited.
-    ensureTovraDefaults();
+    tun()->ensureTovraDefaults();
     if (services_->scrubLegacyProfileFiles) {
         try {
             services_->scrubLegacyProfileFiles();
@@ -92,9 +97,9 @@ void TovraShellState::initState()
     preloadStartupClientConfig();
     startDetached(services_->gateway().warmUpGateways(false), u"warmUpGateways"_s);
     refreshAuthConfig();
-    restoreChainSettings();
+    tun()->restoreChainSettings();
     // 8. The stored session; its end ends the boot view.
-    startDetached(restoreSession(), u"restoreSession"_s);
+    startDetached(session_->restoreSession(), u"restoreSession"_s);
     // 9.-10. Core start failures, now and from before the shell.
     coreFailureListener_ = connect(&windowsCoreStartFailureNotifier(), &CoreStartFailureNotifier::changed, this,
                                    &TovraShellState::handleWindowsCoreStartFailure);
@@ -117,7 +122,7 @@ void TovraShellState::dispose()
     disconnect(lifecycleListener_);
     disconnect(coreFailureListener_);
     // An announcement dialog of the gone view answers no more.
-    announcementClosed_.wakeAll();
+    announcements_->release();
     if (refreshTimer_) {
         refreshTimer_->stop();
         refreshTimer_->deleteLater();
@@ -129,7 +134,7 @@ bool TovraShellState::refreshTimerActive() const { return refreshTimer_ && refre
 
 void TovraShellState::startDetached(QCoro::Task<void> task, const QString& title)
 {
-    runDetached(std::move(task), title);
+    tasks_.start(std::move(task), title);
 }
 
 // ---- frame and routing ------------------------------------------------------
@@ -146,7 +151,13 @@ void TovraShellState::selectPage(int page)
 void TovraShellState::selectPage(TovraPage page)
 {
     requested(u"selectPage"_s, {int(page)});
+    const bool same = fields_.page == page;
     update([&](TovraShellFields& f) { f.page = page; });
+    // The current page chosen again is shown afresh.
+    if (same && mounted_) {
+        Q_EMIT pageChanged();
+        Q_EMIT stateChanged();
+    }
     switch (page) {
     case TovraPage::account:
         refreshAccount();
@@ -178,13 +189,13 @@ void TovraShellState::refreshTick()
     if (!fields_.session || fields_.orderBusy)
         return;
     startDetached(loadClientConfig(false), u"loadClientConfig"_s);
-    if (runtimeProfileNeedsRefresh())
+    if (runtimeProfile()->runtimeProfileNeedsRefresh())
         startDetached(refreshTickAsync(), u"refreshProfile"_s);
 }
 
 QCoro::Task<void> TovraShellState::refreshTickAsync()
 {
-    auto refreshing = refreshProfile(false, true);
+    auto refreshing = runtimeProfile()->refreshProfile(false, true);
     co_await refreshing;
 }
 
@@ -215,7 +226,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
         std::optional<GatewayAccount> account;
         std::exception_ptr fetchError;
         try {
-            auto fetching = fetchAccount(*session);
+            auto fetching = accountState()->fetchAccount(*session);
             account = co_await fetching;
         } catch (...) {
             fetchError = std::current_exception();
@@ -223,12 +234,12 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
         if (!self)
             co_return;
         if (fetchError && isAuthExpired(fetchError)) {
-            auto refreshing = refreshGatewaySession(*session);
+            auto refreshing = session_->refreshGatewaySession(*session);
             const std::optional<GatewaySession> refreshed = co_await refreshing;
             if (!self)
                 co_return;
             if (refreshed) {
-                auto again = fetchAccount(*refreshed);
+                auto again = accountState()->fetchAccount(*refreshed);
                 account = co_await again;
                 if (!self)
                     co_return;
@@ -236,7 +247,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
         }
         if (mounted_ && fields_.session) {
             if (!account) {
-                auto restoring = restoreRuntimeProfileFromCache(true);
+                auto restoring = runtimeProfile()->restoreRuntimeProfileFromCache(true);
                 co_await restoring;
             } else {
                 update([&](TovraShellFields& f) {
@@ -244,8 +255,8 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
                     if (account->email && !account->email->isEmpty())
                         f.email = account->email;
                 });
-                auto syncing =
-                    syncRuntimeProfileForAccount(*fields_.session, *account, true, false, false, false, true);
+                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(*fields_.session, *account, true, false,
+                                                                              false, false, true);
                 co_await syncing;
             }
             if (!self)
@@ -258,7 +269,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     if (!self)
         co_return;
     if (failed && mounted_ && fields_.session)
-        startDetached(restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
+        startDetached(runtimeProfile()->restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
     resumeSyncRunning_ = false;
 }
 
@@ -401,30 +412,53 @@ void TovraShellState::loadPlans()
 
 // ---- what QML reads ----------------------------------------------------------
 
-void TovraShellState::setEmailText(const QString& text)
+void TovraShellState::publishChanges(const TovraShellFields& previous)
 {
-    if (emailText_ == text)
-        return;
-    emailText_ = text;
-    Q_EMIT emailTextChanged();
+    const TovraShellFields& now = fields_;
+    bool any = false;
+    auto changed = [&any](bool differs, auto emitter) {
+        if (differs) {
+            any = true;
+            emitter();
+        }
+    };
+    changed(previous.page != now.page, [this] { Q_EMIT pageChanged(); });
+    changed(previous.booting != now.booting, [this] { Q_EMIT bootingChanged(); });
+    changed(previous.email != now.email, [this] { Q_EMIT session_->emailChanged(); });
+    changed(previous.account != now.account, [this] { Q_EMIT account_->accountChanged(); });
+    changed(previous.authConfig != now.authConfig, [this] { Q_EMIT session_->authConfigChanged(); });
+    changed(previous.clientConfig != now.clientConfig, [this] { Q_EMIT clientConfigChanged(); });
+    changed(previous.plans != now.plans, [this] { Q_EMIT plansChanged(); });
+    changed(previous.inviteRecords != now.inviteRecords, [this] { Q_EMIT inviteRecordsChanged(); });
+    changed(previous.orders != now.orders, [this] { Q_EMIT ordersChanged(); });
+    changed(previous.trafficRecords != now.trafficRecords, [this] { Q_EMIT trafficRecordsChanged(); });
+    changed(previous.chainSettings != now.chainSettings, [this] { Q_EMIT tun_->chainSettingsChanged(); });
+    changed(previous.loginBusy != now.loginBusy, [this] { Q_EMIT session_->loginBusyChanged(); });
+    changed(previous.accountLoading != now.accountLoading, [this] { Q_EMIT account_->accountLoadingChanged(); });
+    changed(previous.plansLoading != now.plansLoading, [this] { Q_EMIT plansLoadingChanged(); });
+    changed(previous.ordersLoading != now.ordersLoading, [this] { Q_EMIT ordersLoadingChanged(); });
+    changed(previous.trafficLoading != now.trafficLoading, [this] { Q_EMIT trafficLoadingChanged(); });
+    changed(previous.orderBusy != now.orderBusy, [this] { Q_EMIT orderBusyChanged(); });
+    changed(previous.clientDataRefreshing != now.clientDataRefreshing,
+            [this] { Q_EMIT clientDataRefreshingChanged(); });
+    changed(previous.inviteBusy != now.inviteBusy, [this] { Q_EMIT inviteBusyChanged(); });
+    changed(previous.transferBusy != now.transferBusy, [this] { Q_EMIT transferBusyChanged(); });
+    changed(previous.checkInBusy != now.checkInBusy, [this] { Q_EMIT account_->checkInBusyChanged(); });
+    changed(previous.checkInStatus != now.checkInStatus, [this] { Q_EMIT account_->checkInStatusChanged(); });
+    changed(previous.checkedInToday != now.checkedInToday, [this] { Q_EMIT account_->checkedInTodayChanged(); });
+    changed(previous.checkInAttempted != now.checkInAttempted, [this] { Q_EMIT account_->checkInAttemptedChanged(); });
+    changed(previous.resetNoticeDismissed != now.resetNoticeDismissed,
+            [this] { Q_EMIT resetNoticeDismissedChanged(); });
+    changed(previous.tunChanging != now.tunChanging, [this] { Q_EMIT tun_->tunChangingChanged(); });
+    changed(previous.tunTarget != now.tunTarget, [this] { Q_EMIT tun_->tunTargetChanged(); });
+    changed(previous.session.has_value() != now.session.has_value(), [this] { Q_EMIT session_->signedInChanged(); });
+    changed((previous.session && !previous.account) != (now.session && !now.account),
+            [this] { Q_EMIT account_->homeAccountLoadingChanged(); });
+    // Values no view reads directly still reach the page models.
+    any = any || previous.session != now.session || previous.notices != now.notices;
+    if (any)
+        Q_EMIT stateChanged();
 }
-
-void TovraShellState::setPasswordText(const QString& text)
-{
-    if (passwordText_ == text)
-        return;
-    passwordText_ = text;
-    Q_EMIT passwordTextChanged();
-}
-
-QVariant TovraShellState::email() const { return optionalText(fields_.email); }
-
-QVariant TovraShellState::account() const
-{
-    return fields_.account ? QVariant(toVariantMap(*fields_.account)) : QVariant();
-}
-
-QVariantMap TovraShellState::authConfig() const { return toVariantMap(fields_.authConfig); }
 
 QVariantMap TovraShellState::clientConfig() const { return toVariantMap(fields_.clientConfig); }
 
@@ -435,9 +469,5 @@ QVariantList TovraShellState::inviteRecords() const { return variantList(fields_
 QVariantList TovraShellState::orders() const { return variantList(fields_.orders); }
 
 QVariantList TovraShellState::trafficRecords() const { return variantList(fields_.trafficRecords); }
-
-QVariantMap TovraShellState::chainSettings() const { return toVariantMap(fields_.chainSettings); }
-
-QVariant TovraShellState::checkInStatus() const { return optionalText(fields_.checkInStatus); }
 
 } // namespace tovra::shell

@@ -1,8 +1,8 @@
-// The shell's TUN switch and chained exit proxy: the helper service checked
-// before TUN goes on, the wanted state handed to the core and the state in
-// effect awaited, with rollback and a message for every outcome; the chain
-// settings kept, stored, selected and applied.
+#include "pages/tovra/account/tovra_shell_tun.h"
+
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
 #include "pages/tovra/account/tovra_shell_state.h"
+#include "views/record_variant.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/plan_helpers.h"
@@ -46,12 +46,20 @@ bool isTimeoutError(std::exception_ptr error)
 
 } // namespace
 
+TovraShellTun::TovraShellTun(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+
+bool TovraShellTun::tunChanging() const { return shell_.fields().tunChanging; }
+
+bool TovraShellTun::tunTarget() const { return shell_.fields().tunTarget; }
+
+QVariantMap TovraShellTun::chainSettings() const { return toVariantMap(shell_.fields().chainSettings); }
+
 // ---- start-up ------------------------------------------------------------------
 
-void TovraShellState::ensureTovraDefaults()
+void TovraShellTun::ensureTovraDefaults()
 {
-    step(u"ensureTovraDefaults"_s);
-    PreferencesStore* prefs = services_->sessions().preferences();
+    shell_.step(u"ensureTovraDefaults"_s);
+    PreferencesStore* prefs = shell_.services()->sessions().preferences();
     std::optional<bool> touched;
     try {
         touched = prefs ? prefs->getBool(tunTouchedKey) : std::nullopt;
@@ -60,67 +68,67 @@ void TovraShellState::ensureTovraDefaults()
     }
     // Until the user switched TUN once, a TUN state saved as on (e.g. by an
     // earlier installation) must not take over the network at start-up.
-    if (touched != true && services_->setTunWanted)
-        services_->setTunWanted(false);
+    if (touched != true && shell_.services()->setTunWanted)
+        shell_.services()->setTunWanted(false);
 }
 
-void TovraShellState::restoreChainSettings()
+void TovraShellTun::restoreChainSettings()
 {
-    step(u"restoreChainSettings"_s);
-    if (!services_->loadChainSettings)
+    shell_.step(u"restoreChainSettings"_s);
+    if (!shell_.services()->loadChainSettings)
         return;
     TovraChainSettings settings;
     try {
-        settings = services_->loadChainSettings();
+        settings = shell_.services()->loadChainSettings();
     } catch (...) {
         commonPrint().log(u"loadTovraChainSettings: "_s + errorText(std::current_exception()), LogLevel::warning);
         return;
     }
-    update([&](TovraShellFields& f) { f.chainSettings = settings; });
+    shell_.updateShown([&](TovraShellFields& f) { f.chainSettings = settings; });
 }
 
 // ---- TUN ---------------------------------------------------------------------------
 
-void TovraShellState::setTunChanging(bool changing, std::optional<bool> target)
+void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 {
-    update([&](TovraShellFields& f) {
+    shell_.updateShown([&](TovraShellFields& f) {
         f.tunChanging = changing;
         if (target)
             f.tunTarget = *target;
     });
 }
 
-void TovraShellState::toggleTun(bool wanted)
+void TovraShellTun::toggleTun(bool wanted)
 {
-    requested(u"toggleTun"_s, {wanted});
-    startDetached(switchTun(wanted), u"toggleTun"_s);
+    shell_.requested(u"toggleTun"_s, {wanted});
+    shell_.startDetached(switchTun(wanted), u"toggleTun"_s);
 }
 
-QCoro::Task<void> TovraShellState::switchTun(bool wanted)
+QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 {
     auto notify = [this](const QString& text) {
-        if (mounted_)
+        if (shell_.mounted())
             frame::showNotifier(text);
     };
-    if (fields_.tunChanging) {
-        notify(fields_.tunTarget ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
+    if (shell_.fields().tunChanging || unmountedSwitching_) {
+        notify(shell_.fields().tunTarget ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
         co_return;
     }
-    QPointer<TovraShellServices> services = services_;
+    QPointer<TovraShellServices> services = shell_.services();
     if (!services)
         co_return;
     setTunChanging(true, wanted);
     // Without the view the flag is not kept; this guard stops a second switch
     // all the same until this one ends.
-    const bool unmountedGuard = !mounted_;
+    const bool unmountedGuard = !shell_.mounted();
     if (unmountedGuard)
-        fields_.tunChanging = true;
+        unmountedSwitching_ = true;
     QPointer self{this};
     auto finish = [&] {
         if (!self)
             return;
         if (unmountedGuard)
-            fields_.tunChanging = false;
+            unmountedSwitching_ = false;
         setTunChanging(false);
     };
 
@@ -204,9 +212,9 @@ QCoro::Task<void> TovraShellState::switchTun(bool wanted)
     finish();
 }
 
-QCoro::Task<bool> TovraShellState::waitTunRuntimeState(bool target)
+QCoro::Task<bool> TovraShellTun::waitTunRuntimeState(bool target)
 {
-    QPointer<TovraShellServices> services = services_;
+    QPointer<TovraShellServices> services = shell_.services();
     auto inEffect = [&] { return services && services->realTunEnabled && services->realTunEnabled() == target; };
     if (!services)
         co_return false;
@@ -228,17 +236,18 @@ QCoro::Task<bool> TovraShellState::waitTunRuntimeState(bool target)
     co_return inEffect();
 }
 
-QCoro::Task<bool> TovraShellState::ensureRuntimeConfigReadyForTun()
+QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
 {
-    if (hasRuntimeConfig(currentProfile()))
+    if (shell_.runtimeProfile()->hasRuntimeConfig(shell_.runtimeProfile()->currentProfile()))
         co_return true;
-    if (fields_.session && fields_.account && hasActivePlan(fields_.account, nowMs() / 1000)) {
+    if (shell_.fields().session && shell_.fields().account
+        && hasActivePlan(shell_.fields().account, shell_.nowMs() / 1000)) {
         QPointer self{this};
         bool synced = false;
         std::exception_ptr failure;
         try {
-            auto syncing =
-                syncRuntimeProfileForAccount(*fields_.session, *fields_.account, false, true, false, false, true);
+            auto syncing = shell_.runtimeProfile()->syncRuntimeProfileForAccount(
+                *shell_.fields().session, *shell_.fields().account, false, true, false, false, true);
             synced = co_await syncing;
         } catch (...) {
             failure = std::current_exception();
@@ -246,40 +255,42 @@ QCoro::Task<bool> TovraShellState::ensureRuntimeConfigReadyForTun()
         if (!self)
             co_return false;
         if (failure) {
-            if (mounted_)
+            if (shell_.mounted())
                 frame::showNotifier(friendlyGatewayError(failure));
             co_return false;
         }
         Q_UNUSED(synced);
-        co_return hasRuntimeConfig(currentProfile());
+        co_return shell_.runtimeProfile()->hasRuntimeConfig(shell_.runtimeProfile()->currentProfile());
     }
-    if (mounted_)
+    if (shell_.mounted())
         frame::showNotifier(u"节点配置需要重新同步，请刷新节点或重新登录"_s);
     co_return false;
 }
 
 // ---- the chained exit proxy --------------------------------------------------------
 
-void TovraShellState::updateChainSettings(pages::ChainSettingsObject* settings, const QString& group)
+void TovraShellTun::updateChainSettings(pages::ChainSettingsObject* settings, const QString& group)
 {
     if (!settings)
         return;
-    requested(u"updateChainSettings"_s, {settings->enabled(), settings->settings().entry.value_or(QString()), group});
-    startDetached(updateChainSettings(settings->settings(), group.isEmpty() ? std::nullopt : std::optional(group)),
-                  u"updateChainSettings"_s);
+    shell_.requested(u"updateChainSettings"_s,
+                     {settings->enabled(), settings->settings().entry.value_or(QString()), group});
+    shell_.startDetached(
+        updateChainSettings(settings->settings(), group.isEmpty() ? std::nullopt : std::optional(group)),
+        u"updateChainSettings"_s);
 }
 
-QCoro::Task<void> TovraShellState::updateChainSettings(TovraChainSettings settings, std::optional<QString> group)
+QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings, std::optional<QString> group)
 {
-    update([&](TovraShellFields& f) { f.chainSettings = settings; });
-    QPointer<TovraShellServices> services = services_;
+    shell_.updateShown([&](TovraShellFields& f) { f.chainSettings = settings; });
+    QPointer<TovraShellServices> services = shell_.services();
     if (!services)
         co_return;
     // The core receives the stored settings: when they could not be stored,
     // applying would not give the user what the panel shows, so say so.
     if (services->saveChainSettings && !services->saveChainSettings(settings)) {
         commonPrint().log(u"the chain settings could not be stored"_s, LogLevel::warning);
-        if (mounted_)
+        if (shell_.mounted())
             frame::showNotifier(u"链式代理保存失败，请重试"_s);
         co_return;
     }
@@ -293,7 +304,7 @@ QCoro::Task<void> TovraShellState::updateChainSettings(TovraChainSettings settin
         if (!self)
             co_return;
     }
-    if (!mounted_)
+    if (!shell_.mounted())
         co_return;
     if (!settings.enabled)
         frame::showNotifier(u"链式代理已关闭"_s);

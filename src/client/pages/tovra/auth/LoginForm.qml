@@ -7,33 +7,22 @@ import Tovra.Pages.Account
 import Tovra.Pages.Auth
 
 // The sign-in card's content: logo and product name, title, the e-mail and
-// password inputs (both of the shell state), the sign-in button and the
-// register and forgotten-password links. Enter in either input signs in,
-// even while the button is busy: the state's own checks decide.
+// password inputs, the sign-in button and the register and
+// forgotten-password links. Enter in either input signs in with what the
+// inputs hold, even while the button is busy: the state's own checks decide.
 Column {
     id: form
 
-    required property TovraShellState shellState
     property bool busy: false
 
-    signal login
+    signal login(string email, string password)
     signal register
     signal forgotPassword
 
     spacing: 14
 
-    // The inputs follow the state both ways; an edit the filter changed is
-    // handed on as it ends up.
-    Connections {
-        target: form.shellState
-        function onEmailTextChanged() {
-            if (emailInput.text !== form.shellState.emailText)
-                emailInput.text = form.shellState.emailText;
-        }
-        function onPasswordTextChanged() {
-            if (passwordInput.text !== form.shellState.passwordText)
-                passwordInput.text = form.shellState.passwordText;
-        }
+    function submit() {
+        form.login(emailInput.text, passwordInput.text);
     }
 
     Column {
@@ -80,12 +69,7 @@ Column {
         objectName: "email"
         width: parent.width
         label: ShellTexts.lx("邮箱")
-        Component.onCompleted: text = form.shellState.emailText
-        onTextChanged: {
-            if (text !== form.shellState.emailText)
-                form.shellState.emailText = text;
-        }
-        onSubmitted: form.login()
+        onSubmitted: form.submit()
     }
 
     XInput {
@@ -99,12 +83,7 @@ Column {
         toggle: true
         keyboard: "visiblePassword"
         filter: ShellForms.Ascii
-        Component.onCompleted: text = form.shellState.passwordText
-        onTextChanged: {
-            if (text !== form.shellState.passwordText)
-                form.shellState.passwordText = text;
-        }
-        onSubmitted: form.login()
+        onSubmitted: form.submit()
     }
 
     ShellButton {
@@ -116,7 +95,7 @@ Column {
         enabled: !form.busy
         busy: form.busy
         text: ShellTexts.lx("登录")
-        onClicked: form.login()
+        onClicked: form.submit()
     }
 
     RowLayout {

@@ -7,16 +7,16 @@ import Tovra.Pages.Auth
 // The sign-in view, shown while nobody is signed in: the page colour over the
 // backdrop, the sign-in card centred and scrolling when the window is too
 // low for it, and the floating support button at the bottom right. The
-// inputs are the shell state's; the requests go out as signals.
+// requests go out as signals, the sign-in with what the inputs hold.
 Item {
     id: view
 
     required property TovraShellState shellState
     // The registration settings; kept for the form, not shown.
-    property var authConfig: shellState.authConfig
-    property bool busy: shellState.loginBusy
+    property var authConfig: shellState.session.authConfig
+    property bool busy: shellState.session.loginBusy
 
-    signal login
+    signal login(string email, string password)
     signal register
     signal forgotPassword
     signal supportRequested
@@ -57,9 +57,8 @@ Item {
                 id: form
 
                 width: parent.width
-                shellState: view.shellState
                 busy: view.busy
-                onLogin: view.login()
+                onLogin: (email, password) => view.login(email, password)
                 onRegister: view.register()
                 onForgotPassword: view.forgotPassword()
             }

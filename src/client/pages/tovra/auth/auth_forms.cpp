@@ -74,7 +74,7 @@ QCoro::Task<void> AuthFlowForm::sendCodeAsync(QString email)
     QPointer self{this};
     QPointer state = shellState_;
     try {
-        auto sending = state->sendEmailCode(email);
+        auto sending = state->session()->sendEmailCode(email);
         const QString message = co_await sending;
         if (!self)
             co_return;
@@ -142,7 +142,7 @@ QCoro::Task<void> AuthFlowForm::submitAsync(AuthFlowSubmission submission)
     QPointer state = shellState_;
     bool done = false;
     try {
-        auto submitting = state->submitAuthFlow(mode_, std::move(submission));
+        auto submitting = state->session()->submitAuthFlow(mode_, std::move(submission));
         co_await submitting;
         done = true;
     } catch (...) {

@@ -457,7 +457,7 @@ QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
     if (!self)
         co_return u"支付完成"_s;
     try {
-        auto fetching = state_->fetchAccount(session);
+        auto fetching = state_->accountState()->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
         if (!self || !state_->mounted() || !state_->fields().session)
             co_return u"支付完成"_s;
@@ -467,8 +467,8 @@ QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
                 f.email = account.email;
         });
         // A fresh download of the service's configuration: the new plan's nodes.
-        auto syncing =
-            state_->syncRuntimeProfileForAccount(*state_->fields().session, account, true, true, false, true, true);
+        auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(*state_->fields().session, account, true,
+                                                                              true, false, true, true);
         co_await syncing;
         if (!self)
             co_return u"支付完成"_s;
@@ -532,7 +532,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         co_await refreshing;
         if (!self)
             co_return;
-        auto profile = state_->refreshProfile();
+        auto profile = state_->runtimeProfile()->refreshProfile();
         co_await profile;
         if (self && state_->mounted())
             frame::showNotifier(message);

@@ -153,8 +153,8 @@ Item {
                     percent: home.usagePercent
                     priceText: home.resetPriceText
                     canCheckIn: home.canCheckIn
-                    checkingIn: page.shellState.checkInBusy
-                    checkInMessage: page.shellState.checkInStatus ?? ""
+                    checkingIn: page.shellState.accountState.checkInBusy
+                    checkInMessage: page.shellState.accountState.checkInStatus ?? ""
                     checkIn: function () { page.checkIn() }
                     buyResetTraffic: home.hasResetPrice ? function () { page.buyResetTraffic() } : null
                     startNewPeriod: home.canStartNewPeriod ? function () { page.startNewPeriod() } : null
@@ -173,8 +173,8 @@ Item {
                             easing.type: Easing.OutQuad
                         }
                     }
-                    checkingIn: page.shellState.checkInBusy
-                    checkInMessage: page.shellState.checkInStatus ?? ""
+                    checkingIn: page.shellState.accountState.checkInBusy
+                    checkInMessage: page.shellState.accountState.checkInStatus ?? ""
                     checkIn: function () { page.checkIn() }
                 }
             }
@@ -238,8 +238,8 @@ Item {
                     mode: home.mode
                     modeBusy: home.modeChanging
                     tunEnabled: home.tunEnabled
-                    tunBusy: page.shellState.tunChanging
-                    tunTarget: page.shellState.tunTarget
+                    tunBusy: page.shellState.tun.tunChanging
+                    tunTarget: page.shellState.tun.tunTarget
                     chainEnabled: home.chainEnabled
                     chainReady: home.chainReady
                     onModeChosen: mode => home.chooseMode(mode)

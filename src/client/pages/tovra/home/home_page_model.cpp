@@ -42,7 +42,7 @@ HomePageModel::HomePageModel(QObject* parent) : QObject(parent), now_([] { retur
     hooks.refreshProfile = [this]() -> QCoro::Task<bool> {
         if (!shell_)
             return []() -> QCoro::Task<bool> { co_return false; }();
-        return shell_->refreshProfileForHome();
+        return shell_->runtimeProfile()->refreshProfileForHome();
     };
     control_ = new ConnectControl(frame::cells(), std::move(hooks), {}, this);
     recompute();
@@ -272,7 +272,7 @@ QCoro::Task<bool> HomePageModel::refreshProfile()
 {
     if (!shell_)
         co_return false;
-    auto refreshing = shell_->refreshProfileForHome();
+    auto refreshing = shell_->runtimeProfile()->refreshProfileForHome();
     const bool refreshed = co_await refreshing;
     co_return refreshed;
 }

@@ -40,10 +40,18 @@ Item {
     TovraShellState {
         id: theState
         services: TovraShellServices
-        onAuthFlowDialogOpening: mode => shell.openAuthFlowDialog(mode)
-        onAuthFlowDialogRequested: (mode, emailVerify, inviteForce) => shell.settleAuthFlowDialog(mode, emailVerify,
-                                                                                                  inviteForce)
-        onChangePasswordDialogRequested: shell.openChangePasswordDialog()
+    }
+    Connections {
+        target: theState.session
+        function onAuthFlowDialogOpening(mode) {
+            shell.openAuthFlowDialog(mode);
+        }
+        function onAuthFlowDialogRequested(mode, emailVerify, inviteForce) {
+            shell.settleAuthFlowDialog(mode, emailVerify, inviteForce);
+        }
+        function onChangePasswordDialogRequested() {
+            shell.openChangePasswordDialog();
+        }
     }
 
     // The registration or reset dialog, opened at once and busy until its
@@ -69,16 +77,16 @@ Item {
         return Dialogs.showDialog("qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml", themed, {})
             .then(request => {
                 if (request)
-                    theState.requestPasswordChange(request.oldPassword, request.newPassword);
+                    theState.session.requestPasswordChange(request.oldPassword, request.newPassword);
             });
     }
 
     // The state asks for the announcement dialog and waits for its answer.
     Connections {
-        target: theState
+        target: theState.announcements
         function onAnnouncementDialogRequested(notice) {
-            Dialogs.showAnnouncementDialog(themed, notice, address => theState.openAnnouncementAddress(address)).then(
-                result => theState.finishAnnouncementDialog(result), () => theState.finishAnnouncementDialog(
+            Dialogs.showAnnouncementDialog(themed, notice, address => theState.announcements.openAnnouncementAddress(address)).then(
+                result => theState.announcements.finishAnnouncementDialog(result), () => theState.announcements.finishAnnouncementDialog(
                     undefined));
         }
     }
@@ -126,7 +134,7 @@ Item {
             id: content
             objectName: "shellContent"
             anchors.fill: parent
-            sourceComponent: theState.booting ? bootView : !theState.signedIn ? loginView : frame
+            sourceComponent: theState.booting ? bootView : !theState.session.signedIn ? loginView : frame
         }
     }
 
@@ -142,9 +150,9 @@ Item {
         LoginView {
             objectName: "loginView"
             shellState: theState
-            onLogin: theState.handleLogin()
-            onRegister: theState.showRegisterDialog()
-            onForgotPassword: theState.showForgotDialog()
+            onLogin: (email, password) => theState.session.handleLogin(email, password)
+            onRegister: theState.session.showRegisterDialog()
+            onForgotPassword: theState.session.showForgotDialog()
             onSupportRequested: shell.showSupportDialog()
         }
     }
@@ -167,7 +175,7 @@ Item {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 page: theState.page
-                email: theState.email
+                email: theState.session.email
                 wide: frameItem.wide
                 onPageSelected: page => theState.selectPage(page)
                 onSupportRequested: shell.showSupportDialog()
@@ -196,10 +204,10 @@ Item {
         HomePage {
             objectName: "homePage"
             shellState: theState
-            onChangeChainSettings: (settings, group) => theState.updateChainSettings(settings, group ?? "")
+            onChangeChainSettings: (settings, group) => theState.tun.updateChainSettings(settings, group ?? "")
             onDismissResetNotice: theState.dismissResetNotice()
-            onToggleTun: wanted => theState.toggleTun(wanted)
-            onShowAnnouncement: theState.showAnnouncement()
+            onToggleTun: wanted => theState.tun.toggleTun(wanted)
+            onShowAnnouncement: theState.announcements.showAnnouncement()
             onOpenStore: theState.selectPage(1)
             onCheckIn: theState.checkIn()
             onBuyResetTraffic: theState.buyResetTraffic(null)
@@ -241,8 +249,8 @@ Item {
             clientConfig: theState.clientConfig
             refreshing: theState.clientDataRefreshing
             onRefresh: theState.refreshClientData(false)
-            onChangePassword: theState.showChangePasswordDialog()
-            onSignOut: theState.signOut()
+            onChangePassword: theState.session.showChangePasswordDialog()
+            onSignOut: theState.session.signOut()
         }
     }
 }

@@ -1,0 +1,80 @@
+#pragma once
+// The shell's account: the one fetch with its fallbacks (subscription,
+// runtime profile, stored snapshot), the snapshot kept between runs, and the
+// daily check-in's values and stored day.
+#include "gateway/gateway_records.h"
+
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tovra::shell {
+
+class TovraShellState;
+
+class TovraShellAccount : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    Q_PROPERTY(QVariant account READ account NOTIFY accountChanged)
+    Q_PROPERTY(bool homeAccountLoading READ homeAccountLoading NOTIFY homeAccountLoadingChanged)
+    Q_PROPERTY(bool accountLoading READ accountLoading NOTIFY accountLoadingChanged)
+    Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY checkInBusyChanged)
+    Q_PROPERTY(QVariant checkInStatus READ checkInStatus NOTIFY checkInStatusChanged)
+    Q_PROPERTY(bool checkedInToday READ checkedInToday NOTIFY checkedInTodayChanged)
+    Q_PROPERTY(bool checkInAttempted READ checkInAttempted NOTIFY checkInAttemptedChanged)
+
+public:
+    explicit TovraShellAccount(TovraShellState& shell);
+
+    // The one account fetch: the account completed from the subscription,
+    // then the subscription alone, then the usage of a fresh runtime
+    // profile, then the stored snapshot with a plan; an expired session is
+    // refreshed once. Fails only when all of them fail. Every account it
+    // fetched is stored as the snapshot.
+    QCoro::Task<GatewayAccount> fetchAccount(GatewaySession session);
+    QCoro::Task<GatewayAccount> fetchAccountOnce(GatewaySession session);
+    QCoro::Task<GatewayAccount> completeAccountWithSubscriptionSnapshot(GatewaySession session, GatewayAccount account);
+    // The usage of the current runtime profile, else of the cached one
+    // (which then becomes current), over `base`.
+    QCoro::Task<std::optional<GatewayAccount>> runtimeAccountSnapshot(std::optional<GatewayAccount> base);
+    std::optional<GatewayAccount> loadCachedAccountSnapshot();
+    // Throws when the preferences cannot be written.
+    void saveCachedAccountSnapshot(const GatewayAccount& account);
+
+    // Whether the user checked in today (the stored check-in date).
+    bool isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
+    // The account's check-in is stored for today (and shown as done).
+    void markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email);
+
+    QVariant account() const;
+    // Signed in, and no account known yet: the home page shows it loading.
+    bool homeAccountLoading() const;
+    bool accountLoading() const;
+    bool checkInBusy() const;
+    QVariant checkInStatus() const;
+    bool checkedInToday() const;
+    bool checkInAttempted() const;
+
+Q_SIGNALS:
+    void accountChanged();
+    void homeAccountLoadingChanged();
+    void accountLoadingChanged();
+    void checkInBusyChanged();
+    void checkInStatusChanged();
+    void checkedInTodayChanged();
+    void checkInAttemptedChanged();
+
+private:
+    // The subscription's account over the snapshot when it holds a plan,
+    // stored as the snapshot.
+    GatewayAccount storeSubscriptionAccount(const GatewaySubscription& subscription);
+
+    TovraShellState& shell_;
+};
+
+} // namespace tovra::shell

@@ -1,0 +1,158 @@
+#include "pages/tovra/account/tovra_shell_announcements.h"
+
+#include "pages/tovra/account/shell_startup_data.h"
+#include "pages/tovra/account/tovra_session_store.h"
+#include "pages/tovra/account/tovra_shell_state.h"
+
+#include "common/preferences_store.h"
+#include "common/print.h"
+#include "gateway/gateway_client.h"
+#include "views/frame_services.h"
+#include "views/record_variant.h"
+
+#include <QMetaMethod>
+
+namespace tovra::shell {
+
+namespace {
+constexpr std::chrono::milliseconds announcementLimit = std::chrono::minutes(60);
+} // namespace
+
+TovraShellAnnouncements::TovraShellAnnouncements(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+
+QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
+{
+    const std::optional<GatewaySession> session = shell_.fields().session;
+    if (!session || !shell_.services())
+        co_return;
+    QPointer self{this};
+    try {
+        auto fetching = shell_.services()->gateway().notices(*session);
+        const QList<GatewayNotice> notices = co_await fetching;
+        if (!self || !shell_.mounted())
+            co_return;
+        shell_.updateShown([&](TovraShellFields& f) { f.notices = notices; });
+        if (checkPopup)
+            scheduleAnnouncementCheck();
+    } catch (...) {
+        // The list stays as it was, and no announcement is due.
+    }
+}
+
+void TovraShellAnnouncements::scheduleAnnouncementCheck()
+{
+    if (!shell_.fields().session || shell_.fields().notices.isEmpty())
+        return;
+    if (!announcementGate_.schedule())
+        return;
+    shell_.runAfterNextFrame([this] {
+        announcementGate_.completeSchedule();
+        if (!shell_.mounted())
+            return;
+        // A pending core failure opens its dialog first and so holds the
+        // announcement back; confirming it schedules the check again.
+        shell_.maybeShowWindowsCoreFailure();
+        shell_.startDetached(maybeShowAnnouncement(), u"maybeShowAnnouncement"_s);
+    });
+}
+
+QCoro::Task<void> TovraShellAnnouncements::maybeShowAnnouncement()
+{
+    if (!shell_.fields().session || announcementShowing_ || shell_.coreFailureShowing())
+        co_return;
+    if (shell_.coreFailurePending() || shell_.updatePromptShown())
+        co_return;
+    const GatewayNotice notice = latestNotice(shell_.fields().notices);
+    if (!notice.available())
+        co_return;
+    // The run's one automatic announcement is used up here, whether or not
+    // the notice is hidden for today.
+    if (!announcementGate_.consume())
+        co_return;
+    PreferencesStore* prefs = shell_.services() ? shell_.services()->sessions().preferences() : nullptr;
+    if (storedText(prefs, announcementSuppressKey(notice.id)) == shell_.todayKeyNow())
+        co_return;
+    auto showing = showAnnouncementDialog(true);
+    co_await showing;
+}
+
+void TovraShellAnnouncements::showAnnouncement()
+{
+    shell_.startDetached(showAnnouncementDialog(false), u"showAnnouncementDialog"_s);
+}
+
+QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic)
+{
+    shell_.requested(u"showAnnouncementDialog"_s, {automatic});
+    if (shell_.updatePromptShown() || shell_.coreFailurePending())
+        co_return;
+    QPointer self{this};
+    if (shell_.fields().notices.isEmpty() && shell_.fields().session) {
+        auto loading = loadNotices(false);
+        co_await loading;
+        if (!self)
+            co_return;
+    }
+    const GatewayNotice notice = latestNotice(shell_.fields().notices);
+    if (!notice.available()) {
+        if (!automatic && shell_.mounted())
+            frame::showNotifier(u"暂无公告"_s);
+        co_return;
+    }
+    if (announcementShowing_ || !shell_.mounted())
+        co_return;
+    announcementShowing_ = true;
+    std::optional<QVariant> answer;
+    try {
+        auto dialog = openAnnouncementDialog(notice);
+        answer = co_await dialog;
+    } catch (...) {
+        commonPrint().log(u"announcement: "_s + errorText(std::current_exception()), LogLevel::warning);
+    }
+    if (!self)
+        co_return;
+    const bool hideToday = answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+    if (hideToday && shell_.services()) {
+        if (PreferencesStore* prefs = shell_.services()->sessions().preferences())
+            prefs->setString(announcementSuppressKey(notice.id), shell_.todayKeyNow());
+    }
+    announcementShowing_ = false;
+}
+
+QCoro::Task<std::optional<QVariant>> TovraShellAnnouncements::openAnnouncementDialog(GatewayNotice notice)
+{
+    // No view to show it: as if it had been dismissed.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TovraShellAnnouncements::announcementDialogRequested)))
+        co_return std::nullopt;
+    QPointer self{this};
+    announcementAnswer_.reset();
+    announcementWaiting_ = true;
+    Q_EMIT announcementDialogRequested(toVariantMap(notice));
+    // The user decides how long the dialog stays, up to the limit every
+    // screen a flow waits on has; the view's end (dispose) releases the wait
+    // too. An answer after the limit is no longer taken.
+    if (self && announcementWaiting_) {
+        auto pendingWait = announcementClosed_.wait(announcementLimit);
+        co_await std::move(pendingWait);
+    }
+    if (!self)
+        co_return std::nullopt;
+    announcementWaiting_ = false;
+    co_return std::exchange(announcementAnswer_, std::nullopt);
+}
+
+void TovraShellAnnouncements::finishAnnouncementDialog(const QVariant& result)
+{
+    if (!announcementWaiting_)
+        return;
+    announcementWaiting_ = false;
+    announcementAnswer_ = result;
+    announcementClosed_.wakeAll();
+}
+
+void TovraShellAnnouncements::openAnnouncementAddress(const QString& address)
+{
+    shell_.startDetached(frame::openUrl(address), u"openAnnouncementAddress"_s);
+}
+
+} // namespace tovra::shell

@@ -1,0 +1,69 @@
+#pragma once
+// The shell's notices and announcements: the notice list, the one automatic
+// announcement of a run (after the next frame, never over the core-failure
+// dialog or the update prompt, and not on a day the user hid the notice for),
+// and the home page's announcement button.
+#include "gateway/gateway_records.h"
+#include "pages/tovra/brand/tovra_announcement_gate.h"
+#include "core/wake_list.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tovra::shell {
+
+class TovraShellState;
+
+class TovraShellAnnouncements : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    explicit TovraShellAnnouncements(TovraShellState& shell);
+
+    // The notices; with checkPopup the announcement check follows. A failure
+    // keeps the list and schedules nothing.
+    QCoro::Task<void> loadNotices(bool checkPopup = false);
+    // The automatic announcement, after the next frame: at most one per run,
+    // never over the core-failure dialog or the update prompt, and not on a
+    // day the user hid the notice for.
+    void scheduleAnnouncementCheck();
+    QCoro::Task<void> maybeShowAnnouncement();
+    // The newest notice in its dialog (automatic: the start-up's pop-up);
+    // the home page's button shows it even when hidden for today, and says
+    // so when there is none.
+    QCoro::Task<void> showAnnouncementDialog(bool automatic);
+    Q_INVOKABLE void showAnnouncement();
+    // The view's answer to announcementDialogRequested: true for "hide for
+    // today", anything else when it closed otherwise.
+    Q_INVOKABLE void finishAnnouncementDialog(const QVariant& result);
+    // The notice's "details" address, opened only when it is http or https.
+    Q_INVOKABLE void openAnnouncementAddress(const QString& address);
+    bool announcementShowing() const { return announcementShowing_; }
+    // The shell's end: an open dialog's wait ends.
+    void release() { announcementClosed_.wakeAll(); }
+
+Q_SIGNALS:
+    // The view opens the announcement dialog for the notice (a GatewayNotice
+    // as a map) and answers with finishAnnouncementDialog.
+    void announcementDialogRequested(const QVariantMap& notice);
+
+private:
+    QCoro::Task<std::optional<QVariant>> openAnnouncementDialog(GatewayNotice notice);
+
+    TovraShellState& shell_;
+    bool announcementShowing_ = false;
+    TovraStartupAnnouncementGate announcementGate_;
+    // The open announcement dialog's answer, and its waiter.
+    std::optional<QVariant> announcementAnswer_;
+    bool announcementWaiting_ = false;
+    WakeList announcementClosed_;
+};
+
+} // namespace tovra::shell

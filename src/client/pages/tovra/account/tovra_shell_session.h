@@ -1,0 +1,125 @@
+#pragma once
+// The shell's session: the restore at start-up, the shared refresh of an
+// expired session, the activation of a restored or refreshed one, sign-in,
+// the registration and password-reset dialog's requests, the registration
+// settings, the password change and sign-out.
+//
+// Passwords pass from the inputs to the gateway client and nowhere else: no
+// log line, no message and no stored value carries one.
+#include "gateway/gateway_records.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+namespace tovra::shell {
+
+class TovraShellState;
+
+// The two uses of the e-mail-verified account dialog.
+enum class AuthFlowMode { registration, forgot };
+
+// What the registration or reset dialog sends.
+struct AuthFlowSubmission {
+    QString email;
+    QString password;
+    QString emailCode;
+    QString inviteCode;
+};
+
+class TovraShellSession : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+    Q_PROPERTY(QVariant email READ email NOTIFY emailChanged)
+    Q_PROPERTY(bool loginBusy READ loginBusy NOTIFY loginBusyChanged)
+    Q_PROPERTY(QVariantMap authConfig READ authConfig NOTIFY authConfigChanged)
+
+public:
+    explicit TovraShellSession(TovraShellState& shell);
+
+    // ---- restore and refresh --------------------------------------------------
+    QCoro::Task<void> restoreSession();
+    bool saveSession(const GatewaySession& session, const QString& email);
+    // The shared refresh; the e-mail stored with it defaults to the shown one.
+    QCoro::Task<std::optional<GatewaySession>> refreshSessionFromToken(QString refreshToken, QString email);
+    // The single retry after an expired session, for a session in hand.
+    QCoro::Task<std::optional<GatewaySession>> refreshGatewaySession(GatewaySession session,
+                                                                     std::optional<QString> email = std::nullopt);
+    QCoro::Task<void> activateRestoredSession(GatewaySession session, QString storedEmail);
+    QCoro::Task<void> refreshRestoredSessionData(GatewaySession session, QString storedEmail);
+    void finishBootAfterRefreshTransportError(std::exception_ptr error);
+    // Sign-out.
+    QCoro::Task<void> clearSession();
+    Q_INVOKABLE void signOut();
+
+    // ---- sign-in, registration and password -----------------------------------
+    // Signs in with what the sign-in view's inputs hold: the e-mail trimmed,
+    // the password as typed. Bad input is a toast; a failure is the message
+    // dialog, and the view stays busy until it is closed. Neither is kept.
+    Q_INVOKABLE void handleLogin(const QString& email, const QString& password);
+    QCoro::Task<void> login(QString email, QString password);
+    // Ask the view for the dialog at once, then read the registration
+    // settings anew and hand them over (authFlowDialogRequested).
+    Q_INVOKABLE void showRegisterDialog();
+    Q_INVOKABLE void showForgotDialog();
+    QCoro::Task<void> showAuthFlowDialog(AuthFlowMode mode);
+    // The registration settings, or the default (code required, invite
+    // optional) on any failure. Never fails.
+    QCoro::Task<GatewayAuthConfig> loadAuthConfig();
+    QCoro::Task<void> syncLoginRuntimeProfile(GatewaySession session, GatewayAccount account);
+    // The dialog's requests: the code mailed (the message to show), and the
+    // registration or reset (a toast once done, while mounted). Failures are
+    // the dialog's to show.
+    QCoro::Task<QString> sendEmailCode(QString email);
+    QCoro::Task<void> submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission);
+    // The account page's request: asks the view for the change-password
+    // dialog (changePasswordDialogRequested), whose confirmation comes back
+    // through changePassword. A change signs out.
+    Q_INVOKABLE void showChangePasswordDialog();
+    Q_INVOKABLE void requestPasswordChange(const QString& oldPassword, const QString& newPassword);
+    QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
+
+    bool signedIn() const;
+    QVariant email() const;
+    bool loginBusy() const;
+    QVariantMap authConfig() const;
+
+Q_SIGNALS:
+    void signedInChanged();
+    void emailChanged();
+    void loginBusyChanged();
+    void authConfigChanged();
+    // The view opens the registration (mode 0) or reset (mode 1) dialog at
+    // once, waiting for its settings; authFlowDialogRequested brings them
+    // (a dialog closed meanwhile stays closed).
+    void authFlowDialogOpening(int mode);
+    void authFlowDialogRequested(int mode, bool emailVerify, bool inviteForce);
+    void changePasswordDialogRequested();
+
+private:
+    QCoro::Task<void> runRestoreFallback(GatewaySession session);
+    // The frame for a current session: the boot view ends; an account of
+    // none leaves the shown one.
+    void showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
+                     std::optional<QString> email, bool checkedInToday);
+    // The account fetch of a restore or an activation and, when it succeeds,
+    // the frame with it; the failure otherwise.
+    struct FetchOutcome {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<FetchOutcome> fetchAndShowAccount(GatewaySession session, QString storedEmail);
+    QCoro::Task<void> refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail);
+
+    TovraShellState& shell_;
+};
+
+} // namespace tovra::shell

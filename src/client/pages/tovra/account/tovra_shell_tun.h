@@ -1,0 +1,74 @@
+#pragma once
+// The shell's TUN switch and chained exit proxy: the helper service checked
+// before TUN goes on, the wanted state handed to the core and the state in
+// effect awaited, with rollback and a message for every outcome; the chain
+// settings kept, stored, selected and applied. Its values live in the shell
+// state's fields; the shell publishes their changes through the signals here.
+#include "pages/tovra/account/chain_settings_object.h"
+#include "profile_config/tovra_chain.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tovra::shell {
+
+class TovraShellState;
+
+class TovraShellTun : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    Q_PROPERTY(bool tunChanging READ tunChanging NOTIFY tunChangingChanged)
+    Q_PROPERTY(bool tunTarget READ tunTarget NOTIFY tunTargetChanged)
+    Q_PROPERTY(QVariantMap chainSettings READ chainSettings NOTIFY chainSettingsChanged)
+
+public:
+    explicit TovraShellTun(TovraShellState& shell);
+
+    // Start-up: TUN off until the user switched it once; the chained exit
+    // proxy's stored settings.
+    void ensureTovraDefaults();
+    void restoreChainSettings();
+
+    // The home page's TUN switch: the helper service checked when switching
+    // on, the wanted state handed to the core, and up to tunWaitLimit for the
+    // state in effect; failures roll both back. One switch at a time: a tap
+    // while one runs only says so.
+    Q_INVOKABLE void toggleTun(bool wanted);
+    QCoro::Task<void> switchTun(bool wanted);
+    // True once the state in effect equals the target, false when the wait
+    // ran out first.
+    QCoro::Task<bool> waitTunRuntimeState(bool target);
+    // The runtime profile's configuration is in memory, or was synced for an
+    // active plan; false (with a message) when there is no way to get it.
+    QCoro::Task<bool> ensureRuntimeConfigReadyForTun();
+    // The home page's chain panel saved its settings; `group` (empty for
+    // none) is the proxy group whose selection becomes the entry node.
+    Q_INVOKABLE void updateChainSettings(tovra::pages::ChainSettingsObject* settings, const QString& group = {});
+    QCoro::Task<void> updateChainSettings(TovraChainSettings settings, std::optional<QString> group);
+
+    bool tunChanging() const;
+    bool tunTarget() const;
+    QVariantMap chainSettings() const;
+
+Q_SIGNALS:
+    void tunChangingChanged();
+    void tunTargetChanged();
+    void chainSettingsChanged();
+
+private:
+    // The switch's progress flag and, when given, its target.
+    void setTunChanging(bool changing, std::optional<bool> target = std::nullopt);
+
+    TovraShellState& shell_;
+    // Stops a second switch while one runs without a view to keep the flag.
+    bool unmountedSwitching_ = false;
+};
+
+} // namespace tovra::shell
