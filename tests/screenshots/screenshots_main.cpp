@@ -218,7 +218,6 @@ Shown signInFailure(Stage& stage)
     const int id = dialog.value(u"id"_s).toInt();
     Shown shown{windowArea(stage.run.window()), [dialogs, id, state] {
                     dialogs->answer(id, 0);
-                    restore();
                     if (!QTest::qWaitFor([state] { return !state->session()->loginBusy(); }, 5000))
                         std::fprintf(stderr, "the sign-in stayed busy\n");
                 }};
