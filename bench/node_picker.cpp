@@ -4,6 +4,7 @@
 // end, and 10,000 stored delays reaching the rows. The picker should stay
 // within 1.5 times the bare list.
 #include "actions/app_container.h"
+#include "list_view_scene.h"
 #include "pages/tovra/home/node_picker_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "providers/app_state_cells.h"
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace tovra;
+using namespace tovra::bench;
 using namespace tovra::pages;
 using namespace Qt::StringLiterals;
 
@@ -78,43 +80,6 @@ Run& run()
 }
 
 // One window with the view, shown and drawn.
-struct Scene {
-    QQuickWindow window;
-    std::unique_ptr<QQmlComponent> component;
-    std::unique_ptr<QQuickItem> root;
-
-    explicit Scene(const QByteArray& qml)
-    {
-        component = std::make_unique<QQmlComponent>(&run().engine);
-        component->setData(qml, QUrl(u"qrc:/bench_scene.qml"_s));
-        root.reset(qobject_cast<QQuickItem*>(component->beginCreate(run().engine.rootContext())));
-    }
-    void show()
-    {
-        component->completeCreate();
-        window.resize(720, 900);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(720, 900));
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
-    }
-    void draw()
-    {
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window.grabWindow());
-    }
-    QQuickItem* list() const
-    {
-        return root->objectName() == u"nodeList"_s ? root.get() : root->findChild<QQuickItem*>(u"nodeList"_s);
-    }
-    void toEnd()
-    {
-        QQuickItem* view = list();
-        QMetaObject::invokeMethod(view, "positionViewAtEnd");
-        draw();
-    }
-};
-
 const QByteArray pickerQml = "import QtQuick\nimport Tovra.Pages\nNodePickerPage { }";
 const QByteArray bareQml = R"(import QtQuick
 ListView {
@@ -129,9 +94,9 @@ ListView {
     }
 })";
 
-std::unique_ptr<Scene> picker()
+std::unique_ptr<ListViewScene> picker()
 {
-    auto scene = std::make_unique<Scene>(pickerQml);
+    auto scene = std::make_unique<ListViewScene>(run().engine, pickerQml, u"nodeList"_s);
     auto* model = scene->root->property("picker").value<NodePickerModel*>();
     model->setInputs(run().inputs(), run().cells.get(), {});
     scene->show();
@@ -139,9 +104,9 @@ std::unique_ptr<Scene> picker()
 }
 
 // The picker's own frame (header and card) without a node.
-std::unique_ptr<Scene> emptyPicker()
+std::unique_ptr<ListViewScene> emptyPicker()
 {
-    auto scene = std::make_unique<Scene>(pickerQml);
+    auto scene = std::make_unique<ListViewScene>(run().engine, pickerQml, u"nodeList"_s);
     auto* model = scene->root->property("picker").value<NodePickerModel*>();
     NodePickerInputs none = run().inputs();
     none.proxies.clear();
@@ -150,43 +115,13 @@ std::unique_ptr<Scene> emptyPicker()
     return scene;
 }
 
-std::unique_ptr<Scene> bare()
+std::unique_ptr<ListViewScene> bare()
 {
-    auto scene = std::make_unique<Scene>(bareQml);
+    auto scene = std::make_unique<ListViewScene>(run().engine, bareQml, u"nodeList"_s);
     run().plain.setItemRoleNames({{Qt::DisplayRole, "display"}, {Qt::UserRole + 1, "delay"}});
     scene->root->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
     scene->show();
     return scene;
-}
-
-void openToFirstFrame(benchmark::State& state, std::unique_ptr<Scene> (*make)())
-{
-    // The first one compiles the view's QML; that is not what is measured.
-    make()->draw();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        auto scene = make();
-        scene->draw();
-        state.PauseTiming();
-        scene.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
-
-void scrollToEnd(benchmark::State& state, std::unique_ptr<Scene> (*make)())
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = make();
-        scene->draw();
-        state.ResumeTiming();
-        scene->toEnd();
-        state.PauseTiming();
-        scene.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
 }
 
 // 10,000 delays stored (each node twice: being tested, then measured).

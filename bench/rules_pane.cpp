@@ -6,6 +6,7 @@
 #include "pages/settings/settings_fake_platform.h"
 
 #include "actions/app_container.h"
+#include "list_view_scene.h"
 #include "database/database.h"
 #include "database/rules_dao.h"
 #include "pages/tovra/brand/shell_locale.h"
@@ -30,6 +31,7 @@
 #include <memory>
 
 using namespace tovra;
+using namespace tovra::bench;
 using namespace tovra::pages;
 using namespace Qt::StringLiterals;
 
@@ -87,45 +89,6 @@ Run& run()
 }
 
 // One window with the view, shown and drawn.
-struct Scene {
-    QQuickWindow window;
-    std::unique_ptr<QQmlComponent> component;
-    std::unique_ptr<QQuickItem> root;
-
-    explicit Scene(const QByteArray& qml)
-    {
-        component = std::make_unique<QQmlComponent>(&run().engine);
-        component->setData(qml, QUrl(u"qrc:/bench_scene.qml"_s));
-        root.reset(qobject_cast<QQuickItem*>(component->beginCreate(run().engine.rootContext())));
-        if (!root)
-            throw std::runtime_error(component->errorString().toStdString());
-    }
-    void show()
-    {
-        component->completeCreate();
-        window.resize(720, 900);
-        root->setParentItem(window.contentItem());
-        root->setSize(QSizeF(720, 900));
-        window.show();
-        (void)QTest::qWaitForWindowExposed(&window);
-    }
-    void draw()
-    {
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window.grabWindow());
-    }
-    QQuickItem* list() const
-    {
-        return root->objectName() == u"ruleList"_s ? root.get() : root->findChild<QQuickItem*>(u"ruleList"_s);
-    }
-    int rows() const { return list()->property("count").toInt(); }
-    void toEnd()
-    {
-        QMetaObject::invokeMethod(list(), "positionViewAtEnd");
-        draw();
-    }
-};
-
 const QByteArray paneQml = "import QtQuick\nimport Tovra.Pages.Settings\nCustomRulesPage { }";
 const QByteArray bareQml = R"(import QtQuick
 ListView {
@@ -138,53 +101,23 @@ ListView {
     }
 })";
 
-std::unique_ptr<Scene> pane()
+std::unique_ptr<ListViewScene> pane()
 {
-    auto scene = std::make_unique<Scene>(paneQml);
+    auto scene = std::make_unique<ListViewScene>(run().engine, paneQml, u"ruleList"_s);
     scene->root->setProperty("platformOwner", QVariant::fromValue(&run().settings));
     scene->show();
     // The pane starts following the stored list right after it is made.
-    if (!QTest::qWaitFor([&] { return scene->rows() == ruleCount; }, 20000))
+    if (!QTest::qWaitFor([&] { return scene->list()->property("count").toInt() == ruleCount; }, 20000))
         throw std::runtime_error("the pane did not show the rules");
     return scene;
 }
 
-std::unique_ptr<Scene> bare()
+std::unique_ptr<ListViewScene> bare()
 {
-    auto scene = std::make_unique<Scene>(bareQml);
+    auto scene = std::make_unique<ListViewScene>(run().engine, bareQml, u"ruleList"_s);
     scene->root->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
     scene->show();
     return scene;
-}
-
-void openToFirstFrame(benchmark::State& state, std::unique_ptr<Scene> (*make)())
-{
-    // The first one compiles the view's QML; that is not what is measured.
-    make()->draw();
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        auto scene = make();
-        scene->draw();
-        state.PauseTiming();
-        scene.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-}
-
-void scrollToEnd(benchmark::State& state, std::unique_ptr<Scene> (*make)())
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = make();
-        scene->draw();
-        state.ResumeTiming();
-        scene->toEnd();
-        state.PauseTiming();
-        scene.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
 }
 
 BENCHMARK_CAPTURE(openToFirstFrame, pane, &pane)->Unit(benchmark::kMillisecond);
