@@ -111,11 +111,17 @@ TEST_F(DbCellsTest, AFailedProfileInsertLeavesTheCellEqualToTheDatabase)
     wait(db().profilesDao().setAll({profile(1, u"one"_s)}));
     raw(u"CREATE TRIGGER refuse_bad BEFORE INSERT ON profiles WHEN NEW.label = 'bad' "
         "BEGIN SELECT RAISE(ABORT, 'insert refused'); END"_s);
-    cells().listen(profilesProvider(), watcher(), [](const QList<Profile>&) {});
+    // What the cell showed, in order: a quick database thread can refuse the
+    // insert and reload before put() returns, so the shown insert is seen by
+    // a listener, not by a read afterwards.
+    QList<QList<qint64>> shown;
+    cells().listen(profilesProvider(), watcher(), [&](const QList<Profile>& next) { shown.append(idsOf(next)); });
     expectProfilesSettleOnStored();
 
+    shown.clear();
     auto refused = profiles().put(profile(2, u"bad"_s));
-    EXPECT_EQ(idsOf(cells().read(profilesProvider())), (QList<qint64>{2, 1}));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), (QList<qint64>{2, 1}));
     EXPECT_THROW(wait(std::move(refused)), SqliteException);
     QList<Profile> stored = wait(db().profilesDao().query().get());
     EXPECT_EQ(idsOf(stored), QList<qint64>{1});

@@ -198,8 +198,10 @@ TEST_F(NodeDelaysTest, NothingIsTestedWhenTheCoreIsNotReadyAndNoNodesOnlyResorts
 
 TEST_F(NodeDelaysTest, ProxiesAreTestedAHundredAtATimeAndResortOnce)
 {
-    // Answers come 20 ms late, so a whole batch is in flight at once.
-    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"asyncTestDelay": 20})");
+    // Answers come well after a batch's marks are written (they are written
+    // in bursts at most 50 ms apart, and a slow build may take a while to send
+    // a hundred requests), so a whole batch is seen in flight at once.
+    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"asyncTestDelay": 250})");
     make(1);
     setStatus(CoreStatus::connected);
     QStringList names;
