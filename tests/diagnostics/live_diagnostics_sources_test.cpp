@@ -9,6 +9,7 @@
 #include "providers/global_state.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
+#include "views/frame_services.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -63,7 +64,7 @@ protected:
             WindowsLimits limits;
             limits.query = 1s;
             control = std::make_unique<Windows>(client, limits);
-            live = std::make_shared<LiveWindowsDiagnosticsSources>(*control, client);
+            live = std::make_shared<LiveWindowsDiagnosticsSources>(*control, client, frame::runFrame());
         }
         return live;
     }

@@ -5,31 +5,44 @@
 
 namespace tovra::frame {
 
-void showNotifier(const QString& text) { globalState().showNotifier(text); }
+namespace {
 
-QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options)
+class RunFrame : public PageFrame {
+public:
+    void showNotifier(const QString& text) override { globalState().showNotifier(text); }
+
+    QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options) override
+    {
+        return globalState().showMessage(std::move(text), std::move(options));
+    }
+
+    QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request) override
+    {
+        return globalState().showCommonDialog(std::move(request));
+    }
+
+    QCoro::Task<void> openUrl(QString url) override { return globalState().openUrl(std::move(url)); }
+
+    QCoro::Task<void> openUrlReported(QString url) override
+    {
+        auto opening = globalState().safeRun([url]() -> QCoro::Task<void> { return globalState().openUrl(url); });
+        co_await std::move(opening);
+    }
+
+    StateContainer* cells() const override { return globalState().container(); }
+
+    QString appVersion() const override { return globalState().packageInfo.version; }
+
+    QString coreDigest() const override { return globalState().coreSHA256; }
+};
+
+} // namespace
+
+PageFrame& runFrame()
 {
-    return globalState().showMessage(std::move(text), std::move(options));
+    static RunFrame frame;
+    return frame;
 }
-
-QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request)
-{
-    return globalState().showCommonDialog(std::move(request));
-}
-
-QCoro::Task<void> openUrl(QString url) { return globalState().openUrl(std::move(url)); }
-
-QCoro::Task<void> openUrlReported(QString url)
-{
-    auto opening = globalState().safeRun([url]() -> QCoro::Task<void> { return globalState().openUrl(url); });
-    co_await std::move(opening);
-}
-
-StateContainer* cells() { return globalState().container(); }
-
-QString appVersion() { return globalState().packageInfo.version; }
-
-QString coreDigest() { return globalState().coreSHA256; }
 
 GlobalState& themeSource() { return globalState(); }
 

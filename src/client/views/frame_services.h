@@ -2,8 +2,10 @@
 // What a page asks of the frame it is shown in and of the run, without
 // reaching the process-wide state object: a transient message, a modal
 // message, an address opened in the browser, the state cells, and the few
-// values start-up resolved once. The pages include this header, never
-// providers/global_state.h (the floors refuse that include under pages/).
+// values start-up resolved once. A page is handed a PageFrame in its context
+// (a test may hand a stand-in); the run's goes to the process-wide state.
+// The pages include this header, never providers/global_state.h (the floors
+// refuse that include under pages/).
 #include "platform/desktop/dialog_presenter.h"
 #include "providers/message_options.h"
 
@@ -26,26 +28,34 @@ struct DisplayScheme;
 // The text of a failure for a log line (the one of providers/global_state.h).
 QString errorText(std::exception_ptr error);
 
+class PageFrame {
+public:
+    virtual ~PageFrame() = default;
+
+    // A transient message; nothing before the window is mounted.
+    virtual void showNotifier(const QString& text) = 0;
+    // True when confirmed, false when cancelled, none when dismissed.
+    virtual QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options) = 0;
+    // A dialog of the frame's own with these buttons: the value of the one
+    // that closed it, none when dismissed. Fails when no window is mounted.
+    virtual QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request) = 0;
+    // Opens an http or https address with a host in the browser; anything
+    // else fails with a clear message and nothing is opened.
+    virtual QCoro::Task<void> openUrl(QString url) = 0;
+    // openUrl, a failure logged and shown as a transient message.
+    virtual QCoro::Task<void> openUrlReported(QString url) = 0;
+    // The state container of the run (null until start-up creates it).
+    virtual StateContainer* cells() const = 0;
+    // The running client's version, and the digest the core must have.
+    virtual QString appVersion() const = 0;
+    virtual QString coreDigest() const = 0;
+};
+
 namespace frame {
 
-// A transient message; nothing before the window is mounted.
-void showNotifier(const QString& text);
-// True when confirmed, false when cancelled, none when dismissed.
-QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options = {});
-// A dialog of the frame's own with these buttons: the value of the one that
-// closed it, none when dismissed. Fails when no window is mounted.
-QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request);
-// Opens an http or https address with a host in the browser; anything else
-// fails with a clear message and nothing is opened.
-QCoro::Task<void> openUrl(QString url);
-// openUrl, a failure logged and shown as a transient message.
-QCoro::Task<void> openUrlReported(QString url);
-
-// The state container of the run (null until start-up creates it).
-StateContainer* cells();
-// The running client's version, and the digest the core must have.
-QString appVersion();
-QString coreDigest();
+// The run's frame, over the process-wide state: the one the page context
+// hands a page unless it was given another.
+PageFrame& runFrame();
 
 // The theme builds: the state whose builds a theme follows, the scheme of
 // its current build, and `listener` run after each build while `owner` lives.

@@ -19,9 +19,14 @@ void provideSingletonObject(QQmlEngine& engine, const char* type, QObject* insta
     engine.setProperty(slot(type).constData(), QVariant::fromValue(QPointer<QObject>(instance)));
 }
 
+QObject* foundSingletonObject(QQmlEngine* engine, const char* type)
+{
+    return engine ? engine->property(slot(type).constData()).value<QPointer<QObject>>().data() : nullptr;
+}
+
 QObject* providedSingletonObject(QQmlEngine* engine, const char* type)
 {
-    QObject* found = engine ? engine->property(slot(type).constData()).value<QPointer<QObject>>().data() : nullptr;
+    QObject* found = foundSingletonObject(engine, type);
     if (!found)
         commonPrint().log(u"QML asked for the singleton %1, which nobody provided"_s.arg(QString::fromUtf8(type)),
                           LogLevel::error);

@@ -20,6 +20,7 @@ namespace tovra {
 namespace detail {
 void provideSingletonObject(QQmlEngine& engine, const char* type, QObject* instance);
 QObject* providedSingletonObject(QQmlEngine* engine, const char* type);
+QObject* foundSingletonObject(QQmlEngine* engine, const char* type);
 } // namespace detail
 
 template <class T>
@@ -34,6 +35,14 @@ template <class T>
 T* providedSingleton(QQmlEngine* engine)
 {
     return qobject_cast<T*>(detail::providedSingletonObject(engine, T::staticMetaObject.className()));
+}
+
+// The same without complaint when nobody provided one (a caller that has
+// an answer for that case).
+template <class T>
+T* foundSingleton(QQmlEngine* engine)
+{
+    return qobject_cast<T*>(detail::foundSingletonObject(engine, T::staticMetaObject.className()));
 }
 
 } // namespace tovra

@@ -2,6 +2,7 @@
 #include "pages/tovra/account/shell_formatters.h"
 
 #include "providers/global_state.h"
+#include "views/frame_services.h"
 #include "pages/brand/text_contexts.h"
 
 #include <QDateTime>
@@ -75,7 +76,7 @@ TEST(VisibleAppVersion, DropsTheBuildSuffixAndFallsBack)
     PackageInfo& info = globalState().packageInfo;
     const PackageInfo saved = info;
     info.version = u"3.1.4+77"_s;
-    EXPECT_EQ(visibleAppVersion(), u"3.1.4"_s);
+    EXPECT_EQ(visibleAppVersion(frame::runFrame()), u"3.1.4"_s);
     info = saved;
 }
 

@@ -22,16 +22,11 @@ protected:
     {
         ShellGatewayFixture::SetUp();
         services = std::make_unique<shell::TovraShellServices>(*client, *sessions);
-        services->nowMs = [this] { return nowMs; };
-        services->clearRuntimeConfig = [this] { outside.append(u"clearRuntimeConfig"_s); };
-        services->clearRuntimeCache = [this] { outside.append(u"clearRuntimeCache"_s); };
-        services->stopProxy = [this] { return recordStop(); };
-        services->clearCurrentProfileId = [this] { outside.append(u"clearCurrentProfileId"_s); };
-        services->scrubLegacyProfileFiles = [this] { outside.append(u"scrub"_s); };
+        services->setFrameHooks(std::make_unique<Frame>(*this));
         // A runtime profile updated now, its configuration in memory: the
         // periodic refresh finds nothing to renew.
-        services->currentProfile = [this] { return current; };
-        services->hasRuntimeConfig = [](const std::optional<Profile>&) { return true; };
+        services->setRuntimeProfiles(std::make_unique<RuntimeProfiles>(*this));
+        services->setProfiles(std::make_unique<Profiles>(*this));
         current = Profile::normal(u"tovra"_s);
         current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs);
         globalState().setStatusQueue(&toasts);
@@ -66,11 +61,53 @@ protected:
         globalState().setDialogPresenter(&presenter);
     }
 
-    QCoro::Task<void> recordStop()
-    {
-        outside.append(u"stopProxy"_s);
-        co_return;
-    }
+    // The clock stands at nowMs; the rest as without a window, unless a
+    // case sets the locale or shows the update prompt.
+    struct Frame : shell::FrameHooks {
+        explicit Frame(ShellStateFixture& f) : f(f) {}
+        qint64 nowMs() const override { return f.nowMs; }
+        shell::TextContext textContext() const override { return f.textContext; }
+        bool updatePromptShown() const override { return f.promptShown; }
+        ShellStateFixture& f;
+    };
+    // The runtime configuration: in memory while runtimeConfigPresent, the
+    // cache holding `cached`, nothing downloaded is kept, its removals
+    // recorded in `outside`.
+    struct RuntimeProfiles : shell::RuntimeProfileStore {
+        explicit RuntimeProfiles(ShellStateFixture& f) : f(f) {}
+        QCoro::Task<Profile> saveRuntimeProfile(QByteArray, Profile, std::optional<SubscriptionInfo>) override
+        {
+            throw std::runtime_error("no runtime configuration holder");
+        }
+        QCoro::Task<std::optional<Profile>> restoreRuntimeProfile(Profile) override { co_return f.cached; }
+        bool hasRuntimeConfig(const std::optional<Profile>&) const override { return f.runtimeConfigPresent; }
+        void clearRuntimeConfig() override { f.outside.append(u"clearRuntimeConfig"_s); }
+        void clearRuntimeCache() override { f.outside.append(u"clearRuntimeCache"_s); }
+        void scrubLegacyProfileFiles() override { f.outside.append(u"scrub"_s); }
+        ShellStateFixture& f;
+    };
+    // The profile list: `current`, the profiles made current in madeCurrent,
+    // applying recorded in applyLog when a case asks, the sign-out's steps
+    // in `outside`.
+    struct Profiles : shell::ProfileControl {
+        explicit Profiles(ShellStateFixture& f) : f(f) {}
+        std::optional<Profile> currentProfile() const override { return f.current; }
+        void makeProfileCurrent(const Profile& p) override { f.madeCurrent.append(p.id); }
+        QCoro::Task<void> applyProfile() override
+        {
+            if (f.applyLog)
+                f.applyLog->append(u"apply"_s);
+            co_return;
+        }
+        void forgetProfileGroups(std::optional<qint64>) override {}
+        void clearCurrentProfileId() override { f.outside.append(u"clearCurrentProfileId"_s); }
+        QCoro::Task<void> stopProxy() override
+        {
+            f.outside.append(u"stopProxy"_s);
+            co_return;
+        }
+        ShellStateFixture& f;
+    };
 
     // Starts the shell and waits for the boot view to end.
     void startAndBoot()
@@ -102,6 +139,12 @@ protected:
 
     qint64 nowMs = 1'750'000'000'000;
     std::optional<Profile> current;
+    std::optional<Profile> cached;
+    bool runtimeConfigPresent = true;
+    QList<qint64> madeCurrent;
+    QStringList* applyLog = nullptr;
+    shell::TextContext textContext;
+    bool promptShown = false;
     FakeStatusQueue toasts;
     QStringList outside;
     QStringList steps;

@@ -96,7 +96,6 @@ protected:
         globalState().setDialogPresenter(&dialogs);
         // The message dialog's own texts come from the catalogue.
         AppLocalizations::load(Locale{u"zh"_s, QString(), u"CN"_s});
-        services->updatePromptShown = [this] { return promptShown; };
         watch(*state);
     }
     void TearDown() override
@@ -145,7 +144,6 @@ protected:
     std::optional<QString> stored(const QString& key) const { return prefs->getString(key); }
 
     HeldDialogs dialogs;
-    bool promptShown = false;
     std::optional<QVariant> answer = QVariant(false);
     QStringList announced;
 };
@@ -323,7 +321,7 @@ TEST_F(StartupDataTest, ACoreStartFailureIsConfirmedFirstAndTheAnnouncementFollo
 
     // A later failure is shown as it comes, in the locale in force; a blank
     // one is not.
-    services->textContext = [] { return TextContext{true, false}; };
+    textContext = TextContext{true, false};
     windowsCoreStartFailureNotifier().setValue(u"   "_s);
     settle();
     EXPECT_EQ(dialogs.shown.size(), 1);
@@ -366,11 +364,7 @@ protected:
     {
         ShellStateFixture::SetUp();
         services->displayGroupRetryDelay = std::chrono::milliseconds(1);
-        services->currentGroups = [this] { return groups; };
-        services->updateGroups = [this] { return countUpdate(); };
-        services->testNodeDelays = [this](GatewayClientConfig config, Group group, QList<Proxy> proxies) {
-            return recordTest(std::move(config), std::move(group), std::move(proxies));
-        };
+        services->setNodeGroups(std::make_unique<Groups>(*this));
         startAndBoot();
     }
     void TearDown() override
@@ -378,6 +372,17 @@ protected:
         release.wakeAll();
         ShellStateFixture::TearDown();
     }
+    struct Groups : shell::NodeGroupControl {
+        explicit Groups(AutoDelayTest& t) : t(t) {}
+        QList<Group> currentGroups() const override { return t.groups; }
+        QCoro::Task<void> updateGroups() override { return t.countUpdate(); }
+        QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) override
+        {
+            return t.recordTest(std::move(config), std::move(group), std::move(proxies));
+        }
+        AutoDelayTest& t;
+    };
+
     QCoro::Task<void> countUpdate()
     {
         if (++updates == switchAfter)

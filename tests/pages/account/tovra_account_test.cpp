@@ -329,15 +329,14 @@ TEST_F(AccountTest, OfflineTheRuntimeProfileThenTheSnapshotStandIn)
 
     // The cached runtime profile when the current one is stale: it is made
     // current.
-    QList<qint64> madeCurrent;
-    const Profile cached = runtimeProfile(nowMs - hour, {3, 4, 50 * GB, 0});
-    services->restoreRuntimeProfile = [&](Profile) -> QCoro::Task<std::optional<Profile>> { co_return cached; };
-    services->makeProfileCurrent = [&](const Profile& p) { madeCurrent.append(p.id); };
+    madeCurrent.clear();
+    const Profile cachedProfile = runtimeProfile(nowMs - hour, {3, 4, 50 * GB, 0});
+    cached = cachedProfile;
     EXPECT_EQ(fetch().transferEnable, 50 * GB);
-    EXPECT_EQ(madeCurrent, QList<qint64>{cached.id});
+    EXPECT_EQ(madeCurrent, QList<qint64>{cachedProfile.id});
 
     // No plan anywhere: the first failure.
-    services->restoreRuntimeProfile = nullptr;
+    cached.reset();
     prefs->remove(accountSnapshotKey);
     EXPECT_ANY_THROW(fetch());
 }

@@ -155,7 +155,7 @@ TEST_F(AuthTest, APlanWithoutReadyNodesAfterSignInSaysTheyAreSyncing)
     answerAccount();
     // No runtime profile in place and no way to install one.
     current.reset();
-    services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
+    runtimeConfigPresent = false;
     bootSignedOut();
     signIn(u"me@b.c"_s, u"secret12"_s);
     ASSERT_TRUE(waitUntil([this] { return state->session()->signedIn(); }));

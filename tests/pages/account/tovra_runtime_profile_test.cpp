@@ -97,21 +97,9 @@ protected:
         runtime = std::make_unique<TovraRuntimeConfig>(
             sealed, [this](QString yaml) { return controller->validateConfigWithData(std::move(yaml)); });
         services = std::make_unique<TovraShellServices>(*client, *sessions);
-        connectProfilesToRun(*services, *cells);
-        services->nowMs = [this] { return QDateTime::currentMSecsSinceEpoch() + shiftMs; };
-        services->saveRuntimeProfile = [this](QByteArray bytes, Profile p, std::optional<SubscriptionInfo> info) {
-            return save(std::move(bytes), std::move(p), std::move(info));
-        };
-        services->restoreRuntimeProfile = [this](Profile p) { return restore(std::move(p)); };
-        services->hasRuntimeConfig = [](const std::optional<Profile>& p) {
-            return tovraRuntimeConfig().hasTovraRuntimeConfig(p);
-        };
-        services->clearRuntimeConfig = [this] {
-            runtime->clearTovraRuntimeConfig();
-            tovraRuntimeConfig().clearTovraRuntimeConfig();
-        };
-        services->clearRuntimeCache = [this] { runtime->clearTovraRuntimeCache(); };
-        services->stopProxy = [this] { return stop(); };
+        services->setProfiles(std::make_unique<Profiles>(*this));
+        services->setFrameHooks(std::make_unique<Clock>(*this));
+        services->setRuntimeProfiles(std::make_unique<RuntimeProfiles>(*this));
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
         QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
@@ -139,12 +127,47 @@ protected:
             tovraRuntimeConfig().setTovraRuntimeConfig(restored->id, *runtime->getTovraRuntimeConfig(restored->id));
         co_return restored;
     }
-    QCoro::Task<void> stop()
-    {
-        ++stops;
-        auto stopping = cells->notifier(setupActionProvider()).updateStatus(false);
-        co_await stopping;
-    }
+    // The run's profile control on the road's cells, its stops counted.
+    struct Profiles : RunProfileControl {
+        explicit Profiles(RuntimeProfileTest& t) : RunProfileControl(*t.cells), t(t) {}
+        QCoro::Task<void> stopProxy() override
+        {
+            ++t.stops;
+            return RunProfileControl::stopProxy();
+        }
+        RuntimeProfileTest& t;
+    };
+    // The clock, shiftMs ahead.
+    struct Clock : FrameHooks {
+        explicit Clock(RuntimeProfileTest& t) : t(t) {}
+        qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch() + t.shiftMs; }
+        RuntimeProfileTest& t;
+    };
+    // The test's own holder, and the process-wide one the core link reads.
+    struct RuntimeProfiles : RuntimeProfileStore {
+        explicit RuntimeProfiles(RuntimeProfileTest& t) : t(t) {}
+        QCoro::Task<Profile> saveRuntimeProfile(QByteArray bytes, Profile p,
+                                                std::optional<SubscriptionInfo> info) override
+        {
+            return t.save(std::move(bytes), std::move(p), std::move(info));
+        }
+        QCoro::Task<std::optional<Profile>> restoreRuntimeProfile(Profile p) override
+        {
+            return t.restore(std::move(p));
+        }
+        bool hasRuntimeConfig(const std::optional<Profile>& p) const override
+        {
+            return t.runtimeConfigPresent && tovraRuntimeConfig().hasTovraRuntimeConfig(p);
+        }
+        void clearRuntimeConfig() override
+        {
+            t.runtime->clearTovraRuntimeConfig();
+            tovraRuntimeConfig().clearTovraRuntimeConfig();
+        }
+        void clearRuntimeCache() override { t.runtime->clearTovraRuntimeCache(); }
+        void scrubLegacyProfileFiles() override {}
+        RuntimeProfileTest& t;
+    };
 
     void answerDownload(const QByteArray& yaml)
     {
@@ -180,6 +203,7 @@ protected:
     GatewaySession session{u"A-1"_s, QDateTime::currentSecsSinceEpoch() + 3600, u"u-1"_s, u"R-1"_s, {}};
     qint64 shiftMs = 0;
     int stops = 0;
+    bool runtimeConfigPresent = true;
     QStringList steps;
 };
 
@@ -407,7 +431,7 @@ TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
     toasts.shown.clear();
     EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     EXPECT_EQ(toasts.shown.last(), u"网络波动，已保留当前可用配置"_s);
-    services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
+    runtimeConfigPresent = false;
     EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
     EXPECT_EQ(toasts.shown.last(), u"节点更新失败，请稍后重试。"_s);
     EXPECT_TRUE(state->session()->signedIn());

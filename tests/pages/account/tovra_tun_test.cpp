@@ -45,52 +45,66 @@ protected:
     void SetUp() override
     {
         ShellStateFixture::SetUp();
-        services->ensureHelperServiceReady = [this] { return helperCheck(); };
-        services->setTunWanted = [this](bool enable) { core.append(enable ? u"wanted on"_s : u"wanted off"_s); };
-        services->realTunEnabled = [this] { return realTun; };
-        services->setRealTunEnabled = [this](bool enable) {
-            realTun = enable;
-            core.append(enable ? u"real on"_s : u"real off"_s);
-        };
-        services->disableVpn = [this] { core.append(u"vpn off"_s); };
-        services->updateConfigDebounce = [this] {
-            core.append(u"update config"_s);
-            if (configFailure)
-                std::rethrow_exception(configFailure);
-            // The core takes the new state a few polling steps later.
-            if (coreFollowsAfter)
-                QTimer::singleShot(*coreFollowsAfter, &followTimers,
-                                   [this, target = lastWanted()] { realTun = target; });
-        };
+        services->setTun(std::make_unique<Tun>(*this));
         services->tunWaitLimit = 400ms;
         services->tunPollInterval = 20ms;
-        services->saveChainSettings = [this](const TovraChainSettings& s) {
-            chain.append(u"save"_s);
-            saved = s;
-            return saveSucceeds;
-        };
-        services->loadChainSettings = [this] { return saved; };
-        services->selectProxy = [this](const QString& group, const QString& proxy) {
-            chain.append(u"select "_s + group + u"/"_s + proxy);
-        };
-        services->applyProfile = [this] { return recordApply(); };
+        applyLog = &chain;
         startAndBoot();
         waitUntil([] { return false; }, 30ms);
         toasts.shown.clear();
         core.clear();
     }
 
+    // The helper service, the core's TUN state and the chain store, every
+    // step recorded.
+    struct Tun : TunControl {
+        explicit Tun(TunTest& t) : t(t) {}
+        QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() override
+        {
+            if (t.helperControl)
+                return t.helperControl->ensureHelperServiceReady();
+            return t.helperCheck();
+        }
+        void setTunWanted(bool enable) override { t.core.append(enable ? u"wanted on"_s : u"wanted off"_s); }
+        bool realTunEnabled() const override { return t.realTun; }
+        void setRealTunEnabled(bool enable) override
+        {
+            t.realTun = enable;
+            t.core.append(enable ? u"real on"_s : u"real off"_s);
+        }
+        void disableVpn() override { t.core.append(u"vpn off"_s); }
+        void updateConfigDebounce() override
+        {
+            t.core.append(u"update config"_s);
+            if (t.configFailure)
+                std::rethrow_exception(t.configFailure);
+            // The core takes the new state a few polling steps later.
+            if (t.coreFollowsAfter)
+                QTimer::singleShot(*t.coreFollowsAfter, &t.followTimers,
+                                   [&test = t, target = t.lastWanted()] { test.realTun = target; });
+        }
+        bool saveChainSettings(const TovraChainSettings& s) override
+        {
+            t.chain.append(u"save"_s);
+            t.saved = s;
+            return t.saveSucceeds;
+        }
+        TovraChainSettings loadChainSettings() const override { return t.saved; }
+        void selectProxy(const QString& group, const QString& proxy) override
+        {
+            t.chain.append(u"select "_s + group + u"/"_s + proxy);
+        }
+        TunTest& t;
+    };
+
     QCoro::Task<WindowsHelperServiceStatus> helperCheck()
     {
         ++helperChecks;
+        if (!helperKnown)
+            co_return WindowsHelperServiceStatus::unknown;
         if (helperDelay > 0ms)
             co_await QCoro::sleepFor(helperDelay);
         co_return helperStatus;
-    }
-    QCoro::Task<void> recordApply()
-    {
-        chain.append(u"apply"_s);
-        co_return;
     }
     bool lastWanted() const { return core.lastIndexOf(u"wanted on"_s) > core.lastIndexOf(u"wanted off"_s); }
     bool touched() const { return sessions->preferences()->getBool(u"tovra_tun_touched"_s) == true; }
@@ -98,6 +112,9 @@ protected:
     WindowsHelperServiceStatus helperStatus = WindowsHelperServiceStatus::running;
     std::chrono::milliseconds helperDelay{0};
     int helperChecks = 0;
+    // False: nothing can check the helper service, its state is unknown.
+    bool helperKnown = true;
+    Windows* helperControl = nullptr;
     bool realTun = false;
     std::optional<std::chrono::milliseconds> coreFollowsAfter{50ms};
     std::exception_ptr configFailure;
@@ -153,7 +170,7 @@ TEST_F(TunTest, AHelperServiceThatIsNotRunningChangesNothingButTheMessage)
     }
 
     // Without the helper control at all its state is unknown.
-    services->ensureHelperServiceReady = nullptr;
+    helperKnown = false;
     toasts.shown.clear();
     runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown.last(), u"TUN 后台服务状态异常，请到设置 > 网络诊断修复后台服务"_s);
@@ -244,7 +261,7 @@ TEST_F(TunTest, WithoutARuntimeConfigurationTunStaysOff)
 {
     // Signed out and the service's configuration not in memory: no way to
     // get it.
-    services->hasRuntimeConfig = [](const std::optional<Profile>&) { return false; };
+    runtimeConfigPresent = false;
     realTun = true;
     runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, turningOn, u"节点配置需要重新同步，请刷新节点或重新登录"_s,
@@ -372,14 +389,14 @@ TEST_F(TunTest, TheRunsHooksChangeOnlyTheTunAndVpnSwitches)
     vpn.ipv6 = true;
     cells.set(vpnSettingProvider(), vpn);
 
-    connectTunToRun(*services, cells);
-    services->setTunWanted(false);
+    RunTunControl run(cells);
+    run.setTunWanted(false);
     patch.tun.enable = false;
     EXPECT_EQ(cells.read(patchClashConfigProvider()), patch);
-    services->setTunWanted(true);
+    run.setTunWanted(true);
     patch.tun.enable = true;
     EXPECT_EQ(cells.read(patchClashConfigProvider()), patch);
-    services->disableVpn();
+    run.disableVpn();
     vpn.enable = false;
     EXPECT_EQ(cells.read(vpnSettingProvider()), vpn);
 }
@@ -400,7 +417,7 @@ TEST_F(TunTest, TheHelperServiceIsAskedThroughItsControl)
     limits.controlPoll = 10ms;
     limits.controlPolls = 3;
     Windows control(client, limits);
-    services->ensureHelperServiceReady = [&control] { return control.ensureHelperServiceReady(); };
+    helperControl = &control;
     auto sc = [&](const QByteArray& body) {
         QFile file(dir.filePath(u"sc"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

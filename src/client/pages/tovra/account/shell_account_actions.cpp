@@ -125,7 +125,7 @@ bool ShellAccountActions::requestTransfer(const QVariant& typed)
 {
     const std::optional<double> amount = commissionTransferAmount(typed);
     if (!amount) {
-        frame::showNotifier(invalidTransferAmountText);
+        state_.frame().showNotifier(invalidTransferAmountText);
         return false;
     }
     later([this, value = *amount] { return transferCommission(value); }, u"transferCommission"_s);
@@ -187,7 +187,7 @@ QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool 
         state.updateShown([&](TovraShellFields& f) { f.*list = std::move(items); });
     } catch (...) {
         if (self && !silent && state.mounted())
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            state.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -245,10 +245,10 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
         if (!self)
             co_return;
         if (state_.mounted())
-            frame::showNotifier(message);
+            state_.frame().showNotifier(message);
     } catch (...) {
         if (self && state_.mounted())
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -289,11 +289,11 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
                     f.email = merged.email;
             });
             state_.loadInviteRecords();
-            frame::showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
+            state_.frame().showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
         }
     } catch (...) {
         if (self && state_.mounted())
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -314,7 +314,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         request.body = u"确认取消订单 "_s + tradeNo + u" 吗？"_s;
         request.buttons = {{u"返回"_s, false, platform::DialogButton::Style::text},
                            {u"取消订单"_s, true, platform::DialogButton::Style::filled}};
-        auto asking = frame::showCommonDialog(std::move(request));
+        auto asking = state_.frame().showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing is cancelled.
@@ -333,10 +333,10 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         auto refreshing = refreshAccount();
         co_await refreshing;
         if (self && state_.mounted())
-            frame::showNotifier(message);
+            state_.frame().showNotifier(message);
     } catch (...) {
         if (self && state_.mounted())
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
 }
 
@@ -351,7 +351,7 @@ QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
         co_await opening;
     } catch (...) {
         if (self && state_.mounted())
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
 }
 

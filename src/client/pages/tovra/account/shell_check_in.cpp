@@ -73,11 +73,11 @@ QCoro::Task<void> ShellCheckIn::run()
     if (failure && state_.mounted()) {
         if (isTovraAlreadyCheckedInError(failure)) {
             setStatus(u"今天已经签到过了"_s);
-            frame::showNotifier(u"今天已经签到过了"_s);
+            state_.frame().showNotifier(u"今天已经签到过了"_s);
             state_.accountState()->markCheckInDoneToday(state_.fields().session.value_or(*session),
                                                         state_.fields().email);
         } else {
-            frame::showNotifier(friendlyCheckInError(failure));
+            state_.frame().showNotifier(friendlyCheckInError(failure));
         }
     }
     state_.updateShown([](TovraShellFields& f) {
@@ -97,7 +97,7 @@ QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
     if (message.isEmpty())
         message = u"签到成功"_s;
     setStatus(u"签到成功，正在刷新流量"_s);
-    frame::showNotifier(message);
+    state_.frame().showNotifier(message);
     state_.accountState()->markCheckInDoneToday(session, state_.fields().email);
     // The reward is traffic: show it.
     state_.refreshAccount();

@@ -87,7 +87,10 @@ QString visibleAppVersion(const QString& packageVersion, const QString& builtInV
     return version.section(u'+', 0, 0).trimmed();
 }
 
-QString visibleAppVersion() { return visibleAppVersion(frame::appVersion(), defaultGatewaySettings().appVersion); }
+QString visibleAppVersion(const PageFrame& frame)
+{
+    return visibleAppVersion(frame.appVersion(), defaultGatewaySettings().appVersion);
+}
 
 QString localizedLongDate(const TextContext& context, std::optional<qint64> seconds)
 {

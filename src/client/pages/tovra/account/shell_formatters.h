@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace tovra {
+class PageFrame;
+}
+
 namespace tovra::shell {
 
 // A node delay in milliseconds as shown, the delay divided by `divisor` (a
@@ -19,7 +23,7 @@ QString delayText(std::optional<qint64> delay, double divisor);
 // The application's version as users see it, without a build suffix after
 // "+": the running package's version, or the version the gateway client sends
 // when the package has none. Callers put "v" in front.
-QString visibleAppVersion();
+QString visibleAppVersion(const PageFrame& frame);
 QString visibleAppVersion(const QString& packageVersion, const QString& builtInVersion);
 
 // The local date of an epoch second: "Mar 5, 2026" in English, else

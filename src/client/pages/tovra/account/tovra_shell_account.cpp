@@ -205,8 +205,8 @@ QCoro::Task<std::optional<GatewayAccount>> TovraShellAccount::runtimeAccountSnap
     if (!self || !cached)
         co_return std::nullopt;
     std::optional<GatewayAccount> account = accountFromRuntimeProfile(cached, base, shell_.nowMs());
-    if (account && shell_.services()->makeProfileCurrent)
-        shell_.services()->makeProfileCurrent(*cached);
+    if (account && shell_.services() && shell_.services()->profiles())
+        shell_.services()->profiles()->makeProfileCurrent(*cached);
     co_return account;
 }
 

@@ -96,7 +96,7 @@ QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic
     const GatewayNotice notice = latestNotice(shell_.fields().notices);
     if (!notice.available()) {
         if (!automatic && shell_.mounted())
-            frame::showNotifier(u"暂无公告"_s);
+            shell_.frame().showNotifier(u"暂无公告"_s);
         co_return;
     }
     if (announcementShowing_ || !shell_.mounted())
@@ -152,7 +152,7 @@ void TovraShellAnnouncements::finishAnnouncementDialog(const QVariant& result)
 
 void TovraShellAnnouncements::openAnnouncementAddress(const QString& address)
 {
-    shell_.startDetached(frame::openUrl(address), u"openAnnouncementAddress"_s);
+    shell_.startDetached(shell_.frame().openUrl(address), u"openAnnouncementAddress"_s);
 }
 
 } // namespace tovra::shell

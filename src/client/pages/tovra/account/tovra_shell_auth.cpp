@@ -38,7 +38,7 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
 {
     const QString email = trimWhiteSpace(typedEmail);
     if (const std::optional<QString> invalid = validateLogin(email, password)) {
-        frame::showNotifier(*invalid);
+        shell_.frame().showNotifier(*invalid);
         co_return;
     }
     if (shell_.fields().loginBusy || !shell_.services() || !shell_.mounted())
@@ -94,7 +94,7 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
     MessageOptions options;
     options.title = u"登录失败"_s;
     try {
-        auto showing = frame::showMessage(friendlyLoginError(failure), options);
+        auto showing = shell_.frame().showMessage(friendlyLoginError(failure), options);
         co_await showing;
     } catch (...) {
         // No window to show it in: the busy flag still has to end.
@@ -113,7 +113,7 @@ QCoro::Task<void> TovraShellSession::syncLoginRuntimeProfile(GatewaySession sess
     if (!self || ready || !shell_.mounted())
         co_return;
     if (shell_.fields().session && shell_.fields().session->accessToken == session.accessToken)
-        frame::showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);
+        shell_.frame().showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);
 }
 
 QCoro::Task<GatewayAuthConfig> TovraShellSession::loadAuthConfig()
@@ -174,13 +174,13 @@ QCoro::Task<void> TovraShellSession::submitAuthFlow(AuthFlowMode mode, AuthFlowS
                                                                         submission.inviteCode, submission.password);
         co_await registering;
         if (self && shell_.mounted())
-            frame::showNotifier(u"注册成功，请登录"_s);
+            shell_.frame().showNotifier(u"注册成功，请登录"_s);
     } else {
         auto resetting =
             shell_.services()->gateway().forgotPassword(submission.email, submission.emailCode, submission.password);
         co_await resetting;
         if (self && shell_.mounted())
-            frame::showNotifier(u"密码已重置，请重新登录"_s);
+            shell_.frame().showNotifier(u"密码已重置，请重新登录"_s);
     }
 }
 
@@ -210,7 +210,7 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
         MessageOptions options;
         options.title = u"修改成功"_s;
         try {
-            auto showing = frame::showMessage(message + u"，请重新登录。"_s, options);
+            auto showing = shell_.frame().showMessage(message + u"，请重新登录。"_s, options);
             co_await showing;
         } catch (...) {
             // No window for the message: the old session still ends.
@@ -222,7 +222,7 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
         co_await clearing;
     } catch (...) {
         if (self && shell_.mounted())
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            shell_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
 }
 

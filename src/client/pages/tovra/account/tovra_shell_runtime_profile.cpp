@@ -28,12 +28,12 @@ constexpr int displayGroupAttempts = 12;
 
 // A modal message nobody waits on beyond its closing; without a window to
 // show it in, it is logged.
-QCoro::Task<void> showModal(QString text, QString title)
+QCoro::Task<void> showModal(PageFrame* frame, QString text, QString title)
 {
     try {
         MessageOptions options;
         options.title = std::move(title);
-        auto shown = frame::showMessage(std::move(text), options);
+        auto shown = frame->showMessage(std::move(text), options);
         co_await shown;
     } catch (...) {
         commonPrint().log(u"showMessage: "_s + errorText(std::current_exception()), LogLevel::warning);
@@ -46,14 +46,16 @@ TovraShellRuntimeProfile::TovraShellRuntimeProfile(TovraShellState& shell) : QOb
 
 std::optional<Profile> TovraShellRuntimeProfile::currentProfile() const
 {
-    return shell_.services() && shell_.services()->currentProfile ? shell_.services()->currentProfile() : std::nullopt;
+    return shell_.services() && shell_.services()->profiles() ? shell_.services()->profiles()->currentProfile()
+                                                              : std::nullopt;
 }
 
 bool TovraShellRuntimeProfile::hasRuntimeConfig(const std::optional<Profile>& profile) const
 {
     if (!isTovraRuntimeProfile(profile))
         return true;
-    return shell_.services() && shell_.services()->hasRuntimeConfig && shell_.services()->hasRuntimeConfig(profile);
+    return shell_.services() && shell_.services()->runtimeProfiles()
+           && shell_.services()->runtimeProfiles()->hasRuntimeConfig(profile);
 }
 
 Profile TovraShellRuntimeProfile::runtimeProfileTemplate() const
@@ -64,9 +66,9 @@ Profile TovraShellRuntimeProfile::runtimeProfileTemplate() const
 
 QCoro::Task<std::optional<Profile>> TovraShellRuntimeProfile::restoreCachedRuntimeProfile()
 {
-    if (!shell_.services() || !shell_.services()->restoreRuntimeProfile)
+    if (!shell_.services() || !shell_.services()->runtimeProfiles())
         co_return std::nullopt;
-    auto restoring = shell_.services()->restoreRuntimeProfile(runtimeProfileTemplate());
+    auto restoring = shell_.services()->runtimeProfiles()->restoreRuntimeProfile(runtimeProfileTemplate());
     std::optional<Profile> restored = co_await restoring;
     co_return restored;
 }
@@ -74,12 +76,11 @@ QCoro::Task<std::optional<Profile>> TovraShellRuntimeProfile::restoreCachedRunti
 QCoro::Task<void> TovraShellRuntimeProfile::makeCurrentAndApply(Profile profile, bool apply)
 {
     QPointer<TovraShellServices> services = shell_.services();
-    if (!services)
+    if (!services || !services->profiles())
         co_return;
-    if (services->makeProfileCurrent)
-        services->makeProfileCurrent(profile);
-    if (apply && services->applyProfile) {
-        auto applying = services->applyProfile();
+    services->profiles()->makeProfileCurrent(profile);
+    if (apply) {
+        auto applying = services->profiles()->applyProfile();
         co_await applying;
     }
 }
@@ -132,14 +133,14 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
     if (!self)
         co_return restored;
     if (!silent && shell_.mounted())
-        frame::showNotifier(restored ? cachedProfileUsedText : friendlyGatewayError(failure));
+        shell_.frame().showNotifier(restored ? cachedProfileUsedText : friendlyGatewayError(failure));
     co_return restored;
 }
 
 QCoro::Task<Profile> TovraShellRuntimeProfile::installRuntimeProfile(GatewaySession session, bool apply)
 {
     shell_.step(u"installRuntimeProfile"_s);
-    if (!shell_.services() || !shell_.services()->saveRuntimeProfile)
+    if (!shell_.services() || !shell_.services()->runtimeProfiles())
         throw std::runtime_error("no runtime configuration holder");
     QPointer self{this};
     auto downloading = shell_.services()->gateway().downloadConfig(std::move(session));
@@ -148,8 +149,10 @@ QCoro::Task<Profile> TovraShellRuntimeProfile::installRuntimeProfile(GatewaySess
         throw std::runtime_error("the shell has ended");
     // The holder checks the configuration before it changes anything: a
     // refused one leaves the runtime profile in place.
-    auto saving =
-        shell_.services()->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(), download.subscriptionInfo);
+    if (!shell_.services()->runtimeProfiles())
+        throw std::runtime_error("no runtime configuration holder");
+    auto saving = shell_.services()->runtimeProfiles()->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(),
+                                                                           download.subscriptionInfo);
     Profile saved = co_await saving;
     if (!self)
         co_return saved;
@@ -201,15 +204,16 @@ QCoro::Task<void> TovraShellRuntimeProfile::clearRuntimeProfileForNoPlan(bool st
     if (!services)
         co_return;
     const std::optional<Profile> current = currentProfile();
-    if (services->clearRuntimeConfig)
-        services->clearRuntimeConfig();
-    if (services->clearRuntimeCache)
-        services->clearRuntimeCache();
-    if (services->forgetProfileGroups)
-        services->forgetProfileGroups(current ? std::optional<qint64>(current->id) : std::nullopt);
-    if (stopService && services->stopProxy) {
+    if (RuntimeProfileStore* store = services->runtimeProfiles()) {
+        store->clearRuntimeConfig();
+        store->clearRuntimeCache();
+    }
+    if (!services->profiles())
+        co_return;
+    services->profiles()->forgetProfileGroups(current ? std::optional<qint64>(current->id) : std::nullopt);
+    if (stopService) {
         try {
-            auto stopping = services->stopProxy();
+            auto stopping = services->profiles()->stopProxy();
             co_await stopping;
         } catch (...) {
             commonPrint().log(u"clearRuntimeProfileForNoPlan: "_s + errorText(std::current_exception()),
@@ -257,29 +261,30 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
         if (silent)
             co_return false;
         if (activePlan) {
-            frame::showNotifier(hasRuntimeConfig(currentProfile()) ? currentProfileKeptText : nodeUpdateFailedText);
+            shell_.frame().showNotifier(hasRuntimeConfig(currentProfile()) ? currentProfileKeptText
+                                                                           : nodeUpdateFailedText);
             co_return false;
         }
-        auto showing = showModal(u"请先购买套餐，购买成功后再更新节点配置。"_s, u"暂无套餐"_s);
+        auto showing = showModal(&shell_.frame(), u"请先购买套餐，购买成功后再更新节点配置。"_s, u"暂无套餐"_s);
         co_await showing;
         co_return false;
     }
     if (silent)
         co_return false;
     if (!isAuthExpired(failure)) {
-        frame::showNotifier(friendlyGatewayError(failure));
+        shell_.frame().showNotifier(friendlyGatewayError(failure));
         co_return false;
     }
     if (isRefreshTokenInvalid(failure)) {
         auto clearing = shell_.session()->clearSession();
         co_await clearing;
         if (self && shell_.mounted()) {
-            auto showing = showModal(u"请重新登录后继续使用。"_s, u"登录已失效"_s);
+            auto showing = showModal(&shell_.frame(), u"请重新登录后继续使用。"_s, u"登录已失效"_s);
             co_await showing;
         }
         co_return false;
     }
-    auto showing = showModal(friendlyGatewayError(failure), u"登录状态异常"_s);
+    auto showing = showModal(&shell_.frame(), friendlyGatewayError(failure), u"登录状态异常"_s);
     co_await showing;
     co_return false;
 }
@@ -303,9 +308,9 @@ QCoro::Task<void> TovraShellRuntimeProfile::runAutoTestNodeDelay(bool force, qin
         const std::optional<NodeDelayTarget> target = co_await waiting;
         if (!self)
             co_return;
-        if (target && shell_.services() && shell_.services()->testNodeDelays) {
-            auto testing =
-                shell_.services()->testNodeDelays(shell_.fields().clientConfig, target->group, target->proxies);
+        if (target && shell_.services() && shell_.services()->nodeGroups()) {
+            auto testing = shell_.services()->nodeGroups()->testNodeDelays(shell_.fields().clientConfig, target->group,
+                                                                           target->proxies);
             const bool tested = co_await testing;
             if (!self)
                 co_return;
@@ -323,24 +328,22 @@ QCoro::Task<std::optional<NodeDelayTarget>> TovraShellRuntimeProfile::waitForDis
 {
     QPointer self{this};
     for (int attempt = 1; attempt <= displayGroupAttempts; ++attempt) {
-        if (!self || !shell_.mounted() || !shell_.services() || !shell_.services()->currentGroups)
+        if (!self || !shell_.mounted() || !shell_.services() || !shell_.services()->nodeGroups())
             co_return std::nullopt;
-        const std::optional<Group> group = tovraDisplayGroup(shell_.services()->currentGroups());
+        const std::optional<Group> group = tovraDisplayGroup(shell_.services()->nodeGroups()->currentGroups());
         QList<Proxy> proxies = tovraDisplayProxies(group);
         if (group && !proxies.isEmpty())
             co_return NodeDelayTarget{*group, std::move(proxies)};
         if (attempt == displayGroupAttempts)
             break;
-        if (shell_.services()->updateGroups) {
-            try {
-                auto updating = shell_.services()->updateGroups();
-                co_await updating;
-            } catch (...) {
-                // The next look may still find them.
-            }
-            if (!self || !shell_.services())
-                co_return std::nullopt;
+        try {
+            auto updating = shell_.services()->nodeGroups()->updateGroups();
+            co_await updating;
+        } catch (...) {
+            // The next look may still find them.
         }
+        if (!self || !shell_.services() || !shell_.services()->nodeGroups())
+            co_return std::nullopt;
         auto pausing = pauseFor(shell_.services()->displayGroupRetryDelay);
         co_await pausing;
     }

@@ -255,7 +255,7 @@ void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr 
     if (!shell_.mounted())
         return;
     shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
-    frame::showNotifier(friendlyGatewayError(error));
+    shell_.frame().showNotifier(friendlyGatewayError(error));
 }
 
 QCoro::Task<void> TovraShellSession::clearSession()
@@ -266,15 +266,15 @@ QCoro::Task<void> TovraShellSession::clearSession()
     QPointer<TovraShellServices> services = shell_.services();
     if (!services->sessions().clear())
         commonPrint().log(u"clearSession: the stored session could not be removed"_s, LogLevel::warning);
-    if (services->clearRuntimeConfig)
-        services->clearRuntimeConfig();
-    if (services->clearRuntimeCache)
-        services->clearRuntimeCache();
-    if (services->stopProxy) {
+    if (RuntimeProfileStore* store = services->runtimeProfiles()) {
+        store->clearRuntimeConfig();
+        store->clearRuntimeCache();
+    }
+    if (services->profiles()) {
         // A proxy that does not stop keeps none of the session: sign-out
         // goes on.
         try {
-            auto stopping = services->stopProxy();
+            auto stopping = services->profiles()->stopProxy();
             co_await stopping;
         } catch (...) {
             commonPrint().log(u"clearSession: "_s + errorText(std::current_exception()), LogLevel::warning);
@@ -282,8 +282,8 @@ QCoro::Task<void> TovraShellSession::clearSession()
         if (!services)
             co_return;
     }
-    if (services->clearCurrentProfileId)
-        services->clearCurrentProfileId();
+    if (services->profiles())
+        services->profiles()->clearCurrentProfileId();
     if (!self || !shell_.mounted())
         co_return;
     shell_.updateShown([](TovraShellFields& f) {

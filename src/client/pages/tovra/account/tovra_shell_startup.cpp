@@ -50,26 +50,23 @@ void TovraShellState::runAfterNextFrame(std::function<void()> work)
         if (self)
             work();
     };
-    if (services_ && services_->afterNextFrame)
-        services_->afterNextFrame(std::move(guarded));
+    if (services_)
+        services_->frameHooks().afterNextFrame(std::move(guarded));
     else
         QTimer::singleShot(0, this, std::move(guarded));
 }
 
 qint64 TovraShellState::nowMs() const
 {
-    return services_ && services_->nowMs ? services_->nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return services_ ? services_->frameHooks().nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 TextContext TovraShellState::textContext() const
 {
-    return services_ && services_->textContext ? services_->textContext() : TextContext{};
+    return services_ ? services_->frameHooks().textContext() : TextContext{};
 }
 
-bool TovraShellState::updatePromptShown() const
-{
-    return services_ && services_->updatePromptShown && services_->updatePromptShown();
-}
+bool TovraShellState::updatePromptShown() const { return services_ && services_->frameHooks().updatePromptShown(); }
 
 QString TovraShellState::todayKeyNow() const { return todayKey(QDateTime::fromMSecsSinceEpoch(nowMs()).date()); }
 
@@ -194,14 +191,14 @@ QCoro::Task<void> TovraShellState::runClientDataRefresh(bool silent)
             }
         }
         if (report && !silent && mounted_)
-            frame::showNotifier(u"已刷新最新配置"_s);
+            frame().showNotifier(u"已刷新最新配置"_s);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure && !silent && mounted_)
-        frame::showNotifier(friendlyGatewayError(failure));
+        frame().showNotifier(friendlyGatewayError(failure));
     update([](TovraShellFields& f) { f.clientDataRefreshing = false; });
 }
 
@@ -291,7 +288,7 @@ QCoro::Task<void> TovraShellState::showWindowsCoreFailure()
     options.dismissible = false;
     QPointer self{this};
     try {
-        auto dialog = frame::showMessage(text, options);
+        auto dialog = frame().showMessage(text, options);
         co_await dialog;
     } catch (...) {
         commonPrint().log(u"core failure dialog: "_s + errorText(std::current_exception()), LogLevel::warning);

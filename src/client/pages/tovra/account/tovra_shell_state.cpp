@@ -86,9 +86,9 @@ void TovraShellState::initState()
             });
     // 2.-7. Settings, caches and the gateway, none awaited.
     tun()->ensureTovraDefaults();
-    if (services_->scrubLegacyProfileFiles) {
+    if (RuntimeProfileStore* store = services_->runtimeProfiles()) {
         try {
-            services_->scrubLegacyProfileFiles();
+            store->scrubLegacyProfileFiles();
         } catch (...) {
             commonPrint().log(u"scrubLegacyTovraProfileFiles: "_s + errorText(std::current_exception()),
                               LogLevel::warning);
@@ -208,7 +208,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     const std::optional<GatewaySession> session = fields_.session;
     if (!session || resumeSyncRunning_ || !services_)
         co_return;
-    const qint64 now = services_->nowMs();
+    const qint64 now = services_->frameHooks().nowMs();
     if (lastResumeSyncAtMs_ && now - *lastResumeSyncAtMs_ < resumeSyncSpacingMs)
         co_return;
     lastResumeSyncAtMs_ = now;

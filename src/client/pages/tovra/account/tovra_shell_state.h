@@ -261,6 +261,8 @@ public:
     QCoro::Task<void> loadClientConfig(bool forceRefresh = false);
 
     // ---- for the shell's parts ---------------------------------------------
+    // The frame of the services (the run's without them).
+    PageFrame& frame() const { return services_ ? services_->frame() : frame::runFrame(); }
     // The run's clock (the services' when they have one).
     qint64 nowMs() const;
     QString todayKeyNow() const;

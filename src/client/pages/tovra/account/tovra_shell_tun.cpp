@@ -68,18 +68,18 @@ void TovraShellTun::ensureTovraDefaults()
     }
     // Until the user switched TUN once, a TUN state saved as on (e.g. by an
     // earlier installation) must not take over the network at start-up.
-    if (touched != true && shell_.services()->setTunWanted)
-        shell_.services()->setTunWanted(false);
+    if (touched != true && shell_.services()->tun())
+        shell_.services()->tun()->setTunWanted(false);
 }
 
 void TovraShellTun::restoreChainSettings()
 {
     shell_.step(u"restoreChainSettings"_s);
-    if (!shell_.services()->loadChainSettings)
+    if (!shell_.services()->tun())
         return;
     TovraChainSettings settings;
     try {
-        settings = shell_.services()->loadChainSettings();
+        settings = shell_.services()->tun()->loadChainSettings();
     } catch (...) {
         commonPrint().log(u"loadTovraChainSettings: "_s + errorText(std::current_exception()), LogLevel::warning);
         return;
@@ -108,7 +108,7 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 {
     auto notify = [this](const QString& text) {
         if (shell_.mounted())
-            frame::showNotifier(text);
+            shell_.frame().showNotifier(text);
     };
     if (shell_.fields().tunChanging || unmountedSwitching_) {
         notify(shell_.fields().tunTarget ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
@@ -135,9 +135,9 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
     if (wanted) {
         notify(u"正在检查 TUN 后台服务..."_s);
         WindowsHelperServiceStatus status = WindowsHelperServiceStatus::unknown;
-        if (services->ensureHelperServiceReady) {
+        if (services->tun()) {
             try {
-                auto checking = services->ensureHelperServiceReady();
+                auto checking = services->tun()->ensureHelperServiceReady();
                 status = co_await checking;
             } catch (...) {
                 commonPrint().log(u"ensureHelperServiceReady: "_s + errorText(std::current_exception()),
@@ -157,17 +157,17 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 
     if (PreferencesStore* prefs = services->sessions().preferences(); prefs && !prefs->setBool(tunTouchedKey, true))
         commonPrint().log(u"tovra_tun_touched could not be stored"_s, LogLevel::warning);
-    if (services->disableVpn)
-        services->disableVpn();
+    if (services->tun())
+        services->tun()->disableVpn();
     notify(wanted ? u"正在开启 TUN..."_s : u"正在关闭 TUN..."_s);
 
     auto setWanted = [&](bool enable) {
-        if (services && services->setTunWanted)
-            services->setTunWanted(enable);
+        if (services && services->tun())
+            services->tun()->setTunWanted(enable);
     };
     auto setReal = [&](bool enable) {
-        if (services && services->setRealTunEnabled)
-            services->setRealTunEnabled(enable);
+        if (services && services->tun())
+            services->tun()->setRealTunEnabled(enable);
     };
 
     std::exception_ptr failure;
@@ -185,8 +185,8 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
             notify(u"节点配置需要重新同步，TUN 已保持关闭"_s);
         } else {
             setWanted(wanted);
-            if (services->updateConfigDebounce)
-                services->updateConfigDebounce();
+            if (services->tun())
+                services->tun()->updateConfigDebounce();
             auto waiting = waitTunRuntimeState(wanted);
             const bool reached = co_await waiting;
             if (!self)
@@ -215,7 +215,7 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 QCoro::Task<bool> TovraShellTun::waitTunRuntimeState(bool target)
 {
     QPointer<TovraShellServices> services = shell_.services();
-    auto inEffect = [&] { return services && services->realTunEnabled && services->realTunEnabled() == target; };
+    auto inEffect = [&] { return services && services->tun() && services->tun()->realTunEnabled() == target; };
     if (!services)
         co_return false;
     const std::chrono::milliseconds limit = services->tunWaitLimit;
@@ -256,14 +256,14 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
             co_return false;
         if (failure) {
             if (shell_.mounted())
-                frame::showNotifier(friendlyGatewayError(failure));
+                shell_.frame().showNotifier(friendlyGatewayError(failure));
             co_return false;
         }
         Q_UNUSED(synced);
         co_return shell_.runtimeProfile()->hasRuntimeConfig(shell_.runtimeProfile()->currentProfile());
     }
     if (shell_.mounted())
-        frame::showNotifier(u"节点配置需要重新同步，请刷新节点或重新登录"_s);
+        shell_.frame().showNotifier(u"节点配置需要重新同步，请刷新节点或重新登录"_s);
     co_return false;
 }
 
@@ -288,18 +288,18 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         co_return;
     // The core receives the stored settings: when they could not be stored,
     // applying would not give the user what the panel shows, so say so.
-    if (services->saveChainSettings && !services->saveChainSettings(settings)) {
+    if (services->tun() && !services->tun()->saveChainSettings(settings)) {
         commonPrint().log(u"the chain settings could not be stored"_s, LogLevel::warning);
         if (shell_.mounted())
-            frame::showNotifier(u"链式代理保存失败，请重试"_s);
+            shell_.frame().showNotifier(u"链式代理保存失败，请重试"_s);
         co_return;
     }
     const QString entry = settings.entry.value_or(QString()).trimmed();
-    if (settings.enabled && group && !entry.isEmpty() && services->selectProxy)
-        services->selectProxy(*group, entry);
-    if (services->applyProfile) {
+    if (settings.enabled && group && !entry.isEmpty() && services->tun())
+        services->tun()->selectProxy(*group, entry);
+    if (services->profiles()) {
         QPointer self{this};
-        auto applying = services->applyProfile();
+        auto applying = services->profiles()->applyProfile();
         co_await applying;
         if (!self)
             co_return;
@@ -307,11 +307,11 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
     if (!shell_.mounted())
         co_return;
     if (!settings.enabled)
-        frame::showNotifier(u"链式代理已关闭"_s);
+        shell_.frame().showNotifier(u"链式代理已关闭"_s);
     else if (settings.ready())
-        frame::showNotifier(u"链式代理已应用"_s);
+        shell_.frame().showNotifier(u"链式代理已应用"_s);
     else
-        frame::showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
+        shell_.frame().showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
 }
 
 } // namespace tovra::shell

@@ -1,6 +1,7 @@
 #include "pages/tovra/account_page/account_page_model.h"
 
 #include "pages/tovra/account/shell_formatters.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 
 #include "common/num_ext.h"
 #include "pages/tovra/brand/tovra_money.h"
@@ -68,7 +69,7 @@ AccountPageModel::AccountPageModel(QObject* parent)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    notify = [](const QString& text) { frame::showNotifier(text); };
+    notify = [this](const QString& text) { shell::TovraShellServices::frameOf(this).showNotifier(text); };
     recompute();
 }
 

@@ -4,6 +4,7 @@
 #include "pages/tovra/brand/input_rules.h"
 
 #include "actions/detached_task.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 
 #include <QTimer>
@@ -58,7 +59,7 @@ void AuthFlowForm::sendCode(const QString& email)
 {
     const QString trimmed = trimWhiteSpace(email);
     if (const std::optional<QString> invalid = validateEmailInput(trimmed)) {
-        frame::showNotifier(*invalid);
+        shell::TovraShellServices::frameOf(this).showNotifier(*invalid);
         return;
     }
     // The button is disabled meanwhile; a second request is dropped.
@@ -78,11 +79,11 @@ QCoro::Task<void> AuthFlowForm::sendCodeAsync(QString email)
         const QString message = co_await sending;
         if (!self)
             co_return;
-        frame::showNotifier(message);
+        shell::TovraShellServices::frameOf(this).showNotifier(message);
         startCooldown();
     } catch (...) {
         if (self)
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            shell::TovraShellServices::frameOf(this).showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -118,7 +119,7 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
 {
     const AuthFlowInput input{email, password, confirmation, emailCode, inviteCode};
     if (const std::optional<QString> failed = authFlowCheck(mode_, needsCode(), inviteForce_, input)) {
-        frame::showNotifier(*failed);
+        shell::TovraShellServices::frameOf(this).showNotifier(*failed);
         return;
     }
     if (submitting_ || !shellState_)
@@ -147,7 +148,7 @@ QCoro::Task<void> AuthFlowForm::submitAsync(AuthFlowSubmission submission)
         done = true;
     } catch (...) {
         if (self)
-            frame::showNotifier(friendlyGatewayError(std::current_exception()));
+            shell::TovraShellServices::frameOf(this).showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -163,6 +164,9 @@ QString ChangePasswordForm::check(const QString& oldPassword, const QString& new
     return changePasswordCheck(oldPassword, newPassword, confirmation).value_or(QString());
 }
 
-void ChangePasswordForm::toast(const QString& text) const { frame::showNotifier(text); }
+void ChangePasswordForm::toast(const QString& text) const
+{
+    shell::TovraShellServices::frameOf(this).showNotifier(text);
+}
 
 } // namespace tovra::shell

@@ -9,7 +9,7 @@ namespace {
 
 QCoro::Task<void> open(QString address)
 {
-    auto opening = frame::openUrlReported(address);
+    auto opening = frame::runFrame().openUrlReported(address);
     co_await std::move(opening);
 }
 

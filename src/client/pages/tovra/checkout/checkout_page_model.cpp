@@ -6,6 +6,7 @@
 #include "actions/detached_task.h"
 #include "pages/tovra/brand/tovra_money.h"
 #include "gateway/gateway_client.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 
 #include <stdexcept>
@@ -79,7 +80,7 @@ void CheckoutPageModel::checkCoupon()
         return;
     const QString code = couponText_.trimmed();
     if (code.isEmpty()) {
-        frame::showNotifier(u"请输入优惠券"_s);
+        shell::TovraShellServices::frameOf(this).showNotifier(u"请输入优惠券"_s);
         return;
     }
     checkingCoupon_ = true;
@@ -106,7 +107,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     if (failure) {
         coupon_.reset();
         Q_EMIT changed();
-        frame::showNotifier(friendlyGatewayError(failure));
+        shell::TovraShellServices::frameOf(this).showNotifier(friendlyGatewayError(failure));
         co_return;
     }
     // The input changed while the service looked: the answer is about a code
@@ -117,7 +118,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     }
     coupon_ = std::move(coupon);
     Q_EMIT changed();
-    frame::showNotifier(u"优惠券可用"_s);
+    shell::TovraShellServices::frameOf(this).showNotifier(u"优惠券可用"_s);
 }
 
 void CheckoutPageModel::setCouponText(const QString& text)
@@ -154,7 +155,7 @@ void CheckoutPageModel::submit()
     if (!shown())
         return;
     if (!methods_.isEmpty() && !selectedMethodId_) {
-        frame::showNotifier(u"请选择支付方式"_s);
+        shell::TovraShellServices::frameOf(this).showNotifier(u"请选择支付方式"_s);
         return;
     }
     const QString code = couponText_.trimmed();

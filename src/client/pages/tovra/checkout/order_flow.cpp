@@ -10,6 +10,7 @@
 #include "actions/detached_task.h"
 #include "gateway/gateway_client.h"
 #include "gateway/tovra_new_period_errors.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 
 #include <QPointer>
@@ -145,7 +146,7 @@ std::optional<GatewaySession> OrderFlow::purchaseSession() const
     if (!session || !state_->services() || !state_->mounted())
         return std::nullopt;
     if (state_->fields().orderBusy || choosing_) {
-        frame::showNotifier(busyText);
+        shell::TovraShellServices::frameOf(this).showNotifier(busyText);
         return std::nullopt;
     }
     return session;
@@ -158,7 +159,7 @@ QCoro::Task<void> OrderFlow::tell(QString title, QString text)
     MessageOptions options;
     options.title = std::move(title);
     try {
-        auto showing = frame::showMessage(std::move(text), options);
+        auto showing = shell::TovraShellServices::frameOf(this).showMessage(std::move(text), options);
         co_await showing;
     } catch (...) {
         // No window to show it in.
@@ -196,7 +197,7 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
         co_return;
     const QList<PlanPeriod> offered = periods.value_or(planPeriods(plan));
     if (offered.isEmpty()) {
-        frame::showNotifier(u"这个套餐暂无可购买周期"_s);
+        shell::TovraShellServices::frameOf(this).showNotifier(u"这个套餐暂无可购买周期"_s);
         co_return;
     }
     QPointer self{this};
@@ -300,7 +301,7 @@ QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, Gate
             auto refreshing = state_->accountActions()->refreshAccount();
             co_await refreshing;
             if (self && state_->mounted())
-                frame::showNotifier(message);
+                shell::TovraShellServices::frameOf(this).showNotifier(message);
         }
         co_return true;
     }
@@ -387,7 +388,8 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
     retire(payment);
     if (paid) {
         if (state_->mounted())
-            frame::showNotifier(completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
+            shell::TovraShellServices::frameOf(this).showNotifier(
+                completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
         co_return;
     }
     pollOrderCompletion(session, tradeNo);
@@ -408,7 +410,7 @@ void OrderFlow::pollOrderCompletion(GatewaySession session, QString tradeNo)
     ++watches_;
     connect(watch, &OrderCompletionWatch::completed, this, [this] {
         if (state_->mounted())
-            frame::showNotifier(completionText_.value_or(u"订单状态已更新"_s));
+            shell::TovraShellServices::frameOf(this).showNotifier(completionText_.value_or(u"订单状态已更新"_s));
     });
     connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
 }
@@ -489,7 +491,7 @@ QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
 QCoro::Task<void> OrderFlow::buyResetTraffic(GatewayPlan plan)
 {
     if (!plan.resetPrice) {
-        frame::showNotifier(u"当前套餐暂不支持重置流量包"_s);
+        shell::TovraShellServices::frameOf(this).showNotifier(u"当前套餐暂不支持重置流量包"_s);
         co_return;
     }
     const PlanPeriod pack{u"reset_price"_s, u"重置流量包"_s, *plan.resetPrice};
@@ -510,7 +512,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         request.body = u"确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"_s;
         request.buttons = {{u"取消"_s, false, platform::DialogButton::Style::text},
                            {u"确认开启"_s, true, platform::DialogButton::Style::filled}};
-        auto asking = frame::showCommonDialog(std::move(request));
+        auto asking = shell::TovraShellServices::frameOf(this).showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing starts.
@@ -535,7 +537,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         auto profile = state_->runtimeProfile()->refreshProfile();
         co_await profile;
         if (self && state_->mounted())
-            frame::showNotifier(message);
+            shell::TovraShellServices::frameOf(this).showNotifier(message);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include "actions/detached_task.h"
 #include "pages/tovra/brand/tovra_money.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 
 #include <QClipboard>
@@ -163,7 +164,7 @@ void PaymentWebDialogState::copyUrl() const
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(paymentUrl());
-    frame::showNotifier(u"支付链接已复制"_s);
+    shell::TovraShellServices::frameOf(this).showNotifier(u"支付链接已复制"_s);
 }
 
 void PaymentWebDialogState::dismiss()

@@ -5,6 +5,7 @@
 #include "actions/detached_task.h"
 #include "pages/tovra/brand/tovra_money.h"
 #include "gateway/gateway_client.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 
 using namespace Qt::StringLiterals;
@@ -77,7 +78,7 @@ void PendingOrderDialogModel::pay()
     if (done_ || loading_)
         return;
     if (order_.totalAmount.value_or(0) > 0 && !methods_.isEmpty() && !selectedMethodId_) {
-        frame::showNotifier(u"请选择支付方式"_s);
+        shell::TovraShellServices::frameOf(this).showNotifier(u"请选择支付方式"_s);
         return;
     }
     finish(PendingOrderResult{PendingOrderActionType::pay, selectedMethodId_});

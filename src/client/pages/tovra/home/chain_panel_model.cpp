@@ -1,6 +1,7 @@
 #include "pages/tovra/home/chain_panel_model.h"
 
 #include "pages/tovra/account/node_display.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 
 using namespace Qt::StringLiterals;
@@ -111,7 +112,7 @@ ChainSettingsObject* ChainPanelModel::apply()
 {
     ChainFormOutcome outcome = applyChainForm(saved_, suggestedEntry_, form_);
     if (!outcome.settings) {
-        frame::showNotifier(outcome.error);
+        shell::TovraShellServices::frameOf(this).showNotifier(outcome.error);
         return nullptr;
     }
     return new ChainSettingsObject(std::move(*outcome.settings));

@@ -6,6 +6,7 @@
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 #include "providers/settings_cells.h"
 
@@ -63,7 +64,7 @@ QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNode
         co_return;
     }
     if (!active) {
-        frame::showNotifier(connect_texts::buyFirst);
+        shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::buyFirst);
         if (hooks_.openStore)
             hooks_.openStore();
         co_return;
@@ -80,7 +81,7 @@ QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNode
 
 QCoro::Task<bool> ConnectControl::refreshMissingNodes()
 {
-    frame::showNotifier(connect_texts::refreshingNodes);
+    shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::refreshingNodes);
     if (!hooks_.refreshProfile)
         co_return false;
     auto refreshing = hooks_.refreshProfile();
@@ -114,16 +115,16 @@ QCoro::Task<void> ConnectControl::setConnectionState(bool target)
     // on most likely failed for TUN.
     if (target && tunWanted()) {
         rollbackWindowsTunAfterConnectionFailure();
-        frame::showNotifier(connect_texts::tunStartFailed);
+        shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::tunStartFailed);
     } else {
-        frame::showNotifier(shell::friendlyGatewayError(failure));
+        shell::TovraShellServices::frameOf(this).showNotifier(shell::friendlyGatewayError(failure));
     }
 }
 
 void ConnectControl::handleConnectionTimeout(bool target)
 {
     if (!target) {
-        frame::showNotifier(connect_texts::stopTimedOut);
+        shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::stopTimedOut);
         return;
     }
     if (!cells_)
@@ -133,7 +134,8 @@ void ConnectControl::handleConnectionTimeout(bool target)
         rollbackWindowsTunAfterConnectionFailure();
     runDetached(stopUnwatched(&cells_->notifier(setupActionProvider()), limits_.stopAfterTimeout),
                 QStringLiteral("stop after a connect time-out"));
-    frame::showNotifier(tun ? connect_texts::tunStartTimedOut : connect_texts::startTimedOut);
+    shell::TovraShellServices::frameOf(this).showNotifier(tun ? connect_texts::tunStartTimedOut
+                                                              : connect_texts::startTimedOut);
 }
 
 void ConnectControl::rollbackWindowsTunAfterConnectionFailure()

@@ -11,6 +11,7 @@
 #include "pages/tovra/home/proxy_selection.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 #include "providers/settings_cells.h"
 
@@ -44,7 +45,7 @@ HomePageModel::HomePageModel(QObject* parent) : QObject(parent), now_([] { retur
             return []() -> QCoro::Task<bool> { co_return false; }();
         return shell_->runtimeProfile()->refreshProfileForHome();
     };
-    control_ = new ConnectControl(frame::cells(), std::move(hooks), {}, this);
+    control_ = new ConnectControl(shell::TovraShellServices::frameOf(this).cells(), std::move(hooks), {}, this);
     recompute();
 }
 
@@ -99,7 +100,7 @@ QString HomePageModel::updateTag() const
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-QString HomePageModel::appVersion() const { return shell::visibleAppVersion(); }
+QString HomePageModel::appVersion() const { return shell::visibleAppVersion(shell::TovraShellServices::frameOf(this)); }
 
 double HomePageModel::buttonDiameter(double height, double width, double screenHeight) const
 {
@@ -145,7 +146,7 @@ void HomePageModel::recompute()
     std::unique_ptr<QObject> previous(watches_);
     watches_ = new QObject(this);
     auto wake = [this](const auto&) { scheduleRecompute(); };
-    StateContainer* cells = frame::cells();
+    StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
 
     QList<Group>& groups = groups_;
     groups.clear();
@@ -216,7 +217,7 @@ QCoro::Task<void> HomePageModel::handleTap()
         co_return;
     QPointer self{this};
     setConnectBusy(true);
-    control_->setCells(frame::cells());
+    control_->setCells(shell::TovraShellServices::frameOf(this).cells());
     std::exception_ptr failure;
     try {
         auto pressing = control_->handleConnectPressed(facts_.active, hasNodes_);
@@ -241,7 +242,7 @@ QCoro::Task<void> HomePageModel::handleTap()
 
 void HomePageModel::openUpdate()
 {
-    StateContainer* cells = frame::cells();
+    StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
     if (!cells || !update_)
         return;
     runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
@@ -261,7 +262,7 @@ void HomePageModel::watchModeChange(StateContainer* cells)
         Q_EMIT modeChangingChanged();
 }
 
-StateContainer* HomePageModel::cells() const { return frame::cells(); }
+StateContainer* HomePageModel::cells() const { return shell::TovraShellServices::frameOf(this).cells(); }
 
 GatewayClientConfig HomePageModel::clientConfig() const
 {

@@ -10,6 +10,7 @@
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
@@ -121,7 +122,8 @@ QCoro::Task<void> ModeChange::applyModeChange(Request request, std::function<boo
     setRunning(false);
     if ((inTime && !failure) || (mayReport && !mayReport()))
         co_return;
-    frame::showNotifier(failure ? shell::friendlyGatewayError(failure) : mode_change_texts::timedOut);
+    shell::TovraShellServices::frameOf(this).showNotifier(failure ? shell::friendlyGatewayError(failure)
+                                                                  : mode_change_texts::timedOut);
 }
 
 QCoro::Task<bool> ModeChange::runSteps(Request request)

@@ -7,6 +7,7 @@
 #include "pages/tovra/account/node_delays.h"
 #include "pages/tovra/account/node_display.h"
 #include "providers/derived_cells.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
 #include "providers/state_container.h"
 
@@ -189,7 +190,7 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     QPointer self{this};
     setBusy(false, true);
     if (notify)
-        frame::showNotifier(node_picker_texts::testing);
+        shell::TovraShellServices::frameOf(this).showNotifier(node_picker_texts::testing);
     bool ready = false;
     std::exception_ptr failure;
     try {
@@ -201,9 +202,9 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     if (!self || !live())
         co_return;
     if (notify)
-        frame::showNotifier(failure ? shell::friendlyGatewayError(failure)
-                            : ready ? node_picker_texts::tested
-                                    : node_picker_texts::coreNotReady);
+        shell::TovraShellServices::frameOf(this).showNotifier(failure ? shell::friendlyGatewayError(failure)
+                                                              : ready ? node_picker_texts::tested
+                                                                      : node_picker_texts::coreNotReady);
     setBusy(false, false);
 }
 
@@ -213,7 +214,7 @@ QCoro::Task<void> NodePickerModel::runRefresh()
         co_return;
     QPointer self{this};
     setBusy(true, false);
-    frame::showNotifier(node_picker_texts::refreshing);
+    shell::TovraShellServices::frameOf(this).showNotifier(node_picker_texts::refreshing);
     bool refreshed = false;
     try {
         if (hooks_.refresh) {
@@ -222,7 +223,8 @@ QCoro::Task<void> NodePickerModel::runRefresh()
         }
     } catch (...) {
         if (self && live())
-            frame::showNotifier(shell::friendlyGatewayError(std::current_exception()));
+            shell::TovraShellServices::frameOf(this).showNotifier(
+                shell::friendlyGatewayError(std::current_exception()));
     }
     if (!self || !live())
         co_return;

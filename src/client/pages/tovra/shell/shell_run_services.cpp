@@ -23,108 +23,146 @@
 
 namespace tovra::shell {
 
-namespace {
-
-QCoro::Task<void> updateCoreGroups(QPointer<StateContainer> state)
+void connectToRun(TovraShellServices& services, StateContainer& cells)
 {
+    services.setRuntimeProfiles(std::make_unique<RunRuntimeProfiles>());
+    services.setProfiles(std::make_unique<RunProfileControl>(cells));
+    services.setNodeGroups(std::make_unique<RunNodeGroups>(cells));
+    services.setTun(std::make_unique<RunTunControl>(cells));
+    services.setFrameHooks(std::make_unique<RunFrameHooks>(cells));
+}
+
+// ---- the runtime configuration ------------------------------------------------
+
+QCoro::Task<Profile> RunRuntimeProfiles::saveRuntimeProfile(QByteArray bytes, Profile profile,
+                                                            std::optional<SubscriptionInfo> info)
+{
+    return tovraRuntimeConfig().saveTovraRuntimeProfile(std::move(bytes), std::move(profile), std::move(info));
+}
+
+QCoro::Task<std::optional<Profile>> RunRuntimeProfiles::restoreRuntimeProfile(Profile profile)
+{
+    return tovraRuntimeConfig().restoreTovraRuntimeProfileFromCache(std::move(profile));
+}
+
+bool RunRuntimeProfiles::hasRuntimeConfig(const std::optional<Profile>& profile) const
+{
+    return tovraRuntimeConfig().hasTovraRuntimeConfig(profile);
+}
+
+void RunRuntimeProfiles::clearRuntimeConfig() { tovraRuntimeConfig().clearTovraRuntimeConfig(); }
+
+void RunRuntimeProfiles::clearRuntimeCache() { tovraRuntimeConfig().clearTovraRuntimeCache(); }
+
+void RunRuntimeProfiles::scrubLegacyProfileFiles() { tovraRuntimeConfig().scrubLegacyTovraProfileFiles(); }
+
+// ---- the profiles -------------------------------------------------------------
+
+std::optional<Profile> RunProfileControl::currentProfile() const { return cells_.read(currentProfileProvider()); }
+
+void RunProfileControl::makeProfileCurrent(const Profile& profile)
+{
+    cells_.notifier(profilesActionProvider()).putProfile(profile);
+    cells_.set(currentProfileIdProvider(), profile.id);
+}
+
+QCoro::Task<void> RunProfileControl::applyProfile()
+{
+    return cells_.notifier(setupActionProvider()).applyProfile(true, true);
+}
+
+void RunProfileControl::forgetProfileGroups(std::optional<qint64> profileId)
+{
+    cells_.set(groupsProvider(), QList<Group>{});
+    cells_.invalidate(currentGroupsStateProvider());
+    if (profileId) {
+        cells_.invalidate(setupStateProvider()(*profileId));
+        cells_.invalidate(clashConfigProvider()(*profileId));
+    }
+}
+
+void RunProfileControl::clearCurrentProfileId() { cells_.set(currentProfileIdProvider(), std::nullopt); }
+
+QCoro::Task<void> RunProfileControl::stopProxy() { return cells_.notifier(setupActionProvider()).updateStatus(false); }
+
+// ---- the core's groups --------------------------------------------------------
+
+QList<Group> RunNodeGroups::currentGroups() const
+{
+    return cells_ ? cells_->read(currentGroupsStateProvider()).value : QList<Group>{};
+}
+
+QCoro::Task<void> RunNodeGroups::updateGroups()
+{
+    QPointer<StateContainer> state = cells_;
     if (!state)
         co_return;
     auto updating = state->notifier(proxiesActionProvider()).updateGroups();
     co_await updating;
 }
 
-} // namespace
-
-void connectToRun(TovraShellServices& services, StateContainer& cells)
+QCoro::Task<bool> RunNodeGroups::testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies)
 {
-    StateContainer* state = &cells;
-    services.clearRuntimeConfig = [] { tovraRuntimeConfig().clearTovraRuntimeConfig(); };
-    services.clearRuntimeCache = [] { tovraRuntimeConfig().clearTovraRuntimeCache(); };
-    services.stopProxy = [state] { return state->notifier(setupActionProvider()).updateStatus(false); };
-    services.clearCurrentProfileId = [state] { state->set(currentProfileIdProvider(), std::nullopt); };
-    services.scrubLegacyProfileFiles = [] { tovraRuntimeConfig().scrubLegacyTovraProfileFiles(); };
-    connectProfilesToRun(services, cells);
-    connectTunToRun(services, cells);
-    services.saveRuntimeProfile = [](QByteArray bytes, Profile profile, std::optional<SubscriptionInfo> info) {
-        return tovraRuntimeConfig().saveTovraRuntimeProfile(std::move(bytes), std::move(profile), std::move(info));
-    };
-    services.restoreRuntimeProfile = [](Profile profile) {
-        return tovraRuntimeConfig().restoreTovraRuntimeProfileFromCache(std::move(profile));
-    };
-    services.hasRuntimeConfig = [](const std::optional<Profile>& profile) {
-        return tovraRuntimeConfig().hasTovraRuntimeConfig(profile);
-    };
-    connectStartupToRun(services, cells);
+    return shell::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
 }
 
-void connectProfilesToRun(TovraShellServices& services, StateContainer& cells)
+// ---- TUN and the chained exit proxy ---------------------------------------------
+
+QCoro::Task<WindowsHelperServiceStatus> RunTunControl::ensureHelperServiceReady()
 {
-    StateContainer* state = &cells;
-    services.currentProfile = [state] { return state->read(currentProfileProvider()); };
-    services.makeProfileCurrent = [state](const Profile& profile) {
-        state->notifier(profilesActionProvider()).putProfile(profile);
-        state->set(currentProfileIdProvider(), profile.id);
-    };
-    services.applyProfile = [state] { return state->notifier(setupActionProvider()).applyProfile(true, true); };
-    services.forgetProfileGroups = [state](std::optional<qint64> profileId) {
-        state->set(groupsProvider(), QList<Group>{});
-        state->invalidate(currentGroupsStateProvider());
-        if (profileId) {
-            state->invalidate(setupStateProvider()(*profileId));
-            state->invalidate(clashConfigProvider()(*profileId));
-        }
-    };
+    return windows().ensureHelperServiceReady();
 }
 
-void connectStartupToRun(TovraShellServices& services, StateContainer& cells)
+void RunTunControl::setTunWanted(bool enable)
 {
-    QPointer<StateContainer> state = &cells;
-    services.afterNextFrame = [state](std::function<void()> work) {
-        if (state)
-            state->read(frameHookProvider())->afterNextFrame(std::move(work));
-    };
-    services.textContext = [state] {
-        if (!state)
-            return TextContext{};
-        return textContextFor(appLocale(state->read(appSettingProvider()).locale, systemPreferredLocales()));
-    };
-    services.updatePromptShown = [state] {
-        return state && (state->read(forceUpdateBlockingProvider()) || state->read(updatePromptVisibleProvider()));
-    };
-    services.currentGroups = [state] {
-        return state ? state->read(currentGroupsStateProvider()).value : QList<Group>{};
-    };
-    services.updateGroups = [state] { return updateCoreGroups(state); };
-    services.testNodeDelays = [state](GatewayClientConfig config, Group group, QList<Proxy> proxies) {
-        return shell::testNodeDelays(state, std::move(config), std::move(group), std::move(proxies));
-    };
+    cells_.update(patchClashConfigProvider(), [enable](PatchClashConfig config) {
+        config.tun.enable = enable;
+        return config;
+    });
 }
 
-void connectTunToRun(TovraShellServices& services, StateContainer& cells)
+bool RunTunControl::realTunEnabled() const { return cells_.read(realTunEnableProvider()); }
+
+void RunTunControl::setRealTunEnabled(bool enable) { cells_.set(realTunEnableProvider(), enable); }
+
+void RunTunControl::disableVpn()
 {
-    StateContainer* state = &cells;
-    services.ensureHelperServiceReady = [] { return windows().ensureHelperServiceReady(); };
-    services.setTunWanted = [state](bool enable) {
-        state->update(patchClashConfigProvider(), [enable](PatchClashConfig config) {
-            config.tun.enable = enable;
-            return config;
-        });
-    };
-    services.realTunEnabled = [state] { return state->read(realTunEnableProvider()); };
-    services.setRealTunEnabled = [state](bool enable) { state->set(realTunEnableProvider(), enable); };
-    services.disableVpn = [state] {
-        state->update(vpnSettingProvider(), [](VpnProps vpn) {
-            vpn.enable = false;
-            return vpn;
-        });
-    };
-    services.updateConfigDebounce = [state] { state->notifier(setupActionProvider()).updateConfigDebounce(); };
-    services.saveChainSettings = [](const TovraChainSettings& settings) { return saveTovraChainSettings(settings); };
-    services.loadChainSettings = [] { return loadTovraChainSettings(); };
-    services.selectProxy = [state](const QString& group, const QString& proxy) {
-        state->notifier(profilesActionProvider()).updateCurrentSelectedMap(group, proxy);
-        state->notifier(proxiesActionProvider()).changeProxyDebounce(group, proxy);
-    };
+    cells_.update(vpnSettingProvider(), [](VpnProps vpn) {
+        vpn.enable = false;
+        return vpn;
+    });
+}
+
+void RunTunControl::updateConfigDebounce() { cells_.notifier(setupActionProvider()).updateConfigDebounce(); }
+
+bool RunTunControl::saveChainSettings(const TovraChainSettings& settings) { return saveTovraChainSettings(settings); }
+
+TovraChainSettings RunTunControl::loadChainSettings() const { return loadTovraChainSettings(); }
+
+void RunTunControl::selectProxy(const QString& group, const QString& proxy)
+{
+    cells_.notifier(profilesActionProvider()).updateCurrentSelectedMap(group, proxy);
+    cells_.notifier(proxiesActionProvider()).changeProxyDebounce(group, proxy);
+}
+
+// ---- the frame ----------------------------------------------------------------
+
+void RunFrameHooks::afterNextFrame(std::function<void()> work)
+{
+    if (cells_)
+        cells_->read(frameHookProvider())->afterNextFrame(std::move(work));
+}
+
+TextContext RunFrameHooks::textContext() const
+{
+    if (!cells_)
+        return TextContext{};
+    return textContextFor(appLocale(cells_->read(appSettingProvider()).locale, systemPreferredLocales()));
+}
+
+bool RunFrameHooks::updatePromptShown() const
+{
+    return cells_ && (cells_->read(forceUpdateBlockingProvider()) || cells_->read(updatePromptVisibleProvider()));
 }
 
 } // namespace tovra::shell

@@ -1,8 +1,18 @@
 #pragma once
-// The run fills the shell's services with hooks on its cells: the steps of a
-// sign-out, the runtime profile, the TUN switch and the chained exit proxy,
-// and the start-up data. The run calls connectToRun once, before the frame
-// loads; a test connects only the part it needs.
+// The run fills the shell's services with its own side of each interface:
+// the process-wide runtime configuration holder, the profile list and the
+// proxy on its cells, the core's groups and the delay test, the TUN switch
+// and the chained exit proxy, the window's frame hooks. The run calls
+// connectToRun once, before the frame loads; a test hands only the part it
+// needs (each class here is the run's, made on the cells it is given).
+#include "pages/tovra/account/frame_hooks.h"
+#include "pages/tovra/account/node_group_control.h"
+#include "pages/tovra/account/profile_control.h"
+#include "pages/tovra/account/runtime_profile_store.h"
+#include "pages/tovra/account/tun_control.h"
+
+#include <QPointer>
+
 namespace tovra {
 class StateContainer;
 }
@@ -11,16 +21,82 @@ namespace tovra::shell {
 
 class TovraShellServices;
 
-// Every hook, on the run's cells and the process-wide runtime configuration;
-// `cells` must outlive `services`.
+// Every interface, on the run's cells and the process-wide runtime
+// configuration; `cells` must outlive `services`.
 void connectToRun(TovraShellServices& services, StateContainer& cells);
-// Only the hooks on the profile list, the current profile and the core's
-// set-up (the runtime configuration holder left as it is).
-void connectProfilesToRun(TovraShellServices& services, StateContainer& cells);
-// Only the hooks of the TUN switch and the chained exit proxy.
-void connectTunToRun(TovraShellServices& services, StateContainer& cells);
-// Only the hooks of the start-up data: frames, texts, the update prompt and
-// the automatic node delay test.
-void connectStartupToRun(TovraShellServices& services, StateContainer& cells);
+
+// The process-wide runtime configuration holder.
+class RunRuntimeProfiles : public RuntimeProfileStore {
+public:
+    QCoro::Task<Profile> saveRuntimeProfile(QByteArray bytes, Profile profile,
+                                            std::optional<SubscriptionInfo> info) override;
+    QCoro::Task<std::optional<Profile>> restoreRuntimeProfile(Profile profile) override;
+    bool hasRuntimeConfig(const std::optional<Profile>& profile) const override;
+    void clearRuntimeConfig() override;
+    void clearRuntimeCache() override;
+    void scrubLegacyProfileFiles() override;
+};
+
+// The profile list, the current profile and the core's set-up on the cells.
+class RunProfileControl : public ProfileControl {
+public:
+    explicit RunProfileControl(StateContainer& cells) : cells_(cells) {}
+
+    std::optional<Profile> currentProfile() const override;
+    void makeProfileCurrent(const Profile& profile) override;
+    QCoro::Task<void> applyProfile() override;
+    void forgetProfileGroups(std::optional<qint64> profileId) override;
+    void clearCurrentProfileId() override;
+    QCoro::Task<void> stopProxy() override;
+
+protected:
+    StateContainer& cells_;
+};
+
+// The core's groups on the cells and the automatic delay test.
+class RunNodeGroups : public NodeGroupControl {
+public:
+    explicit RunNodeGroups(StateContainer& cells) : cells_(&cells) {}
+
+    QList<Group> currentGroups() const override;
+    QCoro::Task<void> updateGroups() override;
+    QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) override;
+
+private:
+    QPointer<StateContainer> cells_;
+};
+
+// The TUN switch on the cells and the helper-service control, the chain
+// settings in their store, a node selected through the actions.
+class RunTunControl : public TunControl {
+public:
+    explicit RunTunControl(StateContainer& cells) : cells_(cells) {}
+
+    QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() override;
+    void setTunWanted(bool enable) override;
+    bool realTunEnabled() const override;
+    void setRealTunEnabled(bool enable) override;
+    void disableVpn() override;
+    void updateConfigDebounce() override;
+    bool saveChainSettings(const TovraChainSettings& settings) override;
+    TovraChainSettings loadChainSettings() const override;
+    void selectProxy(const QString& group, const QString& proxy) override;
+
+private:
+    StateContainer& cells_;
+};
+
+// The window's frame hook, the locale setting and the update prompt's cells.
+class RunFrameHooks : public FrameHooks {
+public:
+    explicit RunFrameHooks(StateContainer& cells) : cells_(&cells) {}
+
+    void afterNextFrame(std::function<void()> work) override;
+    TextContext textContext() const override;
+    bool updatePromptShown() const override;
+
+private:
+    QPointer<StateContainer> cells_;
+};
 
 } // namespace tovra::shell

@@ -34,9 +34,8 @@ inline constexpr QStringView helperImageName = u"tovraHelperService.exe";
 // A report of this machine. It fails (throws) only when a step without a
 // failure value of its own fails: the home directory lookup and the folder
 // and file existence tests.
-QCoro::Task<WindowsDiagnosticReport>
-collectWindowsDiagnostics(std::shared_ptr<WindowsDiagnosticsSources> sources = liveWindowsDiagnosticsSources(),
-                          WindowsDiagnosticsLimits limits = {});
+QCoro::Task<WindowsDiagnosticReport> collectWindowsDiagnostics(std::shared_ptr<WindowsDiagnosticsSources> sources,
+                                                               WindowsDiagnosticsLimits limits = {});
 
 // The single checks, each bounded by its limit.
 // Exists (a file, not a folder) and, when it does, its digest.

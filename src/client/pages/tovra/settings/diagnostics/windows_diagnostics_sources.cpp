@@ -65,13 +65,13 @@ std::optional<QString> sha256OfFile(const QString& path)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex().toUpper());
 }
 
-LiveWindowsDiagnosticsSources::LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper)
-    : windows_(windows), helper_(helper)
+LiveWindowsDiagnosticsSources::LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper, PageFrame& frame)
+    : windows_(windows), helper_(helper), frame_(frame)
 {}
 
 QDateTime LiveWindowsDiagnosticsSources::now() const { return QDateTime::currentDateTime(); }
 
-QString LiveWindowsDiagnosticsSources::visibleAppVersion() const { return shell::visibleAppVersion(); }
+QString LiveWindowsDiagnosticsSources::visibleAppVersion() const { return shell::visibleAppVersion(frame_); }
 
 QString LiveWindowsDiagnosticsSources::osVersion() const { return QSysInfo::prettyProductName(); }
 
@@ -85,12 +85,12 @@ QString LiveWindowsDiagnosticsSources::corePath() const { return appPath().coreP
 
 QString LiveWindowsDiagnosticsSources::helperPath() const { return appPath().helperPath(); }
 
-QString LiveWindowsDiagnosticsSources::expectedCoreDigest() const { return frame::coreDigest(); }
+QString LiveWindowsDiagnosticsSources::expectedCoreDigest() const { return frame_.coreDigest(); }
 
 DiagnosticPrivacy LiveWindowsDiagnosticsSources::privacy() const
 {
     DiagnosticPrivacy privacy;
-    privacy.secrets = {frame::coreDigest(), helper_.token()};
+    privacy.secrets = {frame_.coreDigest(), helper_.token()};
     for (const QString& name :
          {qEnvironmentVariable("USER"), qEnvironmentVariable("USERNAME"), QDir::home().dirName()}) {
         if (!name.trimmed().isEmpty() && !privacy.userNames.contains(name))
@@ -139,9 +139,9 @@ LiveWindowsDiagnosticsSources::runTool(QString program, QStringList arguments, s
     co_return co_await running;
 }
 
-std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources()
+std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources(PageFrame& frame)
 {
-    return std::make_shared<LiveWindowsDiagnosticsSources>(windows(), helperClient());
+    return std::make_shared<LiveWindowsDiagnosticsSources>(windows(), helperClient(), frame);
 }
 
 } // namespace tovra::pages

@@ -21,6 +21,7 @@
 
 namespace tovra {
 class HelperClient;
+class PageFrame;
 class Windows;
 } // namespace tovra
 
@@ -64,12 +65,12 @@ public:
 // anything but a readable regular file (a pipe or a device would never end).
 std::optional<QString> sha256OfFile(const QString& path);
 
-// This machine, through the given helper control and client, the
-// process-wide paths, state and process layer. `windows` and `helper` must
-// outlive the sources.
+// This machine, through the given helper control and client and the page's
+// frame, the process-wide paths and process layer. `windows`, `helper` and
+// `frame` must outlive the sources.
 class LiveWindowsDiagnosticsSources : public WindowsDiagnosticsSources {
 public:
-    LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper);
+    LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper, PageFrame& frame);
 
     QDateTime now() const override;
     QString visibleAppVersion() const override;
@@ -93,9 +94,10 @@ public:
 private:
     Windows& windows_;
     HelperClient& helper_;
+    PageFrame& frame_;
 };
 
 // The live sources over the process-wide helper control and client.
-std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources();
+std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources(PageFrame& frame);
 
 } // namespace tovra::pages

@@ -2,6 +2,8 @@
 
 #include "pages/tovra/settings/page/settings_page_logic.h"
 
+#include "pages/tovra/account/tovra_shell_services.h"
+
 #include "actions/detached_task.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
@@ -27,7 +29,7 @@ void SettingsPageModel::setPlatform(std::shared_ptr<SettingsPlatform> platform) 
 std::shared_ptr<SettingsPlatform> SettingsPageModel::sharedPlatform()
 {
     if (!platform_)
-        platform_ = liveSettingsPlatform();
+        platform_ = liveSettingsPlatform(shell::TovraShellServices::frameOf(this));
     return platform_;
 }
 

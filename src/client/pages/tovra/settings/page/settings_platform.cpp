@@ -35,22 +35,24 @@ QCoro::Task<void> discardAnswer(QCoro::Task<std::optional<bool>> answer) { co_aw
 
 class LiveSettingsPlatform : public SettingsPlatform {
 public:
-    bool attached() override { return frame::cells() != nullptr; }
+    explicit LiveSettingsPlatform(PageFrame& frame) : frame_(frame) {}
+
+    bool attached() override { return frame_.cells() != nullptr; }
     StateContainer& cells() override
     {
-        StateContainer* container = frame::cells();
+        StateContainer* container = frame_.cells();
         if (!container)
             throw std::logic_error("the settings page needs the run's cells");
         return *container;
     }
-    void notify(const QString& text) override { frame::showNotifier(text); }
+    void notify(const QString& text) override { frame_.showNotifier(text); }
     void showMessage(const QString& title, const QString& body) override
     {
         MessageOptions options;
         options.title = title;
         options.cancelable = false;
         // Nobody waits for the answer.
-        runDetached(discardAnswer(frame::showMessage(body, options)), u"settings message"_s);
+        runDetached(discardAnswer(frame_.showMessage(body, options)), u"settings message"_s);
     }
     void copyText(const QString& text) override
     {
@@ -98,13 +100,22 @@ public:
         }
         co_return WindowsHelperServiceActionResult{};
     }
-    std::shared_ptr<WindowsDiagnosticsSources> diagnosticsSources() override { return liveWindowsDiagnosticsSources(); }
+    std::shared_ptr<WindowsDiagnosticsSources> diagnosticsSources() override
+    {
+        return liveWindowsDiagnosticsSources(frame_);
+    }
+
+private:
+    PageFrame& frame_;
 };
 
 } // namespace
 
 void setLiveAutoLaunch(std::function<bool(bool)> update) { liveAutoLaunch() = std::move(update); }
 
-std::shared_ptr<SettingsPlatform> liveSettingsPlatform() { return std::make_shared<LiveSettingsPlatform>(); }
+std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame)
+{
+    return std::make_shared<LiveSettingsPlatform>(frame);
+}
 
 } // namespace tovra::pages

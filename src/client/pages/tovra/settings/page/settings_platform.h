@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace tovra {
+class PageFrame;
 class StateContainer;
 struct WindowsHelperServiceActionResult;
 } // namespace tovra
@@ -57,8 +58,9 @@ public:
 // outside the pages' reach); without it autostart fails.
 void setLiveAutoLaunch(std::function<bool(bool)> update);
 
-// The run's platform: the process-wide cells, notifier, dialogs, clipboard,
-// browser, autostart, helper control and diagnostics sources.
-std::shared_ptr<SettingsPlatform> liveSettingsPlatform();
+// The run's platform: the cells, notifier and dialogs of the page's frame
+// (which must outlive it), the clipboard, browser, autostart, helper control
+// and diagnostics sources.
+std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame);
 
 } // namespace tovra::pages

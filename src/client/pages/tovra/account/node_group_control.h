@@ -1,0 +1,25 @@
+#pragma once
+// The core's groups as the shell's automatic delay test needs them: the
+// groups the client holds, the groups read from the core again, and the test
+// of a group's nodes. The run's works on the proxies action and the delay
+// test; without one no node is tested.
+#include "gateway/gateway_client_config.h"
+#include "models/group.h"
+
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+namespace tovra::shell {
+
+class NodeGroupControl {
+public:
+    virtual ~NodeGroupControl() = default;
+
+    virtual QList<Group> currentGroups() const = 0;
+    virtual QCoro::Task<void> updateGroups() = 0;
+    // True when the test ran.
+    virtual QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) = 0;
+};
+
+} // namespace tovra::shell

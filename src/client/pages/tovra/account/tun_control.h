@@ -1,0 +1,39 @@
+#pragma once
+// What the shell's TUN switch and chained exit proxy ask of the run: the
+// helper service checked, the wanted TUN state and the state in effect, the
+// VPN setting, the changed configuration sent to the core, the chain
+// settings stored and loaded, and a node made the selection of a group. The
+// run's works on its cells and the helper-service control; a test hands its
+// own; without one TUN is never switched.
+#include "enum/enum.h"
+#include "profile_config/tovra_chain.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace tovra::shell {
+
+class TunControl {
+public:
+    virtual ~TunControl() = default;
+
+    // The helper service checked (and an installed, stopped one started).
+    virtual QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() = 0;
+    // The wanted TUN state in the core overrides.
+    virtual void setTunWanted(bool enable) = 0;
+    // The TUN state in effect.
+    virtual bool realTunEnabled() const = 0;
+    virtual void setRealTunEnabled(bool enable) = 0;
+    // The VPN setting turned off.
+    virtual void disableVpn() = 0;
+    // The changed configuration sent to the core a short while later.
+    virtual void updateConfigDebounce() = 0;
+    // False when the settings could not be stored.
+    virtual bool saveChainSettings(const TovraChainSettings& settings) = 0;
+    virtual TovraChainSettings loadChainSettings() const = 0;
+    // The node `proxy` made the selection of `group`.
+    virtual void selectProxy(const QString& group, const QString& proxy) = 0;
+};
+
+} // namespace tovra::shell
