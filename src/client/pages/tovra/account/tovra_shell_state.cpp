@@ -199,7 +199,10 @@ void TovraShellState::selectPage(TovraPage page)
 
 void TovraShellState::showSupportChat()
 {
-    startDetached(openDialog(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s), {}, dialogLimit),
+    // Nothing waits on the chat's answer, and a conversation may well last
+    // longer than a flow's screen: it stays up to a day.
+    constexpr std::chrono::hours chatLimit{24};
+    startDetached(openDialog(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s), {}, chatLimit),
                   u"showSupportChat"_s);
 }
 
