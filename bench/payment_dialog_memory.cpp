@@ -85,6 +85,7 @@ bool openAndClose(QQmlEngine& engine, const QString& address)
     auto* window = qobject_cast<QQuickWindow*>(created.get());
     if (!window)
         return false;
+    auto opening = openPaymentDialog(created.get());
     const auto part = [&](const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); };
     if (!waitUntil([&] { return part("paymentClose") != nullptr && payment->progress() == 100; },
                    std::chrono::seconds(60)))

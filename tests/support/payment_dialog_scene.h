@@ -1,13 +1,23 @@
 #pragma once
-// A window that opens the payment dialog for its `payment` (a
-// PaymentWebDialogState) at once and keeps what the dialog gave in `result`.
+// A window with a dialog host, in which openPaymentDialog() opens the
+// payment dialog for the window's `payment` (a PaymentWebDialogState) as the
+// order flow does, and keeps what the dialog gave in `result` (true once the
+// order is paid, false when it closed otherwise).
+#include "views/dialog_host.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
 
 namespace tovra::test {
 
 inline constexpr char paymentDialogSceneQml[] = R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/Tovra/Pages/Checkout/payment.js" as Payment
+import Tovra.Views
 
 Window {
     id: window
@@ -16,12 +26,29 @@ Window {
     visible: true
     property var payment
     property var result: undefined
+    property alias host: host
     Item {
         id: place
         anchors.fill: parent
-        Component.onCompleted: Payment.showPaymentDialog(place, window.payment)
-            .then(paid => window.result = paid, e => console.warn("payment:", e))
+    }
+    DialogHost {
+        id: host
+        presenter: false
+        dialogParent: place
     }
 })";
+
+inline QCoro::Task<void> openPaymentDialog(QObject* scene)
+{
+    QPointer<QObject> window{scene};
+    auto* host = scene->property("host").value<DialogHost*>();
+    if (!host)
+        co_return;
+    auto showing = host->open(QUrl(QStringLiteral("qrc:/Tovra/Pages/Checkout/PaymentWebDialog.qml")),
+                              {{QStringLiteral("payment"), scene->property("payment")}}, std::chrono::minutes(60));
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    if (window)
+        window->setProperty("result", answer && answer->typeId() == QMetaType::Bool && answer->toBool());
+}
 
 } // namespace tovra::test

@@ -114,6 +114,23 @@ TEST_F(DialogHostOpenTest, AHostThatGoesEndsTheWaitAndTheDialog)
     EXPECT_FALSE(made);
 }
 
+TEST_F(DialogHostOpenTest, ClosingTheOpenedDialogsEndsEachWaitWithNone)
+{
+    std::optional<std::optional<QVariant>> first;
+    std::optional<std::optional<QVariant>> second;
+    auto one = show(&first);
+    QPointer<QObject> firstMade = made;
+    auto two = show(&second);
+    ASSERT_TRUE(firstMade && made);
+    EXPECT_EQ(host->openedCount(), 2);
+    host->closeOpened();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && second; }, 5000));
+    EXPECT_FALSE(*first);
+    EXPECT_FALSE(*second);
+    EXPECT_EQ(host->openedCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstMade && !made; }, 5000));
+}
+
 TEST_F(DialogHostOpenTest, ADialogThatCannotBeMadeAnswersNone)
 {
     url = QUrl::fromLocalFile(dir.filePath(u"Missing.qml"_s));

@@ -120,6 +120,18 @@ QCoro::Task<std::optional<QVariant>> DialogHost::open(QUrl component, QVariantMa
     co_return answered ? waiter->result : std::nullopt;
 }
 
+void DialogHost::closeOpened()
+{
+    // Each wait ends first, so a dialog's own close handlers answer nobody.
+    const auto made = opened_;
+    for (const auto& [dialog, waiter] : made) {
+        if (waiter)
+            waiter->finish(std::nullopt);
+        if (dialog)
+            QMetaObject::invokeMethod(dialog.data(), "close");
+    }
+}
+
 QCoro::Task<std::optional<QVariant>> DialogHost::show(platform::DialogRequest request)
 {
     const int id = nextId_++;

@@ -74,11 +74,16 @@ public:
     // dialogParent and waits until it finishes: its answer, or none when it
     // was dismissed, could not be made, `limit` passed (it is closed then),
     // or this host went. `created`, when given, sees the dialog once it is
-    // made, before it opens.
-    QCoro::Task<std::optional<QVariant>> open(QUrl component, QVariantMap properties, std::chrono::milliseconds limit,
-                                              std::function<void(QObject*)> created = {});
+    // made, before it opens. (Virtual so that a flow's tests can answer in
+    // place of a window.)
+    virtual QCoro::Task<std::optional<QVariant>> open(QUrl component, QVariantMap properties,
+                                                      std::chrono::milliseconds limit,
+                                                      std::function<void(QObject*)> created = {});
     // The dialogs open() made that are still open.
     int openedCount() const { return int(opened_.size()); }
+    // Closes every dialog open() made: each wait ends with none, as for a
+    // dismissal (the owner of the flows that opened them has gone).
+    virtual void closeOpened();
 
     bool presenter() const { return presenter_; }
     void setPresenter(bool presenter) { presenter_ = presenter; }

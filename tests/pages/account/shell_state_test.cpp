@@ -4,6 +4,7 @@
 #include "shell_state_fixture.h"
 
 #include "actions/core_action.h"
+#include "pages/common/fake_dialog_host.h"
 
 #include <gtest/gtest.h>
 
@@ -414,6 +415,26 @@ TEST(ShellLayoutTest, WideFromSevenHundredPixels)
     EXPECT_FALSE(isWideShellLayout(699));
     EXPECT_EQ(shellPageSideMargin(699), 20);
     EXPECT_EQ(shellPageSideMargin(699.5), 20);
+}
+
+TEST_F(ShellStateTest, TheDialogsOfItsFlowsOpenInItsHostAndCloseWhenItIsDisposed)
+{
+    startAndBoot();
+    // No host: a dialog counts as dismissed at once.
+    EXPECT_EQ(runTask(state->openDialog(QUrl(u"qrc:/Nowhere.qml"_s), {}, std::chrono::hours(1))), std::nullopt);
+
+    FakeDialogHost host;
+    state->setDialogs(&host);
+    state->showSupportChat();
+    ASSERT_EQ(host.names(), QStringList{u"SupportWebDialog.qml"_s});
+    EXPECT_EQ(host.shown[0].limit, std::chrono::hours(24));
+    EXPECT_EQ(host.openCount(), 1);
+    state->dispose();
+    EXPECT_TRUE(waitUntil([&] { return host.openCount() == 0; }));
+    EXPECT_TRUE(runTask(state->settled(std::chrono::seconds(5))));
+    // Once disposed, nothing opens.
+    state->showSupportChat();
+    EXPECT_EQ(host.shown.size(), 1);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #pragma once
 // A signed-in shell state on the stand-in gateway with the stand-in store
 // behind it (orders, payments, check-in, invite codes, commission), message
-// dialogs recorded, and the timers of the order flow (background watch,
-// payment dialog) run fifty times faster.
+// dialogs recorded, the flow's screens (checkout page, pending-order and
+// payment dialogs) opened in a host that closes each once its model has
+// finished, as the view's dialogs do, and the timers of the order flow
+// (background watch, payment dialog) run fifty times faster.
 #include "shell_state_fixture.h"
 
 #include "fake_store.h"
+#include "pages/common/fake_dialog_host.h"
 #include "pages/tovra/checkout/order_flow.h"
 #include "pages/tovra/account/shell_account_actions.h"
 #include "pages/tovra/account/shell_check_in.h"
@@ -51,6 +54,34 @@ protected:
         (new shell::OrderFlow)->setShellState(state.get());
         flow()->setTimers([] { return std::make_unique<QuickTimer>(); });
         flow()->setBrowserAvailable(false);
+        state->setDialogs(&screens);
+        screens.answer = [this](const FakeDialogHost::Shown& d) -> std::optional<std::optional<QVariant>> {
+            showScreen(screens.shown.size() - 1, d);
+            return std::nullopt;
+        };
+    }
+
+    // Keeps the screen's model and closes the screen once the model has
+    // finished, with the answer the view's dialog gives.
+    void showScreen(qsizetype index, const FakeDialogHost::Shown& d)
+    {
+        QObject* model = d.properties.value(u"model"_s, d.properties.value(u"payment"_s)).value<QObject*>();
+        if (auto* page = qobject_cast<shell::CheckoutPageModel*>(model)) {
+            pages.append(page);
+            QObject::connect(page, &shell::CheckoutPageModel::finished, &screens,
+                             [this, index] { screens.finish(index, QVariant(true)); });
+        } else if (auto* pending = qobject_cast<shell::PendingOrderDialogModel*>(model)) {
+            pendings.append(pending);
+            QObject::connect(pending, &shell::PendingOrderDialogModel::finished, &screens,
+                             [this, index, pending] { screens.finish(index, pending->resultValue()); });
+        } else if (auto* payment = qobject_cast<shell::PaymentWebDialogState*>(model)) {
+            payments.append(payment);
+            QObject::connect(payment, &shell::PaymentWebDialogState::finished, &screens,
+                             [this, index](bool paid) { screens.finish(index, QVariant(paid)); });
+            // Dismissed from outside: as if its close button had been pressed.
+            QObject::connect(payment, &shell::PaymentWebDialogState::dismissed, &screens,
+                             [this, index] { screens.finish(index, QVariant(false)); });
+        }
     }
 
     shell::OrderFlow* flow() const { return dynamic_cast<shell::OrderFlow*>(state->orderActions()); }
@@ -97,6 +128,10 @@ protected:
 
     fake::FakeStore store;
     FakeDialogPresenter dialogs;
+    FakeDialogHost screens;
+    QList<QPointer<shell::CheckoutPageModel>> pages;
+    QList<QPointer<shell::PaymentWebDialogState>> payments;
+    QList<QPointer<shell::PendingOrderDialogModel>> pendings;
 };
 
 } // namespace tovra::test

@@ -9,6 +9,7 @@
 #include "actions/core_action.h"
 #include "core/wake_list.h"
 #include "l10n/app_localizations.h"
+#include "pages/common/fake_dialog_host.h"
 #include "shell_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -107,16 +108,19 @@ protected:
         setActiveClientConfigForMessages({});
     }
 
-    // Records the announcement dialogs the state asks for and answers each
-    // with `answer` (true: hide for today).
+    // Records the announcement dialogs the state opens and answers each with
+    // `answer` (true: hide for today; none: it stays open).
     void watch(TovraShellState& shell)
     {
-        QObject::connect(shell.announcements(), &TovraShellAnnouncements::announcementDialogRequested, &shell,
-                         [this, &shell](const QVariantMap& n) {
-                             announced.append(n.value(u"id"_s).toString());
-                             if (answer)
-                                 shell.announcements()->finishAnnouncementDialog(*answer);
-                         });
+        auto host = std::make_unique<FakeDialogHost>();
+        host->answer = [this](const FakeDialogHost::Shown& d) -> std::optional<std::optional<QVariant>> {
+            announced.append(d.properties.value(u"notice"_s).toMap().value(u"id"_s).toString());
+            if (answer)
+                return answer;
+            return std::nullopt;
+        };
+        shell.setDialogs(host.get());
+        hosts.push_back(std::move(host));
     }
     // The next run of the client, on the same preferences and gateway.
     void nextRun()
@@ -146,6 +150,7 @@ protected:
     HeldDialogs dialogs;
     std::optional<QVariant> answer = QVariant(false);
     QStringList announced;
+    std::vector<std::unique_ptr<FakeDialogHost>> hosts;
 };
 
 TEST_F(StartupDataTest, SettingsAreTakenCachedAndRestoredBeforeTheGatewayAnswersOnTheNextRun)

@@ -138,9 +138,7 @@ TEST_F(AccountActionsTest, ContinuingAnOrderPaysItWithTheChosenMethod)
     runTask(actions()->loadOrders(false));
     ASSERT_EQ(state->fields().orders.size(), 1);
 
-    QList<QPointer<PendingOrderDialogModel>> shown;
-    QObject::connect(flow(), &OrderFlow::pendingOrderDialogRequested,
-                     [&](PendingOrderDialogModel* dialog) { shown.append(dialog); });
+    const QList<QPointer<PendingOrderDialogModel>>& shown = pendings;
     // The service settles it at checkout.
     store.setCheckoutType(-1);
     state->continuePendingOrder(QVariantMap{{u"tradeNo"_s, *order.tradeNo}});

@@ -4,6 +4,8 @@
 // countdown do while the gateway is slow, refuses or is gone.
 #include "shell_state_fixture.h"
 
+#include "pages/common/fake_dialog_host.h"
+
 #include "pages/tovra/auth/auth_forms.h"
 #include "pages/tovra/brand/input_rules.h"
 
@@ -47,6 +49,7 @@ protected:
     {
         ShellStateFixture::SetUp();
         presentDialogs(dialogs);
+        state->setDialogs(&flowDialogs);
     }
     void TearDown() override
     {
@@ -90,6 +93,8 @@ protected:
     }
 
     HeldDialogs dialogs;
+    // The dialogs the session's flows open.
+    FakeDialogHost flowDialogs;
 };
 
 TEST_F(AuthTest, ASignInStoresTheSessionFetchesTheAccountAndShowsTheFrame)
@@ -240,16 +245,29 @@ TEST_F(AuthTest, AViewGoneDuringTheSignInDropsTheResult)
 TEST_F(AuthTest, TheRegistrationSettingsFallBackToTheDefaultWhenTheGatewayCannotSay)
 {
     bootSignedOut();
-    QSignalSpy opened(state->session(), &TovraShellSession::authFlowDialogRequested);
+    // The dialog opens at once, waiting; the settings reach it once read.
+    const auto settled = [this](qsizetype index) {
+        return waitUntil([this, index] {
+            return flowDialogs.shown.size() > index && flowDialogs.shown[index].dialog
+                   && !flowDialogs.shown[index].dialog->property("loading").toBool();
+        });
+    };
+    const auto settings = [this](qsizetype index) {
+        QObject* d = flowDialogs.shown[index].dialog;
+        return QVariantList{d->property("mode"), d->property("emailVerify"), d->property("inviteForce")};
+    };
     gateway(0).setData("/client/auth/config", R"({"is_email_verify":0,"is_invite_force":1})");
     state->session()->showRegisterDialog();
-    ASSERT_TRUE(opened.wait(3000));
-    EXPECT_EQ(opened.takeFirst(), (QVariantList{0, false, true}));
+    ASSERT_EQ(flowDialogs.names(), QStringList{u"AuthFlowDialog.qml"_s});
+    EXPECT_TRUE(flowDialogs.shown[0].properties.value(u"loading"_s).toBool());
+    EXPECT_EQ(flowDialogs.shown[0].limit, TovraShellState::dialogLimit);
+    ASSERT_TRUE(settled(0));
+    EXPECT_EQ(settings(0), (QVariantList{0, false, true}));
 
     gateway(0).setOperationAnswer("/client/auth/config", FakeAnswer::closing());
     state->session()->showForgotDialog();
-    ASSERT_TRUE(opened.wait(5000));
-    EXPECT_EQ(opened.takeFirst(), (QVariantList{1, true, false}));
+    ASSERT_TRUE(settled(1));
+    EXPECT_EQ(settings(1), (QVariantList{1, true, false}));
 }
 
 TEST_F(AuthTest, TheStartUpReadsTheRegistrationSettingsAndAFailureKeepsThem)
@@ -452,8 +470,14 @@ TEST_F(AuthTest, AChangedPasswordSignsOutAfterTheMessageAndAFailureKeepsTheSessi
     startAndBoot();
     ASSERT_TRUE(state->session()->signedIn());
 
+    // The dialog answers with the passwords it checked.
+    flowDialogs.answer = [](const FakeDialogHost::Shown& d) -> std::optional<std::optional<QVariant>> {
+        if (d.url.fileName() != u"ChangePasswordDialog.qml")
+            return std::nullopt;
+        return QVariant(QVariantMap{{u"oldPassword"_s, u"old-pass"_s}, {u"newPassword"_s, u"new-pass1"_s}});
+    };
     gateway(0).setOperationAnswer("/client/account/change-password", refusal(400, "OLD_PASSWORD_INVALID", "wrong"));
-    state->session()->requestPasswordChange(u"old-pass"_s, u"new-pass1"_s);
+    state->session()->showChangePasswordDialog();
     ASSERT_TRUE(waitUntil([this] { return !toasts.shown.isEmpty(); }));
     EXPECT_TRUE(state->session()->signedIn());
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -462,7 +486,7 @@ TEST_F(AuthTest, AChangedPasswordSignsOutAfterTheMessageAndAFailureKeepsTheSessi
 
     gateway(0).setOperationAnswer("/client/account/change-password",
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"message":"已修改"}})"));
-    state->session()->requestPasswordChange(u"old-pass"_s, u"new-pass1"_s);
+    state->session()->showChangePasswordDialog();
     ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }));
     EXPECT_EQ(dialogs.shown[0].title, u"修改成功"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"已修改，请重新登录。"_s);
@@ -476,9 +500,22 @@ TEST_F(AuthTest, AChangedPasswordSignsOutAfterTheMessageAndAFailureKeepsTheSessi
 TEST_F(AuthTest, TheChangePasswordDialogIsAskedForOnlyWhileSignedIn)
 {
     bootSignedOut();
-    QSignalSpy asked(state->session(), &TovraShellSession::changePasswordDialogRequested);
     state->session()->showChangePasswordDialog();
-    EXPECT_EQ(asked.count(), 0);
+    EXPECT_TRUE(flowDialogs.shown.isEmpty());
+}
+
+TEST_F(AuthTest, AChangePasswordDialogClosedWithoutAChoiceSendsNothing)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    state->session()->showChangePasswordDialog();
+    ASSERT_EQ(flowDialogs.names(), QStringList{u"ChangePasswordDialog.qml"_s});
+    EXPECT_EQ(flowDialogs.shown[0].limit, TovraShellState::dialogLimit);
+    flowDialogs.finish(0, std::nullopt);
+    waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(gateway(0).count("/client/account/change-password"), 0);
+    EXPECT_TRUE(state->session()->signedIn());
 }
 
 } // namespace

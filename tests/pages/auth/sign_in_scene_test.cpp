@@ -119,9 +119,10 @@ TEST_F(SignInViewTest, TheRegistrationDialogFollowsTheSettingsAndRegisters)
     showSignIn();
     click("register");
     waitForDialog(u"authSubmit"_s);
-    // No code without e-mail verification; the invite code is asked for.
+    // Once the settings have arrived: no code without e-mail verification;
+    // the invite code is asked for.
+    ASSERT_TRUE(waitUntil([this] { return shownItem(u"authInvite"_s) != nullptr; }));
     EXPECT_FALSE(shownItem(u"codeRow"_s));
-    ASSERT_TRUE(shownItem(u"authInvite"_s));
 
     typeInto(windowItem(u"authEmail"_s), u"me@b.c"_s);
     typeInto(windowItem(u"authPassword"_s), u"secret12"_s);

@@ -2,6 +2,7 @@
 // window: size against the window, the body's scrolling, the action row,
 // how each button ends the dialog, and a notice written to smuggle markup.
 #include "pages/common/pages_scene.h"
+#include "views/dialog_host.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace tovra;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
@@ -176,7 +178,7 @@ QString announcementScene(const QString& notice)
         AnnouncementDialog {
             id: announcement
             notice: (%1)
-            openAddress: address => addresses.push(address)
+            onAddressOpened: address => addresses.push(address)
             onFinished: result => results.push(result === undefined ? "none" : String(result))
         }
     })"_s.arg(notice);
@@ -213,29 +215,40 @@ TEST_F(DialogFrameTest, AnnouncementButtonsAndResults)
     }
 }
 
+// The announcement opened by the shell's dialog host as a flow opens it: the
+// wait ends with the dialog's answer, and the dialog goes.
+QCoro::Task<void> showNotice(DialogHost* host, QStringList* results)
+{
+    const QVariantMap notice{{u"title"_s, u"公告"_s}, {u"content"_s, u"内容"_s}, {u"url"_s, QVariant()}};
+    auto showing = host->open(QUrl(u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s), {{u"notice"_s, notice}},
+                              std::chrono::minutes(1));
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    results->append(answer ? answer->toString() : u"none"_s);
+}
+
 TEST_F(DialogFrameTest, ShownAnnouncementSettlesWithItsResultAndGoes)
 {
     show(uR"(Item {
         id: place
-        property var results: []
-        function showNotice() {
-            Dialogs.showAnnouncementDialog(place, { title: "公告", content: "内容", url: null }, null)
-                .then(result => results.push(result === undefined ? "none" : String(result)))
-        }
-    })"_s.prepend(u"import \"qrc:/Tovra/Pages/Brand/dialog/dialogs.js\" as Dialogs\n"_s),
+        property alias host: host
+        DialogHost { id: host; presenter: false; dialogParent: place }
+    })"_s.prepend(u"import Tovra.Views\n"_s),
          800, 700);
-    QMetaObject::invokeMethod(root.get(), "showNotice");
+    auto* host = root->property("host").value<DialogHost*>();
+    ASSERT_TRUE(host);
+    QStringList shown;
+    auto first = showNotice(host, &shown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));
     click(part(u"noticeClose"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }, 20000));
-    EXPECT_EQ(results(), QStringList{u"false"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 20000));
+    EXPECT_EQ(shown, QStringList{u"false"_s});
     EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; }, 20000)) << "the dialog is destroyed";
 
-    QMetaObject::invokeMethod(root.get(), "showNotice");
+    auto second = showNotice(host, &shown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));
     QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results().size() == 2; }, 20000));
-    EXPECT_EQ(results().last(), u"none"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 20000));
+    EXPECT_EQ(shown.last(), u"none"_s);
 }
 
 TEST_F(DialogFrameTest, NoticeTextIsNeverMarkup)

@@ -41,7 +41,6 @@ protected:
         ASSERT_TRUE(flow);
         EXPECT_EQ(shown->orderActions(), flow);
         flow->setBrowserAvailable(false);
-        QObject::connect(flow, &OrderFlow::paymentDialogRequested, [this](PaymentWebDialogState* p) { payment = p; });
         shown->selectPage(1);
     }
 
@@ -55,6 +54,14 @@ protected:
         })) << name;
         clickItem(item);
     }
+    // The state of the payment dialog shown (the dialog holds it).
+    PaymentWebDialogState* shownPayment() const
+    {
+        for (QObject* o = windowItem(u"paymentSurface"_s); o; o = o->parent())
+            if (auto* state = o->property("payment").value<PaymentWebDialogState*>())
+                return state;
+        return nullptr;
+    }
     bool showing(const char* name) const
     {
         QQuickItem* item = windowItem(QString::fromLatin1(name));
@@ -63,7 +70,6 @@ protected:
 
     fake::FakeStore store;
     FakeDialogPresenter dialogs;
-    QPointer<PaymentWebDialogState> payment;
 };
 
 TEST_F(BuyingViewTest, BuyingOpensCheckoutThenPaymentWhichClosesOncePaid)
@@ -74,6 +80,7 @@ TEST_F(BuyingViewTest, BuyingOpensCheckoutThenPaymentWhichClosesOncePaid)
     press("payButton");
     ASSERT_TRUE(waitUntil([&] { return showing("paymentSurface"); }));
     EXPECT_TRUE(waitUntil([&] { return !showing("checkoutPage"); }));
+    QPointer<PaymentWebDialogState> payment = shownPayment();
     ASSERT_TRUE(payment);
     EXPECT_EQ(payment->paymentUrl(), store.paymentAddress(store.orders().last().tradeNo));
     EXPECT_TRUE(shown->orderBusy());

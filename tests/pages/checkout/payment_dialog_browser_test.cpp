@@ -60,6 +60,7 @@ struct PaymentDialogTest : testing::Test {
         created.reset(component.createWithInitialProperties({{u"payment"_s, QVariant::fromValue(payment.get())}}));
         window = qobject_cast<QQuickWindow*>(created.get());
         ASSERT_TRUE(window) << component.errorString().toStdString();
+        auto opening = openPaymentDialog(created.get());
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("paymentHeader"); }));
     }
 

@@ -10,6 +10,7 @@
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
+#include "views/dialog_host.h"
 #include "views/qml_singleton.h"
 
 #include <QQmlComponent>
@@ -54,7 +55,7 @@ protected:
         component.setData(R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/Tovra/Pages/Checkout/pending_order.js" as PendingOrder
+import Tovra.Views
 
 Window {
     id: window
@@ -64,17 +65,22 @@ Window {
     property var model
     property bool closed: false
     property var result: undefined
+    property alias host: host
     Item {
         id: place
         anchors.fill: parent
-        Component.onCompleted: PendingOrder.showPendingOrderDialog(place, window.model)
-            .then(r => { window.result = r; window.closed = true; }, e => console.warn("pending:", e))
+    }
+    DialogHost {
+        id: host
+        presenter: false
+        dialogParent: place
     }
 })",
                           QUrl(u"qrc:/pending_order_scene.qml"_s));
         created.reset(component.createWithInitialProperties({{u"model"_s, QVariant::fromValue(model.get())}}));
         window = qobject_cast<QQuickWindow*>(created.get());
         ASSERT_TRUE(window) << component.errorString().toStdString();
+        opening.emplace(show(created.get()));
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("pendingTitle"); }));
     }
     void openLoaded()
@@ -93,6 +99,20 @@ Window {
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
+    // Opens the dialog in the scene's host as the order flow does; the
+    // scene keeps its answer.
+    static QCoro::Task<void> show(QObject* scene)
+    {
+        QPointer<QObject> window{scene};
+        auto* host = scene->property("host").value<DialogHost*>();
+        auto showing = host->open(QUrl(u"qrc:/Tovra/Pages/Checkout/PendingOrderDialog.qml"_s),
+                                  {{u"model"_s, scene->property("model")}}, std::chrono::minutes(60));
+        const std::optional<QVariant> answer = co_await std::move(showing);
+        if (!window)
+            co_return;
+        window->setProperty("result", answer.value_or(QVariant()));
+        window->setProperty("closed", true);
+    }
     bool closed() const { return created->property("closed").toBool(); }
     QVariantMap scriptResult() const { return created->property("result").toMap(); }
 
@@ -102,6 +122,7 @@ Window {
     std::unique_ptr<QObject> created;
     QQuickWindow* window = nullptr;
     std::unique_ptr<PendingOrderDialogModel> model;
+    std::optional<QCoro::Task<void>> opening;
     GatewayOrder order;
 };
 

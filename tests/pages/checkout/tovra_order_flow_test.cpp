@@ -20,20 +20,6 @@ namespace {
 
 class OrderFlowTest : public ShellStoreFixture {
 protected:
-    void SetUp() override
-    {
-        ShellStoreFixture::SetUp();
-        QObject::connect(flow(), &OrderFlow::checkoutPageRequested,
-                         [this](CheckoutPageModel* page) { pages.append(page); });
-        QObject::connect(flow(), &OrderFlow::paymentDialogRequested, [this](PaymentWebDialogState* payment) {
-            payments.append(payment);
-            // The view closes the dialog once the order is confirmed paid.
-            QObject::connect(payment, &PaymentWebDialogState::finished, payment, &PaymentWebDialogState::dismiss);
-        });
-        QObject::connect(flow(), &OrderFlow::pendingOrderDialogRequested,
-                         [this](PendingOrderDialogModel* dialog) { pendings.append(dialog); });
-    }
-
     void signInWithPlans()
     {
         signIn();
@@ -58,10 +44,6 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return ended.size() >= count; }));
     }
-
-    QList<QPointer<CheckoutPageModel>> pages;
-    QList<QPointer<PaymentWebDialogState>> payments;
-    QList<QPointer<PendingOrderDialogModel>> pendings;
 };
 
 TEST_F(OrderFlowTest, AnOrderWithoutPaymentPageIsPaidOnlyWhenTheServiceSaysSo)

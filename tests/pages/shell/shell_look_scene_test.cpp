@@ -145,12 +145,12 @@ TEST_F(ShellLookTest, AClosedWaitingDialogStaysClosedWhenItsSettingsArrive)
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"is_email_verify":1}})").after(1500));
     load();
     ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
-    QSignalSpy settled(shown->session(), &TovraShellSession::authFlowDialogRequested);
     click("forgotPassword");
     ASSERT_TRUE(waitUntil([this] { return shownItem(u"authClose"_s) != nullptr; }, std::chrono::milliseconds(1000)));
     clickItem(windowItem(u"authClose"_s));
     ASSERT_TRUE(waitUntil([this] { return windowItem(u"authSurface"_s) == nullptr; }));
-    ASSERT_TRUE(settled.wait(3000));
+    // The dialog's flow ends once the settings have arrived.
+    ASSERT_TRUE(waitUntil([this] { return shown->tasksRunning() == 0; }, std::chrono::milliseconds(3000)));
     waitUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(windowItem(u"authSurface"_s), nullptr);
 }

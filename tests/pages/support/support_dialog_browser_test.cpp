@@ -7,6 +7,7 @@
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
+#include "views/dialog_host.h"
 #include "views/qml_singleton.h"
 
 #include <QQmlComponent>
@@ -32,6 +33,7 @@ struct SupportDialogTest : testing::Test {
     QQmlEngine engine;
     std::unique_ptr<QObject> created;
     QQuickWindow* window = nullptr;
+    std::optional<QCoro::Task<void>> opening;
     GatewayClientConfig before = shell::activeClientConfigForMessages();
 
     void TearDown() override
@@ -52,7 +54,7 @@ struct SupportDialogTest : testing::Test {
         component.setData(R"(
 import QtQuick
 import QtQuick.Window
-import "qrc:/Tovra/Pages/Support/support.js" as Support
+import Tovra.Views
 
 Window {
     id: window
@@ -60,19 +62,37 @@ Window {
     height: 700
     visible: true
     property bool closed: false
+    property alias host: host
     Item {
         id: place
         anchors.fill: parent
-        Component.onCompleted: Support.showSupportDialog(place).then(() => window.closed = true, e => console.warn("support:", e))
+    }
+    DialogHost {
+        id: host
+        presenter: false
+        dialogParent: place
     }
 })",
                           QUrl(u"qrc:/support_dialog_scene.qml"_s));
         created.reset(component.create());
         window = qobject_cast<QQuickWindow*>(created.get());
         ASSERT_TRUE(window) << component.errorString().toStdString();
+        opening.emplace(show(created.get()));
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("supportHeader"); }));
     }
 
+    // Opens the chat in the scene's host as the shell does; the scene says
+    // when it has closed.
+    static QCoro::Task<void> show(QObject* scene)
+    {
+        QPointer<QObject> window{scene};
+        auto* host = scene->property("host").value<DialogHost*>();
+        auto showing =
+            host->open(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s), {}, std::chrono::minutes(60));
+        co_await std::move(showing);
+        if (window)
+            window->setProperty("closed", true);
+    }
     QQuickItem* part(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
     QObject* chat() const
     {

@@ -10,13 +10,9 @@
 #include "views/frame_services.h"
 #include "views/record_variant.h"
 
-#include <QMetaMethod>
+#include <QUrl>
 
 namespace tovra::shell {
-
-namespace {
-constexpr std::chrono::milliseconds announcementLimit = std::chrono::minutes(60);
-} // namespace
 
 TovraShellAnnouncements::TovraShellAnnouncements(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
@@ -121,33 +117,17 @@ QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic
 
 QCoro::Task<std::optional<QVariant>> TovraShellAnnouncements::openAnnouncementDialog(GatewayNotice notice)
 {
-    // No view to show it: as if it had been dismissed.
-    if (!isSignalConnected(QMetaMethod::fromSignal(&TovraShellAnnouncements::announcementDialogRequested)))
-        co_return std::nullopt;
-    QPointer self{this};
-    announcementAnswer_.reset();
-    announcementWaiting_ = true;
-    Q_EMIT announcementDialogRequested(toVariantMap(notice));
     // The user decides how long the dialog stays, up to the limit every
-    // screen a flow waits on has; the view's end (dispose) releases the wait
-    // too. An answer after the limit is no longer taken.
-    if (self && announcementWaiting_) {
-        auto pendingWait = announcementClosed_.wait(announcementLimit);
-        co_await std::move(pendingWait);
-    }
-    if (!self)
-        co_return std::nullopt;
-    announcementWaiting_ = false;
-    co_return std::exchange(announcementAnswer_, std::nullopt);
-}
-
-void TovraShellAnnouncements::finishAnnouncementDialog(const QVariant& result)
-{
-    if (!announcementWaiting_)
-        return;
-    announcementWaiting_ = false;
-    announcementAnswer_ = result;
-    announcementClosed_.wakeAll();
+    // screen a flow waits on has; an answer after it is no longer taken.
+    // "查看详情" comes back here while the dialog stays open.
+    QPointer self{this};
+    auto showing = shell_.openDialog(
+        QUrl(u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s), {{u"notice"_s, toVariantMap(notice)}},
+        TovraShellState::dialogLimit, [self](QObject* dialog) {
+            connect(dialog, SIGNAL(addressOpened(QString)), self.data(), SLOT(openAnnouncementAddress(QString)));
+        });
+    std::optional<QVariant> answer = co_await std::move(showing);
+    co_return answer;
 }
 
 void TovraShellAnnouncements::openAnnouncementAddress(const QString& address)

@@ -5,7 +5,6 @@
 // and the home page's announcement button.
 #include "gateway/gateway_records.h"
 #include "pages/tovra/brand/tovra_announcement_gate.h"
-#include "core/wake_list.h"
 
 #include <QObject>
 #include <QString>
@@ -40,30 +39,21 @@ public:
     // so when there is none.
     QCoro::Task<void> showAnnouncementDialog(bool automatic);
     Q_INVOKABLE void showAnnouncement();
-    // The view's answer to announcementDialogRequested: true for "hide for
-    // today", anything else when it closed otherwise.
-    Q_INVOKABLE void finishAnnouncementDialog(const QVariant& result);
-    // The notice's "details" address, opened only when it is http or https.
-    Q_INVOKABLE void openAnnouncementAddress(const QString& address);
     bool announcementShowing() const { return announcementShowing_; }
-    // The shell's end: an open dialog's wait ends.
-    void release() { announcementClosed_.wakeAll(); }
 
-Q_SIGNALS:
-    // The view opens the announcement dialog for the notice (a GatewayNotice
-    // as a map) and answers with finishAnnouncementDialog.
-    void announcementDialogRequested(const QVariantMap& notice);
+public Q_SLOTS:
+    // The notice's "details" address, opened only when it is http or https.
+    void openAnnouncementAddress(const QString& address);
 
 private:
+    // The dialog for the notice (a GatewayNotice as a map), in the view's
+    // host: true for "hide for today", anything else when it closed
+    // otherwise.
     QCoro::Task<std::optional<QVariant>> openAnnouncementDialog(GatewayNotice notice);
 
     TovraShellState& shell_;
     bool announcementShowing_ = false;
     TovraStartupAnnouncementGate announcementGate_;
-    // The open announcement dialog's answer, and its waiter.
-    std::optional<QVariant> announcementAnswer_;
-    bool announcementWaiting_ = false;
-    WakeList announcementClosed_;
 };
 
 } // namespace tovra::shell

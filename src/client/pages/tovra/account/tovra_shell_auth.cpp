@@ -16,6 +16,8 @@
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
 
+#include <QUrl>
+
 #include <stdexcept>
 
 namespace tovra::shell {
@@ -145,14 +147,23 @@ QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 {
     if (!shell_.mounted())
         co_return;
-    // The gateway may take seconds to say: the dialog shows meanwhile.
-    Q_EMIT authFlowDialogOpening(int(mode));
     QPointer self{this};
+    // The gateway may take seconds to say: the dialog shows meanwhile, its
+    // form waiting. The form sends through this session; a success closes it.
+    QPointer<QObject> dialog;
+    auto showing = shell_.openDialog(
+        QUrl(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s),
+        {{u"shellState"_s, QVariant::fromValue(&shell_)}, {u"mode"_s, int(mode)}, {u"loading"_s, true}},
+        TovraShellState::dialogLimit, [&dialog](QObject* made) { dialog = made; });
     auto reading = loadAuthConfig();
     const GatewayAuthConfig config = co_await reading;
-    if (!self || !shell_.mounted())
-        co_return;
-    Q_EMIT authFlowDialogRequested(int(mode), config.isEmailVerify, config.isInviteForce);
+    // Closed while it waited: it stays closed.
+    if (self && shell_.mounted() && dialog && dialog->property("loading").toBool()) {
+        dialog->setProperty("emailVerify", config.isEmailVerify);
+        dialog->setProperty("inviteForce", config.isInviteForce);
+        dialog->setProperty("loading", false);
+    }
+    co_await std::move(showing);
 }
 
 QCoro::Task<QString> TovraShellSession::sendEmailCode(QString email)
@@ -188,12 +199,22 @@ void TovraShellSession::showChangePasswordDialog()
 {
     shell_.requested(u"showChangePasswordDialog"_s);
     if (shell_.fields().session && shell_.mounted())
-        Q_EMIT changePasswordDialogRequested();
+        shell_.startDetached(askPasswordChange(), u"changePassword"_s);
 }
 
-void TovraShellSession::requestPasswordChange(const QString& oldPassword, const QString& newPassword)
+QCoro::Task<void> TovraShellSession::askPasswordChange()
 {
-    shell_.startDetached(changePassword(oldPassword, newPassword), u"changePassword"_s);
+    QPointer self{this};
+    auto asking =
+        shell_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s), {}, TovraShellState::dialogLimit);
+    const std::optional<QVariant> answer = co_await std::move(asking);
+    if (!self || !answer)
+        co_return;
+    // The dialog has checked the inputs; the texts are sent as typed.
+    const QVariantMap request = answer->toMap();
+    auto changing =
+        changePassword(request.value(u"oldPassword"_s).toString(), request.value(u"newPassword"_s).toString());
+    co_await std::move(changing);
 }
 
 QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString newPassword)

@@ -67,8 +67,8 @@ public:
     // dialog, and the view stays busy until it is closed. Neither is kept.
     Q_INVOKABLE void handleLogin(const QString& email, const QString& password);
     QCoro::Task<void> login(QString email, QString password);
-    // Ask the view for the dialog at once, then read the registration
-    // settings anew and hand them over (authFlowDialogRequested).
+    // The dialog at once, busy while the registration settings are read
+    // anew; they reach it when it is still open. Ends when it closes.
     Q_INVOKABLE void showRegisterDialog();
     Q_INVOKABLE void showForgotDialog();
     QCoro::Task<void> showAuthFlowDialog(AuthFlowMode mode);
@@ -81,11 +81,10 @@ public:
     // the dialog's to show.
     QCoro::Task<QString> sendEmailCode(QString email);
     QCoro::Task<void> submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission);
-    // The account page's request: asks the view for the change-password
-    // dialog (changePasswordDialogRequested), whose confirmation comes back
-    // through changePassword. A change signs out.
+    // The settings page's request, while signed in: the change-password
+    // dialog, whose confirmation is sent with changePassword. A change
+    // signs out.
     Q_INVOKABLE void showChangePasswordDialog();
-    Q_INVOKABLE void requestPasswordChange(const QString& oldPassword, const QString& newPassword);
     QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
 
     bool signedIn() const;
@@ -98,14 +97,9 @@ Q_SIGNALS:
     void emailChanged();
     void loginBusyChanged();
     void authConfigChanged();
-    // The view opens the registration (mode 0) or reset (mode 1) dialog at
-    // once, waiting for its settings; authFlowDialogRequested brings them
-    // (a dialog closed meanwhile stays closed).
-    void authFlowDialogOpening(int mode);
-    void authFlowDialogRequested(int mode, bool emailVerify, bool inviteForce);
-    void changePasswordDialogRequested();
 
 private:
+    QCoro::Task<void> askPasswordChange();
     QCoro::Task<void> runRestoreFallback(GatewaySession session);
     // The frame for a current session: the boot view ends; an account of
     // none leaves the shown one.

@@ -62,6 +62,26 @@ void TovraShellState::setServices(TovraShellServices* services)
     Q_EMIT servicesChanged();
 }
 
+void TovraShellState::setDialogs(DialogHost* dialogs)
+{
+    if (dialogs_ == dialogs)
+        return;
+    dialogs_ = dialogs;
+    Q_EMIT dialogsChanged();
+}
+
+QCoro::Task<std::optional<QVariant>> TovraShellState::openDialog(QUrl component, QVariantMap properties,
+                                                                 std::chrono::milliseconds limit,
+                                                                 std::function<void(QObject*)> created)
+{
+    // No view to show it in: as if it had been dismissed.
+    if (!dialogs_ || !mounted_)
+        co_return std::nullopt;
+    auto showing = dialogs_->open(std::move(component), std::move(properties), limit, std::move(created));
+    std::optional<QVariant> answer = co_await std::move(showing);
+    co_return answer;
+}
+
 void TovraShellState::componentComplete() { initState(); }
 
 void TovraShellState::initState()
@@ -121,8 +141,9 @@ void TovraShellState::dispose()
     mounted_ = false;
     disconnect(lifecycleListener_);
     disconnect(coreFailureListener_);
-    // An announcement dialog of the gone view answers no more.
-    announcements_->release();
+    // The dialogs the flows wait on close: their answers would find nobody.
+    if (dialogs_)
+        dialogs_->closeOpened();
     if (refreshTimer_) {
         refreshTimer_->stop();
         refreshTimer_->deleteLater();
@@ -174,6 +195,15 @@ void TovraShellState::selectPage(TovraPage page)
     case TovraPage::home:
         break;
     }
+}
+
+void TovraShellState::showSupportChat()
+{
+    // Nothing waits on the chat's answer, and a conversation may well last
+    // longer than a flow's screen: it stays up to a day.
+    constexpr std::chrono::hours chatLimit{24};
+    startDetached(openDialog(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s), {}, chatLimit),
+                  u"showSupportChat"_s);
 }
 
 void TovraShellState::dismissResetNotice()

@@ -25,6 +25,7 @@
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/account/tovra_shell_session.h"
 #include "pages/tovra/account/tovra_shell_tun.h"
+#include "views/dialog_host.h"
 
 #include <QDateTime>
 #include <QList>
@@ -104,6 +105,9 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
 
     Q_PROPERTY(tovra::shell::TovraShellServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    // Where the shell's flows open the dialogs they wait on (the view's
+    // host); without one such a dialog counts as dismissed at once.
+    Q_PROPERTY(tovra::DialogHost* dialogs READ dialogs WRITE setDialogs NOTIFY dialogsChanged)
 
     Q_PROPERTY(tovra::shell::shell_page::Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
@@ -138,6 +142,9 @@ class TovraShellState : public QObject, public QQmlParserStatus {
 public:
     static constexpr int refreshIntervalSeconds = 1800;
     static constexpr qint64 resumeSyncSpacingMs = 20'000;
+    // How long a dialog a flow waits on may stay open before the flow gives
+    // up on it, as if it had been dismissed.
+    static constexpr std::chrono::minutes dialogLimit{60};
 
     explicit TovraShellState(QObject* parent = nullptr);
     ~TovraShellState() override;
@@ -148,6 +155,14 @@ public:
 
     TovraShellServices* services() const { return services_; }
     void setServices(TovraShellServices* services);
+    DialogHost* dialogs() const { return dialogs_; }
+    void setDialogs(DialogHost* dialogs);
+    // Opens the dialog at `component` in the view's host and waits for its
+    // answer, at most `limit`: none when dismissed, the limit passed, the
+    // view went, or there is no host.
+    QCoro::Task<std::optional<QVariant>> openDialog(QUrl component, QVariantMap properties,
+                                                    std::chrono::milliseconds limit,
+                                                    std::function<void(QObject*)> created = {});
 
     // The start-up sequence; its steps start work and wait for none of it.
     // Runs once; needs the services.
@@ -220,6 +235,8 @@ public:
     Q_INVOKABLE void selectPage(int page);
     void selectPage(TovraPage page);
     Q_INVOKABLE void dismissResetNotice();
+    // The support chat over the window, until the user closes it.
+    Q_INVOKABLE void showSupportChat();
     Q_INVOKABLE bool wideLayout(double width) const { return isWideShellLayout(width); }
     Q_INVOKABLE double pageSideMargin(double width) const { return shellPageSideMargin(width); }
 
@@ -297,6 +314,7 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
+    void dialogsChanged();
     // Each shown value's own change.
     void pageChanged();
     void bootingChanged();
@@ -358,6 +376,7 @@ private:
     QCoro::Task<void> warmSecondaryDataAfterLoginAsync();
 
     QPointer<TovraShellServices> services_;
+    QPointer<DialogHost> dialogs_;
     bool initialised_ = false;
     bool mounted_ = false;
     TovraShellFields fields_;

@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
-
 using namespace Qt::StringLiterals;
 
 namespace tovra::shell {
@@ -203,9 +201,9 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
     QPointer self{this};
     choosing_ = true;
     auto* page = new CheckoutPageModel(state_->services()->gateway(), *session, plan, offered, initialPeriod, this);
-    auto closing = qCoro(page, &CheckoutPageModel::finished, screenLimit);
-    Q_EMIT checkoutPageRequested(page);
-    co_await closing;
+    auto closing = state_->openDialog(QUrl(u"qrc:/Tovra/Pages/Checkout/CheckoutDialog.qml"_s),
+                                      {{u"model"_s, QVariant::fromValue(page)}}, screenLimit);
+    co_await std::move(closing);
     if (!self)
         co_return;
     choosing_ = false;
@@ -277,9 +275,9 @@ QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, Gate
         co_return true;
     QPointer self{this};
     auto* dialog = new PendingOrderDialogModel(state_->services()->gateway(), session, order, this);
-    auto closing = qCoro(dialog, &PendingOrderDialogModel::finished, screenLimit);
-    Q_EMIT pendingOrderDialogRequested(dialog);
-    co_await closing;
+    auto closing = state_->openDialog(QUrl(u"qrc:/Tovra/Pages/Checkout/PendingOrderDialog.qml"_s),
+                                      {{u"model"_s, QVariant::fromValue(dialog)}}, screenLimit);
+    co_await std::move(closing);
     if (!self)
         co_return true;
     if (!dialog->done())
@@ -377,12 +375,13 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
         order, paymentUrl, [this, tradeNo] { return syncOrderCompletion(tradeNo); }, browserAvailable_, timers_, this);
     bool paid = false;
     connect(payment, &PaymentWebDialogState::finished, this, [&paid](bool done) { paid = paid || done; });
-    auto closing = qCoro(payment, &PaymentWebDialogState::dismissed, screenLimit);
-    Q_EMIT paymentDialogRequested(payment);
-    co_await closing;
+    auto closing = state_->openDialog(QUrl(u"qrc:/Tovra/Pages/Checkout/PaymentWebDialog.qml"_s),
+                                      {{u"payment"_s, QVariant::fromValue(payment)}}, screenLimit);
+    co_await std::move(closing);
     if (!self)
         co_return;
-    // A view that never closed it: it is closed now.
+    // A dialog that went without closing it (its limit, the view's end): it
+    // is closed now.
     payment->dismiss();
     disconnect(payment, nullptr, this, nullptr);
     retire(payment);

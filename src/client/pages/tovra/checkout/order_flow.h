@@ -12,13 +12,13 @@
 // settled it (checkoutType -1). A payment dialog closed before that leaves a
 // background watch on the order (up to 24 checks, 5 s apart).
 //
-// The screens are the view's: it shows the checkout page, the pending-order
-// dialog and the payment dialog for the models this flow asks for, and
-// closes them when their model has finished. The view makes the flow for
-// its shell state, which it then serves:
+// The flow opens its screens in the shell state's dialog host and waits on
+// each (at most screenLimit): the checkout page, the pending-order dialog
+// and the payment dialog, each made with the model it acts on, which closes
+// it once finished. The view makes the flow for its shell state, which it
+// then serves:
 //
 //   OrderFlow { id: orders; shellState: theState }
-//   Connections { target: orders; function onPaymentDialogRequested(p) { ... } }
 #include "pages/tovra/checkout/checkout_page_model.h"
 #include "pages/tovra/account/order_actions.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
@@ -112,12 +112,6 @@ public:
 
 Q_SIGNALS:
     void shellStateChanged();
-    // The view shows the page, dialog or payment page for this model; the
-    // model says when it has finished (its `finished`, or `dismissed` for
-    // the payment dialog, which the view calls when it closes).
-    void checkoutPageRequested(tovra::shell::CheckoutPageModel* page);
-    void pendingOrderDialogRequested(tovra::shell::PendingOrderDialogModel* dialog);
-    void paymentDialogRequested(tovra::shell::PaymentWebDialogState* payment);
     // A purchase or new-period request has ended (tests and logs).
     void ended();
 

@@ -11,10 +11,7 @@ import Tovra.Pages.Settings
 import Tovra.Pages.Checkout
 import Tovra.Pages.AccountPage
 import Tovra.Pages
-import "qrc:/Tovra/Pages/Support/support.js" as Support
-import "qrc:/Tovra/Pages/Checkout/payment.js" as Payment
-import "qrc:/Tovra/Pages/Checkout/pending_order.js" as PendingOrder
-import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
+import Tovra.Views
 
 // The branded shell: the boot view while the stored session is restored, the
 // sign-in view while nobody is signed in, else the frame of the sidebar
@@ -29,87 +26,31 @@ Item {
     // The support entry of the sidebar or the sign-in view was tapped.
     signal supportRequested
 
-    // Opens the support chat over the window of the item it is given.
-    property var openSupportChat: Support.showSupportDialog
+    // Opens the support chat over the window (the state's dialog).
+    property var openSupportChat: () => theState.showSupportChat()
 
     function showSupportDialog() {
         shell.supportRequested()
-        shell.openSupportChat(shell)
+        shell.openSupportChat()
     }
 
     TovraShellState {
         id: theState
         services: TovraShellServices
+        dialogs: shellDialogs
     }
-    Connections {
-        target: theState.session
-        function onAuthFlowDialogOpening(mode) {
-            shell.openAuthFlowDialog(mode);
-        }
-        function onAuthFlowDialogRequested(mode, emailVerify, inviteForce) {
-            shell.settleAuthFlowDialog(mode, emailVerify, inviteForce);
-        }
-        function onChangePasswordDialogRequested() {
-            shell.openChangePasswordDialog();
-        }
+    // The dialogs the state's flows open and wait on, in the shell's theme.
+    DialogHost {
+        id: shellDialogs
+        presenter: false
+        dialogParent: themed
     }
-
-    // The registration or reset dialog, opened at once and busy until its
-    // settings arrive (when still open); the requests go through the state.
-    property var authFlowDialog: null
-    function openAuthFlowDialog(mode) {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml", themed,
-                                  { shellState: theState, mode: mode, loading: true },
-                                  dialog => shell.authFlowDialog = dialog);
-    }
-    function settleAuthFlowDialog(mode, emailVerify, inviteForce) {
-        // Closed while it waited: it stays closed.
-        const open = shell.authFlowDialog;
-        if (!open || open.mode !== mode || !open.loading)
-            return;
-        open.emailVerify = emailVerify;
-        open.inviteForce = inviteForce;
-        open.loading = false;
-    }
-
-    // The change-password dialog; a confirmed change is sent by the state.
-    function openChangePasswordDialog() {
-        return Dialogs.showDialog("qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml", themed, {})
-            .then(request => {
-                if (request)
-                    theState.session.requestPasswordChange(request.oldPassword, request.newPassword);
-            });
-    }
-
-    // The state asks for the announcement dialog and waits for its answer.
-    Connections {
-        target: theState.announcements
-        function onAnnouncementDialogRequested(notice) {
-            Dialogs.showAnnouncementDialog(themed, notice, address => theState.announcements.openAnnouncementAddress(address)).then(
-                result => theState.announcements.finishAnnouncementDialog(result), () => theState.announcements.finishAnnouncementDialog(
-                    undefined));
-        }
-    }
-
-    // The purchase flow of this state, and its screens: the checkout page
-    // over the window, the pending-order dialog and the payment dialog. Each
-    // ends through its model, which the flow waits on.
+    // The purchase flow of this state; it opens its screens (the checkout
+    // page, the pending-order dialog, the payment dialog) in shellDialogs.
     readonly property OrderFlow orderFlow: theOrderFlow
     OrderFlow {
         id: theOrderFlow
         shellState: theState
-    }
-    Connections {
-        target: theOrderFlow
-        function onCheckoutPageRequested(page) {
-            Dialogs.showDialog("qrc:/Tovra/Pages/Checkout/CheckoutDialog.qml", themed, { model: page });
-        }
-        function onPendingOrderDialogRequested(dialog) {
-            PendingOrder.showPendingOrderDialog(themed, dialog);
-        }
-        function onPaymentDialogRequested(payment) {
-            Payment.showPaymentDialog(themed, payment);
-        }
     }
 
     // Every case in the shell's theme (the shell's dialogs are made inside

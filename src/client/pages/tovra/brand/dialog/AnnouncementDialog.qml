@@ -4,15 +4,15 @@ import Tovra.Pages.Brand
 
 // One service notice in the dialog frame. Its texts are the service's and
 // are shown as written. It finishes with true for "今日不再提示", false for
-// "关闭" and undefined when dismissed; "查看详情" (only with an address) hands
-// the trimmed address to `openAddress` and leaves the dialog open.
+// "关闭" and undefined when dismissed; "查看详情" (only with an address) gives
+// the trimmed address (addressOpened) and leaves the dialog open.
 TovraDialogFrame {
     id: dialog
 
     // A GatewayNotice as a map: {title, content, url}.
     property var notice: ({})
-    // Called with the address text.
-    property var openAddress: null
+    // "查看详情" was pressed, for the address text.
+    signal addressOpened(string address)
     readonly property string address: (notice && notice.url ? String(notice.url) : "").trim()
 
     iconName: "campaign"
@@ -33,10 +33,7 @@ TovraDialogFrame {
             visible: dialog.address.length > 0
             flat: true
             text: "查看详情"
-            onClicked: {
-                if (typeof dialog.openAddress === "function")
-                    dialog.openAddress(dialog.address);
-            }
+            onClicked: dialog.addressOpened(dialog.address)
         },
         Button {
             objectName: "noticeSnooze"

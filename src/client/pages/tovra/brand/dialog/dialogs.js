@@ -26,10 +26,3 @@ function showDialog(url, context, properties, created) {
         dialog.open();
     });
 }
-
-// The announcement dialog for a notice ({title, content, url}): true for
-// "今日不再提示", false for "关闭", undefined when dismissed.
-function showAnnouncementDialog(context, notice, openAddress) {
-    return showDialog("qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml", context,
-                      { notice: notice, openAddress: openAddress });
-}
