@@ -166,6 +166,7 @@ TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
         steps.clear();
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
+        addPageData(*state);
         c.store();
         startAndBoot();
         EXPECT_EQ(gateway(0).count("/client/auth/refresh") == 1, c.refreshAsked);
@@ -195,6 +196,7 @@ TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
         gateway(0).clearLog();
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
+        addPageData(*state);
         storeSession(0);
         prefs->setInt(sessionExpiresAtKey, c.stored);
         startAndBoot();
@@ -262,7 +264,7 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     EXPECT_FALSE(f.email);
     EXPECT_EQ(f.page, TovraPage::home);
     EXPECT_FALSE(f.resetNoticeDismissed);
-    EXPECT_TRUE(f.plans.isEmpty() && f.orders.isEmpty() && f.notices.isEmpty());
+    EXPECT_TRUE(state->planList().isEmpty() && state->orderList().isEmpty() && f.notices.isEmpty());
     EXPECT_FALSE(f.booting);
     EXPECT_FALSE(prefs->contains(accountSnapshotKey));
     EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
@@ -313,6 +315,7 @@ TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
     answerAccount();
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
+    addPageData(*state);
     QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
     startAndBoot();
     ASSERT_TRUE(state->session()->signedIn());
@@ -388,6 +391,7 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     // Destroyed outright while a refresh runs: nothing is touched.
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
+    addPageData(*state);
     storeSession(-1000);
     state->initState();
     state.reset();

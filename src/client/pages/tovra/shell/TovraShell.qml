@@ -41,6 +41,17 @@ Item {
         id: theState
         services: TovraShellServices
     }
+    // Each page's own data for the run, filled by the state's flows.
+    StoreData {
+        id: theStore
+        shellState: theState
+    }
+    AccountPageData {
+        shellState: theState
+    }
+    CheckInData {
+        shellState: theState
+    }
     Connections {
         target: theState.session
         function onAuthFlowDialogOpening(mode) {
@@ -219,9 +230,9 @@ Item {
         id: storePage
         TovraStorePage {
             objectName: "storePage"
-            plans: theState.plans
-            loading: theState.plansLoading || theState.clientDataRefreshing
-            busy: theState.orderBusy
+            plans: theStore.plans
+            loading: theStore.plansLoading || theState.clientDataRefreshing
+            busy: theStore.orderBusy
             onRefresh: theState.refreshClientData(false)
             onBuy: plan => theState.createOrder(plan)
         }
