@@ -12,12 +12,37 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 #include <utility>
 
 namespace tovra::shell {
+
+class TovraShellState;
+
+// One page's data: made beside the state (by the view, or a test) and given
+// it once; it then registers with the state and lives as long as it.
+class ShellPageData : public QObject {
+    Q_OBJECT
+    Q_MOC_INCLUDE("pages/tovra/account/tovra_shell_state.h")
+    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
+public:
+    using QObject::QObject;
+    TovraShellState* shellState() const { return state_; }
+    void setShellState(TovraShellState* state);
+
+Q_SIGNALS:
+    void shellStateChanged();
+
+protected:
+    // Registers this data with the state (its setter for this kind).
+    virtual void registerWith(TovraShellState& state) = 0;
+
+private:
+    QPointer<TovraShellState> state_;
+};
 
 // Stores the value and emits the signal when it differs from what was held:
 // the setters of the page objects.
@@ -32,10 +57,10 @@ void assignAndNotify(Object* object, T& slot, T value, Signal changed)
 
 // The store's plans (the home page and the purchase flow read them too),
 // whether they are loading, and whether a purchase runs.
-class ShellStoreData : public QObject {
+class ShellStoreData : public ShellPageData {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using ShellPageData::ShellPageData;
     virtual const QList<GatewayPlan>& planList() const = 0;
     virtual void setPlanList(QList<GatewayPlan> plans) = 0;
     virtual bool plansLoading() const = 0;
@@ -50,10 +75,10 @@ Q_SIGNALS:
 };
 
 // The account page's lists and the flags of its loads and actions.
-class ShellAccountLists : public QObject {
+class ShellAccountLists : public ShellPageData {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using ShellPageData::ShellPageData;
     virtual const QList<GatewayOrder>& orderList() const = 0;
     virtual void setOrderList(QList<GatewayOrder> orders) = 0;
     virtual const QList<GatewayTrafficRecord>& trafficList() const = 0;
@@ -81,10 +106,10 @@ Q_SIGNALS:
 
 // The home page's daily check-in: running, its status line, done today,
 // tried since the sign-in.
-class ShellCheckInData : public QObject {
+class ShellCheckInData : public ShellPageData {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    using ShellPageData::ShellPageData;
     virtual bool checkInBusy() const = 0;
     virtual void setCheckInBusy(bool busy) = 0;
     virtual const std::optional<QString>& checkInStatusText() const = 0;

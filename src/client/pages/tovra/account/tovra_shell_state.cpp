@@ -263,50 +263,6 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
 
 // ---- the pages' account, check-in and commerce requests ----------------------
 
-namespace {
-// A plan of the list by its id; else what the map says of it.
-GatewayPlan planFrom(const QVariant& value, const QList<GatewayPlan>& plans)
-{
-    const QVariantMap map = value.toMap();
-    const QString id = map.value(u"id"_s).toString();
-    for (const GatewayPlan& plan : plans)
-        if (!id.isEmpty() && plan.id == id)
-            return plan;
-    GatewayPlan plan;
-    plan.id = id;
-    plan.name = map.value(u"name"_s).toString();
-    auto price = [&](const QString& key) -> std::optional<double> {
-        bool ok = false;
-        const double v = map.value(key).toDouble(&ok);
-        return ok && map.value(key).isValid() && !map.value(key).isNull() ? std::optional<double>(v) : std::nullopt;
-    };
-    plan.resetPrice = price(u"resetPrice"_s);
-    if (const QVariant traffic = map.value(u"transferEnable"_s); traffic.isValid() && !traffic.isNull())
-        plan.transferEnable = traffic.toLongLong();
-    return plan;
-}
-
-// An order of the list by its trade number; else what the map says of it.
-GatewayOrder orderFrom(const QVariant& value, const QList<GatewayOrder>& orders)
-{
-    const QVariantMap map = value.toMap();
-    const QString tradeNo = map.value(u"tradeNo"_s).toString();
-    for (const GatewayOrder& order : orders)
-        if (!tradeNo.isEmpty() && order.tradeNo == tradeNo)
-            return order;
-    GatewayOrder order;
-    if (!tradeNo.isEmpty())
-        order.tradeNo = tradeNo;
-    if (const QString name = map.value(u"planName"_s).toString(); !name.isEmpty())
-        order.planName = name;
-    if (const QVariant total = map.value(u"totalAmount"_s); total.isValid() && !total.isNull())
-        order.totalAmount = total.toDouble();
-    if (const QVariant status = map.value(u"status"_s); status.isValid() && !status.isNull())
-        order.status = status.toString();
-    return order;
-}
-} // namespace
-
 void TovraShellState::checkIn()
 {
     requested(u"checkIn"_s);
@@ -315,7 +271,7 @@ void TovraShellState::checkIn()
 
 void TovraShellState::createOrder(const QVariant& plan)
 {
-    const GatewayPlan chosen = planFrom(plan, planList());
+    const GatewayPlan chosen = planFromShown(plan, planList());
     requested(u"createOrder"_s, {chosen.id});
     if (orderActions_)
         orderActions_->buy(chosen);
@@ -326,7 +282,7 @@ void TovraShellState::buyResetTraffic(const QVariant& plan)
     // Without a plan given: the account's own plan.
     const std::optional<GatewayPlan> own = currentPlan(fields_.account, planList());
     const GatewayPlan chosen =
-        plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFrom(plan, planList());
+        plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFromShown(plan, planList());
     requested(u"buyResetTraffic"_s, {chosen.id});
     if (orderActions_)
         orderActions_->buyResetPack(chosen);
@@ -341,14 +297,14 @@ void TovraShellState::openNewPeriod()
 
 void TovraShellState::cancelOrder(const QVariant& order)
 {
-    const GatewayOrder chosen = orderFrom(order, orderList());
+    const GatewayOrder chosen = orderFromShown(order, orderList());
     requested(u"cancelOrder"_s, {chosen.tradeNo.value_or(QString())});
     accountActions_->startCancelOrder(chosen);
 }
 
 void TovraShellState::continuePendingOrder(const QVariant& order)
 {
-    const GatewayOrder chosen = orderFrom(order, orderList());
+    const GatewayOrder chosen = orderFromShown(order, orderList());
     requested(u"continuePendingOrder"_s, {chosen.tradeNo.value_or(QString())});
     accountActions_->startContinuePendingOrder(chosen);
 }

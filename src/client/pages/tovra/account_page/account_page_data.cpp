@@ -6,14 +6,7 @@ using shell::assignAndNotify;
 
 AccountPageData::AccountPageData(QObject* parent) : ShellAccountLists(parent) {}
 
-void AccountPageData::setShellState(shell::TovraShellState* state)
-{
-    if (state_ || !state)
-        return;
-    state_ = state;
-    state->setAccountLists(this);
-    Q_EMIT shellStateChanged();
-}
+void AccountPageData::registerWith(shell::TovraShellState& state) { state.setAccountLists(this); }
 
 void AccountPageData::setOrderList(QList<GatewayOrder> orders)
 {

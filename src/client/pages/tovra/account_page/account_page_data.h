@@ -10,7 +10,6 @@
 #include "pages/tovra/account/page_data.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace tovra::pages {
@@ -18,8 +17,6 @@ namespace tovra::pages {
 class AccountPageData : public shell::ShellAccountLists {
     Q_OBJECT
     QML_ELEMENT
-    // The state this data belongs to; set once.
-    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
     Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY ordersLoadingChanged)
     Q_PROPERTY(bool trafficLoading READ trafficLoading NOTIFY trafficLoadingChanged)
     Q_PROPERTY(bool inviteBusy READ inviteBusy NOTIFY inviteBusyChanged)
@@ -27,9 +24,6 @@ class AccountPageData : public shell::ShellAccountLists {
 
 public:
     explicit AccountPageData(QObject* parent = nullptr);
-
-    shell::TovraShellState* shellState() const { return state_; }
-    void setShellState(shell::TovraShellState* state);
 
     const QList<GatewayOrder>& orderList() const override { return orders_; }
     void setOrderList(QList<GatewayOrder> orders) override;
@@ -46,11 +40,10 @@ public:
     bool transferBusy() const override { return transferBusy_; }
     void setTransferBusy(bool busy) override;
 
-Q_SIGNALS:
-    void shellStateChanged();
+protected:
+    void registerWith(shell::TovraShellState& state) override;
 
 private:
-    QPointer<shell::TovraShellState> state_;
     QList<GatewayOrder> orders_;
     QList<GatewayTrafficRecord> traffic_;
     QList<GatewayInviteRecord> invites_;

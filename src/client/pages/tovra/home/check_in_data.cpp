@@ -6,14 +6,7 @@ using shell::assignAndNotify;
 
 CheckInData::CheckInData(QObject* parent) : ShellCheckInData(parent) {}
 
-void CheckInData::setShellState(shell::TovraShellState* state)
-{
-    if (state_ || !state)
-        return;
-    state_ = state;
-    state->setCheckInData(this);
-    Q_EMIT shellStateChanged();
-}
+void CheckInData::registerWith(shell::TovraShellState& state) { state.setCheckInData(this); }
 
 void CheckInData::setCheckInBusy(bool busy) { assignAndNotify(this, busy_, busy, &CheckInData::checkInBusyChanged); }
 

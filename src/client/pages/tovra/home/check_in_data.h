@@ -10,7 +10,6 @@
 #include "pages/tovra/account/page_data.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,8 +18,6 @@ namespace tovra::pages {
 class CheckInData : public shell::ShellCheckInData {
     Q_OBJECT
     QML_ELEMENT
-    // The state this data belongs to; set once.
-    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
     Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY checkInBusyChanged)
     // The status line; none (undefined) when there is nothing to say.
     Q_PROPERTY(QVariant checkInStatus READ checkInStatus NOTIFY checkInStatusChanged)
@@ -29,9 +26,6 @@ class CheckInData : public shell::ShellCheckInData {
 
 public:
     explicit CheckInData(QObject* parent = nullptr);
-
-    shell::TovraShellState* shellState() const { return state_; }
-    void setShellState(shell::TovraShellState* state);
 
     bool checkInBusy() const override { return busy_; }
     void setCheckInBusy(bool busy) override;
@@ -43,11 +37,10 @@ public:
     bool checkInAttempted() const override { return attempted_; }
     void setCheckInAttempted(bool attempted) override;
 
-Q_SIGNALS:
-    void shellStateChanged();
+protected:
+    void registerWith(shell::TovraShellState& state) override;
 
 private:
-    QPointer<shell::TovraShellState> state_;
     bool busy_ = false;
     std::optional<QString> status_;
     bool doneToday_ = false;

@@ -6,14 +6,7 @@ namespace tovra::pages {
 
 StoreData::StoreData(QObject* parent) : ShellStoreData(parent) {}
 
-void StoreData::setShellState(shell::TovraShellState* state)
-{
-    if (state_ || !state)
-        return;
-    state_ = state;
-    state->setStoreData(this);
-    Q_EMIT shellStateChanged();
-}
+void StoreData::registerWith(shell::TovraShellState& state) { state.setStoreData(this); }
 
 void StoreData::setPlanList(QList<GatewayPlan> plans)
 {

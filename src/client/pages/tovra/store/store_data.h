@@ -11,7 +11,6 @@
 #include "pages/tovra/account/page_data.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,17 +19,12 @@ namespace tovra::pages {
 class StoreData : public shell::ShellStoreData {
     Q_OBJECT
     QML_ELEMENT
-    // The state this data belongs to; set once.
-    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
     Q_PROPERTY(QVariantList plans READ plans NOTIFY plansChanged)
     Q_PROPERTY(bool plansLoading READ plansLoading NOTIFY plansLoadingChanged)
     Q_PROPERTY(bool orderBusy READ orderBusy NOTIFY orderBusyChanged)
 
 public:
     explicit StoreData(QObject* parent = nullptr);
-
-    shell::TovraShellState* shellState() const { return state_; }
-    void setShellState(shell::TovraShellState* state);
 
     const QList<GatewayPlan>& planList() const override { return plans_; }
     void setPlanList(QList<GatewayPlan> plans) override;
@@ -40,11 +34,10 @@ public:
     void setOrderBusy(bool busy) override;
     QVariantList plans() const { return shownPlans_; }
 
-Q_SIGNALS:
-    void shellStateChanged();
+protected:
+    void registerWith(shell::TovraShellState& state) override;
 
 private:
-    QPointer<shell::TovraShellState> state_;
     QList<GatewayPlan> plans_;
     QVariantList shownPlans_;
     bool plansLoading_ = false;
