@@ -475,7 +475,7 @@ Shown rulesImport(Stage& stage)
 Shown checkout(Stage& stage)
 {
     shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
-    waitFor([state] { return state->plans().size() >= 2; }, u"the plans"_s, 30s);
+    waitFor([state] { return state->planList().size() >= 2; }, u"the plans"_s, 30s);
     state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
     shell::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },

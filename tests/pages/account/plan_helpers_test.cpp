@@ -212,4 +212,30 @@ TEST(PlanFeatures, HostileDescriptionsAreReadAsText)
     EXPECT_EQ(planFeatures(plan).size(), 100'000);
 }
 
+TEST(ShownRecords, APageMapFindsItsRecordOrStandsForOne)
+{
+    GatewayPlan pro;
+    pro.id = u"7"_s;
+    pro.name = u"Pro"_s;
+    pro.resetPrice = 500;
+    GatewayOrder order;
+    order.tradeNo = u"T1"_s;
+    order.planName = u"Pro"_s;
+
+    // Found by its id or trade number: the list's record, whatever the map says.
+    EXPECT_EQ(planFromShown(QVariantMap{{u"id"_s, u"7"_s}, {u"name"_s, u"x"_s}}, {pro}), pro);
+    EXPECT_EQ(orderFromShown(QVariantMap{{u"tradeNo"_s, u"T1"_s}}, {order}), order);
+
+    // Not in the list (or no id): what the map says, and nothing it does not.
+    const GatewayPlan other =
+        planFromShown(QVariantMap{{u"id"_s, u"9"_s}, {u"name"_s, u"Lite"_s}, {u"resetPrice"_s, QVariant()}}, {pro});
+    EXPECT_EQ(other.id, u"9"_s);
+    EXPECT_EQ(other.name, u"Lite"_s);
+    EXPECT_FALSE(other.resetPrice);
+    EXPECT_TRUE(planFromShown(QVariant(), {pro}).id.isEmpty());
+    const GatewayOrder unknown = orderFromShown(QVariantMap{{u"planName"_s, u"Pro"_s}}, {order});
+    EXPECT_FALSE(unknown.tradeNo);
+    EXPECT_EQ(unknown.planName, u"Pro"_s);
+}
+
 } // namespace

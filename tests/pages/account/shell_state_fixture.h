@@ -3,6 +3,9 @@
 // recorded in order and transient messages caught.
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account_page/account_page_data.h"
+#include "pages/tovra/home/check_in_data.h"
+#include "pages/tovra/store/store_data.h"
 
 #include "l10n/app_localizations.h"
 #include "providers/global_state.h"
@@ -32,6 +35,7 @@ protected:
         globalState().setStatusQueue(&toasts);
         state = std::make_unique<shell::TovraShellState>();
         state->setServices(services.get());
+        addPageData(*state);
         QObject::connect(state.get(), &shell::TovraShellState::stepStarted,
                          [this](const QString& step) { steps.append(step); });
     }
@@ -42,6 +46,14 @@ protected:
         state.reset();
         globalState().setStatusQueue(nullptr);
         globalState().setDialogPresenter(nullptr);
+    }
+
+    // The view makes the pages' data for its state; so does this.
+    static void addPageData(shell::TovraShellState& shell)
+    {
+        (new pages::StoreData)->setShellState(&shell);
+        (new pages::AccountPageData)->setShellState(&shell);
+        (new pages::CheckInData)->setShellState(&shell);
     }
 
     // The state's view is gone, and the work it started has ended (or has

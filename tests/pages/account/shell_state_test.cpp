@@ -167,6 +167,7 @@ TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
         steps.clear();
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
+        addPageData(*state);
         c.store();
         startAndBoot();
         EXPECT_EQ(gateway(0).count("/client/auth/refresh") == 1, c.refreshAsked);
@@ -196,6 +197,7 @@ TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
         gateway(0).clearLog();
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
+        addPageData(*state);
         storeSession(0);
         prefs->setInt(sessionExpiresAtKey, c.stored);
         startAndBoot();
@@ -263,7 +265,7 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     EXPECT_FALSE(f.email);
     EXPECT_EQ(f.page, TovraPage::home);
     EXPECT_FALSE(f.resetNoticeDismissed);
-    EXPECT_TRUE(f.plans.isEmpty() && f.orders.isEmpty() && f.notices.isEmpty());
+    EXPECT_TRUE(state->planList().isEmpty() && state->orderList().isEmpty() && f.notices.isEmpty());
     EXPECT_FALSE(f.booting);
     EXPECT_FALSE(prefs->contains(accountSnapshotKey));
     EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
@@ -314,6 +316,7 @@ TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
     answerAccount();
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
+    addPageData(*state);
     QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
     startAndBoot();
     ASSERT_TRUE(state->session()->signedIn());
@@ -389,6 +392,7 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     // Destroyed outright while a refresh runs: nothing is touched.
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
+    addPageData(*state);
     storeSession(-1000);
     state->initState();
     state.reset();

@@ -127,6 +127,7 @@ protected:
     {
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
+        addPageData(*state);
         watch(*state);
     }
     void answerNotices(const QByteArray& list) { gateway(0).setData("/client/notices", R"({"notices":)" + list + "}"); }
@@ -348,12 +349,12 @@ TEST_F(StartupDataTest, TheCheckInDateIsTodaysPerAccount)
     gateway(0).setOperationAnswer("/client/account", FakeAnswer::never());
     storeSession(3600);
     startAndBoot();
-    EXPECT_FALSE(state->fields().checkedInToday);
+    EXPECT_FALSE(state->checkInData()->checkedInToday());
 
     prefs->setString(u"tovra_checkin_done_stored@b.c"_s, today);
     nextRun();
     startAndBoot();
-    EXPECT_TRUE(state->fields().checkedInToday);
+    EXPECT_TRUE(state->checkInData()->checkedInToday());
 
     const GatewaySession session{u"A"_s, 0, u"u-1"_s, std::nullopt, std::nullopt};
     state->accountState()->markCheckInDoneToday(session, u"Me@Example.com "_s);

@@ -48,7 +48,7 @@ TEST_F(AccountActionsTest, AGeneratedCodeJoinsTheAccountsCodesInOrder)
         EXPECT_EQ(state->fields().account->inviteCodes, c.codes);
         EXPECT_EQ(state->fields().account->inviteCode, c.current);
         EXPECT_EQ(toasts.shown, QStringList{c.toast});
-        EXPECT_FALSE(state->inviteBusy());
+        EXPECT_FALSE(state->accountLists()->inviteBusy());
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
     // The account was fetched again before the message.
     EXPECT_GT(gateway(0).count("/client/account"), accounts);
     EXPECT_EQ(store.commission(), 3800);
-    EXPECT_FALSE(state->transferBusy());
+    EXPECT_FALSE(state->accountLists()->transferBusy());
 
     // The service refuses more than there is.
     toasts.shown.clear();
@@ -136,7 +136,7 @@ TEST_F(AccountActionsTest, ContinuingAnOrderPaysItWithTheChosenMethod)
     store.setPaymentAddressAt(fake::PaymentAddressAt::nowhere);
     const GatewayOrder order = unpaidOrder();
     runTask(actions()->loadOrders(false));
-    ASSERT_EQ(state->fields().orders.size(), 1);
+    ASSERT_EQ(state->orderList().size(), 1);
 
     const QList<QPointer<PendingOrderDialogModel>>& shown = pendings;
     // The service settles it at checkout.
@@ -159,9 +159,9 @@ TEST_F(AccountActionsTest, ListLoadsAreSingleAndLoudOnlyWhenAsked)
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"records":[{"upload":1}]}})").after(200));
     state->loadTrafficRecords(false);
     state->loadTrafficRecords(false);
-    ASSERT_TRUE(waitUntil([&] { return state->trafficLoading(); }));
-    ASSERT_TRUE(waitUntil([&] { return !state->trafficLoading(); }));
-    EXPECT_EQ(state->fields().trafficRecords.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return state->accountLists()->trafficLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state->accountLists()->trafficLoading(); }));
+    EXPECT_EQ(state->accountLists()->trafficList().size(), 1);
     const int sent = gateway(0).count("/client/account/traffic-log");
 
     gateway(0).setOperationAnswer("/client/account/traffic-log", refusal(502, "UPSTREAM_ERROR", "Bad Gateway"));
@@ -171,7 +171,7 @@ TEST_F(AccountActionsTest, ListLoadsAreSingleAndLoudOnlyWhenAsked)
     runTask(actions()->loadTrafficRecords(false));
     EXPECT_EQ(toasts.shown.size(), 1);
     // The list keeps what it had.
-    EXPECT_EQ(state->fields().trafficRecords.size(), 1);
+    EXPECT_EQ(state->accountLists()->trafficList().size(), 1);
     EXPECT_EQ(gateway(0).count("/client/account/traffic-log"), sent + 2);
 }
 

@@ -22,8 +22,8 @@ protected:
     QStringList statuses;
     void recordStatuses()
     {
-        QObject::connect(state.get(), &TovraShellState::stateChanged, [this] {
-            const QString now = state->fields().checkInStatus.value_or(QString());
+        QObject::connect(state->checkInData(), &ShellCheckInData::checkInStatusChanged, [this] {
+            const QString now = state->checkInData()->checkInStatusText().value_or(QString());
             if (statuses.isEmpty() || statuses.last() != now)
                 statuses.append(now);
         });
@@ -103,7 +103,7 @@ TEST_F(CheckInTest, EachOutcomeShowsItsLinesToastAndStoredDay)
                 checkInPath, FakeAnswer::with(200, R"({"ok":true,"data":{"message":"好"}})").after(c.answerDelayMs));
         else
             gateway(0).clearOperation(checkInPath);
-        state->updateShown([](TovraShellFields& f) { f.checkedInToday = false; });
+        state->checkInData()->setCheckedInToday(false);
         statuses.clear();
         toasts.shown.clear();
         const int before = gateway(0).count(checkInPath);
@@ -112,9 +112,9 @@ TEST_F(CheckInTest, EachOutcomeShowsItsLinesToastAndStoredDay)
         EXPECT_EQ(statuses, c.lines);
         EXPECT_EQ(toasts.shown, QStringList{c.toast});
         EXPECT_EQ(gateway(0).count(checkInPath) - before, c.requests);
-        EXPECT_TRUE(state->fields().checkedInToday);
-        EXPECT_TRUE(state->fields().checkInAttempted);
-        EXPECT_FALSE(state->accountState()->checkInBusy());
+        EXPECT_TRUE(state->checkInData()->checkedInToday());
+        EXPECT_TRUE(state->checkInData()->checkInAttempted());
+        EXPECT_FALSE(state->checkInData()->checkInBusy());
         // The account is fetched again only after a check-in that happened.
         if (c.refreshesAccount)
             EXPECT_TRUE(waitUntil([&] { return gateway(0).count("/client/account") > accountBefore; }));
@@ -132,7 +132,7 @@ TEST_F(CheckInTest, AnExpiredSessionWhoseRefreshIsRefusedShowsTheFirstFailure)
     checkInAndWait();
     EXPECT_EQ(toasts.shown, QStringList{u"登录已失效，请重新登录"_s});
     EXPECT_EQ(gateway(0).count(checkInPath), 1);
-    EXPECT_FALSE(state->fields().checkedInToday);
+    EXPECT_FALSE(state->checkInData()->checkedInToday());
 }
 
 TEST_F(CheckInTest, APressWhileOneRunsOrSignedOutDoesNothing)
@@ -152,7 +152,7 @@ TEST_F(CheckInTest, APressWhileOneRunsOrSignedOutDoesNothing)
     ASSERT_FALSE(state->session()->signedIn());
     runTask(state->checkInAction()->run());
     EXPECT_EQ(gateway(0).count(checkInPath), 1);
-    EXPECT_FALSE(state->fields().checkInAttempted);
+    EXPECT_FALSE(state->checkInData()->checkInAttempted());
 }
 
 } // namespace

@@ -32,17 +32,18 @@ protected:
 TEST_F(AccountPageModelTest, OrdersCountAndOnlyPendingRowsOfferPayment)
 {
     shell::TovraShellFields fields;
+    AccountPageLists lists;
     for (const std::optional<QString>& status :
          {std::optional<QString>(u"0"_s), std::optional<QString>(u"0"_s), std::optional<QString>(u"3"_s),
           std::optional<QString>(u"2"_s), std::optional<QString>(u"1"_s), std::optional<QString>(u"7"_s),
           std::optional<QString>()}) {
         GatewayOrder order;
         order.status = status;
-        order.tradeNo = u"T"_s + QString::number(fields.orders.size());
+        order.tradeNo = u"T"_s + QString::number(lists.orders.size());
         order.totalAmount = 1990;
-        fields.orders.append(order);
+        lists.orders.append(order);
     }
-    model.show(fields);
+    model.show(fields, lists);
     EXPECT_EQ(model.ordersTitle().value(u"simplified"_s), u"订单列表 · 2 个待付款"_s);
     EXPECT_EQ(model.orderCountsMap().value(u"all"_s), 7);
     EXPECT_EQ(model.orderCountsMap().value(u"pending"_s), 2);
@@ -67,13 +68,14 @@ TEST_F(AccountPageModelTest, OrdersCountAndOnlyPendingRowsOfferPayment)
 TEST_F(AccountPageModelTest, InviteCodesLimitAndCopies)
 {
     shell::TovraShellFields fields;
+    AccountPageLists lists;
     GatewayAccount account;
     account.inviteCodes = {u"A"_s, u"B"_s, u"C"_s, u"D"_s};
     account.inviteUrl = u"https://tovra.example/#/register"_s;
     account.commissionRate = 12.5;
     account.commissionBalance = 3.5;
     fields.account = account;
-    model.show(fields);
+    model.show(fields, lists);
     EXPECT_FALSE(model.invite().value(u"limitReached"_s).toBool());
     EXPECT_EQ(model.invite().value(u"rate"_s), u"12.5%"_s);
     EXPECT_EQ(model.invite().value(u"invited"_s), u"--"_s);
@@ -81,7 +83,7 @@ TEST_F(AccountPageModelTest, InviteCodesLimitAndCopies)
     account.inviteCode = u"E"_s;
     account.commissionRate = 20;
     fields.account = account;
-    model.show(fields);
+    model.show(fields, lists);
     EXPECT_TRUE(model.invite().value(u"limitReached"_s).toBool()) << "five codes: 已达上限";
     EXPECT_EQ(model.invite().value(u"rate"_s), u"20%"_s);
     EXPECT_EQ(row(model.inviteLinks(), 4).value(u"link"_s), u"https://tovra.example/#/register?code=E"_s);
@@ -108,8 +110,9 @@ TEST_F(AccountPageModelTest, TransferKeepsTheDialogForBadAmounts)
 TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
 {
     shell::TovraShellFields fields;
+    AccountPageLists lists;
     fields.email = u"me@b.c"_s;
-    model.show(fields);
+    model.show(fields, lists);
     EXPECT_EQ(model.email(), u"me@b.c"_s);
     EXPECT_TRUE(model.hero().value(u"title"_s).isNull()) << "未绑定套餐";
     EXPECT_EQ(model.hero().value(u"remaining"_s), u"0B"_s);
@@ -124,8 +127,8 @@ TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
     account.download = 950;
     account.resetDay = 15;
     fields.account = account;
-    fields.transferBusy = true;
-    model.show(fields);
+    lists.transferBusy = true;
+    model.show(fields, lists);
     EXPECT_EQ(model.email(), u"acc@b.c"_s);
     EXPECT_EQ(model.hero().value(u"title"_s), u"tovra: Pro"_s);
     EXPECT_TRUE(model.hero().value(u"warning"_s).toBool());
@@ -137,23 +140,24 @@ TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
 TEST_F(AccountPageModelTest, RecordsAndTraffic)
 {
     shell::TovraShellFields fields;
+    AccountPageLists lists;
     GatewayInviteRecord record;
     record.id = u"9"_s;
     record.amount = -150;
-    fields.inviteRecords = {record};
+    lists.inviteRecords = {record};
     GatewayTrafficRecord traffic;
     traffic.upload = 1024;
     traffic.download = 1024;
-    fields.trafficRecords = {traffic};
-    model.show(fields);
+    lists.trafficRecords = {traffic};
+    model.show(fields, lists);
     EXPECT_EQ(row(model.commissionRecords(), 0).value(u"amount"_s), u"¥-1.5"_s);
     EXPECT_TRUE(row(model.commissionRecords(), 0).value(u"negative"_s).toBool());
     EXPECT_EQ(row(model.commissionRecords(), 0).value(u"order"_s), u"9"_s);
     EXPECT_EQ(row(model.trafficRecords(), 0).value(u"used"_s), u"2KB"_s);
     EXPECT_EQ(row(model.trafficRecords(), 0).value(u"rate"_s), u"1x"_s);
     EXPECT_EQ(model.trafficTitle().value(u"simplified"_s), u"每日记录 · 1 天"_s);
-    fields.trafficLoading = true;
-    model.show(fields);
+    lists.trafficLoading = true;
+    model.show(fields, lists);
     EXPECT_EQ(model.trafficTitle().value(u"simplified"_s), u"每日记录 · 加载中"_s);
 }
 

@@ -24,7 +24,7 @@ protected:
     {
         signIn();
         runTask(flow()->loadPlans());
-        ASSERT_EQ(state->fields().plans.size(), 2);
+        ASSERT_EQ(state->planList().size(), 2);
     }
 
     // Buys the plan: the checkout page is confirmed with the first method
@@ -205,9 +205,9 @@ TEST_F(OrderFlowTest, OnePurchaseAtATime)
     EXPECT_EQ(gateway(0).count("/client/store/order"), 0);
     EXPECT_FALSE(state->orderBusy());
 
-    state->updateShown([](TovraShellFields& f) { f.orderBusy = true; });
+    state->storeData()->setOrderBusy(true);
     toasts.shown.clear();
-    runTask(flow()->createOrder(state->fields().plans.first()));
+    runTask(flow()->createOrder(state->planList().first()));
     runTask(flow()->openNewPeriod());
     EXPECT_EQ(toasts.shown.size(), 2);
     EXPECT_EQ(pages.size(), 1);
@@ -226,7 +226,7 @@ TEST_F(OrderFlowTest, TheResetPackAndPlansWithoutPeriods)
     pages.last()->back();
     ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
 
-    runTask(flow()->buyResetTraffic(state->fields().plans.last()));
+    runTask(flow()->buyResetTraffic(state->planList().last()));
     EXPECT_EQ(toasts.shown.last(), u"当前套餐暂不支持重置流量包"_s);
     GatewayPlan none;
     none.id = u"9"_s;

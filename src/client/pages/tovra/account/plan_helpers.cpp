@@ -4,6 +4,7 @@
 #include "common/num_ext.h"
 
 #include <QRegularExpression>
+#include <QVariantMap>
 
 #include <array>
 
@@ -172,6 +173,46 @@ QStringList planFeatures(const GatewayPlan& plan)
             features.append(feature);
     }
     return features;
+}
+
+GatewayPlan planFromShown(const QVariant& value, const QList<GatewayPlan>& plans)
+{
+    const QVariantMap map = value.toMap();
+    const QString id = map.value(u"id"_s).toString();
+    for (const GatewayPlan& plan : plans)
+        if (!id.isEmpty() && plan.id == id)
+            return plan;
+    GatewayPlan plan;
+    plan.id = id;
+    plan.name = map.value(u"name"_s).toString();
+    auto price = [&](const QString& key) -> std::optional<double> {
+        bool ok = false;
+        const double v = map.value(key).toDouble(&ok);
+        return ok && map.value(key).isValid() && !map.value(key).isNull() ? std::optional<double>(v) : std::nullopt;
+    };
+    plan.resetPrice = price(u"resetPrice"_s);
+    if (const QVariant traffic = map.value(u"transferEnable"_s); traffic.isValid() && !traffic.isNull())
+        plan.transferEnable = traffic.toLongLong();
+    return plan;
+}
+
+GatewayOrder orderFromShown(const QVariant& value, const QList<GatewayOrder>& orders)
+{
+    const QVariantMap map = value.toMap();
+    const QString tradeNo = map.value(u"tradeNo"_s).toString();
+    for (const GatewayOrder& order : orders)
+        if (!tradeNo.isEmpty() && order.tradeNo == tradeNo)
+            return order;
+    GatewayOrder order;
+    if (!tradeNo.isEmpty())
+        order.tradeNo = tradeNo;
+    if (const QString name = map.value(u"planName"_s).toString(); !name.isEmpty())
+        order.planName = name;
+    if (const QVariant total = map.value(u"totalAmount"_s); total.isValid() && !total.isNull())
+        order.totalAmount = total.toDouble();
+    if (const QVariant status = map.value(u"status"_s); status.isValid() && !status.isNull())
+        order.status = status.toString();
+    return order;
 }
 
 } // namespace tovra::shell

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 
 #include <optional>
 
@@ -49,6 +50,12 @@ bool isPlanExpired(const std::optional<GatewayAccount>& account, qint64 now = no
 std::optional<qint64> planDaysLeft(std::optional<qint64> expiredAt, qint64 now = nowInSeconds());
 // The first plan whose id is the decimal text of the account's plan id.
 std::optional<GatewayPlan> currentPlan(const std::optional<GatewayAccount>& account, const QList<GatewayPlan>& plans);
+// The plan a page hands back (a map with its id): the plan of the list with
+// that id, else what the map says of it.
+GatewayPlan planFromShown(const QVariant& value, const QList<GatewayPlan>& plans);
+// The order a page hands back (a map with its trade number): the order of
+// the list with that number, else what the map says of it.
+GatewayOrder orderFromShown(const QVariant& value, const QList<GatewayOrder>& orders);
 
 // The plan's prices that are present (0 is a price), in the order month,
 // quarter, half year, year, two years, three years, one-time. The reset pack

@@ -172,33 +172,38 @@ namespace {
 // The list loads of the account page share one shape: one at a time, the
 // list replaced on success, a failure shown only when not silent.
 template <class T, class Load>
-QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool silent, bool TovraShellFields::*flag,
-                           QList<T> TovraShellFields::*list, Load load)
+QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool silent,
+                           bool (ShellAccountLists::*loading)() const, void (ShellAccountLists::*setLoading)(bool),
+                           void (ShellAccountLists::*setList)(QList<T>), Load load)
 {
     const std::optional<GatewaySession> session = state.fields().session;
-    if (!session || state.fields().*flag || !state.mounted() || !state.services())
+    ShellAccountLists* lists = state.shownAccountLists();
+    if (!session || !lists || (lists->*loading)() || !state.services())
         co_return;
-    state.updateShown([&](TovraShellFields& f) { f.*flag = true; });
+    (lists->*setLoading)(true);
     try {
-        auto loading = load(state.services()->gateway(), *session);
-        QList<T> items = co_await loading;
+        auto fetching = load(state.services()->gateway(), *session);
+        QList<T> items = co_await fetching;
         if (!self)
             co_return;
-        state.updateShown([&](TovraShellFields& f) { f.*list = std::move(items); });
+        if (ShellAccountLists* shown = state.shownAccountLists())
+            (shown->*setList)(std::move(items));
     } catch (...) {
         if (self && !silent && state.mounted())
             state.frame().showNotifier(friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
-    state.updateShown([&](TovraShellFields& f) { f.*flag = false; });
+    if (ShellAccountLists* shown = state.shownAccountLists())
+        (shown->*setLoading)(false);
 }
 } // namespace
 
 QCoro::Task<void> ShellAccountActions::loadOrders(bool silent)
 {
     auto loading =
-        loadList<GatewayOrder>(this, state_, silent, &TovraShellFields::ordersLoading, &TovraShellFields::orders,
+        loadList<GatewayOrder>(this, state_, silent, &ShellAccountLists::ordersLoading,
+                               &ShellAccountLists::setOrdersLoading, &ShellAccountLists::setOrderList,
                                [](GatewayClient& gateway, GatewaySession s) { return gateway.orders(std::move(s)); });
     co_await loading;
 }
@@ -206,7 +211,8 @@ QCoro::Task<void> ShellAccountActions::loadOrders(bool silent)
 QCoro::Task<void> ShellAccountActions::loadTrafficRecords(bool silent)
 {
     auto loading = loadList<GatewayTrafficRecord>(
-        this, state_, silent, &TovraShellFields::trafficLoading, &TovraShellFields::trafficRecords,
+        this, state_, silent, &ShellAccountLists::trafficLoading, &ShellAccountLists::setTrafficLoading,
+        &ShellAccountLists::setTrafficList,
         [](GatewayClient& gateway, GatewaySession s) { return gateway.trafficLog(std::move(s)); });
     co_await loading;
 }
@@ -220,8 +226,10 @@ QCoro::Task<void> ShellAccountActions::loadInviteRecords()
     try {
         auto loading = state_.services()->gateway().inviteRecords(*session);
         QList<GatewayInviteRecord> records = co_await loading;
-        if (self)
-            state_.updateShown([&](TovraShellFields& f) { f.inviteRecords = std::move(records); });
+        if (!self)
+            co_return;
+        if (ShellAccountLists* lists = state_.shownAccountLists())
+            lists->setInviteList(std::move(records));
     } catch (...) {
         // The list keeps what it had.
     }
@@ -230,10 +238,11 @@ QCoro::Task<void> ShellAccountActions::loadInviteRecords()
 QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
 {
     const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || state_.fields().transferBusy || !state_.mounted() || !state_.services())
+    ShellAccountLists* lists = state_.shownAccountLists();
+    if (!session || !lists || lists->transferBusy() || !state_.services())
         co_return;
     QPointer self{this};
-    state_.updateShown([](TovraShellFields& f) { f.transferBusy = true; });
+    lists->setTransferBusy(true);
     try {
         auto sending = state_.services()->gateway().transferCommission(*session, amount);
         const QString message = co_await sending;
@@ -252,18 +261,20 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
     }
     if (!self)
         co_return;
-    state_.updateShown([](TovraShellFields& f) { f.transferBusy = false; });
+    if (ShellAccountLists* shown = state_.shownAccountLists())
+        shown->setTransferBusy(false);
 }
 
 QCoro::Task<void> ShellAccountActions::generateInviteCode()
 {
     const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || state_.fields().inviteBusy || !state_.mounted() || !state_.services())
+    ShellAccountLists* lists = state_.shownAccountLists();
+    if (!session || !lists || lists->inviteBusy() || !state_.services())
         co_return;
     const std::optional<GatewayAccount> previous = state_.fields().account;
     const QStringList before = accountInviteCodes(previous);
     QPointer self{this};
-    state_.updateShown([](TovraShellFields& f) { f.inviteBusy = true; });
+    lists->setInviteBusy(true);
     try {
         auto generating = state_.services()->gateway().generateInviteCode(*session);
         const GatewayAccount generated = co_await generating;
@@ -297,7 +308,8 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
     }
     if (!self)
         co_return;
-    state_.updateShown([](TovraShellFields& f) { f.inviteBusy = false; });
+    if (ShellAccountLists* shown = state_.shownAccountLists())
+        shown->setInviteBusy(false);
 }
 
 QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)

@@ -20,24 +20,25 @@ void ShellCheckIn::checkIn() { state_.startDetached(run(), u"checkIn"_s); }
 
 void ShellCheckIn::setStatus(std::optional<QString> status)
 {
-    state_.updateShown([&](TovraShellFields& f) { f.checkInStatus = std::move(status); });
+    if (ShellCheckInData* data = state_.shownCheckInData())
+        data->setCheckInStatus(std::move(status));
 }
 
 QCoro::Task<void> ShellCheckIn::run()
 {
     const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || state_.fields().checkInBusy || !state_.services() || !state_.mounted())
+    ShellCheckInData* data = state_.shownCheckInData();
+    if (!session || !data || data->checkInBusy() || !state_.services())
         co_return;
-    state_.updateShown([](TovraShellFields& f) {
-        f.checkInBusy = true;
-        f.checkInAttempted = true;
-        f.checkInStatus = u"正在签到，请稍候..."_s;
-    });
+    data->setCheckInBusy(true);
+    data->setCheckInAttempted(true);
+    data->setCheckInStatus(u"正在签到，请稍候..."_s);
     // A slow answer says so -- but not to a user who signed in anew meanwhile.
     const int run = ++runs_;
     QTimer::singleShot(slowAfter_, this, [this, run, token = session->accessToken] {
         const TovraShellFields& f = state_.fields();
-        if (run == runs_ && state_.mounted() && f.checkInBusy && f.session && f.session->accessToken == token)
+        const ShellCheckInData* data = state_.shownCheckInData();
+        if (run == runs_ && data && data->checkInBusy() && f.session && f.session->accessToken == token)
             setStatus(u"签到处理中，请稍候..."_s);
     });
 
@@ -80,10 +81,10 @@ QCoro::Task<void> ShellCheckIn::run()
             state_.frame().showNotifier(friendlyCheckInError(failure));
         }
     }
-    state_.updateShown([](TovraShellFields& f) {
-        f.checkInBusy = false;
-        f.checkInStatus.reset();
-    });
+    if (ShellCheckInData* shown = state_.shownCheckInData()) {
+        shown->setCheckInBusy(false);
+        shown->setCheckInStatus(std::nullopt);
+    }
     Q_EMIT finished();
 }
 

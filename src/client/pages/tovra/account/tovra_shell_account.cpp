@@ -29,18 +29,6 @@ bool TovraShellAccount::homeAccountLoading() const { return shell_.fields().sess
 
 bool TovraShellAccount::accountLoading() const { return shell_.fields().accountLoading; }
 
-bool TovraShellAccount::checkInBusy() const { return shell_.fields().checkInBusy; }
-
-QVariant TovraShellAccount::checkInStatus() const
-{
-    const std::optional<QString>& status = shell_.fields().checkInStatus;
-    return status ? QVariant(*status) : QVariant();
-}
-
-bool TovraShellAccount::checkedInToday() const { return shell_.fields().checkedInToday; }
-
-bool TovraShellAccount::checkInAttempted() const { return shell_.fields().checkInAttempted; }
-
 std::optional<GatewayAccount> TovraShellAccount::loadCachedAccountSnapshot()
 {
     shell_.step(u"loadCachedAccountSnapshot"_s);
@@ -222,7 +210,8 @@ void TovraShellAccount::markCheckInDoneToday(const GatewaySession& session, cons
         if (PreferencesStore* prefs = shell_.services()->sessions().preferences())
             prefs->setString(checkInDoneKey(session, email), shell_.todayKeyNow());
     }
-    shell_.updateShown([](TovraShellFields& f) { f.checkedInToday = true; });
+    if (ShellCheckInData* checkIn = shell_.shownCheckInData())
+        checkIn->setCheckedInToday(true);
 }
 
 } // namespace tovra::shell

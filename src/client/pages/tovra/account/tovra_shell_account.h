@@ -1,7 +1,7 @@
 #pragma once
 // The shell's account: the one fetch with its fallbacks (subscription,
 // runtime profile, stored snapshot), the snapshot kept between runs, and the
-// daily check-in's values and stored day.
+// daily check-in's stored day (its values are the home page's).
 #include "gateway/gateway_records.h"
 
 #include <QObject>
@@ -23,10 +23,6 @@ class TovraShellAccount : public QObject {
     Q_PROPERTY(QVariant account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool homeAccountLoading READ homeAccountLoading NOTIFY homeAccountLoadingChanged)
     Q_PROPERTY(bool accountLoading READ accountLoading NOTIFY accountLoadingChanged)
-    Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY checkInBusyChanged)
-    Q_PROPERTY(QVariant checkInStatus READ checkInStatus NOTIFY checkInStatusChanged)
-    Q_PROPERTY(bool checkedInToday READ checkedInToday NOTIFY checkedInTodayChanged)
-    Q_PROPERTY(bool checkInAttempted READ checkInAttempted NOTIFY checkInAttemptedChanged)
 
 public:
     explicit TovraShellAccount(TovraShellState& shell);
@@ -55,19 +51,11 @@ public:
     // Signed in, and no account known yet: the home page shows it loading.
     bool homeAccountLoading() const;
     bool accountLoading() const;
-    bool checkInBusy() const;
-    QVariant checkInStatus() const;
-    bool checkedInToday() const;
-    bool checkInAttempted() const;
 
 Q_SIGNALS:
     void accountChanged();
     void homeAccountLoadingChanged();
     void accountLoadingChanged();
-    void checkInBusyChanged();
-    void checkInStatusChanged();
-    void checkedInTodayChanged();
-    void checkInAttemptedChanged();
 
 private:
     // The subscription's account over the snapshot when it holds a plan,

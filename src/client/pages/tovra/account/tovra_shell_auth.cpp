@@ -71,12 +71,13 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
         }
         if (!shell_.mounted())
             co_return;
+        if (ShellCheckInData* checkIn = shell_.shownCheckInData())
+            checkIn->setCheckedInToday(checkedIn);
         shell_.updateShown([&](TovraShellFields& f) {
             f.session = session;
             f.account = account;
             f.email = accountEmail;
             f.resetNoticeDismissed = false;
-            f.checkedInToday = checkedIn;
             f.notices.clear();
             f.loginBusy = false;
         });

@@ -39,13 +39,14 @@ QVariantMap TovraShellSession::authConfig() const { return toVariantMap(shell_.f
 void TovraShellSession::showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
                                     std::optional<QString> email, bool checkedInToday)
 {
+    if (ShellCheckInData* checkIn = shell_.shownCheckInData())
+        checkIn->setCheckedInToday(checkedInToday);
     shell_.updateShown([&](TovraShellFields& f) {
         f.session = session;
         if (account)
             f.account = *account;
         f.email = std::move(email);
         f.resetNoticeDismissed = false;
-        f.checkedInToday = checkedInToday;
         f.booting = false;
     });
 }
@@ -290,16 +291,11 @@ QCoro::Task<void> TovraShellSession::clearSession()
         f.session.reset();
         f.account.reset();
         f.email.reset();
-        f.plans = {};
-        f.inviteRecords = {};
-        f.orders = {};
-        f.trafficRecords = {};
         f.notices = {};
         f.resetNoticeDismissed = false;
-        f.checkedInToday = false;
-        f.checkInAttempted = false;
         f.page = TovraPage::home;
     });
+    shell_.clearPageData();
 }
 
 void TovraShellSession::signOut()

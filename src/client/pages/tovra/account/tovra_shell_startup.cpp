@@ -207,7 +207,7 @@ void TovraShellState::warmCurrentPageData(bool checkPopup)
     step(checkPopup ? u"warmCurrentPageData(popup)"_s : u"warmCurrentPageData"_s);
     if (!fields_.session)
         return;
-    if (fields_.plans.isEmpty())
+    if (planList().isEmpty())
         loadPlans();
     startDetached(announcements()->loadNotices(checkPopup), u"loadNotices"_s);
     switch (fields_.page) {

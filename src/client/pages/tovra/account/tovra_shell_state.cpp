@@ -24,18 +24,6 @@
 
 namespace tovra::shell {
 
-namespace {
-template <class T>
-QVariantList variantList(const QList<T>& items)
-{
-    QVariantList out;
-    out.reserve(items.size());
-    for (const T& item : items)
-        out.append(toVariantMap(item));
-    return out;
-}
-} // namespace
-
 bool isWideShellLayout(double width) { return width >= 700; }
 
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
@@ -186,7 +174,7 @@ void TovraShellState::selectPage(TovraPage page)
         loadTrafficRecords(true);
         break;
     case TovraPage::store:
-        if (fields_.plans.isEmpty())
+        if (planList().isEmpty())
             loadPlans();
         break;
     case TovraPage::settings:
@@ -216,7 +204,7 @@ void TovraShellState::dismissResetNotice()
 
 void TovraShellState::refreshTick()
 {
-    if (!fields_.session || fields_.orderBusy)
+    if (!fields_.session || orderBusy())
         return;
     startDetached(loadClientConfig(false), u"loadClientConfig"_s);
     if (runtimeProfile()->runtimeProfileNeedsRefresh())
@@ -233,7 +221,7 @@ void TovraShellState::applicationResumed() { startDetached(syncAfterForegroundRe
 
 QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
 {
-    if (fields_.booting || fields_.orderBusy)
+    if (fields_.booting || orderBusy())
         co_return;
     const std::optional<GatewaySession> session = fields_.session;
     if (!session || resumeSyncRunning_ || !services_)
@@ -305,50 +293,6 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
 
 // ---- the pages' account, check-in and commerce requests ----------------------
 
-namespace {
-// A plan of the list by its id; else what the map says of it.
-GatewayPlan planFrom(const QVariant& value, const QList<GatewayPlan>& plans)
-{
-    const QVariantMap map = value.toMap();
-    const QString id = map.value(u"id"_s).toString();
-    for (const GatewayPlan& plan : plans)
-        if (!id.isEmpty() && plan.id == id)
-            return plan;
-    GatewayPlan plan;
-    plan.id = id;
-    plan.name = map.value(u"name"_s).toString();
-    auto price = [&](const QString& key) -> std::optional<double> {
-        bool ok = false;
-        const double v = map.value(key).toDouble(&ok);
-        return ok && map.value(key).isValid() && !map.value(key).isNull() ? std::optional<double>(v) : std::nullopt;
-    };
-    plan.resetPrice = price(u"resetPrice"_s);
-    if (const QVariant traffic = map.value(u"transferEnable"_s); traffic.isValid() && !traffic.isNull())
-        plan.transferEnable = traffic.toLongLong();
-    return plan;
-}
-
-// An order of the list by its trade number; else what the map says of it.
-GatewayOrder orderFrom(const QVariant& value, const QList<GatewayOrder>& orders)
-{
-    const QVariantMap map = value.toMap();
-    const QString tradeNo = map.value(u"tradeNo"_s).toString();
-    for (const GatewayOrder& order : orders)
-        if (!tradeNo.isEmpty() && order.tradeNo == tradeNo)
-            return order;
-    GatewayOrder order;
-    if (!tradeNo.isEmpty())
-        order.tradeNo = tradeNo;
-    if (const QString name = map.value(u"planName"_s).toString(); !name.isEmpty())
-        order.planName = name;
-    if (const QVariant total = map.value(u"totalAmount"_s); total.isValid() && !total.isNull())
-        order.totalAmount = total.toDouble();
-    if (const QVariant status = map.value(u"status"_s); status.isValid() && !status.isNull())
-        order.status = status.toString();
-    return order;
-}
-} // namespace
-
 void TovraShellState::checkIn()
 {
     requested(u"checkIn"_s);
@@ -357,7 +301,7 @@ void TovraShellState::checkIn()
 
 void TovraShellState::createOrder(const QVariant& plan)
 {
-    const GatewayPlan chosen = planFrom(plan, fields_.plans);
+    const GatewayPlan chosen = planFromShown(plan, planList());
     requested(u"createOrder"_s, {chosen.id});
     if (orderActions_)
         orderActions_->buy(chosen);
@@ -366,9 +310,9 @@ void TovraShellState::createOrder(const QVariant& plan)
 void TovraShellState::buyResetTraffic(const QVariant& plan)
 {
     // Without a plan given: the account's own plan.
-    const std::optional<GatewayPlan> own = currentPlan(fields_.account, fields_.plans);
+    const std::optional<GatewayPlan> own = currentPlan(fields_.account, planList());
     const GatewayPlan chosen =
-        plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFrom(plan, fields_.plans);
+        plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFromShown(plan, planList());
     requested(u"buyResetTraffic"_s, {chosen.id});
     if (orderActions_)
         orderActions_->buyResetPack(chosen);
@@ -383,14 +327,14 @@ void TovraShellState::openNewPeriod()
 
 void TovraShellState::cancelOrder(const QVariant& order)
 {
-    const GatewayOrder chosen = orderFrom(order, fields_.orders);
+    const GatewayOrder chosen = orderFromShown(order, orderList());
     requested(u"cancelOrder"_s, {chosen.tradeNo.value_or(QString())});
     accountActions_->startCancelOrder(chosen);
 }
 
 void TovraShellState::continuePendingOrder(const QVariant& order)
 {
-    const GatewayOrder chosen = orderFrom(order, fields_.orders);
+    const GatewayOrder chosen = orderFromShown(order, orderList());
     requested(u"continuePendingOrder"_s, {chosen.tradeNo.value_or(QString())});
     accountActions_->startContinuePendingOrder(chosen);
 }
@@ -458,25 +402,11 @@ void TovraShellState::publishChanges(const TovraShellFields& previous)
     changed(previous.account != now.account, [this] { Q_EMIT account_->accountChanged(); });
     changed(previous.authConfig != now.authConfig, [this] { Q_EMIT session_->authConfigChanged(); });
     changed(previous.clientConfig != now.clientConfig, [this] { Q_EMIT clientConfigChanged(); });
-    changed(previous.plans != now.plans, [this] { Q_EMIT plansChanged(); });
-    changed(previous.inviteRecords != now.inviteRecords, [this] { Q_EMIT inviteRecordsChanged(); });
-    changed(previous.orders != now.orders, [this] { Q_EMIT ordersChanged(); });
-    changed(previous.trafficRecords != now.trafficRecords, [this] { Q_EMIT trafficRecordsChanged(); });
     changed(previous.chainSettings != now.chainSettings, [this] { Q_EMIT tun_->chainSettingsChanged(); });
     changed(previous.loginBusy != now.loginBusy, [this] { Q_EMIT session_->loginBusyChanged(); });
     changed(previous.accountLoading != now.accountLoading, [this] { Q_EMIT account_->accountLoadingChanged(); });
-    changed(previous.plansLoading != now.plansLoading, [this] { Q_EMIT plansLoadingChanged(); });
-    changed(previous.ordersLoading != now.ordersLoading, [this] { Q_EMIT ordersLoadingChanged(); });
-    changed(previous.trafficLoading != now.trafficLoading, [this] { Q_EMIT trafficLoadingChanged(); });
-    changed(previous.orderBusy != now.orderBusy, [this] { Q_EMIT orderBusyChanged(); });
     changed(previous.clientDataRefreshing != now.clientDataRefreshing,
             [this] { Q_EMIT clientDataRefreshingChanged(); });
-    changed(previous.inviteBusy != now.inviteBusy, [this] { Q_EMIT inviteBusyChanged(); });
-    changed(previous.transferBusy != now.transferBusy, [this] { Q_EMIT transferBusyChanged(); });
-    changed(previous.checkInBusy != now.checkInBusy, [this] { Q_EMIT account_->checkInBusyChanged(); });
-    changed(previous.checkInStatus != now.checkInStatus, [this] { Q_EMIT account_->checkInStatusChanged(); });
-    changed(previous.checkedInToday != now.checkedInToday, [this] { Q_EMIT account_->checkedInTodayChanged(); });
-    changed(previous.checkInAttempted != now.checkInAttempted, [this] { Q_EMIT account_->checkInAttemptedChanged(); });
     changed(previous.resetNoticeDismissed != now.resetNoticeDismissed,
             [this] { Q_EMIT resetNoticeDismissedChanged(); });
     changed(previous.tunChanging != now.tunChanging, [this] { Q_EMIT tun_->tunChangingChanged(); });
@@ -492,12 +422,62 @@ void TovraShellState::publishChanges(const TovraShellFields& previous)
 
 QVariantMap TovraShellState::clientConfig() const { return toVariantMap(fields_.clientConfig); }
 
-QVariantList TovraShellState::plans() const { return variantList(fields_.plans); }
+// ---- the pages' data ---------------------------------------------------------
 
-QVariantList TovraShellState::inviteRecords() const { return variantList(fields_.inviteRecords); }
+namespace {
+// Each page object registers once; it then lives as long as the state.
+template <class Data>
+bool registerOnce(QPointer<Data>& slot, Data* data, TovraShellState* state)
+{
+    if (slot || !data)
+        return false;
+    slot = data;
+    data->setParent(state);
+    return true;
+}
 
-QVariantList TovraShellState::orders() const { return variantList(fields_.orders); }
+const QList<GatewayPlan> noPlans;
+const QList<GatewayOrder> noOrders;
+} // namespace
 
-QVariantList TovraShellState::trafficRecords() const { return variantList(fields_.trafficRecords); }
+void TovraShellState::setStoreData(ShellStoreData* data)
+{
+    if (registerOnce(storeData_, data, this))
+        Q_EMIT pageDataChanged();
+}
+
+void TovraShellState::setAccountLists(ShellAccountLists* lists)
+{
+    if (registerOnce(accountLists_, lists, this))
+        Q_EMIT pageDataChanged();
+}
+
+void TovraShellState::setCheckInData(ShellCheckInData* data)
+{
+    if (registerOnce(checkInData_, data, this))
+        Q_EMIT pageDataChanged();
+}
+
+const QList<GatewayPlan>& TovraShellState::planList() const { return storeData_ ? storeData_->planList() : noPlans; }
+
+const QList<GatewayOrder>& TovraShellState::orderList() const
+{
+    return accountLists_ ? accountLists_->orderList() : noOrders;
+}
+
+void TovraShellState::clearPageData()
+{
+    if (auto* store = shownStoreData())
+        store->setPlanList({});
+    if (auto* lists = shownAccountLists()) {
+        lists->setInviteList({});
+        lists->setOrderList({});
+        lists->setTrafficList({});
+    }
+    if (auto* checkIn = shownCheckInData()) {
+        checkIn->setCheckedInToday(false);
+        checkIn->setCheckInAttempted(false);
+    }
+}
 
 } // namespace tovra::shell

@@ -18,6 +18,7 @@
 #include "gateway/gateway_client_config.h"
 #include "gateway/gateway_records.h"
 #include "profile_config/tovra_chain.h"
+#include "pages/tovra/account/page_data.h"
 #include "pages/tovra/account/shell_task_set.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
@@ -66,26 +67,12 @@ struct TovraShellFields {
     std::optional<GatewayAccount> account;
     GatewayAuthConfig authConfig{true, false};
     GatewayClientConfig clientConfig;
-    QList<GatewayPlan> plans;
-    QList<GatewayInviteRecord> inviteRecords;
-    QList<GatewayOrder> orders;
-    QList<GatewayTrafficRecord> trafficRecords;
     QList<GatewayNotice> notices;
     std::optional<QString> email;
     bool booting = true;
     bool loginBusy = false;
     bool accountLoading = false;
-    bool plansLoading = false;
-    bool ordersLoading = false;
-    bool trafficLoading = false;
-    bool orderBusy = false;
     bool clientDataRefreshing = false;
-    bool inviteBusy = false;
-    bool transferBusy = false;
-    bool checkInBusy = false;
-    std::optional<QString> checkInStatus;
-    bool checkedInToday = false;
-    bool checkInAttempted = false;
     bool resetNoticeDismissed = false;
     bool tunChanging = false;
     bool tunTarget = false;
@@ -112,17 +99,7 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(tovra::shell::shell_page::Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
     Q_PROPERTY(QVariantMap clientConfig READ clientConfig NOTIFY clientConfigChanged)
-    Q_PROPERTY(QVariantList plans READ plans NOTIFY plansChanged)
-    Q_PROPERTY(QVariantList inviteRecords READ inviteRecords NOTIFY inviteRecordsChanged)
-    Q_PROPERTY(QVariantList orders READ orders NOTIFY ordersChanged)
-    Q_PROPERTY(QVariantList trafficRecords READ trafficRecords NOTIFY trafficRecordsChanged)
-    Q_PROPERTY(bool plansLoading READ plansLoading NOTIFY plansLoadingChanged)
-    Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY ordersLoadingChanged)
-    Q_PROPERTY(bool trafficLoading READ trafficLoading NOTIFY trafficLoadingChanged)
-    Q_PROPERTY(bool orderBusy READ orderBusy NOTIFY orderBusyChanged)
     Q_PROPERTY(bool clientDataRefreshing READ clientDataRefreshing NOTIFY clientDataRefreshingChanged)
-    Q_PROPERTY(bool inviteBusy READ inviteBusy NOTIFY inviteBusyChanged)
-    Q_PROPERTY(bool transferBusy READ transferBusy NOTIFY transferBusyChanged)
     Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY resetNoticeDismissedChanged)
     // The shell's concerns, each with its values and operations: the
     // session (restore, refresh, sign-in, registration, reset, sign-out,
@@ -138,6 +115,11 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     // object, acting on this state. (The purchase flow registers itself.)
     Q_PROPERTY(tovra::shell::ShellAccountActions* accountActions READ accountActions CONSTANT)
     Q_PROPERTY(tovra::shell::ShellCheckIn* checkInAction READ checkInAction CONSTANT)
+    // The pages' own data registered with this state (see page_data.h):
+    // the store's, the account page's lists and the home page's check-in.
+    Q_PROPERTY(tovra::shell::ShellStoreData* storeData READ storeData NOTIFY pageDataChanged)
+    Q_PROPERTY(tovra::shell::ShellAccountLists* accountLists READ accountLists NOTIFY pageDataChanged)
+    Q_PROPERTY(tovra::shell::ShellCheckInData* checkInData READ checkInData NOTIFY pageDataChanged)
 
 public:
     static constexpr int refreshIntervalSeconds = 1800;
@@ -196,6 +178,26 @@ public:
     // (the commerce requests then do nothing).
     OrderActions* orderActions() const { return orderActions_; }
     void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
+    // The pages' data, each registered once by its page object (which then
+    // lives as long as this state); none until then.
+    ShellStoreData* storeData() const { return storeData_; }
+    void setStoreData(ShellStoreData* data);
+    ShellAccountLists* accountLists() const { return accountLists_; }
+    void setAccountLists(ShellAccountLists* lists);
+    ShellCheckInData* checkInData() const { return checkInData_; }
+    void setCheckInData(ShellCheckInData* data);
+    // The same for writing: none once the view is gone, so that a result
+    // arriving after dispose() is dropped.
+    ShellStoreData* shownStoreData() const { return mounted_ ? storeData_.data() : nullptr; }
+    ShellAccountLists* shownAccountLists() const { return mounted_ ? accountLists_.data() : nullptr; }
+    ShellCheckInData* shownCheckInData() const { return mounted_ ? checkInData_.data() : nullptr; }
+    // The store's plans (none without its data) and whether a purchase runs.
+    const QList<GatewayPlan>& planList() const;
+    bool orderBusy() const { return storeData_ && storeData_->orderBusy(); }
+    // The account page's orders (none without its lists).
+    const QList<GatewayOrder>& orderList() const;
+    // After a sign-out: the pages' lists emptied, the check-in forgotten.
+    void clearPageData();
     ShellAccountActions* accountActions() const { return accountActions_; }
     ShellCheckIn* checkInAction() const { return checkInAction_; }
     TovraShellSession* session() const { return session_; }
@@ -299,37 +301,18 @@ public:
     TovraPage page() const { return fields_.page; }
     bool booting() const { return fields_.booting; }
     QVariantMap clientConfig() const;
-    QVariantList plans() const;
-    QVariantList inviteRecords() const;
-    QVariantList orders() const;
-    QVariantList trafficRecords() const;
-    bool plansLoading() const { return fields_.plansLoading; }
-    bool ordersLoading() const { return fields_.ordersLoading; }
-    bool trafficLoading() const { return fields_.trafficLoading; }
-    bool orderBusy() const { return fields_.orderBusy; }
     bool clientDataRefreshing() const { return fields_.clientDataRefreshing; }
-    bool inviteBusy() const { return fields_.inviteBusy; }
-    bool transferBusy() const { return fields_.transferBusy; }
     bool resetNoticeDismissed() const { return fields_.resetNoticeDismissed; }
 
 Q_SIGNALS:
     void servicesChanged();
     void dialogsChanged();
+    void pageDataChanged();
     // Each shown value's own change.
     void pageChanged();
     void bootingChanged();
     void clientConfigChanged();
-    void plansChanged();
-    void inviteRecordsChanged();
-    void ordersChanged();
-    void trafficRecordsChanged();
-    void plansLoadingChanged();
-    void ordersLoadingChanged();
-    void trafficLoadingChanged();
-    void orderBusyChanged();
     void clientDataRefreshingChanged();
-    void inviteBusyChanged();
-    void transferBusyChanged();
     void resetNoticeDismissedChanged();
     // Some shown value changed (once per update that changed any): for the
     // C++ page models that derive their values from several of them.
@@ -390,6 +373,9 @@ private:
     OrderActions* orderActions_ = nullptr;
     ShellAccountActions* accountActions_ = nullptr;
     ShellCheckIn* checkInAction_ = nullptr;
+    QPointer<ShellStoreData> storeData_;
+    QPointer<ShellAccountLists> accountLists_;
+    QPointer<ShellCheckInData> checkInData_;
     TovraShellSession* session_ = nullptr;
     TovraShellAccount* account_ = nullptr;
     TovraShellRuntimeProfile* runtimeProfile_ = nullptr;

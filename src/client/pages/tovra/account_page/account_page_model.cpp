@@ -78,16 +78,45 @@ void AccountPageModel::setShell(shell::TovraShellState* shell)
     if (shell_ == shell)
         return;
     QObject::disconnect(listener_);
+    QObject::disconnect(pageDataListener_);
     shell_ = shell;
-    if (shell_)
+    if (shell_) {
         listener_ = connect(shell_, &shell::TovraShellState::stateChanged, this, &AccountPageModel::recompute);
+        pageDataListener_ = connect(shell_, &shell::TovraShellState::pageDataChanged, this, [this] {
+            watchLists();
+            recompute();
+        });
+    }
+    watchLists();
     recompute();
     Q_EMIT shellChanged();
 }
 
-void AccountPageModel::recompute() { show(shell_ ? shell_->fields() : shell::TovraShellFields{}); }
+void AccountPageModel::watchLists()
+{
+    delete listsWatch_;
+    listsWatch_ = new QObject(this);
+    shell::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr;
+    if (!lists)
+        return;
+    for (auto signal :
+         {&shell::ShellAccountLists::ordersChanged, &shell::ShellAccountLists::trafficRecordsChanged,
+          &shell::ShellAccountLists::inviteRecordsChanged, &shell::ShellAccountLists::ordersLoadingChanged,
+          &shell::ShellAccountLists::trafficLoadingChanged, &shell::ShellAccountLists::inviteBusyChanged,
+          &shell::ShellAccountLists::transferBusyChanged})
+        connect(lists, signal, listsWatch_, [this] { recompute(); });
+}
 
-void AccountPageModel::show(const shell::TovraShellFields& fields)
+void AccountPageModel::recompute()
+{
+    AccountPageLists shown;
+    if (const shell::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr)
+        shown = {lists->orderList(),      lists->trafficList(), lists->inviteList(),  lists->ordersLoading(),
+                 lists->trafficLoading(), lists->inviteBusy(),  lists->transferBusy()};
+    show(shell_ ? shell_->fields() : shell::TovraShellFields{}, shown);
+}
+
+void AccountPageModel::show(const shell::TovraShellFields& fields, const AccountPageLists& lists)
 {
     const std::optional<GatewayAccount>& account = fields.account;
     // Without an account every optional field reads as absent.
@@ -135,20 +164,20 @@ void AccountPageModel::show(const shell::TovraShellFields& fields)
             this, &AccountPageModel::inviteChanged);
 
     QVariantList recordRows;
-    for (const GatewayInviteRecord& record : fields.inviteRecords)
+    for (const GatewayInviteRecord& record : lists.inviteRecords)
         recordRows.append(QVariantMap{{u"date"_s, shell::date(record.createdAt)},
                                       {u"order"_s, record.orderId.value_or(record.id)},
                                       {u"amount"_s, tovraMoneyFromCents(record.amount)},
                                       {u"negative"_s, record.amount.value_or(0) < 0}});
     commissionRecords_->setRows(std::move(recordRows));
-    publish(commissionTitle_, titleMap(commissionSectionTitle(int(fields.inviteRecords.size()))), this,
+    publish(commissionTitle_, titleMap(commissionSectionTitle(int(lists.inviteRecords.size()))), this,
             &AccountPageModel::commissionTitleChanged);
 
     qint64 uploads = 0;
     qint64 downloads = 0;
     qint64 used = 0;
     QVariantList trafficRows;
-    for (const GatewayTrafficRecord& record : fields.trafficRecords) {
+    for (const GatewayTrafficRecord& record : lists.trafficRecords) {
         uploads += record.upload.value_or(0);
         downloads += record.download.value_or(0);
         used += trafficRecordUsed(record);
@@ -160,17 +189,17 @@ void AccountPageModel::show(const shell::TovraShellFields& fields)
     }
     trafficRecords_->setRows(std::move(trafficRows));
     publish(trafficSummary_,
-            QVariantMap{{u"count"_s, int(fields.trafficRecords.size())},
+            QVariantMap{{u"count"_s, int(lists.trafficRecords.size())},
                         {u"used"_s, trafficText(used)},
                         {u"upload"_s, trafficText(uploads)},
                         {u"download"_s, trafficText(downloads)}},
             this, &AccountPageModel::trafficSummaryChanged);
-    publish(trafficTitle_, titleMap(trafficSectionTitle(int(fields.trafficRecords.size()), fields.trafficLoading)),
-            this, &AccountPageModel::trafficTitleChanged);
+    publish(trafficTitle_, titleMap(trafficSectionTitle(int(lists.trafficRecords.size()), lists.trafficLoading)), this,
+            &AccountPageModel::trafficTitleChanged);
 
-    orderRecords_ = fields.orders;
+    orderRecords_ = lists.orders;
     QVariantList orderRows;
-    for (const GatewayOrder& order : fields.orders)
+    for (const GatewayOrder& order : lists.orders)
         orderRows.append(QVariantMap{{u"title"_s, order.planName.value_or(QString())},
                                      {u"period"_s, order.period.value_or(QString())},
                                      {u"tradeNo"_s, order.tradeNo.value_or(u"--"_s)},
@@ -179,18 +208,18 @@ void AccountPageModel::show(const shell::TovraShellFields& fields)
                                      {u"amount"_s, tovraMoneyFromCents(order.totalAmount)},
                                      {u"pending"_s, isPendingOrder(order)}});
     orders_->setRows(std::move(orderRows));
-    const OrderCounts counts = tovra::pages::orderCounts(fields.orders);
+    const OrderCounts counts = tovra::pages::orderCounts(lists.orders);
     publish(orderCounts_,
             QVariantMap{{u"all"_s, counts.all},
                         {u"pending"_s, counts.pending},
                         {u"completed"_s, counts.completed},
                         {u"cancelled"_s, counts.cancelled}},
             this, &AccountPageModel::orderCountsChanged);
-    publish(ordersTitle_, titleMap(ordersSectionTitle(fields.orders, fields.ordersLoading)), this,
+    publish(ordersTitle_, titleMap(ordersSectionTitle(lists.orders, lists.ordersLoading)), this,
             &AccountPageModel::ordersTitleChanged);
 
-    const std::array<bool, 5> flags{fields.accountLoading || fields.clientDataRefreshing, fields.ordersLoading,
-                                    fields.trafficLoading, fields.inviteBusy, fields.transferBusy};
+    const std::array<bool, 5> flags{fields.accountLoading || fields.clientDataRefreshing, lists.ordersLoading,
+                                    lists.trafficLoading, lists.inviteBusy, lists.transferBusy};
     publish(flags_, flags, this, &AccountPageModel::flagsChanged);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The account page's backend: what the main pane and the referral, traffic
-// and orders panes show of the shell's account and lists, the pane shown,
+// and orders panes show of the shell's account and of the page's lists
+// (AccountPageData, which the shell's account actions fill), the pane shown,
 // and the page's requests. The account actions themselves are the shell's:
-// the page hands each request on (the *Requested signals) and shows the
-// shell's busy flags.
+// the page hands each request on (the *Requested signals) and shows their
+// busy flags.
 //
 //   AccountPageModel { id: account; shell: theState }
 //   Label { text: account.hero.title }
@@ -21,6 +22,17 @@
 #include <functional>
 
 namespace tovra::pages {
+
+// The page's lists and the flags of their loads and actions, as shown.
+struct AccountPageLists {
+    QList<GatewayOrder> orders;
+    QList<GatewayTrafficRecord> trafficRecords;
+    QList<GatewayInviteRecord> inviteRecords;
+    bool ordersLoading = false;
+    bool trafficLoading = false;
+    bool inviteBusy = false;
+    bool transferBusy = false;
+};
 
 // Rows of plain maps under the role "entry"; replaced as a whole only when
 // they differ.
@@ -131,10 +143,10 @@ public:
     // The transfer dialog's amount: true (and transferRequested) when it is a
     // number above 0, else the message and false.
     Q_INVOKABLE bool submitTransfer(const QString& text, const QString& refusal);
-    // Takes in the shell's values now.
+    // Takes in the shell's values and the page's lists now.
     Q_INVOKABLE void recompute();
-    // Shows these values (recompute hands it the shell's).
-    void show(const shell::TovraShellFields& fields);
+    // Shows these values (recompute hands it the shell's and the lists).
+    void show(const shell::TovraShellFields& fields, const AccountPageLists& lists = {});
 
 Q_SIGNALS:
     void shellChanged();
@@ -162,9 +174,13 @@ Q_SIGNALS:
 
 private:
     QVariantMap orderMap(int row) const;
+    void watchLists();
 
     QPointer<shell::TovraShellState> shell_;
     QMetaObject::Connection listener_;
+    QMetaObject::Connection pageDataListener_;
+    // The watches of the registered lists' signals.
+    QObject* listsWatch_ = nullptr;
     QString pane_ = QStringLiteral("main");
     QString email_;
     QVariantMap hero_;

@@ -133,7 +133,8 @@ void OrderFlow::setBusy(bool busy)
 {
     if (!state_)
         return;
-    state_->updateShown([busy](TovraShellFields& f) { f.orderBusy = busy; });
+    if (ShellStoreData* store = state_->shownStoreData())
+        store->setOrderBusy(busy);
 }
 
 std::optional<GatewaySession> OrderFlow::purchaseSession() const
@@ -143,7 +144,7 @@ std::optional<GatewaySession> OrderFlow::purchaseSession() const
     const std::optional<GatewaySession> session = state_->fields().session;
     if (!session || !state_->services() || !state_->mounted())
         return std::nullopt;
-    if (state_->fields().orderBusy || choosing_) {
+    if (state_->orderBusy() || choosing_) {
         shell::TovraShellServices::frameOf(this).showNotifier(busyText);
         return std::nullopt;
     }
@@ -169,22 +170,25 @@ QCoro::Task<void> OrderFlow::loadPlans()
     if (!state_)
         co_return;
     const std::optional<GatewaySession> session = state_->fields().session;
-    if (!session || state_->fields().plansLoading || !state_->services() || !state_->mounted())
+    ShellStoreData* store = state_->shownStoreData();
+    if (!session || !store || store->plansLoading() || !state_->services())
         co_return;
     QPointer self{this};
-    state_->updateShown([](TovraShellFields& f) { f.plansLoading = true; });
+    store->setPlansLoading(true);
     try {
         auto loading = state_->services()->gateway().plans(*session);
         QList<GatewayPlan> plans = co_await loading;
         if (!self)
             co_return;
-        state_->updateShown([&](TovraShellFields& f) { f.plans = std::move(plans); });
+        if (ShellStoreData* shown = state_->shownStoreData())
+            shown->setPlanList(std::move(plans));
     } catch (...) {
         // The store shows what it had, or its empty state.
     }
     if (!self)
         co_return;
-    state_->updateShown([](TovraShellFields& f) { f.plansLoading = false; });
+    if (ShellStoreData* shown = state_->shownStoreData())
+        shown->setPlansLoading(false);
 }
 
 QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<PlanPeriod>> periods,

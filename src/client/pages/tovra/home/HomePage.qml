@@ -153,8 +153,8 @@ Item {
                     percent: home.usagePercent
                     priceText: home.resetPriceText
                     canCheckIn: home.canCheckIn
-                    checkingIn: page.shellState.accountState.checkInBusy
-                    checkInMessage: page.shellState.accountState.checkInStatus ?? ""
+                    checkingIn: page.shellState.checkInData?.checkInBusy ?? false
+                    checkInMessage: page.shellState.checkInData?.checkInStatus ?? ""
                     checkIn: function () { page.checkIn() }
                     buyResetTraffic: home.hasResetPrice ? function () { page.buyResetTraffic() } : null
                     startNewPeriod: home.canStartNewPeriod ? function () { page.startNewPeriod() } : null
@@ -173,8 +173,8 @@ Item {
                             easing.type: Easing.OutQuad
                         }
                     }
-                    checkingIn: page.shellState.accountState.checkInBusy
-                    checkInMessage: page.shellState.accountState.checkInStatus ?? ""
+                    checkingIn: page.shellState.checkInData?.checkInBusy ?? false
+                    checkInMessage: page.shellState.checkInData?.checkInStatus ?? ""
                     checkIn: function () { page.checkIn() }
                 }
             }

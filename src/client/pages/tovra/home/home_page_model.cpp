@@ -54,11 +54,33 @@ void HomePageModel::setShell(shell::TovraShellState* shell)
     if (shell_ == shell)
         return;
     QObject::disconnect(shellListener_);
+    QObject::disconnect(pageDataListener_);
     shell_ = shell;
-    if (shell_)
+    if (shell_) {
         shellListener_ = connect(shell_, &shell::TovraShellState::stateChanged, this, &HomePageModel::recompute);
+        pageDataListener_ = connect(shell_, &shell::TovraShellState::pageDataChanged, this, [this] {
+            watchPageData();
+            recompute();
+        });
+    }
+    watchPageData();
     recompute();
     Q_EMIT shellChanged();
+}
+
+void HomePageModel::watchPageData()
+{
+    delete pageDataWatch_;
+    pageDataWatch_ = new QObject(this);
+    if (!shell_)
+        return;
+    auto wake = [this] { recompute(); };
+    if (shell::ShellStoreData* store = shell_->storeData())
+        connect(store, &shell::ShellStoreData::plansChanged, pageDataWatch_, wake);
+    if (shell::ShellCheckInData* checkIn = shell_->checkInData()) {
+        connect(checkIn, &shell::ShellCheckInData::checkedInTodayChanged, pageDataWatch_, wake);
+        connect(checkIn, &shell::ShellCheckInData::checkInAttemptedChanged, pageDataWatch_, wake);
+    }
 }
 
 void HomePageModel::setShown(bool shown)
@@ -130,10 +152,12 @@ void HomePageModel::recompute()
         const auto& f = shell_->fields();
         in.account = f.account;
         in.accountLoading = f.session && !f.account;
-        in.plans = f.plans;
+        in.plans = shell_->planList();
         in.resetNoticeDismissed = f.resetNoticeDismissed;
-        in.checkedInToday = f.checkedInToday;
-        in.checkInStarted = f.checkInAttempted;
+        if (const shell::ShellCheckInData* checkIn = shell_->checkInData()) {
+            in.checkedInToday = checkIn->checkedInToday();
+            in.checkInStarted = checkIn->checkInAttempted();
+        }
         chain_ = f.chainSettings;
     } else {
         chain_ = {};

@@ -203,6 +203,8 @@ Q_SIGNALS:
 
 private:
     void scheduleRecompute();
+    // Follows the plans and the check-in day of the state's pages' data.
+    void watchPageData();
     void setConnectBusy(bool busy);
     void watchModeChange(StateContainer* cells);
     template <class List>
@@ -211,6 +213,9 @@ private:
 
     QPointer<shell::TovraShellState> shell_;
     QMetaObject::Connection shellListener_;
+    QMetaObject::Connection pageDataListener_;
+    // The watches of the store's plans and the check-in's day.
+    QObject* pageDataWatch_ = nullptr;
     ConnectControl* control_ = nullptr;
     // Owns the cell subscriptions of the last recompute.
     QObject* watches_ = nullptr;

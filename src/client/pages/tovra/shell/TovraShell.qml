@@ -45,6 +45,17 @@ Item {
         presenter: false
         dialogParent: themed
     }
+    // Each page's own data for the run, filled by the state's flows.
+    StoreData {
+        id: theStore
+        shellState: theState
+    }
+    AccountPageData {
+        shellState: theState
+    }
+    CheckInData {
+        shellState: theState
+    }
     // The purchase flow of this state; it opens its screens (the checkout
     // page, the pending-order dialog, the payment dialog) in shellDialogs.
     readonly property OrderFlow orderFlow: theOrderFlow
@@ -160,9 +171,9 @@ Item {
         id: storePage
         TovraStorePage {
             objectName: "storePage"
-            plans: theState.plans
-            loading: theState.plansLoading || theState.clientDataRefreshing
-            busy: theState.orderBusy
+            plans: theStore.plans
+            loading: theStore.plansLoading || theState.clientDataRefreshing
+            busy: theStore.orderBusy
             onRefresh: theState.refreshClientData(false)
             onBuy: plan => theState.createOrder(plan)
         }
