@@ -18,16 +18,8 @@ using namespace std::chrono_literals;
 namespace tovra::test {
 namespace {
 
-class AccountPathTest : public ::testing::Test {
+class AccountPathTest : public DemoPathTest {
 protected:
-    void SetUp() override
-    {
-        if (!DemoUser::inDemo())
-            GTEST_SKIP() << "runs in the demo (ctest's user_path_account)";
-        const QString why = user.start();
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-    }
-
     // The texts of the shown items named `name` inside the shown `section`.
     QStringList textsIn(const QString& section, const QString& name) const
     {
@@ -45,8 +37,6 @@ protected:
                 }
         return out;
     }
-
-    DemoUser user;
 };
 
 TEST_F(AccountPathTest, AccountSettingsDiagnosticsAndARuleThatReachesTheCore)

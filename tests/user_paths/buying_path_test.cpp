@@ -50,16 +50,8 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-class BuyingPathTest : public ::testing::Test {
+class BuyingPathTest : public DemoPathTest {
 protected:
-    void SetUp() override
-    {
-        if (!DemoUser::inDemo())
-            GTEST_SKIP() << "runs in the demo (ctest's user_path_buying)";
-        const QString why = user.start();
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-    }
-
     // The embedded browser's view of the payment dialog.
     QQuickItem* browser() const
     {
@@ -119,7 +111,6 @@ protected:
         return nullptr;
     }
 
-    DemoUser user;
     int asked = 0;
 };
 

@@ -7,6 +7,8 @@
 // the control that has the focus. What the tests check they read from the
 // window's items and from the stand-ins' records; they call no method of the
 // client's.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QPointF>
 #include <QString>
@@ -95,6 +97,21 @@ private:
     QString failure_;
     QStringList toasts_;
     QStringList seenToastIds_;
+};
+
+// A path's fixture: the client started in the demo, or the test skipped
+// outside it.
+class DemoPathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DemoUser::inDemo())
+            GTEST_SKIP() << "runs in the demo (ctest's user_path_* entries)";
+        const QString why = user.start();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+
+    DemoUser user;
 };
 
 } // namespace tovra::test

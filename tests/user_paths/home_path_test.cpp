@@ -19,16 +19,8 @@ using namespace std::chrono_literals;
 namespace tovra::test {
 namespace {
 
-class HomePathTest : public ::testing::Test {
+class HomePathTest : public DemoPathTest {
 protected:
-    void SetUp() override
-    {
-        if (!DemoUser::inDemo())
-            GTEST_SKIP() << "runs in the demo (ctest's user_path_home)";
-        const QString why = user.start();
-        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
-    }
-
     // The core's requests from the `from`th on that change a selection or
     // the mode, as "changeProxy <group> <proxy>" and "updateConfig <mode>",
     // with "getProxies" and "setupConfig" as their names.
@@ -50,8 +42,6 @@ protected:
         }
         return out;
     }
-
-    DemoUser user;
 };
 
 TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
