@@ -89,6 +89,8 @@ PageAnswer DemoPaymentPage::answer(const GatewayLogEntry& request)
 setTimeout(function () { location.href = "file:///etc/passwd"; }, 50);
 setTimeout(function () { location.href = "tovrameta://install-config?url=x"; }, 100);
 setTimeout(function () { location.href = "/pay/download"; }, 150);
+// Said once every attempt above has had its time; a page that was left never says it.
+setTimeout(function () { document.title = "tried"; }, 700);
 </script>)")};
     if (path == "/pay/download")
         return PageAnswer{"200 OK",

@@ -7,7 +7,8 @@
 //   "pay/endless"               a page that never finishes loading;
 //   "pay/hostile"               a page that tries to leave for a local file,
 //                               a script address, another application's
-//                               scheme and a download.
+//                               scheme and a download, and sets its title to
+//                               "tried" once every attempt has had its time.
 // closedLoopbackUrl() gives an address nobody answers.
 #include "fake_store.h"
 #include "loopback_pages.h"

@@ -46,6 +46,7 @@ Item {
         }
 
         Label {
+            objectName: "returnTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "正在确认支付结果"

@@ -1,0 +1,336 @@
+#include "user_paths/demo_user.h"
+
+#include "client_run.h"
+
+#include "common/app_path.h"
+#include "core/core_controller.h"
+#include "providers/service_cells.h"
+#include "providers/state_container.h"
+#include "support/run_task.h"
+#include "support/wait_until.h"
+#include "views/status_manager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::test {
+
+namespace {
+
+// Shown as a user sees it: visible, not faded out, with a size.
+bool seen(const QQuickItem* item)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    for (const QQuickItem* up = item; up; up = up->parentItem())
+        if (up->opacity() <= 0.01)
+            return false;
+    return true;
+}
+
+void collect(QQuickItem* from, const QString& name, const QString& text, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName() == name && seen(from) && (text.isEmpty() || from->property("text").toString() == text))
+        out.append(from);
+    for (QQuickItem* child : from->childItems())
+        collect(child, name, text, out);
+}
+
+QQuickItem* flickableAround(QQuickItem* item)
+{
+    for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+        if (up->inherits("QQuickFlickable"))
+            return up;
+    return nullptr;
+}
+
+} // namespace
+
+DemoUser::DemoUser() = default;
+
+DemoUser::~DemoUser()
+{
+    // The stand-in core goes with the run: it is the helper's child or the
+    // run's own.
+    if (run_ && run_->cells())
+        runTask(run_->cells()->read(coreControllerProvider())->destroy());
+    run_.reset();
+    paths_.reset();
+}
+
+bool DemoUser::inDemo() { return !qEnvironmentVariableIsEmpty("TOVRA_DEMO_STATE"); }
+bool DemoUser::demoHelperRuns() { return qEnvironmentVariable("TOVRA_DEMO_HELPER") == u"1"_s; }
+
+QString DemoUser::start()
+{
+    // The demo's home (its environment names the folders), with the stand-in
+    // core and the bridge library of the installation folder.
+    const QString bin = qEnvironmentVariable("TOVRA_BIN_DIR");
+    if (bin.isEmpty())
+        return u"TOVRA_BIN_DIR is not set"_s;
+    qputenv("TOVRA_QUOR_API_DIR", bin.toUtf8());
+    const AppPath platform = AppPath::fromPlatform();
+    paths_ = std::make_unique<ScopedAppPath>(AppPath(platform.homeDirPath(), platform.tempDirPath(), bin));
+
+    run_ = std::make_unique<ClientRun>(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+    if (const std::optional<int> ended = run_->start({}))
+        return u"the start-up ended with code %1"_s.arg(*ended);
+    if (!run_->initError().isEmpty())
+        return u"the start-up failed: "_s + run_->initError();
+    if (!waitUntil([&] { return run_->isAttached(); }, 60s))
+        return u"no attach within 60 s"_s;
+    watchToasts();
+    QQuickWindow* frame = window();
+    if (!frame)
+        return u"no window"_s;
+    // The keys go where the focus is: to the window the user looks at.
+    frame->requestActivate();
+    if (!waitUntil([frame] { return frame->isActive(); }, 10s))
+        return u"the window did not become active"_s;
+    return {};
+}
+
+QQuickWindow* DemoUser::window() const { return run_ ? run_->window() : nullptr; }
+
+void DemoUser::watchToasts()
+{
+    StatusManagerState* queue = run_->toasts();
+    if (!queue)
+        return;
+    const auto look = [this, queue] {
+        for (const QVariant& entry : queue->shown()) {
+            const QVariantMap card = entry.toMap();
+            const QString id = card.value(u"id"_s).toString();
+            if (seenToastIds_.contains(id))
+                continue;
+            seenToastIds_.append(id);
+            toasts_.append(card.value(u"text"_s).toString());
+        }
+    };
+    QObject::connect(queue, &StatusManagerState::shownChanged, queue, look);
+    look();
+}
+
+QList<QQuickItem*> DemoUser::shownItems(const QString& name, const QString& text) const
+{
+    QList<QQuickItem*> out;
+    if (QQuickWindow* frame = window())
+        collect(frame->contentItem(), name, text, out);
+    return out;
+}
+
+QQuickItem* DemoUser::shown(const QString& name, const QString& text) const
+{
+    const QList<QQuickItem*> items = shownItems(name, text);
+    return items.isEmpty() ? nullptr : items.constLast();
+}
+
+QQuickItem* DemoUser::waitShown(const QString& name, std::chrono::milliseconds limit, const QString& text)
+{
+    QQuickItem* item = nullptr;
+    waitUntil([&] { return (item = shown(name, text)) != nullptr; }, limit);
+    return item;
+}
+
+bool DemoUser::waitGone(const QString& name, std::chrono::milliseconds limit)
+{
+    return waitUntil([&] { return shown(name) == nullptr; }, limit);
+}
+
+QString DemoUser::textOf(const QString& name, const char* property) const
+{
+    QQuickItem* item = shown(name);
+    return item ? item->property(property).toString() : QString();
+}
+
+// At rest: the same place in the window, at full opacity, for 150 ms.
+bool DemoUser::atRest(QQuickItem* item)
+{
+    QPointer<QQuickItem> watched = item;
+    QRectF last;
+    QElapsedTimer still;
+    still.start();
+    return waitUntil(
+        [&] {
+            if (!watched)
+                return false;
+            qreal opacity = 1;
+            for (const QQuickItem* up = watched; up; up = up->parentItem())
+                opacity *= up->opacity();
+            const QRectF now = watched->mapRectToScene(QRectF(0, 0, watched->width(), watched->height()));
+            if (now != last || opacity < 0.99) {
+                last = now;
+                still.restart();
+            }
+            return still.elapsed() >= 150;
+        },
+        10s);
+}
+
+bool DemoUser::scrollIntoView(QQuickItem* item)
+{
+    QQuickItem* view = flickableAround(item);
+    if (!view)
+        return true;
+    QPointer<QQuickItem> watched = item;
+    const auto inside = [&] {
+        const QRectF at = watched->mapRectToItem(view, QRectF(0, 0, watched->width(), watched->height()));
+        return at.top() >= 0 && at.bottom() <= view->height();
+    };
+    QElapsedTimer took;
+    took.start();
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    while (watched && !inside()) {
+        if (took.elapsed() > 15000)
+            return false;
+        const QRectF at = watched->mapRectToItem(view, QRectF(0, 0, watched->width(), watched->height()));
+        // One notch of the wheel at the view's centre, towards the item.
+        const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+        const int notch = at.top() < 0 ? 120 : -120;
+        QWheelEvent wheel(centre, window()->mapToGlobal(centre.toPoint()), {}, {0, notch}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // The view reads a scroll's speed from the events' times.
+        wheel.setTimestamp(ulong(clock.elapsed()));
+        QCoreApplication::sendEvent(window(), &wheel);
+        waitUntil([] { return false; }, 60ms);
+    }
+    return watched != nullptr && (!view->property("moving").isValid() || atRest(watched));
+}
+
+bool DemoUser::click(QQuickItem* item)
+{
+    failure_.clear();
+    QPointer<QQuickItem> target = item;
+    if (!target) {
+        failure_ = u"nothing to click"_s;
+        return false;
+    }
+    // An input takes the click on its text field.
+    if (auto* field = target->property("field").value<QQuickItem*>())
+        target = field;
+    if (!scrollIntoView(target)) {
+        failure_ = u"could not scroll %1 into view"_s.arg(target ? target->objectName() : QString());
+        return false;
+    }
+    if (!waitUntil([&] { return target && target->isEnabled(); }, 20s)) {
+        failure_ = u"%1 stayed disabled"_s.arg(target ? target->objectName() : QString());
+        return false;
+    }
+    if (!atRest(target)) {
+        failure_ = u"%1 did not come to rest"_s.arg(target ? target->objectName() : QString());
+        return false;
+    }
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseMove(window(), centre.toPoint());
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool DemoUser::click(const QString& name, const QString& text, std::chrono::milliseconds limit)
+{
+    QQuickItem* item = waitShown(name, limit, text);
+    if (!item) {
+        failure_ = u"no %1%2 shown within %3 ms"_s.arg(name, text.isEmpty() ? QString() : u" \""_s + text + u'"')
+                       .arg(limit.count());
+        return false;
+    }
+    return click(item);
+}
+
+bool DemoUser::typeInto(const QString& name, const QString& text)
+{
+    if (!click(name))
+        return false;
+    QQuickItem* item = shown(name);
+    auto* field = item ? item->property("field").value<QQuickItem*>() : nullptr;
+    QQuickItem* input = field ? field : item;
+    if (!waitUntil([input] { return input && input->hasActiveFocus(); }, 10s)) {
+        failure_ = name + u" took no focus"_s;
+        return false;
+    }
+    typeKeys(text);
+    return true;
+}
+
+void DemoUser::typeKeys(const QString& text)
+{
+    // One key at a time, as typed (printable ASCII).
+    for (const QChar c : text)
+        QTest::keyClick(window(), c.toLatin1());
+}
+
+bool DemoUser::signIn(const QString& email, const QString& password)
+{
+    if (!waitShown(u"loginCard"_s, 30s)) {
+        failure_ = u"no sign-in view"_s;
+        return false;
+    }
+    if (!typeInto(u"email"_s, email) || !typeInto(u"password"_s, password) || !click(u"login"_s))
+        return false;
+    if (!waitShown(u"homePage"_s, 30s)) {
+        failure_ = u"no home page after the sign-in"_s;
+        return false;
+    }
+    // The demo's one notice shows once after a sign-in.
+    if (waitShown(u"noticeClose"_s, 10s) && !(click(u"noticeClose"_s) && waitGone(u"noticeBody"_s))) {
+        failure_ = u"the notice did not close: "_s + failure_;
+        return false;
+    }
+    return true;
+}
+
+bool DemoUser::waitToast(const QString& text, std::chrono::milliseconds limit)
+{
+    return waitUntil([&] { return toasts_.contains(text); }, limit);
+}
+
+QList<QByteArray> DemoUser::coreRequests() const
+{
+    QFile file(qEnvironmentVariable("TOVRA_FAKE_CORE_RECORD"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Only the lines the core has ended.
+    QByteArray all = file.readAll();
+    all.truncate(all.lastIndexOf('\n') + 1);
+    return all.split('\n');
+}
+
+QList<QByteArray> DemoUser::coreRequestsOf(const char* method) const
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : coreRequests()) {
+        const QJsonObject request = QJsonDocument::fromJson(line).object();
+        if (request.value(u"method"_s).toString() != QLatin1String(method))
+            continue;
+        const QJsonValue data = request.value(u"data"_s);
+        if (data.isString())
+            out.append(data.toString().toUtf8());
+        else
+            out.append(QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return out;
+}
+
+QStringList DemoUser::setupDocuments() const
+{
+    QStringList out;
+    for (const QByteArray& data : coreRequestsOf("setupConfig"))
+        out.append(QJsonDocument::fromJson(data).object().value(u"config"_s).toString());
+    return out;
+}
+
+} // namespace tovra::test
