@@ -42,10 +42,13 @@ Item {
         id: button
         anchors.fill: parent
         active: rowAction.live || rowAction.focused
-        onLoaded: {
-            if (rowAction.activeFocus)
-                item.forceActiveFocus(Qt.TabFocusReason);
-        }
+        // The focus moves on once the move that brought it here is over.
+        onLoaded: Qt.callLater(() => {
+            // The row may have gone meanwhile.
+            const made = button ? button.item : null;
+            if (made && rowAction && rowAction.activeFocus)
+                made.forceActiveFocus(Qt.TabFocusReason);
+        })
         sourceComponent: ToolButton {
             font.family: "Material Icons"
             font.capitalization: Font.MixedCase
