@@ -181,8 +181,6 @@ Rectangle {
                 model: pickerModel
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                // A row leaving the view takes the next node coming in.
-                reuseItems: true
 
                 // Plain items, not controls: thousands of rows scroll by,
                 // and each holds as few items and bindings as its look allows.
@@ -197,14 +195,6 @@ Rectangle {
                     // The first rows fade and slide in while the picker opens;
                     // rows built later appear at once.
                     property real born: -1
-                    // Between leaving the view and showing its next node: the
-                    // row takes its new node's look at once.
-                    property bool resting: false
-                    ListView.onPooled: resting = true
-                    ListView.onReused: {
-                        resting = false;
-                        born = -1;
-                    }
                     readonly property real entrance: born < 0 ? 1
                         : pickerPage.entranceAt(pickerPage.entranceClock - born - Math.min(index * 4, 56))
 
@@ -256,10 +246,7 @@ Rectangle {
                             color: selected ? ShellTheme.brandGreen : "transparent"
                             border.width: selected ? 0 : 1.5
                             border.color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.5)
-                            Behavior on color {
-                                enabled: !row.resting
-                                ColorAnimation { duration: 140 }
-                            }
+                            Behavior on color { ColorAnimation { duration: 140 } }
                             Text {
                                 anchors.centerIn: parent
                                 visible: mark.selected
