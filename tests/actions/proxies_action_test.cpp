@@ -1,4 +1,5 @@
 // The proxies action against the stand-in core.
+#include "actions/delay_bursts.h"
 #include "actions/proxies_action.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
@@ -87,4 +88,31 @@ TEST_F(ProxiesActionTest, DelaysAreKeptAndTheCurrentGroupIsRemembered)
     proxies().updateCurrentGroupName(u"Proxy"_s);
     for (const Profile& p : cells->read(profilesProvider()))
         EXPECT_FALSE(p.currentGroupName);
+}
+
+TEST_F(ProxiesActionTest, DelaysArriveInBurstsOfOneWriteAtLeastASpacingApart)
+{
+    make(1);
+    QObject owner;
+    QList<qint64> writtenAt;
+    qsizetype shown = 0;
+    QElapsedTimer clock;
+    clock.start();
+    cells->listen(delayDataSourceProvider(), &owner, [&](const DelayMap& map) {
+        writtenAt.append(clock.elapsed());
+        shown = map.value(u"https://t"_s).size();
+    });
+    DelayBursts bursts(cells.get());
+    for (int i = 0; i < 1000; ++i)
+        bursts.add(Delay{u"n%1"_s.arg(i), u"https://t"_s, i + 1});
+    EXPECT_TRUE(writtenAt.isEmpty()); // nothing before the event loop turns
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writtenAt.size() == 1; }, 20000));
+    EXPECT_EQ(shown, 1000);
+
+    bursts.add(Delay{u"late"_s, u"https://t"_s, 7});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writtenAt.size() == 2; }, 20000));
+    EXPECT_GE(writtenAt[1] - writtenAt[0], DelayBursts::burstSpacing.count() - 5);
+    EXPECT_EQ(shown, 1001);
+    bursts.flush(); // nothing waiting: no write
+    EXPECT_EQ(writtenAt.size(), 2);
 }

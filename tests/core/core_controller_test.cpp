@@ -82,6 +82,34 @@ TEST_F(CoreControllerTest, everyRequestReadsThePlausibleAnswersOfTheCore)
     EXPECT_TRUE(runTask(controller.startListener()));
 }
 
+// A configuration of megabytes is written out off the UI thread; a request
+// issued after it still reaches the core after it.
+TEST_F(CoreControllerTest, aLargeConfigurationKeepsItsPlaceAmongTheRequests)
+{
+    auto& core = makeService();
+    CoreController controller(core);
+    ASSERT_EQ(runTask(controller.preload()), QString());
+    QString config = u"mixed-port: 7890\nrules:\n"_qs;
+    while (config.size() < 3 * 1024 * 1024)
+        config += u"  - DOMAIN-SUFFIX,\"quoted\\\u00e9.example\",DIRECT\n"_qs;
+    auto setup = controller.setupConfig(config, SetupParams{});
+    auto traffic = controller.getTraffic(true);
+    EXPECT_EQ(runTask(std::move(traffic)), (Traffic{100, 200}));
+    EXPECT_EQ(runTask(std::move(setup)), QString());
+
+    QStringList methods;
+    Json sentSetup;
+    for (const QString& line : recordedRequests()) {
+        const Json request = Json::parse(line.toStdString());
+        methods.append(QString::fromStdString(request["method"].get<std::string>()));
+        if (request["method"] == "setupConfig")
+            sentSetup = Json::parse(request["data"].get<std::string>());
+    }
+    EXPECT_LT(methods.indexOf(u"setupConfig"_qs), methods.indexOf(u"getTraffic"_qs))
+        << methods.join(u' ').toStdString();
+    EXPECT_EQ(QString::fromStdString(sentSetup["config"].get<std::string>()), config);
+}
+
 TEST_F(CoreControllerTest, aSilentCoreGivesEachRequestItsDefault)
 {
     qputenv("TOVRA_FAKE_CORE_SCENARIO", "silent");

@@ -97,7 +97,7 @@ TEST(IPCCoreTransportBridge, carriesMessagesBothWaysAndClosesForGood)
     core.sendMessage("{\"id\":\"\"}");
     ASSERT_TRUE(waitUntil([&] { return data.size() == 1; }));
     EXPECT_EQ(data.first(), "{\"id\":\"\"}");
-    transport.send(u"{\"method\":\"getIsInit\",\"data\":\"你好\"}"_qs);
+    transport.send(u"{\"method\":\"getIsInit\",\"data\":\"你好\"}"_qs.toUtf8());
     EXPECT_EQ(core.readMessage(), "{\"method\":\"getIsInit\",\"data\":\"\xe4\xbd\xa0\xe5\xa5\xbd\"}");
 
     runTask(transport.close());

@@ -154,9 +154,10 @@ TEST_F(CoreManagerTest, ABurstOfDelaysIsStoredAndRefreshesTheGroupsOnce)
                  {"data", {{"name", "node-" + std::to_string(i)}, {"url", "https://t"}, {"value", value}}}});
         sinceLast.start();
     }
-    settle();
+    // Delays are written in bursts up to 50 ms apart.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return cells->read(delayDataSourceProvider()).value(u"https://t"_s).size() == 10; }, 20000));
     const auto delays = cells->read(delayDataSourceProvider()).value(u"https://t"_s);
-    EXPECT_EQ(delays.size(), 10);
     EXPECT_EQ(delays.value(u"node-0"_s), 40);
     EXPECT_EQ(delays.value(u"node-9"_s), 9999);
 

@@ -9,9 +9,12 @@
 #include "models/action.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcoroprocess.h>
 
@@ -23,6 +26,8 @@ namespace {
 
 constexpr qsizetype errorOutputLimit = 1200;
 constexpr qsizetype tailLimit = 500;
+// Argument texts from this size on are written out on a worker.
+constexpr std::size_t backgroundEncodeThreshold = 256 * 1024;
 
 } // namespace
 
@@ -32,6 +37,7 @@ CoreService::CoreService(QString pipeName, HelperClient& helper, Limits limits, 
     expiry_.setSingleShot(true);
     expiry_.setTimerType(Qt::PreciseTimer);
     connect(&expiry_, &QTimer::timeout, this, &CoreService::expireRequests);
+    connect(&transport_, &IPCCoreTransport::connectedChanged, this, &CoreService::flushOutbox);
     initServer();
 }
 
@@ -200,7 +206,7 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     pending->deadline = Clock::now() + limit.value_or(limits_.reply);
     pending_[id] = pending;
     armExpiry(pending->deadline);
-    sendMessage(QString::fromStdString(toJson(Action{method, std::move(data), id}).dump()));
+    post(method, std::move(data), id, pending);
 
     // Ended by the reply, the limit (expireRequests) or a disconnection; a
     // reply after the limit finds no entry and reaches nobody.
@@ -211,19 +217,48 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     co_return pending->value;
 }
 
-QCoro::Task<void> CoreService::sendMessage(QString text)
+void CoreService::post(ActionMethod method, Json data, const QString& id, const std::shared_ptr<Pending>& pending)
 {
-    // Sent at once while a core is connected, so messages keep their order.
-    if (!transport_.isConnected()) {
-        QPointer self{this};
-        while (self && !transport_.isConnected()) {
-            auto pendingWaitConnected = transport_.waitConnected(std::chrono::hours(24));
-            co_await pendingWaitConnected;
-        }
-        if (!self)
-            co_return;
+    auto message = std::make_shared<Outgoing>();
+    outbox_.push_back(message);
+    const bool large = data.is_string() && data.get_ref<const std::string&>().size() >= backgroundEncodeThreshold;
+    if (!large) {
+        message->bytes = QByteArray::fromStdString(toJson(Action{method, std::move(data), id}).dump());
+        message->ready = true;
+        flushOutbox();
+        return;
     }
-    transport_.send(text);
+    // Plain callbacks rather than a coroutine: the worker's lambda owns its
+    // action outright.
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, message, pending, method, id] {
+        message->bytes = watcher->result();
+        message->ready = true;
+        watcher->deleteLater();
+        if (message->bytes.isEmpty()) {
+            coreLog(u"Invoke "_s + enumQText(method) + u" could not be written out"_s, LogLevel::error);
+            pending_.erase(id);
+            complete(pending, std::nullopt);
+        }
+        flushOutbox();
+    });
+    watcher->setFuture(QtConcurrent::run([action = Action{method, std::move(data), id}] {
+        try {
+            return QByteArray::fromStdString(toJson(action).dump());
+        } catch (const std::exception&) {
+            return QByteArray();
+        }
+    }));
+}
+
+void CoreService::flushOutbox()
+{
+    while (!outbox_.empty() && outbox_.front()->ready && transport_.isConnected()) {
+        const std::shared_ptr<Outgoing> message = outbox_.front();
+        outbox_.pop_front();
+        if (!message->bytes.isEmpty())
+            transport_.send(message->bytes);
+    }
 }
 
 QString CoreService::makeRequestId(ActionMethod method)

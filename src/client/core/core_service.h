@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -94,7 +95,8 @@ private:
     void expireRequests();
     void handleInvokeCrashEvent();
     void onDisconnected();
-    QCoro::Task<void> sendMessage(QString text);
+    void post(ActionMethod method, Json data, const QString& id, const std::shared_ptr<Pending>& pending);
+    void flushOutbox();
     QCoro::Task<QString> start();
     QCoro::Task<QString> waitForCoreConnection(bool byHelper);
     QCoro::Task<QString> buildCoreStartErrorMessage(QString errorText);
@@ -111,6 +113,15 @@ private:
     // Open requests: an entry leaves when its reply comes, its limit runs out
     // or the core goes.
     std::map<QString, std::shared_ptr<Pending>> pending_;
+    // Messages on their way out, in the order they were issued: a large one
+    // is written out on a worker (a configuration of megabytes took the UI
+    // thread a long moment), and nothing behind it overtakes it. Sent while a
+    // core is connected.
+    struct Outgoing {
+        QByteArray bytes;
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Outgoing>> outbox_;
     // One timer for all open requests, armed for the earliest limit: a timer
     // per request would cost a timer registration per round trip.
     QTimer expiry_;

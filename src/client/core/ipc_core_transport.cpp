@@ -81,12 +81,12 @@ void IPCCoreTransport::handleFrame(const QByteArray& frame)
     }
 }
 
-void IPCCoreTransport::send(const QString& text)
+void IPCCoreTransport::send(const QByteArray& message)
 {
     // The completion is not looked at: a request that was lost ends by its
     // own time limit.
     try {
-        lib_.postIpcMessage(text.toUtf8());
+        lib_.postIpcMessage(message);
     } catch (const std::exception& e) {
         coreLog(u"IPC error: "_s + QString::fromUtf8(e.what()), LogLevel::error);
     }

@@ -37,7 +37,8 @@ public:
     QCoro::Task<void> init();
 
     ByteStream& dataStream() { return dataStream_; }
-    void send(const QString& text);
+    // One message, UTF-8.
+    void send(const QByteArray& message);
     // The owner shuts the core down: the connected state ends now.
     void disconnected();
     // Ends the transport for the rest of the run.

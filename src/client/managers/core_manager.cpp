@@ -51,7 +51,7 @@ QString friendlyCoreCrashMessage(const QString& text)
 }
 
 CoreManager::CoreManager(StateContainer& cells, platform::FrameHook& frames, Foreground foreground, QObject* parent)
-    : QObject(parent), cells_(cells), frames_(frames), foreground_(std::move(foreground))
+    : QObject(parent), cells_(cells), frames_(frames), foreground_(std::move(foreground)), delays_(&cells)
 {
     coreEventManager().addListener(this);
 
@@ -113,7 +113,7 @@ void CoreManager::onLog(const Log& log)
 void CoreManager::onDelay(const Delay& delay)
 {
     guarded("onDelay", [&] {
-        cells_.notifier(proxiesActionProvider()).setDelay(delay);
+        delays_.add(delay);
         QPointer<CoreManager> self(this);
         debouncer().call(
             FunctionTag::updateDelay,

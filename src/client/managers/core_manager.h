@@ -6,6 +6,7 @@
 // stream). Every event operation and debounced job catches its own failure
 // and logs it: nothing it does throws into the event loop.
 
+#include "actions/delay_bursts.h"
 #ifndef Q_MOC_RUN
 #include "core/core_event_manager.h"
 #endif
@@ -60,6 +61,8 @@ private:
     StateContainer& cells_;
     platform::FrameHook& frames_;
     Foreground foreground_;
+    // A group test of the core reports node by node.
+    DelayBursts delays_;
 };
 
 } // namespace tovra

@@ -1,6 +1,7 @@
 #include "pages/tovra/account/node_delays.h"
 
 #include "actions/core_action.h"
+#include "actions/delay_bursts.h"
 #include "actions/proxies_action.h"
 #include "core/core_controller.h"
 #include "models/group_computations.h"
@@ -10,7 +11,6 @@
 #include "views/proxies/current_groups.h"
 
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,49 +43,6 @@ bool coreConnected(const QPointer<StateContainer>& cells)
 {
     return live(cells).read(coreStatusProvider()) == CoreStatus::connected;
 }
-
-// Writes the delay table in bursts: what arrives within one turn of the
-// event loop, and then at most every burstSpacing, is one change. Every
-// change copies the table for its listeners and wakes every shown row, so a
-// group of thousands of nodes written node by node stalled the UI thread.
-class DelayBursts {
-public:
-    static constexpr std::chrono::milliseconds burstSpacing{50};
-
-    explicit DelayBursts(QPointer<StateContainer> cells) : cells_(std::move(cells))
-    {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { flush(); });
-    }
-
-    void add(Delay delay)
-    {
-        pending_.append(std::move(delay));
-        if (timer_.isActive())
-            return;
-        const qint64 sinceLast = lastFlush_.isValid() ? lastFlush_.elapsed() : burstSpacing.count();
-        timer_.start(std::chrono::milliseconds(std::max<qint64>(0, burstSpacing.count() - sinceLast)));
-    }
-
-    // Writes what is waiting now; nothing when the view's state is gone.
-    void flush()
-    {
-        timer_.stop();
-        if (pending_.isEmpty())
-            return;
-        const QList<Delay> burst = std::exchange(pending_, {});
-        lastFlush_.start();
-        if (cells_)
-            cells_->notifier(proxiesActionProvider()).setDelays(burst);
-    }
-
-private:
-    QPointer<StateContainer> cells_;
-    QList<Delay> pending_;
-    QTimer timer_;
-    QElapsedTimer lastFlush_;
-};
 
 // One node: the proxy really used behind it gets 0 while it is measured,
 // then the core's answer, or 9999 when it has none.
