@@ -15,6 +15,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardItemModel>
 #include <QTest>
@@ -61,8 +62,9 @@ struct Run {
             plain.appendRow(row);
         }
     }
-    NodePickerInputs inputs() const
-    {
+    // Made once: the home page hands every picker it opens the list it
+    // holds, shared rather than copied.
+    NodePickerInputs inputs = [] {
         NodePickerInputs in;
         in.group.name = u"GLOBAL"_s;
         in.group.testUrl = testUrl;
@@ -70,7 +72,7 @@ struct Run {
             in.proxies.append(Proxy{nodeName(i), u"Shadowsocks"_s, std::nullopt});
         in.selectedName = nodeName(3);
         return in;
-    }
+    }();
 };
 
 Run& run()
@@ -79,8 +81,9 @@ Run& run()
     return r;
 }
 
-// One window with the view, shown and drawn.
-const QByteArray pickerQml = "import QtQuick\nimport Tovra.Pages\nNodePickerPage { }";
+// One window with the view, shown and drawn. The picker is the home page's
+// own type: its module, not the shell's with every page.
+const QByteArray pickerQml = "import QtQuick\nimport Tovra.Pages.Home\nNodePickerPage { }";
 const QByteArray bareQml = R"(import QtQuick
 ListView {
     objectName: "nodeList"
@@ -98,7 +101,7 @@ std::unique_ptr<ListViewScene> picker()
 {
     auto scene = std::make_unique<ListViewScene>(run().engine, pickerQml, u"nodeList"_s);
     auto* model = scene->root->property("picker").value<NodePickerModel*>();
-    model->setInputs(run().inputs(), run().cells.get(), {});
+    model->setInputs(run().inputs, run().cells.get(), {});
     scene->show();
     return scene;
 }
@@ -108,7 +111,7 @@ std::unique_ptr<ListViewScene> emptyPicker()
 {
     auto scene = std::make_unique<ListViewScene>(run().engine, pickerQml, u"nodeList"_s);
     auto* model = scene->root->property("picker").value<NodePickerModel*>();
-    NodePickerInputs none = run().inputs();
+    NodePickerInputs none = run().inputs;
     none.proxies.clear();
     model->setInputs(std::move(none), run().cells.get(), {});
     scene->show();
@@ -178,6 +181,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The controls as the client draws them.
+    QQuickStyle::setStyle(u"Material"_s);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

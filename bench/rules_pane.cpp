@@ -17,10 +17,12 @@
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -107,8 +109,14 @@ std::unique_ptr<ListViewScene> pane()
     scene->root->setProperty("platformOwner", QVariant::fromValue(&run().settings));
     scene->show();
     // The pane starts following the stored list right after it is made.
-    if (!QTest::qWaitFor([&] { return scene->list()->property("count").toInt() == ruleCount; }, 20000))
-        throw std::runtime_error("the pane did not show the rules");
+    // Events are handled until then without the pauses a test's wait takes
+    // between its looks.
+    const QDeadlineTimer limit(20000);
+    while (scene->list()->property("count").toInt() != ruleCount) {
+        if (limit.hasExpired())
+            throw std::runtime_error("the pane did not show the rules");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     return scene;
 }
 
@@ -131,6 +139,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The controls as the client draws them.
+    QQuickStyle::setStyle(u"Material"_s);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

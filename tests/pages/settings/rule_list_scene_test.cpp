@@ -150,6 +150,39 @@ TEST_F(RuleListTest, DeleteAsksNothingAndOpensNothing)
     EXPECT_TRUE(popupsOf(row).isEmpty());
 }
 
+TEST_F(RuleListTest, TheActionsBecomeToolButtonsUnderThePointerOrTheKeyboard)
+{
+    // A row nobody points at draws its actions' glyphs; the tool buttons,
+    // with their hover, press and focus feedback, come with the pointer or
+    // the keyboard, and go with them.
+    loadRow(u"DOMAIN,a.example,DIRECT"_s);
+    const auto toolButtons = [&] {
+        int made = 0;
+        for (QQuickItem* found : row->findChildren<QQuickItem*>())
+            made += found->inherits("QQuickToolButton") ? 1 : 0;
+        return made;
+    };
+    QTest::mouseMove(&window, QPoint(700, 600));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 0; }, 5000));
+    QQuickItem* details = shown(u"ruleDetailsButton"_s);
+    QTest::mouseMove(&window, details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 2; }, 5000));
+    QTest::mouseMove(&window, QPoint(700, 600));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 0; }, 5000));
+
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickToolButton"); }, 5000));
+    EXPECT_EQ(toolButtons(), 1);
+    EXPECT_EQ(window.activeFocusItem()->property("text").toString(), u"info_outline"_s);
+    QTest::keyClick(&window, Qt::Key_Space);
+    const QList<QObject*> popups = popupsOf(row);
+    ASSERT_EQ(popups.size(), 1) << "the details open from the keyboard";
+    EXPECT_TRUE(waitOpened(popups.first()));
+}
+
 TEST_F(RuleListTest, HostileRuleTextsShowAsPlainText)
 {
     // Markup stays text (no image is fetched, no link drawn); a huge rule

@@ -7,7 +7,10 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QRadialGradient>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -93,9 +96,10 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
 
 // Shadows are blurred once per look and size, then reused: the blur is by
 // far the costliest part of a box, and boxes of one kind (the cards of a
-// list, a dialog opened again) share their size and shadows. Boxes paint on
-// the scene graph's render threads, so the cache is locked.
-class ShadowCache {
+// list, a dialog opened again) share their size and shadows. Whole boxes are
+// kept the same way, so a box shown again is not painted again. Boxes paint
+// on the scene graph's render threads, so the caches are locked.
+class ImageCache {
 public:
     std::optional<QImage> find(const QByteArray& key)
     {
@@ -115,15 +119,21 @@ private:
     QCache<QByteArray, QImage> images_{32 * 1024 * 1024}; // bytes
 };
 
-ShadowCache& shadowCache()
+ImageCache& shadowCache()
 {
-    static ShadowCache cache;
+    static ImageCache cache;
+    return cache;
+}
+
+ImageCache& boxCache()
+{
+    static ImageCache cache;
     return cache;
 }
 
 } // namespace
 
-ShellBox::ShellBox(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+ShellBox::ShellBox(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 void ShellBox::setRadius(double radius)
 {
@@ -199,6 +209,18 @@ QList<ShellBox::Shadow> ShellBox::parsedShadows() const
     return out;
 }
 
+QList<QPair<double, QColor>> ShellBox::parsedStops() const
+{
+    QList<QPair<double, QColor>> out;
+    for (const QVariant& entry : stops_) {
+        const QVariantMap map = entry.toMap();
+        const QColor colour = map.value(u"color"_s).value<QColor>();
+        if (colour.isValid())
+            out.append({std::clamp(finiteOr(map.value(u"position"_s), 0), 0.0, 1.0), colour});
+    }
+    return out;
+}
+
 void ShellBox::changed()
 {
     double margin = 0;
@@ -259,7 +281,75 @@ QImage ShellBox::shadowsImage(QSize size, const QRectF& box, const QList<Shadow>
     return image;
 }
 
-void ShellBox::paint(QPainter* painter)
+QByteArray ShellBox::lookKey(QSize pixels, double ratio) const
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << pixels << ratio << width() << height() << radius_ << color_.rgba() << borderColor_.rgba() << borderWidth_
+        << radial_;
+    for (const auto& [position, colour] : parsedStops())
+        out << position << colour.rgba();
+    out << -1.0;
+    for (const Shadow& s : parsedShadows())
+        out << s.colour.rgba() << s.offset << s.blur << s.spread;
+    return key;
+}
+
+QImage ShellBox::image(QSize pixels, double ratio, const QByteArray& key) const
+{
+    if (std::optional<QImage> cached = boxCache().find(key))
+        return *cached;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paint(&painter);
+    }
+    boxCache().insert(key, image);
+    return image;
+}
+
+QSGNode* ShellBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<QSGImageNode*>(old);
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    if (!window() || pixels.isEmpty() || pixels.width() > 16384 || pixels.height() > 16384) {
+        delete node;
+        shownKey_.clear();
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+        shownKey_.clear();
+    }
+    if (const QByteArray key = lookKey(pixels, ratio); key != shownKey_) {
+        node->setTexture(window()->createTextureFromImage(image(pixels, ratio, key)));
+        shownKey_ = key;
+    }
+    node->setRect(boundingRect());
+    node->setSourceRect(QRectF(QPointF(0, 0), pixels));
+    return node;
+}
+
+void ShellBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void ShellBox::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();
+}
+
+void ShellBox::paint(QPainter* painter) const
 {
     const QRectF box = boundingRect().adjusted(margin_, margin_, -margin_, -margin_);
     if (box.width() <= 0 || box.height() <= 0)
@@ -271,13 +361,7 @@ void ShellBox::paint(QPainter* painter)
         painter->drawImage(0, 0, shadowsImage(size, box, shadows));
 
     const QPainterPath shape = roundedPath(box, radius_);
-    QList<QPair<double, QColor>> gradient;
-    for (const QVariant& entry : stops_) {
-        const QVariantMap map = entry.toMap();
-        const QColor colour = map.value(u"color"_s).value<QColor>();
-        if (colour.isValid())
-            gradient.append({std::clamp(finiteOr(map.value(u"position"_s), 0), 0.0, 1.0), colour});
-    }
+    const QList<QPair<double, QColor>> gradient = parsedStops();
     if (gradient.size() == 1) {
         painter->fillPath(shape, gradient.first().second);
     } else if (!gradient.isEmpty() && radial_) {

@@ -2,8 +2,9 @@
 // A rounded box drawn as the shell's theme describes boxes: a fill (one
 // colour, or a gradient from the top-left to the bottom-right corner), a
 // border drawn inside the edge and any number of soft shadows. It draws with
-// a painter, so it looks the same under every scene-graph back end, the
-// software one included.
+// a painter into an image, so it looks the same under every scene-graph back
+// end, the software one included; boxes of one look and size share that
+// image, so a card shown again, or many of one kind, paint only once.
 //
 // The shadows fall outside the box: the item is as large as the box plus
 // `margin` on every side (the most any shadow reaches), so it is placed
@@ -15,13 +16,13 @@
 // Shadows are lists of {color, x, y, blur, spread} and stops lists of
 // {position, color}, as ShellTheme gives them. Malformed entries are skipped.
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace tovra::shell {
 
-class ShellBox : public QQuickPaintedItem {
+class ShellBox : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY appearanceChanged)
@@ -57,10 +58,16 @@ public:
     void setShadows(const QVariantList& shadows);
     double margin() const { return margin_; }
 
-    void paint(QPainter* painter) override;
+    // Draws the box at the item's size.
+    void paint(QPainter* painter) const;
 
 Q_SIGNALS:
     void appearanceChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     struct Shadow {
@@ -71,8 +78,13 @@ private:
     };
     void changed();
     QList<Shadow> parsedShadows() const;
+    QList<QPair<double, QColor>> parsedStops() const;
     // The shadows of a box of this size, as one image (cached by look).
     QImage shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
+    // What tells two looks apart, at a size in device pixels.
+    QByteArray lookKey(QSize pixels, double ratio) const;
+    // The whole box at a size in device pixels (cached by look).
+    QImage image(QSize pixels, double ratio, const QByteArray& key) const;
 
     double radius_ = 0;
     QColor color_ = Qt::transparent;
@@ -82,6 +94,8 @@ private:
     bool radial_ = false;
     QVariantList shadows_;
     double margin_ = 0;
+    // The look of the texture the node shows (render thread, during sync).
+    QByteArray shownKey_;
 };
 
 } // namespace tovra::shell

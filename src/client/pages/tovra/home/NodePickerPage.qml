@@ -80,17 +80,22 @@ Rectangle {
         }
     }
 
-    // One row's entrance: after its pause, 120 ms to fully shown.
-    Component {
-        id: entranceRun
-        SequentialAnimation {
-            id: run
-            property Item rowItem
-            property int pause: 0
-            PropertyAction { target: run.rowItem; property: "entrance"; value: 0 }
-            PauseAnimation { duration: run.pause }
-            NumberAnimation { target: run.rowItem; property: "entrance"; to: 1; duration: 120; easing.type: Easing.OutCubic }
-        }
+    // The rows' entrance: one clock for all of them, from the picker's start.
+    // A row built while the picker opens starts its own entrance at the
+    // clock's time then: after its pause, 120 ms to fully shown.
+    property real entranceClock: 0
+    NumberAnimation on entranceClock {
+        from: 0
+        to: 600
+        duration: 600
+    }
+    function entranceAt(elapsed) {
+        if (elapsed <= 0)
+            return 0;
+        if (elapsed >= 120)
+            return 1;
+        const rest = 1 - elapsed / 120;
+        return 1 - rest * rest * rest;
     }
 
     ColumnLayout {
@@ -177,8 +182,9 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
-                // Plain items, not controls: thousands of rows scroll by.
-                delegate: Item {
+                // Plain items, not controls: thousands of rows scroll by,
+                // and each holds as few items and bindings as its look allows.
+                delegate: Rectangle {
                     id: row
 
                     required property int index
@@ -188,22 +194,21 @@ Rectangle {
                     readonly property bool noted: selected && pickerModel.chainNote !== ""
                     // The first rows fade and slide in while the picker opens;
                     // rows built later appear at once.
-                    property real entrance: 1
+                    property real born: -1
+                    readonly property real entrance: born < 0 ? 1
+                        : pickerPage.entranceAt(pickerPage.entranceClock - born - Math.min(index * 4, 56))
 
                     objectName: "node-" + name
                     width: ListView.view.width
                     height: noted ? 66 : 54
                     Component.onCompleted: {
                         if (pickerModel.entering && index < 17)
-                            entranceRun.createObject(row, { rowItem: row, pause: Math.min(index * 4, 56) }).start();
+                            born = pickerPage.entranceClock;
                     }
+                    radius: 16
+                    color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
+                                        : tap.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05) : "transparent"
 
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 16
-                        color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
-                                            : tap.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05) : "transparent"
-                    }
                     Rectangle {
                         visible: row.index > 0
                         x: 52
@@ -247,7 +252,8 @@ Rectangle {
                                 visible: mark.selected
                                 font.family: "Material Icons"
                                 font.pixelSize: 18
-                                text: "check"
+                                // Laid out only where it shows.
+                                text: mark.selected ? "check" : ""
                                 color: "white"
                             }
                         }
@@ -274,7 +280,7 @@ Rectangle {
                             anchors.left: nodeName.left
                             anchors.top: nodeName.bottom
                             anchors.topMargin: 2
-                            text: pickerModel.chainNote
+                            text: row.noted ? pickerModel.chainNote : ""
                             font.pixelSize: 12
                             color: ShellTheme.onSurfaceVariant
                         }

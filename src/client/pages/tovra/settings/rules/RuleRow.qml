@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Settings
@@ -8,21 +7,26 @@ import Tovra.Pages.Settings
 // One stored rule on one line: its type in the policy's colour, what it
 // matches above the rule line, the policy, and two actions: the details
 // dialog and delete (at once, without asking).
+//
+// A long list scrolls many rows by, so a row holds as little as its look
+// allows: anchors in place of layouts, its texts read once, and the two
+// actions drawn as their glyphs until the pointer comes over the row, when
+// the real tool buttons (hover and press feedback) take their place.
 Item {
     id: row
-
-    readonly property RuleTexts ruleTexts: RuleTexts {}
 
     // The rule as RuleViews' ruleViewData.
     property var rule: ({})
 
-    readonly property var texts: ruleTexts.rule(rule)
+    readonly property var texts: RuleViews.ruleTexts(rule ?? {}, ShellLocale.isEnglish,
+                                                     ShellLocale.isTraditionalChinese)
 
     signal deleteRequested()
 
     // The detail dialog with the rule's parts as the table reads them.
     function openDetails() {
-        const dialog = detailDialog.createObject(row, {
+        const component = Qt.createComponent("RuleDetailDialog.qml");
+        const dialog = component.createObject(row, {
             title: ShellTexts.rx("规则详情"),
             typeKeyword: texts.type,
             matchText: texts.matchText,
@@ -37,114 +41,121 @@ Item {
     implicitWidth: 480
     implicitHeight: Math.max(48, lines.implicitHeight + 12)
 
-    Component {
-        id: detailDialog
-
-        RuleDetailDialog {}
+    HoverHandler {
+        id: pointer
     }
 
-    RowLayout {
-        anchors.fill: parent
-        spacing: 10
+    Rectangle {
+        id: badge
 
-        Rectangle {
-            objectName: "ruleTypeBadge"
-            Layout.minimumWidth: 76
-            implicitWidth: typeLabel.implicitWidth + 16
-            implicitHeight: 26
-            radius: 8
-            color: ShellTheme.atOpacity(row.texts.targetColor, 0.10)
-            border.width: 1
-            border.color: ShellTheme.atOpacity(row.texts.targetColor, 0.28)
+        objectName: "ruleTypeBadge"
+        anchors.verticalCenter: parent.verticalCenter
+        // Whole pixels, as a layout gives them.
+        width: Math.ceil(Math.max(76, typeLabel.implicitWidth + 16))
+        height: 26
+        radius: 8
+        color: ShellTheme.atOpacity(row.texts.targetColor, 0.10)
+        border.width: 1
+        border.color: ShellTheme.atOpacity(row.texts.targetColor, 0.28)
 
-            Label {
-                id: typeLabel
+        Label {
+            id: typeLabel
 
-                objectName: "ruleType"
-                anchors.centerIn: parent
-                text: row.texts.type
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                font.weight: Font.Bold
-                color: row.texts.targetColor
-            }
+            objectName: "ruleType"
+            anchors.centerIn: parent
+            text: row.texts.type
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            color: row.texts.targetColor
+        }
+    }
+
+    Column {
+        id: lines
+
+        anchors.left: badge.right
+        anchors.leftMargin: 10
+        anchors.right: pill.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+
+        Label {
+            objectName: "ruleMatch"
+            width: parent.width
+            text: row.texts.matchLine
+            // Rule texts are the user's: never read as markup.
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
         }
 
-        ColumnLayout {
-            id: lines
-
-            Layout.fillWidth: true
-            spacing: 2
-
-            Label {
-                objectName: "ruleMatch"
-                Layout.fillWidth: true
-                text: row.texts.matchLine
-                // Rule texts are the user's: never read as markup.
-                textFormat: Text.PlainText
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-            }
-
-            Label {
-                objectName: "ruleLine"
-                Layout.fillWidth: true
-                text: row.texts.rawLine
-                textFormat: Text.PlainText
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                font.pixelSize: 11
-                font.weight: Font.Bold
-                color: ShellTheme.onSurfaceVariant
-            }
+        Label {
+            objectName: "ruleLine"
+            width: parent.width
+            text: row.texts.rawLine
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            font.weight: Font.Bold
+            color: ShellTheme.onSurfaceVariant
         }
+    }
 
-        Rectangle {
-            objectName: "ruleTargetPill"
-            Layout.maximumWidth: 140
-            implicitWidth: targetLabel.implicitWidth + 18
-            implicitHeight: 24
-            radius: height / 2
-            color: ShellTheme.atOpacity(row.texts.targetColor, 0.12)
+    Rectangle {
+        id: pill
 
-            Label {
-                id: targetLabel
+        objectName: "ruleTargetPill"
+        anchors.right: details.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.ceil(Math.min(140, targetLabel.implicitWidth + 18))
+        height: 24
+        radius: height / 2
+        color: ShellTheme.atOpacity(row.texts.targetColor, 0.12)
 
-                objectName: "ruleTargetLabel"
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.width - 18)
-                text: row.texts.targetLabel
-                textFormat: Text.PlainText
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: row.texts.targetColor
-            }
+        Label {
+            id: targetLabel
+
+            objectName: "ruleTargetLabel"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 18)
+            text: row.texts.targetLabel
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: row.texts.targetColor
         }
+    }
 
-        ToolButton {
-            objectName: "ruleDetailsButton"
-            font.family: "Material Icons"
-            font.capitalization: Font.MixedCase
-            font.pixelSize: 20
-            text: "info_outline"
-            ToolTip.visible: hovered
-            ToolTip.text: ShellTexts.rx("查看详情")
-            onClicked: row.openDetails()
-        }
+    RuleRowAction {
+        id: details
 
-        ToolButton {
-            objectName: "ruleDeleteButton"
-            font.family: "Material Icons"
-            font.capitalization: Font.MixedCase
-            font.pixelSize: 20
-            text: "delete_outline"
-            ToolTip.visible: hovered
-            ToolTip.text: ShellTexts.rx("删除")
-            onClicked: row.deleteRequested()
-        }
+        objectName: "ruleDetailsButton"
+        anchors.right: remove.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        live: pointer.hovered
+        glyph: "info_outline"
+        tip: ShellTexts.rx("查看详情")
+        onActivated: row.openDetails()
+    }
+
+    RuleRowAction {
+        id: remove
+
+        objectName: "ruleDeleteButton"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        live: pointer.hovered
+        glyph: "delete_outline"
+        tip: ShellTexts.rx("删除")
+        onActivated: row.deleteRequested()
     }
 }
