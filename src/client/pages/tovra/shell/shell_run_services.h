@@ -10,12 +10,9 @@
 #include "pages/tovra/account/profile_control.h"
 #include "pages/tovra/account/runtime_profile_store.h"
 #include "pages/tovra/account/tun_control.h"
+#include "providers/state_container.h"
 
 #include <QPointer>
-
-namespace tovra {
-class StateContainer;
-}
 
 namespace tovra::shell {
 
