@@ -3,6 +3,7 @@
 #include "actions/common_action.h"
 #include "actions/core_action.h"
 #include "actions/proxies_action.h"
+#include "actions/settled_cell.h"
 #include "common/app_path.h"
 #include "common/debouncer.h"
 #include "common/file_ext.h"
@@ -49,32 +50,6 @@ class SetupGone : public std::runtime_error {
 public:
     SetupGone() : std::runtime_error("the state of the run ended during the set-up") {}
 };
-
-// The data of an asynchronously loaded cell once it has settled; its error
-// is raised.
-template <class T, class N>
-QCoro::Task<T> settled(StateContainer& cells, CellDef<N> def, std::chrono::milliseconds limit)
-{
-    QPointer<QObject> alive(&cells);
-    QObject owner;
-    WakeList wake;
-    cells.listen(def, &owner, [&wake](const AsyncValue<T>& v) {
-        if (v.state != AsyncState::loading)
-            wake.wakeAll();
-    });
-    if (cells.read(def).state == AsyncState::loading) {
-        auto pendingWait = wake.wait(limit);
-        co_await std::move(pendingWait);
-    }
-    if (!alive)
-        throw SetupGone();
-    const AsyncValue<T> v = cells.read(def);
-    if (v.state == AsyncState::error)
-        std::rethrow_exception(v.error);
-    if (v.state == AsyncState::loading || !v.value)
-        throw std::runtime_error("the profile's set-up state did not load in time");
-    co_return *v.value;
-}
 
 // "" and a text ending in "is empty" are the core's ways of saying it took
 // the configuration.
@@ -406,7 +381,8 @@ QCoro::Task<void> SetupAction::setupConfig(bool force, std::function<QCoro::Task
     overrides.tun.enable = container().read(realTunEnableProvider());
 
     const std::optional<qint64> id = profile ? std::optional<qint64>(profile->id) : std::nullopt;
-    auto reading = settled<SetupState>(container(), setupStateProvider()(id), setupStateLimit);
+    auto reading = settledCell<SetupState>(container(), setupStateProvider()(id), setupStateLimit,
+                                           "the profile's set-up state did not load in time");
     SetupState state = co_await std::move(reading);
     if (!alive)
         co_return;
