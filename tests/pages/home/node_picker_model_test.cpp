@@ -232,6 +232,22 @@ TEST_F(NodePickerTest, RowsCarryNameLabelSelectionAndTheirOwnDelay)
     proxies.setDelay(Delay{u"n2"_s, u"https://other.example/"_s, 9999});
     QTest::qWait(20);
     EXPECT_EQ(watch.text(), u"250 ms"_s);
+
+    // The rows read the same delay as their roles; stores made in one turn
+    // of the event loop reach them as one change.
+    const QModelIndex second = picker->index(1);
+    EXPECT_EQ(second.data(NodePickerModel::DelayTextRole).toString(), u"250 ms"_s);
+    EXPECT_EQ(second.data(NodePickerModel::DelayToneRole).toString(), u"good"_s);
+    EXPECT_EQ(first.data(NodePickerModel::DelayTextRole).toString(), u"--"_s);
+    EXPECT_EQ(first.data(NodePickerModel::DelayToneRole).toString(), u"neutral"_s);
+    QSignalSpy rowsChanged(picker.get(), &QAbstractItemModel::dataChanged);
+    proxies.setDelay(Delay{u"n2"_s, u"https://t.example/204"_s, 0});
+    proxies.setDelay(Delay{u"n2"_s, u"https://t.example/204"_s, 20000});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsChanged.size() == 1; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(rowsChanged.size(), 1);
+    EXPECT_EQ(second.data(NodePickerModel::DelayTextRole).toString(), u"超时"_s);
+    EXPECT_EQ(second.data(NodePickerModel::DelayToneRole).toString(), u"timeout"_s);
 }
 
 namespace {

@@ -170,8 +170,8 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             radius: 24
 
-            // Rows are built as they come into view; each watches its delay
-            // only while it exists.
+            // Rows are built as they come into view and read their delay from
+            // the model.
             ListView {
                 id: list
                 objectName: "nodeList"
@@ -191,6 +191,8 @@ Rectangle {
                     required property string name
                     required property string label
                     required property bool selected
+                    required property string delayText
+                    required property string delayTone
                     readonly property bool noted: selected && pickerModel.chainNote !== ""
                     // The first rows fade and slide in while the picker opens;
                     // rows built later appear at once.
@@ -220,11 +222,6 @@ Rectangle {
                         id: tap
                         anchors.fill: parent
                         onClicked: pickerModel.choose(row.index)
-                    }
-                    NodeDelayWatch {
-                        id: delay
-                        picker: pickerModel
-                        proxyName: row.name
                     }
                     Item {
                         x: 12
@@ -289,8 +286,8 @@ Rectangle {
                             objectName: "delayPill"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            text: delay.text
-                            tone: delay.tone
+                            text: row.delayText
+                            tone: row.delayTone
                         }
                     }
                 }

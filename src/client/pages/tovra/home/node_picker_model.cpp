@@ -2,10 +2,14 @@
 
 #include "actions/detached_task.h"
 #include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/home/delay_pill.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/node_delays.h"
+#include "models/group_computations.h"
 #include "pages/tovra/account/node_display.h"
+#include "pages/tovra/account/shell_formatters.h"
+#include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
@@ -58,6 +62,7 @@ void NodePickerModel::setInputs(NodePickerInputs inputs, StateContainer* cells, 
                                              QList<Proxy> proxies) -> QCoro::Task<bool> {
             return shell::testNodeDelays(cells, std::move(config), std::move(group), std::move(proxies));
         };
+    watchDelays();
     endResetModel();
     delete selectionWatch_;
     selectionWatch_ = nullptr;
@@ -120,6 +125,10 @@ QVariant NodePickerModel::data(const QModelIndex& index, int role) const
         return shell::nodeName(proxy.name.left(maxShownNodeNameLength));
     case SelectedRole:
         return selected_ && proxy.name == *selected_;
+    case DelayTextRole:
+        return shell::delayText(delayOf(proxy.name), delayMultiplier());
+    case DelayToneRole:
+        return delayToneName(delayPillTone(shell::delayText(delayOf(proxy.name), delayMultiplier())));
     default:
         return {};
     }
@@ -127,7 +136,68 @@ QVariant NodePickerModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> NodePickerModel::roleNames() const
 {
-    return {{NameRole, "name"}, {LabelRole, "label"}, {SelectedRole, "selected"}};
+    return {{NameRole, "name"},
+            {LabelRole, "label"},
+            {SelectedRole, "selected"},
+            {DelayTextRole, "delayText"},
+            {DelayToneRole, "delayTone"}};
+}
+
+void NodePickerModel::watchDelays()
+{
+    delete delayWatch_;
+    delayWatch_ = nullptr;
+    if (!cells_)
+        return;
+    delayWatch_ = new QObject(this);
+    // The same cells a node's delay cell reads, followed once for the list.
+    const auto url = realTestUrlProvider()(inputs_.group.testUrl);
+    cells_->listen(url, delayWatch_, [this](const QString& value) {
+        delayUrl_ = value;
+        delaysChanged();
+    });
+    cells_->listen(groupsProvider(), delayWatch_, [this](const QList<Group>& value) {
+        groups_ = value;
+        delaysChanged();
+    });
+    cells_->listen(selectedMapProvider(), delayWatch_, [this](const OrderedMap<QString, QString>& value) {
+        selectedMap_ = value;
+        delaysChanged();
+    });
+    cells_->listen(delayDataSourceProvider(), delayWatch_, [this](const DelayMap& value) {
+        delays_ = value;
+        delaysChanged();
+    });
+    delayUrl_ = cells_->read(url);
+    groups_ = cells_->read(groupsProvider());
+    selectedMap_ = cells_->read(selectedMapProvider());
+    delays_ = cells_->read(delayDataSourceProvider());
+}
+
+void NodePickerModel::delaysChanged()
+{
+    // Thousands of results stored one by one reach the rows once.
+    if (delaysQueued_)
+        return;
+    delaysQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        delaysQueued_ = false;
+        if (!inputs_.proxies.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(inputs_.proxies.size()) - 1), {DelayTextRole, DelayToneRole});
+    });
+}
+
+std::optional<qint64> NodePickerModel::delayOf(const QString& name) const
+{
+    if (!cells_)
+        return std::nullopt;
+    const SelectedProxyState state = computeRealSelectedProxyState(name, groups_, selectedMap_);
+    const QString own = state.testUrl.value_or(QString()).trimmed();
+    const auto* inner = delays_.find(own.isEmpty() ? delayUrl_ : own);
+    if (!inner)
+        return std::nullopt;
+    const auto* held = inner->find(state.proxyName);
+    return held ? *held : std::nullopt;
 }
 
 void NodePickerModel::setSelected(std::optional<QString> name)

@@ -7,13 +7,16 @@
 // refresh and the delay test, one at a time.
 //
 //   NodePickerModel { id: picker; home: page.model; onChosen: name => ... }
-//   ListView { model: picker; delegate: ... NodeDelayWatch { picker: picker; proxyName: model.name } }
+//   ListView { model: picker; delegate: ... DelayPill { text: delayText; tone: delayTone } }
 //
-// The list is an item model so that a ListView builds only the rows in view;
-// each row watches its own delay (NodeDelayWatch) for as long as it exists.
-// Once the picker is gone (shown false) late outcomes change nothing and
-// show nothing.
+// The list is an item model so that a ListView builds only the rows in view.
+// A row's delay is one of its roles, read when the row is made; a change of
+// the stored delays (or of what they are looked up by) is told once per turn
+// of the event loop, as one change of every row, which only the rows that
+// exist read again. Once the picker is gone (shown false) late outcomes
+// change nothing and show nothing.
 #include "gateway/gateway_client_config.h"
+#include "models/delay_map.h"
 #include "models/group.h"
 #include "models/proxy.h"
 
@@ -82,7 +85,7 @@ class NodePickerModel : public QAbstractListModel {
     Q_PROPERTY(bool entering READ entering NOTIFY enteringChanged)
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, LabelRole, SelectedRole };
+    enum Role { NameRole = Qt::UserRole + 1, LabelRole, SelectedRole, DelayTextRole, DelayToneRole };
 
     // How long the entrance lasts.
     static constexpr std::chrono::milliseconds entrance{360};
@@ -145,6 +148,12 @@ private:
     void setSelected(std::optional<QString> name);
     void setBusy(bool refreshing, bool testing);
     bool live() const { return shown_; }
+    // Follows what the rows' delays are read from.
+    void watchDelays();
+    void delaysChanged();
+    // The stored delay of the node behind `name`, as the home page's card
+    // reads it.
+    std::optional<qint64> delayOf(const QString& name) const;
     bool started() const;
 
     QPointer<HomePageModel> home_;
@@ -154,6 +163,13 @@ private:
     std::optional<QString> selected_;
     // Owns the selection's subscription.
     QObject* selectionWatch_ = nullptr;
+    // Owns the delays' subscriptions, and what they gave.
+    QObject* delayWatch_ = nullptr;
+    QString delayUrl_;
+    QList<Group> groups_;
+    OrderedMap<QString, QString> selectedMap_;
+    DelayMap delays_;
+    bool delaysQueued_ = false;
     bool shown_ = true;
     bool refreshing_ = false;
     bool testing_ = false;
