@@ -182,6 +182,29 @@ Rectangle {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
+                // The row under a press, shown pressed until the press ends.
+                property int pressedRow: -1
+
+                // One tap area for every row, under the rows and over the
+                // view's visible part: a row is found by where it is pressed.
+                MouseArea {
+                    parent: list.contentItem
+                    x: list.contentX
+                    y: list.contentY
+                    z: -1
+                    width: list.width
+                    height: list.height
+                    function rowAt(mouse) { return list.indexAt(x + mouse.x, y + mouse.y) }
+                    onPressed: mouse => list.pressedRow = rowAt(mouse)
+                    onReleased: list.pressedRow = -1
+                    onCanceled: list.pressedRow = -1
+                    onClicked: mouse => {
+                        const row = rowAt(mouse);
+                        if (row >= 0)
+                            pickerModel.choose(row);
+                    }
+                }
+
                 // Plain items, not controls: thousands of rows scroll by,
                 // and each holds as few items and bindings as its look allows.
                 delegate: Rectangle {
@@ -209,7 +232,8 @@ Rectangle {
                     }
                     radius: 16
                     color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
-                                        : tap.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05) : "transparent"
+                                        : list.pressedRow === row.index ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05)
+                                                                        : "transparent"
 
                     Rectangle {
                         visible: row.index > 0
@@ -217,11 +241,6 @@ Rectangle {
                         width: parent.width - 64
                         height: 1
                         color: ShellTheme.lineColor
-                    }
-                    MouseArea {
-                        id: tap
-                        anchors.fill: parent
-                        onClicked: pickerModel.choose(row.index)
                     }
                     Item {
                         x: 12
