@@ -17,6 +17,7 @@
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/account_page/account_page_model.h"
 #include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/order_flow.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/settings/page/settings_page_model.h"
@@ -476,7 +477,7 @@ Shown checkout(Stage& stage)
 {
     shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
     waitFor([state] { return state->planList().size() >= 2; }, u"the plans"_s, 30s);
-    state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    dynamic_cast<shell::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     shell::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
             u"the checkout page"_s);
@@ -521,7 +522,7 @@ Shown pendingOrder(Stage& stage)
 {
     shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
     waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s, 30s);
-    state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    dynamic_cast<shell::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     // The checkout page again; its confirmation finds the unpaid order.
     shell::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },

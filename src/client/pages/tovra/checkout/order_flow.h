@@ -20,6 +20,7 @@
 //
 //   OrderFlow { id: orders; shellState: theState }
 #include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/order_completion.h"
 #include "pages/tovra/account/order_actions.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/checkout/pending_order_dialog_model.h"
@@ -78,10 +79,13 @@ public:
     TovraShellState* shellState() const { return state_; }
     void setShellState(TovraShellState* state);
 
-    // Requests of the pages, started without waiting.
-    void buy(GatewayPlan plan) override;
-    void buyResetPack(GatewayPlan plan) override;
-    void startNewPeriod() override;
+    // Requests of the pages, started without waiting: the store's buy with
+    // a plan the store shows (a map with its id), the home page's
+    // traffic-reset pack (for the account's own plan when none is given)
+    // and its early new period.
+    Q_INVOKABLE void buy(const QVariant& plan);
+    Q_INVOKABLE void buyResetPack(const QVariant& plan);
+    Q_INVOKABLE void startNewPeriod();
     void startLoadPlans() override;
 
     QCoro::Task<void> loadPlans();
@@ -95,19 +99,16 @@ public:
     QCoro::Task<void> openPaymentInApp(GatewaySession session, GatewayOrder order, QString paymentUrl);
     // The pending-order dialog and the choice made in it: cancel, or pay.
     QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) override;
-    // One look at the order in the service's list (for the current session);
-    // when it is done, everything a paid order changes is refreshed first.
-    QCoro::Task<bool> syncOrderCompletion(QString tradeNo);
-    QCoro::Task<QString> refreshAfterPayment(GatewaySession session);
-    void pollOrderCompletion(GatewaySession session, QString tradeNo);
+    // The confirmation of a payment and what it changes (see there).
+    OrderCompletion* completion() const { return completion_; }
     QCoro::Task<void> openNewPeriod();
     QCoro::Task<void> buyResetTraffic(GatewayPlan plan);
 
     // Background watches still running.
-    int watches() const { return watches_; }
+    int watches() const { return completion_->watches(); }
     // For tests: the timers of the watches and payment dialogs, and whether
     // the payment dialog has a browser.
-    void setTimers(TimerFactory timers) { timers_ = std::move(timers); }
+    void setTimers(TimerFactory timers);
     void setBrowserAvailable(bool available) { browserAvailable_ = available; }
 
 Q_SIGNALS:
@@ -128,8 +129,7 @@ private:
     bool browserAvailable_ = true;
     // The checkout page of a purchase is open (the busy flag comes after it).
     bool choosing_ = false;
-    std::optional<QString> completionText_;
-    int watches_ = 0;
+    OrderCompletion* completion_ = nullptr;
 };
 
 } // namespace tovra::shell
