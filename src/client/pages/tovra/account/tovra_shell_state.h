@@ -148,24 +148,29 @@ public:
     void loadPlans();
     // The pages' data, each registered once by its page object (which then
     // lives as long as this state); none until then.
-    ShellStoreData* storeData() const { return storeData_; }
-    void setStoreData(ShellStoreData* data);
-    ShellAccountLists* accountLists() const { return accountLists_; }
-    void setAccountLists(ShellAccountLists* lists);
-    ShellCheckInData* checkInData() const { return checkInData_; }
-    void setCheckInData(ShellCheckInData* data);
+    ShellStoreData* storeData() const { return pages_.store(); }
+    void setStoreData(ShellStoreData* data) { registered(pages_.take(data, this)); }
+    ShellAccountLists* accountLists() const { return pages_.accountLists(); }
+    void setAccountLists(ShellAccountLists* lists) { registered(pages_.take(lists, this)); }
+    ShellCheckInData* checkInData() const { return pages_.checkIn(); }
+    void setCheckInData(ShellCheckInData* data) { registered(pages_.take(data, this)); }
     // The same for writing: none once the view is gone, so that a result
     // arriving after dispose() is dropped.
-    ShellStoreData* shownStoreData() const { return mounted_ ? storeData_.data() : nullptr; }
-    ShellAccountLists* shownAccountLists() const { return mounted_ ? accountLists_.data() : nullptr; }
-    ShellCheckInData* shownCheckInData() const { return mounted_ ? checkInData_.data() : nullptr; }
+    ShellStoreData* shownStoreData() const { return mounted_ ? pages_.store() : nullptr; }
+    ShellAccountLists* shownAccountLists() const { return mounted_ ? pages_.accountLists() : nullptr; }
+    ShellCheckInData* shownCheckInData() const { return mounted_ ? pages_.checkIn() : nullptr; }
     // The store's plans (none without its data) and whether a purchase runs.
-    const QList<GatewayPlan>& planList() const;
-    bool orderBusy() const { return storeData_ && storeData_->orderBusy(); }
+    const QList<GatewayPlan>& planList() const { return pages_.planList(); }
+    bool orderBusy() const { return pages_.store() && pages_.store()->orderBusy(); }
     // The account page's orders (none without its lists).
-    const QList<GatewayOrder>& orderList() const;
-    // After a sign-out: the pages' lists emptied, the check-in forgotten.
-    void clearPageData();
+    const QList<GatewayOrder>& orderList() const { return pages_.orderList(); }
+    // After a sign-out, while shown: the pages' lists emptied, the check-in
+    // forgotten.
+    void clearPageData()
+    {
+        if (mounted_)
+            pages_.clear();
+    }
     ShellAccountActions* accountActions() const { return accountActions_; }
     ShellCheckIn* checkInAction() const { return checkInAction_; }
     TovraShellSession* session() const { return session_; }
@@ -259,6 +264,11 @@ private:
         co_await task;
     }
     QCoro::Task<void> refreshTickAsync();
+    void registered(bool taken)
+    {
+        if (taken)
+            Q_EMIT pageDataChanged();
+    }
 
     QPointer<TovraShellServices> services_;
     QPointer<DialogHost> dialogs_;
@@ -274,9 +284,7 @@ private:
     OrderActions* orderActions_ = nullptr;
     ShellAccountActions* accountActions_ = nullptr;
     ShellCheckIn* checkInAction_ = nullptr;
-    QPointer<ShellStoreData> storeData_;
-    QPointer<ShellAccountLists> accountLists_;
-    QPointer<ShellCheckInData> checkInData_;
+    ShellPageDataSet pages_;
     TovraShellSession* session_ = nullptr;
     TovraShellAccount* account_ = nullptr;
     TovraShellRuntimeProfile* runtimeProfile_ = nullptr;

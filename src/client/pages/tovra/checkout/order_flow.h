@@ -21,6 +21,7 @@
 //   OrderFlow { id: orders; shellState: theState }
 #include "pages/tovra/checkout/checkout_page_model.h"
 #include "pages/tovra/checkout/order_completion.h"
+#include "pages/tovra/checkout/payment_address.h"
 #include "pages/tovra/account/order_actions.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/checkout/pending_order_dialog_model.h"
@@ -51,15 +52,6 @@ class TovraShellState;
 // The service refused a new order because an unpaid one exists.
 bool isPendingOrderError(std::exception_ptr error);
 bool isPendingOrderText(const QString& text);
-// An http or https address with a host, trimmed (not re-encoded); none
-// otherwise.
-std::optional<QString> normalizePaymentUrl(const std::optional<QString>& text);
-// The first payment address in a checkout payload, depth first: the known
-// address keys of an object first, then its other values; list items in
-// order. Nesting deeper than maxPaymentPayloadDepth is not searched.
-std::optional<QString> paymentUrlFromPayload(const Json& payload);
-std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order);
-inline constexpr int maxPaymentPayloadDepth = 32;
 
 class OrderFlow : public QObject, public OrderActions {
     Q_OBJECT
