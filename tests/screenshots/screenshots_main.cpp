@@ -248,7 +248,7 @@ Shown home(Stage& stage)
     pages::HomePageModel* model = homeModel(stage);
     if (!QTest::qWaitFor([model] { return model->hasNodes() && !model->connectBusy(); }, 30000))
         fail(u"no nodes within 30 s (plan %1, group \"%2\", status \"%3\")"_s.arg(model->active())
-                 .arg(model->displayGroupName(), model->statusText()));
+                 .arg(model->displayGroupName(), model->header()->statusText()));
     if (!model->connected())
         model->tapConnect();
     waitFor([model] { return model->connected() && !model->connectBusy(); }, u"the connection"_s, 30s);
@@ -263,7 +263,7 @@ Shown home(Stage& stage)
     // The entrance of the button, the meter and the card.
     QTest::qWait(600);
     Shown shown{windowArea(stage.run.window()), {}};
-    check(shown, model->mode() == u"rule"_s, u"rule mode"_s);
+    check(shown, model->card()->mode() == u"rule"_s, u"rule mode"_s);
     return shown;
 }
 
@@ -305,7 +305,8 @@ Shown homeNotices(Stage& stage)
     requireGateway();
     signInAs(stage, renewalEmail);
     pages::HomePageModel* model = homeModel(stage);
-    waitFor([model] { return model->planExpiring() && model->showResetNotice(); }, u"both notices"_s, 30s);
+    waitFor([model] { return model->notices()->planExpiring() && model->notices()->showResetNotice(); },
+            u"both notices"_s, 30s);
     QQuickWindow* window = stage.run.window();
     const QSize usual = window->size();
     window->resize(600, usual.height());
