@@ -168,10 +168,11 @@ void signInAs(Stage& stage, const char* email)
 template <class T>
 T* shownBackend(Stage& stage, const char* property)
 {
+    // Dialogs are popups, which are not items: every visible object counts.
     QQuickWindow* window = stage.run.window();
-    for (QQuickItem* item : window ? window->findChildren<QQuickItem*>() : QList<QQuickItem*>())
-        if (item->isVisible())
-            if (T* backend = qobject_cast<T*>(item->property(property).value<QObject*>()))
+    for (QObject* object : window ? window->findChildren<QObject*>() : QList<QObject*>())
+        if (object->property("visible").toBool())
+            if (T* backend = qobject_cast<T*>(object->property(property).value<QObject*>()))
                 return backend;
     return nullptr;
 }
