@@ -279,6 +279,20 @@ Shown chainSettings(Stage& stage)
     return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"chainPanel"_s, {}); }};
 }
 
+// The dialog the home page offers when the service's profile gave no node.
+Shown nodeRecovery(Stage& stage)
+{
+    requireGateway();
+    signInAs(stage, demoEmail);
+    homeModel(stage);
+    QQuickItem* page = shownItem(stage, u"homePage"_s);
+    if (!page || !QMetaObject::invokeMethod(page, "openNodeRecovery"))
+        fail(u"the home page cannot open its node recovery dialog"_s);
+    waitFor([&stage] { return shownItem(stage, u"recoveryRefresh"_s) != nullptr; }, u"the node recovery dialog"_s);
+    QTest::qWait(500);
+    return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"recoveryRefresh"_s, {}); }};
+}
+
 // The node picker over the connected home page: the demo's nodes with their
 // delays, the chosen one checked.
 Shown nodePicker(Stage& stage)
@@ -547,6 +561,7 @@ const Screen screens[] = {
     {"sign-in-failure.png", signInFailure},
     {"home.png", home},
     {"node-picker.png", nodePicker},
+    {"node-recovery.png", nodeRecovery},
     {"chain-settings.png", chainSettings},
     {"checkout.png", checkout},
     {"payment.png", payment},
