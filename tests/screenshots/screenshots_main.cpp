@@ -279,16 +279,23 @@ Shown chainSettings(Stage& stage)
     return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"chainPanel"_s, {}); }};
 }
 
-// The dialog the home page offers when the service's profile gave no node.
-Shown nodeRecovery(Stage& stage)
+// The signed-in demo home page with what its function `open` shows, once
+// the item named `shownName` is there.
+void openOnHomePage(Stage& stage, const char* open, const QString& shownName, const QString& what)
 {
     requireGateway();
     signInAs(stage, demoEmail);
     homeModel(stage);
     QQuickItem* page = shownItem(stage, u"homePage"_s);
-    if (!page || !QMetaObject::invokeMethod(page, "openNodeRecovery"))
-        fail(u"the home page cannot open its node recovery dialog"_s);
-    waitFor([&stage] { return shownItem(stage, u"recoveryRefresh"_s) != nullptr; }, u"the node recovery dialog"_s);
+    if (!page || !QMetaObject::invokeMethod(page, open))
+        fail(u"the home page cannot open "_s + what);
+    waitFor([&stage, shownName] { return shownItem(stage, shownName) != nullptr; }, what);
+}
+
+// The dialog the home page offers when the service's profile gave no node.
+Shown nodeRecovery(Stage& stage)
+{
+    openOnHomePage(stage, "openNodeRecovery", u"recoveryRefresh"_s, u"the node recovery dialog"_s);
     QTest::qWait(500);
     return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"recoveryRefresh"_s, {}); }};
 }
@@ -297,13 +304,7 @@ Shown nodeRecovery(Stage& stage)
 // delays, the chosen one checked.
 Shown nodePicker(Stage& stage)
 {
-    requireGateway();
-    signInAs(stage, demoEmail);
-    homeModel(stage);
-    QQuickItem* page = shownItem(stage, u"homePage"_s);
-    if (!page || !QMetaObject::invokeMethod(page, "openNodePicker"))
-        fail(u"the home page cannot open its node picker"_s);
-    waitFor([&stage] { return shownItem(stage, u"nodeList"_s) != nullptr; }, u"the node picker"_s);
+    openOnHomePage(stage, "openNodePicker", u"nodeList"_s, u"the node picker"_s);
     QTest::qWait(1500);
     return {windowArea(stage.run.window()), [&stage] {
                 if (QQuickItem* shown = shownItem(stage, u"homePage"_s))
