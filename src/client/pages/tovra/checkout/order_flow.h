@@ -2,8 +2,9 @@
 // Buying and paying: the plan list, a purchase (the checkout page, the
 // order, its checkout and the payment page inside the client), the pending
 // order the service refuses a new one for, the confirmation that the order
-// is paid and what it changes (the account, the runtime profile, the lists),
-// the traffic-reset pack and the early start of the next traffic period.
+// is paid and what it changes (the account, the runtime profile, the lists;
+// its own object, OrderCompletion), the traffic-reset pack and the early
+// start of the next traffic period.
 //
 // One purchase at a time: from the checkout page on until the payment dialog
 // has closed, another buy or new-period request only says
@@ -16,9 +17,10 @@
 // each (at most screenLimit): the checkout page, the pending-order dialog
 // and the payment dialog, each made with the model it acts on, which closes
 // it once finished. The view makes the flow for its shell state, which it
-// then serves:
+// then serves, and hands it the pages' purchase requests:
 //
 //   OrderFlow { id: orders; shellState: theState }
+//   TovraStorePage { onBuy: plan => orders.buy(plan) }
 #include "pages/tovra/checkout/checkout_page_model.h"
 #include "pages/tovra/checkout/order_completion.h"
 #include "pages/tovra/checkout/payment_address.h"
