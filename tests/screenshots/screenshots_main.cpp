@@ -17,6 +17,7 @@
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/account_page/account_page_model.h"
 #include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/order_flow.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/settings/page/settings_page_model.h"
@@ -168,10 +169,11 @@ void signInAs(Stage& stage, const char* email)
 template <class T>
 T* shownBackend(Stage& stage, const char* property)
 {
+    // Dialogs are popups, which are not items: every visible object counts.
     QQuickWindow* window = stage.run.window();
-    for (QQuickItem* item : window ? window->findChildren<QQuickItem*>() : QList<QQuickItem*>())
-        if (item->isVisible())
-            if (T* backend = qobject_cast<T*>(item->property(property).value<QObject*>()))
+    for (QObject* object : window ? window->findChildren<QObject*>() : QList<QObject*>())
+        if (object->property("visible").toBool())
+            if (T* backend = qobject_cast<T*>(object->property(property).value<QObject*>()))
                 return backend;
     return nullptr;
 }
@@ -248,7 +250,7 @@ Shown home(Stage& stage)
     pages::HomePageModel* model = homeModel(stage);
     if (!QTest::qWaitFor([model] { return model->hasNodes() && !model->connectBusy(); }, 30000))
         fail(u"no nodes within 30 s (plan %1, group \"%2\", status \"%3\")"_s.arg(model->active())
-                 .arg(model->displayGroupName(), model->statusText()));
+                 .arg(model->displayGroupName(), model->header()->statusText()));
     if (!model->connected())
         model->tapConnect();
     waitFor([model] { return model->connected() && !model->connectBusy(); }, u"the connection"_s, 30s);
@@ -263,7 +265,7 @@ Shown home(Stage& stage)
     // The entrance of the button, the meter and the card.
     QTest::qWait(600);
     Shown shown{windowArea(stage.run.window()), {}};
-    check(shown, model->mode() == u"rule"_s, u"rule mode"_s);
+    check(shown, model->card()->mode() == u"rule"_s, u"rule mode"_s);
     return shown;
 }
 
@@ -278,17 +280,32 @@ Shown chainSettings(Stage& stage)
     return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"chainPanel"_s, {}); }};
 }
 
-// The node picker over the connected home page: the demo's nodes with their
-// delays, the chosen one checked.
-Shown nodePicker(Stage& stage)
+// The signed-in demo home page with what its function `open` shows, once
+// the item named `shownName` is there.
+void openOnHomePage(Stage& stage, const char* open, const QString& shownName, const QString& what)
 {
     requireGateway();
     signInAs(stage, demoEmail);
     homeModel(stage);
     QQuickItem* page = shownItem(stage, u"homePage"_s);
-    if (!page || !QMetaObject::invokeMethod(page, "openNodePicker"))
-        fail(u"the home page cannot open its node picker"_s);
-    waitFor([&stage] { return shownItem(stage, u"nodeList"_s) != nullptr; }, u"the node picker"_s);
+    if (!page || !QMetaObject::invokeMethod(page, open))
+        fail(u"the home page cannot open "_s + what);
+    waitFor([&stage, shownName] { return shownItem(stage, shownName) != nullptr; }, what);
+}
+
+// The dialog the home page offers when the service's profile gave no node.
+Shown nodeRecovery(Stage& stage)
+{
+    openOnHomePage(stage, "openNodeRecovery", u"recoveryRefresh"_s, u"the node recovery dialog"_s);
+    QTest::qWait(500);
+    return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"recoveryRefresh"_s, {}); }};
+}
+
+// The node picker over the connected home page: the demo's nodes with their
+// delays, the chosen one checked.
+Shown nodePicker(Stage& stage)
+{
+    openOnHomePage(stage, "openNodePicker", u"nodeList"_s, u"the node picker"_s);
     QTest::qWait(1500);
     return {windowArea(stage.run.window()), [&stage] {
                 if (QQuickItem* shown = shownItem(stage, u"homePage"_s))
@@ -305,7 +322,8 @@ Shown homeNotices(Stage& stage)
     requireGateway();
     signInAs(stage, renewalEmail);
     pages::HomePageModel* model = homeModel(stage);
-    waitFor([model] { return model->planExpiring() && model->showResetNotice(); }, u"both notices"_s, 30s);
+    waitFor([model] { return model->notices()->planExpiring() && model->notices()->showResetNotice(); },
+            u"both notices"_s, 30s);
     QQuickWindow* window = stage.run.window();
     const QSize usual = window->size();
     window->resize(600, usual.height());
@@ -476,7 +494,7 @@ Shown checkout(Stage& stage)
 {
     shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
     waitFor([state] { return state->planList().size() >= 2; }, u"the plans"_s, 30s);
-    state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    dynamic_cast<shell::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     shell::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
             u"the checkout page"_s);
@@ -521,7 +539,7 @@ Shown pendingOrder(Stage& stage)
 {
     shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
     waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s, 30s);
-    state->createOrder(QVariantMap{{u"id"_s, u"2"_s}});
+    dynamic_cast<shell::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     // The checkout page again; its confirmation finds the unpaid order.
     shell::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
@@ -546,6 +564,7 @@ const Screen screens[] = {
     {"sign-in-failure.png", signInFailure},
     {"home.png", home},
     {"node-picker.png", nodePicker},
+    {"node-recovery.png", nodeRecovery},
     {"chain-settings.png", chainSettings},
     {"checkout.png", checkout},
     {"payment.png", payment},

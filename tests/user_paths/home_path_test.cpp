@@ -75,8 +75,8 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     // The row names the node with its region.
     EXPECT_TRUE(waitUntil([&] { return rowText(u"rowValue"_s).endsWith(other); }))
         << rowText(u"rowValue"_s).toStdString();
-    // Sent on its own way; a user's next tap comes a moment later.
-    waitUntil([&] { return !selectionsSince(start).isEmpty(); }, 3s);
+    // The choice reaches the core before the user's next tap.
+    EXPECT_TRUE(waitUntil([&] { return !selectionsSince(start).isEmpty(); }, 3s)) << "the choice was not sent";
 
     // Global, then rule again: each option waits for the change before it.
     ASSERT_TRUE(user.click(u"modeGlobal"_s)) << user.lastFailure().toStdString();
@@ -104,13 +104,11 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     // sends the node for the selection group and for "GLOBAL" before the
     // profile (which carries the choice) is applied, and again after it; the
     // switch back sends no selection; the connection updates the
-    // configuration in rule mode. (The choice's own send comes first when it
-    // went out.)
+    // configuration in rule mode. The choice itself comes first.
     const QString group = u"节点选择"_s;
     const QStringList expected{
-        u"changeProxy %1 %2"_s.arg(group, other),
-        u"changeProxy GLOBAL %1"_s.arg(other),
-        u"changeProxy %1 %2"_s.arg(group, other),
+        u"changeProxy %1 %2"_s.arg(group, other), u"changeProxy %1 %2"_s.arg(group, other),
+        u"changeProxy GLOBAL %1"_s.arg(other),    u"changeProxy %1 %2"_s.arg(group, other),
         u"changeProxy GLOBAL %1"_s.arg(other),
     };
     const QStringList all = selectionsSince(start);
@@ -122,15 +120,13 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
         if (entry.startsWith(u"updateConfig "_s))
             lastUpdate = entry;
     }
-    if (sends.size() == expected.size() + 1 && sends.first() == expected.first())
-        sends.removeFirst();
     EXPECT_EQ(sends, expected) << all.join(u" | "_s).toStdString();
     EXPECT_EQ(lastUpdate, u"updateConfig rule"_s) << all.join(u" | "_s).toStdString();
     // The profile is applied between the two pairs, with the choice in it.
     qsizetype pairs = 0;
     bool appliedBetween = false;
     for (const QString& entry : all) {
-        pairs += entry == expected[1] ? 1 : 0;
+        pairs += entry == expected[2] ? 1 : 0;
         appliedBetween = appliedBetween || (pairs == 1 && entry == u"setupConfig"_s);
     }
     EXPECT_TRUE(appliedBetween) << all.join(u" | "_s).toStdString();

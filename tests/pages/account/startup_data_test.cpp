@@ -162,7 +162,7 @@ TEST_F(StartupDataTest, SettingsAreTakenCachedAndRestoredBeforeTheGatewayAnswers
     ASSERT_TRUE(waitUntil([this] { return state->fields().clientConfig.supportUrl.has_value(); }));
     EXPECT_EQ(state->fields().clientConfig.supportUrl, u"https://help.example/chat"_s);
     EXPECT_EQ(activeClientConfigForMessages().errorMessageFor(u"E_X"_s), u"服务的说法"_s);
-    EXPECT_EQ(state->clientConfig().value(u"supportUrl"_s).toString(), u"https://help.example/chat"_s);
+    EXPECT_EQ(state->clientData()->clientConfig().value(u"supportUrl"_s).toString(), u"https://help.example/chat"_s);
 
     // The next run shows the cached settings first, then the gateway's.
     gateway(0).setOperationAnswer(
@@ -187,10 +187,10 @@ TEST_F(StartupDataTest, TheFullRefreshReloadsTheSettingsAndSaysSoOnceAtATime)
     // The start-up's own load first.
     ASSERT_TRUE(waitUntil([this] { return gateway(0).count("/client/app-config") == 1; }));
     const int configs = 1;
-    state->refreshClientData();
-    state->refreshClientData();
-    EXPECT_TRUE(state->clientDataRefreshing());
-    ASSERT_TRUE(waitUntil([this] { return !state->clientDataRefreshing(); }));
+    state->clientData()->refreshClientData();
+    state->clientData()->refreshClientData();
+    EXPECT_TRUE(state->clientData()->clientDataRefreshing());
+    ASSERT_TRUE(waitUntil([this] { return !state->clientData()->clientDataRefreshing(); }));
     EXPECT_EQ(gateway(0).count("/client/app-config"), configs + 1);
     EXPECT_EQ(state->fields().authConfig, (GatewayAuthConfig{false, true}));
     EXPECT_EQ(toasts.shown, QStringList{u"已刷新最新配置"_s});
@@ -198,7 +198,7 @@ TEST_F(StartupDataTest, TheFullRefreshReloadsTheSettingsAndSaysSoOnceAtATime)
     EXPECT_EQ(gateway(0).count("/client/notices"), 0);
 
     // Silent: the same work, nothing said.
-    runTask(state->runClientDataRefresh(true));
+    runTask(state->clientData()->runClientDataRefresh(true));
     EXPECT_EQ(gateway(0).count("/client/app-config"), configs + 2);
     EXPECT_EQ(toasts.shown.size(), 1);
 }
@@ -314,7 +314,7 @@ TEST_F(StartupDataTest, ACoreStartFailureIsConfirmedFirstAndTheAnnouncementFollo
     ASSERT_EQ(failure.buttons.size(), 1);
     EXPECT_EQ(failure.buttons.first().label, u"我知道了"_s);
     // Held back while the failure is open, also on the button.
-    EXPECT_TRUE(state->coreFailureShowing());
+    EXPECT_TRUE(state->clientData()->coreFailureShowing());
     state->announcements()->showAnnouncement();
     settle();
     EXPECT_TRUE(announced.isEmpty());
@@ -322,7 +322,7 @@ TEST_F(StartupDataTest, ACoreStartFailureIsConfirmedFirstAndTheAnnouncementFollo
     dialogs.confirm();
     EXPECT_TRUE(waitUntil([this] { return announced.size() == 1; }));
     EXPECT_FALSE(windowsCoreStartFailureNotifier().value().has_value());
-    EXPECT_FALSE(state->coreFailureShowing());
+    EXPECT_FALSE(state->clientData()->coreFailureShowing());
     EXPECT_EQ(dialogs.shown.size(), 1);
 
     // A later failure is shown as it comes, in the locale in force; a blank

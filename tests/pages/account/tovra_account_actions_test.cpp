@@ -72,17 +72,17 @@ TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
     for (const char* typed : {"NaN", "Infinity", "inf", "0", "-1", "abc", "", "1e999"}) {
         SCOPED_TRACE(typed);
         toasts.shown.clear();
-        EXPECT_FALSE(state->transferCommission(QString::fromUtf8(typed)));
+        EXPECT_FALSE(state->accountActions()->requestTransfer(QString::fromUtf8(typed)));
         EXPECT_EQ(toasts.shown, QStringList{u"划转金额必须大于 0"_s});
     }
-    EXPECT_FALSE(state->transferCommission(QVariant()));
-    EXPECT_FALSE(state->transferCommission(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(state->accountActions()->requestTransfer(QVariant()));
+    EXPECT_FALSE(state->accountActions()->requestTransfer(std::numeric_limits<double>::quiet_NaN()));
     waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(gateway(0).count("/client/invite/transfer"), 0);
 
     toasts.shown.clear();
     const int accounts = gateway(0).count("/client/account");
-    EXPECT_TRUE(state->transferCommission(u" 12 "_s));
+    EXPECT_TRUE(state->accountActions()->requestTransfer(u" 12 "_s));
     ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }));
     EXPECT_EQ(toasts.shown, QStringList{u"已划转到余额"_s});
     EXPECT_EQ(lastBody("/client/invite/transfer").value(u"amount"_s).toInt(), 12);
@@ -141,7 +141,7 @@ TEST_F(AccountActionsTest, ContinuingAnOrderPaysItWithTheChosenMethod)
     const QList<QPointer<PendingOrderDialogModel>>& shown = pendings;
     // The service settles it at checkout.
     store.setCheckoutType(-1);
-    state->continuePendingOrder(QVariantMap{{u"tradeNo"_s, *order.tradeNo}});
+    state->accountActions()->startContinuePendingOrder(QVariantMap{{u"tradeNo"_s, *order.tradeNo}});
     ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
     shown.last()->start();
     ASSERT_TRUE(waitUntil([&] { return !shown.last()->loading(); }));
@@ -157,8 +157,8 @@ TEST_F(AccountActionsTest, ListLoadsAreSingleAndLoudOnlyWhenAsked)
     signIn();
     gateway(0).setOperationAnswer("/client/account/traffic-log",
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"records":[{"upload":1}]}})").after(200));
-    state->loadTrafficRecords(false);
-    state->loadTrafficRecords(false);
+    state->accountActions()->startLoadTrafficRecords(false);
+    state->accountActions()->startLoadTrafficRecords(false);
     ASSERT_TRUE(waitUntil([&] { return state->accountLists()->trafficLoading(); }));
     ASSERT_TRUE(waitUntil([&] { return !state->accountLists()->trafficLoading(); }));
     EXPECT_EQ(state->accountLists()->trafficList().size(), 1);

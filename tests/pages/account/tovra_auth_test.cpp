@@ -278,7 +278,7 @@ TEST_F(AuthTest, TheStartUpReadsTheRegistrationSettingsAndAFailureKeepsThem)
     EXPECT_FALSE(state->fields().authConfig.isEmailVerify);
 
     gateway(0).setOperationAnswer("/client/auth/config", refusal(500, "INTERNAL"));
-    auto refreshing = state->refreshAuthConfigNow();
+    auto refreshing = state->clientData()->refreshAuthConfigNow();
     runTask(std::move(refreshing));
     EXPECT_EQ(state->fields().authConfig, (GatewayAuthConfig{false, true}));
     EXPECT_TRUE(toasts.shown.isEmpty());

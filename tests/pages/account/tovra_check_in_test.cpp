@@ -31,7 +31,7 @@ protected:
     void checkInAndWait()
     {
         QSignalSpy ended(state->checkInAction(), &ShellCheckIn::finished);
-        state->checkIn();
+        state->checkInAction()->checkIn();
         ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
     }
 };
@@ -141,8 +141,8 @@ TEST_F(CheckInTest, APressWhileOneRunsOrSignedOutDoesNothing)
     gateway(0).setOperationAnswer(checkInPath,
                                   FakeAnswer::with(200, R"({"ok":true,"data":{"message":"ok"}})").after(300));
     QSignalSpy ended(state->checkInAction(), &ShellCheckIn::finished);
-    state->checkIn();
-    state->checkIn();
+    state->checkInAction()->checkIn();
+    state->checkInAction()->checkIn();
     ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(gateway(0).count(checkInPath), 1);

@@ -32,7 +32,7 @@ protected:
     void buy(const QString& planId, const QString& coupon = {})
     {
         const int before = pages.size();
-        state->createOrder(QVariantMap{{u"id"_s, planId}});
+        flow()->buy(QVariantMap{{u"id"_s, planId}});
         ASSERT_TRUE(waitUntil([&] { return pages.size() == before + 1; }));
         CheckoutPageModel* page = pages.last();
         page->start();
@@ -189,11 +189,11 @@ TEST_F(OrderFlowTest, ARefusalForAPendingOrderOpensIt)
 TEST_F(OrderFlowTest, OnePurchaseAtATime)
 {
     signInWithPlans();
-    state->createOrder(QVariantMap{{u"id"_s, u"7"_s}});
+    flow()->buy(QVariantMap{{u"id"_s, u"7"_s}});
     ASSERT_TRUE(waitUntil([&] { return pages.size() == 1; }));
     // While the checkout page is open, and while an order runs.
-    state->createOrder(QVariantMap{{u"id"_s, u"8"_s}});
-    state->openNewPeriod();
+    flow()->buy(QVariantMap{{u"id"_s, u"8"_s}});
+    flow()->startNewPeriod();
     EXPECT_EQ(toasts.shown, (QStringList{u"订单处理中，请稍候"_s, u"订单处理中，请稍候"_s}));
     EXPECT_EQ(pages.size(), 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -218,7 +218,7 @@ TEST_F(OrderFlowTest, TheResetPackAndPlansWithoutPeriods)
 {
     signInWithPlans();
     // The account's own plan (Pro) has a reset pack: it alone is offered.
-    state->buyResetTraffic(QVariant());
+    flow()->buyResetPack(QVariant());
     ASSERT_TRUE(waitUntil([&] { return pages.size() == 1; }));
     EXPECT_TRUE(pages.last()->resetPack());
     EXPECT_EQ(pages.last()->periods().size(), 1);

@@ -11,11 +11,7 @@ namespace tovra::shell {
 class OrderActions {
 public:
     virtual ~OrderActions() = default;
-    // The store's buy and the home page's reset pack and early new period,
-    // started without waiting.
-    virtual void buy(GatewayPlan plan) = 0;
-    virtual void buyResetPack(GatewayPlan plan) = 0;
-    virtual void startNewPeriod() = 0;
+    // The store's plans, loaded without waiting.
     virtual void startLoadPlans() = 0;
     // The pending-order dialog for the order and what the user chose there.
     virtual QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) = 0;

@@ -126,4 +126,37 @@ Q_SIGNALS:
     void checkInAttemptedChanged();
 };
 
+// The pages' data objects a shell state was given, each kind once; a taken
+// one becomes the owner's child and so lives as long as it.
+class ShellPageDataSet {
+public:
+    // True when `data` was taken: the first of its kind, and not none.
+    bool take(ShellStoreData* data, QObject* owner) { return take(store_, data, owner); }
+    bool take(ShellAccountLists* lists, QObject* owner) { return take(accountLists_, lists, owner); }
+    bool take(ShellCheckInData* data, QObject* owner) { return take(checkIn_, data, owner); }
+    ShellStoreData* store() const { return store_; }
+    ShellAccountLists* accountLists() const { return accountLists_; }
+    ShellCheckInData* checkIn() const { return checkIn_; }
+    // The store's plans and the account page's orders; none without them.
+    const QList<GatewayPlan>& planList() const;
+    const QList<GatewayOrder>& orderList() const;
+    // The lists emptied and the check-in forgotten (after a sign-out).
+    void clear();
+
+private:
+    template <class Data>
+    static bool take(QPointer<Data>& slot, Data* data, QObject* owner)
+    {
+        if (slot || !data)
+            return false;
+        slot = data;
+        data->setParent(owner);
+        return true;
+    }
+
+    QPointer<ShellStoreData> store_;
+    QPointer<ShellAccountLists> accountLists_;
+    QPointer<ShellCheckInData> checkIn_;
+};
+
 } // namespace tovra::shell

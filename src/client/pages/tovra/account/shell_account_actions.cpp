@@ -88,41 +88,53 @@ void ShellAccountActions::later(std::function<QCoro::Task<void>()> work, const Q
 
 void ShellAccountActions::startRefreshAccount()
 {
+    state_.step(u"refreshAccount"_s);
     later([this] { return refreshAccount(); }, u"refreshAccount"_s);
 }
 
 void ShellAccountActions::startLoadOrders(bool silent)
 {
+    state_.requested(u"loadOrders"_s, {silent});
+    state_.step(u"loadOrders"_s);
     later([this, silent] { return loadOrders(silent); }, u"loadOrders"_s);
 }
 
 void ShellAccountActions::startLoadTrafficRecords(bool silent)
 {
+    state_.requested(u"loadTrafficRecords"_s, {silent});
+    state_.step(u"loadTrafficRecords"_s);
     later([this, silent] { return loadTrafficRecords(silent); }, u"loadTrafficRecords"_s);
 }
 
 void ShellAccountActions::startLoadInviteRecords()
 {
+    state_.step(u"loadInviteRecords"_s);
     later([this] { return loadInviteRecords(); }, u"loadInviteRecords"_s);
 }
 
-void ShellAccountActions::startCancelOrder(GatewayOrder order)
+void ShellAccountActions::startCancelOrder(const QVariant& shown)
 {
+    const GatewayOrder order = orderFromShown(shown, state_.orderList());
+    state_.requested(u"cancelOrder"_s, {order.tradeNo.value_or(QString())});
     later([this, order] { return cancelOrder(order); }, u"cancelOrder"_s);
 }
 
-void ShellAccountActions::startContinuePendingOrder(GatewayOrder order)
+void ShellAccountActions::startContinuePendingOrder(const QVariant& shown)
 {
+    const GatewayOrder order = orderFromShown(shown, state_.orderList());
+    state_.requested(u"continuePendingOrder"_s, {order.tradeNo.value_or(QString())});
     later([this, order] { return continuePendingOrder(order); }, u"continuePendingOrder"_s);
 }
 
 void ShellAccountActions::startGenerateInviteCode()
 {
+    state_.requested(u"generateInviteCode"_s);
     later([this] { return generateInviteCode(); }, u"generateInviteCode"_s);
 }
 
 bool ShellAccountActions::requestTransfer(const QVariant& typed)
 {
+    state_.requested(u"transferCommission"_s, {typed});
     const std::optional<double> amount = commissionTransferAmount(typed);
     if (!amount) {
         state_.frame().showNotifier(invalidTransferAmountText);
@@ -156,9 +168,9 @@ QCoro::Task<void> ShellAccountActions::refreshAccount()
                 if (!self)
                     co_return;
             }
-            state_.loadInviteRecords();
-            state_.loadOrders(true);
-            state_.loadTrafficRecords(true);
+            state_.accountActions()->startLoadInviteRecords();
+            state_.accountActions()->startLoadOrders(true);
+            state_.accountActions()->startLoadTrafficRecords(true);
         }
     } catch (...) {
         // Not reported: the fetch has tried its own fallbacks and a refresh.
@@ -299,7 +311,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
                 if (merged.email && !merged.email->isEmpty())
                     f.email = merged.email;
             });
-            state_.loadInviteRecords();
+            state_.accountActions()->startLoadInviteRecords();
             state_.frame().showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
         }
     } catch (...) {

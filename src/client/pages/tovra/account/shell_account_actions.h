@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -37,21 +38,25 @@ inline const QString invalidTransferAmountText = QStringLiteral("划转金额必
 
 class ShellAccountActions : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     explicit ShellAccountActions(TovraShellState& state);
 
     // Started on the next turn of the event loop, so the request that asked
-    // (a page switch, a button) ends first.
+    // (a page switch, a button) ends first. The list refreshes are silent
+    // (no failure shown) when asked so.
     void startRefreshAccount();
-    void startLoadOrders(bool silent);
-    void startLoadTrafficRecords(bool silent);
+    Q_INVOKABLE void startLoadOrders(bool silent);
+    Q_INVOKABLE void startLoadTrafficRecords(bool silent);
     void startLoadInviteRecords();
-    void startCancelOrder(GatewayOrder order);
-    void startContinuePendingOrder(GatewayOrder order);
-    void startGenerateInviteCode();
-    // False (and the text as a toast) for an amount that is not a finite
-    // number above 0; nothing is sent then.
-    bool requestTransfer(const QVariant& amount);
+    // An order of the account page's list (a map with its trade number).
+    Q_INVOKABLE void startCancelOrder(const QVariant& order);
+    Q_INVOKABLE void startContinuePendingOrder(const QVariant& order);
+    Q_INVOKABLE void startGenerateInviteCode();
+    // The amount as typed (text) or as a number. False (and the text as a
+    // toast) for an amount that is not a finite number above 0; nothing is
+    // sent then.
+    Q_INVOKABLE bool requestTransfer(const QVariant& amount);
 
     QCoro::Task<void> refreshAccount();
     QCoro::Task<void> loadOrders(bool silent);

@@ -1,5 +1,7 @@
 #include "pages/tovra/account/shell_check_in.h"
 
+#include "pages/tovra/account/shell_account_actions.h"
+
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
@@ -16,7 +18,11 @@ namespace tovra::shell {
 
 ShellCheckIn::ShellCheckIn(TovraShellState& state) : QObject(&state), state_(state) {}
 
-void ShellCheckIn::checkIn() { state_.startDetached(run(), u"checkIn"_s); }
+void ShellCheckIn::checkIn()
+{
+    state_.requested(u"checkIn"_s);
+    state_.startDetached(run(), u"checkIn"_s);
+}
 
 void ShellCheckIn::setStatus(std::optional<QString> status)
 {
@@ -101,7 +107,7 @@ QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
     state_.frame().showNotifier(message);
     state_.accountState()->markCheckInDoneToday(session, state_.fields().email);
     // The reward is traffic: show it.
-    state_.refreshAccount();
+    state_.accountActions()->startRefreshAccount();
 }
 
 } // namespace tovra::shell

@@ -8,6 +8,7 @@
 #include "gateway/gateway_records.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,7 @@ class TovraShellState;
 
 class ShellCheckIn : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     // The status line turns to "签到处理中，请稍候..." once a check-in has
     // run this long.
@@ -27,7 +29,7 @@ public:
     explicit ShellCheckIn(TovraShellState& state);
 
     // The button: starts a check-in unless one runs or nobody is signed in.
-    void checkIn();
+    Q_INVOKABLE void checkIn();
     // One whole check-in; reports every gateway failure itself.
     QCoro::Task<void> run();
     void setSlowAfter(std::chrono::milliseconds delay) { slowAfter_ = delay; }

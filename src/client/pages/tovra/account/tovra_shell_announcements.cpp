@@ -47,16 +47,16 @@ void TovraShellAnnouncements::scheduleAnnouncementCheck()
             return;
         // A pending core failure opens its dialog first and so holds the
         // announcement back; confirming it schedules the check again.
-        shell_.maybeShowWindowsCoreFailure();
+        shell_.clientData()->maybeShowWindowsCoreFailure();
         shell_.startDetached(maybeShowAnnouncement(), u"maybeShowAnnouncement"_s);
     });
 }
 
 QCoro::Task<void> TovraShellAnnouncements::maybeShowAnnouncement()
 {
-    if (!shell_.fields().session || announcementShowing_ || shell_.coreFailureShowing())
+    if (!shell_.fields().session || announcementShowing_ || shell_.clientData()->coreFailureShowing())
         co_return;
-    if (shell_.coreFailurePending() || shell_.updatePromptShown())
+    if (TovraShellClientData::coreFailurePending() || shell_.updatePromptShown())
         co_return;
     const GatewayNotice notice = latestNotice(shell_.fields().notices);
     if (!notice.available())
@@ -80,7 +80,7 @@ void TovraShellAnnouncements::showAnnouncement()
 QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic)
 {
     shell_.requested(u"showAnnouncementDialog"_s, {automatic});
-    if (shell_.updatePromptShown() || shell_.coreFailurePending())
+    if (shell_.updatePromptShown() || TovraShellClientData::coreFailurePending())
         co_return;
     QPointer self{this};
     if (shell_.fields().notices.isEmpty() && shell_.fields().session) {

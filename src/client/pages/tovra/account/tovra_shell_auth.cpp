@@ -87,7 +87,7 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
         if (activePlan)
             shell_.startDetached(syncLoginRuntimeProfile(session, account), u"syncLoginRuntimeProfile"_s);
         shell_.step(u"warmSecondaryDataAfterLogin"_s);
-        shell_.warmSecondaryDataAfterLogin();
+        shell_.clientData()->warmSecondaryDataAfterLogin();
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -2,6 +2,7 @@
 
 #include "pages/tovra/account/node_delays.h"
 #include "pages/tovra/account/node_display.h"
+#include "pages/tovra/account/shell_account_actions.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
@@ -243,9 +244,9 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
             if (account.email && !account.email->isEmpty())
                 f.email = account.email;
         });
-        shell_.loadInviteRecords();
-        shell_.loadOrders(true);
-        shell_.loadTrafficRecords(true);
+        shell_.accountActions()->startLoadInviteRecords();
+        shell_.accountActions()->startLoadOrders(true);
+        shell_.accountActions()->startLoadTrafficRecords(true);
         activePlan = hasActivePlan(account, shell_.nowMs() / 1000);
         auto syncing =
             syncRuntimeProfileForAccount(*shell_.fields().session, account, true, true, !silent, forceRuntimeRefresh);

@@ -94,8 +94,8 @@ QCoro::Task<void> TovraShellSession::restoreSession()
     shell_.startDetached(shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true),
                          u"restoreRuntimeProfileFromCache"_s);
     shell_.startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
-    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.warmCurrentPageData(true);
+    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.clientData()->warmCurrentPageData(true);
 }
 
 QCoro::Task<void> TovraShellSession::refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail)
@@ -176,8 +176,8 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
     shell_.startDetached(
         shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, true, true, false, false, true),
         u"syncRuntimeProfileForAccount"_s);
-    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.warmCurrentPageData(true);
+    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.clientData()->warmCurrentPageData(true);
     co_return FetchOutcome{};
 }
 
@@ -225,8 +225,8 @@ QCoro::Task<void> TovraShellSession::activateRestoredSession(GatewaySession sess
                 snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(std::optional<QString>(storedEmail)),
                 false);
     shell_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
-    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.warmCurrentPageData(true);
+    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.clientData()->warmCurrentPageData(true);
 }
 
 QCoro::Task<void> TovraShellSession::refreshRestoredSessionData(GatewaySession session, QString storedEmail)
@@ -247,8 +247,8 @@ QCoro::Task<void> TovraShellSession::refreshRestoredSessionData(GatewaySession s
     if (!shell_.mounted())
         co_return;
     shell_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
-    shell_.startDetached(shell_.loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.warmCurrentPageData(true);
+    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
+    shell_.clientData()->warmCurrentPageData(true);
 }
 
 void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr error)

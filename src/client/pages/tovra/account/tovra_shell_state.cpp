@@ -4,6 +4,7 @@
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/shell_account_actions.h"
 #include "pages/tovra/account/shell_check_in.h"
+#include "pages/tovra/account/shell_startup_data.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
@@ -32,7 +33,7 @@ TovraShellState::TovraShellState(QObject* parent)
     : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this)),
       session_(new TovraShellSession(*this)), account_(new TovraShellAccount(*this)),
       runtimeProfile_(new TovraShellRuntimeProfile(*this)), tun_(new TovraShellTun(*this)),
-      announcements_(new TovraShellAnnouncements(*this))
+      announcements_(new TovraShellAnnouncements(*this)), clientData_(new TovraShellClientData(*this))
 {}
 
 TovraShellState::~TovraShellState() { dispose(); }
@@ -102,19 +103,14 @@ void TovraShellState::initState()
                               LogLevel::warning);
         }
     }
-    preloadStartupClientConfig();
+    clientData_->preloadStartupClientConfig();
     startDetached(services_->gateway().warmUpGateways(false), u"warmUpGateways"_s);
-    refreshAuthConfig();
+    clientData_->refreshAuthConfig();
     tun()->restoreChainSettings();
     // 8. The stored session; its end ends the boot view.
     startDetached(session_->restoreSession(), u"restoreSession"_s);
     // 9.-10. Core start failures, now and from before the shell.
-    coreFailureListener_ = connect(&windowsCoreStartFailureNotifier(), &CoreStartFailureNotifier::changed, this,
-                                   &TovraShellState::handleWindowsCoreStartFailure);
-    QTimer::singleShot(0, this, [this] {
-        if (mounted_)
-            maybeShowWindowsCoreFailure();
-    });
+    clientData_->listenForCoreFailures();
     // 11. The periodic refresh.
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setInterval(std::chrono::seconds(refreshIntervalSeconds));
@@ -128,7 +124,7 @@ void TovraShellState::dispose()
         return;
     mounted_ = false;
     disconnect(lifecycleListener_);
-    disconnect(coreFailureListener_);
+    clientData_->stopListening();
     // The dialogs the flows wait on close: their answers would find nobody.
     if (dialogs_)
         dialogs_->closeOpened();
@@ -145,6 +141,35 @@ void TovraShellState::startDetached(QCoro::Task<void> task, const QString& title
 {
     tasks_.start(std::move(task), title);
 }
+
+// ---- for the shell's parts ---------------------------------------------------
+
+void TovraShellState::runAfterNextFrame(std::function<void()> work)
+{
+    QPointer self{this};
+    auto guarded = [self, work = std::move(work)] {
+        if (self)
+            work();
+    };
+    if (services_)
+        services_->frameHooks().afterNextFrame(std::move(guarded));
+    else
+        QTimer::singleShot(0, this, std::move(guarded));
+}
+
+qint64 TovraShellState::nowMs() const
+{
+    return services_ ? services_->frameHooks().nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+TextContext TovraShellState::textContext() const
+{
+    return services_ ? services_->frameHooks().textContext() : TextContext{};
+}
+
+bool TovraShellState::updatePromptShown() const { return services_ && services_->frameHooks().updatePromptShown(); }
+
+QString TovraShellState::todayKeyNow() const { return todayKey(QDateTime::fromMSecsSinceEpoch(nowMs()).date()); }
 
 // ---- frame and routing ------------------------------------------------------
 
@@ -169,16 +194,16 @@ void TovraShellState::selectPage(TovraPage page)
     }
     switch (page) {
     case TovraPage::account:
-        refreshAccount();
-        loadOrders(true);
-        loadTrafficRecords(true);
+        accountActions_->startRefreshAccount();
+        accountActions_->startLoadOrders(true);
+        accountActions_->startLoadTrafficRecords(true);
         break;
     case TovraPage::store:
         if (planList().isEmpty())
             loadPlans();
         break;
     case TovraPage::settings:
-        startDetached(loadClientConfig(false), u"loadClientConfig"_s);
+        startDetached(clientData_->loadClientConfig(false), u"loadClientConfig"_s);
         break;
     case TovraPage::home:
         break;
@@ -206,7 +231,7 @@ void TovraShellState::refreshTick()
 {
     if (!fields_.session || orderBusy())
         return;
-    startDetached(loadClientConfig(false), u"loadClientConfig"_s);
+    startDetached(clientData_->loadClientConfig(false), u"loadClientConfig"_s);
     if (runtimeProfile()->runtimeProfileNeedsRefresh())
         startDetached(refreshTickAsync(), u"refreshProfile"_s);
 }
@@ -235,7 +260,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     QPointer self{this};
     bool failed = false;
     try {
-        auto loading = loadClientConfig(false);
+        auto loading = clientData_->loadClientConfig(false);
         co_await loading;
         if (!self)
             co_return;
@@ -279,7 +304,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
             }
             if (!self)
                 co_return;
-            warmCurrentPageData(false);
+            clientData_->warmCurrentPageData(false);
         }
     } catch (...) {
         failed = true;
@@ -289,92 +314,6 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     if (failed && mounted_ && fields_.session)
         startDetached(runtimeProfile()->restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
     resumeSyncRunning_ = false;
-}
-
-// ---- the pages' account, check-in and commerce requests ----------------------
-
-void TovraShellState::checkIn()
-{
-    requested(u"checkIn"_s);
-    checkInAction_->checkIn();
-}
-
-void TovraShellState::createOrder(const QVariant& plan)
-{
-    const GatewayPlan chosen = planFromShown(plan, planList());
-    requested(u"createOrder"_s, {chosen.id});
-    if (orderActions_)
-        orderActions_->buy(chosen);
-}
-
-void TovraShellState::buyResetTraffic(const QVariant& plan)
-{
-    // Without a plan given: the account's own plan.
-    const std::optional<GatewayPlan> own = currentPlan(fields_.account, planList());
-    const GatewayPlan chosen =
-        plan.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFromShown(plan, planList());
-    requested(u"buyResetTraffic"_s, {chosen.id});
-    if (orderActions_)
-        orderActions_->buyResetPack(chosen);
-}
-
-void TovraShellState::openNewPeriod()
-{
-    requested(u"openNewPeriod"_s);
-    if (orderActions_)
-        orderActions_->startNewPeriod();
-}
-
-void TovraShellState::cancelOrder(const QVariant& order)
-{
-    const GatewayOrder chosen = orderFromShown(order, orderList());
-    requested(u"cancelOrder"_s, {chosen.tradeNo.value_or(QString())});
-    accountActions_->startCancelOrder(chosen);
-}
-
-void TovraShellState::continuePendingOrder(const QVariant& order)
-{
-    const GatewayOrder chosen = orderFromShown(order, orderList());
-    requested(u"continuePendingOrder"_s, {chosen.tradeNo.value_or(QString())});
-    accountActions_->startContinuePendingOrder(chosen);
-}
-
-void TovraShellState::generateInviteCode()
-{
-    requested(u"generateInviteCode"_s);
-    accountActions_->startGenerateInviteCode();
-}
-
-bool TovraShellState::transferCommission(const QVariant& amount)
-{
-    requested(u"transferCommission"_s, {amount});
-    return accountActions_->requestTransfer(amount);
-}
-
-void TovraShellState::loadOrders(bool silent)
-{
-    requested(u"loadOrders"_s, {silent});
-    step(u"loadOrders"_s);
-    accountActions_->startLoadOrders(silent);
-}
-
-void TovraShellState::loadTrafficRecords(bool silent)
-{
-    requested(u"loadTrafficRecords"_s, {silent});
-    step(u"loadTrafficRecords"_s);
-    accountActions_->startLoadTrafficRecords(silent);
-}
-
-void TovraShellState::refreshAccount()
-{
-    step(u"refreshAccount"_s);
-    accountActions_->startRefreshAccount();
-}
-
-void TovraShellState::loadInviteRecords()
-{
-    step(u"loadInviteRecords"_s);
-    accountActions_->startLoadInviteRecords();
 }
 
 void TovraShellState::loadPlans()
@@ -401,12 +340,12 @@ void TovraShellState::publishChanges(const TovraShellFields& previous)
     changed(previous.email != now.email, [this] { Q_EMIT session_->emailChanged(); });
     changed(previous.account != now.account, [this] { Q_EMIT account_->accountChanged(); });
     changed(previous.authConfig != now.authConfig, [this] { Q_EMIT session_->authConfigChanged(); });
-    changed(previous.clientConfig != now.clientConfig, [this] { Q_EMIT clientConfigChanged(); });
+    changed(previous.clientConfig != now.clientConfig, [this] { Q_EMIT clientData_->clientConfigChanged(); });
     changed(previous.chainSettings != now.chainSettings, [this] { Q_EMIT tun_->chainSettingsChanged(); });
     changed(previous.loginBusy != now.loginBusy, [this] { Q_EMIT session_->loginBusyChanged(); });
     changed(previous.accountLoading != now.accountLoading, [this] { Q_EMIT account_->accountLoadingChanged(); });
     changed(previous.clientDataRefreshing != now.clientDataRefreshing,
-            [this] { Q_EMIT clientDataRefreshingChanged(); });
+            [this] { Q_EMIT clientData_->clientDataRefreshingChanged(); });
     changed(previous.resetNoticeDismissed != now.resetNoticeDismissed,
             [this] { Q_EMIT resetNoticeDismissedChanged(); });
     changed(previous.tunChanging != now.tunChanging, [this] { Q_EMIT tun_->tunChangingChanged(); });
@@ -418,66 +357,6 @@ void TovraShellState::publishChanges(const TovraShellFields& previous)
     any = any || previous.session != now.session || previous.notices != now.notices;
     if (any)
         Q_EMIT stateChanged();
-}
-
-QVariantMap TovraShellState::clientConfig() const { return toVariantMap(fields_.clientConfig); }
-
-// ---- the pages' data ---------------------------------------------------------
-
-namespace {
-// Each page object registers once; it then lives as long as the state.
-template <class Data>
-bool registerOnce(QPointer<Data>& slot, Data* data, TovraShellState* state)
-{
-    if (slot || !data)
-        return false;
-    slot = data;
-    data->setParent(state);
-    return true;
-}
-
-const QList<GatewayPlan> noPlans;
-const QList<GatewayOrder> noOrders;
-} // namespace
-
-void TovraShellState::setStoreData(ShellStoreData* data)
-{
-    if (registerOnce(storeData_, data, this))
-        Q_EMIT pageDataChanged();
-}
-
-void TovraShellState::setAccountLists(ShellAccountLists* lists)
-{
-    if (registerOnce(accountLists_, lists, this))
-        Q_EMIT pageDataChanged();
-}
-
-void TovraShellState::setCheckInData(ShellCheckInData* data)
-{
-    if (registerOnce(checkInData_, data, this))
-        Q_EMIT pageDataChanged();
-}
-
-const QList<GatewayPlan>& TovraShellState::planList() const { return storeData_ ? storeData_->planList() : noPlans; }
-
-const QList<GatewayOrder>& TovraShellState::orderList() const
-{
-    return accountLists_ ? accountLists_->orderList() : noOrders;
-}
-
-void TovraShellState::clearPageData()
-{
-    if (auto* store = shownStoreData())
-        store->setPlanList({});
-    if (auto* lists = shownAccountLists()) {
-        lists->setInviteList({});
-        lists->setOrderList({});
-        lists->setTrafficList({});
-    }
-    if (auto* checkIn = shownCheckInData()) {
-        checkIn->setCheckedInToday(false);
-        checkIn->setCheckInAttempted(false);
-    }
 }
 
 } // namespace tovra::shell

@@ -15,13 +15,13 @@
 //
 // Everything runs on the user-interface thread; the guards against running
 // twice are the flags and the session store's shared refresh.
-#include "gateway/gateway_client_config.h"
 #include "gateway/gateway_records.h"
-#include "profile_config/tovra_chain.h"
 #include "pages/tovra/account/page_data.h"
 #include "pages/tovra/account/shell_task_set.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
+#include "pages/tovra/account/tovra_shell_client_data.h"
+#include "pages/tovra/account/tovra_shell_fields.h"
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/account/tovra_shell_session.h"
@@ -51,39 +51,6 @@ class OrderActions;
 class ShellAccountActions;
 class ShellCheckIn;
 
-// The frame's pages, in the sidebar's order.
-namespace shell_page {
-Q_NAMESPACE
-QML_NAMED_ELEMENT(TovraPage)
-enum class Page { home, store, account, settings };
-Q_ENUM_NS(Page)
-} // namespace shell_page
-using TovraPage = shell_page::Page;
-
-// The fields the views show, as one value.
-struct TovraShellFields {
-    TovraPage page = TovraPage::home;
-    std::optional<GatewaySession> session;
-    std::optional<GatewayAccount> account;
-    GatewayAuthConfig authConfig{true, false};
-    GatewayClientConfig clientConfig;
-    QList<GatewayNotice> notices;
-    std::optional<QString> email;
-    bool booting = true;
-    bool loginBusy = false;
-    bool accountLoading = false;
-    bool clientDataRefreshing = false;
-    bool resetNoticeDismissed = false;
-    bool tunChanging = false;
-    bool tunTarget = false;
-    TovraChainSettings chainSettings;
-};
-
-// The frame's layout by the width it has: wide from 700 logical pixels on,
-// with 44-pixel side margins around the page (20 when narrow).
-bool isWideShellLayout(double width);
-double shellPageSideMargin(double width);
-
 class TovraShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_MOC_INCLUDE("pages/tovra/account/shell_account_actions.h")
@@ -98,19 +65,18 @@ class TovraShellState : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(tovra::shell::shell_page::Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
-    Q_PROPERTY(QVariantMap clientConfig READ clientConfig NOTIFY clientConfigChanged)
-    Q_PROPERTY(bool clientDataRefreshing READ clientDataRefreshing NOTIFY clientDataRefreshingChanged)
     Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY resetNoticeDismissedChanged)
     // The shell's concerns, each with its values and operations: the
     // session (restore, refresh, sign-in, registration, reset, sign-out,
     // password), the account (fetch, snapshot, check-in day), the runtime
-    // profile, the TUN switch with the chained exit proxy, and the notices
-    // with the announcement.
+    // profile, the TUN switch with the chained exit proxy, the notices with
+    // the announcement, and the start-up data with the core-failure notice.
     Q_PROPERTY(tovra::shell::TovraShellSession* session READ session CONSTANT)
     Q_PROPERTY(tovra::shell::TovraShellAccount* accountState READ accountState CONSTANT)
     Q_PROPERTY(tovra::shell::TovraShellRuntimeProfile* runtimeProfile READ runtimeProfile CONSTANT)
     Q_PROPERTY(tovra::shell::TovraShellTun* tun READ tun CONSTANT)
     Q_PROPERTY(tovra::shell::TovraShellAnnouncements* announcements READ announcements CONSTANT)
+    Q_PROPERTY(tovra::shell::TovraShellClientData* clientData READ clientData CONSTANT)
     // The account page's actions and the daily check-in: each its own
     // object, acting on this state. (The purchase flow registers itself.)
     Q_PROPERTY(tovra::shell::ShellAccountActions* accountActions READ accountActions CONSTANT)
@@ -174,30 +140,37 @@ public:
     {
         update(std::move(change));
     }
-    // The purchase flow working for this state; none until one registers
-    // (the commerce requests then do nothing).
+    // The purchase flow working for this state (which the pages ask to buy
+    // directly); none until one registers (the plans are then not loaded).
     OrderActions* orderActions() const { return orderActions_; }
     void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
+    // The store's plans, through the purchase flow.
+    void loadPlans();
     // The pages' data, each registered once by its page object (which then
     // lives as long as this state); none until then.
-    ShellStoreData* storeData() const { return storeData_; }
-    void setStoreData(ShellStoreData* data);
-    ShellAccountLists* accountLists() const { return accountLists_; }
-    void setAccountLists(ShellAccountLists* lists);
-    ShellCheckInData* checkInData() const { return checkInData_; }
-    void setCheckInData(ShellCheckInData* data);
+    ShellStoreData* storeData() const { return pages_.store(); }
+    void setStoreData(ShellStoreData* data) { registered(pages_.take(data, this)); }
+    ShellAccountLists* accountLists() const { return pages_.accountLists(); }
+    void setAccountLists(ShellAccountLists* lists) { registered(pages_.take(lists, this)); }
+    ShellCheckInData* checkInData() const { return pages_.checkIn(); }
+    void setCheckInData(ShellCheckInData* data) { registered(pages_.take(data, this)); }
     // The same for writing: none once the view is gone, so that a result
     // arriving after dispose() is dropped.
-    ShellStoreData* shownStoreData() const { return mounted_ ? storeData_.data() : nullptr; }
-    ShellAccountLists* shownAccountLists() const { return mounted_ ? accountLists_.data() : nullptr; }
-    ShellCheckInData* shownCheckInData() const { return mounted_ ? checkInData_.data() : nullptr; }
+    ShellStoreData* shownStoreData() const { return mounted_ ? pages_.store() : nullptr; }
+    ShellAccountLists* shownAccountLists() const { return mounted_ ? pages_.accountLists() : nullptr; }
+    ShellCheckInData* shownCheckInData() const { return mounted_ ? pages_.checkIn() : nullptr; }
     // The store's plans (none without its data) and whether a purchase runs.
-    const QList<GatewayPlan>& planList() const;
-    bool orderBusy() const { return storeData_ && storeData_->orderBusy(); }
+    const QList<GatewayPlan>& planList() const { return pages_.planList(); }
+    bool orderBusy() const { return pages_.store() && pages_.store()->orderBusy(); }
     // The account page's orders (none without its lists).
-    const QList<GatewayOrder>& orderList() const;
-    // After a sign-out: the pages' lists emptied, the check-in forgotten.
-    void clearPageData();
+    const QList<GatewayOrder>& orderList() const { return pages_.orderList(); }
+    // After a sign-out, while shown: the pages' lists emptied, the check-in
+    // forgotten.
+    void clearPageData()
+    {
+        if (mounted_)
+            pages_.clear();
+    }
     ShellAccountActions* accountActions() const { return accountActions_; }
     ShellCheckIn* checkInAction() const { return checkInAction_; }
     TovraShellSession* session() const { return session_; }
@@ -205,31 +178,7 @@ public:
     TovraShellRuntimeProfile* runtimeProfile() const { return runtimeProfile_; }
     TovraShellTun* tun() const { return tun_; }
     TovraShellAnnouncements* announcements() const { return announcements_; }
-
-    // ---- the pages' account, check-in and commerce requests -----------------
-    // Each reaches its action object; see there.
-    Q_INVOKABLE void checkIn();
-    // The store's buy, with a plan the store shows (a map with its id).
-    Q_INVOKABLE void createOrder(const QVariant& plan);
-    // The home page's traffic-reset pack for the account's plan.
-    Q_INVOKABLE void buyResetTraffic(const QVariant& plan);
-    Q_INVOKABLE void openNewPeriod();
-    // An order of the account page's list (a map with its trade number).
-    Q_INVOKABLE void cancelOrder(const QVariant& order);
-    Q_INVOKABLE void continuePendingOrder(const QVariant& order);
-    Q_INVOKABLE void generateInviteCode();
-    // The amount as typed (text) or as a number; false, with
-    // "划转金额必须大于 0", when it is not a finite number above 0.
-    Q_INVOKABLE bool transferCommission(const QVariant& amount);
-    // The account page's list refreshes (silent: no failure shown).
-    Q_INVOKABLE void loadOrders(bool silent);
-    Q_INVOKABLE void loadTrafficRecords(bool silent);
-    // The account, then the invite records, orders and traffic.
-    void refreshAccount();
-    void loadInviteRecords();
-    void loadPlans();
-    // The current page's data (and the announcement pop-up with checkPopup).
-    void warmCurrentPageData(bool checkPopup);
+    TovraShellClientData* clientData() const { return clientData_; }
 
     // ---- frame and routing --------------------------------------------------
     // Shows the page (again, when it is the current one) and starts loading
@@ -250,34 +199,6 @@ public:
     QCoro::Task<void> syncAfterForegroundResume();
     bool resumeSyncRunning() const { return resumeSyncRunning_; }
     bool refreshTimerActive() const;
-
-    // ---- start-up data and core-failure notices -----------------------------
-    // The cached client settings, taken (also for the error texts) while the
-    // view is mounted; loadClientConfig does the same with the gateway's.
-    QCoro::Task<void> restoreCachedClientConfig();
-    // The registration settings into the state; a failure keeps the shown
-    // ones, silently.
-    QCoro::Task<void> refreshAuthConfigNow();
-    // The refresh button of the store, account and settings pages: the
-    // client and registration settings, and when signed in the account, its
-    // lists, the notices and the runtime profile. Unless silent, it says how
-    // it went. One at a time.
-    Q_INVOKABLE void refreshClientData(bool silent = false);
-    QCoro::Task<void> runClientDataRefresh(bool silent);
-    // After a sign-in: the gateways, the lists and (a little later) the
-    // notices with the announcement check.
-    void warmSecondaryDataAfterLogin();
-    // The pending core-start failure in a dialog that must be confirmed;
-    // afterwards the failure counts as seen.
-    QCoro::Task<void> showWindowsCoreFailure();
-    bool coreFailureShowing() const { return coreFailureShowing_; }
-    // A core-start failure waits to be shown (a text that is not blank).
-    static bool coreFailurePending();
-    // A failure from before the shell existed, or one the announcement
-    // check found waiting: its dialog.
-    void maybeShowWindowsCoreFailure();
-    // The client settings (forced past the caches with forceRefresh).
-    QCoro::Task<void> loadClientConfig(bool forceRefresh = false);
 
     // ---- for the shell's parts ---------------------------------------------
     // The frame of the services (the run's without them).
@@ -300,8 +221,6 @@ public:
     // QML's reads.
     TovraPage page() const { return fields_.page; }
     bool booting() const { return fields_.booting; }
-    QVariantMap clientConfig() const;
-    bool clientDataRefreshing() const { return fields_.clientDataRefreshing; }
     bool resetNoticeDismissed() const { return fields_.resetNoticeDismissed; }
 
 Q_SIGNALS:
@@ -311,8 +230,6 @@ Q_SIGNALS:
     // Each shown value's own change.
     void pageChanged();
     void bootingChanged();
-    void clientConfigChanged();
-    void clientDataRefreshingChanged();
     void resetNoticeDismissedChanged();
     // Some shown value changed (once per update that changed any): for the
     // C++ page models that derive their values from several of them.
@@ -341,22 +258,17 @@ protected:
     void publishChanges(const TovraShellFields& previous);
 
 private:
-    // Start-up steps of other topics. Each is the one place that topic's
-    // work will start from; until it is built it does nothing beyond saying
-    // that it ran (stepStarted).
-    void preloadStartupClientConfig();    // the cached client settings, then the live ones
-    void refreshAuthConfig();             // the registration settings
-    void handleWindowsCoreStartFailure(); // a core start failed: the notice
-
     template <class T>
     static QCoro::Task<void> discardResult(QCoro::Task<T> task)
     {
         co_await task;
     }
     QCoro::Task<void> refreshTickAsync();
-    // The start-up data's pieces.
-    QCoro::Task<void> preloadClientConfigs();
-    QCoro::Task<void> warmSecondaryDataAfterLoginAsync();
+    void registered(bool taken)
+    {
+        if (taken)
+            Q_EMIT pageDataChanged();
+    }
 
     QPointer<TovraShellServices> services_;
     QPointer<DialogHost> dialogs_;
@@ -365,7 +277,6 @@ private:
     TovraShellFields fields_;
 
     // Flags no view shows.
-    bool coreFailureShowing_ = false;
     bool resumeSyncRunning_ = false;
     std::optional<qint64> lastResumeSyncAtMs_;
     QTimer* refreshTimer_ = nullptr;
@@ -373,15 +284,13 @@ private:
     OrderActions* orderActions_ = nullptr;
     ShellAccountActions* accountActions_ = nullptr;
     ShellCheckIn* checkInAction_ = nullptr;
-    QPointer<ShellStoreData> storeData_;
-    QPointer<ShellAccountLists> accountLists_;
-    QPointer<ShellCheckInData> checkInData_;
+    ShellPageDataSet pages_;
     TovraShellSession* session_ = nullptr;
     TovraShellAccount* account_ = nullptr;
     TovraShellRuntimeProfile* runtimeProfile_ = nullptr;
     TovraShellTun* tun_ = nullptr;
     TovraShellAnnouncements* announcements_ = nullptr;
-    QMetaObject::Connection coreFailureListener_;
+    TovraShellClientData* clientData_ = nullptr;
     QMetaObject::Connection lifecycleListener_;
 };
 

@@ -1,7 +1,5 @@
 #include "pages/tovra/checkout/order_flow.h"
 
-#include "pages/tovra/checkout/order_completion_watch.h"
-
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/shell_account_actions.h"
@@ -28,32 +26,6 @@ const QString busyText = u"订单处理中，请稍候"_s;
 // A screen's model outlives its view's last look at it by a little.
 constexpr std::chrono::seconds retireDelay{5};
 
-std::optional<QString> paymentUrlAt(const Json& payload, int depth)
-{
-    if (depth > maxPaymentPayloadDepth)
-        return std::nullopt;
-    if (payload.is_string())
-        return normalizePaymentUrl(QString::fromStdString(payload.get<std::string>()));
-    if (payload.is_object()) {
-        static const char* const keys[] = {"paymentUrl",  "payment_url",  "payUrl",      "pay_url",
-                                           "checkoutUrl", "checkout_url", "redirectUrl", "redirect_url",
-                                           "url",         "link",         "href"};
-        for (const char* key : keys)
-            if (const auto it = payload.find(key); it != payload.end())
-                if (auto found = paymentUrlAt(*it, depth + 1))
-                    return found;
-        for (const auto& [key, value] : payload.items())
-            if (auto found = paymentUrlAt(value, depth + 1))
-                return found;
-        return std::nullopt;
-    }
-    if (payload.is_array())
-        for (const Json& item : payload)
-            if (auto found = paymentUrlAt(item, depth + 1))
-                return found;
-    return std::nullopt;
-}
-
 bool hasTradeNo(const GatewayOrder& order) { return order.tradeNo && !order.tradeNo->isEmpty(); }
 
 GatewayException badTradeNo() { return GatewayException(u"订单号异常，请稍后重试"_s); }
@@ -71,30 +43,13 @@ bool isPendingOrderText(const QString& text)
 
 bool isPendingOrderError(std::exception_ptr error) { return isPendingOrderText(ErrorParts::of(error).text); }
 
-std::optional<QString> normalizePaymentUrl(const std::optional<QString>& text)
+OrderFlow::OrderFlow(QObject* parent) : QObject(parent), completion_(new OrderCompletion(this)) {}
+
+void OrderFlow::setTimers(TimerFactory timers)
 {
-    if (!text)
-        return std::nullopt;
-    const QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
-        return std::nullopt;
-    return trimmed;
+    timers_ = timers;
+    completion_->setTimers(std::move(timers));
 }
-
-std::optional<QString> paymentUrlFromPayload(const Json& payload) { return paymentUrlAt(payload, 0); }
-
-std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order)
-{
-    if (auto url = normalizePaymentUrl(order.paymentUrl))
-        return url;
-    return paymentUrlFromPayload(order.checkoutData);
-}
-
-OrderFlow::OrderFlow(QObject* parent) : QObject(parent) {}
 
 OrderFlow::~OrderFlow()
 {
@@ -110,19 +65,42 @@ void OrderFlow::setShellState(TovraShellState* state)
     // It lives as long as the state it works for, and no longer.
     setParent(state);
     state->setOrderActions(this);
+    completion_->setShellState(state);
     // A sign-out forgets the last payment's text.
     connect(state, &TovraShellState::stateChanged, this, [this] {
         if (!state_->fields().session)
-            completionText_.reset();
+            completion_->forgetCompletionText();
     });
     Q_EMIT shellStateChanged();
 }
 
-void OrderFlow::buy(GatewayPlan plan) { runDetached(createOrder(std::move(plan)), u"createOrder"_s); }
+void OrderFlow::buy(const QVariant& shown)
+{
+    if (!state_)
+        return;
+    GatewayPlan plan = planFromShown(shown, state_->planList());
+    state_->requested(u"createOrder"_s, {plan.id});
+    runDetached(createOrder(std::move(plan)), u"createOrder"_s);
+}
 
-void OrderFlow::buyResetPack(GatewayPlan plan) { runDetached(buyResetTraffic(std::move(plan)), u"buyResetTraffic"_s); }
+void OrderFlow::buyResetPack(const QVariant& shown)
+{
+    if (!state_)
+        return;
+    const QList<GatewayPlan>& plans = state_->planList();
+    const std::optional<GatewayPlan> own = currentPlan(state_->fields().account, plans);
+    GatewayPlan plan = shown.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFromShown(shown, plans);
+    state_->requested(u"buyResetTraffic"_s, {plan.id});
+    runDetached(buyResetTraffic(std::move(plan)), u"buyResetTraffic"_s);
+}
 
-void OrderFlow::startNewPeriod() { runDetached(openNewPeriod(), u"openNewPeriod"_s); }
+void OrderFlow::startNewPeriod()
+{
+    if (!state_)
+        return;
+    state_->requested(u"openNewPeriod"_s);
+    runDetached(openNewPeriod(), u"openNewPeriod"_s);
+}
 
 void OrderFlow::startLoadPlans()
 {
@@ -325,7 +303,7 @@ QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder 
         co_return;
     const QString tradeNo = *order.tradeNo;
     QPointer self{this};
-    completionText_.reset();
+    completion_->forgetCompletionText();
     auto checking = state_->services()->gateway().checkoutOrder(session, methodId.value_or(QString()), tradeNo);
     const GatewayOrder checked = co_await checking;
     if (!self)
@@ -342,7 +320,7 @@ QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder 
     }
     // No page to pay on: paid only when the service says so.
     if (checked.checkoutType == -1) {
-        auto refreshing = refreshAfterPayment(session);
+        auto refreshing = completion_->refreshAfterPayment(session);
         const QString text = co_await refreshing;
         if (!self)
             co_return;
@@ -352,7 +330,7 @@ QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder 
     }
     bool paid = false;
     try {
-        auto syncing = syncOrderCompletion(tradeNo);
+        auto syncing = completion_->syncOrderCompletion(tradeNo);
         paid = co_await syncing;
     } catch (...) {
         // Asked again by the watch.
@@ -360,11 +338,11 @@ QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder 
     if (!self)
         co_return;
     if (paid) {
-        auto telling = tell(u"支付成功"_s, completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
+        auto telling = tell(u"支付成功"_s, completion_->completionText().value_or(u"支付完成，套餐信息已刷新"_s));
         co_await telling;
         co_return;
     }
-    pollOrderCompletion(session, tradeNo);
+    completion_->pollOrderCompletion(session, tradeNo);
     auto telling = tell(u"待付款"_s, u"订单号："_s + tradeNo + u"，请在支付页完成付款。"_s);
     co_await telling;
 }
@@ -376,7 +354,8 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
     const QString tradeNo = *order.tradeNo;
     QPointer self{this};
     auto* payment = new PaymentWebDialogState(
-        order, paymentUrl, [this, tradeNo] { return syncOrderCompletion(tradeNo); }, browserAvailable_, timers_, this);
+        order, paymentUrl, [this, tradeNo] { return completion_->syncOrderCompletion(tradeNo); }, browserAvailable_,
+        timers_, this);
     bool paid = false;
     connect(payment, &PaymentWebDialogState::finished, this, [&paid](bool done) { paid = paid || done; });
     auto closing = state_->openDialog(QUrl(u"qrc:/Tovra/Pages/Checkout/PaymentWebDialog.qml"_s),
@@ -392,103 +371,10 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
     if (paid) {
         if (state_->mounted())
             shell::TovraShellServices::frameOf(this).showNotifier(
-                completionText_.value_or(u"支付完成，套餐信息已刷新"_s));
+                completion_->completionText().value_or(u"支付完成，套餐信息已刷新"_s));
         co_return;
     }
-    pollOrderCompletion(session, tradeNo);
-}
-
-void OrderFlow::pollOrderCompletion(GatewaySession session, QString tradeNo)
-{
-    QPointer self{this};
-    auto* watch = OrderCompletionWatch::start([this, tradeNo] { return syncOrderCompletion(tradeNo); },
-                                              [self, token = session.accessToken] {
-                                                  if (!self || !self->state_ || !self->state_->mounted())
-                                                      return false;
-                                                  const std::optional<GatewaySession>& current =
-                                                      self->state_->fields().session;
-                                                  return current && current->accessToken == token;
-                                              },
-                                              timers_());
-    ++watches_;
-    connect(watch, &OrderCompletionWatch::completed, this, [this] {
-        if (state_->mounted())
-            shell::TovraShellServices::frameOf(this).showNotifier(completionText_.value_or(u"订单状态已更新"_s));
-    });
-    connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
-}
-
-QCoro::Task<bool> OrderFlow::syncOrderCompletion(QString tradeNo)
-{
-    if (!state_)
-        co_return false;
-    const std::optional<GatewaySession> session = state_->fields().session;
-    if (!state_->mounted() || !session || !state_->services())
-        co_return false;
-    QPointer self{this};
-    auto listing = state_->services()->gateway().orders(*session);
-    const QList<GatewayOrder> orders = co_await listing;
-    if (!self)
-        co_return false;
-    const auto it =
-        std::find_if(orders.cbegin(), orders.cend(), [&](const GatewayOrder& o) { return o.tradeNo == tradeNo; });
-    if (it == orders.cend())
-        co_return false;
-    const QString status = it->status.value_or(QString());
-    if (status == u"0" || status == u"2")
-        co_return false;
-    const bool done = it->paidAt.value_or(0) > 0 || status == u"1" || status == u"3" || status == u"4";
-    if (!done)
-        co_return false;
-    auto refreshing = refreshAfterPayment(state_->fields().session.value_or(*session));
-    QString text = co_await refreshing;
-    if (!self)
-        co_return true;
-    completionText_ = std::move(text);
-    co_return true;
-}
-
-QCoro::Task<QString> OrderFlow::refreshAfterPayment(GatewaySession session)
-{
-    if (!state_)
-        co_return u"支付完成"_s;
-    QPointer self{this};
-    try {
-        auto reloading = state_->accountActions()->loadOrders(true);
-        co_await reloading;
-    } catch (...) {
-        // The list is refreshed again later.
-    }
-    if (!self)
-        co_return u"支付完成"_s;
-    try {
-        auto fetching = state_->accountState()->fetchAccount(session);
-        const GatewayAccount account = co_await fetching;
-        if (!self || !state_->mounted() || !state_->fields().session)
-            co_return u"支付完成"_s;
-        state_->updateShown([&](TovraShellFields& f) {
-            f.account = account;
-            if (account.email && !account.email->isEmpty())
-                f.email = account.email;
-        });
-        // A fresh download of the service's configuration: the new plan's nodes.
-        auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(*state_->fields().session, account, true,
-                                                                              true, false, true, true);
-        co_await syncing;
-        if (!self)
-            co_return u"支付完成"_s;
-        state_->loadTrafficRecords(true);
-        state_->loadInviteRecords();
-        co_return hasActivePlan(account) ? u"支付完成，套餐信息已刷新"_s
-                                         : u"支付完成，套餐稍后生效，请刷新客户端数据"_s;
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self)
-            state_->accountActions()->startLoadOrders(true);
-        co_return isAuthExpired(failure) || isRefreshTokenInvalid(failure)
-            ? u"支付完成，请稍后刷新查看套餐"_s
-            : u"支付完成，套餐刷新暂时失败，请稍后刷新"_s;
-    }
+    completion_->pollOrderCompletion(session, tradeNo);
 }
 
 QCoro::Task<void> OrderFlow::buyResetTraffic(GatewayPlan plan)

@@ -2,8 +2,9 @@
 // Buying and paying: the plan list, a purchase (the checkout page, the
 // order, its checkout and the payment page inside the client), the pending
 // order the service refuses a new one for, the confirmation that the order
-// is paid and what it changes (the account, the runtime profile, the lists),
-// the traffic-reset pack and the early start of the next traffic period.
+// is paid and what it changes (the account, the runtime profile, the lists;
+// its own object, OrderCompletion), the traffic-reset pack and the early
+// start of the next traffic period.
 //
 // One purchase at a time: from the checkout page on until the payment dialog
 // has closed, another buy or new-period request only says
@@ -16,10 +17,13 @@
 // each (at most screenLimit): the checkout page, the pending-order dialog
 // and the payment dialog, each made with the model it acts on, which closes
 // it once finished. The view makes the flow for its shell state, which it
-// then serves:
+// then serves, and hands it the pages' purchase requests:
 //
 //   OrderFlow { id: orders; shellState: theState }
+//   TovraStorePage { onBuy: plan => orders.buy(plan) }
 #include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/order_completion.h"
+#include "pages/tovra/checkout/payment_address.h"
 #include "pages/tovra/account/order_actions.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/checkout/pending_order_dialog_model.h"
@@ -50,15 +54,6 @@ class TovraShellState;
 // The service refused a new order because an unpaid one exists.
 bool isPendingOrderError(std::exception_ptr error);
 bool isPendingOrderText(const QString& text);
-// An http or https address with a host, trimmed (not re-encoded); none
-// otherwise.
-std::optional<QString> normalizePaymentUrl(const std::optional<QString>& text);
-// The first payment address in a checkout payload, depth first: the known
-// address keys of an object first, then its other values; list items in
-// order. Nesting deeper than maxPaymentPayloadDepth is not searched.
-std::optional<QString> paymentUrlFromPayload(const Json& payload);
-std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order);
-inline constexpr int maxPaymentPayloadDepth = 32;
 
 class OrderFlow : public QObject, public OrderActions {
     Q_OBJECT
@@ -78,10 +73,13 @@ public:
     TovraShellState* shellState() const { return state_; }
     void setShellState(TovraShellState* state);
 
-    // Requests of the pages, started without waiting.
-    void buy(GatewayPlan plan) override;
-    void buyResetPack(GatewayPlan plan) override;
-    void startNewPeriod() override;
+    // Requests of the pages, started without waiting: the store's buy with
+    // a plan the store shows (a map with its id), the home page's
+    // traffic-reset pack (for the account's own plan when none is given)
+    // and its early new period.
+    Q_INVOKABLE void buy(const QVariant& plan);
+    Q_INVOKABLE void buyResetPack(const QVariant& plan);
+    Q_INVOKABLE void startNewPeriod();
     void startLoadPlans() override;
 
     QCoro::Task<void> loadPlans();
@@ -95,19 +93,16 @@ public:
     QCoro::Task<void> openPaymentInApp(GatewaySession session, GatewayOrder order, QString paymentUrl);
     // The pending-order dialog and the choice made in it: cancel, or pay.
     QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) override;
-    // One look at the order in the service's list (for the current session);
-    // when it is done, everything a paid order changes is refreshed first.
-    QCoro::Task<bool> syncOrderCompletion(QString tradeNo);
-    QCoro::Task<QString> refreshAfterPayment(GatewaySession session);
-    void pollOrderCompletion(GatewaySession session, QString tradeNo);
+    // The confirmation of a payment and what it changes (see there).
+    OrderCompletion* completion() const { return completion_; }
     QCoro::Task<void> openNewPeriod();
     QCoro::Task<void> buyResetTraffic(GatewayPlan plan);
 
     // Background watches still running.
-    int watches() const { return watches_; }
+    int watches() const { return completion_->watches(); }
     // For tests: the timers of the watches and payment dialogs, and whether
     // the payment dialog has a browser.
-    void setTimers(TimerFactory timers) { timers_ = std::move(timers); }
+    void setTimers(TimerFactory timers);
     void setBrowserAvailable(bool available) { browserAvailable_ = available; }
 
 Q_SIGNALS:
@@ -128,8 +123,7 @@ private:
     bool browserAvailable_ = true;
     // The checkout page of a purchase is open (the busy flag comes after it).
     bool choosing_ = false;
-    std::optional<QString> completionText_;
-    int watches_ = 0;
+    OrderCompletion* completion_ = nullptr;
 };
 
 } // namespace tovra::shell

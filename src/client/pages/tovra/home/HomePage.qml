@@ -37,7 +37,7 @@ Item {
     NodeDelayWatch {
         id: nodeDelay
         home: page.model
-        proxyName: home.delayNodeName
+        proxyName: home.card.delayNodeName
     }
 
     // The node picker, over the page while open: it enters over 170 ms and
@@ -73,8 +73,8 @@ Item {
     readonly property real screenWidth: Screen.width > 0 ? Screen.width : 1280
     readonly property real screenHeight: Screen.height > 0 ? Screen.height : 800
     readonly property real diameter: {
-        void home.noticeCount
-        void home.chainEnabled
+        void home.notices.noticeCount
+        void home.card.chainEnabled
         return home.buttonDiameter(body.height, body.width, screenHeight)
     }
 
@@ -83,9 +83,10 @@ Item {
         objectName: "homeHeader"
         anchors.top: parent.top
         title: "tovra"
-        subtitle: "v" + home.appVersion + " · " + ShellTexts.tx(home.statusText, home.statusEnglish)
-        updateLabel: home.hasUpdate ? (home.updateTag !== "" ? home.updateTag : ShellTexts.tx("有更新", "Update")) : ""
-        updateAction: home.hasUpdate ? function () { home.openUpdate() } : null
+        subtitle: "v" + home.header.appVersion + " · " + ShellTexts.tx(home.header.statusText, home.header.statusEnglish)
+        updateLabel: !home.header.hasUpdate ? ""
+                     : home.header.updateTag !== "" ? home.header.updateTag : ShellTexts.tx("有更新", "Update")
+        updateAction: home.header.hasUpdate ? function () { home.header.openUpdate() } : null
         action: RoundIconButton {
             objectName: "announcements"
             tooltip: ShellTexts.tx("公告", "Announcement")
@@ -114,28 +115,28 @@ Item {
             AccountBannedNotice {
                 objectName: "bannedNotice"
                 Layout.fillWidth: true
-                visible: home.banned
+                visible: home.notices.banned
             }
             PlanExpiringNotice {
                 objectName: "expiringNotice"
                 Layout.fillWidth: true
-                visible: home.planExpiring
-                daysLeft: home.daysLeft
+                visible: home.notices.planExpiring
+                daysLeft: home.notices.daysLeft
                 renew: function () { page.openStore() }
             }
             AccountLoadingNotice {
                 objectName: "loadingNotice"
                 Layout.fillWidth: true
-                visible: home.showLoadingNotice
+                visible: home.notices.showLoadingNotice
             }
             NoPlanNotice {
                 objectName: "noPlanNotice"
                 Layout.fillWidth: true
-                visible: home.showNoPlanNotice
-                kind: home.noPlanState
-                title: home.noPlanTitle
-                message: home.noPlanMessage
-                actionText: home.noPlanAction
+                visible: home.notices.showNoPlanNotice
+                kind: home.notices.noPlanState
+                title: home.notices.noPlanTitle
+                message: home.notices.noPlanMessage
+                actionText: home.notices.noPlanAction
                 act: function () { page.openStore() }
             }
             // The reset slot: the reset notice, else the check-in banner or
@@ -143,30 +144,30 @@ Item {
             Item {
                 objectName: "resetSlot"
                 Layout.fillWidth: true
-                visible: home.showResetNotice || home.showCheckInArea
-                implicitHeight: home.showResetNotice ? resetNotice.implicitHeight : checkInBanner.implicitHeight
+                visible: home.notices.showResetNotice || home.notices.showCheckInArea
+                implicitHeight: home.notices.showResetNotice ? resetNotice.implicitHeight : checkInBanner.implicitHeight
                 ResetTrafficNotice {
                     id: resetNotice
                     objectName: "resetNotice"
                     width: parent.width
-                    visible: home.showResetNotice
-                    percent: home.usagePercent
-                    priceText: home.resetPriceText
-                    canCheckIn: home.canCheckIn
+                    visible: home.notices.showResetNotice
+                    percent: home.notices.usagePercent
+                    priceText: home.notices.resetPriceText
+                    canCheckIn: home.notices.canCheckIn
                     checkingIn: page.shellState.checkInData?.checkInBusy ?? false
                     checkInMessage: page.shellState.checkInData?.checkInStatus ?? ""
                     checkIn: function () { page.checkIn() }
-                    buyResetTraffic: home.hasResetPrice ? function () { page.buyResetTraffic() } : null
-                    startNewPeriod: home.canStartNewPeriod ? function () { page.startNewPeriod() } : null
+                    buyResetTraffic: home.notices.hasResetPrice ? function () { page.buyResetTraffic() } : null
+                    startNewPeriod: home.notices.canStartNewPeriod ? function () { page.startNewPeriod() } : null
                     dismiss: function () { page.dismissResetNotice() }
                 }
                 DailyCheckInBanner {
                     id: checkInBanner
                     objectName: "checkInBanner"
                     width: parent.width
-                    visible: !home.showResetNotice
-                    enabled: home.canCheckIn
-                    opacity: home.canCheckIn ? 1 : 0
+                    visible: !home.notices.showResetNotice
+                    enabled: home.notices.canCheckIn
+                    opacity: home.notices.canCheckIn ? 1 : 0
                     Behavior on opacity {
                         NumberAnimation {
                             duration: 180
@@ -212,8 +213,8 @@ Item {
                     objectName: "speedMeter"
                     anchors.fill: parent
                     screenWidth: page.screenWidth
-                    upload: home.uploadSpeed
-                    download: home.downloadSpeed
+                    upload: home.speed.uploadSpeed
+                    download: home.speed.downloadSpeed
                 }
             }
 
@@ -229,19 +230,19 @@ Item {
                     anchors.fill: parent
                     compact: home.compact(body.height, page.screenHeight)
                     nodeTitle: ShellTexts.lx("节点选择")
-                    nodeValue: home.nodeRowKind === "tx" ? ShellTexts.tx(home.nodeRowText, home.nodeRowEnglish)
-                             : home.nodeRowKind === "lx" ? ShellTexts.lx(home.nodeRowText) : home.nodeRowText
-                    nodeAction: home.nodeAction === "picker" ? function () { page.openNodePicker() }
-                              : home.nodeAction === "recovery" ? function () { page.openNodeRecovery() } : null
-                    nodeDelayText: home.delayNodeName !== "" ? nodeDelay.text : ""
+                    nodeValue: home.card.nodeRowKind === "tx" ? ShellTexts.tx(home.card.nodeRowText, home.card.nodeRowEnglish)
+                             : home.card.nodeRowKind === "lx" ? ShellTexts.lx(home.card.nodeRowText) : home.card.nodeRowText
+                    nodeAction: home.card.nodeAction === "picker" ? function () { page.openNodePicker() }
+                              : home.card.nodeAction === "recovery" ? function () { page.openNodeRecovery() } : null
+                    nodeDelayText: home.card.delayNodeName !== "" ? nodeDelay.text : ""
                     nodeDelayTone: nodeDelay.tone
-                    mode: home.mode
-                    modeBusy: home.modeChanging
-                    tunEnabled: home.tunEnabled
+                    mode: home.card.mode
+                    modeBusy: home.card.modeChanging
+                    tunEnabled: home.card.tunEnabled
                     tunBusy: page.shellState.tun.tunChanging
                     tunTarget: page.shellState.tun.tunTarget
-                    chainEnabled: home.chainEnabled
-                    chainReady: home.chainReady
+                    chainEnabled: home.card.chainEnabled
+                    chainReady: home.card.chainReady
                     onModeChosen: mode => home.chooseMode(mode)
                     onTunSwitched: wanted => page.toggleTun(wanted)
                     onChainSwitched: enabled => home.switchChain(enabled)

@@ -1,13 +1,10 @@
 #include "pages/tovra/home/home_page_model.h"
 
-#include "actions/common_action.h"
 #include "actions/detached_task.h"
 #include "actions/update_prompt.h"
-#include "common/num_ext.h"
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/shell_formatters.h"
 #include "pages/tovra/home/chain_switch.h"
-#include "pages/tovra/home/home_notice_texts.h"
 #include "pages/tovra/home/proxy_selection.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
@@ -19,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 #include <qcoro/qcorotimer.h>
 
@@ -26,13 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovra::pages {
 
-namespace {
-
-QString speedText(double bytesPerSecond) { return show(traffic(bytesPerSecond)) + u"/s"_s; }
-
-} // namespace
-
-HomePageModel::HomePageModel(QObject* parent) : QObject(parent), now_([] { return shell::nowInSeconds(); })
+HomePageModel::HomePageModel(QObject* parent)
+    : QObject(parent), now_([] { return shell::nowInSeconds(); }), header_(new HomeHeader(this)),
+      notices_(new HomeNotices(this)), speed_(new HomeSpeed(this)), card_(new HomeCard(this))
 {
     ConnectControl::Hooks hooks;
     hooks.mounted = [this] { return shown_; };
@@ -97,36 +91,9 @@ void HomePageModel::setNow(std::function<qint64()> now)
     recompute();
 }
 
-QString HomePageModel::nodeRowKind() const
-{
-    switch (nodeRow_.kind) {
-    case HomeTextKind::tx:
-        return u"tx"_s;
-    case HomeTextKind::lx:
-        return u"lx"_s;
-    case HomeTextKind::none:
-        break;
-    }
-    return {};
-}
-
-bool HomePageModel::chainReady() const { return chain_.ready(); }
-
-QString HomePageModel::updateTag() const
-{
-    if (!update_ || !update_->is_object())
-        return {};
-    const auto it = update_->find("tag_name");
-    if (it == update_->end() || it->is_null())
-        return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
-}
-
-QString HomePageModel::appVersion() const { return shell::visibleAppVersion(shell::TovraShellServices::frameOf(this)); }
-
 double HomePageModel::buttonDiameter(double height, double width, double screenHeight) const
 {
-    return connectButtonDiameter({height, width, screenHeight, noticeCount(), chain_.enabled});
+    return connectButtonDiameter({height, width, screenHeight, notices_->noticeCount(), chain_.enabled});
 }
 
 bool HomePageModel::compact(double height, double screenHeight) const
@@ -163,7 +130,7 @@ void HomePageModel::recompute()
         chain_ = {};
     }
     const qint64 now = now_();
-    facts_ = homeFacts(in, now);
+    const HomeFacts facts = homeFacts(in, now);
 
     // The new subscriptions come before the old ones end, so that a cell
     // watched before and after is not dropped and built again in between.
@@ -172,11 +139,13 @@ void HomePageModel::recompute()
     auto wake = [this](const auto&) { scheduleRecompute(); };
     StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
 
+    const bool hadGroup = group_.has_value();
+    const QString groupName = displayGroupName();
     QList<Group>& groups = groups_;
     groups.clear();
     std::optional<QString> watched;
     if (cells) {
-        if (facts_.active) {
+        if (facts.active) {
             cells->listen(currentGroupsStateProvider(), watches_, wake);
             groups = cells->read(currentGroupsStateProvider()).value;
         }
@@ -186,43 +155,58 @@ void HomePageModel::recompute()
             watched = cells->read(selectedProxyNameProvider()(group_->name));
         }
         cells->listen(patchClashConfigProvider(), watches_, wake);
-        const PatchClashConfig patch = cells->read(patchClashConfigProvider());
-        mode_ = enumQText(patch.mode);
-        tunEnabled_ = patch.tun.enable;
         cells->listen(isStartProvider(), watches_, wake);
-        connected_ = cells->read(isStartProvider());
         // A traffic sample comes every second: it redraws the speed alone.
         cells->listen(trafficsProvider(), watches_, [this](const auto& traffics) { takeSpeed(traffics); });
         takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
-        update_ = cells->read(availableUpdateProvider());
     } else {
         group_.reset();
     }
-    watchModeChange(cells);
-    inputs_ = in;
+    card_->watchModeChange(cells ? &ModeChange::of(*cells) : nullptr);
     proxies_ = displayProxies(group_);
-    const QList<Proxy>& proxies = proxies_;
-    hasNodes_ = group_ && !proxies.isEmpty();
-    selection_ = effectiveSelectedName(proxies, watched, chain_);
-    selectionNoFallback_ = effectiveSelectedName(proxies, watched, chain_, false);
-    const std::optional<Proxy> selected = selectedProxy(proxies, selection_);
-    status_ = homeStatusText(facts_, in, selected, now);
-    nodeRow_ = homeNodeRowValue(facts_.active, hasNodes_, in.accountLoading, selected);
-    Q_EMIT changed();
+    const bool hasNodes = group_ && !proxies_.isEmpty();
+    const std::optional<QString> shownBefore = selection_;
+    selection_ = effectiveSelectedName(proxies_, watched, chain_);
+    selectionNoFallback_ = effectiveSelectedName(proxies_, watched, chain_, false);
+    const std::optional<Proxy> selected = selectedProxy(proxies_, selection_);
+
+    // The model's own values are all in place before the first signal, so
+    // that whoever a signal wakes (the node picker, the delay watch, a
+    // connect tap) reads this recompute's groups, nodes and flags.
+    const bool wasActive = std::exchange(active_, facts.active);
+    const bool hadNodes = std::exchange(hasNodes_, hasNodes);
+    const bool wasConnected = connected_;
+    if (cells)
+        connected_ = cells->read(isStartProvider());
+    if (wasActive != active_)
+        Q_EMIT activeChanged();
+    if (hadNodes != hasNodes_)
+        Q_EMIT hasNodesChanged();
+    if (hadGroup != group_.has_value() || groupName != displayGroupName())
+        Q_EMIT displayGroupChanged();
+    if (shownBefore != selection_)
+        Q_EMIT selectionChanged();
+    if (wasConnected != connected_)
+        Q_EMIT connectedChanged();
+    if (cells) {
+        const PatchClashConfig patch = cells->read(patchClashConfigProvider());
+        card_->setMode(enumQText(patch.mode));
+        card_->setTunEnabled(patch.tun.enable);
+        header_->setUpdate(cells->read(availableUpdateProvider()));
+    }
+    header_->setStatus(homeStatusText(facts, in, selected, now));
+    notices_->take(facts, in.account, now);
+    card_->setNodeRow(homeNodeRowValue(facts.active, hasNodes, in.accountLoading, selected));
+    card_->setNodeAction(facts.active ? hasNodes ? u"picker"_s : u"recovery"_s : QString());
+    card_->setDelayNodeName(facts.active && hasNodes && selected ? *selection_ : QString());
+    card_->setChain(chain_.enabled, chain_.ready());
 }
 
 template <class List>
 void HomePageModel::takeSpeed(const List& traffics)
 {
-    const Traffic last = traffics.size() > 0 ? traffics[traffics.size() - 1] : Traffic{};
-    QString up = speedText(last.up);
-    QString down = speedText(last.down);
-    if (up == uploadSpeed_ && down == downloadSpeed_)
-        return;
-    uploadSpeed_ = std::move(up);
-    downloadSpeed_ = std::move(down);
-    Q_EMIT speedChanged();
+    speed_->take(traffics.size() > 0 ? traffics[traffics.size() - 1] : Traffic{});
 }
 
 void HomePageModel::setConnectBusy(bool busy)
@@ -244,7 +228,7 @@ QCoro::Task<void> HomePageModel::handleTap()
     control_->setCells(shell::TovraShellServices::frameOf(this).cells());
     std::exception_ptr failure;
     try {
-        auto pressing = control_->handleConnectPressed(facts_.active, hasNodes_);
+        auto pressing = control_->handleConnectPressed(active_, hasNodes_);
         co_await pressing;
     } catch (...) {
         failure = std::current_exception();
@@ -262,28 +246,6 @@ QCoro::Task<void> HomePageModel::handleTap()
         setConnectBusy(false);
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void HomePageModel::openUpdate()
-{
-    StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
-    if (!cells || !update_)
-        return;
-    runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
-}
-
-void HomePageModel::watchModeChange(StateContainer* cells)
-{
-    ModeChange* change = cells ? &ModeChange::of(*cells) : nullptr;
-    if (change == modeChange_.data())
-        return;
-    QObject::disconnect(modeChangeListener_);
-    const bool before = modeChanging();
-    modeChange_ = change;
-    if (change)
-        modeChangeListener_ = connect(change, &ModeChange::runningChanged, this, &HomePageModel::modeChangingChanged);
-    if (before != modeChanging())
-        Q_EMIT modeChangingChanged();
 }
 
 StateContainer* HomePageModel::cells() const { return shell::TovraShellServices::frameOf(this).cells(); }
@@ -308,30 +270,6 @@ QCoro::Task<bool> HomePageModel::refreshMissingNodes()
     const bool refreshed = co_await refreshing;
     co_return refreshed;
 }
-
-QString HomePageModel::nodeAction() const
-{
-    if (!facts_.active)
-        return {};
-    return hasNodes_ ? u"picker"_s : u"recovery"_s;
-}
-
-QString HomePageModel::delayNodeName() const
-{
-    return facts_.active && hasNodes_ && selectedProxy(proxies_, selection_) ? *selection_ : QString();
-}
-
-int HomePageModel::usagePercent() const { return pages::usagePercent(facts_.usageRatio); }
-
-QString HomePageModel::resetPriceText() const { return resetPriceLabel(facts_.currentPlan); }
-
-QString HomePageModel::noPlanState() const { return noPlanStateName(pages::noPlanState(inputs_.account, now_())); }
-
-QString HomePageModel::noPlanTitle() const { return noPlanTexts(inputs_.account, now_()).title; }
-
-QString HomePageModel::noPlanMessage() const { return noPlanTexts(inputs_.account, now_()).message; }
-
-QString HomePageModel::noPlanAction() const { return noPlanTexts(inputs_.account, now_()).action; }
 
 ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
 {

@@ -1,11 +1,14 @@
 #pragma once
 // The home page's backend: it reads the shell's account data and the core's
-// cells, publishes what the page shows (the header's status, the notices,
-// the connect button's face, the speed, the node row) and runs the connect
-// button. The page binds to it; nothing is decided in QML:
+// cells, publishes what the page shows (the connect button's face here; the
+// header, the notices, the speed and the connection card each in an object
+// of its own, so that one traffic sample or one delay redraws only what
+// shows it) and runs the connect button. The page binds to it; nothing is
+// decided in QML:
 //
 //   HomePageModel { id: home; shell: theState }
 //   ConnectButton { connected: home.connected; busy: home.connectBusy; onTapped: home.tapConnect() }
+//   SpeedMeter { upload: home.speed.uploadSpeed }
 //
 // The groups cell is watched only while the account has an active plan, the
 // selection only for the display group. A change of a watched cell is taken
@@ -13,8 +16,11 @@
 #include "gateway/gateway_client_config.h"
 #include "pages/tovra/account/chain_settings_object.h"
 #include "pages/tovra/home/connect_control.h"
+#include "pages/tovra/home/home_card.h"
+#include "pages/tovra/home/home_header.h"
+#include "pages/tovra/home/home_notices.h"
 #include "pages/tovra/home/home_page_logic.h"
-#include "pages/tovra/home/mode_change.h"
+#include "pages/tovra/home/home_speed.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 
 #include <QObject>
@@ -35,56 +41,20 @@ class HomePageModel : public QObject {
     // False once the page is gone: late outcomes are then not reported.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
-    Q_PROPERTY(bool active READ active NOTIFY changed)
-    Q_PROPERTY(bool hasNodes READ hasNodes NOTIFY changed)
-    Q_PROPERTY(bool hasDisplayGroup READ hasDisplayGroup NOTIFY changed)
-    Q_PROPERTY(QString displayGroupName READ displayGroupName NOTIFY changed)
-    Q_PROPERTY(QString selection READ selection NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString statusEnglish READ statusEnglish NOTIFY changed)
-    // "tx", "lx" or "" (shown as it stands).
-    Q_PROPERTY(QString nodeRowKind READ nodeRowKind NOTIFY changed)
-    Q_PROPERTY(QString nodeRowText READ nodeRowText NOTIFY changed)
-    Q_PROPERTY(QString nodeRowEnglish READ nodeRowEnglish NOTIFY changed)
-    Q_PROPERTY(bool banned READ banned NOTIFY changed)
-    Q_PROPERTY(bool planExpiring READ planExpiring NOTIFY changed)
-    Q_PROPERTY(int daysLeft READ daysLeft NOTIFY changed)
-    Q_PROPERTY(bool showLoadingNotice READ showLoadingNotice NOTIFY changed)
-    Q_PROPERTY(bool showNoPlanNotice READ showNoPlanNotice NOTIFY changed)
-    Q_PROPERTY(bool showResetNotice READ showResetNotice NOTIFY changed)
-    Q_PROPERTY(bool showCheckInArea READ showCheckInArea NOTIFY changed)
-    Q_PROPERTY(bool canCheckIn READ canCheckIn NOTIFY changed)
-    Q_PROPERTY(bool canStartNewPeriod READ canStartNewPeriod NOTIFY changed)
-    Q_PROPERTY(bool hasResetPrice READ hasResetPrice NOTIFY changed)
-    Q_PROPERTY(double usageRatio READ usageRatio NOTIFY changed)
-    Q_PROPERTY(int noticeCount READ noticeCount NOTIFY changed)
-    Q_PROPERTY(bool chainEnabled READ chainEnabled NOTIFY changed)
-    Q_PROPERTY(bool chainReady READ chainReady NOTIFY changed)
-    Q_PROPERTY(bool connected READ connected NOTIFY changed)
-    // "rule", "global" or "direct".
-    Q_PROPERTY(QString mode READ mode NOTIFY changed)
-    Q_PROPERTY(bool tunEnabled READ tunEnabled NOTIFY changed)
-    Q_PROPERTY(QString uploadSpeed READ uploadSpeed NOTIFY speedChanged)
-    Q_PROPERTY(QString downloadSpeed READ downloadSpeed NOTIFY speedChanged)
-    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY changed)
-    // The release's tag; empty when it has none (the badge then says so).
-    Q_PROPERTY(QString updateTag READ updateTag NOTIFY changed)
-    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    // What the page shows, each part with its own change signals: the
+    // header, the notices, the speed meter and the connection card.
+    Q_PROPERTY(tovra::pages::HomeHeader* header READ header CONSTANT)
+    Q_PROPERTY(tovra::pages::HomeNotices* notices READ notices CONSTANT)
+    Q_PROPERTY(tovra::pages::HomeSpeed* speed READ speed CONSTANT)
+    Q_PROPERTY(tovra::pages::HomeCard* card READ card CONSTANT)
+
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+    Q_PROPERTY(bool hasNodes READ hasNodes NOTIFY hasNodesChanged)
+    Q_PROPERTY(bool hasDisplayGroup READ hasDisplayGroup NOTIFY displayGroupChanged)
+    Q_PROPERTY(QString displayGroupName READ displayGroupName NOTIFY displayGroupChanged)
+    Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     Q_PROPERTY(bool connectBusy READ connectBusy NOTIFY connectBusyChanged)
-    // A mode change runs: the mode options take no tap.
-    Q_PROPERTY(bool modeChanging READ modeChanging NOTIFY modeChangingChanged)
-    // The node whose delay the node row shows; empty for none.
-    Q_PROPERTY(QString delayNodeName READ delayNodeName NOTIFY changed)
-    // What the node row opens: "picker", "recovery", or "" (inert).
-    Q_PROPERTY(QString nodeAction READ nodeAction NOTIFY changed)
-    // The notices' values.
-    Q_PROPERTY(int usagePercent READ usagePercent NOTIFY changed)
-    Q_PROPERTY(QString resetPriceText READ resetPriceText NOTIFY changed)
-    // "expired", "unavailable" or "notBought".
-    Q_PROPERTY(QString noPlanState READ noPlanState NOTIFY changed)
-    Q_PROPERTY(QString noPlanTitle READ noPlanTitle NOTIFY changed)
-    Q_PROPERTY(QString noPlanMessage READ noPlanMessage NOTIFY changed)
-    Q_PROPERTY(QString noPlanAction READ noPlanAction NOTIFY changed)
 
 public:
     // How long the button stays busy after its connect or disconnect ended.
@@ -101,48 +71,18 @@ public:
     ConnectControl& connectControl() { return *control_; }
     void setNow(std::function<qint64()> now);
 
-    bool active() const { return facts_.active; }
+    HomeHeader* header() const { return header_; }
+    HomeNotices* notices() const { return notices_; }
+    HomeSpeed* speed() const { return speed_; }
+    HomeCard* card() const { return card_; }
+
+    bool active() const { return active_; }
     bool hasNodes() const { return hasNodes_; }
     bool hasDisplayGroup() const { return group_.has_value(); }
     QString displayGroupName() const { return group_ ? group_->name : QString(); }
     QString selection() const { return selection_.value_or(QString()); }
-    QString statusText() const { return status_.simplified; }
-    QString statusEnglish() const { return status_.english; }
-    QString nodeRowKind() const;
-    QString nodeRowText() const { return nodeRow_.text.simplified; }
-    QString nodeRowEnglish() const { return nodeRow_.text.english; }
-    bool banned() const { return facts_.banned; }
-    bool planExpiring() const { return facts_.planExpiring; }
-    int daysLeft() const { return int(facts_.daysLeft.value_or(-1)); }
-    bool showLoadingNotice() const { return facts_.showLoadingNotice; }
-    bool showNoPlanNotice() const { return facts_.showNoPlanNotice; }
-    bool showResetNotice() const { return facts_.showResetNotice; }
-    bool showCheckInArea() const { return facts_.showCheckInArea; }
-    bool canCheckIn() const { return facts_.canCheckIn; }
-    bool canStartNewPeriod() const { return facts_.canStartNewPeriod; }
-    bool hasResetPrice() const { return facts_.currentPlan && facts_.currentPlan->resetPrice.has_value(); }
-    double usageRatio() const { return facts_.usageRatio; }
-    int noticeCount() const { return homeNoticeCount(facts_); }
-    bool chainEnabled() const { return chain_.enabled; }
-    bool chainReady() const;
     bool connected() const { return connected_; }
-    QString mode() const { return mode_; }
-    bool tunEnabled() const { return tunEnabled_; }
-    QString uploadSpeed() const { return uploadSpeed_; }
-    QString downloadSpeed() const { return downloadSpeed_; }
-    bool hasUpdate() const { return update_.has_value(); }
-    QString updateTag() const;
-    QString appVersion() const;
     bool connectBusy() const { return connectBusy_; }
-    bool modeChanging() const { return modeChange_ && modeChange_->running(); }
-    QString nodeAction() const;
-    QString delayNodeName() const;
-    int usagePercent() const;
-    QString resetPriceText() const;
-    QString noPlanState() const;
-    QString noPlanTitle() const;
-    QString noPlanMessage() const;
-    QString noPlanAction() const;
 
     // What the node picker and the recovery dialog are handed.
     StateContainer* cells() const;
@@ -165,8 +105,6 @@ public:
     // connect or disconnect ended.
     Q_INVOKABLE void tapConnect();
     QCoro::Task<void> handleTap();
-    // The update badge: the prompt again, as asked for by the user.
-    Q_INVOKABLE void openUpdate();
     // Takes in the cells' and the shell's values now.
     Q_INVOKABLE void recompute();
 
@@ -186,10 +124,12 @@ public:
 Q_SIGNALS:
     void shellChanged();
     void shownChanged();
-    void changed();
+    void activeChanged();
+    void hasNodesChanged();
+    void displayGroupChanged();
+    void selectionChanged();
+    void connectedChanged();
     void connectBusyChanged();
-    void modeChangingChanged();
-    void speedChanged();
     // A control of the page reached this operation with these arguments
     // (lets tests and logs follow each control to what it does).
     void operationRequested(const QString& operation, const QVariantList& arguments);
@@ -206,7 +146,6 @@ private:
     // Follows the plans and the check-in day of the state's pages' data.
     void watchPageData();
     void setConnectBusy(bool busy);
-    void watchModeChange(StateContainer* cells);
     template <class List>
     void takeSpeed(const List& traffics);
     ChainSettingsObject* chainObject(TovraChainSettings settings) const;
@@ -224,25 +163,20 @@ private:
     bool connectBusy_ = false;
     std::function<qint64()> now_;
 
-    HomeFacts facts_;
+    HomeHeader* header_ = nullptr;
+    HomeNotices* notices_ = nullptr;
+    HomeSpeed* speed_ = nullptr;
+    HomeCard* card_ = nullptr;
+
+    bool active_ = false;
     TovraChainSettings chain_;
     QList<Group> groups_;
     std::optional<Group> group_;
     QList<Proxy> proxies_;
     std::optional<QString> selectionNoFallback_;
-    QPointer<ModeChange> modeChange_;
-    QMetaObject::Connection modeChangeListener_;
-    HomeInputs inputs_;
     bool hasNodes_ = false;
     std::optional<QString> selection_;
-    HomeText status_;
-    HomeNodeRow nodeRow_;
     bool connected_ = false;
-    QString mode_ = QStringLiteral("rule");
-    bool tunEnabled_ = false;
-    QString uploadSpeed_ = QStringLiteral("0B/s");
-    QString downloadSpeed_ = QStringLiteral("0B/s");
-    std::optional<Json> update_;
 };
 
 } // namespace tovra::pages

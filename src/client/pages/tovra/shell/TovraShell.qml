@@ -161,9 +161,9 @@ Item {
             onToggleTun: wanted => theState.tun.toggleTun(wanted)
             onShowAnnouncement: theState.announcements.showAnnouncement()
             onOpenStore: theState.selectPage(1)
-            onCheckIn: theState.checkIn()
-            onBuyResetTraffic: theState.buyResetTraffic(null)
-            onStartNewPeriod: theState.openNewPeriod()
+            onCheckIn: theState.checkInAction.checkIn()
+            onBuyResetTraffic: theOrderFlow.buyResetPack(null)
+            onStartNewPeriod: theOrderFlow.startNewPeriod()
         }
     }
 
@@ -172,10 +172,10 @@ Item {
         TovraStorePage {
             objectName: "storePage"
             plans: theStore.plans
-            loading: theStore.plansLoading || theState.clientDataRefreshing
+            loading: theStore.plansLoading || theState.clientData.clientDataRefreshing
             busy: theStore.orderBusy
-            onRefresh: theState.refreshClientData(false)
-            onBuy: plan => theState.createOrder(plan)
+            onRefresh: theState.clientData.refreshClientData(false)
+            onBuy: plan => theOrderFlow.buy(plan)
         }
     }
 
@@ -184,13 +184,13 @@ Item {
         TovraAccountPage {
             objectName: "accountPage"
             shellState: theState
-            onRefresh: silent => theState.refreshClientData(silent)
-            onRefreshOrders: theState.loadOrders(false)
-            onRefreshTraffic: theState.loadTrafficRecords(false)
-            onContinueOrder: order => theState.continuePendingOrder(order)
-            onCancelOrder: order => theState.cancelOrder(order)
-            onGenerateInviteCode: theState.generateInviteCode()
-            onTransferCommission: amount => theState.transferCommission(amount)
+            onRefresh: silent => theState.clientData.refreshClientData(silent)
+            onRefreshOrders: theState.accountActions.startLoadOrders(false)
+            onRefreshTraffic: theState.accountActions.startLoadTrafficRecords(false)
+            onContinueOrder: order => theState.accountActions.startContinuePendingOrder(order)
+            onCancelOrder: order => theState.accountActions.startCancelOrder(order)
+            onGenerateInviteCode: theState.accountActions.startGenerateInviteCode()
+            onTransferCommission: amount => theState.accountActions.requestTransfer(amount)
         }
     }
 
@@ -198,9 +198,9 @@ Item {
         id: settingsPage
         TovraSettingsPage {
             objectName: "settingsPage"
-            clientConfig: theState.clientConfig
-            refreshing: theState.clientDataRefreshing
-            onRefresh: theState.refreshClientData(false)
+            clientConfig: theState.clientData.clientConfig
+            refreshing: theState.clientData.clientDataRefreshing
+            onRefresh: theState.clientData.refreshClientData(false)
             onChangePassword: theState.session.showChangePasswordDialog()
             onSignOut: theState.session.signOut()
         }

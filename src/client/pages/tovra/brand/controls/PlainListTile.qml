@@ -19,6 +19,8 @@ AbstractButton {
     property var tapAction: null
 
     enabled: typeof tapAction === "function"
+    // A section's rows span its card; a tile placed elsewhere sets its own.
+    width: parent ? parent.width : implicitWidth
     implicitWidth: 320
     implicitHeight: Math.max(70, rowContent.implicitHeight + topPadding + bottomPadding)
     leftPadding: 22

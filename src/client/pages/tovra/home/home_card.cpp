@@ -1,0 +1,66 @@
+#include "pages/tovra/home/home_card.h"
+
+#include "pages/tovra/account/page_data.h"
+#include "pages/tovra/account/tovra_shell_state.h" // page_data.h reads it
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+using shell::assignAndNotify;
+
+void HomeCard::setNodeRow(HomeNodeRow row)
+{
+    assignAndNotify(this, nodeRow_, std::move(row), &HomeCard::nodeRowChanged);
+}
+
+void HomeCard::setNodeAction(QString action)
+{
+    assignAndNotify(this, nodeAction_, std::move(action), &HomeCard::nodeActionChanged);
+}
+
+void HomeCard::setDelayNodeName(QString name)
+{
+    assignAndNotify(this, delayNodeName_, std::move(name), &HomeCard::delayNodeNameChanged);
+}
+
+void HomeCard::setMode(QString mode) { assignAndNotify(this, mode_, std::move(mode), &HomeCard::modeChanged); }
+
+void HomeCard::setTunEnabled(bool enabled)
+{
+    assignAndNotify(this, tunEnabled_, enabled, &HomeCard::tunEnabledChanged);
+}
+
+void HomeCard::setChain(bool enabled, bool ready)
+{
+    assignAndNotify(this, chainEnabled_, enabled, &HomeCard::chainEnabledChanged);
+    assignAndNotify(this, chainReady_, ready, &HomeCard::chainReadyChanged);
+}
+
+void HomeCard::watchModeChange(ModeChange* change)
+{
+    if (change == modeChange_.data())
+        return;
+    QObject::disconnect(modeChangeListener_);
+    const bool before = modeChanging();
+    modeChange_ = change;
+    if (change)
+        modeChangeListener_ = connect(change, &ModeChange::runningChanged, this, &HomeCard::modeChangingChanged);
+    if (before != modeChanging())
+        Q_EMIT modeChangingChanged();
+}
+
+QString HomeCard::nodeRowKind() const
+{
+    switch (nodeRow_.kind) {
+    case HomeTextKind::tx:
+        return u"tx"_s;
+    case HomeTextKind::lx:
+        return u"lx"_s;
+    case HomeTextKind::none:
+        break;
+    }
+    return {};
+}
+
+} // namespace tovra::pages

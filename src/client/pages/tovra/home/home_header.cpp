@@ -1,0 +1,47 @@
+#include "pages/tovra/home/home_header.h"
+
+#include "actions/common_action.h"
+#include "actions/detached_task.h"
+#include "actions/update_prompt.h"
+#include "pages/tovra/account/page_data.h"
+#include "pages/tovra/account/tovra_shell_state.h" // page_data.h reads it
+#include "pages/tovra/account/shell_formatters.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "providers/app_state_cells.h"
+#include "views/frame_services.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages {
+
+void HomeHeader::setStatus(HomeText status)
+{
+    shell::assignAndNotify(this, status_, std::move(status), &HomeHeader::statusChanged);
+}
+
+void HomeHeader::setUpdate(std::optional<Json> update)
+{
+    shell::assignAndNotify(this, update_, std::move(update), &HomeHeader::updateChanged);
+}
+
+QString HomeHeader::updateTag() const
+{
+    if (!update_ || !update_->is_object())
+        return {};
+    const auto it = update_->find("tag_name");
+    if (it == update_->end() || it->is_null())
+        return {};
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+}
+
+QString HomeHeader::appVersion() const { return shell::visibleAppVersion(shell::TovraShellServices::frameOf(this)); }
+
+void HomeHeader::openUpdate()
+{
+    StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
+    if (!cells || !update_)
+        return;
+    runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
+}
+
+} // namespace tovra::pages
