@@ -120,6 +120,9 @@ TEST_F(LiveDiagnosticsTest, ProcessStatusFromTheProcessList)
         const char* name;
         QByteArray script; // "" : no tool at all
         QString status;
+        // Short, so that a hanging tool ends the case soon; the huge list
+        // gets room for a slow (sanitised, loaded) build to read it.
+        std::chrono::milliseconds limit = 500ms;
     };
     const Case cases[] = {
         {"listed", R"(printf '"tovraCore.exe","42","Console","1","9,000 K"\r\n')", u"运行中"_s},
@@ -131,7 +134,7 @@ TEST_F(LiveDiagnosticsTest, ProcessStatusFromTheProcessList)
         {"bytes that are no text", R"(printf '\377\376"tovraCore.exe"\200\n')", u"运行中"_s},
         {"a huge list",
          R"(yes '"svchost.exe","1","Services","0","8,000 K"' | head -n 200000; echo '"tovraCore.exe","2"')",
-         u"运行中"_s},
+         u"运行中"_s, 3s},
         {"crashes", "kill -SEGV $$", u"读取失败"_s},
         {"hangs", "exec sleep 10", u"读取失败"_s},
         {"no tool", "", u"读取失败"_s},
@@ -144,7 +147,7 @@ TEST_F(LiveDiagnosticsTest, ProcessStatusFromTheProcessList)
             tool(u"tasklist"_s, c.script);
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(runTask(readWindowsProcessStatus(sources(), u"tovraCore.exe"_s, 500ms)), c.status);
+        EXPECT_EQ(runTask(readWindowsProcessStatus(sources(), u"tovraCore.exe"_s, c.limit)), c.status);
         EXPECT_LT(timer.elapsed(), 5000);
         QFile calls(path(u"calls.log"_s));
         if (calls.open(QIODevice::ReadOnly)) {

@@ -185,7 +185,12 @@ TEST(HttpExchange, AnswersWhateverTheirFraming)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server(c.script);
-        const Outcome out = get(server);
+        // Framing, not time: a byte at a time is a hundred turns of a
+        // server in this thread, which a slow build may not fit in the
+        // short limit.
+        HttpExchangeOptions roomy = shortLimits();
+        roomy.limits.receiveTimeout = std::chrono::milliseconds(10000);
+        const Outcome out = get(server, std::move(roomy));
         ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
         EXPECT_EQ(out.answer->statusCode, c.status);
         EXPECT_EQ(out.answer->body, c.body);
