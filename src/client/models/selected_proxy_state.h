@@ -22,6 +22,14 @@ struct SelectedProxyState {
     {
         return std::tuple{TOVRA_FIELD(proxyName), TOVRA_FIELD(group), TOVRA_FIELD(testUrl)};
     }
+
+    // The address the proxy's delay is measured and stored under: its own
+    // group's, else `fallback` (the shown group's).
+    QString delayTestUrl(const QString& fallback) const
+    {
+        const QString own = testUrl.value_or(QString()).trimmed();
+        return own.isEmpty() ? fallback : own;
+    }
 };
 
 } // namespace tovra

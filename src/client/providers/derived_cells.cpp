@@ -133,12 +133,7 @@ const CellFamily<ComputedCell<std::optional<qint64>>, VM2<QString, QString>>& de
 {
     static const CellFamily<ComputedCell<std::optional<qint64>>, VM2<QString, QString>> family{
         "delayEntryPart", autoDispose, [](CellRef& ref, const VM2<QString, QString>& key) -> std::optional<qint64> {
-            const DelayMap& delays = ref.watch(delayDataSourceProvider());
-            const auto* inner = delays.find(key.a);
-            if (!inner)
-                return std::nullopt;
-            const auto* held = inner->find(key.b);
-            return held ? *held : std::nullopt;
+            return storedDelay(ref.watch(delayDataSourceProvider()), key.a, key.b);
         }};
     return family;
 }
@@ -384,9 +379,7 @@ const CellFamily<ComputedCell<std::optional<qint64>>, DelayArgs>& delayProvider(
         "delayProvider", autoDispose, [](CellRef& ref, const DelayArgs& args) {
             const QString url = ref.watch(realTestUrlProvider()(args.testUrl));
             const SelectedProxyState state = ref.watch(realSelectedProxyStateProvider()(args.proxyName));
-            const QString own = state.testUrl.value_or(QString()).trimmed();
-            const QString used = own.isEmpty() ? url : own;
-            return ref.watch(delayEntryPart()(VM2<QString, QString>{used, state.proxyName}));
+            return ref.watch(delayEntryPart()(VM2<QString, QString>{state.delayTestUrl(url), state.proxyName}));
         }};
     return family;
 }

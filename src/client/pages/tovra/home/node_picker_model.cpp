@@ -192,12 +192,7 @@ std::optional<qint64> NodePickerModel::delayOf(const QString& name) const
     if (!cells_)
         return std::nullopt;
     const SelectedProxyState state = computeRealSelectedProxyState(name, groups_, selectedMap_);
-    const QString own = state.testUrl.value_or(QString()).trimmed();
-    const auto* inner = delays_.find(own.isEmpty() ? delayUrl_ : own);
-    if (!inner)
-        return std::nullopt;
-    const auto* held = inner->find(state.proxyName);
-    return held ? *held : std::nullopt;
+    return storedDelay(delays_, state.delayTestUrl(delayUrl_), state.proxyName);
 }
 
 void NodePickerModel::setSelected(std::optional<QString> name)
