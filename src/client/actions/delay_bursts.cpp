@@ -3,6 +3,7 @@
 #include "actions/proxies_action.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -39,7 +40,9 @@ void DelayBursts::flush()
     if (pending_.isEmpty())
         return;
     const QList<Delay> burst = std::exchange(pending_, {});
-    lastFlush_.start();
+    // The spacing counts from when a write has landed, so a large write that
+    // takes a while does not shorten the pause its readers get before the next.
+    const auto landed = qScopeGuard([this] { lastFlush_.start(); });
     if (cells_)
         cells_->notifier(proxiesActionProvider()).setDelays(burst);
 }
