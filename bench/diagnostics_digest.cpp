@@ -47,7 +47,7 @@ void FileCheck(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const std::optional<QString> digest = pages::sha256OfFile(f.path);
+        const std::optional<QString> digest = pages::settings::sha256OfFile(f.path);
         if (!digest)
             state.SkipWithError("no digest");
         benchmark::DoNotOptimize(digest);

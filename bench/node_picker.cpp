@@ -26,7 +26,7 @@
 
 using namespace tovra;
 using namespace tovra::bench;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -39,7 +39,7 @@ QString nodeName(int i) { return u"🇭🇰 香港 %1 高速"_s.arg(i, 4, 10, QC
 
 struct Run {
     std::unique_ptr<StateContainer> cells = createStateContainer(AppState{}, Config{}, {});
-    shell::ShellLocale locale{*cells, test::testLocaleCell()};
+    pages::brand::ShellLocale locale{*cells, test::testLocaleCell()};
     QQmlEngine engine;
     QStandardItemModel plain;
 

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace Qt::StringLiterals;
 
 namespace {

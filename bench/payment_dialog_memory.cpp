@@ -76,8 +76,8 @@ bool openAndClose(QQmlEngine& engine, const QString& address)
     order.tradeNo = u"T123"_s;
     order.planName = u"季付套餐"_s;
     order.totalAmount = 5800;
-    auto payment =
-        std::make_unique<shell::PaymentWebDialogState>(order, address, []() -> QCoro::Task<bool> { co_return false; });
+    auto payment = std::make_unique<pages::checkout::PaymentWebDialogState>(
+        order, address, []() -> QCoro::Task<bool> { co_return false; });
     QQmlComponent component(&engine);
     component.setData(paymentDialogSceneQml, QUrl(u"qrc:/payment_memory_scene.qml"_s));
     std::unique_ptr<QObject> created(
@@ -103,7 +103,7 @@ bool openAndClose(QQmlEngine& engine, const QString& address)
 void OpenAndCloseTenTimes(benchmark::State& state)
 {
     StateContainer cells;
-    shell::ShellLocale locale{cells, testLocaleCell()};
+    pages::brand::ShellLocale locale{cells, testLocaleCell()};
     LoopbackHttpServer server;
     server.answer("/pay",
                   {200, "<html><body><h1>收银台</h1><p>订单 T123 · ¥58</p><button>确认支付</button></body></html>",

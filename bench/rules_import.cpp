@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+using namespace tovra::pages::settings;
+
 using namespace tovra;
 using namespace Qt::StringLiterals;
 
@@ -43,8 +45,8 @@ struct Editor {
     std::unique_ptr<Database> db = std::make_unique<Database>(dir.filePath(u"database.sqlite"_s));
     std::shared_ptr<test::FakeSettingsPlatform> platform = std::make_shared<test::FakeSettingsPlatform>(
         QList<CellOverride>{CellOverride::value(databaseProvider(), db.get())});
-    pages::SettingsPageModel settings;
-    pages::CustomRulesModel rules;
+    pages::settings::SettingsPageModel settings;
+    pages::settings::CustomRulesModel rules;
 
     Editor()
     {
@@ -65,7 +67,7 @@ void ThroughTheEditor(benchmark::State& state)
         editor->rules.importField()->setText(text);
         state.ResumeTiming();
         bool done = false;
-        auto importing = [](pages::CustomRulesModel& rules, bool& done) -> QCoro::Task<void> {
+        auto importing = [](pages::settings::CustomRulesModel& rules, bool& done) -> QCoro::Task<void> {
             auto running = rules.runImportRules();
             co_await running;
             done = true;
@@ -83,7 +85,7 @@ void BareTransaction(benchmark::State& state)
     // The same rows, parsed beforehand.
     QList<Rule> rules;
     for (const QString& line : importText().split(u'\n', Qt::SkipEmptyParts))
-        rules.append(pages::parseRuleText(line));
+        rules.append(pages::settings::parseRuleText(line));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;

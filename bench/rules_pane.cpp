@@ -34,7 +34,7 @@
 
 using namespace tovra;
 using namespace tovra::bench;
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -52,7 +52,7 @@ struct Run {
     std::shared_ptr<test::FakeSettingsPlatform> platform = std::make_shared<test::FakeSettingsPlatform>(
         QList<CellOverride>{CellOverride::value(databaseProvider(), db.get())});
     std::unique_ptr<StateContainer> cells = createStateContainer(AppState{}, Config{}, {});
-    shell::ShellLocale locale{*cells, test::testLocaleCell()};
+    pages::brand::ShellLocale locale{*cells, test::testLocaleCell()};
     QQmlEngine engine;
     SettingsPageModel settings;
     QObject holder;

@@ -224,12 +224,12 @@ void ClientRun::loadFrame()
     // The shell starts its work as soon as the frame is built: its services
     // and its locale first.
     StateContainer& cells = *data_->container;
-    shellLocale_ = std::make_unique<shell::ShellLocale>(cells, systemPreferredLocales());
-    sessions_ =
-        std::make_unique<shell::TovraSessionStore>(preferencesStore(), platform::dataProtection(), gatewayClient());
-    shellServices_ = std::make_unique<shell::TovraShellServices>(gatewayClient(), *sessions_);
-    shell::connectToRun(*shellServices_, cells);
-    pages::setLiveAutoLaunch([](bool wanted) {
+    shellLocale_ = std::make_unique<pages::brand::ShellLocale>(cells, systemPreferredLocales());
+    sessions_ = std::make_unique<pages::account::TovraSessionStore>(preferencesStore(), platform::dataProtection(),
+                                                                    gatewayClient());
+    shellServices_ = std::make_unique<pages::account::TovraShellServices>(gatewayClient(), *sessions_);
+    pages::shell::connectToRun(*shellServices_, cells);
+    pages::settings::setLiveAutoLaunch([](bool wanted) {
         platform::AutoLaunch* launch = platform::autoLaunch();
         return launch && launch->updateStatus(wanted);
     });

@@ -55,11 +55,13 @@ class StatusManagerState;
 class SystemTray;
 class ShellNavigator;
 struct StartupData;
-namespace shell {
+namespace pages::brand {
 class ShellLocale;
+} // namespace pages::brand
+namespace pages::account {
 class TovraSessionStore;
 class TovraShellServices;
-} // namespace shell
+} // namespace pages::account
 namespace platform {
 class AppLinkServer;
 class ChannelSystemProxy;
@@ -128,9 +130,9 @@ private:
     std::unique_ptr<platform::NativePlugins> plugins_;
     std::unique_ptr<platform::ChannelSystemProxy> systemProxy_;
     // What the shell's QML reaches through the engine; outlives the engine.
-    std::unique_ptr<shell::ShellLocale> shellLocale_;
-    std::unique_ptr<shell::TovraSessionStore> sessions_;
-    std::unique_ptr<shell::TovraShellServices> shellServices_;
+    std::unique_ptr<pages::brand::ShellLocale> shellLocale_;
+    std::unique_ptr<pages::account::TovraSessionStore> sessions_;
+    std::unique_ptr<pages::account::TovraShellServices> shellServices_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
     std::unique_ptr<platform::Render> render_;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace tovra::pages::settings;
+
 namespace tovra::test {
 
 template <class T>
@@ -23,7 +25,7 @@ struct Scripted {
     bool fails = false;
 };
 
-class FakeMachine : public pages::WindowsDiagnosticsSources {
+class FakeMachine : public pages::settings::WindowsDiagnosticsSources {
 public:
     QDateTime clock;
     QString version = QStringLiteral("1.4.2");
@@ -35,7 +37,7 @@ public:
     QString core;
     QString helper;
     QString expectedDigest;
-    pages::DiagnosticPrivacy secrets;
+    pages::settings::DiagnosticPrivacy secrets;
 
     // Digest of each path; a path without an entry is answered with none.
     QHash<QString, Scripted<std::optional<QString>>> digests;
@@ -65,7 +67,7 @@ public:
     QString corePath() const override { return core; }
     QString helperPath() const override { return helper; }
     QString expectedCoreDigest() const override { return expectedDigest; }
-    pages::DiagnosticPrivacy privacy() const override { return secrets; }
+    pages::settings::DiagnosticPrivacy privacy() const override { return secrets; }
 
     QCoro::Task<std::optional<QString>> sha256ForFile(QString path) override
     {

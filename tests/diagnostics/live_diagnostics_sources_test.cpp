@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

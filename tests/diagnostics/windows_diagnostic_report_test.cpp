@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace Qt::StringLiterals;
 using Level = DiagnosticLevel;
 

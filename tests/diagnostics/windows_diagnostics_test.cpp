@@ -16,7 +16,7 @@
 #include <functional>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;

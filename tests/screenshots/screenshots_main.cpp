@@ -97,11 +97,11 @@ QRect windowArea(QQuickWindow* window)
 }
 
 // The branded shell's state, through the shell the window shows.
-shell::TovraShellState* shellState(Stage& stage)
+pages::account::TovraShellState* shellState(Stage& stage)
 {
     QQuickWindow* window = stage.run.window();
     auto* view = window ? window->findChild<QQuickItem*>(u"TovraShell"_s) : nullptr;
-    auto* state = view ? view->property("shellState").value<shell::TovraShellState*>() : nullptr;
+    auto* state = view ? view->property("shellState").value<pages::account::TovraShellState*>() : nullptr;
     if (!state)
         fail(u"the window shows no shell"_s);
     return state;
@@ -148,9 +148,9 @@ void finishDialogOf(Stage& stage, const QString& name, const QVariant& result)
 // the account.
 void signInAs(Stage& stage, const char* email)
 {
-    shell::TovraShellState* state = shellState(stage);
+    pages::account::TovraShellState* state = shellState(stage);
     const QString wanted = QString::fromLatin1(email);
-    shell::TovraShellSession* session = state->session();
+    pages::account::TovraShellSession* session = state->session();
     if (session->signedIn() && session->email().toString() == wanted)
         return;
     if (session->signedIn()) {
@@ -180,7 +180,7 @@ T* shownBackend(Stage& stage, const char* property)
 
 Shown signIn(Stage& stage)
 {
-    shell::TovraShellState* state = shellState(stage);
+    pages::account::TovraShellState* state = shellState(stage);
     waitFor([state] { return !state->booting(); }, u"the end of the boot view"_s, 30s);
     Shown shown{windowArea(stage.run.window()), {}};
     check(shown, !state->session()->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
@@ -190,7 +190,7 @@ Shown signIn(Stage& stage)
 // The registration dialog over the sign-in view, its settings read.
 Shown registration(Stage& stage)
 {
-    shell::TovraShellState* state = shellState(stage);
+    pages::account::TovraShellState* state = shellState(stage);
     state->session()->showRegisterDialog();
     waitFor([&stage] { return shownItem(stage, u"authBody"_s) != nullptr; }, u"the registration dialog"_s, 30s);
     QPointer<QObject> popup = shownItem(stage, u"authBody"_s);
@@ -210,7 +210,7 @@ Shown registration(Stage& stage)
 // failure dialog shows.
 Shown signInFailure(Stage& stage)
 {
-    shell::TovraShellState* state = shellState(stage);
+    pages::account::TovraShellState* state = shellState(stage);
     DialogHost* dialogs = stage.run.dialogs();
     if (!dialogs)
         fail(u"the client has no dialog host"_s);
@@ -232,13 +232,13 @@ Shown signInFailure(Stage& stage)
 
 // The home page after a sign-in to the demo gateway, connected through the
 // stand-in core, with the chosen node's delay; runs only beside it.
-pages::HomePageModel* homeModel(Stage& stage)
+pages::home::HomePageModel* homeModel(Stage& stage)
 {
     auto* state = shellState(stage);
-    state->selectPage(shell::TovraPage::home);
+    state->selectPage(pages::account::TovraPage::home);
     waitFor([&stage] { return shownItem(stage, u"connectButton"_s) != nullptr; }, u"the home page"_s);
-    pages::HomePageModel* model = nullptr;
-    waitFor([&] { return (model = shownBackend<pages::HomePageModel>(stage, "model")) != nullptr; },
+    pages::home::HomePageModel* model = nullptr;
+    waitFor([&] { return (model = shownBackend<pages::home::HomePageModel>(stage, "model")) != nullptr; },
             u"the home page's model"_s);
     return model;
 }
@@ -247,7 +247,7 @@ Shown home(Stage& stage)
 {
     requireGateway();
     signInAs(stage, demoEmail);
-    pages::HomePageModel* model = homeModel(stage);
+    pages::home::HomePageModel* model = homeModel(stage);
     if (!QTest::qWaitFor([model] { return model->hasNodes() && !model->connectBusy(); }, 30000))
         fail(u"no nodes within 30 s (plan %1, group \"%2\", status \"%3\")"_s.arg(model->active())
                  .arg(model->displayGroupName(), model->header()->statusText()));
@@ -321,7 +321,7 @@ Shown homeNotices(Stage& stage)
 {
     requireGateway();
     signInAs(stage, renewalEmail);
-    pages::HomePageModel* model = homeModel(stage);
+    pages::home::HomePageModel* model = homeModel(stage);
     waitFor([model] { return model->notices()->planExpiring() && model->notices()->showResetNotice(); },
             u"both notices"_s, 30s);
     QQuickWindow* window = stage.run.window();
@@ -420,11 +420,11 @@ Shown initError(Stage& stage)
 
 // Signed in to the demo gateway (as the home screen leaves it), on `page`;
 // runs only beside the demo gateway.
-shell::TovraShellState* onPage(Stage& stage, shell::TovraPage page)
+pages::account::TovraShellState* onPage(Stage& stage, pages::account::TovraPage page)
 {
     requireGateway();
     signInAs(stage, demoEmail);
-    shell::TovraShellState* state = shellState(stage);
+    pages::account::TovraShellState* state = shellState(stage);
     state->selectPage(page);
     waitFor([state, page] { return state->page() == page; }, u"the page"_s);
     return state;
@@ -447,8 +447,8 @@ T* pageBackend(Stage& stage, const QString& item, const char* property)
 
 Shown accountPane(Stage& stage, const QString& pane)
 {
-    onPage(stage, shell::TovraPage::account);
-    auto* account = pageBackend<pages::AccountPageModel>(stage, u"accountPage"_s, "account");
+    onPage(stage, pages::account::TovraPage::account);
+    auto* account = pageBackend<pages::account_page::AccountPageModel>(stage, u"accountPage"_s, "account");
     account->setPane(pane);
     QTest::qWait(600);
     return {windowArea(stage.run.window()), [account] { account->setPane(u"main"_s); }};
@@ -458,8 +458,8 @@ Shown accountOrders(Stage& stage) { return accountPane(stage, u"orders"_s); }
 
 Shown settingsPane(Stage& stage, const QString& pane, const QString& ready)
 {
-    onPage(stage, shell::TovraPage::settings);
-    auto* settings = pageBackend<pages::SettingsPageModel>(stage, u"settingsPage"_s, "settings");
+    onPage(stage, pages::account::TovraPage::settings);
+    auto* settings = pageBackend<pages::settings::SettingsPageModel>(stage, u"settingsPage"_s, "settings");
     waitFor([settings] { return settings->ready(); }, u"the stored settings"_s);
     settings->setPane(pane);
     waitFor([&stage, ready] { return shownItem(stage, ready) != nullptr; }, ready, 30s);
@@ -475,9 +475,9 @@ Shown rulesImport(Stage& stage)
     Shown shown = settingsPane(stage, u"rules"_s, u"ruleList"_s);
     QQuickItem* pane = nullptr;
     for (QQuickItem* item : stage.run.window()->findChildren<QQuickItem*>())
-        if (item->property("model").value<pages::CustomRulesModel*>())
+        if (item->property("model").value<pages::settings::CustomRulesModel*>())
             pane = item;
-    auto* rules = pane ? pane->property("model").value<pages::CustomRulesModel*>() : nullptr;
+    auto* rules = pane ? pane->property("model").value<pages::settings::CustomRulesModel*>() : nullptr;
     if (!rules)
         fail(u"the rules pane has no backend"_s);
     rules->setAdvanced(true);
@@ -492,11 +492,11 @@ Shown rulesImport(Stage& stage)
 // its payment methods and the bottom bar with the amounts.
 Shown checkout(Stage& stage)
 {
-    shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
+    pages::account::TovraShellState* state = onPage(stage, pages::account::TovraPage::store);
     waitFor([state] { return state->planList().size() >= 2; }, u"the plans"_s, 30s);
-    dynamic_cast<shell::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
-    shell::CheckoutPageModel* page = nullptr;
-    waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
+    dynamic_cast<pages::checkout::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
+    pages::checkout::CheckoutPageModel* page = nullptr;
+    waitFor([&] { return (page = shownBackend<pages::checkout::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
             u"the checkout page"_s);
     waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
     page->setCouponText(u"TOVRA10"_s);
@@ -519,13 +519,14 @@ Shown checkout(Stage& stage)
 Shown payment(Stage& stage)
 {
     requireGateway();
-    auto* page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel");
+    auto* page = shownBackend<pages::checkout::CheckoutPageModel>(stage, "viewModel");
     if (!page)
         fail(u"no checkout page (the checkout screen leaves it open)"_s);
     page->submit();
-    shell::PaymentWebDialogState* payment = nullptr;
-    waitFor([&] { return (payment = shownBackend<shell::PaymentWebDialogState>(stage, "payment")) != nullptr; },
-            u"the payment dialog"_s, 30s);
+    pages::checkout::PaymentWebDialogState* payment = nullptr;
+    waitFor(
+        [&] { return (payment = shownBackend<pages::checkout::PaymentWebDialogState>(stage, "payment")) != nullptr; },
+        u"the payment dialog"_s, 30s);
     waitFor([payment] { return payment->initialised() && payment->progress() >= 100; }, u"the payment page"_s, 30s);
     QTest::qWait(800);
     Shown shown{windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"paymentSurface"_s, false); }};
@@ -537,12 +538,12 @@ Shown payment(Stage& stage)
 // The order left unpaid is offered again on the next purchase.
 Shown pendingOrder(Stage& stage)
 {
-    shell::TovraShellState* state = onPage(stage, shell::TovraPage::store);
+    pages::account::TovraShellState* state = onPage(stage, pages::account::TovraPage::store);
     waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s, 30s);
-    dynamic_cast<shell::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
+    dynamic_cast<pages::checkout::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     // The checkout page again; its confirmation finds the unpaid order.
-    shell::CheckoutPageModel* page = nullptr;
-    waitFor([&] { return (page = shownBackend<shell::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
+    pages::checkout::CheckoutPageModel* page = nullptr;
+    waitFor([&] { return (page = shownBackend<pages::checkout::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
             u"the checkout page"_s);
     waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
     page->submit();

@@ -10,7 +10,7 @@
 #include <QSet>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
 using namespace tovra::test;
 using namespace std::chrono_literals;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
 using namespace Qt::StringLiterals;
 
 namespace {

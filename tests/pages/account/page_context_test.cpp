@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         ShellGatewayFixture::SetUp();
-        services = std::make_unique<shell::TovraShellServices>(*client, *sessions);
+        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions);
         services->setFrame(&frame);
         provideSingleton(engine, *services);
         globalState().setStatusQueue(&toasts);
@@ -62,7 +62,7 @@ protected:
     QQmlEngine engine;
     RecordingFrame frame;
     FakeStatusQueue toasts;
-    std::unique_ptr<shell::TovraShellServices> services;
+    std::unique_ptr<pages::account::TovraShellServices> services;
 };
 
 TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
@@ -78,7 +78,7 @@ TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
     struct Case {
         const char* name;
         const QObject* object;
-        shell::TovraShellServices* context;
+        pages::account::TovraShellServices* context;
     };
     const Case cases[] = {
         {"made by the engine", made.get(), services.get()},
@@ -89,8 +89,8 @@ TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(shell::TovraShellServices::of(c.object), c.context);
-        EXPECT_EQ(&shell::TovraShellServices::frameOf(c.object),
+        EXPECT_EQ(pages::account::TovraShellServices::of(c.object), c.context);
+        EXPECT_EQ(&pages::account::TovraShellServices::frameOf(c.object),
                   c.context ? static_cast<PageFrame*>(&frame) : &frame::runFrame());
     }
 }
@@ -98,14 +98,14 @@ TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
 TEST_F(PageContextTest, ABackendShowsItsMessagesInItsContextsFrame)
 {
     // The chain panel refuses a form without a server, in a transient message.
-    pages::ChainPanelModel inEngine;
+    pages::home::ChainPanelModel inEngine;
     QQmlEngine::setContextForObject(&inEngine, engine.rootContext());
     EXPECT_EQ(inEngine.apply(), nullptr);
     EXPECT_EQ(frame.notices, QStringList{u"请填写落地代理服务器"_s});
     EXPECT_TRUE(toasts.shown.isEmpty());
 
     // Made on its own, it has only the run's frame.
-    pages::ChainPanelModel alone;
+    pages::home::ChainPanelModel alone;
     EXPECT_EQ(alone.apply(), nullptr);
     EXPECT_EQ(frame.notices.size(), 1);
     EXPECT_EQ(toasts.shown, QStringList{u"请填写落地代理服务器"_s});

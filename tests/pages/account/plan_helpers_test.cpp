@@ -6,7 +6,7 @@
 #include <limits>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -14,8 +14,9 @@
 #include <limits>
 
 using namespace tovra;
-using namespace tovra::shell;
-using namespace tovra::shell::contexts;
+using namespace tovra::pages::account;
+using namespace tovra::pages::brand;
+using namespace tovra::test::contexts;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -15,8 +15,8 @@ protected:
     {
         startGateways(1);
         client = makeClient();
-        sessions =
-            std::make_unique<shell::TovraSessionStore>(prefs.get(), secrets, *client, [this] { return nowSeconds; });
+        sessions = std::make_unique<pages::account::TovraSessionStore>(prefs.get(), secrets, *client,
+                                                                       [this] { return nowSeconds; });
     }
 
     // The preferences file as it lies on disk.
@@ -39,7 +39,7 @@ protected:
 
     qint64 nowSeconds = QDateTime::currentSecsSinceEpoch();
     std::unique_ptr<GatewayClient> client;
-    std::unique_ptr<shell::TovraSessionStore> sessions;
+    std::unique_ptr<pages::account::TovraSessionStore> sessions;
 };
 
 } // namespace tovra::test

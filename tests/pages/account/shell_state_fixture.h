@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ShellGatewayFixture::SetUp();
-        services = std::make_unique<shell::TovraShellServices>(*client, *sessions);
+        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions);
         services->setFrameHooks(std::make_unique<Frame>(*this));
         // A runtime profile updated now, its configuration in memory: the
         // periodic refresh finds nothing to renew.
@@ -33,10 +33,10 @@ protected:
         current = Profile::normal(u"tovra"_s);
         current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs);
         globalState().setStatusQueue(&toasts);
-        state = std::make_unique<shell::TovraShellState>();
+        state = std::make_unique<pages::account::TovraShellState>();
         state->setServices(services.get());
         addPageData(*state);
-        QObject::connect(state.get(), &shell::TovraShellState::stepStarted,
+        QObject::connect(state.get(), &pages::account::TovraShellState::stepStarted,
                          [this](const QString& step) { steps.append(step); });
     }
     void TearDown() override
@@ -49,16 +49,16 @@ protected:
     }
 
     // The view makes the pages' data for its state; so does this.
-    static void addPageData(shell::TovraShellState& shell)
+    static void addPageData(pages::account::TovraShellState& shell)
     {
-        (new pages::StoreData)->setShellState(&shell);
-        (new pages::AccountPageData)->setShellState(&shell);
-        (new pages::CheckInData)->setShellState(&shell);
+        (new pages::store::StoreData)->setShellState(&shell);
+        (new pages::account_page::AccountPageData)->setShellState(&shell);
+        (new pages::home::CheckInData)->setShellState(&shell);
     }
 
     // The state's view is gone, and the work it started has ended (or has
     // run for as long as a stuck gateway answer may hold it).
-    static void settle(shell::TovraShellState* shell)
+    static void settle(pages::account::TovraShellState* shell)
     {
         if (!shell)
             return;
@@ -75,17 +75,17 @@ protected:
 
     // The clock stands at nowMs; the rest as without a window, unless a
     // case sets the locale or shows the update prompt.
-    struct Frame : shell::FrameHooks {
+    struct Frame : pages::account::FrameHooks {
         explicit Frame(ShellStateFixture& f) : f(f) {}
         qint64 nowMs() const override { return f.nowMs; }
-        shell::TextContext textContext() const override { return f.textContext; }
+        pages::brand::TextContext textContext() const override { return f.textContext; }
         bool updatePromptShown() const override { return f.promptShown; }
         ShellStateFixture& f;
     };
     // The runtime configuration: in memory while runtimeConfigPresent, the
     // cache holding `cached`, nothing downloaded is kept, its removals
     // recorded in `outside`.
-    struct RuntimeProfiles : shell::RuntimeProfileStore {
+    struct RuntimeProfiles : pages::account::RuntimeProfileStore {
         explicit RuntimeProfiles(ShellStateFixture& f) : f(f) {}
         QCoro::Task<Profile> saveRuntimeProfile(QByteArray, Profile, std::optional<SubscriptionInfo>) override
         {
@@ -101,7 +101,7 @@ protected:
     // The profile list: `current`, the profiles made current in madeCurrent,
     // applying recorded in applyLog when a case asks, the sign-out's steps
     // in `outside`.
-    struct Profiles : shell::ProfileControl {
+    struct Profiles : pages::account::ProfileControl {
         explicit Profiles(ShellStateFixture& f) : f(f) {}
         std::optional<Profile> currentProfile() const override { return f.current; }
         void makeProfileCurrent(const Profile& p) override { f.madeCurrent.append(p.id); }
@@ -155,13 +155,13 @@ protected:
     bool runtimeConfigPresent = true;
     QList<qint64> madeCurrent;
     QStringList* applyLog = nullptr;
-    shell::TextContext textContext;
+    pages::brand::TextContext textContext;
     bool promptShown = false;
     FakeStatusQueue toasts;
     QStringList outside;
     QStringList steps;
-    std::unique_ptr<shell::TovraShellServices> services;
-    std::unique_ptr<shell::TovraShellState> state;
+    std::unique_ptr<pages::account::TovraShellServices> services;
+    std::unique_ptr<pages::account::TovraShellState> state;
 };
 
 } // namespace tovra::test

@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+using namespace tovra::pages::brand;
+
 namespace tovra::test {
 
 // A one-shot timer that waits a fiftieth of what it is asked to.
@@ -51,7 +53,7 @@ protected:
         gateway(0).setData("/client/auth/refresh", sessionAnswer("A-new", nowSeconds + 7200, "R-2"));
         presentDialogs(dialogs);
         // The view makes the purchase flow for its state; so does this.
-        (new shell::OrderFlow)->setShellState(state.get());
+        (new pages::checkout::OrderFlow)->setShellState(state.get());
         flow()->setTimers([] { return std::make_unique<QuickTimer>(); });
         flow()->setBrowserAvailable(false);
         state->setDialogs(&screens);
@@ -66,26 +68,29 @@ protected:
     void showScreen(qsizetype index, const FakeDialogHost::Shown& d)
     {
         QObject* model = d.properties.value(u"model"_s, d.properties.value(u"payment"_s)).value<QObject*>();
-        if (auto* page = qobject_cast<shell::CheckoutPageModel*>(model)) {
+        if (auto* page = qobject_cast<pages::checkout::CheckoutPageModel*>(model)) {
             pages.append(page);
-            QObject::connect(page, &shell::CheckoutPageModel::finished, &screens,
+            QObject::connect(page, &pages::checkout::CheckoutPageModel::finished, &screens,
                              [this, index] { screens.finish(index, QVariant(true)); });
-        } else if (auto* pending = qobject_cast<shell::PendingOrderDialogModel*>(model)) {
+        } else if (auto* pending = qobject_cast<pages::checkout::PendingOrderDialogModel*>(model)) {
             pendings.append(pending);
-            QObject::connect(pending, &shell::PendingOrderDialogModel::finished, &screens,
+            QObject::connect(pending, &pages::checkout::PendingOrderDialogModel::finished, &screens,
                              [this, index, pending] { screens.finish(index, pending->resultValue()); });
-        } else if (auto* payment = qobject_cast<shell::PaymentWebDialogState*>(model)) {
+        } else if (auto* payment = qobject_cast<pages::checkout::PaymentWebDialogState*>(model)) {
             payments.append(payment);
-            QObject::connect(payment, &shell::PaymentWebDialogState::finished, &screens,
+            QObject::connect(payment, &pages::checkout::PaymentWebDialogState::finished, &screens,
                              [this, index](bool paid) { screens.finish(index, QVariant(paid)); });
             // Dismissed from outside: as if its close button had been pressed.
-            QObject::connect(payment, &shell::PaymentWebDialogState::dismissed, &screens,
+            QObject::connect(payment, &pages::checkout::PaymentWebDialogState::dismissed, &screens,
                              [this, index] { screens.finish(index, QVariant(false)); });
         }
     }
 
-    shell::OrderFlow* flow() const { return dynamic_cast<shell::OrderFlow*>(state->orderActions()); }
-    shell::ShellAccountActions* actions() const { return state->accountActions(); }
+    pages::checkout::OrderFlow* flow() const
+    {
+        return dynamic_cast<pages::checkout::OrderFlow*>(state->orderActions());
+    }
+    pages::account::ShellAccountActions* actions() const { return state->accountActions(); }
 
     // Signed in with an active plan.
     void signIn(const QByteArray& accountExtra = {})
@@ -129,9 +134,9 @@ protected:
     fake::FakeStore store;
     FakeDialogPresenter dialogs;
     FakeDialogHost screens;
-    QList<QPointer<shell::CheckoutPageModel>> pages;
-    QList<QPointer<shell::PaymentWebDialogState>> payments;
-    QList<QPointer<shell::PendingOrderDialogModel>> pendings;
+    QList<QPointer<pages::checkout::CheckoutPageModel>> pages;
+    QList<QPointer<pages::checkout::PaymentWebDialogState>> payments;
+    QList<QPointer<pages::checkout::PendingOrderDialogModel>> pendings;
 };
 
 } // namespace tovra::test

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
+using namespace tovra::pages::brand;
+using namespace tovra::pages::home;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;
@@ -378,7 +380,7 @@ protected:
         release.wakeAll();
         ShellStateFixture::TearDown();
     }
-    struct Groups : shell::NodeGroupControl {
+    struct Groups : pages::account::NodeGroupControl {
         explicit Groups(AutoDelayTest& t) : t(t) {}
         QList<Group> currentGroups() const override { return t.groups; }
         QCoro::Task<void> updateGroups() override { return t.countUpdate(); }

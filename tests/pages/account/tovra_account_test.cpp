@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
+using namespace tovra::pages::brand;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;

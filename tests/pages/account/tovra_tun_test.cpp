@@ -26,7 +26,9 @@
 #include <qcoro/qcorotimer.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
+using namespace tovra::pages::brand;
+using namespace tovra::pages::shell;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -289,7 +291,7 @@ TEST_F(TunTest, TunStartsOffUntilTheUserSwitchedItOnce)
         else
             ASSERT_TRUE(sessions->preferences()->remove(u"tovra_tun_touched"_s));
         core.clear();
-        shell::TovraShellState another;
+        pages::account::TovraShellState another;
         another.setServices(services.get());
         another.initState();
         EXPECT_EQ(core, c.forcedOff ? QStringList{u"wanted off"_s} : QStringList{});
@@ -297,7 +299,7 @@ TEST_F(TunTest, TunStartsOffUntilTheUserSwitchedItOnce)
     // A value of another kind counts as not switched.
     ASSERT_TRUE(sessions->preferences()->setString(u"tovra_tun_touched"_s, u"yes"_s));
     core.clear();
-    shell::TovraShellState another;
+    pages::account::TovraShellState another;
     another.setServices(services.get());
     another.initState();
     EXPECT_EQ(core, QStringList{u"wanted off"_s});
@@ -346,7 +348,7 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
 
     // The QML entry: an empty group name is no group.
     chain.clear();
-    pages::ChainSettingsObject object(complete);
+    pages::account::ChainSettingsObject object(complete);
     state->tun()->updateChainSettings(&object, QString());
     ASSERT_TRUE(waitUntil([this] { return chain.contains(u"apply"_s); }));
     EXPECT_EQ(chain, (QStringList{u"save"_s, u"apply"_s}));
@@ -369,7 +371,7 @@ TEST_F(TunTest, TheStoredChainSettingsAreShownAtStartUp)
 {
     saved.enabled = true;
     saved.entry = u"香港 01"_s;
-    shell::TovraShellState another;
+    pages::account::TovraShellState another;
     another.setServices(services.get());
     another.initState();
     EXPECT_EQ(another.fields().chainSettings, saved);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::account_page;
 using namespace Qt::StringLiterals;
 
 namespace {

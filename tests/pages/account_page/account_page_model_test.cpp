@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::account_page;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(AccountPageModelTest, OrdersCountAndOnlyPendingRowsOfferPayment)
 {
-    shell::TovraShellFields fields;
+    pages::account::TovraShellFields fields;
     AccountPageLists lists;
     for (const std::optional<QString>& status :
          {std::optional<QString>(u"0"_s), std::optional<QString>(u"0"_s), std::optional<QString>(u"3"_s),
@@ -67,7 +67,7 @@ TEST_F(AccountPageModelTest, OrdersCountAndOnlyPendingRowsOfferPayment)
 
 TEST_F(AccountPageModelTest, InviteCodesLimitAndCopies)
 {
-    shell::TovraShellFields fields;
+    pages::account::TovraShellFields fields;
     AccountPageLists lists;
     GatewayAccount account;
     account.inviteCodes = {u"A"_s, u"B"_s, u"C"_s, u"D"_s};
@@ -109,7 +109,7 @@ TEST_F(AccountPageModelTest, TransferKeepsTheDialogForBadAmounts)
 
 TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
 {
-    shell::TovraShellFields fields;
+    pages::account::TovraShellFields fields;
     AccountPageLists lists;
     fields.email = u"me@b.c"_s;
     model.show(fields, lists);
@@ -139,7 +139,7 @@ TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
 
 TEST_F(AccountPageModelTest, RecordsAndTraffic)
 {
-    shell::TovraShellFields fields;
+    pages::account::TovraShellFields fields;
     AccountPageLists lists;
     GatewayInviteRecord record;
     record.id = u"9"_s;

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -7,7 +7,7 @@
 Q_IMPORT_QML_PLUGIN(Tovra_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -22,7 +22,7 @@ namespace {
 
 struct ShellControlsTest : PagesScene {
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
     DisplayScheme before = globalState().theme().scheme();
 
     ShellControlsTest() { provideSingleton(engine, locale); }

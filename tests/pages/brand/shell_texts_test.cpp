@@ -22,8 +22,8 @@
 Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 
 using namespace tovra;
-using namespace tovra::shell;
-using namespace tovra::shell::contexts;
+using namespace tovra::pages::brand;
+using namespace tovra::test::contexts;
 using namespace Qt::StringLiterals;
 
 namespace {

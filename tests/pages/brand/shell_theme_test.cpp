@@ -12,7 +12,7 @@
 #include <functional>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -3,10 +3,12 @@
 
 #include "pages/tovra/brand/shell_texts.h"
 
-namespace tovra::shell::contexts {
+using namespace tovra::pages::brand;
+
+namespace tovra::test::contexts {
 
 inline constexpr TextContext simplified{false, false};
 inline constexpr TextContext english{true, false};
 inline constexpr TextContext traditional{false, true};
 
-} // namespace tovra::shell::contexts
+} // namespace tovra::test::contexts

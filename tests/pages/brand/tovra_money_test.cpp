@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace tovra::pages::brand;
+
 using namespace Qt::StringLiterals;
 
 namespace tovra {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tovra::pages::brand;
+
 using namespace tovra;
 using namespace Qt::StringLiterals;
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::checkout;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 

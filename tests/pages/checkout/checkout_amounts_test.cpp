@@ -8,7 +8,8 @@
 #include <limits>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
+using namespace tovra::pages::checkout;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -57,8 +57,8 @@ protected:
     }
 
     GatewayPlan plan;
-    const QList<shell::PlanPeriod> periods{{QStringLiteral("month_price"), QStringLiteral("月付"), 3000},
-                                           {QStringLiteral("year_price"), QStringLiteral("年付"), 30000}};
+    const QList<pages::account::PlanPeriod> periods{{QStringLiteral("month_price"), QStringLiteral("月付"), 3000},
+                                                    {QStringLiteral("year_price"), QStringLiteral("年付"), 30000}};
 };
 
 } // namespace tovra::test

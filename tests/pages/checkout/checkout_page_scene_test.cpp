@@ -24,7 +24,9 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
+using namespace tovra::pages::brand;
+using namespace tovra::pages::checkout;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;

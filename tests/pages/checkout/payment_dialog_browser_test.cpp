@@ -28,11 +28,11 @@ namespace {
 
 struct PaymentDialogTest : testing::Test {
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
     std::unique_ptr<QObject> created;
     QQuickWindow* window = nullptr;
-    std::unique_ptr<shell::PaymentWebDialogState> payment;
+    std::unique_ptr<pages::checkout::PaymentWebDialogState> payment;
     int asked = 0;
     bool paid = false;
 
@@ -49,10 +49,11 @@ struct PaymentDialogTest : testing::Test {
         order.tradeNo = u"T123"_s;
         order.planName = u"季付套餐"_s;
         order.totalAmount = 5800;
-        payment = std::make_unique<shell::PaymentWebDialogState>(order, address, [this]() -> QCoro::Task<bool> {
-            ++asked;
-            co_return paid;
-        });
+        payment =
+            std::make_unique<pages::checkout::PaymentWebDialogState>(order, address, [this]() -> QCoro::Task<bool> {
+                ++asked;
+                co_return paid;
+            });
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);

@@ -21,7 +21,8 @@
 #include <deque>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
+using namespace tovra::pages::checkout;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tovra::pages::example;
+
 Q_IMPORT_QML_PLUGIN(Tovra_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 

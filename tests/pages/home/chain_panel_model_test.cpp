@@ -13,7 +13,8 @@
 #include <memory>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::account;
+using namespace tovra::pages::home;
 using namespace Qt::StringLiterals;
 
 namespace {

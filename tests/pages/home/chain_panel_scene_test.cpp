@@ -17,7 +17,7 @@
 #include <memory>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::account;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 

@@ -18,7 +18,7 @@ namespace {
 
 struct ConnectButtonTest : PagesScene {
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
 
     ConnectButtonTest() { provideSingleton(engine, locale); }
     QString text(const QString& name) const { return item(name)->property("text").toString(); }

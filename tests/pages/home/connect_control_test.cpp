@@ -11,7 +11,7 @@
 #include "providers/settings_cells.h"
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace tovra::test;
 using namespace std::chrono_literals;
 

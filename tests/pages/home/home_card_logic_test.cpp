@@ -11,7 +11,7 @@
 #include <limits>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,7 +41,7 @@ TEST(DelayPill, TextAndToneByDelayAndMultiplier)
         {nan, 500, u"500 ms"_s, DelayTone::neutral},
     };
     for (const auto& c : cases) {
-        const QString text = shell::delayText(c.delay, c.multiplier);
+        const QString text = pages::account::delayText(c.delay, c.multiplier);
         EXPECT_EQ(text, c.text) << c.multiplier << " " << c.delay.value_or(-99);
         EXPECT_EQ(delayPillTone(text), c.tone) << text.toStdString();
     }
@@ -164,7 +164,7 @@ TEST(HomeNotices, TheThreeNoPlanStates)
         EXPECT_EQ(texts.action, c.action) << c.name;
     }
     EXPECT_EQ(noPlanTexts(expired, now).message,
-              u"您的套餐已于 "_s + shell::date(now - 10) + u" 到期，续费后会自动恢复节点。"_s);
+              u"您的套餐已于 "_s + pages::account::date(now - 10) + u" 到期，续费后会自动恢复节点。"_s);
     EXPECT_EQ(noPlanTexts(std::nullopt, now).message, u"购买套餐后会自动获取节点，并解锁节点选择和连接功能。"_s);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 struct HomeCardTest : PagesScene {
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
 
     HomeCardTest() { provideSingleton(engine, locale); }
 
@@ -244,10 +244,10 @@ TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
 {
     loadWide(uR"(TovraTheme { anchors.fill: parent; NodePickerPage { objectName: "page"; anchors.fill: parent } })"_s,
              720, 420);
-    auto* picker = item(u"page"_s)->property("picker").value<pages::NodePickerModel*>();
+    auto* picker = item(u"page"_s)->property("picker").value<pages::home::NodePickerModel*>();
     ASSERT_TRUE(picker);
     const QString url = u"https://t.example/204"_s;
-    pages::NodePickerInputs inputs;
+    pages::home::NodePickerInputs inputs;
     inputs.group.name = u"GLOBAL"_s;
     inputs.group.testUrl = url;
     for (const char* n : {"🇭🇰 香港 01", "🇯🇵 日本 02", "🇸🇬 新加坡 03", "🇺🇸 美国 04"})

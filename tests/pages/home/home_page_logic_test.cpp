@@ -8,7 +8,7 @@
 #include <limits>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace tovra::test;
 
 namespace {

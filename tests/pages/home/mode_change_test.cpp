@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace tovra::test;
 using namespace std::chrono_literals;
 
@@ -182,7 +182,7 @@ TEST_F(ModeChangeTest, AFailingSendIsTriedThreeTimesThenShown)
     // The pauses are coarse timers, which Qt may fire up to 5 % early.
     EXPECT_GE(tries[1] - tries[0], 332);
     EXPECT_GE(tries[2] - tries[1], 665);
-    EXPECT_EQ(queue.shown, QStringList{shell::friendlyGatewayError(
+    EXPECT_EQ(queue.shown, QStringList{pages::brand::friendlyGatewayError(
                                std::make_exception_ptr(std::runtime_error("the core refused the selection")))});
     // Saved before sending; the sequence ended before the mode changed.
     EXPECT_EQ(saved().value(u"GLOBAL"_s), u"n1"_s);

@@ -17,7 +17,7 @@
 #include <QSignalSpy>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::home;
 using namespace tovra::test;
 using namespace std::chrono_literals;
 

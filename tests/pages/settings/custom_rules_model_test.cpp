@@ -15,7 +15,7 @@
 #include <QSignalSpy>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 

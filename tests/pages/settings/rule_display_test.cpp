@@ -10,8 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::pages;
-using namespace tovra::shell::contexts;
+using namespace tovra::pages::brand;
+using namespace tovra::pages::settings;
+using namespace tovra::test::contexts;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -33,7 +33,7 @@ struct RuleListTest : RulesScene {
         })"_s);
         row = shown(u"row"_s);
         ASSERT_TRUE(row);
-        row->setProperty("rule", pages::ruleViewData(rule));
+        row->setProperty("rule", pages::settings::ruleViewData(rule));
     }
     void loadRow(const QString& line) { loadRow(Rule::parse(line)); }
 
@@ -202,7 +202,7 @@ TEST_F(RuleListTest, HostileRuleTextsShowAsPlainText)
     const QString huge = u"a.b,"_s.repeated(250'000);
     rule.content = huge;
     rule.ruleTarget = u"DIRECT"_s;
-    row->setProperty("rule", pages::ruleViewData(rule));
+    row->setProperty("rule", pages::settings::ruleViewData(rule));
     EXPECT_EQ(textOf(u"ruleMatch"_s), huge.left(300));
     EXPECT_LE(shown(u"ruleMatch"_s)->property("lineCount").toInt(), 1);
     QObject* dialog = openDetails();

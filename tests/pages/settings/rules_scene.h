@@ -72,7 +72,7 @@ protected:
     }
 
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
 };
 
 } // namespace tovra::test

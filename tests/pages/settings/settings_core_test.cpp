@@ -14,7 +14,7 @@
 #include <yaml-cpp/yaml.h>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace Qt::StringLiterals;
 
 namespace tovra::test {

@@ -18,7 +18,7 @@
 
 namespace tovra::test {
 
-class FakeSettingsPlatform : public pages::SettingsPlatform {
+class FakeSettingsPlatform : public pages::settings::SettingsPlatform {
 public:
     explicit FakeSettingsPlatform(QList<CellOverride> overrides = {}) : cells_(std::move(overrides)) {}
 
@@ -44,14 +44,14 @@ public:
     }
     void applyProfileDebounce() override { ++applies; }
     bool hasServiceControl() override { return serviceControl; }
-    QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(pages::HelperServiceAction action) override
+    QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(pages::settings::HelperServiceAction action) override
     {
         actions.append(int(action));
         if (actionDelay.count() > 0)
             co_await QCoro::sleepFor(actionDelay);
         co_return actionResult;
     }
-    std::shared_ptr<pages::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
+    std::shared_ptr<pages::settings::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
 
     QStringList toasts;
     QStringList messages;
@@ -67,7 +67,7 @@ public:
     QList<int> actions;
     std::chrono::milliseconds actionDelay{0};
     WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
-    std::shared_ptr<pages::WindowsDiagnosticsSources> sources;
+    std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;
 
 private:
     StateContainer cells_;

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::pages;
+using namespace tovra::pages::settings;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 

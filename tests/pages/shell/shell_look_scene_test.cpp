@@ -15,7 +15,7 @@
 #include <algorithm>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;

@@ -56,9 +56,10 @@ protected:
         root->setSize(QSizeF(width, height));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        shown = root->property("shellState").value<shell::TovraShellState*>();
+        shown = root->property("shellState").value<pages::account::TovraShellState*>();
         ASSERT_TRUE(shown);
-        QObject::connect(shown, &shell::TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
+        QObject::connect(shown, &pages::account::TovraShellState::stepStarted,
+                         [this](const QString& s) { steps.append(s); });
     }
     // The view the shell shows now: boot view, sign-in view or frame.
     QString current() const
@@ -124,12 +125,12 @@ protected:
     }
 
     StateContainer cells;
-    shell::ShellLocale locale{cells, testLocaleCell()};
+    pages::brand::ShellLocale locale{cells, testLocaleCell()};
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
     std::unique_ptr<StateContainer> runCells;
-    shell::TovraShellState* shown = nullptr;
+    pages::account::TovraShellState* shown = nullptr;
 };
 
 } // namespace tovra::test

@@ -22,7 +22,8 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::account;
+using namespace tovra::pages::settings;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
@@ -319,8 +320,8 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
         reached.append(Reached{op, args});
     });
     QQuickItem* homePage = findItem(root.get(), u"homePage"_s);
-    if (auto* home = homePage ? homePage->property("model").value<pages::HomePageModel*>() : nullptr)
-        QObject::connect(home, &pages::HomePageModel::operationRequested,
+    if (auto* home = homePage ? homePage->property("model").value<pages::home::HomePageModel*>() : nullptr)
+        QObject::connect(home, &pages::home::HomePageModel::operationRequested,
                          [this](const QString& op, const QVariantList& args) {
                              reached.append(Reached{u"home:"_s + op, args});
                          });
@@ -328,14 +329,14 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
     const auto record = [this](const QString& op, const QVariantList& args) { reached.append(Reached{op, args}); };
     // The shell is no QObject child of the window: both trees are searched.
     for (QObject* object : root->findChildren<QObject*>() + window.contentItem()->findChildren<QObject*>()) {
-        if (auto* settings = qobject_cast<pages::SettingsPageModel*>(object))
-            QObject::connect(settings, &pages::SettingsPageModel::operationRequested, record);
-        else if (auto* rules = qobject_cast<pages::CustomRulesModel*>(object))
-            QObject::connect(rules, &pages::CustomRulesModel::operationRequested, record);
-        else if (auto* diagnostics = qobject_cast<pages::DiagnosticsPaneModel*>(object))
-            QObject::connect(diagnostics, &pages::DiagnosticsPaneModel::operationRequested, record);
-        else if (auto* account = qobject_cast<pages::AccountPageModel*>(object))
-            QObject::connect(account, &pages::AccountPageModel::operationRequested, record);
+        if (auto* settings = qobject_cast<pages::settings::SettingsPageModel*>(object))
+            QObject::connect(settings, &pages::settings::SettingsPageModel::operationRequested, record);
+        else if (auto* rules = qobject_cast<pages::settings::CustomRulesModel*>(object))
+            QObject::connect(rules, &pages::settings::CustomRulesModel::operationRequested, record);
+        else if (auto* diagnostics = qobject_cast<pages::settings::DiagnosticsPaneModel*>(object))
+            QObject::connect(diagnostics, &pages::settings::DiagnosticsPaneModel::operationRequested, record);
+        else if (auto* account = qobject_cast<pages::account_page::AccountPageModel*>(object))
+            QObject::connect(account, &pages::account_page::AccountPageModel::operationRequested, record);
     }
     QSignalSpy support(root.get(), SIGNAL(supportRequested()));
     const QString operation = QString::fromUtf8(row.operation);

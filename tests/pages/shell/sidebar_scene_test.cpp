@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 

@@ -18,7 +18,7 @@ namespace {
 
 struct StorePageTest : PagesScene {
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
 
     StorePageTest() { provideSingleton(engine, locale); }
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::store;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -12,7 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
-using namespace tovra::shell;
+using namespace tovra::pages::brand;
+using namespace tovra::pages::support;
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -29,17 +29,17 @@ namespace {
 
 struct SupportDialogTest : testing::Test {
     StateContainer state;
-    shell::ShellLocale locale{state, testLocaleCell()};
+    pages::brand::ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
     std::unique_ptr<QObject> created;
     QQuickWindow* window = nullptr;
     std::optional<QCoro::Task<void>> opening;
-    GatewayClientConfig before = shell::activeClientConfigForMessages();
+    GatewayClientConfig before = pages::brand::activeClientConfigForMessages();
 
     void TearDown() override
     {
         created.reset();
-        shell::setActiveClientConfigForMessages(before);
+        pages::brand::setActiveClientConfigForMessages(before);
     }
 
     // Opens the dialog for the configured address.
@@ -47,7 +47,7 @@ struct SupportDialogTest : testing::Test {
     {
         GatewayClientConfig config;
         config.supportUrl = supportUrl;
-        shell::setActiveClientConfigForMessages(config);
+        pages::brand::setActiveClientConfigForMessages(config);
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);

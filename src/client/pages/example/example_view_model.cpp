@@ -2,7 +2,7 @@
 
 #include "views/record_variant.h"
 
-namespace tovra {
+namespace tovra::pages::example {
 
 ExampleViewModel::ExampleViewModel(StateContainer& state, const StateCellDef<TrayState>& trayCell, QObject* parent)
     : ViewModel(state, parent)
@@ -14,4 +14,4 @@ ExampleViewModel::ExampleViewModel(StateContainer& state, const StateCellDef<Tra
     });
 }
 
-} // namespace tovra
+} // namespace tovra::pages::example

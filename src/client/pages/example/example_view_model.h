@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 
-namespace tovra {
+namespace tovra::pages::example {
 
 class ExampleViewModel : public ViewModel {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     Q_OBJECT_BINDABLE_PROPERTY(ExampleViewModel, QString, modeText_, &ExampleViewModel::modeTextChanged)
 };
 
-} // namespace tovra
+} // namespace tovra::pages::example

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::account {
 
 class ChainSettingsObject : public QObject {
     Q_OBJECT
@@ -32,4 +32,4 @@ private:
     const TovraChainSettings settings_;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::account

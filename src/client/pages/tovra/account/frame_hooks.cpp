@@ -3,14 +3,14 @@
 #include <QDateTime>
 #include <QTimer>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 qint64 FrameHooks::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 
 void FrameHooks::afterNextFrame(std::function<void()> work) { QTimer::singleShot(0, std::move(work)); }
 
-TextContext FrameHooks::textContext() const { return TextContext{}; }
+brand::TextContext FrameHooks::textContext() const { return brand::TextContext{}; }
 
 bool FrameHooks::updatePromptShown() const { return false; }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class FrameHooks {
 public:
@@ -20,10 +20,10 @@ public:
     virtual qint64 nowMs() const;
     // Runs `work` after the window's next frame.
     virtual void afterNextFrame(std::function<void()> work);
-    virtual TextContext textContext() const;
+    virtual brand::TextContext textContext() const;
     // A forced update blocks the client, or the update prompt is on screen:
     // no announcement opens then.
     virtual bool updatePromptShown() const;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

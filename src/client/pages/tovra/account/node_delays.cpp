@@ -20,7 +20,7 @@
 
 using namespace std::chrono_literals;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -146,4 +146,4 @@ QCoro::Task<bool> testNodeDelays(QPointer<StateContainer> cells, GatewayClientCo
     co_return true;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -212,4 +212,4 @@ QString nodeLabel(const QString& raw)
     return code + u' ' + name;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

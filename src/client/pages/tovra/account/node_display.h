@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 // The name shown for every auto-select entry.
 inline const QString autoSelectNodeName = QStringLiteral("自动选择");
@@ -47,4 +47,4 @@ QString nodeRegionCode(const QString& name);
 // name ("HK 香港 01"), or the cleaned name alone when there is no region.
 QString nodeLabel(const QString& raw);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

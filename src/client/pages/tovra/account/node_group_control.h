@@ -10,7 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class NodeGroupControl {
 public:
@@ -22,4 +22,4 @@ public:
     virtual QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class OrderActions {
 public:
@@ -17,4 +17,4 @@ public:
     virtual QCoro::Task<bool> openPendingOrderDialog(GatewaySession session, GatewayOrder order) = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -2,7 +2,7 @@
 
 #include "pages/tovra/account/tovra_shell_state.h"
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 void ShellPageData::setShellState(TovraShellState* state)
 {
@@ -40,4 +40,4 @@ void ShellPageDataSet::clear()
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -18,7 +18,7 @@
 #include <optional>
 #include <utility>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -27,7 +27,8 @@ class TovraShellState;
 class ShellPageData : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("pages/tovra/account/tovra_shell_state.h")
-    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
+    Q_PROPERTY(
+        tovra::pages::account::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
 public:
     using QObject::QObject;
     TovraShellState* shellState() const { return state_; }
@@ -159,4 +160,4 @@ private:
     QPointer<ShellCheckInData> checkIn_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

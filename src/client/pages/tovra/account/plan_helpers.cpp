@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -215,4 +215,4 @@ GatewayOrder orderFromShown(const QVariant& value, const QList<GatewayOrder>& or
     return order;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

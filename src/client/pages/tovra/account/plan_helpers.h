@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 inline qint64 nowInSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
@@ -73,4 +73,4 @@ QString planTraffic(qint64 amount);
 // text separated by line feeds or semicolons (ASCII or full-width).
 QStringList planFeatures(const GatewayPlan& plan);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class ProfileControl {
 public:
@@ -29,4 +29,4 @@ public:
     virtual QCoro::Task<void> stopProxy() = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class RuntimeProfileStore {
 public:
@@ -31,4 +31,4 @@ public:
     virtual void scrubLegacyProfileFiles() = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

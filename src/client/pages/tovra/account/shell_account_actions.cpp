@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 QStringList accountInviteCodes(const std::optional<GatewayAccount>& account)
 {
@@ -202,7 +202,7 @@ QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool 
             (shown->*setList)(std::move(items));
     } catch (...) {
         if (self && !silent && state.mounted())
-            state.frame().showNotifier(friendlyGatewayError(std::current_exception()));
+            state.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -269,7 +269,7 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
             state_.frame().showNotifier(message);
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -316,7 +316,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
         }
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -360,7 +360,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
             state_.frame().showNotifier(message);
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
 }
 
@@ -375,8 +375,8 @@ QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
         co_await opening;
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -73,4 +73,4 @@ private:
     TovraShellState& state_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

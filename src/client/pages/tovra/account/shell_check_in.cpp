@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 ShellCheckIn::ShellCheckIn(TovraShellState& state) : QObject(&state), state_(state) {}
 
@@ -58,7 +58,7 @@ QCoro::Task<void> ShellCheckIn::run()
     }
     if (!self)
         co_return;
-    if (failure && isAuthExpired(failure)) {
+    if (failure && brand::isAuthExpired(failure)) {
         if (state_.mounted())
             setStatus(u"正在刷新登录状态..."_s);
         try {
@@ -84,7 +84,7 @@ QCoro::Task<void> ShellCheckIn::run()
             state_.accountState()->markCheckInDoneToday(state_.fields().session.value_or(*session),
                                                         state_.fields().email);
         } else {
-            state_.frame().showNotifier(friendlyCheckInError(failure));
+            state_.frame().showNotifier(brand::friendlyCheckInError(failure));
         }
     }
     if (ShellCheckInData* shown = state_.shownCheckInData()) {
@@ -110,4 +110,4 @@ QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
     state_.accountActions()->startRefreshAccount();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

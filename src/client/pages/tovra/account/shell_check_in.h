@@ -14,7 +14,7 @@
 
 #include <chrono>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -50,4 +50,4 @@ private:
     int runs_ = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -92,7 +92,7 @@ QString visibleAppVersion(const PageFrame& frame)
     return visibleAppVersion(frame.appVersion(), defaultGatewaySettings().appVersion);
 }
 
-QString localizedLongDate(const TextContext& context, std::optional<qint64> seconds)
+QString localizedLongDate(const brand::TextContext& context, std::optional<qint64> seconds)
 {
     const QDateTime local = localDateOf(seconds);
     if (!local.isValid())
@@ -117,12 +117,12 @@ QString date(std::optional<qint64> seconds)
     return QString::number(day.year()) + u'-' + twoDigits(day.month()) + u'-' + twoDigits(day.day());
 }
 
-QString orderPeriodText(const TextContext& context, const std::optional<QString>& key)
+QString orderPeriodText(const brand::TextContext& context, const std::optional<QString>& key)
 {
     if (!key || key->isEmpty())
         return u"--"_s;
     if (const std::optional<QString> label = planPeriodLabel(*key))
-        return lx(context, *label);
+        return brand::lx(context, *label);
     return *key;
 }
 
@@ -139,4 +139,4 @@ QColor orderStatusColor(const std::optional<QString>& status)
     return QColor::fromRgb(row ? row->color : brand);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -10,9 +10,9 @@
 
 namespace tovra {
 class PageFrame;
-}
+} // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 // A node delay in milliseconds as shown, the delay divided by `divisor` (a
 // divisor that is not a finite number above 0 counts as 1): "--" for none,
@@ -29,13 +29,13 @@ QString visibleAppVersion(const QString& packageVersion, const QString& builtInV
 // The local date of an epoch second: "Mar 5, 2026" in English, else
 // "2026 年 03 月 05 日". "--" for none, 0, a negative value or a date out of
 // range.
-QString localizedLongDate(const TextContext& context, std::optional<qint64> seconds);
+QString localizedLongDate(const brand::TextContext& context, std::optional<qint64> seconds);
 // The local date as "2026-03-05"; "--" as above.
 QString date(std::optional<qint64> seconds);
 
 // An order's period key as its label through lx; another key as it is; "--"
 // for none.
-QString orderPeriodText(const TextContext& context, const std::optional<QString>& key);
+QString orderPeriodText(const brand::TextContext& context, const std::optional<QString>& key);
 
 // An order's status code ("0" to "4") as its text, untranslated (callers may
 // pass it through lx); another status as it is; "未知" for none.
@@ -44,4 +44,4 @@ QString orderStatusText(const std::optional<QString>& status);
 // credited (3, 4), the brand colour otherwise.
 QColor orderStatusColor(const std::optional<QString>& status);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

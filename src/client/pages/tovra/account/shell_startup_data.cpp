@@ -2,7 +2,7 @@
 
 #include "common/preferences_store.h"
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 using namespace Qt::StringLiterals;
 
@@ -49,4 +49,4 @@ GatewayNotice latestNotice(const QList<GatewayNotice>& notices)
     return notices[best];
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

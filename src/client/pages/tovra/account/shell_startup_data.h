@@ -16,9 +16,9 @@
 
 namespace tovra {
 class PreferencesStore;
-}
+} // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 // A stored text, none when absent, of another kind, or without preferences.
 std::optional<QString> storedText(PreferencesStore* prefs, const QString& key);
@@ -37,4 +37,4 @@ QString announcementSuppressKey(const QString& noticeId);
 // the list wins a tie); an empty notice, which is not available, for none.
 GatewayNotice latestNotice(const QList<GatewayNotice>& notices);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

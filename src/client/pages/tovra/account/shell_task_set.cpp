@@ -3,7 +3,7 @@
 #include "common/print.h"
 #include "views/frame_services.h"
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 using namespace Qt::StringLiterals;
 
@@ -56,4 +56,4 @@ QCoro::Task<bool> ShellTaskSet::settled(std::chrono::milliseconds limit)
     co_return true;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class ShellTaskSet {
 public:
@@ -35,4 +35,4 @@ private:
     std::shared_ptr<Count> count_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -8,7 +8,7 @@
 
 #include <limits>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::optional<GatewayAccount> accountFromRuntimeProfile(const std::optional<Prof
     return account;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -16,9 +16,9 @@
 
 namespace tovra {
 class PreferencesStore;
-}
+} // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 // A snapshot is about a kilobyte; anything far beyond is not one.
 inline constexpr qsizetype maxAccountSnapshotBytes = 256 * 1024;
@@ -59,4 +59,4 @@ bool isRuntimeProfileFresh(const std::optional<Profile>& profile, qint64 nowMs);
 std::optional<GatewayAccount> accountFromRuntimeProfile(const std::optional<Profile>& profile,
                                                         const std::optional<GatewayAccount>& base, qint64 nowMs);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -13,7 +13,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace detail {
 // The running refresh: its end, for every caller waiting on it.
@@ -231,7 +231,7 @@ QCoro::Task<void> TovraSessionStore::runRefresh(std::shared_ptr<detail::PendingR
         // Signed out meanwhile: the new session would bring the user back
         // at the next start, so it is dropped and the callers get none.
     } catch (...) {
-        if (!isRefreshTokenInvalid(std::current_exception()))
+        if (!brand::isRefreshTokenInvalid(std::current_exception()))
             pending->error = std::current_exception();
     }
     if (self && pending_ == pending)
@@ -239,6 +239,6 @@ QCoro::Task<void> TovraSessionStore::runRefresh(std::shared_ptr<detail::PendingR
     pending->finish();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account
 
 #include "tovra_session_store.moc"

@@ -32,10 +32,10 @@ class GatewayClient;
 class PreferencesStore;
 namespace platform {
 class DataProtection;
-}
+} // namespace platform
 } // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 using namespace Qt::StringLiterals;
 
@@ -125,4 +125,4 @@ private:
     quint64 clears_ = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -15,7 +15,7 @@
 
 #include "gateway/gateway_client.h"
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 TovraShellAccount::TovraShellAccount(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
@@ -65,7 +65,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
     if (!self)
         std::rethrow_exception(first);
 
-    if (isAuthExpired(first)) {
+    if (brand::isAuthExpired(first)) {
         // One refresh, one more try; its failure is the caller's.
         auto refreshing = shell_.session()->refreshGatewaySession(session);
         const std::optional<GatewaySession> refreshed = co_await refreshing;
@@ -83,7 +83,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
         GatewayAccount account = co_await again;
         co_return account;
     }
-    if (!shouldFallbackToSubscription(first))
+    if (!brand::shouldFallbackToSubscription(first))
         std::rethrow_exception(first);
 
     // The account route is missing or being updated: the subscription, for
@@ -136,7 +136,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccountOnce(GatewaySession s
         GatewayAccount completed = co_await completing;
         co_return completed;
     }
-    if (isAuthExpired(failure) || !shouldFallbackToSubscription(failure))
+    if (brand::isAuthExpired(failure) || !brand::shouldFallbackToSubscription(failure))
         std::rethrow_exception(failure);
     auto asking = shell_.services()->gateway().subscription(session);
     const GatewaySubscription subscription = co_await asking;
@@ -214,4 +214,4 @@ void TovraShellAccount::markCheckInDoneToday(const GatewaySession& session, cons
         checkIn->setCheckedInToday(true);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

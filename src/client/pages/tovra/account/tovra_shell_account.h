@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -65,4 +65,4 @@ private:
     TovraShellState& shell_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

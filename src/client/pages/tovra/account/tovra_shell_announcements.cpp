@@ -12,7 +12,7 @@
 
 #include <QUrl>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 TovraShellAnnouncements::TovraShellAnnouncements(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
@@ -135,4 +135,4 @@ void TovraShellAnnouncements::openAnnouncementAddress(const QString& address)
     shell_.startDetached(shell_.frame().openUrl(address), u"openAnnouncementAddress"_s);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

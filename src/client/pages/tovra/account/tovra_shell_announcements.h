@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -53,7 +53,7 @@ private:
 
     TovraShellState& shell_;
     bool announcementShowing_ = false;
-    TovraStartupAnnouncementGate announcementGate_;
+    brand::TovraStartupAnnouncementGate announcementGate_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

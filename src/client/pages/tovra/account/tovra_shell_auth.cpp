@@ -20,7 +20,7 @@
 
 #include <stdexcept>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 // Used whenever the gateway cannot say: the code is asked for, the invite
@@ -38,8 +38,8 @@ void TovraShellSession::handleLogin(const QString& email, const QString& passwor
 
 QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
 {
-    const QString email = trimWhiteSpace(typedEmail);
-    if (const std::optional<QString> invalid = validateLogin(email, password)) {
+    const QString email = brand::trimWhiteSpace(typedEmail);
+    if (const std::optional<QString> invalid = brand::validateLogin(email, password)) {
         shell_.frame().showNotifier(*invalid);
         co_return;
     }
@@ -97,7 +97,7 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
     MessageOptions options;
     options.title = u"登录失败"_s;
     try {
-        auto showing = shell_.frame().showMessage(friendlyLoginError(failure), options);
+        auto showing = shell_.frame().showMessage(brand::friendlyLoginError(failure), options);
         co_await showing;
     } catch (...) {
         // No window to show it in: the busy flag still has to end.
@@ -244,8 +244,8 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
         co_await clearing;
     } catch (...) {
         if (self && shell_.mounted())
-            shell_.frame().showNotifier(friendlyGatewayError(std::current_exception()));
+            shell_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

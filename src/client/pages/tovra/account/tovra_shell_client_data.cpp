@@ -22,7 +22,7 @@
 #include <QMetaMethod>
 #include <QTimer>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -80,7 +80,7 @@ QCoro::Task<void> TovraShellClientData::restoreCachedClientConfig()
     std::optional<GatewayClientConfig> cached = shell_.services()->gateway().cachedClientConfig();
     if (!cached || !shell_.mounted())
         co_return;
-    setActiveClientConfigForMessages(*cached);
+    brand::setActiveClientConfigForMessages(*cached);
     shell_.updateShown([&](TovraShellFields& f) { f.clientConfig = *cached; });
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<void> TovraShellClientData::loadClientConfig(bool forceRefresh)
         const GatewayClientConfig config = co_await loading;
         if (!self || !shell_.mounted())
             co_return;
-        setActiveClientConfigForMessages(config);
+        brand::setActiveClientConfigForMessages(config);
         shell_.updateShown([&](TovraShellFields& f) { f.clientConfig = config; });
     } catch (...) {
         // The client settings give the cached copy on failure; anything
@@ -177,7 +177,7 @@ QCoro::Task<void> TovraShellClientData::runClientDataRefresh(bool silent)
     if (!self)
         co_return;
     if (failure && !silent && shell_.mounted())
-        shell_.frame().showNotifier(friendlyGatewayError(failure));
+        shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
     shell_.updateShown([](TovraShellFields& f) { f.clientDataRefreshing = false; });
 }
 
@@ -271,10 +271,10 @@ QCoro::Task<void> TovraShellClientData::showWindowsCoreFailure()
         co_return;
     const QString text = *windowsCoreStartFailureNotifier().value();
     coreFailureShowing_ = true;
-    const TextContext context = shell_.textContext();
+    const brand::TextContext context = shell_.textContext();
     MessageOptions options;
-    options.title = lx(context, u"Windows 兼容诊断"_s);
-    options.confirmText = tx(context, u"我知道了"_s, u"OK"_s);
+    options.title = brand::lx(context, u"Windows 兼容诊断"_s);
+    options.confirmText = brand::tx(context, u"我知道了"_s, u"OK"_s);
     options.cancelable = false;
     options.dismissible = false;
     QPointer self{this};
@@ -294,4 +294,4 @@ QCoro::Task<void> TovraShellClientData::showWindowsCoreFailure()
         shell_.announcements()->scheduleAnnouncementCheck();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

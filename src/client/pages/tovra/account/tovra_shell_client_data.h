@@ -11,7 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -82,4 +82,4 @@ private:
     QMetaObject::Connection coreFailureListener_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 // The frame's pages, in the sidebar's order.
 namespace shell_page {
@@ -47,4 +47,4 @@ struct TovraShellFields {
 bool isWideShellLayout(double width);
 double shellPageSideMargin(double width);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

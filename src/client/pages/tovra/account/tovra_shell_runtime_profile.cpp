@@ -18,7 +18,7 @@
 
 #include <stdexcept>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -134,7 +134,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
     if (!self)
         co_return restored;
     if (!silent && shell_.mounted())
-        shell_.frame().showNotifier(restored ? cachedProfileUsedText : friendlyGatewayError(failure));
+        shell_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure));
     co_return restored;
 }
 
@@ -272,11 +272,11 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
     }
     if (silent)
         co_return false;
-    if (!isAuthExpired(failure)) {
-        shell_.frame().showNotifier(friendlyGatewayError(failure));
+    if (!brand::isAuthExpired(failure)) {
+        shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
         co_return false;
     }
-    if (isRefreshTokenInvalid(failure)) {
+    if (brand::isRefreshTokenInvalid(failure)) {
         auto clearing = shell_.session()->clearSession();
         co_await clearing;
         if (self && shell_.mounted()) {
@@ -285,7 +285,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
         }
         co_return false;
     }
-    auto showing = showModal(&shell_.frame(), friendlyGatewayError(failure), u"登录状态异常"_s);
+    auto showing = showModal(&shell_.frame(), brand::friendlyGatewayError(failure), u"登录状态异常"_s);
     co_await showing;
     co_return false;
 }
@@ -351,4 +351,4 @@ QCoro::Task<std::optional<NodeDelayTarget>> TovraShellRuntimeProfile::waitForDis
     co_return std::nullopt;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

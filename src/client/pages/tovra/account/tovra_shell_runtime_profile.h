@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -85,4 +85,4 @@ private:
     std::optional<qint64> lastAutoDelayProfileId_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -2,7 +2,7 @@
 
 #include <QQmlEngine>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 TovraShellServices::TovraShellServices(GatewayClient& gateway, TovraSessionStore& sessions, QObject* parent)
     : QObject(parent), gateway_(gateway), sessions_(sessions), frame_(&frame::runFrame()),
@@ -44,4 +44,4 @@ void TovraShellServices::setFrameHooks(std::unique_ptr<FrameHooks> hooks)
     frameHooks_ = hooks ? std::move(hooks) : std::make_unique<FrameHooks>();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -33,7 +33,9 @@ namespace tovra {
 class GatewayClient;
 } // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::account {} // namespace tovra::pages::account
+
+namespace tovra::pages::account {
 
 class TovraSessionStore;
 
@@ -100,4 +102,4 @@ private:
     std::unique_ptr<FrameHooks> frameHooks_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

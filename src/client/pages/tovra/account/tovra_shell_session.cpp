@@ -13,7 +13,7 @@
 #include "common/print.h"
 #include "views/frame_services.h"
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 std::optional<QString> nonEmpty(const std::optional<QString>& text)
@@ -202,8 +202,8 @@ QCoro::Task<void> TovraShellSession::activateRestoredSession(GatewaySession sess
     const std::exception_ptr failure = (co_await fetching).failure;
     if (!self || !failure)
         co_return;
-    if (isAuthExpired(failure)) {
-        if (isRefreshTokenInvalid(failure)) {
+    if (brand::isAuthExpired(failure)) {
+        if (brand::isRefreshTokenInvalid(failure)) {
             auto clearing = clearSession();
             co_await clearing;
             if (!self)
@@ -236,7 +236,7 @@ QCoro::Task<void> TovraShellSession::refreshRestoredSessionData(GatewaySession s
     const std::exception_ptr failure = (co_await fetching).failure;
     if (!self || !failure)
         co_return;
-    if (isAuthExpired(failure)) {
+    if (brand::isAuthExpired(failure)) {
         // The session's own refresh, ending as the restore's refresh path
         // does (the boot view has ended already).
         auto refreshing = refreshPathOfRestore(session.refreshToken, storedEmail);
@@ -256,7 +256,7 @@ void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr 
     if (!shell_.mounted())
         return;
     shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
-    shell_.frame().showNotifier(friendlyGatewayError(error));
+    shell_.frame().showNotifier(brand::friendlyGatewayError(error));
 }
 
 QCoro::Task<void> TovraShellSession::clearSession()
@@ -304,4 +304,4 @@ void TovraShellSession::signOut()
     shell_.startDetached(clearSession(), u"clearSession"_s);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

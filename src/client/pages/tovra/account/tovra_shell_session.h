@@ -19,7 +19,7 @@
 #include <exception>
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -116,4 +116,4 @@ private:
     TovraShellState& shell_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

@@ -23,7 +23,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 bool isWideShellLayout(double width) { return width >= 700; }
 
@@ -162,9 +162,9 @@ qint64 TovraShellState::nowMs() const
     return services_ ? services_->frameHooks().nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
-TextContext TovraShellState::textContext() const
+brand::TextContext TovraShellState::textContext() const
 {
-    return services_ ? services_->frameHooks().textContext() : TextContext{};
+    return services_ ? services_->frameHooks().textContext() : brand::TextContext{};
 }
 
 bool TovraShellState::updatePromptShown() const { return services_ && services_->frameHooks().updatePromptShown(); }
@@ -276,7 +276,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
         }
         if (!self)
             co_return;
-        if (fetchError && isAuthExpired(fetchError)) {
+        if (fetchError && brand::isAuthExpired(fetchError)) {
             auto refreshing = session_->refreshGatewaySession(*session);
             const std::optional<GatewaySession> refreshed = co_await refreshing;
             if (!self)
@@ -359,4 +359,4 @@ void TovraShellState::publishChanges(const TovraShellFields& previous)
         Q_EMIT stateChanged();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

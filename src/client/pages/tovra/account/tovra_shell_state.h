@@ -45,7 +45,7 @@
 
 class QTimer;
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class OrderActions;
 class ShellAccountActions;
@@ -58,12 +58,13 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::shell::TovraShellServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(
+        tovra::pages::account::TovraShellServices* services READ services WRITE setServices NOTIFY servicesChanged)
     // Where the shell's flows open the dialogs they wait on (the view's
     // host); without one such a dialog counts as dismissed at once.
     Q_PROPERTY(tovra::DialogHost* dialogs READ dialogs WRITE setDialogs NOTIFY dialogsChanged)
 
-    Q_PROPERTY(tovra::shell::shell_page::Page page READ page NOTIFY pageChanged)
+    Q_PROPERTY(tovra::pages::account::shell_page::Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
     Q_PROPERTY(bool resetNoticeDismissed READ resetNoticeDismissed NOTIFY resetNoticeDismissedChanged)
     // The shell's concerns, each with its values and operations: the
@@ -71,21 +72,21 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     // password), the account (fetch, snapshot, check-in day), the runtime
     // profile, the TUN switch with the chained exit proxy, the notices with
     // the announcement, and the start-up data with the core-failure notice.
-    Q_PROPERTY(tovra::shell::TovraShellSession* session READ session CONSTANT)
-    Q_PROPERTY(tovra::shell::TovraShellAccount* accountState READ accountState CONSTANT)
-    Q_PROPERTY(tovra::shell::TovraShellRuntimeProfile* runtimeProfile READ runtimeProfile CONSTANT)
-    Q_PROPERTY(tovra::shell::TovraShellTun* tun READ tun CONSTANT)
-    Q_PROPERTY(tovra::shell::TovraShellAnnouncements* announcements READ announcements CONSTANT)
-    Q_PROPERTY(tovra::shell::TovraShellClientData* clientData READ clientData CONSTANT)
+    Q_PROPERTY(tovra::pages::account::TovraShellSession* session READ session CONSTANT)
+    Q_PROPERTY(tovra::pages::account::TovraShellAccount* accountState READ accountState CONSTANT)
+    Q_PROPERTY(tovra::pages::account::TovraShellRuntimeProfile* runtimeProfile READ runtimeProfile CONSTANT)
+    Q_PROPERTY(tovra::pages::account::TovraShellTun* tun READ tun CONSTANT)
+    Q_PROPERTY(tovra::pages::account::TovraShellAnnouncements* announcements READ announcements CONSTANT)
+    Q_PROPERTY(tovra::pages::account::TovraShellClientData* clientData READ clientData CONSTANT)
     // The account page's actions and the daily check-in: each its own
     // object, acting on this state. (The purchase flow registers itself.)
-    Q_PROPERTY(tovra::shell::ShellAccountActions* accountActions READ accountActions CONSTANT)
-    Q_PROPERTY(tovra::shell::ShellCheckIn* checkInAction READ checkInAction CONSTANT)
+    Q_PROPERTY(tovra::pages::account::ShellAccountActions* accountActions READ accountActions CONSTANT)
+    Q_PROPERTY(tovra::pages::account::ShellCheckIn* checkInAction READ checkInAction CONSTANT)
     // The pages' own data registered with this state (see page_data.h):
     // the store's, the account page's lists and the home page's check-in.
-    Q_PROPERTY(tovra::shell::ShellStoreData* storeData READ storeData NOTIFY pageDataChanged)
-    Q_PROPERTY(tovra::shell::ShellAccountLists* accountLists READ accountLists NOTIFY pageDataChanged)
-    Q_PROPERTY(tovra::shell::ShellCheckInData* checkInData READ checkInData NOTIFY pageDataChanged)
+    Q_PROPERTY(tovra::pages::account::ShellStoreData* storeData READ storeData NOTIFY pageDataChanged)
+    Q_PROPERTY(tovra::pages::account::ShellAccountLists* accountLists READ accountLists NOTIFY pageDataChanged)
+    Q_PROPERTY(tovra::pages::account::ShellCheckInData* checkInData READ checkInData NOTIFY pageDataChanged)
 
 public:
     static constexpr int refreshIntervalSeconds = 1800;
@@ -206,7 +207,7 @@ public:
     // The run's clock (the services' when they have one).
     qint64 nowMs() const;
     QString todayKeyNow() const;
-    TextContext textContext() const;
+    brand::TextContext textContext() const;
     bool updatePromptShown() const;
     // Runs the work after the view's next frame, unless this state is gone.
     void runAfterNextFrame(std::function<void()> work);
@@ -294,4 +295,4 @@ private:
     QMetaObject::Connection lifecycleListener_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

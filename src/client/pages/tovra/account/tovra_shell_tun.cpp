@@ -25,7 +25,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 namespace {
 
@@ -207,7 +207,7 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
         if (isTimeoutError(failure))
             notify(wanted ? u"TUN 启动超时，请关闭其它代理/VPN/TUN 后重试"_s : u"TUN 关闭超时，请稍后重试"_s);
         else
-            notify(friendlyGatewayError(failure));
+            notify(brand::friendlyGatewayError(failure));
     }
     finish();
 }
@@ -256,7 +256,7 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
             co_return false;
         if (failure) {
             if (shell_.mounted())
-                shell_.frame().showNotifier(friendlyGatewayError(failure));
+                shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
             co_return false;
         }
         Q_UNUSED(synced);
@@ -269,7 +269,7 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
 
 // ---- the chained exit proxy --------------------------------------------------------
 
-void TovraShellTun::updateChainSettings(pages::ChainSettingsObject* settings, const QString& group)
+void TovraShellTun::updateChainSettings(account::ChainSettingsObject* settings, const QString& group)
 {
     if (!settings)
         return;
@@ -314,4 +314,4 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         shell_.frame().showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

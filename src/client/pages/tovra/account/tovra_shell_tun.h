@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TovraShellState;
 
@@ -50,7 +50,8 @@ public:
     QCoro::Task<bool> ensureRuntimeConfigReadyForTun();
     // The home page's chain panel saved its settings; `group` (empty for
     // none) is the proxy group whose selection becomes the entry node.
-    Q_INVOKABLE void updateChainSettings(tovra::pages::ChainSettingsObject* settings, const QString& group = {});
+    Q_INVOKABLE void updateChainSettings(tovra::pages::account::ChainSettingsObject* settings,
+                                         const QString& group = {});
     QCoro::Task<void> updateChainSettings(TovraChainSettings settings, std::optional<QString> group);
 
     bool tunChanging() const;
@@ -71,4 +72,4 @@ private:
     bool unmountedSwitching_ = false;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

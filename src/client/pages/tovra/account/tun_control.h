@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace tovra::shell {
+namespace tovra::pages::account {
 
 class TunControl {
 public:
@@ -36,4 +36,4 @@ public:
     virtual void selectProxy(const QString& group, const QString& proxy) = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::account

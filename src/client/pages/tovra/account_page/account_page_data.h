@@ -12,9 +12,9 @@
 
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::account_page {
 
-class AccountPageData : public shell::ShellAccountLists {
+class AccountPageData : public account::ShellAccountLists {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool ordersLoading READ ordersLoading NOTIFY ordersLoadingChanged)
@@ -41,7 +41,7 @@ public:
     void setTransferBusy(bool busy) override;
 
 protected:
-    void registerWith(shell::TovraShellState& state) override;
+    void registerWith(account::TovraShellState& state) override;
 
 private:
     QList<GatewayOrder> orders_;
@@ -53,4 +53,4 @@ private:
     bool transferBusy_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::account_page

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::account_page {
 
 namespace {
 
@@ -182,4 +182,4 @@ qint64 trafficRecordUsed(const GatewayTrafficRecord& record)
     return record.upload.value_or(0) + record.download.value_or(0);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::account_page

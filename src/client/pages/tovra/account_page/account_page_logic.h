@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::account_page {
 
 // An account holds at most this many invite codes.
 inline constexpr int inviteCodeLimit = 5;
@@ -86,4 +86,4 @@ SectionTitle commissionSectionTitle(int count);
 // A traffic record's used bytes: total when present, else upload + download.
 qint64 trafficRecordUsed(const GatewayTrafficRecord& record);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::account_page

@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::account_page {
 
 namespace {
 
@@ -69,11 +69,11 @@ AccountPageModel::AccountPageModel(QObject* parent)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    notify = [this](const QString& text) { shell::TovraShellServices::frameOf(this).showNotifier(text); };
+    notify = [this](const QString& text) { account::TovraShellServices::frameOf(this).showNotifier(text); };
     recompute();
 }
 
-void AccountPageModel::setShell(shell::TovraShellState* shell)
+void AccountPageModel::setShell(account::TovraShellState* shell)
 {
     if (shell_ == shell)
         return;
@@ -81,8 +81,8 @@ void AccountPageModel::setShell(shell::TovraShellState* shell)
     QObject::disconnect(pageDataListener_);
     shell_ = shell;
     if (shell_) {
-        listener_ = connect(shell_, &shell::TovraShellState::stateChanged, this, &AccountPageModel::recompute);
-        pageDataListener_ = connect(shell_, &shell::TovraShellState::pageDataChanged, this, [this] {
+        listener_ = connect(shell_, &account::TovraShellState::stateChanged, this, &AccountPageModel::recompute);
+        pageDataListener_ = connect(shell_, &account::TovraShellState::pageDataChanged, this, [this] {
             watchLists();
             recompute();
         });
@@ -96,27 +96,27 @@ void AccountPageModel::watchLists()
 {
     delete listsWatch_;
     listsWatch_ = new QObject(this);
-    shell::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr;
+    account::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr;
     if (!lists)
         return;
     for (auto signal :
-         {&shell::ShellAccountLists::ordersChanged, &shell::ShellAccountLists::trafficRecordsChanged,
-          &shell::ShellAccountLists::inviteRecordsChanged, &shell::ShellAccountLists::ordersLoadingChanged,
-          &shell::ShellAccountLists::trafficLoadingChanged, &shell::ShellAccountLists::inviteBusyChanged,
-          &shell::ShellAccountLists::transferBusyChanged})
+         {&account::ShellAccountLists::ordersChanged, &account::ShellAccountLists::trafficRecordsChanged,
+          &account::ShellAccountLists::inviteRecordsChanged, &account::ShellAccountLists::ordersLoadingChanged,
+          &account::ShellAccountLists::trafficLoadingChanged, &account::ShellAccountLists::inviteBusyChanged,
+          &account::ShellAccountLists::transferBusyChanged})
         connect(lists, signal, listsWatch_, [this] { recompute(); });
 }
 
 void AccountPageModel::recompute()
 {
     AccountPageLists shown;
-    if (const shell::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr)
+    if (const account::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr)
         shown = {lists->orderList(),      lists->trafficList(), lists->inviteList(),  lists->ordersLoading(),
                  lists->trafficLoading(), lists->inviteBusy(),  lists->transferBusy()};
-    show(shell_ ? shell_->fields() : shell::TovraShellFields{}, shown);
+    show(shell_ ? shell_->fields() : account::TovraShellFields{}, shown);
 }
 
-void AccountPageModel::show(const shell::TovraShellFields& fields, const AccountPageLists& lists)
+void AccountPageModel::show(const account::TovraShellFields& fields, const AccountPageLists& lists)
 {
     const std::optional<GatewayAccount>& account = fields.account;
     // Without an account every optional field reads as absent.
@@ -140,14 +140,14 @@ void AccountPageModel::show(const shell::TovraShellFields& fields, const Account
 
     const std::optional<double> commissionBalance = shown.commissionBalance;
     publish(wallet_,
-            QVariantMap{{u"balance"_s, tovraMoneyFromYuan(shown.balance)},
-                        {u"commissionBalance"_s, tovraMoneyFromYuan(commissionBalance)},
-                        {u"commissionPending"_s, tovraMoneyFromYuan(shown.commissionPending)},
-                        {u"commissionTotal"_s, tovraMoneyFromYuan(shown.commissionTotal)},
-                        {u"available"_s, formatYuan(commissionBalance.value_or(0))}},
+            QVariantMap{{u"balance"_s, brand::tovraMoneyFromYuan(shown.balance)},
+                        {u"commissionBalance"_s, brand::tovraMoneyFromYuan(commissionBalance)},
+                        {u"commissionPending"_s, brand::tovraMoneyFromYuan(shown.commissionPending)},
+                        {u"commissionTotal"_s, brand::tovraMoneyFromYuan(shown.commissionTotal)},
+                        {u"available"_s, brand::formatYuan(commissionBalance.value_or(0))}},
             this, &AccountPageModel::walletChanged);
 
-    const QList<InviteLinkItem> links = tovra::pages::inviteLinks(account, fields.clientConfig);
+    const QList<InviteLinkItem> links = tovra::pages::account_page::inviteLinks(account, fields.clientConfig);
     QVariantList linkRows;
     for (const InviteLinkItem& item : links)
         linkRows.append(QVariantMap{{u"code"_s, item.code}, {u"link"_s, item.link}});
@@ -160,14 +160,14 @@ void AccountPageModel::show(const shell::TovraShellFields& fields, const Account
                         {u"codes"_s, QString::number(links.size()) + u"/"_s + QString::number(inviteCodeLimit)},
                         {u"invited"_s, invited ? QString::number(*invited) : u"--"_s},
                         {u"rate"_s, rate ? QString::number(*rate, 'g', 15) + u"%"_s : u"--"_s},
-                        {u"transferable"_s, tovraMoneyFromYuan(commissionBalance)}},
+                        {u"transferable"_s, brand::tovraMoneyFromYuan(commissionBalance)}},
             this, &AccountPageModel::inviteChanged);
 
     QVariantList recordRows;
     for (const GatewayInviteRecord& record : lists.inviteRecords)
-        recordRows.append(QVariantMap{{u"date"_s, shell::date(record.createdAt)},
+        recordRows.append(QVariantMap{{u"date"_s, account::date(record.createdAt)},
                                       {u"order"_s, record.orderId.value_or(record.id)},
-                                      {u"amount"_s, tovraMoneyFromCents(record.amount)},
+                                      {u"amount"_s, brand::tovraMoneyFromCents(record.amount)},
                                       {u"negative"_s, record.amount.value_or(0) < 0}});
     commissionRecords_->setRows(std::move(recordRows));
     publish(commissionTitle_, titleMap(commissionSectionTitle(int(lists.inviteRecords.size()))), this,
@@ -181,7 +181,7 @@ void AccountPageModel::show(const shell::TovraShellFields& fields, const Account
         uploads += record.upload.value_or(0);
         downloads += record.download.value_or(0);
         used += trafficRecordUsed(record);
-        trafficRows.append(QVariantMap{{u"date"_s, shell::date(record.recordAt)},
+        trafficRows.append(QVariantMap{{u"date"_s, account::date(record.recordAt)},
                                        {u"upload"_s, trafficText(record.upload.value_or(0))},
                                        {u"download"_s, trafficText(record.download.value_or(0))},
                                        {u"rate"_s, record.serverRate.value_or(u"1"_s) + u"x"_s},
@@ -203,12 +203,12 @@ void AccountPageModel::show(const shell::TovraShellFields& fields, const Account
         orderRows.append(QVariantMap{{u"title"_s, order.planName.value_or(QString())},
                                      {u"period"_s, order.period.value_or(QString())},
                                      {u"tradeNo"_s, order.tradeNo.value_or(u"--"_s)},
-                                     {u"status"_s, shell::orderStatusText(order.status)},
-                                     {u"statusColor"_s, shell::orderStatusColor(order.status)},
-                                     {u"amount"_s, tovraMoneyFromCents(order.totalAmount)},
+                                     {u"status"_s, account::orderStatusText(order.status)},
+                                     {u"statusColor"_s, account::orderStatusColor(order.status)},
+                                     {u"amount"_s, brand::tovraMoneyFromCents(order.totalAmount)},
                                      {u"pending"_s, isPendingOrder(order)}});
     orders_->setRows(std::move(orderRows));
-    const OrderCounts counts = tovra::pages::orderCounts(lists.orders);
+    const OrderCounts counts = tovra::pages::account_page::orderCounts(lists.orders);
     publish(orderCounts_,
             QVariantMap{{u"all"_s, counts.all},
                         {u"pending"_s, counts.pending},
@@ -225,13 +225,13 @@ void AccountPageModel::show(const shell::TovraShellFields& fields, const Account
 
 QString AccountPageModel::expiryText(bool english) const
 {
-    return shell::localizedLongDate(shell::TextContext{english, false}, expiredAt_);
+    return account::localizedLongDate(brand::TextContext{english, false}, expiredAt_);
 }
 
 QString AccountPageModel::periodText(const QString& key, bool english, bool traditional) const
 {
-    return shell::orderPeriodText(shell::TextContext{english, traditional},
-                                  key.isEmpty() ? std::nullopt : std::optional<QString>(key));
+    return account::orderPeriodText(brand::TextContext{english, traditional},
+                                    key.isEmpty() ? std::nullopt : std::optional<QString>(key));
 }
 
 void AccountPageModel::setPane(const QString& pane)
@@ -321,4 +321,4 @@ bool AccountPageModel::submitTransfer(const QString& text, const QString& refusa
     return true;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::account_page

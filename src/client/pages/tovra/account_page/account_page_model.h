@@ -21,7 +21,7 @@
 #include <array>
 #include <functional>
 
-namespace tovra::pages {
+namespace tovra::pages::account_page {
 
 // The page's lists and the flags of their loads and actions, as shown.
 struct AccountPageLists {
@@ -61,7 +61,7 @@ class AccountPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::shell::TovraShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(tovra::pages::account::TovraShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
     // "main", "invite", "traffic" or "orders".
     Q_PROPERTY(QString pane READ pane NOTIFY paneChanged)
     Q_PROPERTY(QString email READ email NOTIFY emailChanged)
@@ -100,8 +100,8 @@ public:
     std::function<void(const QString&)> copyText;
     std::function<void(const QString&)> notify;
 
-    shell::TovraShellState* shell() const { return shell_; }
-    void setShell(shell::TovraShellState* shell);
+    account::TovraShellState* shell() const { return shell_; }
+    void setShell(account::TovraShellState* shell);
 
     QString pane() const { return pane_; }
     QString email() const { return email_; }
@@ -146,7 +146,7 @@ public:
     // Takes in the shell's values and the page's lists now.
     Q_INVOKABLE void recompute();
     // Shows these values (recompute hands it the shell's and the lists).
-    void show(const shell::TovraShellFields& fields, const AccountPageLists& lists = {});
+    void show(const account::TovraShellFields& fields, const AccountPageLists& lists = {});
 
 Q_SIGNALS:
     void shellChanged();
@@ -176,7 +176,7 @@ private:
     QVariantMap orderMap(int row) const;
     void watchLists();
 
-    QPointer<shell::TovraShellState> shell_;
+    QPointer<account::TovraShellState> shell_;
     QMetaObject::Connection listener_;
     QMetaObject::Connection pageDataListener_;
     // The watches of the registered lists' signals.
@@ -200,4 +200,4 @@ private:
     QList<GatewayOrder> orderRecords_;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::account_page

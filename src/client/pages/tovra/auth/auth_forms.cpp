@@ -9,19 +9,20 @@
 
 #include <QTimer>
 
-namespace tovra::shell {
+namespace tovra::pages::auth {
 
-std::optional<QString> authFlowCheck(AuthFlowMode mode, bool needsCode, bool inviteForce, const AuthFlowInput& input)
+std::optional<QString> authFlowCheck(account::AuthFlowMode mode, bool needsCode, bool inviteForce,
+                                     const AuthFlowInput& input)
 {
-    if (std::optional<QString> invalid = validateEmailInput(trimWhiteSpace(input.email)))
+    if (std::optional<QString> invalid = brand::validateEmailInput(brand::trimWhiteSpace(input.email)))
         return invalid;
-    if (needsCode && trimWhiteSpace(input.emailCode).isEmpty())
+    if (needsCode && brand::trimWhiteSpace(input.emailCode).isEmpty())
         return u"验证码不能为空"_s;
     if (input.password.size() < 8)
         return u"密码长度至少 8 位"_s;
     if (input.password != input.confirmation)
         return u"两次输入的密码不一致"_s;
-    if (mode == AuthFlowMode::registration && inviteForce && trimWhiteSpace(input.inviteCode).isEmpty())
+    if (mode == account::AuthFlowMode::registration && inviteForce && brand::trimWhiteSpace(input.inviteCode).isEmpty())
         return u"邀请码不能为空"_s;
     return std::nullopt;
 }
@@ -48,7 +49,8 @@ AuthFlowForm::~AuthFlowForm()
 
 void AuthFlowForm::setMode(int mode)
 {
-    const AuthFlowMode next = mode == int(AuthFlowMode::forgot) ? AuthFlowMode::forgot : AuthFlowMode::registration;
+    const account::AuthFlowMode next = mode == int(account::AuthFlowMode::forgot) ? account::AuthFlowMode::forgot
+                                                                                  : account::AuthFlowMode::registration;
     if (next == mode_)
         return;
     mode_ = next;
@@ -57,9 +59,9 @@ void AuthFlowForm::setMode(int mode)
 
 void AuthFlowForm::sendCode(const QString& email)
 {
-    const QString trimmed = trimWhiteSpace(email);
-    if (const std::optional<QString> invalid = validateEmailInput(trimmed)) {
-        shell::TovraShellServices::frameOf(this).showNotifier(*invalid);
+    const QString trimmed = brand::trimWhiteSpace(email);
+    if (const std::optional<QString> invalid = brand::validateEmailInput(trimmed)) {
+        account::TovraShellServices::frameOf(this).showNotifier(*invalid);
         return;
     }
     // The button is disabled meanwhile; a second request is dropped.
@@ -79,11 +81,12 @@ QCoro::Task<void> AuthFlowForm::sendCodeAsync(QString email)
         const QString message = co_await sending;
         if (!self)
             co_return;
-        shell::TovraShellServices::frameOf(this).showNotifier(message);
+        account::TovraShellServices::frameOf(this).showNotifier(message);
         startCooldown();
     } catch (...) {
         if (self)
-            shell::TovraShellServices::frameOf(this).showNotifier(friendlyGatewayError(std::current_exception()));
+            account::TovraShellServices::frameOf(this).showNotifier(
+                brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -119,15 +122,15 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
 {
     const AuthFlowInput input{email, password, confirmation, emailCode, inviteCode};
     if (const std::optional<QString> failed = authFlowCheck(mode_, needsCode(), inviteForce_, input)) {
-        shell::TovraShellServices::frameOf(this).showNotifier(*failed);
+        account::TovraShellServices::frameOf(this).showNotifier(*failed);
         return;
     }
     if (submitting_ || !shellState_)
         return;
     submitting_ = true;
     Q_EMIT progressChanged();
-    AuthFlowSubmission submission{trimWhiteSpace(email), password, trimWhiteSpace(emailCode),
-                                  trimWhiteSpace(inviteCode)};
+    account::AuthFlowSubmission submission{brand::trimWhiteSpace(email), password, brand::trimWhiteSpace(emailCode),
+                                           brand::trimWhiteSpace(inviteCode)};
     // Only the registration takes an invite code; a code the gateway does not
     // ask for is not sent.
     if (!needsCode())
@@ -137,7 +140,7 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
     runDetached(submitAsync(std::move(submission)), u"authFlowSubmit"_s);
 }
 
-QCoro::Task<void> AuthFlowForm::submitAsync(AuthFlowSubmission submission)
+QCoro::Task<void> AuthFlowForm::submitAsync(account::AuthFlowSubmission submission)
 {
     QPointer self{this};
     QPointer state = shellState_;
@@ -148,7 +151,8 @@ QCoro::Task<void> AuthFlowForm::submitAsync(AuthFlowSubmission submission)
         done = true;
     } catch (...) {
         if (self)
-            shell::TovraShellServices::frameOf(this).showNotifier(friendlyGatewayError(std::current_exception()));
+            account::TovraShellServices::frameOf(this).showNotifier(
+                brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -166,7 +170,7 @@ QString ChangePasswordForm::check(const QString& oldPassword, const QString& new
 
 void ChangePasswordForm::toast(const QString& text) const
 {
-    shell::TovraShellServices::frameOf(this).showNotifier(text);
+    account::TovraShellServices::frameOf(this).showNotifier(text);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::auth

@@ -15,7 +15,7 @@
 
 class QTimer;
 
-namespace tovra::shell {
+namespace tovra::pages::auth {
 
 // What the registration or reset dialog reads, as typed.
 struct AuthFlowInput {
@@ -29,7 +29,8 @@ struct AuthFlowInput {
 // The first failed check of the dialog's input (a Simplified Chinese text),
 // none when it may be sent. The e-mail, code and invite code are checked
 // trimmed, the password as typed.
-std::optional<QString> authFlowCheck(AuthFlowMode mode, bool needsCode, bool inviteForce, const AuthFlowInput& input);
+std::optional<QString> authFlowCheck(account::AuthFlowMode mode, bool needsCode, bool inviteForce,
+                                     const AuthFlowInput& input);
 // The change-password dialog's check, in Simplified Chinese (the dialog
 // translates it); nothing is trimmed.
 std::optional<QString> changePasswordCheck(const QString& oldPassword, const QString& newPassword,
@@ -39,7 +40,7 @@ class AuthFlowForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::shell::TovraShellState* shellState MEMBER shellState_ NOTIFY configChanged)
+    Q_PROPERTY(tovra::pages::account::TovraShellState* shellState MEMBER shellState_ NOTIFY configChanged)
     // 0 registration, 1 password reset.
     Q_PROPERTY(int mode READ mode WRITE setMode NOTIFY configChanged)
     Q_PROPERTY(bool emailVerify MEMBER emailVerify_ NOTIFY configChanged)
@@ -59,7 +60,7 @@ public:
 
     int mode() const { return int(mode_); }
     void setMode(int mode);
-    bool isRegister() const { return mode_ == AuthFlowMode::registration; }
+    bool isRegister() const { return mode_ == account::AuthFlowMode::registration; }
     bool needsCode() const { return isRegister() ? emailVerify_ : true; }
     int cooldown() const { return cooldown_; }
     bool sendingCode() const { return sendingCode_; }
@@ -79,12 +80,12 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> sendCodeAsync(QString email);
-    QCoro::Task<void> submitAsync(AuthFlowSubmission submission);
+    QCoro::Task<void> submitAsync(account::AuthFlowSubmission submission);
     void startCooldown();
     void onTick();
 
-    QPointer<TovraShellState> shellState_;
-    AuthFlowMode mode_ = AuthFlowMode::registration;
+    QPointer<account::TovraShellState> shellState_;
+    account::AuthFlowMode mode_ = account::AuthFlowMode::registration;
     bool emailVerify_ = true;
     bool inviteForce_ = false;
     int cooldown_ = 0;
@@ -109,4 +110,4 @@ public:
     Q_INVOKABLE void toast(const QString& text) const;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::auth

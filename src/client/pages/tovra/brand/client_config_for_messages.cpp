@@ -1,6 +1,6 @@
 #include "pages/tovra/brand/client_config_for_messages.h"
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -16,4 +16,4 @@ const GatewayClientConfig& activeClientConfigForMessages() { return instance(); 
 
 void setActiveClientConfigForMessages(GatewayClientConfig config) { instance() = std::move(config); }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -6,9 +6,9 @@
 // from the gateway or restores the cached ones.
 #include "gateway/gateway_client_config.h"
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 const GatewayClientConfig& activeClientConfigForMessages();
 void setActiveClientConfigForMessages(GatewayClientConfig config);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

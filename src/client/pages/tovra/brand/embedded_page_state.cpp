@@ -5,7 +5,7 @@
 
 #include <QUrl>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 EmbeddedPageState::EmbeddedPageState(QString address, bool browserAvailable, std::unique_ptr<OneShotTimer> errorTimer,
                                      Texts texts, QObject* parent)
@@ -94,4 +94,4 @@ void EmbeddedPageState::openExternally() const
     openOutside(address_, texts_.openTitle);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

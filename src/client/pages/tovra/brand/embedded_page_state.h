@@ -23,7 +23,7 @@
 
 #include <memory>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class EmbeddedPageState : public QObject {
     Q_OBJECT
@@ -110,4 +110,4 @@ private:
     QString errorText_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -279,4 +279,4 @@ bool shouldFallbackToSubscription(std::exception_ptr error)
     return shouldFallbackToSubscription(ErrorParts::of(error));
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

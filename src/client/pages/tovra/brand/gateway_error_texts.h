@@ -11,7 +11,7 @@
 #include <exception>
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 // The service's text for the error: its code, then its HTTP status (as
 // HTTP_502, STATUS_502, 502), then the known codes and a few words its text
@@ -46,4 +46,4 @@ bool isRefreshTokenInvalid(std::exception_ptr error);
 bool shouldFallbackToSubscription(const ErrorParts& error);
 bool shouldFallbackToSubscription(std::exception_ptr error);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::optional<QString> validateLogin(const QString& email, const QString& passwo
     return std::nullopt;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

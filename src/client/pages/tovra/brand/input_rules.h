@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class InputFilter {
 public:
@@ -58,4 +58,4 @@ std::optional<QString> validateEmail(const QString& text);
 // count as a password).
 std::optional<QString> validateLogin(const QString& email, const QString& password);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -5,7 +5,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -241,4 +241,4 @@ NoticeBodyLayout noticeBodyLayout(const QString& title, const QString& plainCont
     return layout;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

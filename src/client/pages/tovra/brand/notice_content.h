@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 // Beyond these a notice is not a notice; the rest is not shown.
 inline constexpr qsizetype maxNoticeContentLength = 100'000;
@@ -84,4 +84,4 @@ struct NoticeBodyLayout {
 // every other row 8 below, and the last row's trailing gap is removed.
 NoticeBodyLayout noticeBodyLayout(const QString& title, const QString& plainContent);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -46,4 +46,4 @@ QVariantMap NoticeContentBridge::bodyLayout(const QString& title, const QString&
     return {{u"title"_s, layout.title}, {u"titleGap"_s, layout.titleGap}, {u"rows"_s, rows}};
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

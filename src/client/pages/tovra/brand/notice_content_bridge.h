@@ -10,7 +10,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class NoticeContentBridge : public QObject {
     Q_OBJECT
@@ -24,4 +24,4 @@ public:
     Q_INVOKABLE QVariantMap bodyLayout(const QString& title, const QString& plainContent) const;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -3,7 +3,7 @@
 #include "actions/detached_task.h"
 #include "views/frame_services.h"
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -17,4 +17,4 @@ QCoro::Task<void> open(QString address)
 
 void openOutside(const QString& address, const QString& title) { runDetached(open(address), title); }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

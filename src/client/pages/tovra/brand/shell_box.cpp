@@ -20,7 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -387,4 +387,4 @@ void ShellBox::paint(QPainter* painter) const
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -20,7 +20,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class ShellBox : public QQuickItem {
     Q_OBJECT
@@ -98,4 +98,4 @@ private:
     QByteArray shownKey_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

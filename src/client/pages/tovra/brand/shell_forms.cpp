@@ -4,16 +4,16 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 QString ShellForms::validateEmailInput(const QString& text, bool emptyIsError) const
 {
-    return shell::validateEmailInput(text, emptyIsError).value_or(QString());
+    return brand::validateEmailInput(text, emptyIsError).value_or(QString());
 }
 
 QString ShellForms::validateLogin(const QString& email, const QString& password) const
 {
-    return shell::validateLogin(email, password).value_or(QString());
+    return brand::validateLogin(email, password).value_or(QString());
 }
 
 QVariantMap ShellForms::filterEdit(int filter, const QString& text, int cursor) const
@@ -22,8 +22,8 @@ QVariantMap ShellForms::filterEdit(int filter, const QString& text, int cursor) 
     const InputFilters& filters = filter == Ascii   ? asciiInputFormatters()
                                   : filter == Email ? emailInputFormatters()
                                                     : none;
-    const FilteredEdit edit = shell::filterEdit(filters, text, cursor);
+    const FilteredEdit edit = brand::filterEdit(filters, text, cursor);
     return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -13,7 +13,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class ShellForms : public QObject {
     Q_OBJECT
@@ -33,4 +33,4 @@ public:
     Q_INVOKABLE QVariantMap filterEdit(int filter, const QString& text, int cursor) const;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

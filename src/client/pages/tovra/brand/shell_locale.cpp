@@ -3,7 +3,7 @@
 #include "l10n/locale_resolution.h"
 #include "providers/settings_cells.h"
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 ShellLocale::ShellLocale(StateContainer& state, QList<Locale> platformPreferred, QObject* parent) : QObject(parent)
 {
@@ -28,11 +28,11 @@ void ShellLocale::setLocale(const Locale& locale)
 
 QString ShellLocale::tx(const QString& simplified, const QString& english, const QString& traditional) const
 {
-    return shell::tx(context_, simplified, english, traditional);
+    return brand::tx(context_, simplified, english, traditional);
 }
 
-QString ShellLocale::lx(const QString& simplified) const { return shell::lx(context_, simplified); }
+QString ShellLocale::lx(const QString& simplified) const { return brand::lx(context_, simplified); }
 
-QString ShellLocale::rx(const QString& simplified) const { return shell::rx(context_, simplified); }
+QString ShellLocale::rx(const QString& simplified) const { return brand::rx(context_, simplified); }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -20,7 +20,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class ShellLocale : public QObject {
     Q_OBJECT
@@ -69,4 +69,4 @@ private:
     bool set_ = false;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -306,4 +306,4 @@ QStringView traditionalCharacterKeys() { return characterKeys; }
 
 QStringView traditionalCharacterValues() { return characterValues; }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -7,7 +7,7 @@
 
 #include <span>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 struct ShellTextPair {
     QStringView source;
@@ -28,4 +28,4 @@ std::span<const ShellTextPair> traditionalPhraseTable();
 QStringView traditionalCharacterKeys();
 QStringView traditionalCharacterValues();
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

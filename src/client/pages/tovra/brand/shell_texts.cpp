@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -128,4 +128,4 @@ QString toTraditional(const QString& text)
     return result;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -15,7 +15,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 // Which form a view shows. Both false: Simplified Chinese, also for every
 // language other than English and Chinese.
@@ -54,4 +54,4 @@ QString rx(const TextContext& context, const QString& simplified);
 // map, emoji included, stay as they are.
 QString toTraditional(const QString& text);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

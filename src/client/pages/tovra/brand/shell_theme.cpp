@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -167,4 +167,4 @@ BoxDecoration tovraDialogDecoration(const ShellScheme& s, double radius)
     return box;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

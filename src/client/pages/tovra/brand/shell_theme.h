@@ -17,7 +17,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 // Fixed role colours, the same in light and dark.
 inline constexpr QRgb brandGreen = 0xFF17C48B;
@@ -168,4 +168,4 @@ BoxDecoration accountInsetDecoration(const ShellScheme& scheme, double radius,
 // The glass background of the shell's dialogs.
 BoxDecoration tovraDialogDecoration(const ShellScheme& scheme, double radius);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

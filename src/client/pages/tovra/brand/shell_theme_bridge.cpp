@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -99,21 +99,21 @@ QVariantMap ShellThemeBridge::dialog() const
             {u"insetPadding"_s, marginsMap(d.insetPadding)}};
 }
 
-QVariantList ShellThemeBridge::microShadow() const { return shadowList(shell::microShadow(scheme())); }
-QVariantList ShellThemeBridge::softShadow() const { return shadowList(shell::softShadow(scheme())); }
-QVariantList ShellThemeBridge::glassShadow() const { return shadowList(shell::glassShadow(scheme())); }
+QVariantList ShellThemeBridge::microShadow() const { return shadowList(brand::microShadow(scheme())); }
+QVariantList ShellThemeBridge::softShadow() const { return shadowList(brand::softShadow(scheme())); }
+QVariantList ShellThemeBridge::glassShadow() const { return shadowList(brand::glassShadow(scheme())); }
 
 QColor ShellThemeBridge::atOpacity(const QColor& colour, double fraction) const
 {
-    return shell::atOpacity(colour, fraction);
+    return brand::atOpacity(colour, fraction);
 }
 
 QColor ShellThemeBridge::accountAccentColor(const QColor& colour) const
 {
-    return shell::accountAccentColor(scheme(), colour);
+    return brand::accountAccentColor(scheme(), colour);
 }
 
-QColor ShellThemeBridge::checkoutIconColor(const QString& icon) const { return shell::checkoutIconColor(icon); }
+QColor ShellThemeBridge::checkoutIconColor(const QString& icon) const { return brand::checkoutIconColor(icon); }
 
 QVariantMap ShellThemeBridge::accountInsetDecoration(double radius, const QVariant& tint) const
 {
@@ -123,12 +123,12 @@ QVariantMap ShellThemeBridge::accountInsetDecoration(double radius, const QVaria
         if (c.isValid())
             tintColour = c;
     }
-    return decorationMap(shell::accountInsetDecoration(scheme(), sane(radius), tintColour));
+    return decorationMap(brand::accountInsetDecoration(scheme(), sane(radius), tintColour));
 }
 
 QVariantMap ShellThemeBridge::tovraDialogDecoration(double radius) const
 {
-    return decorationMap(shell::tovraDialogDecoration(scheme(), sane(radius)));
+    return decorationMap(brand::tovraDialogDecoration(scheme(), sane(radius)));
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -25,9 +25,9 @@ class QJSEngine;
 
 namespace tovra {
 class GlobalState;
-}
+} // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::brand {
 
 class ShellThemeBridge : public QObject {
     Q_OBJECT
@@ -108,17 +108,17 @@ public:
     QColor iconButtonForeground() const { return data_.iconButtonForeground; }
     QVariantMap dialog() const;
 
-    QColor pageColor() const { return shell::pageColor(scheme()); }
-    QColor panelColor() const { return shell::panelColor(scheme()); }
-    QColor fieldColor() const { return shell::fieldColor(scheme()); }
-    QColor glassFillColor() const { return shell::glassFillColor(scheme()); }
-    QColor sidebarColor() const { return shell::sidebarColor(scheme()); }
-    QColor lineColor() const { return shell::lineColor(scheme()); }
-    QColor brandTextColor() const { return shell::brandTextColor(scheme()); }
-    QColor innerGlassColor() const { return shell::innerGlassColor(scheme()); }
-    QColor accountSubtleFill() const { return shell::accountSubtleFill(scheme()); }
-    QColor accountValueColor() const { return shell::accountValueColor(scheme()); }
-    QColor dialogGlassBaseColor() const { return shell::dialogGlassBaseColor(dark()); }
+    QColor pageColor() const { return brand::pageColor(scheme()); }
+    QColor panelColor() const { return brand::panelColor(scheme()); }
+    QColor fieldColor() const { return brand::fieldColor(scheme()); }
+    QColor glassFillColor() const { return brand::glassFillColor(scheme()); }
+    QColor sidebarColor() const { return brand::sidebarColor(scheme()); }
+    QColor lineColor() const { return brand::lineColor(scheme()); }
+    QColor brandTextColor() const { return brand::brandTextColor(scheme()); }
+    QColor innerGlassColor() const { return brand::innerGlassColor(scheme()); }
+    QColor accountSubtleFill() const { return brand::accountSubtleFill(scheme()); }
+    QColor accountValueColor() const { return brand::accountValueColor(scheme()); }
+    QColor dialogGlassBaseColor() const { return brand::dialogGlassBaseColor(dark()); }
 
     QVariantList microShadow() const;
     QVariantList softShadow() const;
@@ -143,4 +143,4 @@ private:
     ShellThemeData data_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::brand

@@ -4,7 +4,7 @@
 // frame (and queues only when it returns true), `completeSchedule` when that
 // check runs, and `consume` before it shows the announcement (and shows only
 // when it returns true). Once `consume` has succeeded, neither succeeds again.
-namespace tovra {
+namespace tovra::pages::brand {
 
 class TovraStartupAnnouncementGate {
 public:
@@ -32,4 +32,4 @@ private:
     bool consumed_ = false;
 };
 
-} // namespace tovra
+} // namespace tovra::pages::brand

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -128,4 +128,4 @@ QString tovraDiagnosticText(const QString& text, bool english, bool traditional)
 
 std::span<const TovraTextRow> tovraDiagnosticRows() { return rows; }
 
-} // namespace tovra
+} // namespace tovra::pages::brand

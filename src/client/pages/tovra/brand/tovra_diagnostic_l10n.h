@@ -9,7 +9,7 @@
 
 #include <span>
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 // english: the English form; else traditional: the Traditional Chinese form;
 // else the text unchanged. A text the table and the patterns do not know
@@ -19,4 +19,4 @@ QString tovraDiagnosticText(const QString& text, bool english, bool traditional)
 // The table's 58 rows.
 std::span<const TovraTextRow> tovraDiagnosticRows();
 
-} // namespace tovra
+} // namespace tovra::pages::brand

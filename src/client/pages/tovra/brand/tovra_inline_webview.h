@@ -2,9 +2,9 @@
 // Which embedded browser this build offers the payment and support dialogs:
 // the desktop build embeds a web view (Qt WebEngine here), and no other kind.
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 constexpr bool supportsTovraWindowsWebView() { return true; }
 constexpr bool supportsTovraVandleWebView() { return false; }
 
-} // namespace tovra
+} // namespace tovra::pages::brand

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -60,4 +60,4 @@ QString tovraMoneyFromYuan(std::optional<double> amount) { return amount ? forma
 
 QString tovraMoneyFromCents(std::optional<double> amount) { return amount ? formatYuan(*amount / 100.0) : u"--"_s; }
 
-} // namespace tovra
+} // namespace tovra::pages::brand

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 QString tovraMoneyFromYuan(std::optional<double> amount);
 QString tovraMoneyFromCents(std::optional<double> amount);
@@ -18,4 +18,4 @@ QString tovraMoneyFromCents(std::optional<double> amount);
 // dropped, "¥" in front.
 QString formatYuan(double amount);
 
-} // namespace tovra
+} // namespace tovra::pages::brand

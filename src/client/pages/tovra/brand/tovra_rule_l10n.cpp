@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 namespace {
 
@@ -62,4 +62,4 @@ QString tovraRuleText(const QString& text, bool english, bool traditional)
 
 std::span<const TovraTextRow> tovraRuleRows() { return rows; }
 
-} // namespace tovra
+} // namespace tovra::pages::brand

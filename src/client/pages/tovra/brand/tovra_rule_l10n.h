@@ -8,7 +8,7 @@
 
 #include <span>
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 // english: the English form; else traditional: the Traditional Chinese form;
 // else, and for a text the table does not know, the text unchanged.
@@ -17,4 +17,4 @@ QString tovraRuleText(const QString& text, bool english, bool traditional);
 // The table's 40 rows.
 std::span<const TovraTextRow> tovraRuleRows();
 
-} // namespace tovra
+} // namespace tovra::pages::brand

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 struct TovraTextRow {
     QStringView source;
@@ -32,4 +32,4 @@ inline QStringView tovraTextForm(const TovraTextRow& row, bool english, bool tra
     return english ? row.english : traditional ? row.traditional : row.source;
 }
 
-} // namespace tovra
+} // namespace tovra::pages::brand

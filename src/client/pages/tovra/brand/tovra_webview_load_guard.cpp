@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 void TovraWindowsWebViewLoadGuard::markLoading()
 {
@@ -132,4 +132,4 @@ QString webLoadErrorText(WebErrorStatus status, const WebLoadErrorTexts& texts)
     return texts.other;
 }
 
-} // namespace tovra
+} // namespace tovra::pages::brand

@@ -18,7 +18,7 @@
 
 class QTimer;
 
-namespace tovra {
+namespace tovra::pages::brand {
 
 // How a page load failed, in the embedded browser's own terms.
 enum class WebErrorStatus {
@@ -108,4 +108,4 @@ private:
     TovraWindowsWebViewLoadGuard guard_;
 };
 
-} // namespace tovra
+} // namespace tovra::pages::brand

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 namespace {
 // A number the service sent that can be counted with: finite and above 0.
@@ -29,7 +29,7 @@ double couponDiscountAmount(double price, const std::optional<GatewayCoupon>& co
     return discount > price ? price : discount;
 }
 
-CheckoutAmounts checkoutAmounts(const PlanPeriod& period, const std::optional<GatewayCoupon>& coupon)
+CheckoutAmounts checkoutAmounts(const account::PlanPeriod& period, const std::optional<GatewayCoupon>& coupon)
 {
     CheckoutAmounts amounts;
     amounts.full = positiveOrZero(period.price);
@@ -59,4 +59,4 @@ QVariantList paymentMethodChoices(const QList<GatewayPaymentMethod>& methods, co
     return out;
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

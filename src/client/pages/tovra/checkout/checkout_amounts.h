@@ -14,7 +14,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 // The discount a confirmed coupon gives on `price` (cents): type 1 takes its
 // value off in cents, type 2 takes value percent off; any other type, no
@@ -33,7 +33,7 @@ struct CheckoutAmounts {
 // The period's price, the coupon's discount on it and the rest, the rest kept
 // between 0 and the price. A price that is not a finite number above 0 counts
 // as 0: there is nothing to take a discount from.
-CheckoutAmounts checkoutAmounts(const PlanPeriod& period, const std::optional<GatewayCoupon>& coupon);
+CheckoutAmounts checkoutAmounts(const account::PlanPeriod& period, const std::optional<GatewayCoupon>& coupon);
 
 // The "Material Icons" glyph for a payment channel, by its code lower-cased:
 // "alipay" a wallet, "wechat" or "wx" a chat bubble, "stripe" or "card" a
@@ -51,11 +51,11 @@ inline bool checkoutBarStacks(double width) { return width < checkoutBarRowWidth
 
 // What the user confirmed on the checkout page.
 struct CheckoutRequest {
-    PlanPeriod period;
+    account::PlanPeriod period;
     std::optional<QString> couponCode;
     std::optional<QString> methodId;
 
     bool operator==(const CheckoutRequest&) const = default;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

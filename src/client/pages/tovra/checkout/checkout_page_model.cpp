@@ -11,7 +11,7 @@
 
 #include <stdexcept>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 namespace {
 // The plan card shows this many benefits.
@@ -26,12 +26,12 @@ std::optional<QString> nonBlank(const std::optional<QString>& text)
 } // namespace
 
 CheckoutPageModel::CheckoutPageModel(GatewayClient& gateway, GatewaySession session, GatewayPlan plan,
-                                     QList<PlanPeriod> periods, std::optional<PlanPeriod> initialPeriod,
-                                     QObject* parent)
+                                     QList<account::PlanPeriod> periods,
+                                     std::optional<account::PlanPeriod> initialPeriod, QObject* parent)
     : QObject(parent), gateway_(&gateway), session_(std::move(session)), plan_(std::move(plan)),
       offered_(std::move(periods))
 {
-    features_ = shownFeatures(planFeatures(plan_), checkoutFeatureCount);
+    features_ = store::shownFeatures(account::planFeatures(plan_), checkoutFeatureCount);
     if (initialPeriod)
         period_ = *initialPeriod;
     else if (!offered_.isEmpty())
@@ -64,7 +64,7 @@ QCoro::Task<void> CheckoutPageModel::loadMethods()
     if (!self || !shown())
         co_return;
     if (failure) {
-        methodsError_ = friendlyGatewayError(failure);
+        methodsError_ = brand::friendlyGatewayError(failure);
     } else {
         methods_ = std::move(methods);
         selectedMethodId_ = methods_.isEmpty() ? std::nullopt : std::optional(methods_.first().id);
@@ -80,7 +80,7 @@ void CheckoutPageModel::checkCoupon()
         return;
     const QString code = couponText_.trimmed();
     if (code.isEmpty()) {
-        shell::TovraShellServices::frameOf(this).showNotifier(u"请输入优惠券"_s);
+        account::TovraShellServices::frameOf(this).showNotifier(u"请输入优惠券"_s);
         return;
     }
     checkingCoupon_ = true;
@@ -107,7 +107,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     if (failure) {
         coupon_.reset();
         Q_EMIT changed();
-        shell::TovraShellServices::frameOf(this).showNotifier(friendlyGatewayError(failure));
+        account::TovraShellServices::frameOf(this).showNotifier(brand::friendlyGatewayError(failure));
         co_return;
     }
     // The input changed while the service looked: the answer is about a code
@@ -118,7 +118,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     }
     coupon_ = std::move(coupon);
     Q_EMIT changed();
-    shell::TovraShellServices::frameOf(this).showNotifier(u"优惠券可用"_s);
+    account::TovraShellServices::frameOf(this).showNotifier(u"优惠券可用"_s);
 }
 
 void CheckoutPageModel::setCouponText(const QString& text)
@@ -155,7 +155,7 @@ void CheckoutPageModel::submit()
     if (!shown())
         return;
     if (!methods_.isEmpty() && !selectedMethodId_) {
-        shell::TovraShellServices::frameOf(this).showNotifier(u"请选择支付方式"_s);
+        account::TovraShellServices::frameOf(this).showNotifier(u"请选择支付方式"_s);
         return;
     }
     const QString code = couponText_.trimmed();
@@ -178,15 +178,16 @@ void CheckoutPageModel::finish(std::optional<CheckoutRequest> request)
 
 QString CheckoutPageModel::planSummary() const
 {
-    return period_.label + u" · "_s + planTraffic(plan_.transferEnable.value_or(0)) + u" 流量"_s;
+    return period_.label + u" · "_s + account::planTraffic(plan_.transferEnable.value_or(0)) + u" 流量"_s;
 }
 
 QVariantList CheckoutPageModel::periods() const
 {
     QVariantList out;
-    for (const PlanPeriod& p : offered_)
-        out.append(QVariantMap{
-            {u"label"_s, p.label}, {u"price"_s, tovraMoneyFromCents(p.price)}, {u"selected"_s, p.key == period_.key}});
+    for (const account::PlanPeriod& p : offered_)
+        out.append(QVariantMap{{u"label"_s, p.label},
+                               {u"price"_s, brand::tovraMoneyFromCents(p.price)},
+                               {u"selected"_s, p.key == period_.key}});
     return out;
 }
 
@@ -197,11 +198,11 @@ QString CheckoutPageModel::couponNotice() const
     if (!coupon_)
         return {};
     const QString shownName = nonBlank(coupon_->name).value_or(nonBlank(coupon_->code).value_or(couponText_.trimmed()));
-    return u"优惠券可用："_s + shownName + u"，已优惠 "_s + tovraMoneyFromCents(amounts().discount);
+    return u"优惠券可用："_s + shownName + u"，已优惠 "_s + brand::tovraMoneyFromCents(amounts().discount);
 }
 
-QString CheckoutPageModel::fullText() const { return tovraMoneyFromCents(amounts().full); }
-QString CheckoutPageModel::discountText() const { return tovraMoneyFromCents(amounts().discount); }
-QString CheckoutPageModel::payableText() const { return tovraMoneyFromCents(amounts().payable); }
+QString CheckoutPageModel::fullText() const { return brand::tovraMoneyFromCents(amounts().full); }
+QString CheckoutPageModel::discountText() const { return brand::tovraMoneyFromCents(amounts().discount); }
+QString CheckoutPageModel::payableText() const { return brand::tovraMoneyFromCents(amounts().payable); }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -28,9 +28,9 @@
 
 namespace tovra {
 class GatewayClient;
-}
+} // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 class CheckoutPageModel : public QObject {
     Q_OBJECT
@@ -67,8 +67,9 @@ public:
     // `periods` must not be empty (the order flow stops before that). The
     // page starts at the initial period (a reset pack offers only itself),
     // else at the first offered.
-    CheckoutPageModel(GatewayClient& gateway, GatewaySession session, GatewayPlan plan, QList<PlanPeriod> periods,
-                      std::optional<PlanPeriod> initialPeriod = std::nullopt, QObject* parent = nullptr);
+    CheckoutPageModel(GatewayClient& gateway, GatewaySession session, GatewayPlan plan,
+                      QList<account::PlanPeriod> periods,
+                      std::optional<account::PlanPeriod> initialPeriod = std::nullopt, QObject* parent = nullptr);
     ~CheckoutPageModel() override;
 
     // Starts the method load; only the first call does anything.
@@ -104,7 +105,7 @@ public:
     bool hasDiscount() const { return amounts().discount > 0; }
     bool done() const { return done_; }
 
-    const PlanPeriod& period() const { return period_; }
+    const account::PlanPeriod& period() const { return period_; }
     const std::optional<GatewayCoupon>& coupon() const { return coupon_; }
     std::optional<QString> selectedMethodId() const { return selectedMethodId_; }
     CheckoutAmounts amounts() const { return checkoutAmounts(period_, coupon_); }
@@ -127,13 +128,13 @@ private:
     QPointer<GatewayClient> gateway_;
     GatewaySession session_;
     GatewayPlan plan_;
-    QList<PlanPeriod> offered_;
+    QList<account::PlanPeriod> offered_;
     QStringList features_;
     bool started_ = false;
 
     QList<GatewayPaymentMethod> methods_;
     std::optional<GatewayCoupon> coupon_;
-    PlanPeriod period_;
+    account::PlanPeriod period_;
     std::optional<QString> selectedMethodId_;
     std::optional<QString> methodsError_;
     bool loadingMethods_ = true;
@@ -144,4 +145,4 @@ private:
     std::optional<CheckoutRequest> result_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 OrderCompletion::OrderCompletion(QObject* parent) : QObject(parent) {}
 
@@ -32,7 +32,7 @@ void OrderCompletion::pollOrderCompletion(GatewaySession session, QString tradeN
     ++watches_;
     connect(watch, &OrderCompletionWatch::completed, this, [this] {
         if (state_->mounted())
-            shell::TovraShellServices::frameOf(this).showNotifier(completionText_.value_or(u"订单状态已更新"_s));
+            account::TovraShellServices::frameOf(this).showNotifier(completionText_.value_or(u"订单状态已更新"_s));
     });
     connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
 }
@@ -85,7 +85,7 @@ QCoro::Task<QString> OrderCompletion::refreshAfterPayment(GatewaySession session
         const GatewayAccount account = co_await fetching;
         if (!self || !state_->mounted() || !state_->fields().session)
             co_return u"支付完成"_s;
-        state_->updateShown([&](TovraShellFields& f) {
+        state_->updateShown([&](account::TovraShellFields& f) {
             f.account = account;
             if (account.email && !account.email->isEmpty())
                 f.email = account.email;
@@ -98,16 +98,16 @@ QCoro::Task<QString> OrderCompletion::refreshAfterPayment(GatewaySession session
             co_return u"支付完成"_s;
         state_->accountActions()->startLoadTrafficRecords(true);
         state_->accountActions()->startLoadInviteRecords();
-        co_return hasActivePlan(account) ? u"支付完成，套餐信息已刷新"_s
-                                         : u"支付完成，套餐稍后生效，请刷新客户端数据"_s;
+        co_return account::hasActivePlan(account) ? u"支付完成，套餐信息已刷新"_s
+                                                  : u"支付完成，套餐稍后生效，请刷新客户端数据"_s;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (self)
             state_->accountActions()->startLoadOrders(true);
-        co_return isAuthExpired(failure) || isRefreshTokenInvalid(failure)
+        co_return brand::isAuthExpired(failure) || brand::isRefreshTokenInvalid(failure)
             ? u"支付完成，请稍后刷新查看套餐"_s
             : u"支付完成，套餐刷新暂时失败，请稍后刷新"_s;
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

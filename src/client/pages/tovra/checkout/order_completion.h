@@ -19,18 +19,20 @@
 #include <memory>
 #include <optional>
 
-namespace tovra::shell {
-
+namespace tovra::pages::account {
 class TovraShellState;
+} // namespace tovra::pages::account
+
+namespace tovra::pages::checkout {
 
 class OrderCompletion : public QObject {
     Q_OBJECT
 public:
-    using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
+    using TimerFactory = std::function<std::unique_ptr<brand::OneShotTimer>()>;
 
     explicit OrderCompletion(QObject* parent = nullptr);
 
-    void setShellState(TovraShellState* state) { state_ = state; }
+    void setShellState(account::TovraShellState* state) { state_ = state; }
     void setTimers(TimerFactory timers) { timers_ = std::move(timers); }
 
     // One look at the order in the service's list (for the current session);
@@ -49,10 +51,10 @@ public:
     int watches() const { return watches_; }
 
 private:
-    QPointer<TovraShellState> state_;
-    TimerFactory timers_ = makeQtOneShotTimer;
+    QPointer<account::TovraShellState> state_;
+    TimerFactory timers_ = brand::makeQtOneShotTimer;
     std::optional<QString> completionText_;
     int watches_ = 0;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

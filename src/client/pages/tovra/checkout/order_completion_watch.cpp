@@ -4,10 +4,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 OrderCompletionWatch* OrderCompletionWatch::start(StatusCheck check, StillWanted stillWanted,
-                                                  std::unique_ptr<OneShotTimer> timer)
+                                                  std::unique_ptr<brand::OneShotTimer> timer)
 {
     auto* watch = new OrderCompletionWatch(std::move(check), std::move(stillWanted), std::move(timer));
     watch->arm();
@@ -15,7 +15,7 @@ OrderCompletionWatch* OrderCompletionWatch::start(StatusCheck check, StillWanted
 }
 
 OrderCompletionWatch::OrderCompletionWatch(StatusCheck check, StillWanted stillWanted,
-                                           std::unique_ptr<OneShotTimer> timer)
+                                           std::unique_ptr<brand::OneShotTimer> timer)
     : check_(std::move(check)), stillWanted_(std::move(stillWanted)), timer_(std::move(timer))
 {}
 
@@ -60,4 +60,4 @@ void OrderCompletionWatch::end()
     deleteLater();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

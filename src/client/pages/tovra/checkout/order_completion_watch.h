@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 class OrderCompletionWatch : public QObject {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     // Starts a watch; its first round runs one interval from now. The
     // returned watch is only for connecting to its signals.
     static OrderCompletionWatch* start(StatusCheck check, StillWanted stillWanted,
-                                       std::unique_ptr<OneShotTimer> timer = makeQtOneShotTimer());
+                                       std::unique_ptr<brand::OneShotTimer> timer = brand::makeQtOneShotTimer());
 
     int rounds() const { return rounds_; }
 
@@ -42,16 +42,16 @@ Q_SIGNALS:
     void ended();
 
 private:
-    OrderCompletionWatch(StatusCheck check, StillWanted stillWanted, std::unique_ptr<OneShotTimer> timer);
+    OrderCompletionWatch(StatusCheck check, StillWanted stillWanted, std::unique_ptr<brand::OneShotTimer> timer);
     void arm();
     QCoro::Task<void> round();
     void end();
 
     StatusCheck check_;
     StillWanted stillWanted_;
-    std::unique_ptr<OneShotTimer> timer_;
+    std::unique_ptr<brand::OneShotTimer> timer_;
     int rounds_ = 0;
     bool ended_ = false;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

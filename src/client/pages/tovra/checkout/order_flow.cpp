@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 namespace {
 
@@ -57,7 +57,7 @@ OrderFlow::~OrderFlow()
         state_->setOrderActions(nullptr);
 }
 
-void OrderFlow::setShellState(TovraShellState* state)
+void OrderFlow::setShellState(account::TovraShellState* state)
 {
     if (state_ || !state)
         return;
@@ -67,7 +67,7 @@ void OrderFlow::setShellState(TovraShellState* state)
     state->setOrderActions(this);
     completion_->setShellState(state);
     // A sign-out forgets the last payment's text.
-    connect(state, &TovraShellState::stateChanged, this, [this] {
+    connect(state, &account::TovraShellState::stateChanged, this, [this] {
         if (!state_->fields().session)
             completion_->forgetCompletionText();
     });
@@ -78,7 +78,7 @@ void OrderFlow::buy(const QVariant& shown)
 {
     if (!state_)
         return;
-    GatewayPlan plan = planFromShown(shown, state_->planList());
+    GatewayPlan plan = account::planFromShown(shown, state_->planList());
     state_->requested(u"createOrder"_s, {plan.id});
     runDetached(createOrder(std::move(plan)), u"createOrder"_s);
 }
@@ -88,8 +88,9 @@ void OrderFlow::buyResetPack(const QVariant& shown)
     if (!state_)
         return;
     const QList<GatewayPlan>& plans = state_->planList();
-    const std::optional<GatewayPlan> own = currentPlan(state_->fields().account, plans);
-    GatewayPlan plan = shown.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : planFromShown(shown, plans);
+    const std::optional<GatewayPlan> own = account::currentPlan(state_->fields().account, plans);
+    GatewayPlan plan =
+        shown.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : account::planFromShown(shown, plans);
     state_->requested(u"buyResetTraffic"_s, {plan.id});
     runDetached(buyResetTraffic(std::move(plan)), u"buyResetTraffic"_s);
 }
@@ -111,7 +112,7 @@ void OrderFlow::setBusy(bool busy)
 {
     if (!state_)
         return;
-    if (ShellStoreData* store = state_->shownStoreData())
+    if (account::ShellStoreData* store = state_->shownStoreData())
         store->setOrderBusy(busy);
 }
 
@@ -123,7 +124,7 @@ std::optional<GatewaySession> OrderFlow::purchaseSession() const
     if (!session || !state_->services() || !state_->mounted())
         return std::nullopt;
     if (state_->orderBusy() || choosing_) {
-        shell::TovraShellServices::frameOf(this).showNotifier(busyText);
+        account::TovraShellServices::frameOf(this).showNotifier(busyText);
         return std::nullopt;
     }
     return session;
@@ -136,7 +137,7 @@ QCoro::Task<void> OrderFlow::tell(QString title, QString text)
     MessageOptions options;
     options.title = std::move(title);
     try {
-        auto showing = shell::TovraShellServices::frameOf(this).showMessage(std::move(text), options);
+        auto showing = account::TovraShellServices::frameOf(this).showMessage(std::move(text), options);
         co_await showing;
     } catch (...) {
         // No window to show it in.
@@ -148,7 +149,7 @@ QCoro::Task<void> OrderFlow::loadPlans()
     if (!state_)
         co_return;
     const std::optional<GatewaySession> session = state_->fields().session;
-    ShellStoreData* store = state_->shownStoreData();
+    account::ShellStoreData* store = state_->shownStoreData();
     if (!session || !store || store->plansLoading() || !state_->services())
         co_return;
     QPointer self{this};
@@ -158,26 +159,26 @@ QCoro::Task<void> OrderFlow::loadPlans()
         QList<GatewayPlan> plans = co_await loading;
         if (!self)
             co_return;
-        if (ShellStoreData* shown = state_->shownStoreData())
+        if (account::ShellStoreData* shown = state_->shownStoreData())
             shown->setPlanList(std::move(plans));
     } catch (...) {
         // The store shows what it had, or its empty state.
     }
     if (!self)
         co_return;
-    if (ShellStoreData* shown = state_->shownStoreData())
+    if (account::ShellStoreData* shown = state_->shownStoreData())
         shown->setPlansLoading(false);
 }
 
-QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<PlanPeriod>> periods,
-                                         std::optional<PlanPeriod> initialPeriod)
+QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<account::PlanPeriod>> periods,
+                                         std::optional<account::PlanPeriod> initialPeriod)
 {
     const std::optional<GatewaySession> session = purchaseSession();
     if (!session)
         co_return;
-    const QList<PlanPeriod> offered = periods.value_or(planPeriods(plan));
+    const QList<account::PlanPeriod> offered = periods.value_or(account::planPeriods(plan));
     if (offered.isEmpty()) {
-        shell::TovraShellServices::frameOf(this).showNotifier(u"这个套餐暂无可购买周期"_s);
+        account::TovraShellServices::frameOf(this).showNotifier(u"这个套餐暂无可购买周期"_s);
         co_return;
     }
     QPointer self{this};
@@ -219,7 +220,7 @@ QCoro::Task<void> OrderFlow::createOrder(GatewayPlan plan, std::optional<QList<P
         if (!self)
             co_return;
         if (!handled) {
-            auto telling = tell(u"下单失败"_s, friendlyGatewayError(failure));
+            auto telling = tell(u"下单失败"_s, brand::friendlyGatewayError(failure));
             co_await telling;
             if (!self)
                 co_return;
@@ -281,7 +282,7 @@ QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, Gate
             auto refreshing = state_->accountActions()->refreshAccount();
             co_await refreshing;
             if (self && state_->mounted())
-                shell::TovraShellServices::frameOf(this).showNotifier(message);
+                account::TovraShellServices::frameOf(this).showNotifier(message);
         }
         co_return true;
     }
@@ -370,7 +371,7 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
     retire(payment);
     if (paid) {
         if (state_->mounted())
-            shell::TovraShellServices::frameOf(this).showNotifier(
+            account::TovraShellServices::frameOf(this).showNotifier(
                 completion_->completionText().value_or(u"支付完成，套餐信息已刷新"_s));
         co_return;
     }
@@ -380,11 +381,11 @@ QCoro::Task<void> OrderFlow::openPaymentInApp(GatewaySession session, GatewayOrd
 QCoro::Task<void> OrderFlow::buyResetTraffic(GatewayPlan plan)
 {
     if (!plan.resetPrice) {
-        shell::TovraShellServices::frameOf(this).showNotifier(u"当前套餐暂不支持重置流量包"_s);
+        account::TovraShellServices::frameOf(this).showNotifier(u"当前套餐暂不支持重置流量包"_s);
         co_return;
     }
-    const PlanPeriod pack{u"reset_price"_s, u"重置流量包"_s, *plan.resetPrice};
-    auto buying = createOrder(std::move(plan), QList<PlanPeriod>{pack}, pack);
+    const account::PlanPeriod pack{u"reset_price"_s, u"重置流量包"_s, *plan.resetPrice};
+    auto buying = createOrder(std::move(plan), QList<account::PlanPeriod>{pack}, pack);
     co_await buying;
 }
 
@@ -401,7 +402,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         request.body = u"确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"_s;
         request.buttons = {{u"取消"_s, false, platform::DialogButton::Style::text},
                            {u"确认开启"_s, true, platform::DialogButton::Style::filled}};
-        auto asking = shell::TovraShellServices::frameOf(this).showCommonDialog(std::move(request));
+        auto asking = account::TovraShellServices::frameOf(this).showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing starts.
@@ -426,7 +427,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         auto profile = state_->runtimeProfile()->refreshProfile();
         co_await profile;
         if (self && state_->mounted())
-            shell::TovraShellServices::frameOf(this).showNotifier(message);
+            account::TovraShellServices::frameOf(this).showNotifier(message);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -434,7 +435,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         co_return;
     if (failure && state_->mounted()) {
         auto telling =
-            tell(u"提前开启失败"_s, tovraNewPeriodErrorMessage(failure).value_or(friendlyGatewayError(failure)));
+            tell(u"提前开启失败"_s, tovraNewPeriodErrorMessage(failure).value_or(brand::friendlyGatewayError(failure)));
         co_await telling;
         if (!self)
             co_return;
@@ -443,4 +444,4 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
     Q_EMIT ended();
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

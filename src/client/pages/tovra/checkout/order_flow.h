@@ -47,22 +47,25 @@
 #include <memory>
 #include <optional>
 
-namespace tovra::shell {
-
+namespace tovra::pages::account {
 class TovraShellState;
+} // namespace tovra::pages::account
+
+namespace tovra::pages::checkout {
 
 // The service refused a new order because an unpaid one exists.
 bool isPendingOrderError(std::exception_ptr error);
 bool isPendingOrderText(const QString& text);
 
-class OrderFlow : public QObject, public OrderActions {
+class OrderFlow : public QObject, public account::OrderActions {
     Q_OBJECT
     QML_ELEMENT
     // The state whose commerce requests this flow serves; set once.
-    Q_PROPERTY(tovra::shell::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
+    Q_PROPERTY(
+        tovra::pages::account::TovraShellState* shellState READ shellState WRITE setShellState NOTIFY shellStateChanged)
 
 public:
-    using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
+    using TimerFactory = std::function<std::unique_ptr<brand::OneShotTimer>()>;
     // How long a screen of the flow may stay open before the flow gives up
     // on it (as if closed without a choice).
     static constexpr std::chrono::minutes screenLimit{60};
@@ -70,8 +73,8 @@ public:
     explicit OrderFlow(QObject* parent = nullptr);
     ~OrderFlow() override;
 
-    TovraShellState* shellState() const { return state_; }
-    void setShellState(TovraShellState* state);
+    account::TovraShellState* shellState() const { return state_; }
+    void setShellState(account::TovraShellState* state);
 
     // Requests of the pages, started without waiting: the store's buy with
     // a plan the store shows (a map with its id), the home page's
@@ -84,8 +87,8 @@ public:
 
     QCoro::Task<void> loadPlans();
     // The whole purchase of one plan; `periods` defaults to the plan's own.
-    QCoro::Task<void> createOrder(GatewayPlan plan, std::optional<QList<PlanPeriod>> periods = std::nullopt,
-                                  std::optional<PlanPeriod> initialPeriod = std::nullopt);
+    QCoro::Task<void> createOrder(GatewayPlan plan, std::optional<QList<account::PlanPeriod>> periods = std::nullopt,
+                                  std::optional<account::PlanPeriod> initialPeriod = std::nullopt);
     // True when the error was a pending-order refusal and the pending order
     // was shown.
     QCoro::Task<bool> handleOrderFailure(GatewaySession session, std::exception_ptr error);
@@ -118,12 +121,12 @@ private:
     std::optional<GatewaySession> purchaseSession() const;
     void retire(QObject* screen);
 
-    QPointer<TovraShellState> state_;
-    TimerFactory timers_ = makeQtOneShotTimer;
+    QPointer<account::TovraShellState> state_;
+    TimerFactory timers_ = brand::makeQtOneShotTimer;
     bool browserAvailable_ = true;
     // The checkout page of a purchase is open (the busy flag comes after it).
     bool choosing_ = false;
     OrderCompletion* completion_ = nullptr;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order)
     return paymentUrlFromPayload(order.checkoutData);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

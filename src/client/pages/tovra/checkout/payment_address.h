@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 // An http or https address with a host, trimmed (not re-encoded); none
 // otherwise.
@@ -20,4 +20,4 @@ std::optional<QString> paymentUrlFromPayload(const Json& payload);
 std::optional<QString> paymentUrlFromOrder(const GatewayOrder& order);
 inline constexpr int maxPaymentPayloadDepth = 32;
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 namespace {
 
@@ -106,12 +106,12 @@ QString windowsPaymentWebViewInitError(const QString& description)
     return u"内嵌支付组件初始化失败，请稍后重试。"_s;
 }
 
-QString paymentLoadErrorText(WebErrorStatus status)
+QString paymentLoadErrorText(brand::WebErrorStatus status)
 {
-    static const WebLoadErrorTexts texts{u"支付通道暂时无法连接，请稍后重试或联系客服。"_s,
-                                         u"支付页面连接超时，请稍后重试。"_s, u"支付域名解析失败，请检查网络后重试。"_s,
-                                         u"支付页面加载异常，请刷新或稍后重试。"_s};
-    return webLoadErrorText(status, texts);
+    static const brand::WebLoadErrorTexts texts{
+        u"支付通道暂时无法连接，请稍后重试或联系客服。"_s, u"支付页面连接超时，请稍后重试。"_s,
+        u"支付域名解析失败，请检查网络后重试。"_s, u"支付页面加载异常，请刷新或稍后重试。"_s};
+    return brand::webLoadErrorText(status, texts);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 // `text` with its percent escapes decoded as UTF-8; `text` itself when an
 // escape is malformed or the bytes are not UTF-8.
@@ -27,6 +27,6 @@ bool isPaymentReturnUrl(const QString& address, const QString& paymentUrl, const
 // description.
 QString windowsPaymentWebViewInitError(const QString& description);
 // The text for a payment page that failed to load.
-QString paymentLoadErrorText(WebErrorStatus status);
+QString paymentLoadErrorText(brand::WebErrorStatus status);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 namespace {
 
@@ -24,7 +24,7 @@ const QString refreshingText = u"正在刷新订单状态..."_s;
 
 PaymentWebDialogState::PaymentWebDialogState(GatewayOrder order, QString paymentUrl, StatusCheck statusCheck,
                                              bool browserAvailable, const TimerFactory& makeTimer, QObject* parent)
-    : EmbeddedPageState(
+    : brand::EmbeddedPageState(
         std::move(paymentUrl), browserAvailable, makeTimer(),
         {unusablePaymentAddressText, windowsPaymentWebViewInitError, paymentLoadErrorText, u"openPayment"_s}, parent),
       order_(std::move(order)), statusCheck_(std::move(statusCheck)), statusTimer_(makeTimer()),
@@ -48,7 +48,8 @@ QString PaymentWebDialogState::title() const
 QString PaymentWebDialogState::orderLine() const
 {
     const QString tradeNo = order_.tradeNo.value_or(QString());
-    return u"订单号 "_s + (tradeNo.isEmpty() ? u"--"_s : tradeNo) + u" · "_s + tovraMoneyFromCents(order_.totalAmount);
+    return u"订单号 "_s + (tradeNo.isEmpty() ? u"--"_s : tradeNo) + u" · "_s
+           + brand::tovraMoneyFromCents(order_.totalAmount);
 }
 
 void PaymentWebDialogState::notify() { Q_EMIT changed(); }
@@ -127,7 +128,7 @@ QCoro::Task<void> PaymentWebDialogState::runCheck(bool manual)
     if (!self || !self->pageActive())
         co_return;
     if (failure) {
-        statusText_ = manual ? friendlyGatewayError(failure) : u"订单状态暂时刷新失败，稍后会继续自动检查。"_s;
+        statusText_ = manual ? brand::friendlyGatewayError(failure) : u"订单状态暂时刷新失败，稍后会继续自动检查。"_s;
     } else if (paid) {
         completed_ = true;
         checking_ = false;
@@ -164,7 +165,7 @@ void PaymentWebDialogState::copyUrl() const
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(paymentUrl());
-    shell::TovraShellServices::frameOf(this).showNotifier(u"支付链接已复制"_s);
+    account::TovraShellServices::frameOf(this).showNotifier(u"支付链接已复制"_s);
 }
 
 void PaymentWebDialogState::dismiss()
@@ -178,4 +179,4 @@ void PaymentWebDialogState::dismiss()
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

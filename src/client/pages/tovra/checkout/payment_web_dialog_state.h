@@ -23,9 +23,9 @@
 #include <functional>
 #include <memory>
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
-class PaymentWebDialogState : public EmbeddedPageState {
+class PaymentWebDialogState : public brand::EmbeddedPageState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the order flow with the order and its status check")
@@ -42,7 +42,7 @@ class PaymentWebDialogState : public EmbeddedPageState {
 public:
     // True when the service reports the order paid; may throw.
     using StatusCheck = std::function<QCoro::Task<bool>()>;
-    using TimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
+    using TimerFactory = std::function<std::unique_ptr<brand::OneShotTimer>()>;
 
     static constexpr std::chrono::milliseconds statusInterval{5000};
     static constexpr std::chrono::milliseconds closeDelay{650};
@@ -50,7 +50,7 @@ public:
     // Starts the status checks at once. `browserAvailable` and `makeTimer`
     // (the error wait, the status interval and the close delay) are for tests.
     PaymentWebDialogState(GatewayOrder order, QString paymentUrl, StatusCheck statusCheck, bool browserAvailable = true,
-                          const TimerFactory& makeTimer = makeQtOneShotTimer, QObject* parent = nullptr);
+                          const TimerFactory& makeTimer = brand::makeQtOneShotTimer, QObject* parent = nullptr);
     ~PaymentWebDialogState() override;
 
     const GatewayOrder& order() const { return order_; }
@@ -90,8 +90,8 @@ private:
 
     GatewayOrder order_;
     StatusCheck statusCheck_;
-    std::unique_ptr<OneShotTimer> statusTimer_;
-    std::unique_ptr<OneShotTimer> closeTimer_;
+    std::unique_ptr<brand::OneShotTimer> statusTimer_;
+    std::unique_ptr<brand::OneShotTimer> closeTimer_;
     bool dismissed_ = false;
     bool checking_ = false;
     bool manualChecking_ = false;
@@ -104,4 +104,4 @@ private:
 // with a host.
 inline const QString unusablePaymentAddressText = QStringLiteral("支付链接无效，无法打开。");
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 const PendingOrderResult PendingOrderResult::cancelled{PendingOrderActionType::cancel, std::nullopt};
 
@@ -27,7 +27,7 @@ QString PendingOrderDialogModel::tradeNo() const
     return no.isEmpty() ? u"--"_s : no;
 }
 
-QString PendingOrderDialogModel::amountText() const { return tovraMoneyFromCents(order_.totalAmount); }
+QString PendingOrderDialogModel::amountText() const { return brand::tovraMoneyFromCents(order_.totalAmount); }
 
 QVariantList PendingOrderDialogModel::methods() const { return paymentMethodChoices(methods_, selectedMethodId_); }
 
@@ -78,7 +78,7 @@ void PendingOrderDialogModel::pay()
     if (done_ || loading_)
         return;
     if (order_.totalAmount.value_or(0) > 0 && !methods_.isEmpty() && !selectedMethodId_) {
-        shell::TovraShellServices::frameOf(this).showNotifier(u"请选择支付方式"_s);
+        account::TovraShellServices::frameOf(this).showNotifier(u"请选择支付方式"_s);
         return;
     }
     finish(PendingOrderResult{PendingOrderActionType::pay, selectedMethodId_});
@@ -107,4 +107,4 @@ QVariant PendingOrderDialogModel::resultValue() const
     };
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

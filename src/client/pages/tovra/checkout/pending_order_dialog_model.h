@@ -27,9 +27,9 @@
 
 namespace tovra {
 class GatewayClient;
-}
+} // namespace tovra
 
-namespace tovra::shell {
+namespace tovra::pages::checkout {
 
 enum class PendingOrderActionType { pay, cancel };
 
@@ -106,4 +106,4 @@ private:
     std::optional<PendingOrderResult> result_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::checkout

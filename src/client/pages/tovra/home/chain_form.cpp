@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 namespace {
 
@@ -14,7 +14,7 @@ std::optional<QString> nonBlank(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
-    QString trimmed = shell::trimWhiteSpace(*text);
+    QString trimmed = brand::trimWhiteSpace(*text);
     return trimmed.isEmpty() ? std::nullopt : std::optional(std::move(trimmed));
 }
 
@@ -66,7 +66,7 @@ bool chainStatusPositive(ChainStatus status) { return status != ChainStatus::pen
 
 std::optional<qint64> parseChainPort(const QString& text)
 {
-    const QString trimmed = shell::trimWhiteSpace(text);
+    const QString trimmed = brand::trimWhiteSpace(text);
     const QStringView digits =
         trimmed.startsWith(u'+') || trimmed.startsWith(u'-') ? QStringView(trimmed).mid(1) : QStringView(trimmed);
     // Only ASCII digits: the conversion below would also take blanks inside
@@ -81,7 +81,7 @@ std::optional<qint64> parseChainPort(const QString& text)
 ChainFormOutcome applyChainForm(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
                                 const ChainForm& form)
 {
-    const QString server = shell::trimWhiteSpace(form.server);
+    const QString server = brand::trimWhiteSpace(form.server);
     const std::optional<qint64> port = parseChainPort(form.port);
     std::optional<QString> entry = currentChainEntry(saved, suggestedEntry);
 
@@ -98,9 +98,9 @@ ChainFormOutcome applyChainForm(const TovraChainSettings& saved, const std::opti
     settings.protocol = form.protocol;
     settings.server = server;
     settings.port = port;
-    settings.username = shell::trimWhiteSpace(form.username);
+    settings.username = brand::trimWhiteSpace(form.username);
     settings.password = form.password;
     return {std::move(settings), QString()};
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 // The exit fields as typed (the texts of the four fields and the chosen
 // protocol).
@@ -59,4 +59,4 @@ struct ChainFormOutcome {
 ChainFormOutcome applyChainForm(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
                                 const ChainForm& form);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

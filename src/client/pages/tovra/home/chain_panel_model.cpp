@@ -6,11 +6,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 ChainPanelModel::ChainPanelModel(QObject* parent) : QObject(parent) { syncFromSettings(); }
 
-void ChainPanelModel::setInitial(ChainSettingsObject* settings)
+void ChainPanelModel::setInitial(account::ChainSettingsObject* settings)
 {
     // By identity: the owner hands the same object on every rebuild until
     // the settings change, and what was typed survives those rebuilds.
@@ -42,7 +42,7 @@ QString ChainPanelModel::currentEntry() const { return currentChainEntry(saved_,
 QString ChainPanelModel::entryLabel() const
 {
     const std::optional<QString> entry = currentChainEntry(saved_, suggestedEntry_);
-    return entry ? shell::nodeLabel(*entry) : u"未选择，回到首页选择一个节点"_s;
+    return entry ? account::nodeLabel(*entry) : u"未选择，回到首页选择一个节点"_s;
 }
 
 QString ChainPanelModel::statusText() const { return chainStatusText(chainStatus(saved_, suggestedEntry_)); }
@@ -108,14 +108,14 @@ void ChainPanelModel::syncFromSettings()
         Q_EMIT passwordChanged();
 }
 
-ChainSettingsObject* ChainPanelModel::apply()
+account::ChainSettingsObject* ChainPanelModel::apply()
 {
     ChainFormOutcome outcome = applyChainForm(saved_, suggestedEntry_, form_);
     if (!outcome.settings) {
-        shell::TovraShellServices::frameOf(this).showNotifier(outcome.error);
+        account::TovraShellServices::frameOf(this).showNotifier(outcome.error);
         return nullptr;
     }
-    return new ChainSettingsObject(std::move(*outcome.settings));
+    return new account::ChainSettingsObject(std::move(*outcome.settings));
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -21,12 +21,12 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class ChainPanelModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tovra::pages::ChainSettingsObject* initial READ initial WRITE setInitial NOTIFY initialChanged)
+    Q_PROPERTY(tovra::pages::account::ChainSettingsObject* initial READ initial WRITE setInitial NOTIFY initialChanged)
     // A text, or null/undefined for none; anything else counts as none.
     Q_PROPERTY(QVariant suggestedEntry READ suggestedEntry WRITE setSuggestedEntry NOTIFY suggestedEntryChanged)
     // The entry node shown and saved; empty for none.
@@ -45,8 +45,8 @@ class ChainPanelModel : public QObject {
 public:
     explicit ChainPanelModel(QObject* parent = nullptr);
 
-    ChainSettingsObject* initial() const { return initial_; }
-    void setInitial(ChainSettingsObject* settings);
+    account::ChainSettingsObject* initial() const { return initial_; }
+    void setInitial(account::ChainSettingsObject* settings);
     QVariant suggestedEntry() const;
     void setSuggestedEntry(const QVariant& entry);
 
@@ -74,7 +74,7 @@ public:
     // Checks the form: on success new settings (owned by the caller; QML
     // takes them over), else null after the reason was shown as a transient
     // message. Typed texts stay either way.
-    Q_INVOKABLE tovra::pages::ChainSettingsObject* apply();
+    Q_INVOKABLE tovra::pages::account::ChainSettingsObject* apply();
 
 Q_SIGNALS:
     void initialChanged();
@@ -91,11 +91,11 @@ private:
     template <class Signal>
     void setText(QString ChainForm::*field, const QString& text, Signal changed);
 
-    QPointer<ChainSettingsObject> initial_;
+    QPointer<account::ChainSettingsObject> initial_;
     // A copy, so the form keeps working if the owner drops the object.
     TovraChainSettings saved_;
     std::optional<QString> suggestedEntry_;
     ChainForm form_;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -1,6 +1,6 @@
 #include "pages/tovra/home/chain_switch.h"
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 ChainSwitch chainSwitch(const TovraChainSettings& chain, bool enabled, const std::optional<QString>& selection,
                         const QList<Proxy>& displayProxies)
@@ -29,4 +29,4 @@ std::optional<TovraChainSettings> chainAfterChoice(const TovraChainSettings& cha
     return next;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 struct ChainSwitch {
     // The settings handed to the shell.
@@ -30,4 +30,4 @@ ChainSwitch chainSwitch(const TovraChainSettings& chain, bool enabled, const std
 // off (the settings stay as they are).
 std::optional<TovraChainSettings> chainAfterChoice(const TovraChainSettings& chain, const QString& name);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -1,28 +1,31 @@
 #include "pages/tovra/home/check_in_data.h"
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
-using shell::assignAndNotify;
+using account::assignAndNotify;
 
-CheckInData::CheckInData(QObject* parent) : ShellCheckInData(parent) {}
+CheckInData::CheckInData(QObject* parent) : account::ShellCheckInData(parent) {}
 
-void CheckInData::registerWith(shell::TovraShellState& state) { state.setCheckInData(this); }
+void CheckInData::registerWith(account::TovraShellState& state) { state.setCheckInData(this); }
 
-void CheckInData::setCheckInBusy(bool busy) { assignAndNotify(this, busy_, busy, &CheckInData::checkInBusyChanged); }
+void CheckInData::setCheckInBusy(bool busy)
+{
+    account::assignAndNotify(this, busy_, busy, &CheckInData::checkInBusyChanged);
+}
 
 void CheckInData::setCheckInStatus(std::optional<QString> status)
 {
-    assignAndNotify(this, status_, std::move(status), &CheckInData::checkInStatusChanged);
+    account::assignAndNotify(this, status_, std::move(status), &CheckInData::checkInStatusChanged);
 }
 
 void CheckInData::setCheckedInToday(bool done)
 {
-    assignAndNotify(this, doneToday_, done, &CheckInData::checkedInTodayChanged);
+    account::assignAndNotify(this, doneToday_, done, &CheckInData::checkedInTodayChanged);
 }
 
 void CheckInData::setCheckInAttempted(bool attempted)
 {
-    assignAndNotify(this, attempted_, attempted, &CheckInData::checkInAttemptedChanged);
+    account::assignAndNotify(this, attempted_, attempted, &CheckInData::checkInAttemptedChanged);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

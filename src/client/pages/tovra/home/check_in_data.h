@@ -13,9 +13,9 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
-class CheckInData : public shell::ShellCheckInData {
+class CheckInData : public account::ShellCheckInData {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool checkInBusy READ checkInBusy NOTIFY checkInBusyChanged)
@@ -38,7 +38,7 @@ public:
     void setCheckInAttempted(bool attempted) override;
 
 protected:
-    void registerWith(shell::TovraShellState& state) override;
+    void registerWith(account::TovraShellState& state) override;
 
 private:
     bool busy_ = false;
@@ -47,4 +47,4 @@ private:
     bool attempted_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

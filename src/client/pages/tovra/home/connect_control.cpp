@@ -12,7 +12,7 @@
 
 #include <exception>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 namespace {
 
@@ -64,7 +64,7 @@ QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNode
         co_return;
     }
     if (!active) {
-        shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::buyFirst);
+        account::TovraShellServices::frameOf(this).showNotifier(connect_texts::buyFirst);
         if (hooks_.openStore)
             hooks_.openStore();
         co_return;
@@ -81,7 +81,7 @@ QCoro::Task<void> ConnectControl::handleConnectPressed(bool active, bool hasNode
 
 QCoro::Task<bool> ConnectControl::refreshMissingNodes()
 {
-    shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::refreshingNodes);
+    account::TovraShellServices::frameOf(this).showNotifier(connect_texts::refreshingNodes);
     if (!hooks_.refreshProfile)
         co_return false;
     auto refreshing = hooks_.refreshProfile();
@@ -115,16 +115,16 @@ QCoro::Task<void> ConnectControl::setConnectionState(bool target)
     // on most likely failed for TUN.
     if (target && tunWanted()) {
         rollbackWindowsTunAfterConnectionFailure();
-        shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::tunStartFailed);
+        account::TovraShellServices::frameOf(this).showNotifier(connect_texts::tunStartFailed);
     } else {
-        shell::TovraShellServices::frameOf(this).showNotifier(shell::friendlyGatewayError(failure));
+        account::TovraShellServices::frameOf(this).showNotifier(brand::friendlyGatewayError(failure));
     }
 }
 
 void ConnectControl::handleConnectionTimeout(bool target)
 {
     if (!target) {
-        shell::TovraShellServices::frameOf(this).showNotifier(connect_texts::stopTimedOut);
+        account::TovraShellServices::frameOf(this).showNotifier(connect_texts::stopTimedOut);
         return;
     }
     if (!cells_)
@@ -134,8 +134,8 @@ void ConnectControl::handleConnectionTimeout(bool target)
         rollbackWindowsTunAfterConnectionFailure();
     runDetached(stopUnwatched(&cells_->notifier(setupActionProvider()), limits_.stopAfterTimeout),
                 QStringLiteral("stop after a connect time-out"));
-    shell::TovraShellServices::frameOf(this).showNotifier(tun ? connect_texts::tunStartTimedOut
-                                                              : connect_texts::startTimedOut);
+    account::TovraShellServices::frameOf(this).showNotifier(tun ? connect_texts::tunStartTimedOut
+                                                                : connect_texts::startTimedOut);
 }
 
 void ConnectControl::rollbackWindowsTunAfterConnectionFailure()
@@ -148,4 +148,4 @@ void ConnectControl::rollbackWindowsTunAfterConnectionFailure()
     });
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

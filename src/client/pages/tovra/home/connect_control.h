@@ -22,9 +22,9 @@
 
 namespace tovra {
 class StateContainer;
-}
+} // namespace tovra
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 struct ConnectLimits {
     std::chrono::milliseconds connectWithTun{35'000};
@@ -87,4 +87,4 @@ private:
     ConnectLimits limits_;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -2,7 +2,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 DelayTone delayPillTone(const QString& text)
 {
@@ -32,4 +32,4 @@ QString delayToneName(DelayTone tone)
     return u"neutral"_s;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

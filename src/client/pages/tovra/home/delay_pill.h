@@ -3,7 +3,7 @@
 // comparison uses the shown number, after the service's multiplier).
 #include <QString>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 // good: green; testing: amber; timeout: red; neutral: dark neutral ("--" too).
 enum class DelayTone { good, testing, timeout, neutral };
@@ -12,4 +12,4 @@ DelayTone delayPillTone(const QString& text);
 // "good", "testing", "timeout" or "neutral", for QML.
 QString delayToneName(DelayTone tone);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

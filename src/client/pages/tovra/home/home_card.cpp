@@ -5,36 +5,36 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
-using shell::assignAndNotify;
+using account::assignAndNotify;
 
 void HomeCard::setNodeRow(HomeNodeRow row)
 {
-    assignAndNotify(this, nodeRow_, std::move(row), &HomeCard::nodeRowChanged);
+    account::assignAndNotify(this, nodeRow_, std::move(row), &HomeCard::nodeRowChanged);
 }
 
 void HomeCard::setNodeAction(QString action)
 {
-    assignAndNotify(this, nodeAction_, std::move(action), &HomeCard::nodeActionChanged);
+    account::assignAndNotify(this, nodeAction_, std::move(action), &HomeCard::nodeActionChanged);
 }
 
 void HomeCard::setDelayNodeName(QString name)
 {
-    assignAndNotify(this, delayNodeName_, std::move(name), &HomeCard::delayNodeNameChanged);
+    account::assignAndNotify(this, delayNodeName_, std::move(name), &HomeCard::delayNodeNameChanged);
 }
 
-void HomeCard::setMode(QString mode) { assignAndNotify(this, mode_, std::move(mode), &HomeCard::modeChanged); }
+void HomeCard::setMode(QString mode) { account::assignAndNotify(this, mode_, std::move(mode), &HomeCard::modeChanged); }
 
 void HomeCard::setTunEnabled(bool enabled)
 {
-    assignAndNotify(this, tunEnabled_, enabled, &HomeCard::tunEnabledChanged);
+    account::assignAndNotify(this, tunEnabled_, enabled, &HomeCard::tunEnabledChanged);
 }
 
 void HomeCard::setChain(bool enabled, bool ready)
 {
-    assignAndNotify(this, chainEnabled_, enabled, &HomeCard::chainEnabledChanged);
-    assignAndNotify(this, chainReady_, ready, &HomeCard::chainReadyChanged);
+    account::assignAndNotify(this, chainEnabled_, enabled, &HomeCard::chainEnabledChanged);
+    account::assignAndNotify(this, chainReady_, ready, &HomeCard::chainReadyChanged);
 }
 
 void HomeCard::watchModeChange(ModeChange* change)
@@ -63,4 +63,4 @@ QString HomeCard::nodeRowKind() const
     return {};
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomeCard : public QObject {
     Q_OBJECT
@@ -82,4 +82,4 @@ private:
     bool chainReady_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

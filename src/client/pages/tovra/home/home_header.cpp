@@ -12,16 +12,16 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 void HomeHeader::setStatus(HomeText status)
 {
-    shell::assignAndNotify(this, status_, std::move(status), &HomeHeader::statusChanged);
+    account::assignAndNotify(this, status_, std::move(status), &HomeHeader::statusChanged);
 }
 
 void HomeHeader::setUpdate(std::optional<Json> update)
 {
-    shell::assignAndNotify(this, update_, std::move(update), &HomeHeader::updateChanged);
+    account::assignAndNotify(this, update_, std::move(update), &HomeHeader::updateChanged);
 }
 
 QString HomeHeader::updateTag() const
@@ -34,14 +34,17 @@ QString HomeHeader::updateTag() const
     return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
 }
 
-QString HomeHeader::appVersion() const { return shell::visibleAppVersion(shell::TovraShellServices::frameOf(this)); }
+QString HomeHeader::appVersion() const
+{
+    return account::visibleAppVersion(account::TovraShellServices::frameOf(this));
+}
 
 void HomeHeader::openUpdate()
 {
-    StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
+    StateContainer* cells = account::TovraShellServices::frameOf(this).cells();
     if (!cells || !update_)
         return;
     runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

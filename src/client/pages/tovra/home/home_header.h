@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomeHeader : public QObject {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
     std::optional<Json> update_;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

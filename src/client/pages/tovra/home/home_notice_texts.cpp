@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 int usagePercent(double usageRatio)
 {
@@ -22,14 +22,14 @@ QString resetPriceLabel(const std::optional<GatewayPlan>& plan)
 {
     if (!plan || !plan->resetPrice)
         return {};
-    return tovraMoneyFromCents(plan->resetPrice);
+    return brand::tovraMoneyFromCents(plan->resetPrice);
 }
 
 NoPlanState noPlanState(const std::optional<GatewayAccount>& account, qint64 now)
 {
-    if (shell::isPlanExpired(account, now))
+    if (account::isPlanExpired(account, now))
         return NoPlanState::expired;
-    if (shell::hasPlanRecord(account))
+    if (account::hasPlanRecord(account))
         return NoPlanState::unavailable;
     return NoPlanState::notBought;
 }
@@ -52,7 +52,7 @@ NoPlanTexts noPlanTexts(const std::optional<GatewayAccount>& account, qint64 now
     switch (noPlanState(account, now)) {
     case NoPlanState::expired:
         return {u"套餐已过期"_s,
-                u"您的套餐已于 "_s + shell::date(account ? account->expiredAt : std::nullopt)
+                u"您的套餐已于 "_s + account::date(account ? account->expiredAt : std::nullopt)
                     + u" 到期，续费后会自动恢复节点。"_s,
                 u"立即续费"_s};
     case NoPlanState::unavailable:
@@ -63,4 +63,4 @@ NoPlanTexts noPlanTexts(const std::optional<GatewayAccount>& account, qint64 now
     return {u"尚未购买套餐"_s, u"购买套餐后会自动获取节点，并解锁节点选择和连接功能。"_s, u"去购买"_s};
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 // The ratio as a whole percentage, 0 to 100 (a ratio that is not a number
 // counts as 0).
@@ -31,4 +31,4 @@ struct NoPlanTexts {
 };
 NoPlanTexts noPlanTexts(const std::optional<GatewayAccount>& account, qint64 now);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

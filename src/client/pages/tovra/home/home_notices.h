@@ -10,7 +10,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomeNotices : public QObject {
     Q_OBJECT
@@ -106,4 +106,4 @@ private:
     int noticeCount_ = 0;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

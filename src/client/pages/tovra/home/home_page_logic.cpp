@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 namespace {
 
@@ -22,11 +22,11 @@ bool isDisplayName(const QList<Proxy>& proxies, const QString& name)
 
 } // namespace
 
-QString shownNodeLabel(const QString& name) { return shell::nodeLabel(name.left(maxShownNodeNameLength)); }
+QString shownNodeLabel(const QString& name) { return account::nodeLabel(name.left(maxShownNodeNameLength)); }
 
-std::optional<Group> displayGroup(const QList<Group>& groups) { return shell::tovraDisplayGroup(groups); }
+std::optional<Group> displayGroup(const QList<Group>& groups) { return account::tovraDisplayGroup(groups); }
 
-QList<Proxy> displayProxies(const std::optional<Group>& group) { return shell::tovraDisplayProxies(group); }
+QList<Proxy> displayProxies(const std::optional<Group>& group) { return account::tovraDisplayProxies(group); }
 
 std::optional<QString> effectiveSelectedName(const QList<Proxy>& proxies, const std::optional<QString>& name,
                                              const TovraChainSettings& chain, bool fallbackToFirst)
@@ -39,7 +39,7 @@ std::optional<QString> effectiveSelectedName(const QList<Proxy>& proxies, const 
         else if (!isDisplayName(proxies, *chosen) && !entry.isEmpty())
             chosen = entry;
     }
-    if (chosen && !chosen->isEmpty() && !shell::isCoreSpecialProxyName(*chosen) && isDisplayName(proxies, *chosen))
+    if (chosen && !chosen->isEmpty() && !account::isCoreSpecialProxyName(*chosen) && isDisplayName(proxies, *chosen))
         return chosen;
     if (fallbackToFirst && !proxies.isEmpty())
         return proxies.first().name;
@@ -59,8 +59,8 @@ std::optional<Proxy> selectedProxy(const QList<Proxy>& proxies, const std::optio
 HomeFacts homeFacts(const HomeInputs& in, qint64 now)
 {
     HomeFacts f;
-    f.currentPlan = shell::currentPlan(in.account, in.plans);
-    f.active = shell::hasActivePlan(in.account, now);
+    f.currentPlan = account::currentPlan(in.account, in.plans);
+    f.active = account::hasActivePlan(in.account, now);
     if (in.account && in.account->transferEnable > 0)
         f.usageRatio = double(in.account->upload + in.account->download) / double(in.account->transferEnable);
     f.canStartNewPeriod = tovraCanStartNewPeriod(in.account);
@@ -68,8 +68,8 @@ HomeFacts homeFacts(const HomeInputs& in, qint64 now)
     f.canCheckIn = f.active && !in.checkedInToday;
     f.showCheckInArea = f.active || in.checkInStarted;
     f.banned = in.account && in.account->banned;
-    f.daysLeft = shell::planDaysLeft(in.account ? in.account->expiredAt : std::nullopt, now);
-    f.planExpiring = f.active && !shell::isPlanExpired(in.account, now) && f.daysLeft && *f.daysLeft <= 7;
+    f.daysLeft = account::planDaysLeft(in.account ? in.account->expiredAt : std::nullopt, now);
+    f.planExpiring = f.active && !account::isPlanExpired(in.account, now) && f.daysLeft && *f.daysLeft <= 7;
     f.showLoadingNotice = in.accountLoading;
     f.showNoPlanNotice = !in.accountLoading && !f.active && !f.banned;
     f.resetSlotFilled = f.showResetNotice || f.showCheckInArea;
@@ -88,7 +88,7 @@ HomeText homeStatusText(const HomeFacts& facts, const HomeInputs& in, const std:
         return {u"账号已被封禁"_s, u"Account suspended"_s};
     if (in.accountLoading)
         return {u"正在加载账号信息"_s, u"Loading account"_s};
-    if (shell::isPlanExpired(in.account, now))
+    if (account::isPlanExpired(in.account, now))
         return {u"套餐已过期"_s, u"Plan expired"_s};
     return {u"请先购买套餐"_s, u"Buy a plan first"_s};
 }
@@ -141,4 +141,4 @@ double connectButtonDiameter(const ConnectButtonSpace& space)
     return std::min(byWidth, byHeight);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

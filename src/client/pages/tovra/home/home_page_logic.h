@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 // Node names come from the service: what is shown of one is cut to this
 // many characters before it is cleaned and laid out.
@@ -98,4 +98,4 @@ double homeAvailableHeight(double height, double screenHeight);
 bool isCompactHome(double availableHeight);
 double connectButtonDiameter(const ConnectButtonSpace& space);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

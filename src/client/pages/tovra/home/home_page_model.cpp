@@ -22,28 +22,28 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 HomePageModel::HomePageModel(QObject* parent)
-    : QObject(parent), now_([] { return shell::nowInSeconds(); }), header_(new HomeHeader(this)),
+    : QObject(parent), now_([] { return account::nowInSeconds(); }), header_(new HomeHeader(this)),
       notices_(new HomeNotices(this)), speed_(new HomeSpeed(this)), card_(new HomeCard(this))
 {
     ConnectControl::Hooks hooks;
     hooks.mounted = [this] { return shown_; };
     hooks.openStore = [this] {
         if (shell_)
-            shell_->selectPage(shell::TovraPage::store);
+            shell_->selectPage(account::TovraPage::store);
     };
     hooks.refreshProfile = [this]() -> QCoro::Task<bool> {
         if (!shell_)
             return []() -> QCoro::Task<bool> { co_return false; }();
         return shell_->runtimeProfile()->refreshProfileForHome();
     };
-    control_ = new ConnectControl(shell::TovraShellServices::frameOf(this).cells(), std::move(hooks), {}, this);
+    control_ = new ConnectControl(account::TovraShellServices::frameOf(this).cells(), std::move(hooks), {}, this);
     recompute();
 }
 
-void HomePageModel::setShell(shell::TovraShellState* shell)
+void HomePageModel::setShell(account::TovraShellState* shell)
 {
     if (shell_ == shell)
         return;
@@ -51,8 +51,8 @@ void HomePageModel::setShell(shell::TovraShellState* shell)
     QObject::disconnect(pageDataListener_);
     shell_ = shell;
     if (shell_) {
-        shellListener_ = connect(shell_, &shell::TovraShellState::stateChanged, this, &HomePageModel::recompute);
-        pageDataListener_ = connect(shell_, &shell::TovraShellState::pageDataChanged, this, [this] {
+        shellListener_ = connect(shell_, &account::TovraShellState::stateChanged, this, &HomePageModel::recompute);
+        pageDataListener_ = connect(shell_, &account::TovraShellState::pageDataChanged, this, [this] {
             watchPageData();
             recompute();
         });
@@ -69,11 +69,11 @@ void HomePageModel::watchPageData()
     if (!shell_)
         return;
     auto wake = [this] { recompute(); };
-    if (shell::ShellStoreData* store = shell_->storeData())
-        connect(store, &shell::ShellStoreData::plansChanged, pageDataWatch_, wake);
-    if (shell::ShellCheckInData* checkIn = shell_->checkInData()) {
-        connect(checkIn, &shell::ShellCheckInData::checkedInTodayChanged, pageDataWatch_, wake);
-        connect(checkIn, &shell::ShellCheckInData::checkInAttemptedChanged, pageDataWatch_, wake);
+    if (account::ShellStoreData* store = shell_->storeData())
+        connect(store, &account::ShellStoreData::plansChanged, pageDataWatch_, wake);
+    if (account::ShellCheckInData* checkIn = shell_->checkInData()) {
+        connect(checkIn, &account::ShellCheckInData::checkedInTodayChanged, pageDataWatch_, wake);
+        connect(checkIn, &account::ShellCheckInData::checkInAttemptedChanged, pageDataWatch_, wake);
     }
 }
 
@@ -121,7 +121,7 @@ void HomePageModel::recompute()
         in.accountLoading = f.session && !f.account;
         in.plans = shell_->planList();
         in.resetNoticeDismissed = f.resetNoticeDismissed;
-        if (const shell::ShellCheckInData* checkIn = shell_->checkInData()) {
+        if (const account::ShellCheckInData* checkIn = shell_->checkInData()) {
             in.checkedInToday = checkIn->checkedInToday();
             in.checkInStarted = checkIn->checkInAttempted();
         }
@@ -137,7 +137,7 @@ void HomePageModel::recompute()
     std::unique_ptr<QObject> previous(watches_);
     watches_ = new QObject(this);
     auto wake = [this](const auto&) { scheduleRecompute(); };
-    StateContainer* cells = shell::TovraShellServices::frameOf(this).cells();
+    StateContainer* cells = account::TovraShellServices::frameOf(this).cells();
 
     const bool hadGroup = group_.has_value();
     const QString groupName = displayGroupName();
@@ -225,7 +225,7 @@ QCoro::Task<void> HomePageModel::handleTap()
         co_return;
     QPointer self{this};
     setConnectBusy(true);
-    control_->setCells(shell::TovraShellServices::frameOf(this).cells());
+    control_->setCells(account::TovraShellServices::frameOf(this).cells());
     std::exception_ptr failure;
     try {
         auto pressing = control_->handleConnectPressed(active_, hasNodes_);
@@ -248,7 +248,7 @@ QCoro::Task<void> HomePageModel::handleTap()
         std::rethrow_exception(failure);
 }
 
-StateContainer* HomePageModel::cells() const { return shell::TovraShellServices::frameOf(this).cells(); }
+StateContainer* HomePageModel::cells() const { return account::TovraShellServices::frameOf(this).cells(); }
 
 GatewayClientConfig HomePageModel::clientConfig() const
 {
@@ -271,9 +271,9 @@ QCoro::Task<bool> HomePageModel::refreshMissingNodes()
     co_return refreshed;
 }
 
-ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
+account::ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
 {
-    auto* object = new ChainSettingsObject(std::move(settings));
+    auto* object = new account::ChainSettingsObject(std::move(settings));
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;
 }
@@ -324,4 +324,4 @@ void HomePageModel::openChainSettings()
     Q_EMIT chainSettingsAsked(chainObject(chain_), selection_ ? QVariant(*selection_) : QVariant(), displayGroupName());
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

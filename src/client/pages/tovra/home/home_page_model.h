@@ -31,22 +31,22 @@
 
 #include <chrono>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomePageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::shell::TovraShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(tovra::pages::account::TovraShellState* shell READ shell WRITE setShell NOTIFY shellChanged)
     // False once the page is gone: late outcomes are then not reported.
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
     // What the page shows, each part with its own change signals: the
     // header, the notices, the speed meter and the connection card.
-    Q_PROPERTY(tovra::pages::HomeHeader* header READ header CONSTANT)
-    Q_PROPERTY(tovra::pages::HomeNotices* notices READ notices CONSTANT)
-    Q_PROPERTY(tovra::pages::HomeSpeed* speed READ speed CONSTANT)
-    Q_PROPERTY(tovra::pages::HomeCard* card READ card CONSTANT)
+    Q_PROPERTY(tovra::pages::home::HomeHeader* header READ header CONSTANT)
+    Q_PROPERTY(tovra::pages::home::HomeNotices* notices READ notices CONSTANT)
+    Q_PROPERTY(tovra::pages::home::HomeSpeed* speed READ speed CONSTANT)
+    Q_PROPERTY(tovra::pages::home::HomeCard* card READ card CONSTANT)
 
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
     Q_PROPERTY(bool hasNodes READ hasNodes NOTIFY hasNodesChanged)
@@ -62,8 +62,8 @@ public:
 
     explicit HomePageModel(QObject* parent = nullptr);
 
-    shell::TovraShellState* shell() const { return shell_; }
-    void setShell(shell::TovraShellState* shell);
+    account::TovraShellState* shell() const { return shell_; }
+    void setShell(account::TovraShellState* shell);
     bool shown() const { return shown_; }
     void setShown(bool shown);
 
@@ -135,10 +135,10 @@ Q_SIGNALS:
     void operationRequested(const QString& operation, const QVariantList& arguments);
     // For the shell's chain update, with the display group's name (empty for
     // none). The settings object belongs to QML.
-    void chainSettingsChosen(tovra::pages::ChainSettingsObject* settings, const QString& group);
+    void chainSettingsChosen(tovra::pages::account::ChainSettingsObject* settings, const QString& group);
     // Open the chain settings dialog with these settings, the suggested entry
     // (a text, or null) and the group its save goes with.
-    void chainSettingsAsked(tovra::pages::ChainSettingsObject* initial, const QVariant& suggestedEntry,
+    void chainSettingsAsked(tovra::pages::account::ChainSettingsObject* initial, const QVariant& suggestedEntry,
                             const QString& group);
 
 private:
@@ -148,9 +148,9 @@ private:
     void setConnectBusy(bool busy);
     template <class List>
     void takeSpeed(const List& traffics);
-    ChainSettingsObject* chainObject(TovraChainSettings settings) const;
+    account::ChainSettingsObject* chainObject(TovraChainSettings settings) const;
 
-    QPointer<shell::TovraShellState> shell_;
+    QPointer<account::TovraShellState> shell_;
     QMetaObject::Connection shellListener_;
     QMetaObject::Connection pageDataListener_;
     // The watches of the store's plans and the check-in's day.
@@ -179,4 +179,4 @@ private:
     bool connected_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 namespace {
 
@@ -23,4 +23,4 @@ void HomeSpeed::take(const Traffic& last)
     Q_EMIT speedChanged();
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomeSpeed : public QObject {
     Q_OBJECT
@@ -36,4 +36,4 @@ private:
     QString download_ = QStringLiteral("0B/s");
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -22,7 +22,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 namespace {
 
@@ -122,8 +122,8 @@ QCoro::Task<void> ModeChange::applyModeChange(Request request, std::function<boo
     setRunning(false);
     if ((inTime && !failure) || (mayReport && !mayReport()))
         co_return;
-    shell::TovraShellServices::frameOf(this).showNotifier(failure ? shell::friendlyGatewayError(failure)
-                                                                  : mode_change_texts::timedOut);
+    account::TovraShellServices::frameOf(this).showNotifier(failure ? brand::friendlyGatewayError(failure)
+                                                                    : mode_change_texts::timedOut);
 }
 
 QCoro::Task<bool> ModeChange::runSteps(Request request)
@@ -240,4 +240,4 @@ QCoro::Task<void> ModeChange::applyProxySelectionsReliably(ProxySelectionUpdates
         std::rethrow_exception(last);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

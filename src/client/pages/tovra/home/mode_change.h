@@ -30,9 +30,9 @@
 
 namespace tovra {
 class StateContainer;
-}
+} // namespace tovra
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 struct ModeChangeLimits {
     // The bound on the configuration update (started) or the profile's
@@ -105,4 +105,4 @@ private:
     bool running_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -5,7 +5,7 @@
 #include "providers/derived_cells.h"
 #include "providers/state_container.h"
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 NodeDelayWatch::NodeDelayWatch(QObject* parent) : QObject(parent) {}
 
@@ -63,11 +63,11 @@ void NodeDelayWatch::show(const std::optional<qint64>& delay)
     const double multiplier = picker_ ? picker_->delayMultiplier()
                               : home_ ? home_->clientConfig().normalizedDelayMultiplier()
                                       : 1.0;
-    const QString next = shell::delayText(delay, multiplier);
+    const QString next = account::delayText(delay, multiplier);
     if (next == text_)
         return;
     text_ = next;
     Q_EMIT delayChanged();
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -16,14 +16,14 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class NodeDelayWatch : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tovra::pages::NodePickerModel* picker READ picker WRITE setPicker NOTIFY pickerChanged)
+    Q_PROPERTY(tovra::pages::home::NodePickerModel* picker READ picker WRITE setPicker NOTIFY pickerChanged)
     // In place of a picker: the home page's display group.
-    Q_PROPERTY(tovra::pages::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
+    Q_PROPERTY(tovra::pages::home::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(QString proxyName READ proxyName WRITE setProxyName NOTIFY proxyNameChanged)
     Q_PROPERTY(QString text READ text NOTIFY delayChanged)
     // "good", "testing", "timeout" or "neutral".
@@ -59,4 +59,4 @@ private:
     QObject* watch_ = nullptr;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -19,7 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 NodePickerModel::NodePickerModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -60,7 +60,7 @@ void NodePickerModel::setInputs(NodePickerInputs inputs, StateContainer* cells, 
     if (!hooks_.testDelays)
         hooks_.testDelays = [cells = cells_](GatewayClientConfig config, Group group,
                                              QList<Proxy> proxies) -> QCoro::Task<bool> {
-            return shell::testNodeDelays(cells, std::move(config), std::move(group), std::move(proxies));
+            return account::testNodeDelays(cells, std::move(config), std::move(group), std::move(proxies));
         };
     watchDelays();
     endResetModel();
@@ -122,13 +122,13 @@ QVariant NodePickerModel::data(const QModelIndex& index, int role) const
         return proxy.name;
     case LabelRole:
     case Qt::DisplayRole:
-        return shell::nodeName(proxy.name.left(maxShownNodeNameLength));
+        return account::nodeName(proxy.name.left(maxShownNodeNameLength));
     case SelectedRole:
         return selected_ && proxy.name == *selected_;
     case DelayTextRole:
-        return shell::delayText(delayOf(proxy.name), delayMultiplier());
+        return account::delayText(delayOf(proxy.name), delayMultiplier());
     case DelayToneRole:
-        return delayToneName(delayPillTone(shell::delayText(delayOf(proxy.name), delayMultiplier())));
+        return delayToneName(delayPillTone(account::delayText(delayOf(proxy.name), delayMultiplier())));
     default:
         return {};
     }
@@ -255,7 +255,7 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     QPointer self{this};
     setBusy(false, true);
     if (notify)
-        shell::TovraShellServices::frameOf(this).showNotifier(node_picker_texts::testing);
+        account::TovraShellServices::frameOf(this).showNotifier(node_picker_texts::testing);
     bool ready = false;
     std::exception_ptr failure;
     try {
@@ -267,9 +267,9 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     if (!self || !live())
         co_return;
     if (notify)
-        shell::TovraShellServices::frameOf(this).showNotifier(failure ? shell::friendlyGatewayError(failure)
-                                                              : ready ? node_picker_texts::tested
-                                                                      : node_picker_texts::coreNotReady);
+        account::TovraShellServices::frameOf(this).showNotifier(failure ? brand::friendlyGatewayError(failure)
+                                                                : ready ? node_picker_texts::tested
+                                                                        : node_picker_texts::coreNotReady);
     setBusy(false, false);
 }
 
@@ -279,7 +279,7 @@ QCoro::Task<void> NodePickerModel::runRefresh()
         co_return;
     QPointer self{this};
     setBusy(true, false);
-    shell::TovraShellServices::frameOf(this).showNotifier(node_picker_texts::refreshing);
+    account::TovraShellServices::frameOf(this).showNotifier(node_picker_texts::refreshing);
     bool refreshed = false;
     try {
         if (hooks_.refresh) {
@@ -288,8 +288,8 @@ QCoro::Task<void> NodePickerModel::runRefresh()
         }
     } catch (...) {
         if (self && live())
-            shell::TovraShellServices::frameOf(this).showNotifier(
-                shell::friendlyGatewayError(std::current_exception()));
+            account::TovraShellServices::frameOf(this).showNotifier(
+                brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self || !live())
         co_return;
@@ -300,4 +300,4 @@ QCoro::Task<void> NodePickerModel::runRefresh()
     }
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

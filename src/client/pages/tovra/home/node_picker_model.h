@@ -33,9 +33,9 @@
 
 namespace tovra {
 class StateContainer;
-}
+} // namespace tovra
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomePageModel;
 
@@ -68,7 +68,7 @@ class NodePickerModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::pages::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
+    Q_PROPERTY(tovra::pages::home::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(int count READ count NOTIFY inputsChanged)
     Q_PROPERTY(QString groupName READ groupName NOTIFY inputsChanged)
@@ -177,4 +177,4 @@ private:
     bool startedOnce_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

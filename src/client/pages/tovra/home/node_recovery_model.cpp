@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 NodeRecoveryModel::NodeRecoveryModel(QObject* parent) : QObject(parent) {}
 
@@ -68,4 +68,4 @@ QCoro::Task<void> NodeRecoveryModel::runRefresh()
         Q_EMIT closeRequested();
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

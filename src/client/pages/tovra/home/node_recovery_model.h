@@ -12,14 +12,14 @@
 
 #include <functional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 class HomePageModel;
 
 class NodeRecoveryModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(tovra::pages::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
+    Q_PROPERTY(tovra::pages::home::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 
@@ -52,4 +52,4 @@ private:
     bool refreshing_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

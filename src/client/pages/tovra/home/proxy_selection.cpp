@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 namespace {
 
@@ -88,4 +88,4 @@ ProxySelectionUpdates selectionUpdatesForPhase(const ProxySelectionPlan& plan, P
     return updates;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::home {
 
 // What "GLOBAL" must select so that `name` is used: the name itself when
 // GLOBAL lists it, else the display group when GLOBAL lists that group and
@@ -36,4 +36,4 @@ std::optional<QString> preferredGlobalProxyName(const QList<Group>& groups, cons
 // group replaces the earlier value).
 ProxySelectionUpdates selectionUpdatesForPhase(const ProxySelectionPlan& plan, ProxySelectionApplyPhase phase);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::home

@@ -21,9 +21,9 @@
 
 #include <QPointer>
 
-namespace tovra::shell {
+namespace tovra::pages::shell {
 
-void connectToRun(TovraShellServices& services, StateContainer& cells)
+void connectToRun(account::TovraShellServices& services, StateContainer& cells)
 {
     services.setRuntimeProfiles(std::make_unique<RunRuntimeProfiles>());
     services.setProfiles(std::make_unique<RunProfileControl>(cells));
@@ -103,7 +103,7 @@ QCoro::Task<void> RunNodeGroups::updateGroups()
 
 QCoro::Task<bool> RunNodeGroups::testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies)
 {
-    return shell::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
+    return account::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
 }
 
 // ---- TUN and the chained exit proxy ---------------------------------------------
@@ -153,11 +153,11 @@ void RunFrameHooks::afterNextFrame(std::function<void()> work)
         cells_->read(frameHookProvider())->afterNextFrame(std::move(work));
 }
 
-TextContext RunFrameHooks::textContext() const
+brand::TextContext RunFrameHooks::textContext() const
 {
     if (!cells_)
-        return TextContext{};
-    return textContextFor(appLocale(cells_->read(appSettingProvider()).locale, systemPreferredLocales()));
+        return brand::TextContext{};
+    return brand::textContextFor(appLocale(cells_->read(appSettingProvider()).locale, systemPreferredLocales()));
 }
 
 bool RunFrameHooks::updatePromptShown() const
@@ -165,4 +165,4 @@ bool RunFrameHooks::updatePromptShown() const
     return cells_ && (cells_->read(forceUpdateBlockingProvider()) || cells_->read(updatePromptVisibleProvider()));
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::shell

@@ -14,16 +14,18 @@
 
 #include <QPointer>
 
-namespace tovra::shell {
-
+namespace tovra::pages::account {
 class TovraShellServices;
+} // namespace tovra::pages::account
+
+namespace tovra::pages::shell {
 
 // Every interface, on the run's cells and the process-wide runtime
 // configuration; `cells` must outlive `services`.
-void connectToRun(TovraShellServices& services, StateContainer& cells);
+void connectToRun(account::TovraShellServices& services, StateContainer& cells);
 
 // The process-wide runtime configuration holder.
-class RunRuntimeProfiles : public RuntimeProfileStore {
+class RunRuntimeProfiles : public account::RuntimeProfileStore {
 public:
     QCoro::Task<Profile> saveRuntimeProfile(QByteArray bytes, Profile profile,
                                             std::optional<SubscriptionInfo> info) override;
@@ -35,7 +37,7 @@ public:
 };
 
 // The profile list, the current profile and the core's set-up on the cells.
-class RunProfileControl : public ProfileControl {
+class RunProfileControl : public account::ProfileControl {
 public:
     explicit RunProfileControl(StateContainer& cells) : cells_(cells) {}
 
@@ -51,7 +53,7 @@ protected:
 };
 
 // The core's groups on the cells and the automatic delay test.
-class RunNodeGroups : public NodeGroupControl {
+class RunNodeGroups : public account::NodeGroupControl {
 public:
     explicit RunNodeGroups(StateContainer& cells) : cells_(&cells) {}
 
@@ -65,7 +67,7 @@ private:
 
 // The TUN switch on the cells and the helper-service control, the chain
 // settings in their store, a node selected through the actions.
-class RunTunControl : public TunControl {
+class RunTunControl : public account::TunControl {
 public:
     explicit RunTunControl(StateContainer& cells) : cells_(cells) {}
 
@@ -84,16 +86,16 @@ private:
 };
 
 // The window's frame hook, the locale setting and the update prompt's cells.
-class RunFrameHooks : public FrameHooks {
+class RunFrameHooks : public account::FrameHooks {
 public:
     explicit RunFrameHooks(StateContainer& cells) : cells_(&cells) {}
 
     void afterNextFrame(std::function<void()> work) override;
-    TextContext textContext() const override;
+    brand::TextContext textContext() const override;
     bool updatePromptShown() const override;
 
 private:
     QPointer<StateContainer> cells_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::shell

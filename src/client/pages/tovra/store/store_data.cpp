@@ -2,11 +2,11 @@
 
 #include "views/record_variant.h"
 
-namespace tovra::pages {
+namespace tovra::pages::store {
 
-StoreData::StoreData(QObject* parent) : ShellStoreData(parent) {}
+StoreData::StoreData(QObject* parent) : account::ShellStoreData(parent) {}
 
-void StoreData::registerWith(shell::TovraShellState& state) { state.setStoreData(this); }
+void StoreData::registerWith(account::TovraShellState& state) { state.setStoreData(this); }
 
 void StoreData::setPlanList(QList<GatewayPlan> plans)
 {
@@ -23,12 +23,12 @@ void StoreData::setPlanList(QList<GatewayPlan> plans)
 
 void StoreData::setPlansLoading(bool loading)
 {
-    shell::assignAndNotify(this, plansLoading_, loading, &StoreData::plansLoadingChanged);
+    account::assignAndNotify(this, plansLoading_, loading, &StoreData::plansLoadingChanged);
 }
 
 void StoreData::setOrderBusy(bool busy)
 {
-    shell::assignAndNotify(this, orderBusy_, busy, &StoreData::orderBusyChanged);
+    account::assignAndNotify(this, orderBusy_, busy, &StoreData::orderBusyChanged);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::store

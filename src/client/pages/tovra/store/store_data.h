@@ -14,9 +14,9 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::store {
 
-class StoreData : public shell::ShellStoreData {
+class StoreData : public account::ShellStoreData {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList plans READ plans NOTIFY plansChanged)
@@ -35,7 +35,7 @@ public:
     QVariantList plans() const { return shownPlans_; }
 
 protected:
-    void registerWith(shell::TovraShellState& state) override;
+    void registerWith(account::TovraShellState& state) override;
 
 private:
     QList<GatewayPlan> plans_;
@@ -44,4 +44,4 @@ private:
     bool orderBusy_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::store

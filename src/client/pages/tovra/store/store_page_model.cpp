@@ -2,7 +2,7 @@
 
 #include "pages/tovra/store/store_plan_card.h"
 
-namespace tovra::shell {
+namespace tovra::pages::store {
 
 StorePageModel::StorePageModel(QObject* parent) : QObject(parent) {}
 
@@ -30,4 +30,4 @@ QVariant StorePageModel::plan(int index) const
     return plans_[sources_[index]];
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::store

@@ -12,7 +12,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::shell {
+namespace tovra::pages::store {
 
 class StorePageModel : public QObject {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     QList<qsizetype> sources_;
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::store

@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
-namespace tovra::shell {
+namespace tovra::pages::store {
 
 StorePlanCard storePlanCard(const GatewayPlan& plan, qsizetype position)
 {
@@ -16,12 +16,12 @@ StorePlanCard storePlanCard(const GatewayPlan& plan, qsizetype position)
     card.key = u"plan-"_s + plan.id + u'-' + QString::number(position);
     card.name = plan.name;
     if (plan.transferEnable)
-        card.traffic = planTraffic(*plan.transferEnable);
-    const QList<PlanPeriod> periods = planPeriods(plan);
-    const std::optional<PlanPeriod> lowest = lowestPeriod(periods);
-    card.price = lowest ? tovraMoneyFromCents(lowest->price) : u"--"_s;
+        card.traffic = account::planTraffic(*plan.transferEnable);
+    const QList<account::PlanPeriod> periods = account::planPeriods(plan);
+    const std::optional<account::PlanPeriod> lowest = account::lowestPeriod(periods);
+    card.price = lowest ? brand::tovraMoneyFromCents(lowest->price) : u"--"_s;
     card.buyable = !periods.isEmpty();
-    const QStringList features = planFeatures(plan);
+    const QStringList features = account::planFeatures(plan);
     card.features = shownFeatures(features, storeCardFeatureCount);
     card.moreFeatures = std::max<qsizetype>(0, features.size() - storeCardFeatureCount);
     return card;
@@ -72,4 +72,4 @@ std::optional<GatewayPlan> planFromVariant(const QVariant& value)
     }
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::store

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::store {
 
 struct StorePlanCard {
     // The card's identity in the list: "plan-" + id + "-" + position.
@@ -51,4 +51,4 @@ QVariantMap toVariantMap(const StorePlanCard& card);
 // plan.
 std::optional<GatewayPlan> planFromVariant(const QVariant& value);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::store

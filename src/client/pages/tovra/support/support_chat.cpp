@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::support {
 
 const QString defaultSupportUrl = QStringLiteral(TOVRA_SUPPORT_URL);
 
@@ -22,7 +22,7 @@ QString supportUrlFor(const std::optional<QString>& supportUrl)
     return url.adjusted(QUrl::NormalizePathSegments).toString(QUrl::FullyEncoded);
 }
 
-QString supportUrlWithContext() { return supportUrlFor(activeClientConfigForMessages().supportUrl); }
+QString supportUrlWithContext() { return supportUrlFor(brand::activeClientConfigForMessages().supportUrl); }
 
 bool isOpenableSupportAddress(const QString& address) { return isWebAddress(QUrl(address, QUrl::StrictMode)); }
 
@@ -33,12 +33,12 @@ QString windowsWebViewInitError(const QString& description)
     return u"在线客服组件初始化失败，请稍后重试。"_s;
 }
 
-QString supportLoadErrorText(WebErrorStatus status)
+QString supportLoadErrorText(brand::WebErrorStatus status)
 {
-    static const WebLoadErrorTexts texts{u"在线客服暂时无法连接，请稍后重试。"_s, u"在线客服连接超时，请稍后重试。"_s,
-                                         u"在线客服域名解析失败，请检查网络后重试。"_s,
-                                         u"在线客服页面加载异常，请刷新或稍后重试。"_s};
-    return webLoadErrorText(status, texts);
+    static const brand::WebLoadErrorTexts texts{
+        u"在线客服暂时无法连接，请稍后重试。"_s, u"在线客服连接超时，请稍后重试。"_s,
+        u"在线客服域名解析失败，请检查网络后重试。"_s, u"在线客服页面加载异常，请刷新或稍后重试。"_s};
+    return brand::webLoadErrorText(status, texts);
 }
 
-} // namespace tovra::shell
+} // namespace tovra::pages::support

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace tovra::shell {
+namespace tovra::pages::support {
 
 // The chat page used when the client settings name none: the build setting
 // TOVRA_SUPPORT_URL.
@@ -30,6 +30,6 @@ inline const QString inlineSupportUnavailableSimplified = QStringLiteral("当前
 // description.
 QString windowsWebViewInitError(const QString& description);
 
-QString supportLoadErrorText(WebErrorStatus status);
+QString supportLoadErrorText(brand::WebErrorStatus status);
 
-} // namespace tovra::shell
+} // namespace tovra::pages::support

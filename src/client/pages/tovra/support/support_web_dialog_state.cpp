@@ -6,17 +6,18 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::shell {
+namespace tovra::pages::support {
 
 SupportWebDialogState::SupportWebDialogState(QObject* parent)
-    : SupportWebDialogState(supportUrlWithContext(), supportsTovraWindowsWebView(), makeQtOneShotTimer(), parent)
+    : SupportWebDialogState(supportUrlWithContext(), brand::supportsTovraWindowsWebView(), brand::makeQtOneShotTimer(),
+                            parent)
 {}
 
 SupportWebDialogState::SupportWebDialogState(QString address, bool browserAvailable,
-                                             std::unique_ptr<OneShotTimer> timer, QObject* parent)
-    : EmbeddedPageState(std::move(address), browserAvailable, std::move(timer),
-                        {unusableSupportAddressText, windowsWebViewInitError, supportLoadErrorText, u"openSupport"_s},
-                        parent)
+                                             std::unique_ptr<brand::OneShotTimer> timer, QObject* parent)
+    : brand::EmbeddedPageState(
+        std::move(address), browserAvailable, std::move(timer),
+        {unusableSupportAddressText, windowsWebViewInitError, supportLoadErrorText, u"openSupport"_s}, parent)
 {}
 
-} // namespace tovra::shell
+} // namespace tovra::pages::support

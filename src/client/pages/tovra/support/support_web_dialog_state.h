@@ -13,9 +13,9 @@
 
 #include <memory>
 
-namespace tovra::shell {
+namespace tovra::pages::support {
 
-class SupportWebDialogState : public EmbeddedPageState {
+class SupportWebDialogState : public brand::EmbeddedPageState {
     Q_OBJECT
     QML_ELEMENT
     // The address from the client settings (or the default), as computed
@@ -25,8 +25,8 @@ class SupportWebDialogState : public EmbeddedPageState {
 public:
     explicit SupportWebDialogState(QObject* parent = nullptr);
     // For tests: the address, whether a browser exists and the error timer.
-    SupportWebDialogState(QString address, bool browserAvailable, std::unique_ptr<OneShotTimer> timer,
+    SupportWebDialogState(QString address, bool browserAvailable, std::unique_ptr<brand::OneShotTimer> timer,
                           QObject* parent = nullptr);
 };
 
-} // namespace tovra::shell
+} // namespace tovra::pages::support

@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -232,4 +232,4 @@ QString sanitizeDiagnosticText(const QString& text, const DiagnosticPrivacy& pri
     return capped(withoutUserNames(merged.join(u' '), privacy.userNames), cut);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 // What is private on this machine beyond what the rules below recognise.
 struct DiagnosticPrivacy {
@@ -36,4 +36,4 @@ inline constexpr qsizetype diagnosticTextLimit = 120;
 // as cleaning once.
 QString sanitizeDiagnosticText(const QString& text, const DiagnosticPrivacy& privacy = {});
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

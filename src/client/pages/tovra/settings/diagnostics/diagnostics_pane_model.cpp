@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -74,7 +74,7 @@ QVariantList DiagnosticsPaneModel::services() const { return report_ ? entryMaps
 
 QString DiagnosticsPaneModel::shown(const QString& text, bool english, bool traditional) const
 {
-    return tovraDiagnosticText(text, english, traditional);
+    return brand::tovraDiagnosticText(text, english, traditional);
 }
 
 void DiagnosticsPaneModel::refresh()
@@ -157,4 +157,4 @@ QCoro::Task<void> DiagnosticsPaneModel::runServiceAction(HelperServiceAction act
     refresh();
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

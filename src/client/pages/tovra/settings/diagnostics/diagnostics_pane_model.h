@@ -15,13 +15,14 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 class DiagnosticsPaneModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::pages::SettingsPageModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(
+        tovra::pages::settings::SettingsPageModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // A report is shown (false while a collection runs, or when it failed).
     Q_PROPERTY(bool ready READ ready NOTIFY reportChanged)
     // Entries as {icon, title, value, detail, level, color}.
@@ -76,4 +77,4 @@ private:
     bool actionRunning_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

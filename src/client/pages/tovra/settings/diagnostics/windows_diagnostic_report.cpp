@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -162,4 +162,4 @@ QString WindowsDiagnosticReport::toClipboardText() const
     return out;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 enum class DiagnosticLevel { good, warning, bad, neutral };
 
@@ -117,4 +117,4 @@ struct WindowsDiagnosticFacts {
 // Fills the three lists of a report whose other fields are set.
 void fillWindowsDiagnosticEntries(WindowsDiagnosticReport& report, const WindowsDiagnosticFacts& facts);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

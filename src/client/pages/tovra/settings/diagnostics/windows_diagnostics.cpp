@@ -7,7 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -186,4 +186,4 @@ QCoro::Task<WindowsDiagnosticReport> collectWindowsDiagnostics(Sources sources, 
     co_return report;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

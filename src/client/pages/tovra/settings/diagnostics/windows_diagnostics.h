@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 struct WindowsDiagnosticsLimits {
     std::chrono::milliseconds digest{std::chrono::seconds(8)}; // the three files, read together
@@ -62,4 +62,4 @@ QCoro::Task<std::optional<QString>> readLanIp(std::shared_ptr<WindowsDiagnostics
 QCoro::Task<QString> readWindowsProcessStatus(std::shared_ptr<WindowsDiagnosticsSources> sources, QString exeName,
                                               std::chrono::milliseconds limit);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

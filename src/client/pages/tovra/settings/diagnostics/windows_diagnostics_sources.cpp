@@ -25,7 +25,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -71,7 +71,7 @@ LiveWindowsDiagnosticsSources::LiveWindowsDiagnosticsSources(Windows& windows, H
 
 QDateTime LiveWindowsDiagnosticsSources::now() const { return QDateTime::currentDateTime(); }
 
-QString LiveWindowsDiagnosticsSources::visibleAppVersion() const { return shell::visibleAppVersion(frame_); }
+QString LiveWindowsDiagnosticsSources::visibleAppVersion() const { return account::visibleAppVersion(frame_); }
 
 QString LiveWindowsDiagnosticsSources::osVersion() const { return QSysInfo::prettyProductName(); }
 
@@ -144,4 +144,4 @@ std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources(PageFra
     return std::make_shared<LiveWindowsDiagnosticsSources>(windows(), helperClient(), frame);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

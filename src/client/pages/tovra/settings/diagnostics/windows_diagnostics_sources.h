@@ -25,7 +25,9 @@ class PageFrame;
 class Windows;
 } // namespace tovra
 
-namespace tovra::pages {
+namespace tovra::pages::settings {} // namespace tovra::pages::settings
+
+namespace tovra::pages::settings {
 
 class WindowsDiagnosticsSources {
 public:
@@ -100,4 +102,4 @@ private:
 // The live sources over the process-wide helper control and client.
 std::shared_ptr<WindowsDiagnosticsSources> liveWindowsDiagnosticsSources(PageFrame& frame);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

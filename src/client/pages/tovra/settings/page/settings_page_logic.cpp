@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 PatchClashConfig dnsOverridePatch(PatchClashConfig patch)
 {
@@ -64,4 +64,4 @@ AutoLaunchTexts autoLaunchTexts(bool enable)
     return {u"开机自启已关闭"_s, u"开机自启关闭失败，请稍后再试"_s};
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

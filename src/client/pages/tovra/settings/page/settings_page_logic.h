@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 // The patch the DNS override uses, the same whether it is turned on or off:
 // DNS enabled, respecting the rules, in fake-IP mode; TUN hijacking "any:53".
@@ -38,4 +38,4 @@ struct AutoLaunchTexts {
 };
 AutoLaunchTexts autoLaunchTexts(bool enable);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

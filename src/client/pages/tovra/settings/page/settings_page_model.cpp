@@ -12,7 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -29,7 +29,7 @@ void SettingsPageModel::setPlatform(std::shared_ptr<SettingsPlatform> platform) 
 std::shared_ptr<SettingsPlatform> SettingsPageModel::sharedPlatform()
 {
     if (!platform_)
-        platform_ = liveSettingsPlatform(shell::TovraShellServices::frameOf(this));
+        platform_ = liveSettingsPlatform(account::TovraShellServices::frameOf(this));
     return platform_;
 }
 
@@ -59,7 +59,7 @@ void SettingsPageModel::start()
     cells.listen(
         appSettingProvider(), this,
         [this](const AppSettingProps& app) {
-            const int row = tovra::pages::languageRow(app.locale);
+            const int row = tovra::pages::settings::languageRow(app.locale);
             if (row != languageRow_) {
                 languageRow_ = row;
                 Q_EMIT languageRowChanged();
@@ -280,4 +280,4 @@ void SettingsPageModel::openConfiguredUrl(const QVariant& url, const QString& mi
         platform().notify(missingText);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 class SettingsPageModel : public QObject {
     Q_OBJECT
@@ -114,4 +114,4 @@ private:
     std::optional<QString> lanIp_;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -21,7 +21,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -59,7 +59,7 @@ public:
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     }
-    void openUrl(const QString& url) override { shell::openOutside(url, u"settings link"_s); }
+    void openUrl(const QString& url) override { brand::openOutside(url, u"settings link"_s); }
     QCoro::Task<bool> setAutoLaunch(bool enabled) override
     {
         const auto update = liveAutoLaunch();
@@ -118,4 +118,4 @@ std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame)
     return std::make_shared<LiveSettingsPlatform>(frame);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -20,7 +20,9 @@ class StateContainer;
 struct WindowsHelperServiceActionResult;
 } // namespace tovra
 
-namespace tovra::pages {
+namespace tovra::pages::settings {} // namespace tovra::pages::settings
+
+namespace tovra::pages::settings {
 
 class WindowsDiagnosticsSources;
 
@@ -63,4 +65,4 @@ void setLiveAutoLaunch(std::function<bool(bool)> update);
 // and diagnostics sources.
 std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

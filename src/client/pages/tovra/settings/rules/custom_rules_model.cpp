@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 // ---- CustomRuleListModel -----------------------------------------------------
 
@@ -306,4 +306,4 @@ QCoro::Task<bool> CustomRulesModel::write(std::shared_ptr<SettingsPlatform> plat
     co_return true;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 // The rules as rows, in the order the core matches them: the stored list
 // (by order key ascending) read backwards. The list is the cell's own,
@@ -82,7 +82,8 @@ class CustomRulesModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::pages::SettingsPageModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(
+        tovra::pages::settings::SettingsPageModel* settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QAbstractListModel* rules READ rules CONSTANT)
@@ -91,8 +92,8 @@ class CustomRulesModel : public QObject {
     Q_PROPERTY(QString selectedPolicy READ selectedPolicy NOTIFY selectedPolicyChanged)
     Q_PROPERTY(bool noResolve READ noResolve NOTIFY noResolveChanged)
     // The quick builder's content field and the importer's field.
-    Q_PROPERTY(tovra::pages::RuleField* contentField READ contentField CONSTANT)
-    Q_PROPERTY(tovra::pages::RuleField* importField READ importField CONSTANT)
+    Q_PROPERTY(tovra::pages::settings::RuleField* contentField READ contentField CONSTANT)
+    Q_PROPERTY(tovra::pages::settings::RuleField* importField READ importField CONSTANT)
     // A write is under way; the add, import and delete requests wait for it.
     Q_PROPERTY(bool writing READ writing NOTIFY writingChanged)
 
@@ -167,4 +168,4 @@ private:
     bool writing_ = false;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

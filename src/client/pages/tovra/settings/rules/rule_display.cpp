@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
@@ -111,28 +111,28 @@ QString ruleTargetLabel(const QString& target)
     return target;
 }
 
-QString localizedRuleTargetLabel(const TextContext& context, const QString& target)
+QString localizedRuleTargetLabel(const brand::TextContext& context, const QString& target)
 {
-    return shell::rx(context, ruleTargetLabel(target));
+    return brand::rx(context, ruleTargetLabel(target));
 }
 
 QColor ruleTargetColor(const QString& target)
 {
     switch (fixedTarget(target)) {
     case FixedTarget::direct:
-        return QColor::fromRgba(shell::successGreen);
+        return QColor::fromRgba(brand::successGreen);
     case FixedTarget::reject:
-        return QColor::fromRgba(shell::dangerRed);
+        return QColor::fromRgba(brand::dangerRed);
     default:
-        return QColor::fromRgba(shell::brandGreen);
+        return QColor::fromRgba(brand::brandGreen);
     }
 }
 
-std::optional<QString> ruleMatchText(const TextContext& context, const Rule& rule)
+std::optional<QString> ruleMatchText(const brand::TextContext& context, const Rule& rule)
 {
     switch (rule.ruleAction) {
     case RuleAction::MATCH:
-        return shell::rx(context, u"最终匹配"_s);
+        return brand::rx(context, u"最终匹配"_s);
     case RuleAction::RULE_SET:
         return rule.ruleProvider;
     default:
@@ -151,7 +151,7 @@ QString shownRuleText(const std::optional<QString>& text)
     return trimmed.isEmpty() ? u"-"_s : trimmed;
 }
 
-QString ruleExplanation(const TextContext& context, const Rule& rule)
+QString ruleExplanation(const brand::TextContext& context, const Rule& rule)
 {
     QString content;
     if (rule.ruleAction != RuleAction::MATCH) {
@@ -160,8 +160,8 @@ QString ruleExplanation(const TextContext& context, const Rule& rule)
     }
     const QString target = localizedRuleTargetLabel(context, ruleTarget(rule).value_or(QString()));
     const Sentence& sentence = sentenceFor(rule.ruleAction);
-    return shell::tx(context, joined(sentence.simplified, content, target), joined(sentence.english, content, target),
+    return brand::tx(context, joined(sentence.simplified, content, target), joined(sentence.english, content, target),
                      joined(sentence.traditional, content, target));
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -6,13 +6,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
-QString ruleText(const TextContext& context, const QString& text)
+QString ruleText(const brand::TextContext& context, const QString& text)
 {
-    return tovraRuleText(text, context.isEnglish, context.isTraditionalChinese);
+    return brand::tovraRuleText(text, context.isEnglish, context.isTraditionalChinese);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ const RuleKind& ruleKindFor(const QString& type)
     return ruleKinds().front();
 }
 
-QList<RuleSelectOption> ruleKindOptions(const TextContext& context, std::span<const RuleKind> kinds)
+QList<RuleSelectOption> ruleKindOptions(const brand::TextContext& context, std::span<const RuleKind> kinds)
 {
     QList<RuleSelectOption> options;
     options.reserve(qsizetype(kinds.size()));
@@ -61,7 +61,7 @@ QList<RuleSelectOption> ruleKindOptions(const TextContext& context, std::span<co
     return options;
 }
 
-QList<RuleSelectOption> rulePolicyOptions(const TextContext& context, std::span<const RulePolicy> policies)
+QList<RuleSelectOption> rulePolicyOptions(const brand::TextContext& context, std::span<const RulePolicy> policies)
 {
     QList<RuleSelectOption> options;
     options.reserve(qsizetype(policies.size()));
@@ -87,12 +87,12 @@ QString shownRuleOption(const QList<RuleSelectOption>& options, const QString& v
     return shown.label + u"  "_s + shown.description;
 }
 
-QString ruleFinalCardText(const TextContext& context, const QString& policyLabel)
+QString ruleFinalCardText(const brand::TextContext& context, const QString& policyLabel)
 {
-    return shell::tx(context, u"最终规则不需要填写匹配内容，未命中的流量将使用“"_s + policyLabel + u"”。"_s,
+    return brand::tx(context, u"最终规则不需要填写匹配内容，未命中的流量将使用“"_s + policyLabel + u"”。"_s,
                      u"Final rule does not need match content. Unmatched traffic will use \""_s + policyLabel
                          + u"\"."_s,
                      u"最終規則不需要填寫匹配內容，未命中的流量將使用「"_s + policyLabel + u"」。"_s);
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -9,9 +9,9 @@
 
 #include <span>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
-using shell::TextContext;
+using brand::TextContext;
 
 struct RuleKind {
     QString type;  // the rule line's keyword ("DOMAIN-SUFFIX")
@@ -50,9 +50,9 @@ std::span<const RulePolicy> rulePolicies();
 const RuleKind& ruleKindFor(const QString& type);
 
 // Kind entries: the type as value and description, the label translated.
-QList<RuleSelectOption> ruleKindOptions(const TextContext& context, std::span<const RuleKind> kinds);
+QList<RuleSelectOption> ruleKindOptions(const brand::TextContext& context, std::span<const RuleKind> kinds);
 // Policy entries: the policy as value, label and description translated.
-QList<RuleSelectOption> rulePolicyOptions(const TextContext& context, std::span<const RulePolicy> policies);
+QList<RuleSelectOption> rulePolicyOptions(const brand::TextContext& context, std::span<const RulePolicy> policies);
 
 // The index of the first option with that value, or -1.
 qsizetype indexOfRuleOption(const QList<RuleSelectOption>& options, const QString& value);
@@ -62,6 +62,6 @@ qsizetype indexOfRuleOption(const QList<RuleSelectOption>& options, const QStrin
 QString shownRuleOption(const QList<RuleSelectOption>& options, const QString& value);
 
 // The final rule's note naming the policy that unmatched traffic takes.
-QString ruleFinalCardText(const TextContext& context, const QString& policyLabel);
+QString ruleFinalCardText(const brand::TextContext& context, const QString& policyLabel);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 RuleFormatError::RuleFormatError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
 {}
@@ -142,4 +142,4 @@ std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text
     return rules;
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

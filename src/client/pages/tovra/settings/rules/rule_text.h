@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <variant>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 class RuleFormatError : public std::runtime_error {
 public:
@@ -66,4 +66,4 @@ struct RuleImportFailure {
 // or "//" are skipped. The first bad line refuses the whole text.
 std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text);
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

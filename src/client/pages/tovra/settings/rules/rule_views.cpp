@@ -8,11 +8,11 @@
 
 using namespace Qt::StringLiterals;
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 namespace {
 
-TextContext contextOf(bool english, bool traditional) { return {english, traditional}; }
+brand::TextContext contextOf(bool english, bool traditional) { return {english, traditional}; }
 
 QVariant optionalText(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); }
 
@@ -133,7 +133,7 @@ QVariantList RuleViews::policies() const
 
 QVariantMap RuleViews::ruleTexts(const QVariantMap& data, bool english, bool traditional) const
 {
-    const TextContext context = contextOf(english, traditional);
+    const brand::TextContext context = contextOf(english, traditional);
     const Rule rule = ruleFromViewData(data);
     const std::optional<QString> matchText = ruleMatchText(context, rule);
     const std::optional<QString> target = ruleTarget(rule);
@@ -217,9 +217,9 @@ QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool 
 
 QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
 {
-    static const shell::InputFilters filters{shell::InputFilter(isImportCharacter)};
-    const shell::FilteredEdit edit = shell::filterEdit(filters, text, cursor);
+    static const brand::InputFilters filters{brand::InputFilter(isImportCharacter)};
+    const brand::FilteredEdit edit = brand::filterEdit(filters, text, cursor);
     return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
 }
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings

@@ -21,7 +21,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-namespace tovra::pages {
+namespace tovra::pages::settings {
 
 QVariantMap ruleViewData(const Rule& rule);
 // The displayed parts of a ruleViewData map; a type that is no keyword reads
@@ -72,4 +72,4 @@ public:
     Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
 };
 
-} // namespace tovra::pages
+} // namespace tovra::pages::settings
