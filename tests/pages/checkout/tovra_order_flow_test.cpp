@@ -298,6 +298,12 @@ TEST(OrderFlowTexts, PaymentAddressesAndPendingRefusals)
     for (int i = 0; i < 1000; ++i)
         deep = Json::array({std::move(deep)});
     EXPECT_EQ(paymentUrlFromPayload(deep), std::nullopt);
+    // A chain of known keys with no address at its end is searched once
+    // (searched twice per level, it would take 2^32 steps and hang).
+    Json chain = Json::object();
+    for (int i = 0; i < 40; ++i)
+        chain = Json{{"url", std::move(chain)}, {"n", i}};
+    EXPECT_EQ(paymentUrlFromPayload(chain), std::nullopt);
 
     for (const char* text : {"您有未支付的订单", "Unpaid order exists", "a PENDING one", "订单开通中"})
         EXPECT_TRUE(isPendingOrderText(QString::fromUtf8(text))) << text;

@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace tovra::pages::checkout {
@@ -22,9 +25,14 @@ std::optional<QString> paymentUrlAt(const Json& payload, int depth)
             if (const auto it = payload.find(key); it != payload.end())
                 if (auto found = paymentUrlAt(*it, depth + 1))
                     return found;
-        for (const auto& [key, value] : payload.items())
-            if (auto found = paymentUrlAt(value, depth + 1))
-                return found;
+        // The other values only: searching a known key's value twice would
+        // double the work at every level of a nested answer.
+        for (const auto& [key, value] : payload.items()) {
+            const bool known = std::any_of(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; });
+            if (!known)
+                if (auto found = paymentUrlAt(value, depth + 1))
+                    return found;
+        }
         return std::nullopt;
     }
     if (payload.is_array())
