@@ -112,6 +112,13 @@ void ShellAccountActions::startLoadInviteRecords()
     later([this] { return loadInviteRecords(); }, u"loadInviteRecords"_s);
 }
 
+void ShellAccountActions::startLoadAccountRecords()
+{
+    startLoadInviteRecords();
+    startLoadOrders(true);
+    startLoadTrafficRecords(true);
+}
+
 void ShellAccountActions::startCancelOrder(const QVariant& shown)
 {
     const GatewayOrder order = orderFromShown(shown, state_.orderList());

@@ -49,6 +49,9 @@ public:
     Q_INVOKABLE void startLoadOrders(bool silent);
     Q_INVOKABLE void startLoadTrafficRecords(bool silent);
     void startLoadInviteRecords();
+    // The account page's three lists (invite records, orders, traffic),
+    // silently: what a sign-in, a refresh or a fresh account needs.
+    void startLoadAccountRecords();
     // An order of the account page's list (a map with its trade number).
     Q_INVOKABLE void startCancelOrder(const QVariant& order);
     Q_INVOKABLE void startContinuePendingOrder(const QVariant& order);

@@ -156,9 +156,7 @@ QCoro::Task<void> TovraShellClientData::runClientDataRefresh(bool silent)
             report = shell_.mounted() && shell_.fields().session;
             if (report) {
                 shell_.loadPlans();
-                shell_.accountActions()->startLoadInviteRecords();
-                shell_.accountActions()->startLoadOrders(true);
-                shell_.accountActions()->startLoadTrafficRecords(true);
+                shell_.accountActions()->startLoadAccountRecords();
                 auto notices = shell_.announcements()->loadNotices(false);
                 auto profile = shell_.runtimeProfile()->refreshProfile(true, true);
                 co_await notices;
@@ -194,9 +192,7 @@ void TovraShellClientData::warmCurrentPageData(bool checkPopup)
         shell_.loadPlans();
         break;
     case TovraPage::account:
-        shell_.accountActions()->startLoadInviteRecords();
-        shell_.accountActions()->startLoadOrders(true);
-        shell_.accountActions()->startLoadTrafficRecords(true);
+        shell_.accountActions()->startLoadAccountRecords();
         break;
     case TovraPage::settings:
         shell_.startDetached(loadClientConfig(false), u"loadClientConfig"_s);
@@ -221,9 +217,7 @@ QCoro::Task<void> TovraShellClientData::warmSecondaryDataAfterLoginAsync()
     if (shell_.mounted() && shell_.fields().session) {
         shell_.startDetached(shell_.services()->gateway().warmUpGateways(false), u"warmUpGateways"_s);
         shell_.loadPlans();
-        shell_.accountActions()->startLoadInviteRecords();
-        shell_.accountActions()->startLoadOrders(true);
-        shell_.accountActions()->startLoadTrafficRecords(true);
+        shell_.accountActions()->startLoadAccountRecords();
         shell_.startDetached(shell_.services()->gateway().warmUpGateways(true), u"warmUpGateways"_s);
     }
     auto later = pauseFor(loginNoticeDelay);

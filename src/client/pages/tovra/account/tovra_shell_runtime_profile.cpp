@@ -244,9 +244,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
             if (account.email && !account.email->isEmpty())
                 f.email = account.email;
         });
-        shell_.accountActions()->startLoadInviteRecords();
-        shell_.accountActions()->startLoadOrders(true);
-        shell_.accountActions()->startLoadTrafficRecords(true);
+        shell_.accountActions()->startLoadAccountRecords();
         activePlan = hasActivePlan(account, shell_.nowMs() / 1000);
         auto syncing =
             syncRuntimeProfileForAccount(*shell_.fields().session, account, true, true, !silent, forceRuntimeRefresh);

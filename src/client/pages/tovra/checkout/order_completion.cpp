@@ -31,7 +31,7 @@ void OrderCompletion::pollOrderCompletion(GatewaySession session, QString tradeN
                                               timers_());
     ++watches_;
     connect(watch, &OrderCompletionWatch::completed, this, [this] {
-        if (state_->mounted())
+        if (state_ && state_->mounted())
             account::TovraShellServices::frameOf(this).showNotifier(completionText_.value_or(u"订单状态已更新"_s));
     });
     connect(watch, &OrderCompletionWatch::ended, this, [this] { --watches_; });
