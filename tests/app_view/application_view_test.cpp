@@ -117,7 +117,7 @@ TEST_F(ApplicationViewTest, AnInstallConfigLinkOffersTheDecodedUrlAndCancelAddsN
     globalState().setDialogPresenter(nullptr);
 }
 
-TEST_F(ApplicationViewTest, ABurstOfLinksShowsOneOfferAtATimeAndOnlyAFewWait)
+TEST_F(ApplicationViewTest, ABurstOfLinksShowsOneOfferAtATimeAndTheNewestFewWait)
 {
     GlobalState state;
     state.markAttached();
@@ -137,24 +137,26 @@ TEST_F(ApplicationViewTest, ABurstOfLinksShowsOneOfferAtATimeAndOnlyAFewWait)
     QTest::qWait(50);
     EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(offers(0));
-    EXPECT_EQ(log.lines.filter(u"further links are dropped"_s).size(), 1) << log.lines.join(u"\n"_s).toStdString();
+    EXPECT_EQ(log.lines.filter(u"the oldest waiting are dropped"_s).size(), 1) << log.lines.join(u"\n"_s).toStdString();
 
-    // Answered one by one: the first, then those that waited, in order (the
-    // same address again was no second offer); the rest are gone.
+    // Answered one by one: the first, then the newest links, which waited,
+    // in the order they came (the same address again was no second offer);
+    // the older ones made room for them.
+    const int firstWaiting = 300 - ApplicationView::maxWaitingOffers;
     for (int n = 1; n <= ApplicationView::maxWaitingOffers; ++n) {
         dialogs.closeAll();
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown.size() == n + 1 && dialogs.open == 1; }, 20000)) << n;
-        EXPECT_TRUE(offers(n)) << dialogs.shown.last().body.toStdString();
+        EXPECT_TRUE(offers(firstWaiting + n - 1)) << dialogs.shown.last().body.toStdString();
     }
     dialogs.closeAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 0; }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(dialogs.shown.size(), 1 + ApplicationView::maxWaitingOffers);
 
-    // A later link is offered again.
-    platform::linkManager()->receive(link(299));
+    // A later link is offered, also one that made room before.
+    platform::linkManager()->receive(link(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 1; }, 20000));
-    EXPECT_TRUE(offers(299));
+    EXPECT_TRUE(offers(1));
     dialogs.closeAll();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.open == 0; }, 20000));
     globalState().setDialogPresenter(nullptr);

@@ -366,5 +366,58 @@ TEST_F(DemoGatewayTest, ThePaymentPagePaysTheStoresOrderAndTheAccountFollows)
     EXPECT_FALSE(closed.waitForConnected(2000));
 }
 
+// Each demo account has a store of its own: what one buys, resets or moves
+// leaves the other's plan, usage (and so its notices) and money as they
+// were. An account's money is in yuan, so the whole commission it shows can
+// be moved, and a cent more is refused.
+TEST_F(DemoGatewayTest, EachDemoAccountKeepsItsOwnStoreAndItsMoneyInYuan)
+{
+    using fake::DemoRenewalAccount;
+    fake::FakeStore first;
+    fake::FakeStore renewal;
+    fake::serveDemoStore(first);
+    fake::serveDemoStore(renewal, DemoRenewalAccount::email);
+    fake::serveDemoData(gateway(0), now, {}, {}, &first, &renewal);
+    const QString password = QString::fromUtf8(DemoAccount::password);
+    auto client = makeClient();
+    const GatewaySession buyer = runTask(client->login(QString::fromUtf8(DemoAccount::email), password));
+    auto otherClient = makeClient();
+    const GatewaySession other = runTask(otherClient->login(QString::fromUtf8(DemoRenewalAccount::email), password));
+    const GatewayAccount before = runTask(otherClient->account(other));
+
+    const GatewayOrder order = runTask(client->createOrder(buyer, {}, u"month_price"_s, u"2"_s));
+    ASSERT_TRUE(order.tradeNo);
+    ASSERT_TRUE(first.complete(*order.tradeNo));
+    EXPECT_EQ(runTask(client->account(buyer)).planName, u"高级版"_s);
+    const GatewayAccount after = runTask(otherClient->account(other));
+    EXPECT_EQ(after.planName, before.planName);
+    EXPECT_EQ(after.upload + after.download, before.upload + before.download);
+    EXPECT_GT(double(after.upload + after.download), 0.9 * double(after.transferEnable)) << "the reset notice stays";
+    EXPECT_TRUE(runTask(otherClient->orders(other)).isEmpty());
+    EXPECT_TRUE(renewal.orders().isEmpty());
+
+    struct Case {
+        GatewayClient* client;
+        GatewaySession session;
+        double shown;
+    } cases[] = {{client.get(), buyer, 50}, {otherClient.get(), other, 8.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const GatewayAccount account = runTask(c.client->account(c.session));
+        ASSERT_TRUE(account.commissionBalance);
+        EXPECT_DOUBLE_EQ(*account.commissionBalance, c.shown);
+        try {
+            runTask(c.client->transferCommission(c.session, c.shown + 0.01));
+            ADD_FAILURE() << "more than the commission was moved";
+        } catch (const GatewayException& e) {
+            EXPECT_EQ(e.message(), u"可用佣金不足"_s);
+        }
+        EXPECT_EQ(runTask(c.client->transferCommission(c.session, c.shown)), u"已划转到余额"_s);
+        const GatewayAccount moved = runTask(c.client->account(c.session));
+        EXPECT_DOUBLE_EQ(moved.commissionBalance.value_or(-1), 0);
+        EXPECT_DOUBLE_EQ(moved.balance.value_or(-1), account.balance.value_or(0) + c.shown);
+    }
+}
+
 } // namespace
 } // namespace tovra::test

@@ -451,5 +451,54 @@ TEST(HttpExchange, GoesThroughTheChosenProxy)
     EXPECT_EQ(server.heads.size(), 1);
 }
 
+// A proxy that refuses the tunnel is asked once for one exchange, and the
+// failure says that the proxy refused, for a web address in clear text and
+// over TLS alike.
+TEST(HttpExchange, AProxyThatRefusesTheTunnelIsAskedOnceAndNamedInTheFailure)
+{
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        QNetworkReply::NetworkError error;
+    } cases[] = {
+        {"forbidden", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n",
+         QNetworkReply::ProxyConnectionRefusedError},
+        {"forbidden, closing", "HTTP/1.1 403 Forbidden\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         QNetworkReply::ProxyConnectionRefusedError},
+        {"method not allowed", "HTTP/1.0 405 Method Not Allowed\r\n\r\n", QNetworkReply::ProxyConnectionRefusedError},
+        {"credentials asked",
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+         "Content-Length: 0\r\n\r\n",
+         QNetworkReply::ProxyAuthenticationRequiredError},
+        {"credentials asked, closing",
+         "HTTP/1.1 407 Proxy Authentication Required\r\n"
+         "Proxy-Authenticate: Basic realm=\"p\"\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         QNetworkReply::ProxyAuthenticationRequiredError},
+        {"credentials asked, HTTP/1.0",
+         "HTTP/1.0 407 Proxy Authentication Required\r\n"
+         "Proxy-Authenticate: Basic realm=\"p\"\r\n\r\n",
+         QNetworkReply::ProxyAuthenticationRequiredError},
+    };
+    for (const Case& c : cases) {
+        for (const char* scheme : {"http", "https"}) {
+            SCOPED_TRACE(std::string(c.name) + " for " + scheme);
+            ScriptedServer proxy(sayAndClose(c.answer));
+            HttpExchangeOptions options = shortLimits();
+            options.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port());
+            const QUrl target(QString::fromLatin1(scheme) + u"://127.0.0.1:9/x?token=secret"_s);
+            const Outcome out = exchange({"GET", target, {}, {}}, options);
+            // Whatever Qt does after the answer has had its time.
+            waitUntil([] { return false; }, std::chrono::milliseconds(300));
+            ASSERT_TRUE(out.failure) << "answered " << out.answer->statusCode;
+            EXPECT_EQ(out.failure->networkError(), c.error) << out.failure->text().toStdString();
+            EXPECT_TRUE(out.failure->text().contains(u"proxy refused"_s)) << out.failure->text().toStdString();
+            EXPECT_FALSE(out.failure->text().contains(u"secret"_s)) << out.failure->text().toStdString();
+            EXPECT_EQ(proxy.connections, 1);
+            ASSERT_EQ(proxy.heads.size(), 1);
+            EXPECT_TRUE(proxy.heads[0].startsWith("CONNECT 127.0.0.1:9 ")) << proxy.heads[0].toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace tovra::test

@@ -27,6 +27,7 @@
 #include "providers/state_container.h"
 #include "screenshots/screen_grab.h"
 #include "screenshots/separate_client.h"
+#include "support/wait_until.h"
 #include "views/dialog_host.h"
 #include "views/status_manager.h"
 
@@ -72,7 +73,9 @@ struct Skipped : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void waitFor(const std::function<bool()>& condition, const QString& what, std::chrono::milliseconds limit = 10s)
+using test::hangGuard;
+
+void waitFor(const std::function<bool()>& condition, const QString& what, std::chrono::milliseconds limit = hangGuard)
 {
     if (!QTest::qWaitFor(condition, int(limit.count())))
         fail(what + u" did not happen within %1 ms"_s.arg(limit.count()));
@@ -140,7 +143,7 @@ void finishDialogOf(Stage& stage, const QString& name, const QVariant& result)
         popup = popup->parent();
     if (popup)
         QMetaObject::invokeMethod(popup, "finish", Q_ARG(QVariant, result));
-    if (!QTest::qWaitFor([&stage, name] { return !shownItem(stage, name); }, 5000))
+    if (!QTest::qWaitFor([&stage, name] { return !shownItem(stage, name); }, int(hangGuard.count())))
         std::fprintf(stderr, "%s did not close\n", qUtf8Printable(name));
 }
 
@@ -155,14 +158,21 @@ void signInAs(Stage& stage, const char* email)
         return;
     if (session->signedIn()) {
         session->signOut();
-        waitFor([session] { return !session->signedIn() && !session->loginBusy(); }, u"the sign-out"_s, 30s);
+        waitFor([session] { return !session->signedIn() && !session->loginBusy(); }, u"the sign-out"_s);
     }
     session->handleLogin(wanted, QString::fromLatin1(demoPassword));
     waitFor([state] { return state->session()->signedIn() && !state->accountState()->homeAccountLoading(); },
-            u"the sign-in"_s, 30s);
-    // The demo's notice pops up once after a sign-in: "今日不再提示".
-    if (QTest::qWaitFor([&stage] { return shownItem(stage, u"noticeBody"_s) != nullptr; }, 8000))
+            u"the sign-in"_s);
+    // The demo's notice pops up once a run, after its first sign-in (it may
+    // take long to come, and must not cover a later picture): "今日不再提示".
+    static bool noticeSeen = false;
+    if (noticeSeen)
+        return;
+    noticeSeen = true;
+    if (QTest::qWaitFor([&stage] { return shownItem(stage, u"noticeBody"_s) != nullptr; }, int(hangGuard.count())))
         finishDialogOf(stage, u"noticeBody"_s, true);
+    else
+        std::fprintf(stderr, "the demo's notice did not show after the first sign-in\n");
 }
 
 // The backend a shown item of the window holds in `property`.
@@ -181,7 +191,7 @@ T* shownBackend(Stage& stage, const char* property)
 Shown signIn(Stage& stage)
 {
     pages::account::TovraShellState* state = shellState(stage);
-    waitFor([state] { return !state->booting(); }, u"the end of the boot view"_s, 30s);
+    waitFor([state] { return !state->booting(); }, u"the end of the boot view"_s);
     Shown shown{windowArea(stage.run.window()), {}};
     check(shown, !state->session()->signedIn() && shownItem(stage, u"loginCard"_s), u"the sign-in view"_s);
     return shown;
@@ -192,7 +202,7 @@ Shown registration(Stage& stage)
 {
     pages::account::TovraShellState* state = shellState(stage);
     state->session()->showRegisterDialog();
-    waitFor([&stage] { return shownItem(stage, u"authBody"_s) != nullptr; }, u"the registration dialog"_s, 30s);
+    waitFor([&stage] { return shownItem(stage, u"authBody"_s) != nullptr; }, u"the registration dialog"_s);
     QPointer<QObject> popup = shownItem(stage, u"authBody"_s);
     while (popup && !popup->inherits("QQuickPopup"))
         popup = popup->parent();
@@ -200,7 +210,7 @@ Shown registration(Stage& stage)
     return {windowArea(stage.run.window()), [popup, &stage] {
                 if (popup)
                     QMetaObject::invokeMethod(popup, "close");
-                if (!QTest::qWaitFor([&stage] { return !shownItem(stage, u"authBody"_s); }, 5000))
+                if (!QTest::qWaitFor([&stage] { return !shownItem(stage, u"authBody"_s); }, int(hangGuard.count())))
                     std::fprintf(stderr, "the registration dialog did not close\n");
             }};
 }
@@ -215,12 +225,12 @@ Shown signInFailure(Stage& stage)
     if (!dialogs)
         fail(u"the client has no dialog host"_s);
     state->session()->handleLogin(QString::fromLatin1(demoEmail), u"not-the-password"_s);
-    waitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, u"the failure dialog"_s, 30s);
+    waitFor([dialogs] { return !dialogs->dialogs().isEmpty(); }, u"the failure dialog"_s);
     const QVariantMap dialog = dialogs->dialogs().constLast().toMap();
     const int id = dialog.value(u"id"_s).toInt();
     Shown shown{windowArea(stage.run.window()), [dialogs, id, state] {
                     dialogs->answer(id, 0);
-                    if (!QTest::qWaitFor([state] { return !state->session()->loginBusy(); }, 5000))
+                    if (!QTest::qWaitFor([state] { return !state->session()->loginBusy(); }, int(hangGuard.count())))
                         std::fprintf(stderr, "the sign-in stayed busy\n");
                 }};
     check(shown, dialog.value(u"title"_s) == u"登录失败"_s, u"the dialog titled \"登录失败\""_s);
@@ -248,12 +258,14 @@ Shown home(Stage& stage)
     requireGateway();
     signInAs(stage, demoEmail);
     pages::home::HomePageModel* model = homeModel(stage);
-    if (!QTest::qWaitFor([model] { return model->hasNodes() && !model->connectBusy(); }, 30000))
-        fail(u"no nodes within 30 s (plan %1, group \"%2\", status \"%3\")"_s.arg(model->active())
+    if (!QTest::qWaitFor([model] { return model->hasNodes() && !model->connectBusy(); }, int(hangGuard.count())))
+        fail(u"no nodes within %1 s (plan %2, group \"%3\", status \"%4\")"_s
+                 .arg(std::chrono::duration_cast<std::chrono::seconds>(hangGuard).count())
+                 .arg(model->active())
                  .arg(model->displayGroupName(), model->header()->statusText()));
     if (!model->connected())
         model->tapConnect();
-    waitFor([model] { return model->connected() && !model->connectBusy(); }, u"the connection"_s, 30s);
+    waitFor([model] { return model->connected() && !model->connectBusy(); }, u"the connection"_s);
     QQuickItem* delay = nullptr;
     waitFor(
         [&] {
@@ -261,7 +273,7 @@ Shown home(Stage& stage)
             const QString text = delay ? delay->property("text").toString() : QString();
             return text.endsWith(u" ms"_s) || text == u"超时"_s;
         },
-        u"the node's delay"_s, 30s);
+        u"the node's delay"_s);
     // The entrance of the button, the meter and the card.
     QTest::qWait(600);
     Shown shown{windowArea(stage.run.window()), {}};
@@ -310,7 +322,7 @@ Shown nodePicker(Stage& stage)
     return {windowArea(stage.run.window()), [&stage] {
                 if (QQuickItem* shown = shownItem(stage, u"homePage"_s))
                     QMetaObject::invokeMethod(shown, "closeNodePicker");
-                if (!QTest::qWaitFor([&stage] { return !shownItem(stage, u"nodeList"_s); }, 5000))
+                if (!QTest::qWaitFor([&stage] { return !shownItem(stage, u"nodeList"_s); }, int(hangGuard.count())))
                     std::fprintf(stderr, "the node picker did not close\n");
             }};
 }
@@ -323,7 +335,7 @@ Shown homeNotices(Stage& stage)
     signInAs(stage, renewalEmail);
     pages::home::HomePageModel* model = homeModel(stage);
     waitFor([model] { return model->notices()->planExpiring() && model->notices()->showResetNotice(); },
-            u"both notices"_s, 30s);
+            u"both notices"_s);
     QQuickWindow* window = stage.run.window();
     const QSize usual = window->size();
     window->resize(600, usual.height());
@@ -380,7 +392,7 @@ Shown commonDialog(Stage& stage)
     const int id = dialog.value(u"id"_s).toInt();
     Shown shown{windowArea(stage.run.window()), [dialogs, id, asking] {
                     dialogs->answer(id, 0);
-                    if (!QTest::qWaitFor([asking] { return asking->isReady(); }, 5000))
+                    if (!QTest::qWaitFor([asking] { return asking->isReady(); }, int(hangGuard.count())))
                         std::fprintf(stderr, "the dialog's answer did not arrive\n");
                 }};
     QStringList labels;
@@ -409,7 +421,7 @@ Shown initError(Stage& stage)
     auto client =
         std::make_shared<SeparateClient>(QCoreApplication::applicationDirPath() + u"/tovra"_s, home,
                                          QStringList{u"TOVRA_REGISTRY_FILE="_s + blocker + u"/registry.json"_s});
-    const auto area = client->waitForWindow(u"Init Failed"_s, 30s);
+    const auto area = client->waitForWindow(u"Init Failed"_s);
     if (!area)
         fail(u"the start-up error screen did not show; the client "_s + client->report());
     return {*area, [client, own] {
@@ -462,7 +474,7 @@ Shown settingsPane(Stage& stage, const QString& pane, const QString& ready)
     auto* settings = pageBackend<pages::settings::SettingsPageModel>(stage, u"settingsPage"_s, "settings");
     waitFor([settings] { return settings->ready(); }, u"the stored settings"_s);
     settings->setPane(pane);
-    waitFor([&stage, ready] { return shownItem(stage, ready) != nullptr; }, ready, 30s);
+    waitFor([&stage, ready] { return shownItem(stage, ready) != nullptr; }, ready);
     QTest::qWait(600);
     return {windowArea(stage.run.window()), [settings] { settings->setPane(u"main"_s); }};
 }
@@ -493,15 +505,15 @@ Shown rulesImport(Stage& stage)
 Shown checkout(Stage& stage)
 {
     pages::account::TovraShellState* state = onPage(stage, pages::account::TovraPage::store);
-    waitFor([state] { return state->planList().size() >= 2; }, u"the plans"_s, 30s);
+    waitFor([state] { return state->planList().size() >= 2; }, u"the plans"_s);
     dynamic_cast<pages::checkout::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     pages::checkout::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<pages::checkout::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
             u"the checkout page"_s);
-    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
+    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s);
     page->setCouponText(u"TOVRA10"_s);
     page->checkCoupon();
-    waitFor([page] { return !page->checkingCoupon(); }, u"the coupon's check"_s, 30s);
+    waitFor([page] { return !page->checkingCoupon(); }, u"the coupon's check"_s);
     // Scrolled to the end: the coupon and the payment methods above the bar.
     if (QQuickItem* scroll = shownItem(stage, u"checkoutScroll"_s))
         scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() - scroll->height()));
@@ -526,8 +538,8 @@ Shown payment(Stage& stage)
     pages::checkout::PaymentWebDialogState* payment = nullptr;
     waitFor(
         [&] { return (payment = shownBackend<pages::checkout::PaymentWebDialogState>(stage, "payment")) != nullptr; },
-        u"the payment dialog"_s, 30s);
-    waitFor([payment] { return payment->initialised() && payment->progress() >= 100; }, u"the payment page"_s, 30s);
+        u"the payment dialog"_s);
+    waitFor([payment] { return payment->initialised() && payment->progress() >= 100; }, u"the payment page"_s);
     QTest::qWait(800);
     Shown shown{windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"paymentSurface"_s, false); }};
     check(shown, payment->errorText().isEmpty() && payment->browserAvailable(),
@@ -539,16 +551,16 @@ Shown payment(Stage& stage)
 Shown pendingOrder(Stage& stage)
 {
     pages::account::TovraShellState* state = onPage(stage, pages::account::TovraPage::store);
-    waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s, 30s);
+    waitFor([state] { return !state->orderBusy(); }, u"the end of the purchase"_s);
     dynamic_cast<pages::checkout::OrderFlow*>(state->orderActions())->buy(QVariantMap{{u"id"_s, u"2"_s}});
     // The checkout page again; its confirmation finds the unpaid order.
     pages::checkout::CheckoutPageModel* page = nullptr;
     waitFor([&] { return (page = shownBackend<pages::checkout::CheckoutPageModel>(stage, "viewModel")) != nullptr; },
             u"the checkout page"_s);
-    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s, 30s);
+    waitFor([page] { return !page->loadingMethods(); }, u"the payment methods"_s);
     page->submit();
-    waitFor([&stage] { return shownItem(stage, u"pendingSurface"_s) != nullptr; }, u"the pending-order dialog"_s, 30s);
-    waitFor([&stage] { return shownItem(stage, u"pendingSpinner"_s) == nullptr; }, u"its payment methods"_s, 30s);
+    waitFor([&stage] { return shownItem(stage, u"pendingSurface"_s) != nullptr; }, u"the pending-order dialog"_s);
+    waitFor([&stage] { return shownItem(stage, u"pendingSpinner"_s) == nullptr; }, u"its payment methods"_s);
     QTest::qWait(500);
     return {windowArea(stage.run.window()), [&stage] { finishDialogOf(stage, u"pendingSurface"_s, {}); }};
 }
@@ -662,7 +674,7 @@ int run(int argc, char** argv)
         return 1;
     }
     int failed = 0;
-    if (QTest::qWaitFor([&client] { return client->isAttached(); }, 60000)) {
+    if (QTest::qWaitFor([&client] { return client->isAttached(); }, int(hangGuard.count()))) {
         Stage stage{*client, scratch.path()};
         for (const Screen& screen : screens) {
             if (!only.isEmpty() && !only.contains(QString::fromLatin1(screen.file)))
@@ -674,7 +686,7 @@ int run(int argc, char** argv)
             }
         }
     } else {
-        std::fprintf(stderr, "the client did not attach within 60 s\n");
+        std::fprintf(stderr, "the client did not attach within %lld ms\n", qlonglong(hangGuard.count()));
         ++failed;
     }
     // The stand-in core is the run's child: it goes first, then the run. (The

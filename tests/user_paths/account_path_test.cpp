@@ -46,7 +46,7 @@ TEST_F(AccountPathTest, AccountSettingsDiagnosticsAndARuleThatReachesTheCore)
     // The account page: the demo's plan.
     ASSERT_TRUE(user.click(u"sidebarPage2"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.waitShown(u"accountPage"_s));
-    EXPECT_TRUE(waitUntil([&] { return user.textOf(u"planTitle"_s) == u"tovra: 标准版"_s; }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return user.textOf(u"planTitle"_s) == u"tovra: 标准版"_s; }, hangGuard))
         << user.textOf(u"planTitle"_s).toStdString();
     EXPECT_FALSE(user.textOf(u"planExpiry"_s).isEmpty());
 
@@ -55,8 +55,8 @@ TEST_F(AccountPathTest, AccountSettingsDiagnosticsAndARuleThatReachesTheCore)
     // the four maintenance actions are offered.
     ASSERT_TRUE(user.click(u"sidebarPage3"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.waitShown(u"settingsPage"_s));
-    ASSERT_TRUE(user.click(u"windowsDiagnostics"_s, {}, 30s)) << user.lastFailure().toStdString();
-    ASSERT_TRUE(user.waitShown(u"diagnosticsOverview"_s, 60s)) << "the diagnostics did not finish";
+    ASSERT_TRUE(user.click(u"windowsDiagnostics"_s)) << user.lastFailure().toStdString();
+    ASSERT_TRUE(user.waitShown(u"diagnosticsOverview"_s)) << "the diagnostics did not finish";
     for (const QString& section : {u"diagnosticsOverview"_s, u"diagnosticsComponents"_s, u"diagnosticsServices"_s}) {
         SCOPED_TRACE(section.toStdString());
         const QStringList pills = textsIn(section, u"diagnosticPill"_s);
@@ -79,7 +79,7 @@ TEST_F(AccountPathTest, AccountSettingsDiagnosticsAndARuleThatReachesTheCore)
     // builder, with the kind and policy it offers first.
     ASSERT_TRUE(user.click(u"headerBack"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.click(u"customRules"_s)) << user.lastFailure().toStdString();
-    ASSERT_TRUE(user.waitShown(u"ruleList"_s, 30s));
+    ASSERT_TRUE(user.waitShown(u"ruleList"_s));
     const qsizetype documents = user.setupDocuments().size();
     ASSERT_TRUE(user.typeInto(u"contentField"_s, u"userpath.example"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.click(u"addRule"_s)) << user.lastFailure().toStdString();
@@ -93,7 +93,7 @@ TEST_F(AccountPathTest, AccountSettingsDiagnosticsAndARuleThatReachesTheCore)
     })) << "the new rule is not listed";
 
     // The core's next configuration matches it before the service's rules.
-    ASSERT_TRUE(waitUntil([&] { return user.setupDocuments().size() > documents; }, 20s))
+    ASSERT_TRUE(waitUntil([&] { return user.setupDocuments().size() > documents; }, hangGuard))
         << "no configuration after the rule";
     const YAML::Node document = YAML::Load(user.setupDocuments().constLast().toStdString());
     ASSERT_TRUE(document["rules"].IsSequence());

@@ -69,7 +69,7 @@ protected:
         const QString script = u"document.title = %1 + String(%2);"_s.arg(quoted(tag), expression);
         if (!browser() || !QMetaObject::invokeMethod(browser(), "runJavaScript", Q_ARG(QString, script)))
             return {};
-        if (!waitUntil([&] { return pageTitle().startsWith(tag); }, 10s))
+        if (!waitUntil([&] { return pageTitle().startsWith(tag); }, hangGuard))
             return {};
         return pageTitle().mid(tag.size());
     }
@@ -122,21 +122,21 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
     // The store: the second plan.
     ASSERT_TRUE(user.click(u"sidebarPage1"_s)) << user.lastFailure().toStdString();
     QQuickItem* buy = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (buy = inPlan(u"高级版"_s, u"buyButton"_s)) != nullptr; }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return (buy = inPlan(u"高级版"_s, u"buyButton"_s)) != nullptr; }, hangGuard))
         << "the store shows no plan 高级版";
     ASSERT_TRUE(user.click(buy)) << user.lastFailure().toStdString();
 
     // The checkout: the coupon takes its discount off.
-    ASSERT_TRUE(user.waitShown(u"checkoutPage"_s, 30s));
-    ASSERT_TRUE(user.waitShown(u"methodTile0"_s, 30s)) << "no payment methods";
+    ASSERT_TRUE(user.waitShown(u"checkoutPage"_s));
+    ASSERT_TRUE(user.waitShown(u"methodTile0"_s)) << "no payment methods";
     ASSERT_TRUE(user.click(u"methodTile0"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.typeInto(u"couponInput"_s, u"TOVRA10"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.click(u"couponButton"_s)) << user.lastFailure().toStdString();
-    EXPECT_TRUE(user.waitShown(u"barDiscount"_s, 30s)) << "no discount shown";
+    EXPECT_TRUE(user.waitShown(u"barDiscount"_s)) << "no discount shown";
     ASSERT_TRUE(user.click(u"payButton"_s)) << user.lastFailure().toStdString();
 
     // The provider's page in the dialog.
-    ASSERT_TRUE(waitUntil([&] { return browser() && pageTitle() == u"tovra 演示收银台"_s; }, 60s))
+    ASSERT_TRUE(waitUntil([&] { return browser() && pageTitle() == u"tovra 演示收银台"_s; }, hangGuard))
         << "the payment page did not load: " << pageUrl().toString().toStdString();
     const QUrl payPage = pageUrl();
     ASSERT_EQ(payPage.path(), u"/pay"_s);
@@ -145,7 +145,7 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
     const QString downloads = QDir::homePath() + u"/Downloads/setup.exe"_s;
     const bool downloadedBefore = QFileInfo::exists(downloads);
     askPage(u"(location.href = '/pay/hostile', 'moving')"_s);
-    ASSERT_TRUE(waitUntil([&] { return pageTitle() == u"tried"_s; }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return pageTitle() == u"tried"_s; }, hangGuard))
         << "the hostile page was left: " << pageUrl().toString().toStdString();
     // The script address last: its text replaces the page's own (its own
     // doing, in its own origin), the address stays.
@@ -162,7 +162,7 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
 
     // Back on the payment page, the user pays.
     askPage(u"(location.href = %1, 'moving')"_s.arg(quoted(payPage.toString())));
-    ASSERT_TRUE(waitUntil([&] { return pageTitle() == u"tovra 演示收银台"_s; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return pageTitle() == u"tovra 演示收银台"_s; }, hangGuard));
     ASSERT_TRUE(clickInPage(u"payButton"_s));
 
     // The return: the client confirms the order, closes the dialog and
@@ -173,14 +173,14 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
             confirming = confirming || user.shown(u"returnTitle"_s, u"正在确认支付结果"_s);
             return !user.shown(u"paymentSurface"_s);
         },
-        60s))
+        hangGuard))
         << "the dialog stayed open";
     EXPECT_TRUE(confirming) << "no \"正在确认支付结果\"";
-    EXPECT_TRUE(user.waitToast(u"支付完成，套餐信息已刷新"_s, 30s)) << user.toasts().join(u" | "_s).toStdString();
+    EXPECT_TRUE(user.waitToast(u"支付完成，套餐信息已刷新"_s)) << user.toasts().join(u" | "_s).toStdString();
 
     // The account shows the plan bought; home, its nodes.
     ASSERT_TRUE(user.click(u"sidebarPage2"_s)) << user.lastFailure().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return user.textOf(u"planTitle"_s) == u"tovra: 高级版"_s; }, 30s))
+    EXPECT_TRUE(waitUntil([&] { return user.textOf(u"planTitle"_s) == u"tovra: 高级版"_s; }, hangGuard))
         << user.textOf(u"planTitle"_s).toStdString();
     ASSERT_TRUE(user.click(u"sidebarPage0"_s)) << user.lastFailure().toStdString();
     EXPECT_TRUE(waitUntil(
@@ -188,7 +188,7 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
             const QString node = user.textOf(u"rowValue"_s);
             return node == u"自动选择"_s || node.contains(u"演示节点"_s);
         },
-        30s))
+        hangGuard))
         << user.textOf(u"rowValue"_s).toStdString();
     QQuickItem* connect = user.shown(u"connectButton"_s);
     EXPECT_TRUE(connect && connect->property("hasPlan").toBool());

@@ -89,15 +89,15 @@ QString DemoUser::start()
         return u"the start-up ended with code %1"_s.arg(*ended);
     if (!run_->initError().isEmpty())
         return u"the start-up failed: "_s + run_->initError();
-    if (!waitUntil([&] { return run_->isAttached(); }, 60s))
-        return u"no attach within 60 s"_s;
+    if (!waitUntil([&] { return run_->isAttached(); }, hangGuard))
+        return u"no attach within %1 ms"_s.arg(hangGuard.count());
     watchToasts();
     QQuickWindow* frame = window();
     if (!frame)
         return u"no window"_s;
     // The keys go where the focus is: to the window the user looks at.
     frame->requestActivate();
-    if (!waitUntil([frame] { return frame->isActive(); }, 10s))
+    if (!waitUntil([frame] { return frame->isActive(); }, hangGuard))
         return u"the window did not become active"_s;
     return {};
 }
@@ -176,7 +176,7 @@ bool DemoUser::atRest(QQuickItem* item)
             }
             return still.elapsed() >= 150;
         },
-        10s);
+        hangGuard);
 }
 
 bool DemoUser::scrollIntoView(QQuickItem* item)
@@ -195,7 +195,7 @@ bool DemoUser::scrollIntoView(QQuickItem* item)
     if (!clock.isValid())
         clock.start();
     while (watched && !inside()) {
-        if (took.elapsed() > 15000)
+        if (took.elapsed() > hangGuard.count())
             return false;
         const QRectF at = watched->mapRectToItem(view, QRectF(0, 0, watched->width(), watched->height()));
         // One notch of the wheel at the view's centre, towards the item.
@@ -226,7 +226,7 @@ bool DemoUser::click(QQuickItem* item)
         failure_ = u"could not scroll %1 into view"_s.arg(target ? target->objectName() : QString());
         return false;
     }
-    if (!waitUntil([&] { return target && target->isEnabled(); }, 20s)) {
+    if (!waitUntil([&] { return target && target->isEnabled(); }, hangGuard)) {
         failure_ = u"%1 stayed disabled"_s.arg(target ? target->objectName() : QString());
         return false;
     }
@@ -258,7 +258,7 @@ bool DemoUser::typeInto(const QString& name, const QString& text)
     QQuickItem* item = shown(name);
     auto* field = item ? item->property("field").value<QQuickItem*>() : nullptr;
     QQuickItem* input = field ? field : item;
-    if (!waitUntil([input] { return input && input->hasActiveFocus(); }, 10s)) {
+    if (!waitUntil([input] { return input && input->hasActiveFocus(); }, hangGuard)) {
         failure_ = name + u" took no focus"_s;
         return false;
     }
@@ -275,18 +275,22 @@ void DemoUser::typeKeys(const QString& text)
 
 bool DemoUser::signIn(const QString& email, const QString& password)
 {
-    if (!waitShown(u"loginCard"_s, 30s)) {
+    if (!waitShown(u"loginCard"_s)) {
         failure_ = u"no sign-in view"_s;
         return false;
     }
     if (!typeInto(u"email"_s, email) || !typeInto(u"password"_s, password) || !click(u"login"_s))
         return false;
-    if (!waitShown(u"homePage"_s, 30s)) {
+    if (!waitShown(u"homePage"_s)) {
         failure_ = u"no home page after the sign-in"_s;
         return false;
     }
-    // The demo's one notice shows once after a sign-in.
-    if (waitShown(u"noticeClose"_s, 10s) && !(click(u"noticeClose"_s) && waitGone(u"noticeBody"_s))) {
+    // The demo's one notice shows once a run, after its first sign-in; it
+    // may take long to come, and must not cover what the path clicks next.
+    if (noticeSeen_)
+        return true;
+    noticeSeen_ = true;
+    if (waitShown(u"noticeClose"_s) && !(click(u"noticeClose"_s) && waitGone(u"noticeBody"_s))) {
         failure_ = u"the notice did not close: "_s + failure_;
         return false;
     }

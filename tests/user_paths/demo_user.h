@@ -7,6 +7,8 @@
 // the control that has the focus. What the tests check they read from the
 // window's items and from the stand-ins' records; they call no method of the
 // client's.
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -55,15 +57,15 @@ public:
     QList<QQuickItem*> shownItems(const QString& name, const QString& text = {}) const;
     QQuickItem* shown(const QString& name, const QString& text = {}) const;
     // Waits until one is shown.
-    QQuickItem* waitShown(const QString& name, std::chrono::milliseconds limit = 20s, const QString& text = {});
-    bool waitGone(const QString& name, std::chrono::milliseconds limit = 20s);
+    QQuickItem* waitShown(const QString& name, std::chrono::milliseconds limit = hangGuard, const QString& text = {});
+    bool waitGone(const QString& name, std::chrono::milliseconds limit = hangGuard);
     QString textOf(const QString& name, const char* property = "text") const;
 
     // Scrolls the item into its view with the wheel, waits until it is
     // enabled and at rest, and clicks its centre (or its `field`, for an
     // input). False, with the reason in lastFailure(), when it could not.
     bool click(QQuickItem* item);
-    bool click(const QString& name, const QString& text = {}, std::chrono::milliseconds limit = 20s);
+    bool click(const QString& name, const QString& text = {}, std::chrono::milliseconds limit = hangGuard);
     // Clicks the input and types `text` into it.
     bool typeInto(const QString& name, const QString& text);
     // Keys to the focused control, printable ASCII.
@@ -77,7 +79,7 @@ public:
 
     // The toasts shown so far, in order (each text once per showing).
     const QStringList& toasts() const { return toasts_; }
-    bool waitToast(const QString& text, std::chrono::milliseconds limit = 20s);
+    bool waitToast(const QString& text, std::chrono::milliseconds limit = hangGuard);
 
     // Every request the stand-in core received so far, as JSON lines.
     QList<QByteArray> coreRequests() const;
@@ -97,6 +99,8 @@ private:
     QString failure_;
     QStringList toasts_;
     QStringList seenToastIds_;
+    // The run's one automatic notice has been waited for.
+    bool noticeSeen_ = false;
 };
 
 // A path's fixture: the client started in the demo, or the test skipped

@@ -49,7 +49,7 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     ASSERT_TRUE(user.signIn()) << user.lastFailure().toStdString();
 
     // The card: the selection of the demo's selection group.
-    QQuickItem* row = user.waitShown(u"nodeRow"_s, 30s);
+    QQuickItem* row = user.waitShown(u"nodeRow"_s);
     ASSERT_NE(row, nullptr);
     const auto rowText = [&](const QString& name) {
         QQuickItem* card = user.shown(u"nodeRow"_s);
@@ -76,7 +76,7 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     EXPECT_TRUE(waitUntil([&] { return rowText(u"rowValue"_s).endsWith(other); }))
         << rowText(u"rowValue"_s).toStdString();
     // The choice reaches the core before the user's next tap.
-    EXPECT_TRUE(waitUntil([&] { return !selectionsSince(start).isEmpty(); }, 3s)) << "the choice was not sent";
+    EXPECT_TRUE(waitUntil([&] { return !selectionsSince(start).isEmpty(); }, hangGuard)) << "the choice was not sent";
 
     // Global, then rule again: each option waits for the change before it.
     ASSERT_TRUE(user.click(u"modeGlobal"_s)) << user.lastFailure().toStdString();
@@ -98,7 +98,7 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
             QQuickItem* button = user.shown(u"connectButton"_s);
             return button && button->property("connected").toBool() && !button->property("busy").toBool();
         },
-        30s));
+        hangGuard));
 
     // At the core, in order: with the proxy stopped, the switch to global
     // sends the node for the selection group and for "GLOBAL" before the
@@ -150,11 +150,11 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
                         return true;
             return false;
         },
-        30s))
+        hangGuard))
         << "the picker shows no delay for " << other.toStdString();
     ASSERT_TRUE(user.click(u"pickerBack"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.waitGone(u"nodeList"_s));
-    EXPECT_TRUE(waitUntil([&] { return measured(rowText(u"rowDelay"_s)); }, 10s))
+    EXPECT_TRUE(waitUntil([&] { return measured(rowText(u"rowDelay"_s)); }, hangGuard))
         << rowText(u"rowDelay"_s).toStdString();
     EXPECT_TRUE(rowText(u"rowValue"_s).endsWith(other));
 }

@@ -127,15 +127,15 @@ void ApplicationView::queueOffer(const QString& url)
         runDetached(showOffers(), u"addProfile"_s);
         return;
     }
-    if (waitingOffers_.size() < maxWaitingOffers) {
-        waitingOffers_.append(url);
-        return;
+    if (waitingOffers_.size() >= maxWaitingOffers) {
+        if (!droppingOffers_)
+            commonPrint().log(u"addProfile: an offer is open and "_s + QString::number(waitingOffers_.size())
+                                  + u" wait; the oldest waiting are dropped for newer links until one is answered"_s,
+                              LogLevel::warning);
+        droppingOffers_ = true;
+        waitingOffers_.removeFirst();
     }
-    if (!droppingOffers_)
-        commonPrint().log(u"addProfile: an offer is open and "_s + QString::number(waitingOffers_.size())
-                              + u" wait; further links are dropped until one is answered"_s,
-                          LogLevel::warning);
-    droppingOffers_ = true;
+    waitingOffers_.append(url);
 }
 
 QCoro::Task<void> ApplicationView::showOffers()

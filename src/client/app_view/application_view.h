@@ -10,8 +10,9 @@
 //      has ended, also after a failed run (the failure is logged: one error
 //      must not end the updates silently);
 //   3. listens for deep links offering a profile URL ("Add Profile"), one
-//      offer at a time: a few wait their turn, the rest are dropped, so a
-//      burst of links cannot pile up dialogs.
+//      offer at a time: a few wait their turn, and a new one makes room by
+//      dropping the oldest waiting (the newest is what the user just
+//      clicked), so a burst of links cannot pile up dialogs.
 // It follows connectivity changes (connectivityChanged) and, when disposed,
 // stops listening for links, cancels the timer, destroys the core link and
 // leaves through SystemAction.handleExit.
@@ -43,9 +44,9 @@ public:
     static constexpr std::chrono::seconds autoUpdateInterval{1200};
     // The connection kind that stands for a VPN in connectivityChanged.
     static inline const QString vpnKind = QStringLiteral("vpn");
-    // Profile offers of deep links that wait while one is shown; later links
-    // are dropped (one log line) and an address already shown or waiting is
-    // not offered twice.
+    // Profile offers of deep links that wait while one is shown; when they
+    // are full, a new link drops the oldest waiting one (one log line per
+    // burst), and an address already shown or waiting is not offered twice.
     static constexpr int maxWaitingOffers = 3;
 
     // `cells` must outlive the view. No manager is made yet: see

@@ -492,8 +492,27 @@ private:
             onClosed();
             return;
         }
+        if (const auto refusal = proxyRefusalOf(error)) {
+            fail(RequestException::Kind::connection, *refusal,
+                 describeNetworkError(*refusal, request_.method, request_.url) + u" (the proxy refused the tunnel: "_s
+                     + socket_->errorString() + u')');
+            return;
+        }
         const QNetworkReply::NetworkError e = networkErrorOf(error);
         fail(requestErrorKind(e), e, describeNetworkError(e, request_.method, request_.url));
+    }
+
+    // Before the tunnel stands, a proxy's refusal of it comes as an access
+    // error (403, 405) or as a demand for credentials (407).
+    std::optional<QNetworkReply::NetworkError> proxyRefusalOf(QAbstractSocket::SocketError error) const
+    {
+        if (options_.proxy.type() == QNetworkProxy::NoProxy || written_)
+            return std::nullopt;
+        if (error == QAbstractSocket::SocketAccessError)
+            return QNetworkReply::ProxyConnectionRefusedError;
+        if (error == QAbstractSocket::ProxyAuthenticationRequiredError)
+            return QNetworkReply::ProxyAuthenticationRequiredError;
+        return std::nullopt;
     }
 
     // The peer closed: what it sent before still counts.

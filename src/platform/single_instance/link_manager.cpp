@@ -33,10 +33,13 @@ void LinkManager::receive(const QString& link)
         commonPrint().log(u"onAppLink: refused a link that is not the client's"_s, LogLevel::warning);
         return;
     }
-    if (callback_)
+    if (callback_) {
         handle(link);
-    else if (pending_.size() < maxPending)
-        pending_.append(link);
+        return;
+    }
+    if (pending_.size() >= maxPending)
+        pending_.removeFirst();
+    pending_.append(link);
 }
 
 QString LinkManager::loggable(const QString& link)

@@ -21,7 +21,8 @@ class LinkManager : public QObject {
     Q_OBJECT
 public:
     using Callback = std::function<void(const QString& url)>;
-    // Links kept while nobody listens; later ones are dropped.
+    // Links kept while nobody listens; a new one beyond these drops the
+    // oldest (the newest is what the user just clicked).
     static constexpr int maxPending = 16;
 
     explicit LinkManager(QObject* parent = nullptr);

@@ -21,7 +21,8 @@ QByteArray text(const Json& json) { return QByteArray::fromStdString(json.dump()
 constexpr qint64 uploaded = 3 * gib + 512ll * 1024 * 1024;
 constexpr qint64 downloaded = 41 * gib + 256ll * 1024 * 1024;
 
-// An account the demo signs in to, and the tokens of its sessions.
+// An account the demo signs in to, the tokens of its sessions and its
+// money (in yuan, as the gateway gives an account's money).
 struct DemoUser {
     const char* email;
     const char* accessToken;
@@ -29,13 +30,26 @@ struct DemoUser {
     qint64 uploaded;
     qint64 downloaded;
     qint64 daysLeft;
+    const char* inviteCode;
+    double balance;
+    double commission;
+    double commissionTotal;
 };
 
 const DemoUser demoUsers[] = {
-    {DemoAccount::email, "demo-access-token", "demo-refresh-token", uploaded, downloaded, DemoAccount::daysLeft},
+    {DemoAccount::email, "demo-access-token", "demo-refresh-token", uploaded, downloaded, DemoAccount::daysLeft,
+     "DEMO2026", 12.5, 50, 120},
     {DemoRenewalAccount::email, "renew-access-token", "renew-refresh-token", 6 * gib,
-     DemoRenewalAccount::used - 6 * gib, DemoRenewalAccount::daysLeft},
+     DemoRenewalAccount::used - 6 * gib, DemoRenewalAccount::daysLeft, "RENEW2026", 0, 8.8, 8.8},
 };
+
+const DemoUser& demoUser(const char* email)
+{
+    for (const DemoUser& user : demoUsers)
+        if (qstrcmp(user.email, email) == 0)
+            return user;
+    return demoUsers[0];
+}
 
 const DemoUser& firstUser() { return demoUsers[0]; }
 
@@ -129,16 +143,17 @@ Json account(qint64 now, const DemoUser& user, const FakeStore* store)
     Json a = subscription(now, user, store);
     a["allowNewPeriod"] = true;
     a["banned"] = false;
-    a["balance"] = store ? 1250 + store->balance() : 1250;
-    a["commissionBalance"] = store ? store->commission() : 0;
+    // Money in yuan; what the store moved is in its figures.
+    a["balance"] = user.balance + (store ? store->balance() : 0);
+    a["commissionBalance"] = store ? store->commission() : user.commission;
     a["commissionPending"] = 0;
-    a["commissionTotal"] = 5000;
+    a["commissionTotal"] = user.commissionTotal;
     a["commissionRate"] = 10;
     const auto bought = store ? store->purchasedPlan() : std::nullopt;
     a["planId"] = bought ? bought->planId.toInt() : 1;
     a["planName"] = bought ? bought->planName.toStdString() : std::string(DemoAccount::planName);
     Json codes = Json::array();
-    for (const QString& code : store ? store->inviteCodes() : QStringList{QStringLiteral("DEMO2026")})
+    for (const QString& code : store ? store->inviteCodes() : QStringList{QString::fromUtf8(user.inviteCode)})
         codes.push_back(code.toStdString());
     a["inviteCodes"] = codes;
     a["inviteUserCount"] = 0;
@@ -346,8 +361,9 @@ QByteArray demoCoreAnswers()
     return standInCoreAnswers(QByteArray::fromStdString(jsonOf(YAML::Load(demoConfiguration().toStdString())).dump()));
 }
 
-void serveDemoStore(FakeStore& store)
+void serveDemoStore(FakeStore& store, const char* email)
 {
+    const DemoUser& user = demoUser(email);
     store.setPlans({{QStringLiteral("1"),
                      QString::fromUtf8(DemoAccount::planName),
                      DemoAccount::transferEnable,
@@ -362,27 +378,37 @@ void serveDemoStore(FakeStore& store)
                       {QStringLiteral("quarter_price"), 7800},
                       {QStringLiteral("year_price"), 28000}}}});
     store.setCoupons({{QString::fromUtf8(DemoAccount::coupon), QStringLiteral("演示九折券"), 2, 10}});
-    store.setInviteCodes({QStringLiteral("DEMO2026")});
-    store.setCommission(5000);
+    store.setInviteCodes({QString::fromUtf8(user.inviteCode)});
+    store.setCommission(user.commission);
 }
 
 void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, QByteArray configuration,
-                   FakeStore* store)
+                   FakeStore* store, FakeStore* renewalStore)
 {
+    // The store of the account asking: the second account's own when it has
+    // one.
+    const auto storeOf = [store, renewalStore](const DemoUser& user) {
+        return renewalStore && &user == &demoUser(DemoRenewalAccount::email) ? renewalStore : store;
+    };
     gateway.setData("/client/auth/config", text(Json{{"is_email_verify", 0}, {"is_invite_force", 0}}));
     gateway.setHandler("/client/auth/login", [now](const GatewayLogEntry& r) { return signIn(now, r); });
     gateway.setHandler("/client/auth/refresh", [now](const GatewayLogEntry& r) { return refresh(now, r); });
     // The account, usage and configuration follow who asks and what the
     // store did: the plan bought, the traffic reset, the commission moved,
     // the invite codes.
-    gateway.setHandler("/client/account",
-                       [now, store](const GatewayLogEntry& r) { return answer(account(now, userOf(r), store)); });
-    gateway.setHandler("/client/subscription",
-                       [now, store](const GatewayLogEntry& r) { return answer(subscription(now, userOf(r), store)); });
+    gateway.setHandler("/client/account", [now, storeOf](const GatewayLogEntry& r) {
+        const DemoUser& user = userOf(r);
+        return answer(account(now, user, storeOf(user)));
+    });
+    gateway.setHandler("/client/subscription", [now, storeOf](const GatewayLogEntry& r) {
+        const DemoUser& user = userOf(r);
+        return answer(subscription(now, user, storeOf(user)));
+    });
     if (configuration.isEmpty())
         configuration = demoConfiguration();
-    gateway.setHandler("/client/config/mihomo", [now, store, configuration](const GatewayLogEntry& r) {
-        return configurationDownload(now, userOf(r), store, configuration);
+    gateway.setHandler("/client/config/mihomo", [now, storeOf, configuration](const GatewayLogEntry& r) {
+        const DemoUser& user = userOf(r);
+        return configurationDownload(now, user, storeOf(user), configuration);
     });
     gateway.setData("/client/notices", text(notices(now)));
     gateway.setData("/client/store/plans", text(plans()));
@@ -396,7 +422,7 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
         settings["supportUrl"] = supportUrl.toStdString();
     gateway.setData("/client/app-config", text(settings));
     if (store)
-        store->serveOn(gateway);
+        FakeStore::serveOn(gateway, [storeOf](const GatewayLogEntry& r) -> FakeStore& { return *storeOf(userOf(r)); });
 }
 
 } // namespace tovra::fake

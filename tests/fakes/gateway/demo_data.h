@@ -39,13 +39,16 @@ struct DemoRenewalAccount {
 // empty; `supportUrl` is the support chat's page the client settings name.
 // With a store (set up by serveDemoStore), the store's operations are served
 // too and the account follows what the store did: the plan bought, the
-// traffic reset, the commission moved, the invite codes.
+// traffic reset, the commission moved, the invite codes. With a
+// `renewalStore` as well, the second account has that one for its own, so
+// neither account sees what the other did.
 void serveDemoData(FakeGateway& gateway, qint64 nowSeconds, const QString& supportUrl = {},
-                   QByteArray configuration = {}, FakeStore* store = nullptr);
+                   QByteArray configuration = {}, FakeStore* store = nullptr, FakeStore* renewalStore = nullptr);
 
-// The demo's plans (the reset pack on the standard plan), its coupon, invite
-// code and commission of ¥50.
-void serveDemoStore(FakeStore& store);
+// The demo's plans (the reset pack on the standard plan), its coupon, and the
+// invite code and commission of the account with `email` (the first one's:
+// ¥50; the second one's: ¥8.80).
+void serveDemoStore(FakeStore& store, const char* email = DemoAccount::email);
 
 // The configuration download's body (YAML).
 QByteArray demoConfiguration();

@@ -62,20 +62,26 @@ FakeStore::FakeStore(QObject* parent) : QObject(parent) {}
 
 void FakeStore::serveOn(FakeGateway& gateway)
 {
-    const QList<std::pair<QByteArray, FakeGateway::Handler>> routes{
-        {"/client/store/order", [this](const GatewayLogEntry& r) { return createOrder(r); }},
-        {"/client/store/order/checkout", [this](const GatewayLogEntry& r) { return checkout(r); }},
-        {"/client/store/orders", [this](const GatewayLogEntry& r) { return listOrders(r); }},
-        {"/client/store/order/cancel", [this](const GatewayLogEntry& r) { return cancel(r); }},
-        {"/client/store/coupon/check", [this](const GatewayLogEntry& r) { return checkCoupon(r); }},
-        {"/client/account/new-period", [this](const GatewayLogEntry&) { return newPeriod(); }},
-        {"/client/account/checkin", [this](const GatewayLogEntry&) { return checkIn(); }},
-        {"/client/invite/code", [this](const GatewayLogEntry&) { return generateInviteCode(); }},
-        {"/client/invite/transfer", [this](const GatewayLogEntry& r) { return transfer(r); }},
+    serveOn(gateway, [this](const GatewayLogEntry&) -> FakeStore& { return *this; });
+}
+
+void FakeStore::serveOn(FakeGateway& gateway, std::function<FakeStore&(const GatewayLogEntry&)> storeOf)
+{
+    using Operation = FakeAnswer (*)(FakeStore&, const GatewayLogEntry&);
+    const QList<std::pair<QByteArray, Operation>> routes{
+        {"/client/store/order", [](FakeStore& s, const GatewayLogEntry& r) { return s.createOrder(r); }},
+        {"/client/store/order/checkout", [](FakeStore& s, const GatewayLogEntry& r) { return s.checkout(r); }},
+        {"/client/store/orders", [](FakeStore& s, const GatewayLogEntry& r) { return s.listOrders(r); }},
+        {"/client/store/order/cancel", [](FakeStore& s, const GatewayLogEntry& r) { return s.cancel(r); }},
+        {"/client/store/coupon/check", [](FakeStore& s, const GatewayLogEntry& r) { return s.checkCoupon(r); }},
+        {"/client/account/new-period", [](FakeStore& s, const GatewayLogEntry&) { return s.newPeriod(); }},
+        {"/client/account/checkin", [](FakeStore& s, const GatewayLogEntry&) { return s.checkIn(); }},
+        {"/client/invite/code", [](FakeStore& s, const GatewayLogEntry&) { return s.generateInviteCode(); }},
+        {"/client/invite/transfer", [](FakeStore& s, const GatewayLogEntry& r) { return s.transfer(r); }},
     };
-    for (const auto& [path, handler] : routes) {
+    for (const auto& [path, operation] : routes) {
         gateway.clearOperation(path);
-        gateway.setHandler(path, handler);
+        gateway.setHandler(path, [storeOf, operation](const GatewayLogEntry& r) { return operation(storeOf(r), r); });
     }
 }
 
@@ -281,11 +287,13 @@ FakeAnswer FakeStore::transfer(const GatewayLogEntry& request)
     if (amount == body.end() || !amount->is_number() || !std::isfinite(amount->get<double>())
         || amount->get<double>() <= 0)
         return gatewayRefusal(400, "BAD_REQUEST", QStringLiteral("划转金额无效"));
+    // Compared and moved in whole cents, so that yuan with fractions add up.
     const double cents = std::round(amount->get<double>() * 100);
-    if (cents > commission_)
+    const double available = std::round(commission_ * 100);
+    if (cents > available)
         return gatewayRefusal(400, "BUSINESS_ERROR", QStringLiteral("可用佣金不足"));
-    commission_ -= cents;
-    balance_ += cents;
+    commission_ = (available - cents) / 100;
+    balance_ = (std::round(balance_ * 100) + cents) / 100;
     notify();
     return message(QStringLiteral("已划转到余额"));
 }

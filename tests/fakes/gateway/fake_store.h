@@ -64,6 +64,9 @@ public:
     // Serves the store's operations on `gateway` (more than one may share
     // the store); scripted answers for their paths are dropped.
     void serveOn(FakeGateway& gateway);
+    // The same for stores of several accounts: each request goes to the
+    // store `storeOf` names for it.
+    static void serveOn(FakeGateway& gateway, std::function<FakeStore&(const GatewayLogEntry&)> storeOf);
 
     void setPlans(QList<FakePlan> plans) { plans_ = std::move(plans); }
     void setCoupons(QList<FakeCoupon> coupons) { coupons_ = std::move(coupons); }
@@ -102,8 +105,9 @@ public:
     void queueInviteCodes(const QStringList& codes) { nextCodes_ += codes; }
     const QStringList& inviteCodes() const { return inviteCodes_; }
 
-    // Money in cents. A transfer names yuan and must be above 0 and within
-    // the commission balance.
+    // The account's money, in yuan as the gateway gives it (orders and
+    // prices are in cents). A transfer names yuan and must be above 0 and
+    // within the commission balance.
     void setCommission(double commissionBalance) { commission_ = commissionBalance; }
     double commission() const { return commission_; }
     double balance() const { return balance_; }

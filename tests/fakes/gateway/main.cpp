@@ -4,8 +4,9 @@
 // request: instance, method, path (never the query) and status. Beside them,
 // on a free port, the support chat's page that their client settings name
 // (its URL printed as "support <url>"), and the payment provider's page that
-// the store's checkout answers name ("payment <url>"); all instances share
-// one store, so an order paid on the provider's page is paid on each. When TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE
+// the store's checkout answers name ("payment <url>", one for each demo
+// account); each account has a store of its own, which all instances share,
+// so an order paid on the provider's page is paid on each. When TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE
 // names a file, its bytes are the configuration download in place of the
 // demo's (a long one does not fit in the environment). When
 // TOVRA_FAKE_GATEWAY_CORE_ANSWERS_FILE names a file, the stand-in core's
@@ -56,17 +57,23 @@ int main(int argc, char** argv)
         return 1;
     }
     out << "support " << support->url() << Qt::endl;
-    auto* store = new tovra::fake::FakeStore(&app);
-    tovra::fake::serveDemoStore(*store);
-    auto* payment = new tovra::fake::DemoPaymentPage(*store, &app);
-    if (!payment->listen()) {
-        QTextStream(stderr) << "cannot listen on 127.0.0.1 for the payment page" << Qt::endl;
-        return 1;
+    // The store of each demo account, with its own payment page.
+    tovra::fake::FakeStore* stores[2] = {};
+    const char* emails[2] = {tovra::fake::DemoAccount::email, tovra::fake::DemoRenewalAccount::email};
+    for (int i = 0; i < 2; ++i) {
+        stores[i] = new tovra::fake::FakeStore(&app);
+        tovra::fake::serveDemoStore(*stores[i], emails[i]);
+        auto* payment = new tovra::fake::DemoPaymentPage(*stores[i], &app);
+        if (!payment->listen()) {
+            QTextStream(stderr) << "cannot listen on 127.0.0.1 for the payment page" << Qt::endl;
+            return 1;
+        }
+        out << "payment " << payment->url() << Qt::endl;
     }
-    out << "payment " << payment->url() << Qt::endl;
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);
-        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), support->url(), configuration, store);
+        tovra::fake::serveDemoData(*gateway, QDateTime::currentSecsSinceEpoch(), support->url(), configuration,
+                                   stores[0], stores[1]);
         gateway->onRequest([&out, name = gateway->name()](const tovra::fake::GatewayLogEntry& entry) {
             out << name << ' ' << entry.method << ' ' << entry.path() << ' ' << entry.status << Qt::endl;
         });

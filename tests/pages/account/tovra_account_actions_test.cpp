@@ -68,7 +68,7 @@ TEST_F(AccountActionsTest, AFailedFetchAfterGeneratingStillShowsTheNewCode)
 TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
 {
     signIn();
-    store.setCommission(5000);
+    store.setCommission(50);
     for (const char* typed : {"NaN", "Infinity", "inf", "0", "-1", "abc", "", "1e999"}) {
         SCOPED_TRACE(typed);
         toasts.shown.clear();
@@ -88,7 +88,7 @@ TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
     EXPECT_EQ(lastBody("/client/invite/transfer").value(u"amount"_s).toInt(), 12);
     // The account was fetched again before the message.
     EXPECT_GT(gateway(0).count("/client/account"), accounts);
-    EXPECT_EQ(store.commission(), 3800);
+    EXPECT_EQ(store.commission(), 38);
     EXPECT_FALSE(state->accountLists()->transferBusy());
 
     // The service refuses more than there is.

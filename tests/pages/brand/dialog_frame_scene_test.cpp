@@ -2,6 +2,7 @@
 // window: size against the window, the body's scrolling, the action row,
 // how each button ends the dialog, and a notice written to smuggle markup.
 #include "pages/common/pages_scene.h"
+#include "support/wait_until.h"
 #include "views/dialog_host.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,8 @@ struct DialogFrameTest : PagesScene {
     {
         if (root && dialog()) {
             QMetaObject::invokeMethod(dialog(), "close");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog()->property("visible").toBool(); }, 20000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return !dialog()->property("visible").toBool(); }, int(hangGuard.count())));
         }
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -39,7 +41,7 @@ struct DialogFrameTest : PagesScene {
     void open()
     {
         QMetaObject::invokeMethod(dialog(), "open");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->property("opened").toBool(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->property("opened").toBool(); }, int(hangGuard.count())));
     }
     void click(QQuickItem* item)
     {
@@ -209,7 +211,7 @@ TEST_F(DialogFrameTest, AnnouncementButtonsAndResults)
             click(part(QString::fromLatin1(c.button)));
         else
             QTest::keyClick(&window, Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !results().isEmpty(); }, int(hangGuard.count())));
         EXPECT_EQ(results(), QStringList{c.result});
         root.reset();
     }
@@ -238,16 +240,19 @@ TEST_F(DialogFrameTest, ShownAnnouncementSettlesWithItsResultAndGoes)
     ASSERT_TRUE(host);
     QStringList shown;
     auto first = showNotice(host, &shown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); },
+                                int(hangGuard.count())));
     click(part(u"noticeClose"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, int(hangGuard.count())));
     EXPECT_EQ(shown, QStringList{u"false"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; }, 20000)) << "the dialog is destroyed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; }, int(hangGuard.count())))
+        << "the dialog is destroyed";
 
     auto second = showNotice(host, &shown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); },
+                                int(hangGuard.count())));
     QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, int(hangGuard.count())));
     EXPECT_EQ(shown.last(), u"none"_s);
 }
 

@@ -3,6 +3,7 @@
 // run; only the delay timers run on real time, and the tests wait for what
 // they cause, never for a fixed time.
 #include "pages/common/pages_scene.h"
+#include "support/wait_until.h"
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
@@ -135,7 +136,7 @@ TEST_F(MotionTest, FadeSlideInWaitsForItsDelayAndTakesTheLatestDurationBeforeSta
     EXPECT_EQ(content->opacity(), 0) << "animation time does not end the delay";
     EXPECT_NEAR(drawnAt(motion, content).x(), 20, 1e-6);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return motion->property("started").toBool(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motion->property("started").toBool(); }, int(hangGuard.count())));
     clock.advanceBy(200);
     EXPECT_NEAR(content->opacity(), easeOutCubic(0.5), 0.03) << "runs over the duration set during the delay";
     clock.advanceBy(200);
@@ -155,7 +156,7 @@ TEST_F(MotionTest, FadeSlideInDisposedDuringItsDelayNeverStarts)
     QQuickItem* witness = item("witness");
     ASSERT_TRUE(gone && witness);
     delete gone.data();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return witness->property("started").toBool(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witness->property("started").toBool(); }, int(hangGuard.count())));
     clock.advanceBy(150);
     EXPECT_EQ(contentOf(witness)->opacity(), 1);
 }

@@ -6,6 +6,7 @@
 #include "pages/common/pages_scene.h"
 #include "providers/global_state.h"
 #include "support/test_locale_cell.h"
+#include "support/wait_until.h"
 #include "views/qml_singleton.h"
 
 #include <QColor>
@@ -218,7 +219,7 @@ TEST_F(ShellControlsTest, ShellBoxPaintsFillBorderAndShadow)
             frame = window.grabWindow();
             return !frame.isNull() && frame.pixelColor(200, 140) != QColor(Qt::white);
         },
-        20000));
+        int(hangGuard.count())));
     const QColor middle = frame.pixelColor(200, 140);
     EXPECT_GT(middle.red(), 60);
     EXPECT_GT(middle.blue(), 60) << "half way along the diagonal gradient";

@@ -7,6 +7,7 @@
 #include "pages/common/pages_scene.h"
 #include "providers/app_state_cells.h"
 #include "support/test_locale_cell.h"
+#include "support/wait_until.h"
 #include "views/qml_singleton.h"
 
 #include <QDir>
@@ -144,12 +145,12 @@ TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
     EXPECT_EQ(log(), QStringList{u"chain true"_s});
     panel->setProperty("chainEnabled", true);
     EXPECT_TRUE(item(u"chainSettingsRow"_s)->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->implicitHeight() > off; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->implicitHeight() > off; }, int(hangGuard.count())));
     const auto value = [&] { return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(); };
     EXPECT_EQ(value(), u"待配置"_s);
     panel->setProperty("chainReady", true);
     // The value cross-fades to its new text.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"已配置"_s; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"已配置"_s; }, int(hangGuard.count())));
     click(u"chainSettingsRow"_s);
     click(u"chainTile"_s);
     EXPECT_EQ(log(), (QStringList{u"chain true"_s, u"chainSettings"_s, u"chain false"_s}));
@@ -261,7 +262,8 @@ TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
     delays.setDelay(Delay{inputs.proxies[2].name, url, 9999});
     picker->setInputs(inputs, &state, {});
     QQuickItem* chosen = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (chosen = item(u"node-"_s + inputs.proxies[1].name)) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (chosen = item(u"node-"_s + inputs.proxies[1].name)) != nullptr; },
+                                int(hangGuard.count())));
     EXPECT_TRUE(findItem(chosen, u"selectMark"_s)->property("selected").toBool());
     EXPECT_TRUE(findItem(chosen, u"chainNote"_s)->isVisible());
     const auto pillOf = [&](int row) {
@@ -274,7 +276,7 @@ TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
     EXPECT_EQ(pillOf(3), (std::pair{u"--"_s, u"neutral"_s}));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return item(u"pickerSubtitle"_s)->property("text").toString() == u"4 个节点 · 当前选择为链式入口"_s; },
-        2000));
+        int(hangGuard.count())));
     snapshot(u"node-picker.png"_s);
 }
 
@@ -291,7 +293,7 @@ TEST_F(HomeCardTest, TheRecoveryDialogSaysTheListIsEmpty)
     QQuickItem* subtitle = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (subtitle = findItem(window.contentItem(), u"recoverySubtitle"_s)) && subtitle->isVisible(); },
-        2000));
+        int(hangGuard.count())));
     EXPECT_EQ(subtitle->property("text").toString(), u"当前未获取到可用节点"_s);
     snapshot(u"node-recovery.png"_s);
 }

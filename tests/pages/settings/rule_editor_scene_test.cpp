@@ -3,6 +3,7 @@
 // switch. They hold no state: what they show comes in, what the user does
 // goes out as signals.
 #include "rules_scene.h"
+#include "support/wait_until.h"
 
 #include <QClipboard>
 #include <QFont>
@@ -320,10 +321,12 @@ TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
     const auto frameHeight = [&] { return area->parentItem()->parentItem()->height(); };
     const qreal lineHeight = (sixLines - 20) / 6;
     paste(u"\nline"_s.repeated(2)); // seven lines
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + lineHeight)) < 1; }, 20000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + lineHeight)) < 1; }, int(hangGuard.count())))
         << frameHeight();
     paste(u"\nline"_s.repeated(30));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + 4 * lineHeight)) < 1; }, 20000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return qAbs(frameHeight() - (sixLines + 4 * lineHeight)) < 1; }, int(hangGuard.count())))
         << "ten lines at most: " << frameHeight();
 
     click(shown(u"importRules"_s));

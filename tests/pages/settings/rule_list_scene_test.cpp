@@ -4,6 +4,7 @@
 
 #include "models/rule.h"
 #include "pages/tovra/settings/rules/rule_views.h"
+#include "support/wait_until.h"
 
 #include <QColor>
 #include <QFont>
@@ -163,18 +164,19 @@ TEST_F(RuleListTest, TheActionsBecomeToolButtonsUnderThePointerOrTheKeyboard)
         return made;
     };
     QTest::mouseMove(&window, QPoint(700, 600));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 0; }, int(hangGuard.count())));
     QQuickItem* details = shown(u"ruleDetailsButton"_s);
     QTest::mouseMove(&window, details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 2; }, int(hangGuard.count())));
     QTest::mouseMove(&window, QPoint(700, 600));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolButtons() == 0; }, int(hangGuard.count())));
 
     window.requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickToolButton"); }, 5000));
+        [&] { return window.activeFocusItem() && window.activeFocusItem()->inherits("QQuickToolButton"); },
+        int(hangGuard.count())));
     EXPECT_EQ(toolButtons(), 1);
     EXPECT_EQ(window.activeFocusItem()->property("text").toString(), u"info_outline"_s);
     QTest::keyClick(&window, Qt::Key_Space);

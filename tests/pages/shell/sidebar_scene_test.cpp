@@ -7,6 +7,7 @@
 #include "pages/brand/shell_brightness.h"
 #include "providers/global_state.h"
 #include "support/test_locale_cell.h"
+#include "support/wait_until.h"
 
 #include <QColor>
 #include <QJSValue>
@@ -171,12 +172,14 @@ TEST_F(SidebarTest, TheSelectedEntryEasesIntoTheBrandTint)
         sidebar()->setProperty("page", page);
         // It eases in rather than jumping.
         EXPECT_NE(colour(page, "navBox").rgba(), tint.rgba());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return colour(page, "navBox").rgba() == tint.rgba(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return colour(page, "navBox").rgba() == tint.rgba(); },
+                                    int(test::hangGuard.count())));
         EXPECT_EQ(colour(page, "navIcon"), dark ? QColor(0x35, 0xD3, 0x9C) : QColor(0x0E, 0x77, 0x61))
             << "the brand text colour";
         EXPECT_EQ(colour(page, "navLabel"), colour(page, "navIcon"));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return colour(0, "navBox").alpha() == 0 && colour(0, "navTile").alpha() == 0; }, 20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return colour(0, "navBox").alpha() == 0 && colour(0, "navTile").alpha() == 0; },
+                            int(test::hangGuard.count())));
         EXPECT_EQ(colour(0, "navIcon"), variant);
         EXPECT_EQ(colour(0, "navLabel"), variant);
         EXPECT_EQ(in(entry(page), "navLabel")->property("font").value<QFont>().weight(), QFont::DemiBold);
@@ -255,7 +258,7 @@ TEST_F(SidebarTest, TheLogoShowsTheIconInsideItsPadding)
     load(uR"(Item { TovraLogo { objectName: "logo" } })"_s);
     QQuickItem* logo = item(u"logo"_s);
     QQuickItem* image = in(logo, "logoImage");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, int(test::hangGuard.count())))
         << "the icon asset loads (Image.Ready)";
     const struct {
         qreal size, padding;

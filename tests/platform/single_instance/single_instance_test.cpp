@@ -413,12 +413,15 @@ TEST(LinkManagerTest, ANewListenerReplacesTheOldAndPendingLinksWait)
     LinkManager links;
     QStringList first;
     QStringList second;
-    links.receive("tovra://install-config?url=https%3A%2F%2Fa.test%2F1");
-    for (int i = 0; i < LinkManager::maxPending + 5; ++i)
-        links.receive("tovra://install-config?url=https%3A%2F%2Fa.test%2Fn");
+    // Past the limit the newest are kept, in the order they came.
+    QStringList kept;
+    for (int i = 0; i < LinkManager::maxPending + 5; ++i) {
+        links.receive("tovra://install-config?url=https%3A%2F%2Fa.test%2Fn" + QString::number(i));
+        if (i >= 5)
+            kept << "https://a.test/n" + QString::number(i);
+    }
     links.initAppLinksListen([&](const QString& url) { first << url; });
-    EXPECT_EQ(first.size(), LinkManager::maxPending);
-    EXPECT_EQ(first.first(), "https://a.test/1");
+    EXPECT_EQ(first, kept);
     links.initAppLinksListen([&](const QString& url) { second << url; });
     links.receive("tovra://install-config?url=https%3A%2F%2Fa.test%2F2");
     EXPECT_EQ(first.size(), LinkManager::maxPending);

@@ -11,16 +11,36 @@ WebEngineView {
     // The EmbeddedPageState of the dialog.
     property var pageState: null
 
+    // The one check for every address the page would show, whether it
+    // navigates (a link, a script, a redirect, a form) or opens a window:
+    // the page stays on the web. An address of another scheme (another
+    // application's link, mail, a local file, the client's own resources)
+    // would be handed to the desktop or show what no payment page should,
+    // and a data: address would let the page dress up as another one; in
+    // frames inside the page, the page's own data:, blob: and about: parts
+    // may load.
+    function mayShow(url, mainFrame) {
+        const text = String(url);
+        // A window opened blank; where it goes next is checked here again.
+        if (text === "")
+            return true;
+        const scheme = text.split(":", 1)[0].toLowerCase();
+        if (["http", "https", "about", "blob"].indexOf(scheme) >= 0)
+            return true;
+        return !mainFrame && scheme === "data";
+    }
+
     backgroundColor: "transparent"
 
-    onNewWindowRequested: request => request.openIn(view)
+    // A window the page opens takes the page's place, when its address
+    // passes; otherwise nothing opens and the page stays where it was.
+    onNewWindowRequested: request => {
+        if (view.mayShow(request.requestedUrl, true))
+            request.openIn(view);
+    }
 
-    // The page stays on the web: an address of another scheme (another
-    // application's link, a local file) would be handed to the desktop to
-    // open, so it is refused and the page stays where it was.
     onNavigationRequested: request => {
-        const scheme = String(request.url).split(":", 1)[0].toLowerCase();
-        if (["http", "https", "about", "blob", "data"].indexOf(scheme) < 0)
+        if (!view.mayShow(request.url, request.isMainFrame))
             request.reject();
     }
 
