@@ -494,7 +494,8 @@ TEST(HttpExchange, AProxyThatRefusesTheTunnelIsAskedOnceAndNamedInTheFailure)
             EXPECT_TRUE(out.failure->text().contains(u"proxy refused"_s)) << out.failure->text().toStdString();
             EXPECT_FALSE(out.failure->text().contains(u"secret"_s)) << out.failure->text().toStdString();
             EXPECT_EQ(proxy.connections, 1);
-            ASSERT_EQ(proxy.heads.size(), 1);
+            ASSERT_FALSE(proxy.heads.isEmpty());
+            EXPECT_EQ(proxy.heads.size(), 1);
             EXPECT_TRUE(proxy.heads[0].startsWith("CONNECT 127.0.0.1:9 ")) << proxy.heads[0].toStdString();
         }
     }

@@ -409,16 +409,22 @@ public:
         connect(socket_, &QAbstractSocket::disconnected, this, &Exchange::onClosed);
         timer_->start(options_.limits.connectTimeout);
         const quint16 port = quint16(url.port(tls ? 443 : 80));
-        if (tls) {
-            connect(socket_, &QSslSocket::encrypted, this, [this, wire] {
-                if (options_.acceptPeer && !options_.acceptPeer(socket_->peerCertificate())) {
-                    fail(RequestException::Kind::certificate, QNetworkReply::SslHandshakeFailedError,
-                         u"The server's certificate is not the one pinned for its host: "_s
-                             + QString::fromLatin1(request_.method) + u' ' + urlForLog(request_.url));
-                    return;
-                }
-                write(wire);
+        if (options_.proxy.type() == QNetworkProxy::HttpProxy) {
+            // The tunnel is asked for here, once: the socket's own proxy
+            // layer asks a refusing proxy again.
+            tunnel_ = TunnelState{tls, wire, {}};
+            socket_->setProxy(QNetworkProxy::NoProxy);
+            if (tls)
+                connect(socket_, &QSslSocket::encrypted, this, [this, wire] { writeIfAccepted(wire); });
+            connect(socket_, &QAbstractSocket::connected, this, [this, url, port] {
+                const QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(port);
+                socket_->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
             });
+            socket_->connectToHost(options_.proxy.hostName(), options_.proxy.port());
+            return;
+        }
+        if (tls) {
+            connect(socket_, &QSslSocket::encrypted, this, [this, wire] { writeIfAccepted(wire); });
             socket_->setSslConfiguration(options_.tls);
             socket_->connectToHostEncrypted(url.host(), port);
         } else {
@@ -461,6 +467,53 @@ private:
         return out;
     }
 
+    // Once the TLS handshake is done: the request, to a peer it may go to.
+    void writeIfAccepted(const QByteArray& wire)
+    {
+        if (options_.acceptPeer && !options_.acceptPeer(socket_->peerCertificate())) {
+            fail(RequestException::Kind::certificate, QNetworkReply::SslHandshakeFailedError,
+                 u"The server's certificate is not the one pinned for its host: "_s
+                     + QString::fromLatin1(request_.method) + u' ' + urlForLog(request_.url));
+            return;
+        }
+        write(wire);
+    }
+
+    // The proxy's answer to CONNECT: a 2xx opens the tunnel, anything else
+    // refuses it (407 asks for credentials, which we do not have).
+    void readTunnelAnswer()
+    {
+        tunnel_->head += socket_->read(options_.limits.maxHeadBytes + 1 - tunnel_->head.size());
+        const qsizetype end = tunnel_->head.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (tunnel_->head.size() > options_.limits.maxHeadBytes)
+                fail(RequestException::Kind::unknown, QNetworkReply::ProtocolFailure,
+                     u"The proxy's answer is larger than %1 bytes: "_s.arg(options_.limits.maxHeadBytes)
+                         + QString::fromLatin1(request_.method) + u' ' + urlForLog(request_.url));
+            return;
+        }
+        const QList<QByteArray> status = tunnel_->head.left(tunnel_->head.indexOf("\r\n")).split(' ');
+        const QByteArray code = status.value(1);
+        if (!status.value(0).startsWith("HTTP/1.") || code.size() != 3 || !code.startsWith('2')) {
+            const QNetworkReply::NetworkError refusal = code == "407" ? QNetworkReply::ProxyAuthenticationRequiredError
+                                                                      : QNetworkReply::ProxyConnectionRefusedError;
+            fail(RequestException::Kind::connection, refusal,
+                 describeNetworkError(refusal, request_.method, request_.url) + u" (the proxy refused the tunnel: "_s
+                     + QString::fromLatin1(
+                         tunnel_->head.left(tunnel_->head.indexOf("\r\n")).left(64).toPercentEncoding(" /"))
+                     + u')');
+            return;
+        }
+        const TunnelState open = *std::exchange(tunnel_, std::nullopt);
+        if (open.tls) {
+            socket_->setPeerVerifyName(request_.url.host());
+            socket_->setSslConfiguration(options_.tls);
+            socket_->startClientEncryption();
+        } else {
+            write(open.wire);
+        }
+    }
+
     void write(const QByteArray& wire)
     {
         written_ = true;
@@ -479,6 +532,11 @@ private:
     {
         if (done_)
             return;
+        if (tunnel_) {
+            readTunnelAnswer();
+            if (tunnel_ || done_)
+                return;
+        }
         startReceiving();
         while (!done_ && socket_->bytesAvailable() > 0)
             settle(reader_.feed(socket_->read(socketReadChunk)));
@@ -492,27 +550,8 @@ private:
             onClosed();
             return;
         }
-        if (const auto refusal = proxyRefusalOf(error)) {
-            fail(RequestException::Kind::connection, *refusal,
-                 describeNetworkError(*refusal, request_.method, request_.url) + u" (the proxy refused the tunnel: "_s
-                     + socket_->errorString() + u')');
-            return;
-        }
         const QNetworkReply::NetworkError e = networkErrorOf(error);
         fail(requestErrorKind(e), e, describeNetworkError(e, request_.method, request_.url));
-    }
-
-    // Before the tunnel stands, a proxy's refusal of it comes as an access
-    // error (403, 405) or as a demand for credentials (407).
-    std::optional<QNetworkReply::NetworkError> proxyRefusalOf(QAbstractSocket::SocketError error) const
-    {
-        if (options_.proxy.type() == QNetworkProxy::NoProxy || written_)
-            return std::nullopt;
-        if (error == QAbstractSocket::SocketAccessError)
-            return QNetworkReply::ProxyConnectionRefusedError;
-        if (error == QAbstractSocket::ProxyAuthenticationRequiredError)
-            return QNetworkReply::ProxyAuthenticationRequiredError;
-        return std::nullopt;
     }
 
     // The peer closed: what it sent before still counts.
@@ -586,6 +625,14 @@ private:
     AnswerReader reader_;
     QSslSocket* socket_;
     QTimer* timer_;
+    // While a proxy's tunnel is asked for: where the request goes then, and
+    // the proxy's answer so far.
+    struct TunnelState {
+        bool tls;
+        QByteArray wire;
+        QByteArray head;
+    };
+    std::optional<TunnelState> tunnel_;
     bool written_ = false;
     bool receiving_ = false;
     bool done_ = false;
