@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,7 +24,11 @@ public:
     explicit FakeSettingsPlatform(QList<CellOverride> overrides = {}) : cells_(std::move(overrides)) {}
 
     StateContainer& cells() override { return cells_; }
-    void notify(const QString& text) override { toasts.append(text); }
+    void notify(const QString& text, platform::MessageKind kind) override
+    {
+        toasts.append(text);
+        kinds.append(kind);
+    }
     void showMessage(const QString& title, const QString& body) override
     {
         messages.append(title + QStringLiteral(" | ") + body);
@@ -47,13 +52,16 @@ public:
     QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(pages::settings::HelperServiceAction action) override
     {
         actions.append(int(action));
+        mostActionsAtOnce = std::max(mostActionsAtOnce, ++actionsAtOnce);
         if (actionDelay.count() > 0)
             co_await QCoro::sleepFor(actionDelay);
+        --actionsAtOnce;
         co_return actionResult;
     }
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
 
     QStringList toasts;
+    QList<platform::MessageKind> kinds;
     QStringList messages;
     QString clipboard;
     QStringList opened;
@@ -65,6 +73,9 @@ public:
     int applies = 0;
     bool serviceControl = true;
     QList<int> actions;
+    // Actions running now, and the most that ever ran at once.
+    int actionsAtOnce = 0;
+    int mostActionsAtOnce = 0;
     std::chrono::milliseconds actionDelay{0};
     WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;
