@@ -55,14 +55,8 @@ public:
 
 class FakeStatusQueue final : public platform::StatusMessageQueue {
 public:
-    void message(const QString& text, const std::optional<platform::MessageAction>&,
-                 platform::MessageKind kind) override
-    {
-        shown.append(text);
-        kinds.append(kind);
-    }
+    void message(const QString& text, const std::optional<platform::MessageAction>&) override { shown.append(text); }
     QStringList shown;
-    QList<platform::MessageKind> kinds;
 };
 
 class FakeDialogPresenter final : public platform::DialogPresenter {

@@ -9,10 +9,7 @@ namespace {
 
 class RunFrame : public PageFrame {
 public:
-    void showNotifier(const QString& text, platform::MessageKind kind) override
-    {
-        globalState().showNotifier(text, kind);
-    }
+    void showNotifier(const QString& text) override { globalState().showNotifier(text); }
 
     QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options) override
     {

@@ -24,11 +24,7 @@ public:
     explicit FakeSettingsPlatform(QList<CellOverride> overrides = {}) : cells_(std::move(overrides)) {}
 
     StateContainer& cells() override { return cells_; }
-    void notify(const QString& text, platform::MessageKind kind) override
-    {
-        toasts.append(text);
-        kinds.append(kind);
-    }
+    void notify(const QString& text) override { toasts.append(text); }
     void showMessage(const QString& title, const QString& body) override
     {
         messages.append(title + QStringLiteral(" | ") + body);
@@ -61,7 +57,6 @@ public:
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
 
     QStringList toasts;
-    QList<platform::MessageKind> kinds;
     QStringList messages;
     QString clipboard;
     QStringList opened;

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovra.Views
 
 // Shows the client's dialogs over the content it fills: a black barrier at
@@ -59,9 +58,6 @@ Item {
                 viewHeight: root.height
                 title: entry.modelData.title
                 primaryColor: root.primaryColor
-                iconName: entry.modelData.icon
-                accentColor: entry.modelData.accent !== "" ? entry.modelData.accent : root.primaryColor
-                maxWidth: entry.modelData.maxWidth
 
                 TextEdit {
                     objectName: "dialogBody"
@@ -87,8 +83,6 @@ Item {
                             font.capitalization: Font.MixedCase
                             flat: !modelData.filled
                             highlighted: modelData.filled
-                            // Red for a danger; otherwise the frame's own (reset).
-                            Material.accent: modelData.danger ? "#E5484D" : undefined
                             onClicked: host.answer(entry.modelData.id, entry.modelData.buttons.length - 1 - index)
                         }
                     }

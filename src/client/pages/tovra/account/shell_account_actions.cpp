@@ -144,7 +144,7 @@ bool ShellAccountActions::requestTransfer(const QVariant& typed)
     state_.requested(u"transferCommission"_s, {typed});
     const std::optional<double> amount = commissionTransferAmount(typed);
     if (!amount) {
-        state_.frame().showNotifier(invalidTransferAmountText, platform::MessageKind::failure);
+        state_.frame().showNotifier(invalidTransferAmountText);
         return false;
     }
     later([this, value = *amount] { return transferCommission(value); }, u"transferCommission"_s);
@@ -209,7 +209,7 @@ QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool 
             (shown->*setList)(std::move(items));
     } catch (...) {
         if (self && !silent && state.mounted())
-            state.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
+            state.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -273,10 +273,10 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
         if (!self)
             co_return;
         if (state_.mounted())
-            state_.frame().showNotifier(message, platform::MessageKind::success);
+            state_.frame().showNotifier(message);
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -323,7 +323,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
         }
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -344,7 +344,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         request.title = u"取消订单"_s;
         request.body = u"确认取消订单 "_s + tradeNo + u" 吗？"_s;
         request.buttons = {{u"返回"_s, false, platform::DialogButton::Style::text},
-                           {u"取消订单"_s, true, platform::DialogButton::Style::danger}};
+                           {u"取消订单"_s, true, platform::DialogButton::Style::filled}};
         auto asking = state_.frame().showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
@@ -364,10 +364,10 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         auto refreshing = refreshAccount();
         co_await refreshing;
         if (self && state_.mounted())
-            state_.frame().showNotifier(message, platform::MessageKind::success);
+            state_.frame().showNotifier(message);
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
 }
 
@@ -382,7 +382,7 @@ QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
         co_await opening;
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
     }
 }
 

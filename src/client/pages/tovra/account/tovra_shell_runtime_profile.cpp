@@ -134,8 +134,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
     if (!self)
         co_return restored;
     if (!silent && shell_.mounted())
-        shell_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure),
-                                    restored ? platform::MessageKind::byText : platform::MessageKind::failure);
+        shell_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure));
     co_return restored;
 }
 
@@ -272,7 +271,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
     if (silent)
         co_return false;
     if (!brand::isAuthExpired(failure)) {
-        shell_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
+        shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
         co_return false;
     }
     if (brand::isRefreshTokenInvalid(failure)) {

@@ -69,9 +69,7 @@ AccountPageModel::AccountPageModel(QObject* parent)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    notify = [this](const QString& text, platform::MessageKind kind) {
-        account::TovraShellServices::frameOf(this).showNotifier(text, kind);
-    };
+    notify = [this](const QString& text) { account::TovraShellServices::frameOf(this).showNotifier(text); };
     recompute();
 }
 
@@ -307,7 +305,7 @@ void AccountPageModel::copyInviteLink(const QString& link, const QString& messag
     if (copyText)
         copyText(link);
     if (notify)
-        notify(message, platform::MessageKind::byText);
+        notify(message);
 }
 
 bool AccountPageModel::submitTransfer(const QString& text, const QString& refusal)
@@ -316,7 +314,7 @@ bool AccountPageModel::submitTransfer(const QString& text, const QString& refusa
     Q_EMIT operationRequested(u"transferCommission"_s, {amount ? QVariant(*amount) : QVariant()});
     if (!amount) {
         if (notify)
-            notify(refusal, platform::MessageKind::failure);
+            notify(refusal);
         return false;
     }
     Q_EMIT transferRequested(*amount);

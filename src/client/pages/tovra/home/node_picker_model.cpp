@@ -267,9 +267,9 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     if (!self || !live())
         co_return;
     if (notify)
-        account::TovraShellServices::frameOf(this).showNotifier(
-            failure ? brand::friendlyGatewayError(failure) : ready ? node_picker_texts::tested : node_picker_texts::coreNotReady,
-            failure ? platform::MessageKind::failure : platform::MessageKind::byText);
+        account::TovraShellServices::frameOf(this).showNotifier(failure ? brand::friendlyGatewayError(failure)
+                                                                : ready ? node_picker_texts::tested
+                                                                        : node_picker_texts::coreNotReady);
     setBusy(false, false);
 }
 
@@ -289,7 +289,7 @@ QCoro::Task<void> NodePickerModel::runRefresh()
     } catch (...) {
         if (self && live())
             account::TovraShellServices::frameOf(this).showNotifier(
-                brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
+                brand::friendlyGatewayError(std::current_exception()));
     }
     if (!self || !live())
         co_return;

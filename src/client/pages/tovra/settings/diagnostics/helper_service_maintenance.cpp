@@ -45,12 +45,12 @@ void HelperServiceMaintenance::setRunning(int action)
 }
 
 bool HelperServiceMaintenance::start(std::shared_ptr<SettingsPlatform> platform, HelperServiceAction action,
-                                     const QString& running, const QString& success, const QString& failure)
+                                     const QString& runningText, const QString& success, const QString& failure)
 {
     if (running() || !platform || !platform->hasServiceControl())
         return false;
     setRunning(int(action));
-    platform->notify(running);
+    platform->notify(runningText);
     runDetached(run(std::move(platform), action, success, failure), u"helper service action"_s);
     return true;
 }
@@ -71,11 +71,7 @@ QCoro::Task<void> HelperServiceMaintenance::run(std::shared_ptr<SettingsPlatform
         co_return;
     const bool ok = result && result->ok;
     // Shown whether or not a pane is: the message goes to the run's frame.
-    if (ok)
-        platform->notify(success, tovra::platform::MessageKind::success);
-    else
-        platform->notify(failure + u"（"_s + serviceStatusLabel(statusName(result)) + u"）"_s,
-                         tovra::platform::MessageKind::failure);
+    platform->notify(ok ? success : failure + u"（"_s + serviceStatusLabel(statusName(result)) + u"）"_s);
     setRunning(-1);
     Q_EMIT finished(ok);
 }

@@ -31,7 +31,7 @@ public:
     // Runs `action` with its three messages through `platform`, which it
     // keeps until the action ends: false (and nothing happens) while another
     // action runs or without a service control.
-    bool start(std::shared_ptr<SettingsPlatform> platform, HelperServiceAction action, const QString& running,
+    bool start(std::shared_ptr<SettingsPlatform> platform, HelperServiceAction action, const QString& runningText,
                const QString& success, const QString& failure);
 
 Q_SIGNALS:
