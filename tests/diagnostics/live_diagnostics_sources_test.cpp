@@ -11,6 +11,7 @@
 #include "support/run_task.h"
 #include "views/frame_services.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -112,6 +113,57 @@ TEST_F(LiveDiagnosticsTest, DigestsAreReadAsStreamsOfRegularFilesOnly)
     EXPECT_EQ(pipe, (WindowsFileDiagnostic{u"核心"_s, true, std::nullopt}));
     const auto folder = runTask(diagnoseWindowsFile(sources(), u"核心"_s, path(u"home"_s), 8s));
     EXPECT_EQ(folder, (WindowsFileDiagnostic{u"核心"_s, false, std::nullopt}));
+}
+
+// A file cut short on disk after its first block has been read.
+class FileCutWhileRead : public QFile {
+public:
+    FileCutWhileRead(const QString& name, qint64 cutTo) : QFile(name), cutTo_(cutTo) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 read = QFile::readData(data, maxSize);
+        if (!cut_) {
+            cut_ = true;
+            EXPECT_TRUE(QFile::resize(fileName(), cutTo_));
+        }
+        return read;
+    }
+
+private:
+    qint64 cutTo_;
+    bool cut_ = false;
+};
+
+TEST_F(LiveDiagnosticsTest, AFileThatChangesSizeWhileReadHasNoDigest)
+{
+    const QByteArray bytes(3 << 20, 'x');
+    write(path(u"core"_s), bytes);
+    const QString whole =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
+    struct Case {
+        const char* name;
+        QByteArray held;
+        qint64 size;
+        std::optional<QString> digest;
+    };
+    const Case cases[] = {
+        {"as large as when opened", bytes, bytes.size(), whole},
+        {"fewer bytes than its size", bytes.left(1 << 20), bytes.size(), std::nullopt},
+        {"more bytes than its size", bytes, 1 << 20, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray held = c.held;
+        QBuffer buffer(&held);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(sha256OfDevice(buffer, c.size), c.digest);
+    }
+    // On disk: cut to a block and a half after the first block is read.
+    FileCutWhileRead file(path(u"core"_s), (1 << 20) + (1 << 19));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sha256OfDevice(file, file.size()), std::nullopt);
 }
 
 TEST_F(LiveDiagnosticsTest, ProcessStatusFromTheProcessList)

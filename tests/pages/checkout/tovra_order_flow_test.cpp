@@ -1,6 +1,6 @@
 // Buying on the stand-in store: the checkout page's request becomes an order
 // that is checked out and paid in the payment dialog, or confirmed without
-// one only when the service says so; the background watch after an early
+// one when the service settled it or it costs nothing; the background watch after an early
 // close; the pending-order refusal; one purchase at a time; the early start
 // of the next period; and where a payment address may stand in an answer.
 #include "pages/account/shell_store_fixture.h"
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(OrderFlowTest, AnOrderWithoutPaymentPageIsPaidOnlyWhenTheServiceSaysSo)
+TEST_F(OrderFlowTest, AnOrderWithoutPaymentPageIsPaidWhenSettledOrFree)
 {
     struct Case {
         const char* name;
@@ -59,7 +59,9 @@ TEST_F(OrderFlowTest, AnOrderWithoutPaymentPageIsPaidOnlyWhenTheServiceSaysSo)
     };
     const Case cases[] = {
         {"free, settled", u"8"_s, true, std::nullopt, u"支付成功"_s, u"支付完成，套餐信息已刷新"_s, 0},
-        {"free, not settled", u"8"_s, false, std::nullopt, u"待付款"_s, u"订单号：%1，请在支付页完成付款。"_s, 1},
+        // Nothing to pay and no page to pay on: paid, with what the refresh found.
+        {"free, not settled", u"8"_s, false, std::nullopt, u"支付成功"_s, u"支付完成，套餐稍后生效，请刷新客户端数据"_s, 0},
+        {"to pay, not settled", u"7"_s, false, std::nullopt, u"待付款"_s, u"订单号：%1，请在支付页完成付款。"_s, 1},
         {"settled by the service", u"7"_s, true, -1, u"支付成功"_s, u"支付完成，套餐信息已刷新"_s, 0},
     };
     signInWithPlans();

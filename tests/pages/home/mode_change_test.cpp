@@ -1,12 +1,13 @@
 // The home page's mode change as the stand-in core sees it: which selections
 // are saved in the profile and sent around the configuration update, the
-// retries of a failing send, the time limit, and that changes run one at a
-// time.
+// retries of a failing send, the time limit (told also after the page is
+// gone), and that changes run one at a time.
 #include "pages/tovra/home/mode_change.h"
 
 #include "actions/proxies_action.h"
 #include "actions/road_fixture.h"
 #include "pages/tovra/home/home_page_logic.h"
+#include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
@@ -190,19 +191,26 @@ TEST_F(ModeChangeTest, AFailingSendIsTriedThreeTimesThenShown)
     EXPECT_FALSE(change->running());
 }
 
-TEST_F(ModeChangeTest, AnUpdatePastTheLimitSaysSoAndIsNotReportedForAGonePage)
+TEST_F(ModeChangeTest, AnUpdatePastTheLimitSaysSoAlsoWhenThePageIsGone)
 {
     qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"updateConfig": 1500})");
-    for (const bool pageShown : {true, false}) {
-        SCOPED_TRACE(pageShown);
+    for (const bool pageGone : {false, true}) {
+        SCOPED_TRACE(pageGone);
         start({u"G"_s, u"n1"_s}, true);
-        change->setLimits({300ms});
-        runTask(change->applyModeChange(request(Mode::rule), [&] { return pageShown; }));
-        EXPECT_EQ(queue.shown, pageShown ? QStringList{mode_change_texts::timedOut} : QStringList{});
+        ModeChange::of(*cells).setLimits({300ms});
+        // Tapped on the home page, which the user may leave at once.
+        auto page = std::make_unique<HomePageModel>();
+        page->chooseMode(u"rule"_s);
+        ASSERT_TRUE(ModeChange::of(*cells).running());
+        if (pageGone)
+            page.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ModeChange::of(*cells).running(); }, 5000));
+        EXPECT_EQ(queue.shown, QStringList{mode_change_texts::timedOut});
         // The mode is stored; the update itself goes on.
         EXPECT_EQ(mode(), Mode::rule);
         ASSERT_TRUE(QTest::qWaitFor([&] { return atCore().contains(u"updateConfig rule"_s); }, 5000));
         QTest::qWait(1600);
+        page.reset();
         change.reset();
         end();
     }

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -47,8 +48,10 @@ public:
     QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(pages::settings::HelperServiceAction action) override
     {
         actions.append(int(action));
+        mostActionsAtOnce = std::max(mostActionsAtOnce, ++actionsAtOnce);
         if (actionDelay.count() > 0)
             co_await QCoro::sleepFor(actionDelay);
+        --actionsAtOnce;
         co_return actionResult;
     }
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
@@ -65,6 +68,9 @@ public:
     int applies = 0;
     bool serviceControl = true;
     QList<int> actions;
+    // Actions running now, and the most that ever ran at once.
+    int actionsAtOnce = 0;
+    int mostActionsAtOnce = 0;
     std::chrono::milliseconds actionDelay{0};
     WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;

@@ -194,4 +194,36 @@ TEST_F(ShellLookTest, TheAnnouncementButtonIsTheActionBlueWithItsIcon)
     snapshot(u"shell-home.png"_s);
 }
 
+TEST_F(ShellLookTest, ACommissionRecordBelowZeroIsDrawnRed)
+{
+    gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡"})");
+    gateway(0).setData("/client/invite/records",
+                       R"({"records":[{"id":"1","amount":-150,"orderId":"9","createdAt":1700000000},)"
+                       R"({"id":"2","amount":250,"orderId":"8","createdAt":1700000000}]})");
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    click("sidebarPage2");
+    ASSERT_TRUE(waitUntil([this] { return page() == u"accountPage"_s; }));
+    click("openInvite");
+    // The two records' amounts.
+    QList<QQuickItem*> amounts;
+    ASSERT_TRUE(waitUntil([&] {
+        amounts.clear();
+        for (QQuickItem* value : findItems(root.get(), u"plainRowValue"_s))
+            if (value->property("text").toString().startsWith(u'¥'))
+                amounts.append(value);
+        return amounts.size() == 2;
+    }));
+    for (QQuickItem* amount : amounts) {
+        const QString text = amount->property("text").toString();
+        SCOPED_TRACE(text.toStdString());
+        const QColor red = colour(amount, u"ShellTheme.dangerRed"_s);
+        if (text == u"¥-1.5"_s)
+            EXPECT_EQ(amount->property("color").value<QColor>(), red);
+        else
+            EXPECT_EQ(amount->property("color").value<QColor>(), colour(amount, u"ShellTheme.accountValueColor"_s));
+    }
+}
+
 } // namespace

@@ -9,10 +9,12 @@ PlainListTile {
     id: row
 
     property string value
+    property color valueColor: ShellTheme.accountValueColor
 
     tapAction: null
     enabled: true
     trailing: Label {
+        objectName: "plainRowValue"
         width: Math.min(implicitWidth, 120)
         horizontalAlignment: Text.AlignRight
         text: row.value
@@ -21,6 +23,6 @@ PlainListTile {
         maximumLineCount: 1
         font.pixelSize: 15
         font.weight: 700
-        color: ShellTheme.accountValueColor
+        color: row.valueColor
     }
 }

@@ -262,6 +262,7 @@ Item {
                             title: entry.date
                             subtitle: entry.order
                             value: entry.amount
+                            valueColor: entry.negative ? ShellTheme.dangerRed : ShellTheme.accountValueColor
                         }
                     }
                 }

@@ -319,8 +319,9 @@ QCoro::Task<void> OrderFlow::checkoutOrder(GatewaySession session, GatewayOrder 
         co_await paying;
         co_return;
     }
-    // No page to pay on: paid only when the service says so.
-    if (checked.checkoutType == -1) {
+    // No page to pay on: settled by the service, or nothing to pay, counts as
+    // paid; an order that still costs something waits for its payment.
+    if (checked.checkoutType == -1 || order.totalAmount.value_or(0) <= 0) {
         auto refreshing = completion_->refreshAfterPayment(session);
         const QString text = co_await refreshing;
         if (!self)

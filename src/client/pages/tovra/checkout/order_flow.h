@@ -8,9 +8,10 @@
 //
 // One purchase at a time: from the checkout page on until the payment dialog
 // has closed, another buy or new-period request only says
-// "订单处理中，请稍候". An order counts as paid only when the service says so:
-// its order list shows it done, or the checkout answer says the service
-// settled it (checkoutType -1). A payment dialog closed before that leaves a
+// "订单处理中，请稍候". An order counts as paid when the service says so (its
+// order list shows it done, or the checkout answer says the service settled
+// it, checkoutType -1) or when it has nothing to pay and no payment page. A
+// payment dialog closed before that leaves a
 // background watch on the order (up to 24 checks, 5 s apart).
 //
 // The flow opens its screens in the shell state's dialog host and waits on

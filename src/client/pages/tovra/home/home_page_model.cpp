@@ -292,7 +292,7 @@ void HomePageModel::chooseMode(const QString& mode)
     if (!cells)
         return;
     ModeChange::Request request{groups_, group_, proxies_, selectionNoFallback_, chosen};
-    ModeChange::of(*cells).changeMode(std::move(request), [self = QPointer(this)] { return self && self->shown(); });
+    ModeChange::of(*cells).changeMode(std::move(request));
 }
 
 void HomePageModel::chooseNode(const QString& name)

@@ -95,17 +95,17 @@ void ModeChange::setRunning(bool running)
     Q_EMIT runningChanged();
 }
 
-bool ModeChange::changeMode(Request request, std::function<bool()> mayReport)
+bool ModeChange::changeMode(Request request)
 {
     if (running_ || !cells_)
         return false;
     // Busy from the tap on, not from the coroutine's first step.
     setRunning(true);
-    runDetached(applyModeChange(std::move(request), std::move(mayReport)), u"mode change"_s);
+    runDetached(applyModeChange(std::move(request)), u"mode change"_s);
     return true;
 }
 
-QCoro::Task<void> ModeChange::applyModeChange(Request request, std::function<bool()> mayReport)
+QCoro::Task<void> ModeChange::applyModeChange(Request request)
 {
     QPointer self{this};
     setRunning(true);
@@ -120,7 +120,7 @@ QCoro::Task<void> ModeChange::applyModeChange(Request request, std::function<boo
     if (!self)
         co_return;
     setRunning(false);
-    if ((inTime && !failure) || (mayReport && !mayReport()))
+    if (inTime && !failure)
         co_return;
     account::TovraShellServices::frameOf(this).showNotifier(failure ? brand::friendlyGatewayError(failure)
                                                                     : mode_change_texts::timedOut);

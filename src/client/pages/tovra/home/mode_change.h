@@ -12,7 +12,8 @@
 //
 // There is one ModeChange per run (ModeChange::of), outliving the pages: a
 // change started from a page that goes away runs to its end, so the settings
-// and the core stay in step, but reports nothing.
+// and the core stay in step, and its failure or time-out is still shown (the
+// message goes to the run's frame, not to the page).
 #include "models/group.h"
 #include "models/proxy.h"
 #include "models/proxy_display.h"
@@ -76,10 +77,10 @@ public:
     void setSender(Sender sender) { sender_ = std::move(sender); }
 
     // Starts the change and returns at once; false (nothing started) while
-    // one runs. `mayReport` tells whether a failure may still be shown.
-    bool changeMode(Request request, std::function<bool()> mayReport = {});
+    // one runs.
+    bool changeMode(Request request);
     // The change itself; reports its own failures.
-    QCoro::Task<void> applyModeChange(Request request, std::function<bool()> mayReport = {});
+    QCoro::Task<void> applyModeChange(Request request);
 
     // Stores each update in the current profile's selections.
     void saveProxySelectionUpdates(const ProxySelectionUpdates& updates);

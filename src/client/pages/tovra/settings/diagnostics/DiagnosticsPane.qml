@@ -6,7 +6,7 @@ import Tovra.Pages.Settings
 
 // The diagnostics pane of the settings page: the newest report of this
 // machine in the user's language, its cleaned copy for the clipboard, and the
-// helper service's maintenance (one action at a time).
+// helper service's maintenance (one action at a time for the whole run).
 Item {
     id: pane
 
@@ -85,11 +85,27 @@ Item {
         property string running
         property string success
         property string failure
-        trailing: Label {
-            text: "chevron_right"
-            font.family: "Material Icons"
-            font.pixelSize: 22
-            color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.7)
+        // The running action (perhaps started before the pane was last
+        // left) shows its progress in place of the chevron.
+        readonly property bool busy: !!source && source.runningAction === serviceAction
+        trailing: Item {
+            width: 24
+            height: 24
+            Label {
+                anchors.centerIn: parent
+                visible: !actionRow.busy
+                text: "chevron_right"
+                font.family: "Material Icons"
+                font.pixelSize: 22
+                color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.7)
+            }
+            BusyIndicator {
+                objectName: "serviceActionRunning"
+                anchors.fill: parent
+                padding: 0
+                visible: actionRow.busy
+                running: visible
+            }
         }
         tapAction: !source || source.actionRunning ? null
                                                    : () => source.runAction(actionRow.serviceAction, actionRow.running,

@@ -2,7 +2,6 @@
 
 #include "actions/detached_task.h"
 #include "pages/tovra/brand/tovra_diagnostic_l10n.h"
-#include "helper/windows.h"
 
 #include <QHash>
 
@@ -43,14 +42,6 @@ QVariantList entryMaps(const QList<WindowsDiagnosticEntry>& entries)
     return list;
 }
 
-QString statusName(const std::optional<WindowsHelperServiceActionResult>& result)
-{
-    if (!result)
-        return u"unknown"_s;
-    const std::string_view name = enumName(result->status);
-    return QString::fromUtf8(name.data(), qsizetype(name.size()));
-}
-
 } // namespace
 
 DiagnosticsPaneModel::DiagnosticsPaneModel(QObject* parent) : QObject(parent) {}
@@ -60,7 +51,25 @@ void DiagnosticsPaneModel::setSettings(SettingsPageModel* settings)
     if (settings_ == settings)
         return;
     settings_ = settings;
+    // Made by QML, the pane has its context by now.
+    maintenance();
     Q_EMIT settingsChanged();
+}
+
+HelperServiceMaintenance& DiagnosticsPaneModel::maintenance()
+{
+    if (maintenance_)
+        return *maintenance_;
+    maintenance_ = HelperServiceMaintenance::of(this);
+    if (!maintenance_)
+        maintenance_ = new HelperServiceMaintenance(this);
+    connect(maintenance_, &HelperServiceMaintenance::runningChanged, this,
+            &DiagnosticsPaneModel::actionRunningChanged);
+    // The pane shown when an action ends collects again, whoever started it.
+    connect(maintenance_, &HelperServiceMaintenance::finished, this, [this] { refresh(); });
+    if (maintenance_->running())
+        Q_EMIT actionRunningChanged();
+    return *maintenance_;
 }
 
 QVariantList DiagnosticsPaneModel::overview() const { return report_ ? entryMaps(report_->overview) : QVariantList{}; }
@@ -113,48 +122,12 @@ void DiagnosticsPaneModel::copyReport(const QString& message)
     settings_->platform().notify(message);
 }
 
-void DiagnosticsPaneModel::setActionRunning(bool running)
-{
-    if (running == actionRunning_)
-        return;
-    actionRunning_ = running;
-    Q_EMIT actionRunningChanged();
-}
-
 void DiagnosticsPaneModel::runAction(int action, const QString& running, const QString& success, const QString& failure)
 {
     Q_EMIT operationRequested(u"serviceAction"_s, {action});
-    if (action < 0 || action > 3)
+    if (action < 0 || action > 3 || !settings_)
         return;
-    runDetached(runServiceAction(HelperServiceAction(action), running, success, failure), u"helper service action"_s);
-}
-
-QCoro::Task<void> DiagnosticsPaneModel::runServiceAction(HelperServiceAction action, QString running, QString success,
-                                                         QString failure)
-{
-    if (!settings_ || actionRunning_)
-        co_return;
-    std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
-    if (!platform->hasServiceControl())
-        co_return;
-    setActionRunning(true);
-    platform->notify(running);
-    QPointer self{this};
-    std::optional<WindowsHelperServiceActionResult> result;
-    try {
-        auto acting = platform->runServiceAction(action);
-        result = co_await acting;
-    } catch (...) {
-        result.reset();
-    }
-    if (!self)
-        co_return;
-    setActionRunning(false);
-    if (result && result->ok)
-        platform->notify(success);
-    else
-        platform->notify(failure + u"（"_s + serviceStatusLabel(statusName(result)) + u"）"_s);
-    refresh();
+    maintenance().start(settings_->sharedPlatform(), HelperServiceAction(action), running, success, failure);
 }
 
 } // namespace tovra::pages::settings

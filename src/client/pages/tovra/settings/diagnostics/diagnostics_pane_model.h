@@ -1,9 +1,11 @@
 #pragma once
 // The diagnostics pane's backend: the newest collection of this machine as
 // rows, the copy of its cleaned report, and the helper service's four
-// maintenance actions, one at a time (two elevated lines that delete and
-// create the service at once could leave it uninstalled). Each start of a
-// collection replaces the one shown; an older one that ends later is dropped.
+// maintenance actions through the run's one HelperServiceMaintenance (one
+// action at a time, however often the pane is left and shown again). Each
+// start of a collection replaces the one shown; an older one that ends later
+// is dropped; each action that ends starts a new one.
+#include "pages/tovra/settings/diagnostics/helper_service_maintenance.h"
 #include "pages/tovra/settings/diagnostics/windows_diagnostic_report.h"
 #include "pages/tovra/settings/diagnostics/windows_diagnostics.h"
 #include "pages/tovra/settings/page/settings_page_model.h"
@@ -30,6 +32,8 @@ class DiagnosticsPaneModel : public QObject {
     Q_PROPERTY(QVariantList components READ components NOTIFY reportChanged)
     Q_PROPERTY(QVariantList services READ services NOTIFY reportChanged)
     Q_PROPERTY(bool actionRunning READ actionRunning NOTIFY actionRunningChanged)
+    // The running action's number (0 start .. 3 stop), or -1.
+    Q_PROPERTY(int runningAction READ runningAction NOTIFY actionRunningChanged)
 
 public:
     explicit DiagnosticsPaneModel(QObject* parent = nullptr);
@@ -44,7 +48,8 @@ public:
     QVariantList overview() const;
     QVariantList components() const;
     QVariantList services() const;
-    bool actionRunning() const { return actionRunning_; }
+    bool actionRunning() const { return maintenance_ && maintenance_->running(); }
+    int runningAction() const { return maintenance_ ? maintenance_->runningAction() : -1; }
 
     // An entry's text in the view's language.
     Q_INVOKABLE QString shown(const QString& text, bool english, bool traditional) const;
@@ -55,9 +60,9 @@ public:
     // The shown report's text to the clipboard, then `message`.
     Q_INVOKABLE void copyReport(const QString& message);
     // Action 0 start, 1 repair, 2 reinstall, 3 stop, with its three
-    // messages; nothing while another runs or without a service control.
+    // messages; nothing while another runs (from this pane or an earlier
+    // one) or without a service control.
     Q_INVOKABLE void runAction(int action, const QString& running, const QString& success, const QString& failure);
-    QCoro::Task<void> runServiceAction(HelperServiceAction action, QString running, QString success, QString failure);
 
 Q_SIGNALS:
     void settingsChanged();
@@ -68,13 +73,14 @@ Q_SIGNALS:
     void operationRequested(const QString& operation, const QVariantList& arguments);
 
 private:
-    void setActionRunning(bool running);
+    // The page context's; without a context, one of this pane's own.
+    HelperServiceMaintenance& maintenance();
 
     QPointer<SettingsPageModel> settings_;
     WindowsDiagnosticsLimits limits_;
     std::optional<WindowsDiagnosticReport> report_;
     quint64 generation_ = 0;
-    bool actionRunning_ = false;
+    QPointer<HelperServiceMaintenance> maintenance_;
 };
 
 } // namespace tovra::pages::settings

@@ -37,6 +37,37 @@ bool isRegularFile(const QString& path)
 
 } // namespace
 
+std::optional<QString> sha256OfDevice(QIODevice& device, qint64 size)
+{
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    // Reads the file in blocks: the whole file is never in memory.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 read = device.read(block.data(), block.size());
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        total += read;
+        // More than it had when opened: it is being written.
+        if (total > size)
+            return std::nullopt;
+        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(read)) != 1)
+            return std::nullopt;
+    }
+    // Cut short while read: the digest of a part is not the file's.
+    if (total != size)
+        return std::nullopt;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return std::nullopt;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex().toUpper());
+}
+
 std::optional<QString> sha256OfFile(const QString& path)
 {
     if (!isRegularFile(path))
@@ -44,25 +75,7 @@ std::optional<QString> sha256OfFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    // Reads the file in blocks: the whole file is never in memory.
-    QByteArray block(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = file.read(block.data(), block.size());
-        if (read < 0)
-            return std::nullopt;
-        if (read == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), block.constData(), size_t(read)) != 1)
-            return std::nullopt;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return std::nullopt;
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex().toUpper());
+    return sha256OfDevice(file, file.size());
 }
 
 LiveWindowsDiagnosticsSources::LiveWindowsDiagnosticsSources(Windows& windows, HelperClient& helper, PageFrame& frame)

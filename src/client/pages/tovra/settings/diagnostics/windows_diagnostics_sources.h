@@ -15,6 +15,8 @@
 
 #include <qcoro/qcorotask.h>
 
+class QIODevice;
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -64,8 +66,12 @@ public:
 };
 
 // SHA-256 over the file read as a stream, as upper-case hexadecimal; none for
-// anything but a readable regular file (a pipe or a device would never end).
+// anything but a readable regular file (a pipe or a device would never end),
+// and none for a file that is cut short or grows while it is read.
 std::optional<QString> sha256OfFile(const QString& path);
+// The same over an open device that had `size` bytes when it was opened:
+// none unless exactly that many are read.
+std::optional<QString> sha256OfDevice(QIODevice& device, qint64 size);
 
 // This machine, through the given helper control and client and the page's
 // frame, the process-wide paths and process layer. `windows`, `helper` and

@@ -57,11 +57,11 @@ QString languageRowLocale(int row)
     }
 }
 
-AutoLaunchTexts autoLaunchTexts(bool enable)
+AutoLaunchTexts autoLaunchTexts(bool enable, const brand::TextContext& context)
 {
     if (enable)
-        return {u"开机自启已开启"_s, u"开机自启开启失败，请检查系统权限"_s};
-    return {u"开机自启已关闭"_s, u"开机自启关闭失败，请稍后再试"_s};
+        return {brand::lx(context, u"开机自启已开启"_s), brand::lx(context, u"开机自启开启失败，请检查系统权限"_s)};
+    return {brand::lx(context, u"开机自启已关闭"_s), brand::lx(context, u"开机自启关闭失败，请稍后再试"_s)};
 }
 
 } // namespace tovra::pages::settings

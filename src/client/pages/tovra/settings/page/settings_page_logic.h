@@ -2,6 +2,8 @@
 // The settings page's rules, without a view: the DNS-override patch, the LAN
 // address as shown and copied, which configured links may be opened, the
 // language rows and the autostart messages.
+#include "pages/tovra/brand/shell_texts.h"
+
 #include "models/patch_clash_config.h"
 
 #include <QString>
@@ -31,11 +33,12 @@ int languageRow(const std::optional<QString>& locale);
 // The locale a row stores.
 QString languageRowLocale(int row);
 
-// What the autostart switch says after asking the system.
+// What the autostart switch says after asking the system, in the view's
+// language (through the dictionary, which has no English for them).
 struct AutoLaunchTexts {
     QString success;
     QString failure;
 };
-AutoLaunchTexts autoLaunchTexts(bool enable);
+AutoLaunchTexts autoLaunchTexts(bool enable, const brand::TextContext& context);
 
 } // namespace tovra::pages::settings

@@ -162,7 +162,10 @@ QCoro::Task<void> SettingsPageModel::runToggleAutoLaunch(bool value)
         co_return;
     StateContainer& cells = platform->cells();
     const bool previous = cells.read(appSettingProvider()).autoLaunch;
-    const AutoLaunchTexts texts = autoLaunchTexts(value);
+    // In the language the page is shown in (the run's setting).
+    const account::TovraShellServices* context = account::TovraShellServices::of(this);
+    const AutoLaunchTexts texts =
+        autoLaunchTexts(value, context ? context->frameHooks().textContext() : brand::TextContext{});
     setAutoLaunchBusy(true);
     // The switch moves before the system is asked.
     cells.notifier(appSettingProvider()).update([value](AppSettingProps app) {
