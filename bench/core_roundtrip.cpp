@@ -1,5 +1,7 @@
 // Round trip of a small core request ("getTraffic") through the bridge and
-// the stand-in core, beside the same bytes through a bare Unix-socket echo.
+// the stand-in core, beside the same bytes through a bare Unix-socket echo in
+// a child process: the core is a process of its own too, so both sides pay
+// for crossing into another process and being woken there.
 #include "bench_core_env.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -17,9 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
-
-#include <thread>
 
 using namespace tovra;
 
@@ -54,19 +55,27 @@ void BM_BareSocketEcho(benchmark::State& state)
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     // The same bytes as a framed "getTraffic" request and its reply.
     const std::string request = R"({"method":"getTraffic","data":true,"id":"getTraffic#1765000000000000abcdefgh"})";
-    std::thread echo([fd = fds[1]] {
+    const pid_t echo = ::fork();
+    if (echo == 0) {
+        ::close(fds[0]);
         tovra::platform::QuorFrameReader reader;
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fds[1], buffer, sizeof buffer);
             if (n <= 0)
-                return;
+                ::_exit(0);
             reader.feed(buffer, std::size_t(n));
             std::string message, error;
             while (reader.next(message, error))
-                tovra::platform::quorWriteMessage(fd, message);
+                tovra::platform::quorWriteMessage(fds[1], message);
         }
-    });
+    }
+    ::close(fds[1]);
+    if (echo < 0) {
+        ::close(fds[0]);
+        state.SkipWithError("no echo process");
+        return;
+    }
     const std::string framed = tovra::platform::quorFrame(request);
     tovra::platform::QuorFrameReader reader;
     char buffer[65536];
@@ -82,9 +91,8 @@ void BM_BareSocketEcho(benchmark::State& state)
         benchmark::DoNotOptimize(message);
     }
     ::shutdown(fds[0], SHUT_RDWR);
-    echo.join();
     ::close(fds[0]);
-    ::close(fds[1]);
+    ::waitpid(echo, nullptr, 0);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // 1,000 signed GETs through the gateway pipeline to one stand-in gateway,
 // beside 1,000 plain QNetworkAccessManager GETs of an unchecked path of the
-// same stand-in: what signing, the signing headers, the stand-in's checks and
-// the answer's decoding cost on top of HTTPS on loopback.
+// same stand-in that carry the same headers and get the same answer: what
+// signing, the stand-in's checks and the answer's decoding cost on top of
+// HTTPS on loopback. Both sides keep their connections (at most six to the
+// host), as browsers do.
 //
 // And the longest time the UI thread is held while a notices answer of
 // 7.5 MB arrives and the notices operation makes its records of it (beside a
@@ -54,7 +56,24 @@ struct Setup {
         client = std::make_unique<GatewayClient>(
             settings, devices, std::make_unique<InterimGatewayBaseUrls>(settings, systemGatewayClock()));
         test::runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s)); // registers the device
+        // The same answer for both sides, and the headers a signed GET
+        // carries for the plain one.
+        QMetaObject::invokeMethod(
+            &gateway,
+            [this] {
+                gateway.setOperationAnswer(signedPath, fake::FakeAnswer::with(200, noticeAnswer));
+                gateway.setAnswer(plainPath, fake::FakeAnswer::with(200, noticeAnswer));
+            },
+            Qt::BlockingQueuedConnection);
+        test::runTask(client->requestJson(u"GET"_s, u"/client/notice?page=1"_s));
+        QMetaObject::invokeMethod(
+            &gateway, [this] { signedHeaders = gateway.requests().last().headers; }, Qt::BlockingQueuedConnection);
     }
+    static inline const QByteArray signedPath = "/client/notice";
+    static inline const QByteArray plainPath = "/plain/notice";
+    static inline const QByteArray noticeAnswer =
+        R"({"ok":true,"data":{"notices":[{"id":"1","title":"Maintenance","content":"<p>Nodes are serviced tonight.</p>","createdAt":1765000000,"url":null}]}})";
+    QList<std::pair<QByteArray, QByteArray>> signedHeaders;
     QTemporaryDir home;
     std::unique_ptr<PreferencesStore> prefs = PreferencesStore::open(home.path() + u"/prefs.json"_s);
     FakeProtectedStorage secrets;
@@ -109,12 +128,16 @@ QCoro::Task<bool> plainGet(QNetworkAccessManager* manager, QNetworkRequest reque
 {
     std::unique_ptr<QNetworkReply> reply(manager->get(request));
     co_await reply.get();
-    co_return reply->readAll() == "ok";
+    co_return reply->readAll() == Setup::noticeAnswer;
 }
 
-QCoro::Task<int> plainGets(QNetworkAccessManager* manager, QString url, int wave)
+QCoro::Task<int> plainGets(QNetworkAccessManager* manager, QString url, QList<std::pair<QByteArray, QByteArray>> headers,
+                           int wave)
 {
     QNetworkRequest request{QUrl(url)};
+    for (const auto& [name, value] : headers)
+        if (name.compare("host", Qt::CaseInsensitive) != 0 && name.compare("connection", Qt::CaseInsensitive) != 0)
+            request.setRawHeader(name, value);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(tls.caCertificates() + QList{test::testTlsCertificate()});
     request.setSslConfiguration(tls);
@@ -144,7 +167,8 @@ void BM_PlainHttpsGets(benchmark::State& state)
     Setup& s = setup();
     QNetworkAccessManager manager;
     for (auto _ : state) {
-        if (test::runTask(plainGets(&manager, s.gateway.baseUrl() + u"/plain"_s, int(state.range(0))))
+        if (test::runTask(plainGets(&manager, s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s,
+                                    s.signedHeaders, int(state.range(0))))
             != requestsPerRun)
             state.SkipWithError("a plain request failed");
     }

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -269,11 +270,28 @@ private:
     bool started_ = false;
 };
 
-// What a process has used so far, summed over its threads: the times its
-// threads went to sleep (each is woken again: a wake-up) and its CPU ticks.
+// What a process's threads have used so far, per thread: the times it went
+// to sleep (each is woken again: a wake-up) and its CPU ticks.
 struct Usage {
-    qint64 sleeps = 0;
-    qint64 ticks = 0;
+    struct Thread {
+        qint64 sleeps = 0;
+        qint64 ticks = 0;
+    };
+    QHash<QString, Thread> threads;
+
+    // What the threads alive now used after `before`. One that began since
+    // counts whole; one that ended since counts nothing (its figures went
+    // with it), where subtracting its total would count less than nothing.
+    Thread since(const Usage& before) const
+    {
+        Thread used;
+        for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
+            const Thread then = before.threads.value(it.key());
+            used.sleeps += it->sleeps - then.sleeps;
+            used.ticks += it->ticks - then.ticks;
+        }
+        return used;
+    }
 };
 
 std::optional<Usage> usageOf(qint64 pid)
@@ -291,14 +309,15 @@ std::optional<Usage> usageOf(qint64 pid)
         // A thread that ended meanwhile counts no more.
         if (!status.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
             continue;
+        Usage::Thread& used = usage.threads[thread];
         const QRegularExpressionMatch match = voluntary.match(QString::fromLatin1(status.readAll()));
         if (match.hasMatch())
-            usage.sleeps += match.captured(1).toLongLong();
+            used.sleeps = match.captured(1).toLongLong();
         // utime and stime: the 12th and 13th fields after the command's ")".
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 12)
-            usage.ticks += fields[11].toLongLong() + fields[12].toLongLong();
+            used.ticks = fields[11].toLongLong() + fields[12].toLongLong();
     }
     return usage;
 }
@@ -321,8 +340,8 @@ std::optional<Rest> restOf(qint64 pid, const std::function<bool(int)>& wait)
     const double seconds = double(clock.elapsed()) / 1000.0;
     if (!after)
         return std::nullopt;
-    return Rest{double(after->sleeps - before->sleeps) / seconds,
-                100.0 * double(after->ticks - before->ticks) / double(sysconf(_SC_CLK_TCK)) / seconds};
+    const Usage::Thread used = after->since(*before);
+    return Rest{double(used.sleeps) / seconds, 100.0 * double(used.ticks) / double(sysconf(_SC_CLK_TCK)) / seconds};
 }
 
 // The process's shown top-level windows on the X display; with `close`, each

@@ -2,6 +2,7 @@
 
 #include "network/request.h"
 #include "gateway/gateway_crypto.h"
+#include "support/wait_until.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -243,6 +244,49 @@ TEST_F(GatewayPipelineTest, ALostAnswerIsNeverSentAgainUnasked)
         }
         gateway(0).clearAnswers();
     }
+}
+
+QCoro::Task<int> accountsAtOnce(GatewayClient* client, int count)
+{
+    std::vector<QCoro::Task<Json>> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(client->requestJson(u"GET"_s, u"/client/account"_s));
+    int answered = 0;
+    for (auto& task : all)
+        answered += (co_await task).contains("data") ? 1 : 0;
+    co_return answered;
+}
+
+// One TLS handshake serves the requests that follow; a connection the
+// gateway ended while it was idle carries no order.
+TEST_F(GatewayPipelineTest, ConnectionsAreKeptAndAnEndedOneCarriesNoOrder)
+{
+    startGateways(1);
+    auto client = makeClient();
+    const Json order{{"planId", 1}};
+    for (int i = 0; i < 5; ++i)
+        runTask(client->requestJson(u"GET"_s, u"/client/account"_s));
+    runTask(client->requestJson(u"POST"_s, u"/client/store/order"_s, order));
+    EXPECT_EQ(gateway(0).acceptedConnections(), 1);
+    EXPECT_EQ(gateway(0).requests().size(), 7); // the registration, five reads, the order
+
+    for (const bool notice : {true, false}) {
+        SCOPED_TRACE(notice ? "with a close notice" : "at once");
+        const int before = gateway(0).acceptedConnections();
+        gateway(0).clearLog();
+        gateway(0).closeConnections(notice);
+        ASSERT_TRUE(waitUntil([&] { return gateway(0).openConnections() == 0; }));
+        runTask(client->requestJson(u"POST"_s, u"/client/store/order"_s, order));
+        EXPECT_EQ(gateway(0).count("/client/store/order"), 1);
+        EXPECT_EQ(gateway(0).acceptedConnections(), before + 1);
+    }
+
+    // Many at once: each sent once, on six connections at most.
+    const int before = gateway(0).acceptedConnections();
+    gateway(0).clearLog();
+    EXPECT_EQ(runTask(accountsAtOnce(client.get(), 200)), 200);
+    EXPECT_EQ(gateway(0).count("/client/account"), 200);
+    EXPECT_LE(gateway(0).acceptedConnections() - before, 5);
 }
 
 TEST_F(GatewayPipelineTest, TimeSyncReadsEveryHttpDateForm)

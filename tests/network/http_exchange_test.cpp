@@ -1,5 +1,7 @@
 #include "network/http_exchange.h"
 
+#include "network/http_connection_pool.h"
+
 #include "support/run_task.h"
 #include "support/test_tls.h"
 #include "support/unpinned_test_tls.h"
@@ -10,10 +12,12 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,8 +46,9 @@ QList<Step> trickle(const QByteArray& bytes, int size, int waitMs)
     return steps;
 }
 
-// Reads one request (head and Content-Length body) per connection, then
-// plays the script on it. Counts connections and requests, keeps the heads.
+// Reads requests (head and Content-Length body) and plays the script on the
+// connection after each (`later` after all but the first, when given).
+// Counts connections and requests, keeps the heads.
 class ScriptedServer : public QObject {
 public:
     explicit ScriptedServer(QList<Step> script, std::optional<QSslConfiguration> tls = std::nullopt)
@@ -78,6 +83,20 @@ public:
     int maxOpen = 0; // connections open at once
     QList<QByteArray> heads;
     QList<QByteArray> bodies;
+    std::optional<QList<Step>> later;
+
+    // Ends every connection now, as a server ends idle ones: with a TLS
+    // close notice and the end of the stream (sent from the event loop), or
+    // at once without either.
+    void closeAll(bool notice)
+    {
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>()) {
+            if (notice)
+                socket->disconnectFromHost();
+            else
+                socket->abort();
+        }
+    }
 
 private:
     void onData(QTcpSocket* socket)
@@ -96,16 +115,16 @@ private:
         heads.append(buffer.left(end));
         bodies.append(buffer.mid(end + 4, length));
         buffer.clear();
-        play(socket, 0);
+        play(socket, heads.size() > 1 && later ? *later : script_, 0);
     }
 
-    void play(QTcpSocket* socket, qsizetype step)
+    void play(QTcpSocket* socket, const QList<Step>& script, qsizetype step)
     {
         QPointer<QTcpSocket> alive(socket);
-        if (step >= script_.size() || !alive)
+        if (step >= script.size() || !alive)
             return;
-        const Step& s = script_[step];
-        QTimer::singleShot(s.waitMs, this, [this, alive, step, s] {
+        const Step& s = script[step];
+        QTimer::singleShot(s.waitMs, this, [this, alive, script, step, s] {
             if (!alive)
                 return;
             if (s.close) {
@@ -113,7 +132,7 @@ private:
                 return;
             }
             alive->write(s.bytes);
-            play(alive, step + 1);
+            play(alive, script, step + 1);
         });
     }
 
@@ -498,6 +517,157 @@ TEST(HttpExchange, AProxyThatRefusesTheTunnelIsAskedOnceAndNamedInTheFailure)
             EXPECT_EQ(proxy.heads.size(), 1);
             EXPECT_TRUE(proxy.heads[0].startsWith("CONNECT 127.0.0.1:9 ")) << proxy.heads[0].toStdString();
         }
+    }
+}
+
+const QByteArray okAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+// A read when `repeatable`, else an order that must not be sent twice.
+Outcome pooled(const std::shared_ptr<HttpConnectionPool>& pool, const ScriptedServer& server, bool repeatable)
+{
+    HttpExchangeRequest request{repeatable ? "GET" : "POST", server.url(), {}, repeatable ? "" : "{}", repeatable};
+    try {
+        return {runTask(pool->exchange(std::move(request), shortLimits())), std::nullopt};
+    } catch (const RequestException& e) {
+        return {std::nullopt, e};
+    }
+}
+
+QCoro::Task<int> pooledBurst(std::shared_ptr<HttpConnectionPool> pool, QUrl url, int count)
+{
+    std::vector<QCoro::Task<HttpExchangeAnswer>> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(pool->exchange({"GET", url, {}, {}, true}, shortLimits()));
+    int answered = 0;
+    for (auto& task : all)
+        answered += (co_await task).statusCode == 200 ? 1 : 0;
+    co_return answered;
+}
+
+TEST(HttpConnectionPool, KeepsItsConnectionsForTheRequestsThatFollow)
+{
+    ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
+    auto pool = std::make_shared<HttpConnectionPool>();
+    for (int i = 0; i < 10; ++i) {
+        const Outcome out = pooled(pool, server, i % 2 == 0);
+        ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
+        EXPECT_EQ(out.answer->body, "ok");
+    }
+    EXPECT_EQ(server.connections, 1); // one TLS handshake for all
+    ASSERT_EQ(server.heads.size(), 10);
+    EXPECT_FALSE(server.heads[1].contains("Connection:"));
+    EXPECT_EQ(pool->idleConnections(), 1);
+
+    // Many at once: each sent once, on six connections at most.
+    EXPECT_EQ(runTask(pooledBurst(pool, server.url(), 300)), 300);
+    EXPECT_EQ(server.heads.size(), 310);
+    EXPECT_LE(server.connections, 6);
+    EXPECT_LE(server.maxOpen, 6);
+    EXPECT_LE(pool->idleConnections(), 6);
+}
+
+TEST(HttpConnectionPool, AConnectionTheServerEndedWhileIdleCarriesNothing)
+{
+    const auto stray = [](ScriptedServer& server) {
+        for (QTcpSocket* socket : server.findChildren<QTcpSocket*>()) {
+            socket->write("HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\n\r\n");
+            socket->flush();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedServer&)> end;
+        // Whether the client's event loop runs before the next request.
+        bool seen;
+    } cases[] = {
+        {"a close notice", [](ScriptedServer& s) { s.closeAll(true); }, true},
+        {"ended at once, not yet seen", [](ScriptedServer& s) { s.closeAll(false); }, false},
+        {"an answer nobody asked for", stray, true},
+        {"an answer nobody asked for, not yet seen", stray, false},
+    };
+    for (const Case& c : cases)
+        for (const bool repeatable : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (repeatable ? ", a read" : ", an order"));
+            ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
+            auto pool = std::make_shared<HttpConnectionPool>();
+            ASSERT_TRUE(pooled(pool, server, true).answer);
+            ASSERT_EQ(pool->idleConnections(), 1);
+            c.end(server);
+            if (c.seen) {
+                EXPECT_TRUE(waitUntil([&] { return pool->idleConnections() == 0; }));
+            }
+            const Outcome out = pooled(pool, server, repeatable);
+            ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
+            EXPECT_EQ(server.heads.size(), 2);
+            EXPECT_EQ(server.connections, 2);
+        }
+}
+
+TEST(HttpConnectionPool, WhatMustNotRepeatGoesOnlyOnAConnectionThatJustAnswered)
+{
+    ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
+    HttpConnectionPoolLimits limits;
+    limits.sureOpenFor = std::chrono::milliseconds(200);
+    auto pool = std::make_shared<HttpConnectionPool>(limits);
+    ASSERT_TRUE(pooled(pool, server, true).answer);
+    QTest::qWait(300);
+    // Idle for longer: an order takes a new connection, a read the kept one.
+    ASSERT_TRUE(pooled(pool, server, false).answer);
+    EXPECT_EQ(server.connections, 2);
+    ASSERT_TRUE(pooled(pool, server, false).answer);
+    ASSERT_TRUE(pooled(pool, server, true).answer);
+    EXPECT_EQ(server.connections, 2);
+    EXPECT_EQ(pool->idleConnections(), 2);
+    EXPECT_EQ(server.heads.size(), 4);
+
+    // Idle connections end after their time.
+    HttpConnectionPoolLimits brief;
+    brief.idleTimeout = std::chrono::milliseconds(100);
+    auto shortLived = std::make_shared<HttpConnectionPool>(brief);
+    ASSERT_TRUE(pooled(shortLived, server, true).answer);
+    EXPECT_EQ(shortLived->idleConnections(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shortLived->idleConnections() == 0; }, std::chrono::seconds(5)));
+}
+
+TEST(HttpConnectionPool, AnAnswerThatCannotBeFollowedEndsItsConnection)
+{
+    struct Case {
+        const char* name;
+        QList<Step> first;  // the server's answer to the first request
+        QList<Step> second; // ... and to the second, an order
+        bool firstAnswered;
+        bool secondAnswered;
+        int connections;
+    } cases[] = {
+        {"a whole answer", say(okAnswer), say(okAnswer), true, true, 1},
+        // Read and closed without an answer: the order went out once, on the
+        // kept connection, and is not sent again on another.
+        {"the order read, then closed", say(okAnswer), {Step{{}, 0, true}}, true, false, 1},
+        {"malformed", say("HTTP/1.1 200 OK\r\nContent-Length: x\r\n\r\nok"), say(okAnswer), false, true, 2},
+        {"over the size limit", say("HTTP/1.1 200 OK\r\nContent-Length: 65\r\n\r\n" + QByteArray(65, 'x')),
+         say(okAnswer), false, true, 2},
+        {"head over the size limit", say("HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(2000, 'a') + "\r\n\r\n"),
+         say(okAnswer), false, true, 2},
+        {"bytes past the answer", say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1 200 OK\r\n"),
+         say(okAnswer), true, true, 2},
+        {"the server asks to close", say("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok"),
+         say(okAnswer), true, true, 2},
+        {"HTTP/1.0", say("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"), say(okAnswer), true, true, 2},
+        {"timed out", {}, say(okAnswer), false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server(c.first, testTlsServerConfiguration());
+        server.later = c.second;
+        auto pool = std::make_shared<HttpConnectionPool>();
+        EXPECT_EQ(pooled(pool, server, true).answer.has_value(), c.firstAnswered);
+        const Outcome out = pooled(pool, server, false);
+        EXPECT_EQ(out.answer.has_value(), c.secondAnswered);
+        if (out.failure) {
+            EXPECT_EQ(out.failure->kind(), Kind::connection);
+        }
+        EXPECT_EQ(server.heads.size(), 2);
+        EXPECT_EQ(server.connections, c.connections);
     }
 }
 

@@ -193,7 +193,8 @@ QCoro::Task<GatewayDevice> GatewayClient::ensureRegisteredDevice(QString baseUrl
                                QUrl::fromEncoded(stripTrailingSlash(baseUrl).toUtf8() + registerPath.toUtf8()),
                                {{"User-Agent", userAgent_.toUtf8()}, {"Content-Type", "application/json"}},
                                QByteArray::fromStdString(body.dump()),
-                               GatewayResponseType::json};
+                               GatewayResponseType::json,
+                               canRetryGatewayRequest(u"POST"_s, registerPath)};
     QPointer self{this};
     auto pendingSend = http_->send(std::move(request));
     const GatewayAnswer answer = co_await pendingSend;
@@ -245,7 +246,7 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
         std::optional<GatewayAnswer> answer;
         std::exception_ptr error;
         try {
-            auto pendingSendTo = sendTo(*baseUrl, verb, target, body, headers, responseType);
+            auto pendingSendTo = sendTo(*baseUrl, verb, target, body, headers, responseType, retryable);
             answer = co_await pendingSendTo;
         } catch (...) {
             error = std::current_exception();
@@ -275,7 +276,8 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
 }
 
 QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray verb, QByteArray target, QByteArray body,
-                                                 HeaderList headers, GatewayResponseType responseType)
+                                                 HeaderList headers, GatewayResponseType responseType,
+                                                 bool repeatable)
 {
     const QUrl url = QUrl::fromEncoded(stripTrailingSlash(baseUrl).toUtf8() + target, QUrl::StrictMode);
     if (!isWebAddress(url))
@@ -302,7 +304,7 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
 
         // A named request: g++ 12 destroys an aggregate temporary of a
         // co_await expression twice.
-        GatewayHttpRequest request{verb, url, std::move(all), body, responseType};
+        GatewayHttpRequest request{verb, url, std::move(all), body, responseType, repeatable};
         auto pendingSend = http_->send(std::move(request));
         answer = co_await pendingSend;
         if (!self)

@@ -114,9 +114,10 @@ public:
 private:
     QCoro::Task<GatewayDevice> ensureRegisteredDevice(QString baseUrl, bool force);
     // One attempt on one base URL: registration when needed, then up to three
-    // sends; the last answer.
+    // sends; the last answer. `repeatable`: the gateway may see the request
+    // twice without harm (what may fail over).
     QCoro::Task<GatewayAnswer> sendTo(QString baseUrl, QByteArray verb, QByteArray target, QByteArray body,
-                                      HeaderList headers, GatewayResponseType responseType);
+                                      HeaderList headers, GatewayResponseType responseType, bool repeatable);
     bool updateGatewayClockOffset(const GatewayAnswer& answer);
     // The "data" object of a JSON operation; its "message" (or the fallback).
     QCoro::Task<Json> requestData(QString method, QString path, std::optional<Json> data, HeaderList headers);

@@ -309,7 +309,7 @@ QCoro::Task<bool> GatewayDiscovery::isGatewayHealthy(QString baseUrl)
         const QUrl url(stripTrailingSlash(baseUrl) + path, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
             co_return false;
-        GatewayHttpRequest request{"GET", url, {{"User-Agent", userAgent}}, {}, GatewayResponseType::json};
+        GatewayHttpRequest request{"GET", url, {{"User-Agent", userAgent}}, {}, GatewayResponseType::json, true};
         GatewayAnswer answer;
         try {
             auto pendingSend = probeHttp_->send(std::move(request));
@@ -384,7 +384,7 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchManifest(QString url, bo
         headers.append(std::pair<QByteArray, QByteArray>("Cache-Control", "no-cache"));
         headers.append(std::pair<QByteArray, QByteArray>("Pragma", "no-cache"));
     }
-    GatewayHttpRequest request{"GET", parsed, std::move(headers), {}, GatewayResponseType::bytes};
+    GatewayHttpRequest request{"GET", parsed, std::move(headers), {}, GatewayResponseType::bytes, true};
     QPointer self{this};
     GatewayAnswer answer;
     try {
@@ -418,7 +418,8 @@ QCoro::Task<std::optional<Json>> GatewayDiscovery::fetchDnsTxtManifest(QString u
                                    resolver,
                                    {{"Accept", "application/dns-json"}, {"User-Agent", userAgent_}},
                                    {},
-                                   GatewayResponseType::json};
+                                   GatewayResponseType::json,
+                                   true};
         GatewayAnswer answer;
         try {
             auto pendingSend = resolverHttp_->send(std::move(request));

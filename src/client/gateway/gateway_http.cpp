@@ -1,6 +1,6 @@
 #include "gateway/gateway_http.h"
 
-#include "network/http_exchange.h"
+#include "network/http_connection_pool.h"
 #include "network/proxy_choice.h"
 
 #include <QCryptographicHash>
@@ -45,7 +45,7 @@ decltype(GatewayAnswer::body) decodeGatewayBody(const QByteArray& bytes, const s
 }
 
 GatewayHttp::GatewayHttp(const GatewaySettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings), gate_(std::make_shared<HttpConnectionGate>(connectionsPerOrigin))
+    : QObject(parent), settings_(settings), pool_(std::make_shared<HttpConnectionPool>())
 {
     tls_ = QSslConfiguration::defaultConfiguration();
     if (!settings_.extraCaCertificates.isEmpty())
@@ -69,15 +69,9 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
 
     // Nothing below reads this object: it may be gone when the answer is in.
     HttpExchangeRequest wire{std::move(request.method), std::move(request.url), std::move(request.headers),
-                             std::move(request.body)};
-    HttpExchangeAnswer raw;
-    {
-        HttpConnectionGate::Turn turn(gate_, HttpConnectionGate::originOf(wire.url));
-        HttpConnectionGate::Turn::Wait waiting = turn.wait();
-        co_await waiting;
-        QCoro::Task<HttpExchangeAnswer> exchange = httpExchange(std::move(wire), std::move(options));
-        raw = co_await exchange;
-    }
+                             std::move(request.body), request.repeatable};
+    QCoro::Task<HttpExchangeAnswer> exchange = pool_->exchange(std::move(wire), std::move(options));
+    HttpExchangeAnswer raw = co_await exchange;
 
     GatewayAnswer answer;
     answer.statusCode = raw.statusCode;

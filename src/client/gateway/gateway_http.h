@@ -2,8 +2,10 @@
 // The HTTP client of the gateway: sends one request and gives every answer
 // that has a status as a GatewayAnswer (redirects are answers too). Transport
 // failures (no status) throw the client's RequestException. Each send goes on
-// the wire once, on a connection of its own, and is never sent again behind
-// the caller's back: a lost answer is the caller's to deal with. Its proxy is
+// the wire once, on a kept connection or a new one, and is never sent again
+// behind the caller's back: a lost answer is the caller's to deal with. A
+// send that must not repeat goes only on a connection known to be open (see
+// network/http_connection_pool.h). Its proxy is
 // the process-wide choice, asked per request; certificates are validated by
 // the platform's rules, with the settings' extra CAs trusted on top, and hosts
 // of the settings' pin table must show one of their pinned leaf certificates
@@ -22,7 +24,7 @@
 
 namespace tovra {
 
-class HttpConnectionGate;
+class HttpConnectionPool;
 
 enum class GatewayResponseType { json, bytes };
 
@@ -33,6 +35,9 @@ struct GatewayHttpRequest {
     // Empty: no body is sent.
     QByteArray body;
     GatewayResponseType responseType = GatewayResponseType::json;
+    // Whether the gateway may see it twice without harm (reads, sign-in);
+    // not an order or a transfer.
+    bool repeatable = false;
 };
 
 class GatewayHttp : public QObject {
@@ -45,12 +50,10 @@ public:
     QCoro::Task<GatewayAnswer> send(GatewayHttpRequest request);
 
 private:
-    // Requests to one gateway beyond this many at once wait for their turn,
-    // as browsers do: a burst of calls does not open a connection each.
-    static constexpr int connectionsPerOrigin = 6;
-
     GatewaySettings settings_;
-    std::shared_ptr<HttpConnectionGate> gate_;
+    // Requests to one gateway beyond six at once wait for their turn, as
+    // browsers do, on connections kept between requests.
+    std::shared_ptr<HttpConnectionPool> pool_;
     QSslConfiguration tls_;
 };
 

@@ -106,6 +106,14 @@ public:
     HttpExchangeAnswer take() { return std::move(answer_); }
     const QByteArray& problem() const { return problem_; }
 
+    // Whether the connection may carry another request after this answer:
+    // it is whole, its end was known without the connection closing,
+    // nothing came after it, and the server keeps HTTP/1.1 connections.
+    bool leavesConnectionOpen() const
+    {
+        return state_ == State::done && !framedByClose_ && http11_ && !closeAsked_ && buffer_.isEmpty();
+    }
+
 private:
     enum class State { head, body, chunkSize, chunkData, chunkEnd, trailer, untilClose, done };
 
@@ -214,6 +222,7 @@ private:
                 || !allDigits(QByteArrayView(text).sliced(9, 3), 3) || (text.size() > 12 && text[12] != ' '))
                 return malformed("no HTTP/1 status line");
             answer_.statusCode = text.mid(9, 3).toInt();
+            http11_ = text[7] != '0';
             statusSeen_ = true;
             return Status::more;
         }
@@ -238,6 +247,10 @@ private:
             statusSeen_ = false;
             return Status::more;
         }
+        for (const auto& [name, value] : answer_.headers)
+            if (name.compare("connection", Qt::CaseInsensitive) == 0)
+                for (const QByteArray& option : value.split(','))
+                    closeAsked_ = closeAsked_ || trimmedOws(option).compare("close", Qt::CaseInsensitive) == 0;
         if (bodilessMethod_ || status == 204 || status == 304) {
             state_ = State::done;
             return Status::done;
@@ -269,6 +282,7 @@ private:
             return Status::more;
         }
         if (lengths.isEmpty()) {
+            framedByClose_ = true;
             state_ = State::untilClose;
             return Status::more;
         }
@@ -330,6 +344,9 @@ private:
     qint64 maxBody_;
     State state_ = State::head;
     bool statusSeen_ = false;
+    bool http11_ = false;
+    bool closeAsked_ = false;
+    bool framedByClose_ = false;
     qint64 headBytes_ = 0;
     qint64 remaining_ = 0;
     QByteArray buffer_;
@@ -372,14 +389,20 @@ QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error)
     }
 }
 
-// One request on one connection. Resumes its waiting coroutine once, from
-// the event loop, when it has an answer or a failure.
+// One request on one connection: a new one, or a kept one handed in.
+// Resumes its waiting coroutine once, from the event loop, when it has an
+// answer or a failure.
 class Exchange final : public QObject {
 public:
-    Exchange(HttpExchangeRequest request, HttpExchangeOptions options)
+    // `keep`: ask the server to keep the connection, and keep it when the
+    // answer leaves it open.
+    Exchange(HttpExchangeRequest request, HttpExchangeOptions options, bool keep = false,
+             std::unique_ptr<QSslSocket> kept = nullptr)
         : request_(std::move(request)), options_(std::move(options)),
-          reader_(request_.method == "HEAD", options_.limits), socket_(new QSslSocket(this)), timer_(new QTimer(this))
+          reader_(request_.method == "HEAD", options_.limits), keep_(keep), reused_(kept != nullptr),
+          socket_(kept ? kept.release() : new QSslSocket), timer_(new QTimer(this))
     {
+        socket_->setParent(this);
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, [this] {
             fail(RequestException::Kind::timeout, QNetworkReply::TimeoutError,
@@ -391,6 +414,8 @@ public:
     void resumeWhenDone(std::coroutine_handle<> waiting) { waiting_ = waiting; }
     std::optional<HttpExchangeAnswer> answer;
     std::optional<RequestException> failure;
+    // The connection, once the answer left it open for another request.
+    std::unique_ptr<QSslSocket> kept;
 
     void start()
     {
@@ -399,7 +424,8 @@ public:
         const QByteArray wire = requestBytes();
         if (wire.isEmpty())
             return;
-        socket_->setProxy(options_.proxy);
+        if (!reused_)
+            socket_->setProxy(options_.proxy);
         connect(socket_, &QIODevice::readyRead, this, &Exchange::onReadable);
         connect(socket_, &QIODevice::bytesWritten, this, [this] {
             if (written_ && socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0)
@@ -408,6 +434,14 @@ public:
         connect(socket_, &QAbstractSocket::errorOccurred, this, &Exchange::onSocketError);
         connect(socket_, &QAbstractSocket::disconnected, this, &Exchange::onClosed);
         timer_->start(options_.limits.connectTimeout);
+        if (reused_) {
+            // Open and checked by its pool: the request goes out at once.
+            if (socket_->state() == QAbstractSocket::ConnectedState)
+                write(wire);
+            else
+                settle(AnswerReader::Status::closed);
+            return;
+        }
         const quint16 port = quint16(url.port(tls ? 443 : 80));
         if (options_.proxy.type() == QNetworkProxy::HttpProxy) {
             // The tunnel is asked for here, once: the socket's own proxy
@@ -462,7 +496,7 @@ private:
         const bool carriesBody = request_.method == "POST" || request_.method == "PUT" || request_.method == "PATCH";
         if (!request_.body.isEmpty() || carriesBody)
             out += "Content-Length: " + QByteArray::number(request_.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
+        out += keep_ ? "\r\n" : "Connection: close\r\n\r\n";
         out += request_.body;
         return out;
     }
@@ -614,7 +648,13 @@ private:
         done_ = true;
         timer_->stop();
         socket_->disconnect(this);
-        socket_->abort();
+        if (keep_ && answer && reader_.leavesConnectionOpen() && socket_->state() == QAbstractSocket::ConnectedState
+            && socket_->bytesAvailable() == 0) {
+            socket_->setParent(nullptr);
+            kept.reset(socket_);
+        } else {
+            socket_->abort();
+        }
         if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
             QMetaObject::invokeMethod(
                 this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
@@ -623,6 +663,8 @@ private:
     HttpExchangeRequest request_;
     HttpExchangeOptions options_;
     AnswerReader reader_;
+    bool keep_;
+    bool reused_;
     QSslSocket* socket_;
     QTimer* timer_;
     // While a proxy's tunnel is asked for: where the request goes then, and
@@ -646,18 +688,36 @@ struct ExchangeDone {
     void await_resume() const noexcept {}
 };
 
-} // namespace
-
-QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options)
+// Starts the exchange and gives it back once it has its answer; throws its
+// failure. Owned by the frame meanwhile: if the caller drops the task, the
+// connection goes.
+QCoro::Task<std::unique_ptr<Exchange>> runToTheEnd(std::unique_ptr<Exchange> exchange)
 {
-    // Owned by this frame: if the caller drops the task, the connection goes.
-    const std::unique_ptr<Exchange> exchange = std::make_unique<Exchange>(std::move(request), std::move(options));
     exchange->start();
     ExchangeDone done{exchange.get()};
     co_await done;
     if (exchange->failure)
         throw *exchange->failure;
+    co_return exchange;
+}
+
+} // namespace
+
+QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options)
+{
+    QCoro::Task<std::unique_ptr<Exchange>> running =
+        runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options)));
+    const std::unique_ptr<Exchange> exchange = co_await running;
     co_return std::move(*exchange->answer);
+}
+
+QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,
+                                                  std::unique_ptr<QSslSocket> kept)
+{
+    QCoro::Task<std::unique_ptr<Exchange>> running =
+        runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept)));
+    const std::unique_ptr<Exchange> exchange = co_await running;
+    co_return HttpKeptExchange{std::move(*exchange->answer), std::move(exchange->kept)};
 }
 
 HttpConnectionGate::Turn::Turn(std::shared_ptr<HttpConnectionGate> gate, QString origin)

@@ -1,9 +1,10 @@
 #pragma once
-// One HTTP/1.1 request on a connection of its own, written to the wire once
-// and never again: a connection that fails before the whole answer is in
-// fails the request, whatever the server did with it. Sending it again is the
-// caller's decision, with a request it may sign anew (one-time nonces, orders
-// and transfers that must not run twice).
+// One HTTP/1.1 request, written to the wire once and never again: a
+// connection that fails before the whole answer is in fails the request,
+// whatever the server did with it. Sending it again is the caller's decision,
+// with a request it may sign anew (one-time nonces, orders and transfers that
+// must not run twice). The request goes on a connection of its own, or on an
+// open one a pool kept (network/http_connection_pool.h).
 //
 // Both time limits are totals. Connecting (name lookup, proxy, TLS handshake)
 // and writing the request share the connection limit; the whole answer must
@@ -20,6 +21,7 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -49,6 +51,10 @@ struct HttpExchangeRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Empty: no body ("Content-Length: 0" on methods that carry one).
     QByteArray body;
+    // Whether the server may see it twice without harm (a read). One that
+    // may not (an order, a transfer) goes on a kept connection only when
+    // that is known to be open; see HttpConnectionPool.
+    bool repeatable = false;
 };
 
 struct HttpExchangeAnswer {
@@ -75,6 +81,20 @@ struct HttpExchangeOptions {
 // unknown for a malformed or oversized answer and for a request that cannot
 // be written (no host, a line break in a header).
 QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options);
+
+// The answer, and the connection when it may carry another request: the
+// answer was whole and framed by its length or chunks, nothing followed it,
+// and the server did not ask to close (nor spoke HTTP/1.0). The request goes
+// on `kept` when given (an open connection, of the request's scheme, host,
+// port and proxy; the peer check is not made again), else on a new
+// connection; either way it asks to keep the connection. Fails as
+// httpExchange does; a failed connection is closed, never handed back.
+struct HttpKeptExchange {
+    HttpExchangeAnswer answer;
+    std::unique_ptr<QSslSocket> connection;
+};
+QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,
+                                                  std::unique_ptr<QSslSocket> kept);
 
 // At most `perOrigin` exchanges at once to one scheme, host and port; others
 // wait their turn in order. A Turn, once its wait() is awaited, holds a

@@ -125,10 +125,13 @@ FakeGateway::FakeGateway(QString name, QObject* parent)
     connect(server_, &QSslServer::pendingConnectionAvailable, this, [this] {
         while (auto* socket = static_cast<QSslSocket*>(server_->nextPendingConnection())) {
             socket->setParent(this);
+            ++accepted_;
+            open_.insert(socket);
             connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadable(socket); });
             connect(socket, &QSslSocket::disconnected, this, [this, socket] {
                 buffers_.remove(socket);
                 held_.remove(socket);
+                open_.remove(socket);
                 socket->deleteLater();
             });
             if (socket->bytesAvailable() > 0)
@@ -138,6 +141,16 @@ FakeGateway::FakeGateway(QString name, QObject* parent)
 }
 
 FakeGateway::~FakeGateway() = default;
+
+void FakeGateway::closeConnections(bool notice)
+{
+    for (QSslSocket* socket : QSet<QSslSocket*>(open_)) {
+        if (notice)
+            socket->disconnectFromHost();
+        else
+            socket->abort();
+    }
+}
 
 bool FakeGateway::listen(quint16 port) { return server_->listen(QHostAddress::LocalHost, port); }
 

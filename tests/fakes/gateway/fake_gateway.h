@@ -152,6 +152,12 @@ public:
     // Requests to the path (query ignored).
     int count(const QByteArray& path) const;
     int registeredDevices() const { return int(devices_.size()); }
+    // Connections accepted so far (a TLS handshake each).
+    int acceptedConnections() const { return accepted_; }
+    int openConnections() const { return int(open_.size()); }
+    // Closes every open connection now, as a server ends idle ones: with a
+    // TLS close notice (sent from the event loop), or at once without one.
+    void closeConnections(bool notice);
 
 private:
     struct Reply {
@@ -185,6 +191,8 @@ private:
     QSet<QByteArray> nonces_;
     QHash<QSslSocket*, QByteArray> buffers_;
     QSet<QSslSocket*> held_;
+    QSet<QSslSocket*> open_;
+    int accepted_ = 0;
     QList<GatewayLogEntry> log_;
     std::function<void(const GatewayLogEntry&)> observer_;
 };

@@ -1,0 +1,90 @@
+#pragma once
+// Kept HTTP/1.1 connections, per origin (scheme, host, port) and proxy: a
+// request goes on an open connection an earlier answer left, else on a new
+// one, which is kept in turn when its answer leaves it open. Each request is
+// still written once and never again (see http_exchange.h): a connection
+// that fails under it fails the request.
+//
+// A server may close a kept connection while it is idle, and a request
+// written then is lost. So a kept connection is looked at just before it is
+// used: one on which anything has arrived since its answer (the server's
+// close notice, the end of its stream, stray bytes) or whose socket is no
+// longer connected is closed and not used. A request that must not be sent
+// twice (not HttpExchangeRequest::repeatable) goes on a kept connection only
+// when that also answered a moment ago (`sureOpenFor`), else on a new one:
+// a server does not close a connection it has just answered on, whereas one
+// idle for longer may be closing it while the request travels.
+//
+// At most `perOrigin` requests are under way to one origin at once (others
+// wait their turn in order), so no more connections than that are open to it.
+// Idle connections are closed after `idleTimeout`.
+//
+// One pool serves one TLS configuration and one peer check per host: a kept
+// connection is not checked again, so every request to an origin through a
+// pool gives the same HttpExchangeOptions::tls and acceptPeer.
+#include "network/http_exchange.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSslSocket>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace tovra {
+
+struct HttpConnectionPoolLimits {
+    int perOrigin = 6;
+    int maxIdlePerOrigin = 6;
+    std::chrono::milliseconds idleTimeout{30'000};
+    std::chrono::milliseconds sureOpenFor{2'000};
+};
+
+class HttpConnectionPool : public std::enable_shared_from_this<HttpConnectionPool> {
+public:
+    explicit HttpConnectionPool(HttpConnectionPoolLimits limits = {});
+    HttpConnectionPool(const HttpConnectionPool&) = delete;
+    HttpConnectionPool& operator=(const HttpConnectionPool&) = delete;
+    ~HttpConnectionPool();
+
+    // As httpExchange, on a kept connection when one may serve. The pool
+    // lives on while the task runs (it must be held by a shared_ptr).
+    QCoro::Task<HttpExchangeAnswer> exchange(HttpExchangeRequest request, HttpExchangeOptions options);
+
+    // Idle connections, all origins together.
+    int idleConnections() const;
+
+    // Whether a kept connection may still carry a request: connected, and
+    // nothing has arrived on it, not even the end of its stream.
+    static bool looksOpen(QSslSocket& socket);
+
+private:
+    struct Idle {
+        std::unique_ptr<QSslSocket> socket;
+        QElapsedTimer since;
+    };
+
+    static QString keyOf(const QUrl& url, const QNetworkProxy& proxy);
+    // The newest idle connection of the key that may carry the request.
+    std::unique_ptr<QSslSocket> take(const QString& key, bool repeatable);
+    void keep(const QString& key, std::unique_ptr<QSslSocket> socket);
+    void drop(QSslSocket* socket);
+    void closeExpired();
+    static void close(std::unique_ptr<QSslSocket> socket);
+
+    HttpConnectionPoolLimits limits_;
+    std::shared_ptr<HttpConnectionGate> gate_;
+    // Oldest first.
+    std::unordered_map<QString, std::vector<Idle>> idle_;
+    // The receiver of the idle connections' signals, and the idle time-out.
+    QObject watcher_;
+    QTimer expiry_;
+};
+
+} // namespace tovra
