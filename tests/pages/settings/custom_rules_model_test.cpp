@@ -132,8 +132,8 @@ TEST_F(CustomRulesModelTest, LinesThatWouldNotSurviveAreRefused)
     EXPECT_EQ(platform->toasts, QStringList{u"请先填写匹配内容"_s});
 }
 
-// A text longer than the bound, or of more rules than it (a million short
-// lines among them), is refused whole before anything is stored.
+// A text beyond the bounds (a million short lines, one line of 100 MB) is
+// refused whole with a dialog before anything is stored.
 TEST_F(CustomRulesModelTest, AnImportBeyondItsBoundsIsRefusedWholeAndStoresNothing)
 {
     startAndLoad();
@@ -144,7 +144,8 @@ TEST_F(CustomRulesModelTest, AnImportBeyondItsBoundsIsRefusedWholeAndStoresNothi
         million += QString::number(i);
         million += u",DIRECT\n"_s;
     }
-    const QString cases[] = {million, QString(100 * 1024 * 1024, u'a'), u"a\n"_s.repeated(kMaxImportRules + 1)};
+    // (The bound on the number of rules is tried with the parse itself.)
+    const QString cases[] = {million, QString(100 * 1024 * 1024, u'a')};
     for (const QString& text : cases) {
         platform->messages.clear();
         importText(text);

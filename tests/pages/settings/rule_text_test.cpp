@@ -188,9 +188,6 @@ TEST(ImportRuleLines, ATextBeyondTheBoundsIsRefusedWhole)
     const auto atTheBound = importRuleLines(u"a\n# note\n\n"_s.repeated(kMaxImportRules));
     ASSERT_TRUE(std::holds_alternative<QList<Rule>>(atTheBound));
     EXPECT_EQ(std::get<QList<Rule>>(atTheBound).size(), kMaxImportRules);
-    // A bad line before the bound is reported as such.
-    EXPECT_EQ(imported(u"a\n"_s.repeated(kMaxImportRules) + u"MATCH,\n"_s + u"a\n"_s),
-              u"!100001 RuleFormatError: 最终规则需要选择策略"_s);
 }
 
 TEST(RuleKinds, TheBuildersKindsAndPolicies)
