@@ -84,10 +84,17 @@ struct Run {
     }
 };
 
+// Made on first use and ended by main while the application object still
+// exists: the engine owns objects of the windows' own (the tool tip the
+// buttons share, made when one is hovered) whose destruction needs it, so a
+// run left to the end of the process would be torn down after it.
+std::unique_ptr<Run> current;
+
 Run& run()
 {
-    static Run r;
-    return r;
+    if (!current)
+        current = std::make_unique<Run>();
+    return *current;
 }
 
 // One window with the view, shown and drawn.
@@ -144,5 +151,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    current.reset();
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "support/large_profile.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/ui_stall_probe.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -42,31 +43,6 @@ namespace tovra {
 namespace {
 
 using bench_profile::document;
-
-// How long the event loop of this thread went without turning: a timer due
-// every few milliseconds notes the longest gap between its turns.
-class UiStallProbe : public QObject {
-public:
-    UiStallProbe()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 now = clock_.elapsed();
-            longest_ = std::max(longest_, now - last_ - tickMs);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start(tickMs);
-    }
-    qint64 longestMs() const { return longest_; }
-
-private:
-    static constexpr int tickMs = 5;
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 double residentMiB()
 {
@@ -168,7 +144,7 @@ TEST_F(BigSubscriptionTest, SignedInTheClientStaysUpAndShowsItsGroups)
 {
     startAttached();
     ASSERT_FALSE(shellState->property("session").value<QObject*>()->property("signedIn").toBool());
-    UiStallProbe probe;
+    test::UiStallProbe probe;
     QElapsedTimer since;
     since.start();
     ASSERT_TRUE(QMetaObject::invokeMethod(shellState->property("session").value<QObject*>(), "handleLogin",
@@ -199,7 +175,7 @@ TEST_F(BigSubscriptionTest, SignedOutTheClientCostsThis)
 {
     // The figures to set the signed-in ones beside, measured the same way.
     startAttached();
-    UiStallProbe probe;
+    test::UiStallProbe probe;
     test::waitUntil([] { return false; }, 30s);
     EXPECT_FALSE(shellState->property("session").value<QObject*>()->property("signedIn").toBool());
     report("resident memory, signed out after 30 s", residentMiB(), "MiB");

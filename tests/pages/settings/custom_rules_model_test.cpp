@@ -7,6 +7,7 @@
 
 #include "pages/tovra/settings/page/settings_page_model.h"
 #include "pages/tovra/settings/rules/custom_rules_model.h"
+#include "pages/tovra/settings/rules/rule_text.h"
 
 #include "providers/database_cells.h"
 #include "support/wait_until.h"
@@ -129,6 +130,39 @@ TEST_F(CustomRulesModelTest, LinesThatWouldNotSurviveAreRefused)
     // A kind that needs content asks for it and stores nothing.
     EXPECT_FALSE(finish(rules->runAddQuickRule()));
     EXPECT_EQ(platform->toasts, QStringList{u"请先填写匹配内容"_s});
+}
+
+// A text beyond the bounds (a million short lines, one line of 100 MB) is
+// refused whole with a dialog before anything is stored.
+TEST_F(CustomRulesModelTest, AnImportBeyondItsBoundsIsRefusedWholeAndStoresNothing)
+{
+    startAndLoad();
+    QString million;
+    million.reserve(22'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        million += u"DOMAIN,a"_s;
+        million += QString::number(i);
+        million += u",DIRECT\n"_s;
+    }
+    // (The bound on the number of rules is tried with the parse itself.)
+    const QString cases[] = {million, QString(100 * 1024 * 1024, u'a')};
+    for (const QString& text : cases) {
+        platform->messages.clear();
+        importText(text);
+        EXPECT_FALSE(finish(rules->runImportRules()));
+        EXPECT_EQ(platform->messages,
+                  QStringList{u"导入内容过多 | 一次最多导入 100000 条规则，文本最长 16777216 个字符"_s});
+        EXPECT_EQ(rules->importField()->text().size(), text.size()) << "the field keeps its text";
+        EXPECT_FALSE(rules->writing());
+    }
+    rules->setEnglish(true);
+    platform->messages.clear();
+    EXPECT_FALSE(finish(rules->runImportRules()));
+    EXPECT_EQ(platform->messages, QStringList{u"Import Too Large | At most 100000 rules and 16777216 characters can "
+                                              u"be imported at once"_s});
+    EXPECT_TRUE(forTheCore().isEmpty());
+    EXPECT_EQ(platform->applies, 0);
+    EXPECT_TRUE(platform->toasts.isEmpty());
 }
 
 TEST_F(CustomRulesModelTest, FailingWritesShowTheFailureAndTheStoredList)

@@ -179,6 +179,17 @@ TEST(ImportRuleLines, ManyLinesAndHugeLines)
     EXPECT_EQ(imported(blank + u"x"_s), u"DOMAIN-SUFFIX,x,GLOBAL"_s);
 }
 
+TEST(ImportRuleLines, ATextBeyondTheBoundsIsRefusedWhole)
+{
+    // The length is looked at first, blank or not; comments and blank lines
+    // do not count as rules.
+    EXPECT_TRUE(std::holds_alternative<RuleImportTooLarge>(importRuleLines(QString(kMaxImportTextLength + 1, u'\n'))));
+    EXPECT_TRUE(std::holds_alternative<RuleImportTooLarge>(importRuleLines(u"a\n"_s.repeated(kMaxImportRules + 1))));
+    const auto atTheBound = importRuleLines(u"a\n# note\n\n"_s.repeated(kMaxImportRules));
+    ASSERT_TRUE(std::holds_alternative<QList<Rule>>(atTheBound));
+    EXPECT_EQ(std::get<QList<Rule>>(atTheBound).size(), kMaxImportRules);
+}
+
 TEST(RuleKinds, TheBuildersKindsAndPolicies)
 {
     QStringList types;

@@ -18,6 +18,8 @@ Item {
     CustomRulesModel {
         id: rules
         settings: pane.platformOwner
+        english: ShellLocale.isEnglish
+        traditional: ShellLocale.isTraditionalChinese
         Component.onCompleted: Qt.callLater(rules.start)
         onRulesAdded: Qt.callLater(() => list.positionViewAtEnd())
     }

@@ -5,6 +5,8 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
 #include "actions/detached_task.h"
+#include "common/worker_task.h"
+#include "pages/tovra/brand/shell_texts.h"
 #include "providers/database_cells.h"
 #include "providers/state_container.h"
 #include "providers/with_rollback.h"
@@ -241,7 +243,42 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     if (!settings_ || writing_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
-    auto outcome = importRuleLines(import_->text());
+    QPointer self{this};
+    // A pasted file may be large: it is read on a worker while the editor
+    // counts as writing, so no second request starts meanwhile. The worker
+    // shares the text; this local keeps it until the await is over (see
+    // worker_task.h).
+    const QString text = import_->text();
+    // The new rules are keyed there too, each in front of the one before it
+    // and the first in front of the list shown, as the cell places a rule
+    // without a key: the cell then only publishes them.
+    const QList<Rule> current = platform->cells().notifier(globalRulesProvider()).value();
+    const std::optional<QString> first = current.isEmpty() ? std::nullopt : current.front().order;
+    setWriting(true);
+    auto reading = onWorker([text, first] {
+        RuleImport read = importRuleLines(text);
+        if (auto* rules = std::get_if<QList<Rule>>(&read)) {
+            std::optional<QString> before = first;
+            for (Rule& rule : *rules) {
+                rule = rule.autoOrder(before);
+                before = rule.order;
+            }
+        }
+        return read;
+    });
+    RuleImport outcome = co_await reading;
+    if (!self)
+        co_return false;
+    setWriting(false);
+    if (std::holds_alternative<RuleImportTooLarge>(outcome)) {
+        platform->showMessage(
+            brand::tx(texts_, u"导入内容过多"_s, u"Import Too Large"_s),
+            brand::tx(texts_, u"一次最多导入 %1 条规则，文本最长 %2 个字符"_s,
+                      u"At most %1 rules and %2 characters can be imported at once"_s)
+                .arg(kMaxImportRules)
+                .arg(kMaxImportTextLength));
+        co_return false;
+    }
     if (const auto* refused = std::get_if<RuleImportFailure>(&outcome)) {
         platform->showMessage(u"第 "_s + QString::number(refused->line) + u" 行规则格式错误"_s, refused->text);
         co_return false;
@@ -251,7 +288,6 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         platform->notify(u"没有可导入的规则"_s);
         co_return false;
     }
-    QPointer self{this};
     auto writing =
         write(platform, [platform, rules] { return platform->cells().notifier(globalRulesProvider()).putAll(rules); });
     const bool stored = co_await writing;

@@ -11,6 +11,7 @@
 #include "pages/tovra/settings/page/settings_page_model.h"
 
 #include "models/rule.h"
+#include "pages/tovra/brand/shell_texts.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -94,8 +95,13 @@ class CustomRulesModel : public QObject {
     // The quick builder's content field and the importer's field.
     Q_PROPERTY(tovra::pages::settings::RuleField* contentField READ contentField CONSTANT)
     Q_PROPERTY(tovra::pages::settings::RuleField* importField READ importField CONSTANT)
-    // A write is under way; the add, import and delete requests wait for it.
+    // A write (or an import's reading) is under way; the add, import and
+    // delete requests wait for it.
     Q_PROPERTY(bool writing READ writing NOTIFY writingChanged)
+    // The language of the texts the backend shows through the translation
+    // call (the views bind them to the shell's locale).
+    Q_PROPERTY(bool english READ english WRITE setEnglish)
+    Q_PROPERTY(bool traditional READ traditional WRITE setTraditional)
 
 public:
     explicit CustomRulesModel(QObject* parent = nullptr);
@@ -114,6 +120,10 @@ public:
     RuleField* contentField() const { return content_; }
     RuleField* importField() const { return import_; }
     bool writing() const { return writing_; }
+    bool english() const { return texts_.isEnglish; }
+    void setEnglish(bool english) { texts_.isEnglish = english; }
+    bool traditional() const { return texts_.isTraditionalChinese; }
+    void setTraditional(bool traditional) { texts_.isTraditionalChinese = traditional; }
 
     // Follows the stored list from now on (the settings must be set).
     Q_INVOKABLE void start();
@@ -166,6 +176,7 @@ private:
     RuleField* content_;
     RuleField* import_;
     bool writing_ = false;
+    brand::TextContext texts_;
 };
 
 } // namespace tovra::pages::settings

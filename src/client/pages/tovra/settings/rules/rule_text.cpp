@@ -4,6 +4,8 @@
 
 #include <QStringTokenizer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovra::pages::settings {
@@ -120,11 +122,14 @@ std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& conten
     return line;
 }
 
-std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text)
+RuleImport importRuleLines(const QString& text)
 {
+    if (text.size() > kMaxImportTextLength)
+        return RuleImportTooLarge{};
     QList<Rule> rules;
-    // At most one rule a line: the list never grows (and moves) on the way.
-    rules.reserve(text.count(u'\n') + 1);
+    // At most one rule a line, and no more than the bound: the list never
+    // grows (and moves) on the way.
+    rules.reserve(std::min(text.count(u'\n') + 1, kMaxImportRules));
     qsizetype number = 0;
     for (QStringView line : QStringTokenizer{QStringView(text), u'\n'}) {
         ++number;
@@ -133,11 +138,15 @@ std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#') || trimmed.startsWith(u"//"))
             continue;
+        Rule rule;
         try {
-            rules.append(parseRuleText(trimmed.toString()));
+            rule = parseRuleText(trimmed.toString());
         } catch (const RuleFormatError& error) {
             return RuleImportFailure{number, error.toString()};
         }
+        if (rules.size() == kMaxImportRules)
+            return RuleImportTooLarge{};
+        rules.append(std::move(rule));
     }
     return rules;
 }

@@ -61,9 +61,26 @@ struct RuleImportFailure {
     bool operator==(const RuleImportFailure&) const = default;
 };
 
+// The most one import takes: a longer text, or a text of more rules, is
+// refused whole before anything is stored. A rule list of this size is far
+// beyond what users keep, and the bounds keep a pasted file of any size from
+// holding the memory and the time of a parse and a write.
+inline constexpr qsizetype kMaxImportTextLength = 16 * 1024 * 1024; // characters
+inline constexpr qsizetype kMaxImportRules = 100'000;
+
+// An import refused for its size: longer than kMaxImportTextLength, or more
+// than kMaxImportRules rules.
+struct RuleImportTooLarge {
+    bool operator==(const RuleImportTooLarge&) const = default;
+};
+
+using RuleImport = std::variant<QList<Rule>, RuleImportFailure, RuleImportTooLarge>;
+
 // Every rule of a multi-line text, in line order. Lines end at "\n" (a "\r"
 // before it belongs to the line end); blank lines and lines beginning with "#"
-// or "//" are skipped. The first bad line refuses the whole text.
-std::variant<QList<Rule>, RuleImportFailure> importRuleLines(const QString& text);
+// or "//" are skipped. The first bad line refuses the whole text, and so does
+// a text beyond the bounds above (its length is looked at before anything
+// else). The work is in proportion to the text: run it off the UI thread.
+RuleImport importRuleLines(const QString& text);
 
 } // namespace tovra::pages::settings

@@ -6,6 +6,8 @@
 
 #include "enum/enum.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovra::pages::settings {
@@ -217,6 +219,11 @@ QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool 
 
 QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
 {
+    // The field asks after every change, a paste of a whole file included:
+    // a text with nothing to drop, the usual case, is handed back as it is
+    // after one look at each character, not rebuilt character by character.
+    if (std::all_of(text.cbegin(), text.cend(), isImportCharacter))
+        return {{u"text"_s, text}, {u"cursor"_s, std::clamp(cursor, 0, int(text.size()))}};
     static const brand::InputFilters filters{brand::InputFilter(isImportCharacter)};
     const brand::FilteredEdit edit = brand::filterEdit(filters, text, cursor);
     return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
