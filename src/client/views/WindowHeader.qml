@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Material
 
 // The 40-pixel title bar laid over the top of the page: drag to move the
 // window, double click to maximise or restore, and the minimise,
@@ -61,6 +62,8 @@ Item {
                     font.family: "Material Icons"
                     font.pixelSize: button.modelData.size
                     text: button.icon
+                    // Light on a dark frame, dark on a light one.
+                    color: header.Material.foreground
                 }
                 MouseArea {
                     id: buttonArea

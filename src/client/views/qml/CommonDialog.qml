@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 
 // The frame of the client's modal dialogs: an icon tile and the title, the
@@ -27,7 +28,8 @@ Rectangle {
     width: dialogWidth
     height: Math.min(dialogHeight, column.implicitHeight + 2 * column.anchors.margins)
     radius: 26
-    color: palette.window
+    // Light or dark with the frame's theme, as the texts and buttons on it.
+    color: Material.dialogColor
     border.width: 1
     border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
 

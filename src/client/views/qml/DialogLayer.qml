@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tovra.Views
 
 // Shows the client's dialogs over the content it fills: a black barrier at
@@ -67,7 +68,7 @@ Item {
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
-                    color: dialog.palette.windowText
+                    color: dialog.Material.foreground
                     font.pixelSize: 14
                 }
 

@@ -91,6 +91,8 @@ QColor accountSubtleFill(const ShellScheme& s) { return s.dark ? atOpacity(white
 QColor accountValueColor(const ShellScheme& s) { return s.onSurface; }
 
 QColor dialogGlassBaseColor(bool dark) { return dark ? atOpacity(0xFF212A34, 0.7) : atOpacity(0xFFFBFEFC, 0.84); }
+QColor inkFillColor(const ShellScheme& s) { return s.dark ? rgb(0xE3EAF1) : rgb(0x14221E); }
+QColor onInkColor(const ShellScheme& s) { return s.dark ? rgb(0x14221E) : white; }
 
 QColor accountAccentColor(const ShellScheme& scheme, const QColor& colour)
 {

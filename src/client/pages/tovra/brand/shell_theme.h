@@ -120,6 +120,12 @@ QColor innerGlassColor(const ShellScheme& scheme);
 QColor accountSubtleFill(const ShellScheme& scheme);
 QColor accountValueColor(const ShellScheme& scheme);
 QColor dialogGlassBaseColor(bool dark);
+// The strong fill of the store's and the checkout's main buttons and the
+// colour of their label and icon: white on near-black in the light look,
+// near-black on near-white in the dark one, so the button stands out from
+// the cards it lies on in either.
+QColor inkFillColor(const ShellScheme& scheme);
+QColor onInkColor(const ShellScheme& scheme);
 
 // Greens that account views pass in become the brightness-adjusted brand
 // text colour; every other colour (opacity included) is returned unchanged.

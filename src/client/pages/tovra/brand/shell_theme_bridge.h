@@ -70,6 +70,8 @@ class ShellThemeBridge : public QObject {
     Q_PROPERTY(QColor accountSubtleFill READ accountSubtleFill NOTIFY changed)
     Q_PROPERTY(QColor accountValueColor READ accountValueColor NOTIFY changed)
     Q_PROPERTY(QColor dialogGlassBaseColor READ dialogGlassBaseColor NOTIFY changed)
+    Q_PROPERTY(QColor inkFillColor READ inkFillColor NOTIFY changed)
+    Q_PROPERTY(QColor onInkColor READ onInkColor NOTIFY changed)
     // shadow recipes
     Q_PROPERTY(QVariantList microShadow READ microShadow NOTIFY changed)
     Q_PROPERTY(QVariantList softShadow READ softShadow NOTIFY changed)
@@ -119,6 +121,8 @@ public:
     QColor accountSubtleFill() const { return brand::accountSubtleFill(scheme()); }
     QColor accountValueColor() const { return brand::accountValueColor(scheme()); }
     QColor dialogGlassBaseColor() const { return brand::dialogGlassBaseColor(dark()); }
+    QColor inkFillColor() const { return brand::inkFillColor(scheme()); }
+    QColor onInkColor() const { return brand::onInkColor(scheme()); }
 
     QVariantList microShadow() const;
     QVariantList softShadow() const;

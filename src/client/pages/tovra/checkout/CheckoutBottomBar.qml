@@ -87,12 +87,12 @@ SurfacePanel {
 
             background: Rectangle {
                 radius: 18
-                color: payButton.enabled ? "#14221E" : ShellTheme.fieldColor
+                color: payButton.enabled ? ShellTheme.inkFillColor : ShellTheme.fieldColor
 
                 Rectangle {
                     anchors.fill: parent
                     radius: parent.radius
-                    color: ShellTheme.atOpacity("white", payButton.pressed ? 0.12 : payButton.hovered ? 0.06 : 0)
+                    color: ShellTheme.atOpacity(ShellTheme.onInkColor, payButton.pressed ? 0.12 : payButton.hovered ? 0.06 : 0)
                 }
             }
 
@@ -111,7 +111,7 @@ SurfacePanel {
                         font.family: "Material Icons"
                         font.pixelSize: 20
                         text: "lock"
-                        color: payButton.enabled ? "white" : ShellTheme.onSurfaceVariant
+                        color: payButton.enabled ? ShellTheme.onInkColor : ShellTheme.onSurfaceVariant
                     }
 
                     Label {
@@ -121,7 +121,7 @@ SurfacePanel {
                         textFormat: Text.PlainText
                         font.pixelSize: 15
                         font.weight: 800
-                        color: payButton.enabled ? "white" : ShellTheme.onSurfaceVariant
+                        color: payButton.enabled ? ShellTheme.onInkColor : ShellTheme.onSurfaceVariant
                     }
                 }
             }

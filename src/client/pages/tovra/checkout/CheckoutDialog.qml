@@ -14,8 +14,11 @@ TovraModalDialog {
     // Escape is the page's back.
     closePolicy: Popup.CloseOnEscape
     margins: 0
+    // The whole window: the page keeps the title bar's band free itself.
+    x: 0
+    y: 0
     width: viewWidth
-    height: viewHeight
+    height: windowHeight
 
     Connections {
         target: dialog.model

@@ -78,10 +78,15 @@ Item {
         return home.buttonDiameter(body.height, body.width, screenHeight)
     }
 
+    // While the picker is open the page under it takes no press, hover or
+    // keyboard focus: the picker stands for the whole page.
+    readonly property bool pickerOpen: pickerRoute.active && !leaving.running
+
     PageHeader {
         id: header
         objectName: "homeHeader"
         anchors.top: parent.top
+        enabled: !page.pickerOpen
         title: "tovra"
         subtitle: "v" + home.header.appVersion + " · " + ShellTexts.tx(home.header.statusText, home.header.statusEnglish)
         updateLabel: !home.header.hasUpdate ? ""
@@ -105,6 +110,7 @@ Item {
         anchors.bottom: parent.bottom
         contentHeight: column.implicitHeight
         clip: true
+        enabled: !page.pickerOpen
 
         ColumnLayout {
             id: column
@@ -259,6 +265,18 @@ Item {
         z: 10
         active: false
         property real animation: 0
+        // Presses, hover and the wheel over the picker's margins and gaps end
+        // here, under the picker's own controls, and never reach the page.
+        MouseArea {
+            objectName: "pickerBarrier"
+            anchors.fill: parent
+            z: -1
+            enabled: pickerRoute.active
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: wheel => wheel.accepted = true
+        }
         sourceComponent: TovraRouteTransition {
             property alias pickerPage: pickerPageItem
             animation: pickerRoute.animation

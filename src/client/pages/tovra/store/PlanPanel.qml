@@ -208,12 +208,12 @@ SurfacePanel {
 
             background: Rectangle {
                 radius: 18
-                color: buyButton.enabled ? "#14221E" : ShellTheme.fieldColor
+                color: buyButton.enabled ? ShellTheme.inkFillColor : ShellTheme.fieldColor
 
                 Rectangle {
                     anchors.fill: parent
                     radius: parent.radius
-                    color: ShellTheme.atOpacity("white", buyButton.pressed ? 0.12 : buyButton.hovered ? 0.06 : 0)
+                    color: ShellTheme.atOpacity(ShellTheme.onInkColor, buyButton.pressed ? 0.12 : buyButton.hovered ? 0.06 : 0)
                 }
             }
 
@@ -227,7 +227,7 @@ SurfacePanel {
                         font.family: "Material Icons"
                         font.pixelSize: 20
                         text: "shopping_bag"
-                        color: buyButton.enabled ? "white" : ShellTheme.onSurfaceVariant
+                        color: buyButton.enabled ? ShellTheme.onInkColor : ShellTheme.onSurfaceVariant
                     }
 
                     Label {
@@ -237,7 +237,7 @@ SurfacePanel {
                         textFormat: Text.PlainText
                         font.pixelSize: 15
                         font.weight: 800
-                        color: buyButton.enabled ? "white" : ShellTheme.onSurfaceVariant
+                        color: buyButton.enabled ? ShellTheme.onInkColor : ShellTheme.onSurfaceVariant
                     }
                 }
             }

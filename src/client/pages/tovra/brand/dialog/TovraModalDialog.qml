@@ -24,7 +24,15 @@ Popup {
         return window.contentItem;
     }
     readonly property real viewWidth: parent && parent.Window.window ? parent.Window.window.width : 0
-    readonly property real viewHeight: parent && parent.Window.window ? parent.Window.window.height : 0
+    readonly property real windowHeight: parent && parent.Window.window ? parent.Window.window.height : 0
+    // The band a window's own title bar covers at its top (none in a window
+    // without one): the dialog lies in the window under it, so the title
+    // bar's controls stay in reach while it is open.
+    readonly property real titleBand: {
+        const window = parent ? parent.Window.window : null;
+        return window && typeof window.titleBarHeight === "number" ? Math.max(0, window.titleBarHeight) : 0;
+    }
+    readonly property real viewHeight: Math.max(0, windowHeight - titleBand)
     property var result: undefined
     property bool ended: false
 
@@ -39,7 +47,9 @@ Popup {
     }
 
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    // Centred in the window under the title bar's band.
+    x: parent ? (parent.width - width) / 2 : 0
+    y: titleBand + (viewHeight - height) / 2
     modal: true
     // Takes the keyboard when it opens, so Escape reaches it.
     focus: true

@@ -1,0 +1,502 @@
+// The client's frame with its dialogs open, in the light and the dark theme:
+// every text of every page and dialog reads against what lies under it, and the
+// title bar's own buttons stay on top and in reach over the checkout page,
+// the support chat and the payment dialog.
+#include "client_home.h"
+
+#include "client_run.h"
+
+#include "common/app_path.h"
+#include "core/core_controller.h"
+#include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "pages/tovra/checkout/pending_order_dialog_model.h"
+#include "pages/tovra/home/home_page_model.h"
+#include "providers/global_state.h"
+#include "providers/service_cells.h"
+#include "providers/settings_cells.h"
+#include "providers/state_container.h"
+#include "support/quick_items.h"
+#include "support/run_task.h"
+#include "support/wait_until.h"
+#include "views/dialog_host.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStyleHints>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace tovra {
+namespace {
+
+using pages::account::TovraShellState;
+
+// WCAG's relative luminance and contrast ratio of two opaque colours.
+double luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+QColor over(const QColor& top, double alpha, const QColor& under)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+// Every text must stand out from what is under it by at least 3:1, WCAG's
+// floor for large text and for icons and the parts of controls: a text
+// drawn in the other theme's colour (white on a light surface, near-black
+// on a dark one) lies far below it.
+constexpr double minimumContrast = 3.0;
+
+// A dialog and how it is opened; it gives the dialog's item once shown.
+struct Dialog {
+    const char* name;
+    std::function<QQuickItem*()> open;
+};
+
+class FrameDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_FALSE(test::ClientHome::binDir().isEmpty());
+        home.applyHere();
+        QDir().mkpath(home.path(u"cache/tovra/tmp"_s));
+        ClientRun::prepareApplication();
+        paths = std::make_unique<ScopedAppPath>(
+            AppPath(home.home(), home.path(u"cache/tovra/tmp"_s), test::ClientHome::binDir()));
+        // Signed in: the frame shows at once, without the gateway.
+        const QJsonObject session{
+            {u"tovra_session_access_token"_s, u"plain-token"_s},
+            {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
+            {u"tovra_session_user_id"_s, u"u-1"_s},
+            {u"tovra_session_email"_s, u"a@b.c"_s},
+        };
+        home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(session).toJson());
+        run = std::make_unique<ClientRun>(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        ASSERT_EQ(run->start({}), std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return run->isAttached(); }, 30s));
+        frame = run->window();
+        auto* shell = frame->findChild<QQuickItem*>(u"TovraShell"_s);
+        ASSERT_TRUE(shell);
+        state = shell->property("shellState").value<TovraShellState*>();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(test::waitUntil([&] { return !state->fields().booting && state->fields().session; }, 20s));
+    }
+    void TearDown() override
+    {
+        if (run && run->cells())
+            test::runTask(run->cells()->read(coreControllerProvider())->destroy());
+        run.reset();
+    }
+
+    void setDark(bool dark)
+    {
+        run->cells()->update(themeSettingProvider(), [&](ThemeProps props) {
+            props.themeMode = dark ? ThemeMode::dark : ThemeMode::light;
+            props.pureBlack = false;
+            return props;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return globalState().theme().scheme().dark == dark; }, 20s));
+    }
+
+    // A shell dialog opened as the shell opens it; its visual item once it
+    // has entered.
+    QQuickItem* openShellDialog(const QString& url, const QVariantMap& properties = {})
+    {
+        QPointer<QObject> made;
+        opening.push_back(state->openDialog(QUrl(url), properties, 1h, [&made](QObject* d) { made = d; }));
+        return entered([&] { return made.data(); });
+    }
+    // The dialog once it is open and its entrance is over: the popup's item.
+    QQuickItem* entered(const std::function<QObject*()>& dialog)
+    {
+        QObject* popup = nullptr;
+        if (!test::waitUntil([&] { return (popup = dialog()) && popup->property("opened").toBool(); }, 20s))
+            return nullptr;
+        test::waitUntil([] { return false; }, 600ms);
+        shownPopups.append(popup);
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        return content ? content->parentItem() : nullptr;
+    }
+    // The demo's second plan, and an unpaid order of it.
+    static GatewayPlan plan()
+    {
+        GatewayPlan p;
+        p.id = u"2"_s;
+        p.name = u"高级版"_s;
+        p.monthPrice = 2000;
+        return p;
+    }
+    static GatewayOrder order()
+    {
+        GatewayOrder o;
+        o.tradeNo = u"T-1"_s;
+        o.status = u"0"_s;
+        o.planName = plan().name;
+        o.period = u"month_price"_s;
+        o.totalAmount = 2000;
+        return o;
+    }
+    // The checkout page of the plan, and the payment dialog of the order
+    // (its page cannot be shown here: the dialog says so).
+    QQuickItem* openCheckout()
+    {
+        auto* model = new pages::checkout::CheckoutPageModel(
+            state->services()->gateway(), *state->fields().session, plan(),
+            {pages::account::PlanPeriod{u"month_price"_s, u"月付"_s, 2000}}, std::nullopt, state);
+        return openShellDialog(u"qrc:/Tovra/Pages/Checkout/CheckoutDialog.qml"_s,
+                               {{u"model"_s, QVariant::fromValue(model)}});
+    }
+    QQuickItem* openPayment()
+    {
+        auto* payment = new pages::checkout::PaymentWebDialogState(
+            order(), u"https://pay.example.test/T-1"_s, []() -> QCoro::Task<bool> { co_return false; }, false,
+            pages::brand::makeQtOneShotTimer, state);
+        return openShellDialog(u"qrc:/Tovra/Pages/Checkout/PaymentWebDialog.qml"_s,
+                               {{u"payment"_s, QVariant::fromValue(payment)}});
+    }
+
+    // An open popup of the window that no earlier step opened.
+    QObject* newPopup() const
+    {
+        for (QObject* object : frame->findChildren<QObject*>())
+            if (object->inherits("QQuickPopup") && object->property("opened").toBool()
+                && !shownPopups.contains(object))
+                return object;
+        return nullptr;
+    }
+    void closeDialogs()
+    {
+        for (const QPointer<QObject>& popup : std::as_const(shownPopups))
+            if (popup)
+                QMetaObject::invokeMethod(popup, "close");
+        shownPopups.clear();
+        test::waitUntil([] { return false; }, 400ms);
+    }
+
+    struct Finding {
+        QString text;
+        double ratio;
+    };
+    static bool isText(const QQuickItem* item)
+    {
+        return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
+    }
+    // The area a text's glyphs take within its item.
+    static QRectF paintedArea(QQuickItem* item)
+    {
+        const double width = std::min(item->width(), item->property("contentWidth").toDouble());
+        const double height = std::min(item->height(), item->property("contentHeight").toDouble());
+        const int h = item->property("horizontalAlignment").toInt();
+        const int v = item->property("verticalAlignment").toInt();
+        const double x = h & Qt::AlignRight ? item->width() - width : h & Qt::AlignHCenter ? (item->width() - width) / 2 : 0;
+        const double y = v & Qt::AlignBottom ? item->height() - height
+                         : v & Qt::AlignVCenter ? (item->height() - height) / 2
+                                                : 0;
+        return QRectF(x, y, width, height);
+    }
+    // The shown texts under `root`: visible, enabled (a control that cannot
+    // be used is exempt), not faded out, with something painted in the window.
+    void collect(QQuickItem* item, double opacity, QList<std::pair<QQuickItem*, double>>& out) const
+    {
+        if (!item->isVisible())
+            return;
+        opacity *= item->opacity();
+        if (opacity < 0.05)
+            return;
+        if (isText(item) && item->isEnabled() && !item->property("text").toString().trimmed().isEmpty()) {
+            QRectF area = item->mapRectToScene(paintedArea(item));
+            for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+                if (up->clip())
+                    area &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+            area &= QRectF(0, 0, frame->width(), frame->height());
+            if (area.width() >= 2 && area.height() >= 2)
+                out.append({item, opacity});
+        }
+        for (QQuickItem* child : item->childItems())
+            collect(child, opacity, out);
+    }
+    // Each shown text of the dialog whose contrast with what is under it is
+    // below the floor. What is under it is read from the window drawn with
+    // the dialog's texts hidden.
+    QList<Finding> lowContrast(QQuickItem* root, int& checked) const
+    {
+        QList<std::pair<QQuickItem*, double>> texts;
+        collect(root, 1.0, texts);
+        checked = int(texts.size());
+        QList<qreal> before;
+        for (const auto& [item, opacity] : texts) {
+            before.append(item->opacity());
+            item->setOpacity(0);
+        }
+        const QImage under = frame->grabWindow().convertToFormat(QImage::Format_RGB32);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            texts[i].first->setOpacity(before[i]);
+        QList<Finding> low;
+        for (const auto& [item, opacity] : texts) {
+            const QColor background = meanColour(under, item->mapRectToScene(paintedArea(item)));
+            if (!background.isValid())
+                continue;
+            const QColor colour = item->property("color").value<QColor>();
+            const double ratio = contrast(over(colour, colour.alphaF() * opacity, background), background);
+            if (ratio < minimumContrast)
+                low.append({item->property("text").toString().left(24) + u" ("_s + colour.name(QColor::HexArgb)
+                                + u" on "_s + background.name() + u")"_s,
+                            ratio});
+        }
+        return low;
+    }
+
+    // The mean colour of the window under an item, drawn without it.
+    QColor colourUnder(QQuickItem* item) const
+    {
+        const qreal before = item->opacity();
+        item->setOpacity(0);
+        const QImage under = frame->grabWindow().convertToFormat(QImage::Format_RGB32);
+        item->setOpacity(before);
+        return meanColour(under, item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    }
+    static QColor meanColour(const QImage& image, QRectF area)
+    {
+        area &= QRectF(0, 0, image.width(), image.height());
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int y = int(area.top()); y < int(area.bottom()); ++y)
+            for (int x = int(area.left()); x < int(area.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                r += c.redF();
+                g += c.greenF();
+                b += c.blueF();
+                ++n;
+            }
+        return n == 0 ? QColor() : QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
+    }
+
+    test::ClientHome home;
+    std::unique_ptr<ScopedAppPath> paths;
+    std::unique_ptr<ClientRun> run;
+    QQuickWindow* frame = nullptr;
+    TovraShellState* state = nullptr;
+    std::vector<QCoro::Task<std::optional<QVariant>>> opening;
+    QList<QPointer<QObject>> shownPopups;
+};
+
+TEST_F(FrameDialogsTest, EveryPagesAndDialogsTextsReadInTheLightAndTheDarkTheme)
+{
+    // The home page's model: the page is made anew whenever it is shown.
+    const auto homeModel = [&]() -> pages::home::HomePageModel* {
+        QQuickItem* page = test::findItem(frame->contentItem(), u"homePage"_s);
+        return page ? page->property("model").value<pages::home::HomePageModel*>() : nullptr;
+    };
+
+    // Each dialog as the client opens it.
+    const std::vector<Dialog> dialogs = {
+        {"common dialog",
+         [&]() -> QQuickItem* {
+             opening.push_back([](QCoro::Task<std::optional<bool>> asking) -> QCoro::Task<std::optional<QVariant>> {
+                 co_await std::move(asking);
+                 co_return std::nullopt;
+             }(globalState().showMessage(u"确定要取消这个订单吗？"_s, {.title = u"取消订单"_s})));
+             QQuickItem* dialog = nullptr;
+             test::waitUntil([&] { return (dialog = test::findItem(frame->contentItem(), u"commonDialog"_s)) != nullptr; });
+             test::waitUntil([] { return false; }, 400ms);
+             return dialog;
+         }},
+        {"announcement",
+         [&] {
+             return openShellDialog(u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s,
+                                    {{u"notice"_s, QVariantMap{{u"title"_s, u"维护通知"_s},
+                                                               {u"content"_s, u"今晚 23 点维护。"_s},
+                                                               {u"url"_s, u"https://example.test/n"_s}}}});
+         }},
+        {"registration", [&] {
+             return openShellDialog(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s,
+                                    {{u"shellState"_s, QVariant::fromValue(state)}});
+         }},
+        {"password change", [&] { return openShellDialog(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s); }},
+        {"sign-out", [&] { return openShellDialog(u"qrc:/Tovra/Pages/Settings/page/LogoutDialog.qml"_s); }},
+        {"rule detail",
+         [&] {
+             return openShellDialog(u"qrc:/Tovra/Pages/Settings/rules/RuleDetailDialog.qml"_s,
+                                    {{u"typeKeyword"_s, u"DOMAIN-SUFFIX"_s},
+                                     {u"matchText"_s, u"example.test"_s},
+                                     {u"target"_s, u"DIRECT"_s},
+                                     {u"explanation"_s, u"直连"_s},
+                                     {u"ruleLine"_s, u"DOMAIN-SUFFIX,example.test,DIRECT"_s}});
+         }},
+        {"rule options",
+         [&] {
+             const QVariantList options{
+                 QVariantMap{{u"value"_s, u"DIRECT"_s}, {u"label"_s, u"直连"_s}, {u"description"_s, u"不走代理"_s}},
+                 QVariantMap{{u"value"_s, u"PROXY"_s}, {u"label"_s, u"代理"_s}, {u"description"_s, u"走代理"_s}}};
+             return openShellDialog(u"qrc:/Tovra/Pages/Settings/rules/RuleOptionsDialog.qml"_s,
+                                    {{u"options"_s, options}, {u"value"_s, u"DIRECT"_s}});
+         }},
+        {"commission transfer",
+         [&] {
+             return openShellDialog(u"qrc:/Tovra/Pages/AccountPage/TransferCommissionDialog.qml"_s,
+                                    {{u"available"_s, u"¥50.00"_s}});
+         }},
+        {"node recovery",
+         [&] {
+             return openShellDialog(u"qrc:/Tovra/Pages/Home/NodeRecoveryDialog.qml"_s,
+                                    {{u"home"_s, QVariant::fromValue(homeModel())}});
+         }},
+        {"chain settings",
+         [&] {
+             homeModel()->openChainSettings();
+             return entered([&] { return newPopup(); });
+         }},
+        {"pending order",
+         [&] {
+             auto* model = new pages::checkout::PendingOrderDialogModel(
+                 state->services()->gateway(), *state->fields().session, order(), state);
+             return openShellDialog(u"qrc:/Tovra/Pages/Checkout/PendingOrderDialog.qml"_s,
+                                    {{u"model"_s, QVariant::fromValue(model)}});
+         }},
+        {"checkout page", [&] { return openCheckout(); }},
+        {"payment", [&] { return openPayment(); }},
+    };
+
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        // The pages' own texts and buttons first, each page settled.
+        for (const int page : {1, 2, 3, 0}) {
+            SCOPED_TRACE("page " + std::to_string(page) + (dark ? ", dark" : ", light"));
+            state->selectPage(page);
+            test::waitUntil([] { return false; }, 900ms);
+            QQuickItem* shown = test::findItem(frame->contentItem(), u"frame"_s);
+            ASSERT_TRUE(shown);
+            int checked = 0;
+            for (const Finding& f : lowContrast(shown, checked))
+                ADD_FAILURE() << f.text.toStdString() << " reads at " << f.ratio << ":1";
+            EXPECT_GT(checked, 0);
+        }
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(std::string(d.name) + (dark ? ", dark" : ", light"));
+            QQuickItem* root = d.open();
+            ASSERT_TRUE(root);
+            int checked = 0;
+            const QList<Finding> low = lowContrast(root, checked);
+            EXPECT_GT(checked, 0) << "no text found";
+            for (const Finding& f : low)
+                ADD_FAILURE() << f.text.toStdString() << " reads at " << f.ratio << ":1";
+            // The checkout's pay button stands out from the card it lies on.
+            if (QQuickItem* pay = test::findItem(root, u"payButton"_s)) {
+                const QColor fill = pay->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+                const QColor card = colourUnder(pay);
+                EXPECT_GE(contrast(fill, card), minimumContrast)
+                    << fill.name().toStdString() << " on " << card.name().toStdString();
+            }
+            closeDialogs();
+            for (const QVariant& entry : run->dialogs()->dialogs())
+                run->dialogs()->answer(entry.toMap().value(u"id"_s).toInt(), 0);
+            ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"commonDialog"_s); }));
+        }
+    }
+}
+
+TEST_F(FrameDialogsTest, TheTitleBarsButtonsStayOnTopAndInReachOverEveryFullDialog)
+{
+    const std::vector<Dialog> dialogs = {
+        {"checkout page", [&] { return openCheckout(); }},
+        {"support chat",
+         [&] {
+             state->showSupportChat();
+             return entered([&] { return newPopup(); });
+         }},
+        {"payment", [&] { return openPayment(); }},
+    };
+    // The deepest item at a point of the window.
+    const auto itemAt = [&](QPointF point) {
+        QQuickItem* top = frame->contentItem();
+        for (QQuickItem* next = top; next;) {
+            top = next;
+            const QPointF at = top->mapFromScene(point);
+            next = top->childAt(at.x(), at.y());
+        }
+        return top;
+    };
+    const auto within = [](QQuickItem* item, QQuickItem* ancestor) {
+        for (; item; item = item->parentItem())
+            if (item == ancestor)
+                return true;
+        return false;
+    };
+
+    QQuickItem* header = test::findItem(frame->contentItem(), u"windowHeader"_s);
+    ASSERT_TRUE(header);
+    for (const auto& [dark, size] : {std::pair{false, QSize(760, 620)}, std::pair{true, QSize(1100, 800)}}) {
+        setDark(dark);
+        frame->resize(size);
+        ASSERT_TRUE(test::waitUntil([&] { return frame->contentItem()->size() == QSizeF(size); }));
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(std::string(d.name) + " at " + std::to_string(size.width()) + "x"
+                         + std::to_string(size.height()) + (dark ? ", dark" : ", light"));
+            QQuickItem* dialog = d.open();
+            ASSERT_TRUE(dialog);
+            // The buttons' icons read over the dialog's barrier.
+            int icons = 0;
+            for (const Finding& f : lowContrast(header, icons))
+                ADD_FAILURE() << f.text.toStdString() << " reads at " << f.ratio << ":1";
+            EXPECT_EQ(icons, 3);
+            for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"}) {
+                QQuickItem* button = test::findItem(frame->contentItem(), QString::fromLatin1(name));
+                ASSERT_TRUE(button) << name;
+                const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+                EXPECT_TRUE(within(itemAt(centre), button)) << name << " is under " << itemAt(centre)->metaObject()->className();
+                // Nothing of the dialog lies under the buttons either.
+                const QRectF buttonArea = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+                if (d.name != std::string("checkout page"))
+                    EXPECT_FALSE(dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()))
+                                     .intersects(buttonArea))
+                        << name;
+            }
+            // A press reaches them: maximise, and restore.
+            QQuickItem* maximize = test::findItem(frame->contentItem(), u"maximizeButton"_s);
+            const QPoint at = maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+            QTest::mouseClick(frame, Qt::LeftButton, {}, at);
+            EXPECT_TRUE(test::waitUntil([&] { return bool(frame->windowStates() & Qt::WindowMaximized); }));
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+            const QPoint again =
+                maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+            QTest::mouseClick(frame, Qt::LeftButton, {}, again);
+            EXPECT_TRUE(test::waitUntil([&] { return !(frame->windowStates() & Qt::WindowMaximized); }));
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+            closeDialogs();
+            frame->resize(size);
+            ASSERT_TRUE(test::waitUntil([&] { return frame->contentItem()->size() == QSizeF(size); }));
+        }
+    }
+}
+
+} // namespace
+} // namespace tovra
