@@ -45,11 +45,13 @@ void CustomRuleListModel::setStored(QList<Rule> stored)
     // stored rule.
     const qsizetype oldSize = stored_.size();
     const qsizetype newSize = stored.size();
+    // Read through at(): both lists are shared with the cell, and a
+    // non-const index would copy each of them whole.
     qsizetype head = 0;
-    while (head < oldSize && head < newSize && stored_[oldSize - 1 - head] == stored[newSize - 1 - head])
+    while (head < oldSize && head < newSize && stored_.at(oldSize - 1 - head) == stored.at(newSize - 1 - head))
         ++head;
     qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head && stored_[tail] == stored[tail])
+    while (tail < oldSize - head && tail < newSize - head && stored_.at(tail) == stored.at(tail))
         ++tail;
     const qsizetype removed = oldSize - head - tail;
     const qsizetype inserted = newSize - head - tail;
