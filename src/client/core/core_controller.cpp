@@ -163,14 +163,18 @@ QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
     // No answer is a failed read, never an empty configuration.
     if (!reply)
         throw CoreConfigError(u"the core did not answer "_s + enumQText(method));
-    const auto result = reply->toResult();
-    if (result.type == ResultType::error)
-        throw CoreConfigError(result.message);
+    if (reply->code != ResultType::success)
+        throw CoreConfigError(reply->toResult().message);
+    // A configuration's tree is large (tens of thousands of rules): it is
+    // moved out of the reply, never copied, on the UI thread.
     Json config = Json::object();
-    if (result.data && result.data->is_object())
-        config = *result.data;
-    Json rules = config.contains("rule") ? config["rule"] : Json();
-    config.erase("rule");
+    if (reply->data.is_object())
+        config = std::move(reply->data);
+    Json rules;
+    if (auto rule = config.find("rule"); rule != config.end()) {
+        rules = std::move(*rule);
+        config.erase(rule);
+    }
     config["rules"] = std::move(rules);
     co_return config;
 }

@@ -1,0 +1,376 @@
+// A sign-in as a user makes it, through the client's real window on a
+// virtual X server (Qt's X11 platform, as the user paths run it): the
+// e-mail and password typed, the sign-in button clicked, then nothing but
+// waiting. Once with the demo's profile, once with a large one (5,000
+// proxies, 200 groups, 50,000 rules), each against the stand-in gateway
+// and core.
+//
+// A precise 5 ms timer on the UI thread notes the longest time its event
+// loop did not turn in each step, and how much of it the UI thread spent
+// on its own CPU (the rest it waited: for the render thread, or for a core
+// the loaded machine did not give it). The steps:
+//   - press_to_home:  the click until the home page is shown;
+//   - home_to_groups: until every group of the profile is read;
+//   - after_groups:   the 15 s after that, with no input.
+// Each is printed beside a frame at 60 Hz (16.7 ms), with the count of
+// stalls over 50 ms. The resident memory is taken signed out before the
+// click, when the groups are read and 15 s later.
+//
+// Each sign-in runs in a child process of this program (a run takes the
+// process's lock and global state), started with "--sign-in-run" under
+// xvfb-run in a home of its own; the stand-in gateway listens on the demo
+// build's port. TOVRA_BENCH_CHILD_WRAPPER, when set, is a command put in
+// front of the child (a profiler).
+#include "app/client_home.h"
+#include "user_paths/demo_user.h"
+
+#include "client_run.h"
+#include "common/yaml.h"
+#include "demo_data.h"
+#include "providers/derived_cells.h"
+#include "providers/state_container.h"
+#include "support/large_profile.h"
+#include "support/wait_until.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double frameMs = 1000.0 / 60.0;
+constexpr int settleAfterGroupsMs = 15000;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double residentMiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The longest gap between two turns of a 5 ms precise timer, per step,
+// with the UI thread's CPU time inside that gap.
+class StallProbe : public QObject {
+public:
+    struct Step {
+        double longestMs = 0;
+        double cpuMs = 0;
+        int over50 = 0;
+    };
+
+    StallProbe()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+        clock_.start();
+    }
+    void begin(const std::string& step)
+    {
+        if (!timer_.isActive()) {
+            last_ = clock_.nsecsElapsed();
+            lastCpu_ = threadCpuMs();
+            timer_.start(tickMs);
+        }
+        current_ = step;
+        order_.push_back(step);
+        steps_[step];
+    }
+    void end() { timer_.stop(); }
+    const std::vector<std::string>& order() const { return order_; }
+    const Step& step(const std::string& name) const { return steps_.at(name); }
+
+private:
+    void tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        const double cpu = threadCpuMs();
+        const double gap = double(now - last_) / 1e6 - tickMs;
+        Step& s = steps_[current_];
+        if (gap > s.longestMs) {
+            s.longestMs = gap;
+            s.cpuMs = std::min(cpu - lastCpu_, gap + tickMs);
+        }
+        if (gap > 50)
+            ++s.over50;
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+
+    static constexpr int tickMs = 5;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    double lastCpu_ = 0;
+    std::string current_;
+    std::vector<std::string> order_;
+    std::map<std::string, Step> steps_;
+};
+
+void say(const char* key, double value)
+{
+    std::printf("figure %s %.2f\n", key, value);
+    std::fflush(stdout);
+}
+
+// The child: one sign-in on the display it was given. Exit code 0 when
+// every step was reached.
+int signInRun(int argc, char** argv, int groupsExpected)
+{
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    tovra::ClientRun::prepareApplication();
+    QApplication app(argc, argv);
+    tovra::test::DemoUser user;
+    if (const QString why = user.start(); !why.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    if (!user.waitShown(u"loginCard"_s, 30s) || !user.typeInto(u"email"_s, u"demo@tovra.test"_s)
+        || !user.typeInto(u"password"_s, u"demo1234"_s)) {
+        std::fprintf(stderr, "the sign-in view: %s\n", qPrintable(user.lastFailure()));
+        return 1;
+    }
+    // Let the start-up's own work end before the measured part.
+    tovra::test::waitUntil([] { return false; }, 2s);
+    say("rss_signed_out_mib", residentMiB());
+    const auto groupsRead = [&] {
+        return user.run().cells()->read(tovra::currentGroupsStateProvider()).value.size() >= groupsExpected;
+    };
+
+    StallProbe probe;
+    QElapsedTimer since;
+    QQuickItem* login = user.waitShown(u"login"_s, 10s);
+    if (!login) {
+        std::fprintf(stderr, "no sign-in button\n");
+        return 1;
+    }
+    probe.begin("press_to_home");
+    // The click waits until the button is at rest, then presses it.
+    if (!user.click(login)) {
+        std::fprintf(stderr, "the click: %s\n", qPrintable(user.lastFailure()));
+        return 1;
+    }
+    since.start();
+    if (!user.waitShown(u"homePage"_s, 60s)) {
+        std::fprintf(stderr, "no home page\n");
+        return 1;
+    }
+    say("press_to_home_ms", double(since.elapsed()));
+    probe.begin("home_to_groups");
+    if (!tovra::test::waitUntil(groupsRead, 120s)) {
+        std::fprintf(stderr, "the groups were not read\n");
+        return 1;
+    }
+    say("press_to_groups_ms", double(since.elapsed()));
+    say("rss_groups_mib", residentMiB());
+    probe.begin("after_groups");
+    tovra::test::waitUntil([] { return false; }, std::chrono::milliseconds(settleAfterGroupsMs));
+    probe.end();
+    say("rss_settled_mib", residentMiB());
+    for (const std::string& name : probe.order()) {
+        const StallProbe::Step& s = probe.step(name);
+        say((name + "_stall_ms").c_str(), s.longestMs);
+        say((name + "_stall_cpu_ms").c_str(), s.cpuMs);
+        say((name + "_over50").c_str(), s.over50);
+    }
+    return 0;
+}
+
+struct Profile {
+    QByteArray configuration; // empty: the demo's own
+    QByteArray coreAnswers;
+    int groups = 0;
+};
+
+int groupsOf(const YAML::Node& doc) { return int(doc["proxy-groups"].size()); }
+
+const Profile& demoProfile()
+{
+    static const Profile p = [] {
+        Profile out;
+        out.coreAnswers = tovra::fake::demoCoreAnswers();
+        out.groups = groupsOf(YAML::Load(tovra::fake::demoConfiguration().toStdString()));
+        return out;
+    }();
+    return p;
+}
+
+const Profile& largeProfile()
+{
+    static const Profile p = [] {
+        Profile out;
+        const tovra::Json& doc = bench_profile::document();
+        out.configuration = QByteArray::fromStdString(tovra::yaml().encode(doc));
+        out.coreAnswers = tovra::fake::standInCoreAnswers(QByteArray::fromStdString(doc.dump()));
+        out.groups = int(doc["proxy-groups"].size());
+        return out;
+    }();
+    return p;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+// One sign-in in a child; its figures, or an error text.
+std::map<std::string, double> oneSignIn(const Profile& profile, QString* error)
+{
+    tovra::test::ClientHome home;
+    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).canonicalPath();
+    QProcessEnvironment env = home.environment();
+    env.insert(u"TOVRA_BIN_DIR"_s, bin);
+    env.insert(u"TOVRA_QUOR_API_DIR"_s, bin);
+    env.insert(u"TOVRA_REGISTRY_FILE"_s, home.path(u"registry.json"_s));
+    const QString answers = home.path(u"core-answers.json"_s);
+    home.write(answers, profile.coreAnswers);
+    env.insert(u"TOVRA_FAKE_CORE_ANSWERS_FILE"_s, answers);
+
+    QProcess gateway;
+    QProcessEnvironment gatewayEnv = env;
+    if (!profile.configuration.isEmpty()) {
+        const QString configuration = home.path(u"subscription.yaml"_s);
+        home.write(configuration, profile.configuration);
+        gatewayEnv.insert(u"TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE"_s, configuration);
+    }
+    gateway.setProcessEnvironment(gatewayEnv);
+    gateway.start(bin + u"/tovraFakeGateway"_s, {QString::number(TOVRA_DEMO_GATEWAY_PORT), u"1"_s});
+    QByteArray said;
+    tovra::test::waitUntil(
+        [&] {
+            said += gateway.readAllStandardOutput();
+            return said.contains("gateway-1 https://") || gateway.state() == QProcess::NotRunning;
+        },
+        20s);
+    if (!said.contains("gateway-1 https://")) {
+        *error = u"the stand-in gateway did not start: "_s + QString::fromUtf8(gateway.readAllStandardError());
+        stop(gateway);
+        return {};
+    }
+
+    QProcess child;
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    // A profiler may be put in front of the child (perf record -g --, heaptrack).
+    QStringList args{u"-a"_s, u"-s"_s, u"-screen 0 1280x900x24"_s};
+    args += qEnvironmentVariable("TOVRA_BENCH_CHILD_WRAPPER").split(u' ', Qt::SkipEmptyParts);
+    args += {QCoreApplication::applicationFilePath(), u"--sign-in-run"_s, QString::number(profile.groups)};
+    child.start(u"xvfb-run"_s, args);
+    QByteArray out;
+    const bool ended = tovra::test::waitUntil(
+        [&] {
+            out += child.readAllStandardOutput();
+            child.readAllStandardError();
+            return child.state() == QProcess::NotRunning;
+        },
+        240s);
+    out += child.readAllStandardOutput();
+    stop(child);
+    stop(gateway);
+    if (!ended || child.exitCode() != 0) {
+        *error = u"the sign-in run failed (exit %1): "_s.arg(child.exitCode()) + QString::fromUtf8(out.right(400));
+        return {};
+    }
+    std::map<std::string, double> figures;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 3 && parts[0] == "figure")
+            figures[parts[1].toStdString()] = parts[2].toDouble();
+    }
+    return figures;
+}
+
+void BM_SignInThroughTheWindow(benchmark::State& state, const Profile& (*profile)())
+{
+    std::map<std::string, std::vector<double>> all;
+    for (auto _ : state) {
+        QString error;
+        const std::map<std::string, double> figures = oneSignIn(profile(), &error);
+        if (figures.empty()) {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        for (const auto& [key, value] : figures)
+            all[key].push_back(value);
+    }
+    for (const auto& [key, values] : all)
+        state.counters[key] = median(values);
+    state.counters["frame_ms"] = frameMs;
+    const double signedOut = median(all["rss_signed_out_mib"]);
+    if (signedOut > 0) {
+        state.counters["rss_groups_ratio"] = median(all["rss_groups_mib"]) / signedOut;
+        state.counters["rss_settled_ratio"] = median(all["rss_settled_mib"]) / signedOut;
+    }
+    // The longest stall of any step, in frames.
+    double longest = 0;
+    for (const char* step : {"press_to_home_stall_ms", "home_to_groups_stall_ms", "after_groups_stall_ms"})
+        longest = std::max(longest, median(all[step]));
+    state.counters["longest_stall_frames"] = longest / frameMs;
+}
+BENCHMARK_CAPTURE(BM_SignInThroughTheWindow, demo_profile, &demoProfile)
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_SignInThroughTheWindow, large_profile, &largeProfile)
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--sign-in-run") == 0)
+            return signInRun(argc, argv, std::atoi(argv[i + 1]));
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
