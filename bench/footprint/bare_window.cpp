@@ -2,7 +2,8 @@
 // Qt Quick application as small as one can be with the client's style, one
 // Material ApplicationWindow holding one label, its QML compiled ahead of
 // time as an application's would be. It writes the same first-frame report
-// as the client.
+// as the client. With --pulse it shows the connect button's circles and
+// their endless pulse instead of the label: the floor of a connected window.
 #include "platform/process/first_frame_report.h"
 
 #include <QGuiApplication>
@@ -17,7 +18,8 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(u"Material"_s);
     QQmlApplicationEngine engine;
-    engine.load(QUrl(u"qrc:/BareWindow/BareWindow.qml"_s));
+    const bool pulse = app.arguments().contains(u"--pulse"_s);
+    engine.load(QUrl(pulse ? u"qrc:/BareWindow/BarePulse.qml"_s : u"qrc:/BareWindow/BareWindow.qml"_s));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return 1;

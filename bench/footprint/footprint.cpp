@@ -20,6 +20,10 @@
 // (a stored session; not connected) with its window shown and then hidden
 // (closed, which hides it to the tray). A demo build's client talks to the
 // demo gateway, which the benchmark starts on its port.
+//
+// Connected (BM_ConnectedBesidePulseWindow): the same counters for the
+// signed-in client connected, shown and hidden, beside a bare window that
+// runs only the connect button's pulse.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -61,6 +65,7 @@ struct Program {
     // The line that ends the start-up, after the first frame; empty when the
     // first frame ends it.
     QString startedMarker;
+    QStringList arguments = {};
 };
 
 struct Sample {
@@ -138,7 +143,7 @@ public:
         process.setProcessEnvironment(environment(report));
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(home_);
-        process.start(program.path, {});
+        process.start(program.path, program.arguments);
         output_.clear();
         return waitStarted(process, program, report, error);
     }
@@ -424,6 +429,38 @@ void prepareHome(const QString& home)
     QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A signed-in client's home: a stored session.
+bool prepareSignedInHome(const QString& home)
+{
+    prepareHome(home);
+    QDir().mkpath(QDir(home).filePath(u"data/tovra"_s));
+    QFile preferences(QDir(home).filePath(u"data/tovra/shared_preferences.json"_s));
+    if (!preferences.open(QIODevice::WriteOnly))
+        return false;
+    preferences.write(QStringLiteral(R"({"tovra_session_access_token": "bench-token", "tovra_session_expires_at": %1,
+        "tovra_session_user_id": "1001", "tovra_session_email": "bench@tovra.test"})")
+                          .arg(QDateTime::currentSecsSinceEpoch() + 7 * 24 * 3600)
+                          .toUtf8());
+    return true;
+}
+
+// Turns on, in the settings a client has stored in its home, the one that
+// connects at start-up, so that it comes up connected with no hand on its
+// window; false when the home holds no such setting.
+bool connectOnStart(const QString& home)
+{
+    QFile preferences(QDir(home).filePath(u"data/tovra/shared_preferences.json"_s));
+    if (!preferences.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = preferences.readAll();
+    // The settings are a JSON text inside the preferences' JSON.
+    const QByteArray off = R"(\"autoRun\":false)", on = R"(\"autoRun\":true)";
+    if (!bytes.contains(off))
+        return bytes.contains(on);
+    bytes.replace(off, on);
+    return preferences.resize(0) && preferences.write(bytes) == bytes.size();
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -529,64 +566,92 @@ private:
     QString note_;
 };
 
+// What the measurements at rest share: the X display, the demo gateway, and
+// the label that names the scene graph and the gateway.
+struct RestStage {
+    VirtualDisplay xvfb;
+    DemoGateway gateway;
+    QString display;
+
+    // False, the benchmark skipped with the reason, when either cannot start.
+    bool start(const QString& bin, benchmark::State& state, QString* error)
+    {
+        if (!chooseDisplay(xvfb, &display, error) || !gateway.start(bin, error)) {
+            state.SkipWithError(error->toStdString().c_str());
+            return false;
+        }
+        state.SetLabel(("scene graph: " + qEnvironmentVariable("QT_QUICK_BACKEND", u"default"_s) + u", "_s
+                        + gateway.note())
+                           .toStdString());
+        return true;
+    }
+};
+
+// The stretches measured at rest, by kind: each printed as it is taken,
+// their medians the benchmark's counters.
+class RestTally {
+public:
+    explicit RestTally(std::vector<const char*> names)
+        : names_(std::move(names)), wakeups_(names_.size()), cpu_(names_.size())
+    {
+    }
+
+    // One measured stretch of a running program; false, with the error set,
+    // when it failed.
+    bool measure(Launcher& launcher, QProcess& process, const Program& program, size_t which, QString* error)
+    {
+        const std::optional<Rest> rest =
+            restOf(process.processId(), [&](int ms) { return launcher.idle(process, program, ms, error); });
+        if (!rest) {
+            if (error->isEmpty())
+                *error = u"no counters for "_s + program.name;
+            return false;
+        }
+        wakeups_[which].push_back(rest->wakeupsPerSecond);
+        cpu_[which].push_back(rest->cpuPercent);
+        std::fprintf(stderr, "%-17s %8.2f wake-ups/s, CPU %7.3f %%\n", names_[which], rest->wakeupsPerSecond,
+                     rest->cpuPercent);
+        return true;
+    }
+    double cpu(size_t which) const { return median(cpu_[which]); }
+    void count(benchmark::State& state) const
+    {
+        for (size_t i = 0; i < names_.size(); ++i) {
+            state.counters[std::string(names_[i]) + "_wakeups_per_s"] = median(wakeups_[i]);
+            state.counters[std::string(names_[i]) + "_cpu_percent"] = median(cpu_[i]);
+        }
+    }
+
+private:
+    std::vector<const char*> names_;
+    std::vector<std::vector<double>> wakeups_, cpu_;
+};
+
 void BM_IdleBesideBareWindow(benchmark::State& state)
 {
     const QString bin = binDir();
     const Program client = clientProgram(bin), bare = bareProgram(bin);
 
-    VirtualDisplay xvfb;
-    QString display;
     QString error;
-    if (!chooseDisplay(xvfb, &display, &error)) {
-        state.SkipWithError(error.toStdString().c_str());
+    RestStage stage;
+    if (!stage.start(bin, state, &error))
         return;
-    }
-    DemoGateway gateway;
-    if (!gateway.start(bin, &error)) {
-        state.SkipWithError(error.toStdString().c_str());
-        return;
-    }
-    state.SetLabel(("scene graph: " + qEnvironmentVariable("QT_QUICK_BACKEND", u"default"_s) + u", "_s + gateway.note())
-                       .toStdString());
+    const QString& display = stage.display;
 
     // Two homes: one signed out, one with a stored session (shown at once,
     // without the gateway; the gateway answers what the signed-in shell asks).
     QTemporaryDir homes;
-    for (const QString& name : {u"out"_s, u"in"_s})
-        prepareHome(homes.filePath(name));
-    QDir().mkpath(homes.filePath(u"in/data/tovra"_s));
-    QFile session(homes.filePath(u"in/data/tovra/shared_preferences.json"_s));
-    if (!session.open(QIODevice::WriteOnly)) {
+    prepareHome(homes.filePath(u"out"_s));
+    if (!prepareSignedInHome(homes.filePath(u"in"_s))) {
         state.SkipWithError("the signed-in home cannot be written");
         return;
     }
-    session.write(QStringLiteral(R"({"tovra_session_access_token": "bench-token", "tovra_session_expires_at": %1,
-        "tovra_session_user_id": "1001", "tovra_session_email": "bench@tovra.test"})")
-                      .arg(QDateTime::currentSecsSinceEpoch() + 7 * 24 * 3600)
-                      .toUtf8());
-    session.close();
     Launcher signedOut(display, homes.filePath(u"out"_s));
     Launcher signedIn(display, homes.filePath(u"in"_s));
 
-    std::vector<double> wakeups[4], cpu[4];
-    const char* names[4] = {"bare", "signed_out", "signed_in_shown", "signed_in_hidden"};
-    const auto record = [&](int which, const Rest& rest) {
-        wakeups[which].push_back(rest.wakeupsPerSecond);
-        cpu[which].push_back(rest.cpuPercent);
-        std::fprintf(stderr, "%-17s %7.2f wake-ups/s, CPU %6.3f %%\n", names[which], rest.wakeupsPerSecond,
-                     rest.cpuPercent);
-    };
-    // One measured stretch of a running program; false, with the error set, when it failed.
+    RestTally tally({"bare", "signed_out", "signed_in_shown", "signed_in_hidden"});
     const auto measure = [&](Launcher& launcher, QProcess& process, const Program& program, int which) {
-        const std::optional<Rest> rest =
-            restOf(process.processId(), [&](int ms) { return launcher.idle(process, program, ms, &error); });
-        if (!rest) {
-            if (error.isEmpty())
-                error = u"no counters for "_s + program.name;
-            return false;
-        }
-        record(which, *rest);
-        return true;
+        return tally.measure(launcher, process, program, size_t(which), &error);
     };
 
     // Starts the program, lets it settle and measures one stretch; false,
@@ -623,12 +688,94 @@ void BM_IdleBesideBareWindow(benchmark::State& state)
             return fail(error);
         Launcher::stop(inProcess);
     }
-    for (int i = 0; i < 4; ++i) {
-        state.counters[std::string(names[i]) + "_wakeups_per_s"] = median(wakeups[i]);
-        state.counters[std::string(names[i]) + "_cpu_percent"] = median(cpu[i]);
-    }
+    tally.count(state);
 }
 BENCHMARK(BM_IdleBesideBareWindow)->Iterations(3)->Unit(benchmark::kSecond);
+
+// Connected, beside the bare window running only the connect button's pulse
+// (bare_window --pulse): the wake-ups per second and the CPU share over 20 s
+// with no input, on one X server and in the same scene-graph backend, the
+// two launched in turn. The client is signed in and connects at start-up
+// (its setting to connect on start, turned on in its home after a first
+// run), so its home page shows the connected button; then its
+// window is closed to the tray, where nothing is seen and nothing may be
+// drawn. The stand-in core runs as the client's child; a demo build's client
+// talks to the demo gateway.
+void BM_ConnectedBesidePulseWindow(benchmark::State& state)
+{
+    const QString bin = binDir();
+    const Program client = clientProgram(bin);
+    Program pulse = bareProgram(bin);
+    pulse.name = u"bare_pulse"_s;
+    pulse.arguments = {u"--pulse"_s};
+
+    QString error;
+    RestStage stage;
+    if (!stage.start(bin, state, &error))
+        return;
+    const QString& display = stage.display;
+    QTemporaryDir homes;
+    const QString home = homes.filePath(u"connected"_s);
+    Launcher clientLauncher(display, home);
+    // A first, unmeasured run stores the client's settings.
+    if (!prepareSignedInHome(home) || !clientLauncher.run(client, 0, &error) || !connectOnStart(home)) {
+        state.SkipWithError(error.isEmpty() ? "the client's home cannot be set to connect at start-up"
+                                            : error.toStdString().c_str());
+        return;
+    }
+    Launcher pulseLauncher(display, homes.path());
+    // The system proxy the connected client sets, in its own key store: the
+    // sign that it did connect.
+    const QString keyStore = QDir(home).filePath(u"config/tovra/registry.json"_s);
+
+    enum { bare, shown, hidden };
+    RestTally tally({"bare_pulse", "connected_shown", "connected_hidden"});
+    const auto fail = [&](const QString& why) { state.SkipWithError(why.toStdString().c_str()); };
+    const auto measure = [&](Launcher& launcher, QProcess& process, const Program& program, int which) {
+        return tally.measure(launcher, process, program, size_t(which), &error);
+    };
+    const auto measurePulse = [&] {
+        QProcess process;
+        const bool ok = pulseLauncher.start(process, pulse, &error)
+                        && pulseLauncher.idle(process, pulse, settleMs, &error) && measure(pulseLauncher, process, pulse, bare);
+        Launcher::stop(process);
+        return ok;
+    };
+    const auto connectedClient = [&](QProcess& process) {
+        if (!clientLauncher.start(process, client, &error) || !clientLauncher.idle(process, client, settleMs, &error))
+            return false;
+        QFile proxy(keyStore);
+        if (!proxy.open(QIODevice::ReadOnly) || !proxy.readAll().contains("ProxyServer")) {
+            error = u"the client did not connect at start-up"_s;
+            return false;
+        }
+        if (!measure(clientLauncher, process, client, shown))
+            return false;
+        if (shownWindows(display, process.processId(), true) == 0) {
+            error = u"the connected client shows no window to close"_s;
+            return false;
+        }
+        return clientLauncher.idle(process, client, settleMs, &error) && measure(clientLauncher, process, client, hidden);
+    };
+    const auto measureClient = [&] {
+        QProcess process;
+        const bool ok = connectedClient(process);
+        Launcher::stop(process);
+        return ok;
+    };
+
+    int round = 0;
+    for (auto _ : state) {
+        // Alternate which goes first, so that neither always follows the other.
+        const bool clientFirst = round++ % 2 == 0;
+        const bool ok = clientFirst ? measureClient() && measurePulse() : measurePulse() && measureClient();
+        if (!ok)
+            return fail(error);
+    }
+    tally.count(state);
+    state.counters["connected_cpu_ratio"] = tally.cpu(bare) > 0 ? tally.cpu(shown) / tally.cpu(bare) : 0;
+}
+BENCHMARK(BM_ConnectedBesidePulseWindow)->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -49,10 +49,16 @@ TEST_F(ConnectButtonTest, FacesByState)
     EXPECT_DOUBLE_EQ(item(u"connectHalo"_s)->width(), 184);
     button->setProperty("connected", false);
     EXPECT_DOUBLE_EQ(item(u"connectRing"_s)->width(), 152);
-    // Connected, the ring breathes with the pulse, by at most 18.
+    // Connected, the ring breathes with the pulse, by at most 18: its
+    // resting circle grows by its scale.
     button->setProperty("connected", true);
     button->setProperty("pulse", 1.0);
-    EXPECT_DOUBLE_EQ(item(u"connectRing"_s)->width(), 170);
+    QQuickItem* ring = item(u"connectRing"_s);
+    EXPECT_DOUBLE_EQ(ring->width() * ring->scale(), 170);
+    EXPECT_DOUBLE_EQ(item(u"connectHalo"_s)->opacity(), 0.21);
+    button->setProperty("pulse", 0.0);
+    EXPECT_DOUBLE_EQ(ring->width() * ring->scale(), 152);
+    EXPECT_DOUBLE_EQ(item(u"connectHalo"_s)->opacity(), 0.07);
     EXPECT_EQ(item(u"connectDisc"_s)->property("color").value<QColor>(), QColor(0xFF17C48Bu));
 }
 
@@ -69,21 +75,24 @@ TEST_F(ConnectButtonTest, ThePulseRunsOnlyWhileTheConnectedFaceCanBeSeen)
     };
     struct Case {
         const char* what;
-        bool connected, itemVisible;
+        bool connected, itemVisible, covered;
         QWindow::Visibility window;
         bool moves;
     } cases[] = {
-        {"disconnected", false, true, QWindow::Windowed, false},
-        {"connected", true, true, QWindow::Windowed, true},
-        {"connected, window hidden", true, true, QWindow::Hidden, false},
-        {"connected, window minimised", true, true, QWindow::Minimized, false},
-        {"connected, shown again", true, true, QWindow::Windowed, true},
-        {"connected, button hidden", true, false, QWindow::Windowed, false},
+        {"disconnected", false, true, false, QWindow::Windowed, false},
+        {"connected", true, true, false, QWindow::Windowed, true},
+        {"connected, window hidden", true, true, false, QWindow::Hidden, false},
+        {"connected, window minimised", true, true, false, QWindow::Minimized, false},
+        {"connected, shown again", true, true, false, QWindow::Windowed, true},
+        {"connected, button hidden", true, false, false, QWindow::Windowed, false},
+        {"connected, covered by the page", true, true, true, QWindow::Windowed, false},
+        {"connected, uncovered", true, true, false, QWindow::Windowed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         button->setProperty("connected", c.connected);
         button->setVisible(c.itemVisible);
+        button->setProperty("covered", c.covered);
         window.setVisibility(c.window);
         EXPECT_EQ(window.visibility(), c.window);
         EXPECT_EQ(button->property("pulsing").toBool(), c.moves);

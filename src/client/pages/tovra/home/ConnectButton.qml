@@ -16,11 +16,19 @@ Item {
     property bool busy: false
     signal tapped
 
+    // Set by the page while something opaque lies over the whole button (the
+    // node picker, say): the button is then not seen.
+    property bool covered: false
+
     // The pulse, 0 to 1 and back; only the connected face shows it, so it
     // runs only then, and only while the button can be seen: an animation
     // wakes the process every frame, drawn or not (hidden to the tray, say).
+    // Each frame is cheap: the halo and the ring keep their shapes, each
+    // drawn once into a cached layer of its own, and the pulse moves only
+    // the halo's opacity and the ring's scale, so nothing else of the
+    // window's scene is built or uploaded again.
     property real pulse: 0
-    readonly property bool pulsing: connected && visible && Window.window !== null
+    readonly property bool pulsing: connected && visible && !covered && Window.window !== null
                                     && Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
     SequentialAnimation on pulse {
         loops: Animation.Infinite
@@ -59,17 +67,24 @@ Item {
         radius: width / 2
         color: button.connected ? button.connectedGreen : ShellTheme.brandGreen
         opacity: button.connected ? 0.07 + 0.14 * button.pulse : 0.05
+        layer.enabled: button.connected
     }
 
+    // The ring grows by up to 18 with the pulse: a scale of its resting
+    // circle, drawn at twice its size so that it stays sharp when grown.
     Rectangle {
         objectName: "connectRing"
         anchors.centerIn: parent
-        width: button.size * 0.76 + (button.connected ? 18 * button.pulse : 0)
+        width: button.size * 0.76
         height: width
         radius: width / 2
         color: "transparent"
         border.width: 2
         border.color: button.connected ? button.connectedGreen : button.hasPlan ? ShellTheme.brandGreen : ShellTheme.outlineVariant
+        scale: button.connected && width > 0 ? (width + 18 * button.pulse) / width : 1
+        layer.enabled: button.connected
+        layer.textureSize: Qt.size(2 * width, 2 * height)
+        layer.smooth: true
     }
 
     Rectangle {

@@ -202,6 +202,8 @@ Item {
                         connected: home.connected
                         hasPlan: home.active
                         busy: home.connectBusy
+                        // The open picker hides the whole page.
+                        covered: pickerRoute.active && pickerRoute.animation >= 1
                         onTapped: home.tapConnect()
                     }
                 }
