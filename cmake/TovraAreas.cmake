@@ -11,9 +11,31 @@ function(tovra_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# tovra_unity_build(<target>): the target's files compile in batches (a unity
+# build), each batch one compiler run that reads the headers its files share
+# once; -DCMAKE_UNITY_BUILD=OFF compiles every file alone, as each must still
+# allow. A file named in TOVRA_COMPILED_ALONE (paths from the source root)
+# compiles alone: it defines a file-local name that another file of its
+# target defines too.
+function(tovra_unity_build target)
+  if(DEFINED CMAKE_UNITY_BUILD AND NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
+    if(path IN_LIST TOVRA_COMPILED_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # tovra_add_test_area(<name> SOURCES <dir> [ONLY <regex>] [EXCLUDE <regex>]
 #                     [LIBS ...] [LABELS ...] [ENVIRONMENT ...])
-# One test binary per area, registered with CTest under the area's name.
+# One test binary per area, registered with CTest under the area's name; an
+# area named in TOVRA_UNITY_TEST_AREAS is built as a unity build
+# (tovra_unity_build).
 # ONLY keeps the .cpp files whose path matches, EXCLUDE drops those that do
 # (headers are kept either way), so two binaries can share one folder.
 function(tovra_add_test_area name)
@@ -39,6 +61,9 @@ function(tovra_add_test_area name)
   endif()
   set(target test_${name})
   add_executable(${target} ${srcs})
+  if(name IN_LIST TOVRA_UNITY_TEST_AREAS)
+    tovra_unity_build(${target})
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
