@@ -11,9 +11,31 @@ function(tovra_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
+# tovra_unity_build(<target>): the target's files compile in batches (a unity
+# build), each batch one compiler run that reads the headers its files share
+# once; -DCMAKE_UNITY_BUILD=OFF compiles every file alone, as each must still
+# allow. A file named in TOVRA_COMPILED_ALONE (paths from the source root)
+# compiles alone: it defines a file-local name that another file of its
+# target defines too.
+function(tovra_unity_build target)
+  if(DEFINED CMAKE_UNITY_BUILD AND NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
+    if(path IN_LIST TOVRA_COMPILED_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # tovra_add_test_area(<name> SOURCES <dir> [ONLY <regex>] [EXCLUDE <regex>]
 #                     [LIBS ...] [LABELS ...] [ENVIRONMENT ...])
-# One test binary per area, registered with CTest under the area's name.
+# One test binary per area, registered with CTest under the area's name; an
+# area named in TOVRA_UNITY_TEST_AREAS is built as a unity build
+# (tovra_unity_build).
 # ONLY keeps the .cpp files whose path matches, EXCLUDE drops those that do
 # (headers are kept either way), so two binaries can share one folder.
 function(tovra_add_test_area name)
@@ -39,10 +61,16 @@ function(tovra_add_test_area name)
   endif()
   set(target test_${name})
   add_executable(${target} ${srcs})
+  if(name IN_LIST TOVRA_UNITY_TEST_AREAS)
+    tovra_unity_build(${target})
+  endif()
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${target})
+  if("unit" IN_LIST A_LABELS)
+    set_property(GLOBAL APPEND PROPERTY TOVRA_UNIT_TEST_TARGETS ${target})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRA_BIN_DIR=${TOVRA_BIN_DIR};${A_ENVIRONMENT}")
 endfunction()
@@ -162,8 +190,10 @@ endfunction()
 # tovra_area_probe(<name> AREA <target> INCLUDE <header> [BUILDS])
 # A CTest test (label unit) that compiles a one-line file including <header>
 # as a file of the area <target> does, and passes when the header is not
-# found there; with BUILDS, when it compiles. The probe is no part of the
-# normal build: the test builds it.
+# found there; with BUILDS, when it compiles. The test runs the compiler on
+# that one file itself, with the flags of the object library <name> (no part
+# of the normal build), so probes need no build of their own and run side by
+# side.
 function(tovra_area_probe name)
   cmake_parse_arguments(A "BUILDS" "AREA;INCLUDE" "" ${ARGN})
   # The header must exist, so that "not found" means "not visible".
@@ -173,15 +203,35 @@ function(tovra_area_probe name)
   set(source ${CMAKE_BINARY_DIR}/floor_probes/${name}.cpp)
   file(WRITE ${source} "// ${A_AREA} includes ${A_INCLUDE}\n#include \"${A_INCLUDE}\"\n")
   add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/floors/${A_AREA})
   target_link_libraries(${name} PRIVATE tovra_client_base Qt6::Gui Qt6::Qml Qt6::Quick)
-  add_test(NAME floors.${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
+  # The same command line the build gives the library's object: the
+  # definitions and include folders with those its libraries bring along.
+  # The compiler's own folders stay its own: given with -I, they would come
+  # before its C++ headers' next-in-line lookups.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+  set(implicit)
+  foreach(dir ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+    string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" dir "${dir}")
+    list(APPEND implicit "${dir}")
+  endforeach()
+  list(JOIN implicit "|" implicit)
+  set(includes "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+  set(includes "$<REMOVE_DUPLICATES:$<FILTER:${includes},EXCLUDE,^(${implicit})/?$>>")
+  add_test(NAME floors.${name}
+    COMMAND ${CMAKE_CXX_COMPILER} ${flags} ${CMAKE_CXX${CMAKE_CXX_STANDARD}_STANDARD_COMPILE_OPTION} -fPIC
+      "-D$<JOIN:$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>>,;-D>"
+      "-I$<JOIN:${includes},;-I>"
+      "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${name},COMPILE_OPTIONS>>"
+      -c ${source} -o ${CMAKE_BINARY_DIR}/floor_probes/${name}.o
+    COMMAND_EXPAND_LISTS)
   if(A_BUILDS)
     set(verdict WILL_FAIL FALSE)
   else()
     string(REPLACE "." "\\." pattern "${A_INCLUDE}")
     set(verdict PASS_REGULAR_EXPRESSION "${pattern}: No such file or directory")
   endif()
-  # Builds in the one build tree take turns.
-  set_tests_properties(floors.${name} PROPERTIES LABELS unit RESOURCE_LOCK build_tree ${verdict})
+  set_tests_properties(floors.${name} PROPERTIES LABELS unit ${verdict})
 endfunction()
