@@ -70,10 +70,20 @@ protected:
     }
     // A control of the picker itself (a node row or a header button): its
     // press is the picker's, and may close it.
-    static bool onPickerControl(QQuickItem* item, QQuickItem* picker)
+    static bool onPickerControl(QQuickItem* item, QQuickItem* picker, QPointF point)
     {
-        for (; item && item != picker; item = item->parentItem())
-            if (item->inherits("QQuickAbstractButton") || item->objectName().startsWith(u"node-"_s))
+        for (QQuickItem* up = item; up && up != picker; up = up->parentItem())
+            if (up->inherits("QQuickAbstractButton"))
+                return true;
+        return onNodeRow(picker, point);
+    }
+    static bool onNodeRow(QQuickItem* item, QPointF point)
+    {
+        if (item->objectName().startsWith(u"node-"_s) && item->isVisible()
+            && item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).contains(point))
+            return true;
+        for (QQuickItem* child : item->childItems())
+            if (onNodeRow(child, point))
                 return true;
         return false;
     }
@@ -129,7 +139,7 @@ TEST_P(NodePickerOverlayTest, NothingOfThePageUnderTheOpenPickerCanBeReached)
     for (qreal y = area.top() + 4; y < area.bottom(); y += 20) {
         for (qreal x = area.left() + 4; x < area.right(); x += 20) {
             const QPointF point(x, y);
-            if (onPickerControl(itemAt(point), picker))
+            if (onPickerControl(itemAt(point), picker, point))
                 continue;
             QTest::mouseMove(&window, point.toPoint());
             for (QQuickItem* part : {header, body})
