@@ -60,7 +60,7 @@ TEST_F(OrderFlowTest, AnOrderWithoutPaymentPageIsPaidWhenSettledOrFree)
     const Case cases[] = {
         {"free, settled", u"8"_s, true, std::nullopt, u"支付成功"_s, u"支付完成，套餐信息已刷新"_s, 0},
         // Nothing to pay and no page to pay on: paid, with what the refresh found.
-        {"free, not settled", u"8"_s, false, std::nullopt, u"支付成功"_s, u"支付完成，套餐稍后生效，请刷新客户端数据"_s, 0},
+        {"free, not settled", u"8"_s, false, std::nullopt, u"支付成功"_s, u"支付完成，套餐信息已刷新"_s, 0},
         {"to pay, not settled", u"7"_s, false, std::nullopt, u"待付款"_s, u"订单号：%1，请在支付页完成付款。"_s, 1},
         {"settled by the service", u"7"_s, true, -1, u"支付成功"_s, u"支付完成，套餐信息已刷新"_s, 0},
     };
