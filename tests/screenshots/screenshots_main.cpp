@@ -421,7 +421,7 @@ Shown initError(Stage& stage)
     auto client =
         std::make_shared<SeparateClient>(QCoreApplication::applicationDirPath() + u"/tovra"_s, home,
                                          QStringList{u"TOVRA_REGISTRY_FILE="_s + blocker + u"/registry.json"_s});
-    const auto area = client->waitForWindow(u"Init Failed"_s);
+    const auto area = client->waitForWindow(u"Init Failed"_s, hangGuard);
     if (!area)
         fail(u"the start-up error screen did not show; the client "_s + client->report());
     return {*area, [client, own] {

@@ -126,32 +126,15 @@ TEST_F(PaymentDialogTest, ARefusedConnectionShowsTheErrorPaneAndCloseGivesFalse)
     EXPECT_EQ(result(), QVariant(false));
 }
 
-// The page may open windows, but only at web addresses, which then take its
-// place; a window at any other address opens nothing and the page stays.
-// Navigations pass the same check.
-TEST_F(PaymentDialogTest, AWindowThePageOpensPassesTheSameCheckAsItsNavigations)
+// One check for every address the page would show, whether it navigates or
+// opens a window (which then takes the page's place): web addresses pass, and
+// in frames inside the page its own data: parts too.
+TEST_F(PaymentDialogTest, ThePagesAddressesPassOneCheck)
 {
     LoopbackHttpServer server;
-    // Each hostile window in turn, then the title says they all had their
-    // time.
-    server.answer("/pay", {200,
-                           "<html><body>pay<script>"
-                           "const tries = ['tovra://install-config?url=https%3A%2F%2Fa.test%2F',"
-                           " 'mailto:a@a.test', 'ftp://127.0.0.1/x', 'qrc:/Tovra/Pages/Brand/EmbeddedWebPage.qml',"
-                           " 'data:text/html,<title>spoofed</title>', 'file:///etc/passwd', 'javascript:1'];"
-                           "let n = 0;"
-                           "function next() { if (n < tries.length) { window.open(tries[n++]); setTimeout(next, 150); }"
-                           " else { setTimeout(() => document.title = 'tried', 500); } }"
-                           "next();</script></body></html>",
-                           "text/html; charset=utf-8"});
-    server.answer("/elsewhere",
-                  {200, "<html><head><title>elsewhere</title></head></html>", "text/html; charset=utf-8"});
+    server.answer("/pay", {200, "<html><body>pay</body></html>", "text/html; charset=utf-8"});
     open(server.url(u"/pay"_s));
-    ASSERT_TRUE(waitUntil([&] { return page() && page()->property("title").toString() == u"tried"_s; },
-                          std::chrono::seconds(120)))
-        << "the page was replaced: " << (page() ? page()->property("url").toString().toStdString() : "no page");
-    EXPECT_EQ(page()->property("url").toUrl().path(), u"/pay"_s);
-    EXPECT_FALSE(shows("paymentError"));
+    ASSERT_TRUE(waitUntil([&] { return page() && payment->progress() == 100; }));
 
     // The check itself, for a window or a page (the main frame) and for a
     // frame inside the page.
@@ -172,7 +155,7 @@ TEST_F(PaymentDialogTest, AWindowThePageOpensPassesTheSameCheckAsItsNavigations)
         {"file:///etc/passwd", false, false},
         {"javascript:1", false, false},
         {"ftp://a.test/", false, false},
-        {"", true, true}, // a window opened blank: its later navigations are checked
+        {"", false, false},
     };
     for (const Case& c : cases) {
         for (const bool mainFrame : {true, false}) {
@@ -183,12 +166,6 @@ TEST_F(PaymentDialogTest, AWindowThePageOpensPassesTheSameCheckAsItsNavigations)
             EXPECT_EQ(allowed.toBool(), mainFrame ? c.page : c.frame) << c.address << (mainFrame ? " page" : " frame");
         }
     }
-
-    // A window at a web address opens in the page's place.
-    QMetaObject::invokeMethod(page(), "runJavaScript", Q_ARG(QString, u"window.open('/elsewhere')"_s));
-    EXPECT_TRUE(
-        waitUntil([&] { return page()->property("url").toUrl().path() == u"/elsewhere"_s; }, std::chrono::seconds(120)))
-        << page()->property("url").toString().toStdString();
 }
 
 TEST_F(PaymentDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)

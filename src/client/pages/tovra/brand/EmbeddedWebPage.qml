@@ -20,11 +20,9 @@ WebEngineView {
     // frames inside the page, the page's own data:, blob: and about: parts
     // may load.
     function mayShow(url, mainFrame) {
-        const text = String(url);
-        // A window opened blank; where it goes next is checked here again.
-        if (text === "")
-            return true;
-        const scheme = text.split(":", 1)[0].toLowerCase();
+        // No address (a window the browser would open blank for a script
+        // or data address) passes neither.
+        const scheme = String(url).split(":", 1)[0].toLowerCase();
         if (["http", "https", "about", "blob"].indexOf(scheme) >= 0)
             return true;
         return !mainFrame && scheme === "data";
