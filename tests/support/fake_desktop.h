@@ -55,8 +55,14 @@ public:
 
 class FakeStatusQueue final : public platform::StatusMessageQueue {
 public:
-    void message(const QString& text, const std::optional<platform::MessageAction>&) override { shown.append(text); }
+    void message(const QString& text, const std::optional<platform::MessageAction>&,
+                 platform::MessageKind kind) override
+    {
+        shown.append(text);
+        kinds.append(kind);
+    }
     QStringList shown;
+    QList<platform::MessageKind> kinds;
 };
 
 class FakeDialogPresenter final : public platform::DialogPresenter {

@@ -164,4 +164,40 @@ TEST_F(CommonDialogTest, NoActionsNoRow)
     EXPECT_FALSE(closedWith && *closedWith);
 }
 
+TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthAndADangerButton)
+{
+    load(800, 640);
+    platform::DialogRequest request;
+    request.title = u"Stop?"_s;
+    request.body = u"body"_s;
+    request.icon = u"restart_alt"_s;
+    request.accent = u"#E79A2F"_s;
+    request.maxWidth = 460;
+    request.buttons = {{u"back"_s, false, platform::DialogButton::Style::text},
+                       {u"stop"_s, true, platform::DialogButton::Style::danger},
+                       {u"go"_s, true, platform::DialogButton::Style::filled}};
+    std::optional<std::optional<QVariant>> closedWith;
+    auto task = openDialog(request, &closedWith);
+    QTest::qWait(50);
+    QQuickItem* dialog = find(u"commonDialog"_s);
+    ASSERT_TRUE(dialog);
+    EXPECT_DOUBLE_EQ(dialog->width(), 460);
+    QQuickItem* icon = find(u"dialogIcon"_s);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("text").toString(), u"restart_alt"_s);
+    EXPECT_EQ(icon->property("color").value<QColor>(), QColor(u"#E79A2F"_s));
+    // Laid out from the right: go, stop, back.
+    const QList<QQuickItem*> shown = buttons();
+    ASSERT_EQ(shown.size(), 3);
+    auto fill = [](QQuickItem* button) {
+        auto* background = button->property("background").value<QQuickItem*>();
+        return background ? background->property("color").value<QColor>() : QColor();
+    };
+    EXPECT_EQ(shown[1]->property("text").toString(), u"stop"_s);
+    EXPECT_EQ(fill(shown[1]), QColor(u"#E5484D"_s));
+    EXPECT_NE(fill(shown[0]), QColor(u"#E5484D"_s)) << "a filled button keeps the frame's colour";
+    root.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
+}
+
 } // namespace

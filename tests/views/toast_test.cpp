@@ -110,6 +110,36 @@ TEST(StatusManagerTest, IconAndColourFollowTheText)
     }
 }
 
+TEST(StatusManagerTest, AMessageGivenItsKindLooksLikeWhatHappened)
+{
+    using Kind = platform::MessageKind;
+    struct Case {
+        QString text;
+        Kind kind;
+        QString icon;
+        QString accent;
+    };
+    const QList<Case> cases = {
+        {u"可用佣金不足"_s, Kind::byText, u"check"_s, u"success"_s},
+        {u"可用佣金不足"_s, Kind::failure, u"priorityHigh"_s, u"error"_s},
+        {u"已划转到余额"_s, Kind::success, u"check"_s, u"success"_s},
+        {u"获得 100MB 流量"_s, Kind::success, u"check"_s, u"success"_s},
+        {u"节点更新失败，请稍后重试。"_s, Kind::failure, u"sync"_s, u"error"_s},
+        {u"延迟检测完成"_s, Kind::info, u"bolt"_s, u"primary"_s},
+        {u"复制成功"_s, Kind::info, u"info"_s, u"primary"_s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusManagerState::iconFor(c.text, c.kind), c.icon) << c.text.toStdString();
+        EXPECT_EQ(StatusManagerState::accentFor(c.text, c.kind), c.accent) << c.text.toStdString();
+    }
+    // What the card is handed.
+    StatusManagerState state;
+    globalState().showNotifier(u"可用佣金不足"_s, Kind::failure);
+    ASSERT_EQ(state.shown().size(), 1);
+    EXPECT_EQ(state.shown().first().toMap().value(u"accent"_s), u"error"_s);
+    EXPECT_EQ(state.shown().first().toMap().value(u"icon"_s), u"priorityHigh"_s);
+}
+
 // The window content of the client, reduced: the dialogs inside the toast layer.
 class ToastViewTest : public QuickScene {
 protected:

@@ -106,7 +106,7 @@ void CoreManager::onLog(const Log& log)
         return;
     guarded("onLog", [&] {
         if (const auto text = friendlyCoreLogMessage(log.payload))
-            globalState().showNotifier(*text);
+            globalState().showNotifier(*text, platform::MessageKind::failure);
     });
 }
 
@@ -167,7 +167,7 @@ QCoro::Task<void> CoreManager::crash(QString message)
         co_return;
     const QString text = friendlyCoreCrashMessage(message);
     if (foreground_ && foreground_())
-        globalState().showNotifier(text);
+        globalState().showNotifier(text, platform::MessageKind::failure);
     auto shutdown = core().shutdown(false);
     co_await std::move(shutdown);
 }

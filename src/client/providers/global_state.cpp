@@ -124,14 +124,20 @@ std::optional<QString> GlobalState::normalizeNotifierText(const QString& text)
     return trimmed;
 }
 
-void GlobalState::showNotifier(const QString& text, const std::optional<platform::MessageAction>& action)
+void GlobalState::showNotifier(const QString& text, platform::MessageKind kind)
+{
+    showNotifier(text, std::nullopt, kind);
+}
+
+void GlobalState::showNotifier(const QString& text, const std::optional<platform::MessageAction>& action,
+                               platform::MessageKind kind)
 {
     const auto normalized = normalizeNotifierText(text);
     if (!normalized || normalized->isEmpty() || !statusQueue_)
         return;
     // The view's own rule once more: a normalised text stays as it is.
     if (const auto again = normalizeNotifierText(*normalized))
-        statusQueue_->message(*again, action);
+        statusQueue_->message(*again, action, kind);
 }
 
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString text, MessageOptions options)

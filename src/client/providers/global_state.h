@@ -115,8 +115,11 @@ public:
     // (any letter case); a text that contains "not initialized" becomes the
     // initialising notice.
     static std::optional<QString> normalizeNotifierText(const QString& text);
-    // A transient message; nothing before the window is mounted.
-    void showNotifier(const QString& text, const std::optional<platform::MessageAction>& action = std::nullopt);
+    // A transient message of the given kind; nothing before the window is
+    // mounted.
+    void showNotifier(const QString& text, const std::optional<platform::MessageAction>& action = std::nullopt,
+                      platform::MessageKind kind = platform::MessageKind::byText);
+    void showNotifier(const QString& text, platform::MessageKind kind);
     // True when confirmed, false when cancelled, none when dismissed.
     QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options = {});
     // Fails when no window is mounted.

@@ -149,12 +149,16 @@ QVariantList DialogHost::dialogs() const
     for (const Open& o : open_) {
         QVariantList buttons;
         for (const platform::DialogButton& b : o.request.buttons)
-            buttons.append(
-                QVariantMap{{u"label"_s, b.label}, {u"filled"_s, b.style == platform::DialogButton::Style::filled}});
+            buttons.append(QVariantMap{{u"label"_s, b.label},
+                                       {u"filled"_s, b.style != platform::DialogButton::Style::text},
+                                       {u"danger"_s, b.style == platform::DialogButton::Style::danger}});
         list.append(QVariantMap{{u"id"_s, o.id},
                                 {u"title"_s, o.request.title},
                                 {u"body"_s, o.request.body},
                                 {u"dismissible"_s, o.request.dismissible},
+                                {u"icon"_s, o.request.icon},
+                                {u"accent"_s, o.request.accent},
+                                {u"maxWidth"_s, o.request.maxWidth},
                                 {u"buttons"_s, buttons}});
     }
     return list;

@@ -9,7 +9,10 @@ namespace {
 
 class RunFrame : public PageFrame {
 public:
-    void showNotifier(const QString& text) override { globalState().showNotifier(text); }
+    void showNotifier(const QString& text, platform::MessageKind kind) override
+    {
+        globalState().showNotifier(text, kind);
+    }
 
     QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options) override
     {

@@ -7,6 +7,7 @@
 // The pages include this header, never providers/global_state.h (the floors
 // refuse that include under pages/).
 #include "platform/desktop/dialog_presenter.h"
+#include "platform/desktop/status_message_queue.h"
 #include "providers/message_options.h"
 
 #include <QString>
@@ -32,8 +33,10 @@ class PageFrame {
 public:
     virtual ~PageFrame() = default;
 
-    // A transient message; nothing before the window is mounted.
-    virtual void showNotifier(const QString& text) = 0;
+    // A transient message; nothing before the window is mounted. A text the
+    // client does not fix itself (a service's answer, an error) says what
+    // happened in `kind`.
+    virtual void showNotifier(const QString& text, platform::MessageKind kind = platform::MessageKind::byText) = 0;
     // True when confirmed, false when cancelled, none when dismissed.
     virtual QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options) = 0;
     // A dialog of the frame's own with these buttons: the value of the one

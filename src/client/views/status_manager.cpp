@@ -34,9 +34,10 @@ StatusManagerState::~StatusManagerState()
     pending_.clear();
 }
 
-void StatusManagerState::message(const QString& text, const std::optional<platform::MessageAction>& action)
+void StatusManagerState::message(const QString& text, const std::optional<platform::MessageAction>& action,
+                                 platform::MessageKind kind)
 {
-    pending_.enqueue(Message{utils().uuidV4(), text, action});
+    pending_.enqueue(Message{utils().uuidV4(), text, action, kind});
     commonPrint().log(u"message: "_s + text, LogLevel::info);
     processQueue();
 }
@@ -47,8 +48,8 @@ QVariantList StatusManagerState::shown() const
     for (const Message& m : shown_)
         list.append(QVariantMap{{u"id"_s, m.id},
                                 {u"text"_s, m.text},
-                                {u"icon"_s, iconForText(m.text)},
-                                {u"accent"_s, accentForText(m.text)},
+                                {u"icon"_s, iconFor(m.text, m.kind)},
+                                {u"accent"_s, accentFor(m.text, m.kind)},
                                 {u"actionLabel"_s, m.action ? m.action->label : QString()}});
     return list;
 }
@@ -119,6 +120,36 @@ QString StatusManagerState::accentForText(const QString& text)
     if (containsAny(text, {u"成功", u"完成", u"可用"}))
         return u"success"_s;
     return u"primary"_s;
+}
+
+QString StatusManagerState::iconFor(const QString& text, platform::MessageKind kind)
+{
+    const QString icon = iconForText(text);
+    if (kind == platform::MessageKind::byText || icon == u"bolt"_s || icon == u"sync"_s)
+        return icon;
+    switch (kind) {
+    case platform::MessageKind::success:
+        return u"check"_s;
+    case platform::MessageKind::failure:
+        return u"priorityHigh"_s;
+    default:
+        return u"info"_s;
+    }
+}
+
+QString StatusManagerState::accentFor(const QString& text, platform::MessageKind kind)
+{
+    switch (kind) {
+    case platform::MessageKind::success:
+        return u"success"_s;
+    case platform::MessageKind::failure:
+        return u"error"_s;
+    case platform::MessageKind::info:
+        return u"primary"_s;
+    case platform::MessageKind::byText:
+        break;
+    }
+    return accentForText(text);
 }
 
 } // namespace tovra

@@ -34,7 +34,8 @@ public:
     explicit StatusManagerState(QObject* parent = nullptr);
     ~StatusManagerState() override;
 
-    void message(const QString& text, const std::optional<platform::MessageAction>& action) override;
+    void message(const QString& text, const std::optional<platform::MessageAction>& action,
+                 platform::MessageKind kind = platform::MessageKind::byText) override;
     QVariantList shown() const;
     int pendingCount() const { return static_cast<int>(pending_.size()); }
 
@@ -48,6 +49,11 @@ public:
     Q_INVOKABLE static QString iconForText(const QString& text);
     // The accent of a text: "error", "success" or "primary".
     Q_INVOKABLE static QString accentForText(const QString& text);
+    // The same for a message of a kind: byText reads the text; another kind
+    // decides the colour and the check or exclamation mark, while the topic
+    // icons of the text (delay, refresh) stay.
+    static QString iconFor(const QString& text, platform::MessageKind kind);
+    static QString accentFor(const QString& text, platform::MessageKind kind);
 
     // How long each message stays (tests shorten it).
     std::chrono::milliseconds duration{3000};
@@ -60,6 +66,7 @@ private:
         QString id;
         QString text;
         std::optional<platform::MessageAction> action;
+        platform::MessageKind kind = platform::MessageKind::byText;
     };
     void processQueue();
     void removeMessage(const QString& id);

@@ -12,7 +12,9 @@
 namespace tovra::platform {
 
 struct DialogButton {
-    enum class Style { text, filled };
+    // danger: filled in red with a white label, for a step that cannot be
+    // taken back.
+    enum class Style { text, filled, danger };
     QString label;
     QVariant value; // what the dialog is closed with
     Style style = Style::text;
@@ -24,6 +26,12 @@ struct DialogRequest {
     QList<DialogButton> buttons;
     bool dismissible = true; // a tap outside closes it with no value
     bool useRootNavigator = false;
+    // The title's badge: a "Material Icons" glyph name (empty: the plain
+    // "i") in an accent colour "#RRGGBB" (empty: the frame's own).
+    QString icon;
+    QString accent;
+    // The widest it may be (still at most the view less 40).
+    int maxWidth = 430;
 };
 
 class DialogPresenter {

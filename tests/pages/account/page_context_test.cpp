@@ -23,7 +23,7 @@ namespace {
 // A frame that records what pages ask of it.
 class RecordingFrame : public PageFrame {
 public:
-    void showNotifier(const QString& text) override { notices.append(text); }
+    void showNotifier(const QString& text, platform::MessageKind) override { notices.append(text); }
     QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions) override
     {
         notices.append(text);

@@ -82,19 +82,24 @@ TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
 
     toasts.shown.clear();
     const int accounts = gateway(0).count("/client/account");
+    toasts.kinds.clear();
     EXPECT_TRUE(state->accountActions()->requestTransfer(u" 12 "_s));
     ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty(); }));
     EXPECT_EQ(toasts.shown, QStringList{u"已划转到余额"_s});
+    EXPECT_EQ(toasts.kinds, QList<platform::MessageKind>{platform::MessageKind::success});
     EXPECT_EQ(lastBody("/client/invite/transfer").value(u"amount"_s).toInt(), 12);
     // The account was fetched again before the message.
     EXPECT_GT(gateway(0).count("/client/account"), accounts);
     EXPECT_EQ(store.commission(), 38);
     EXPECT_FALSE(state->accountLists()->transferBusy());
 
-    // The service refuses more than there is.
+    // The service refuses more than there is: a refusal, though its words
+    // would read as a success.
     toasts.shown.clear();
+    toasts.kinds.clear();
     runTask(actions()->transferCommission(100));
     EXPECT_EQ(toasts.shown, QStringList{u"可用佣金不足"_s});
+    EXPECT_EQ(toasts.kinds, QList<platform::MessageKind>{platform::MessageKind::failure});
 }
 
 TEST_F(AccountActionsTest, AnOrderIsCancelledOnlyOnceConfirmed)
@@ -118,6 +123,10 @@ TEST_F(AccountActionsTest, AnOrderIsCancelledOnlyOnceConfirmed)
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].title, u"取消订单"_s);
         EXPECT_EQ(dialogs.shown[0].body, u"确认取消订单 "_s + *order.tradeNo + u" 吗？"_s);
+        // "返回" plain, "取消订单" the red filled button.
+        ASSERT_EQ(dialogs.shown[0].buttons.size(), 2);
+        EXPECT_EQ(dialogs.shown[0].buttons[0].style, platform::DialogButton::Style::text);
+        EXPECT_EQ(dialogs.shown[0].buttons[1].style, platform::DialogButton::Style::danger);
         EXPECT_EQ(store.order(*order.tradeNo)->status, c.status);
     }
     EXPECT_EQ(gateway(0).count("/client/store/order/cancel"), 1);

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         model.copyText = [this](const QString& text) { copied.append(text); };
-        model.notify = [this](const QString& text) { toasts.append(text); };
+        model.notify = [this](const QString& text, platform::MessageKind) { toasts.append(text); };
     }
     AccountPageModel model;
     QStringList copied;

@@ -96,6 +96,7 @@ TEST_F(SettingsContextTest, AnActionStartedOnALeftPaneKeepsItsGuardAndShowsItsRe
     shown.reset();
     ASSERT_TRUE(waitUntil([&] { return platform->toasts.size() == 2; }));
     EXPECT_EQ(platform->toasts, repairToasts);
+    EXPECT_EQ(platform->kinds.last(), tovra::platform::MessageKind::success);
 
     // Started, left, shown again: still running there, and a second action
     // is refused until the first has ended.

@@ -24,7 +24,11 @@ public:
     explicit FakeSettingsPlatform(QList<CellOverride> overrides = {}) : cells_(std::move(overrides)) {}
 
     StateContainer& cells() override { return cells_; }
-    void notify(const QString& text) override { toasts.append(text); }
+    void notify(const QString& text, platform::MessageKind kind) override
+    {
+        toasts.append(text);
+        kinds.append(kind);
+    }
     void showMessage(const QString& title, const QString& body) override
     {
         messages.append(title + QStringLiteral(" | ") + body);
@@ -57,6 +61,7 @@ public:
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> diagnosticsSources() override { return sources; }
 
     QStringList toasts;
+    QList<platform::MessageKind> kinds;
     QStringList messages;
     QString clipboard;
     QStringList opened;

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 
 // The frame of the client's modal dialogs: an icon tile and the title, the
 // content in a scroll area, the actions in a wrapping row at the end. It is
-// at most 430 x 560 and keeps 20 from each side of the view; the content
-// scrolls beyond the dialog's height less 116.
+// at most maxWidth (430) x 560 and keeps 20 from each side of the view; the
+// content scrolls beyond the dialog's height less 116.
 Rectangle {
     id: frame
 
@@ -16,10 +16,14 @@ Rectangle {
     // Only whether the padding is zero matters: it narrows the gap under the title.
     property bool zeroPadding: false
     property color primaryColor: "#52648A"
+    // The tile: a "Material Icons" glyph (empty: a plain "i") in this colour.
+    property string iconName
+    property color accentColor: primaryColor
+    property real maxWidth: 430
     default property alias content: contentColumn.data
     property alias actions: actionFlow.data
 
-    readonly property real dialogWidth: Math.max(0, Math.min(viewWidth - 40, 430))
+    readonly property real dialogWidth: Math.max(0, Math.min(viewWidth - 40, maxWidth))
     readonly property real dialogHeight: Math.max(0, Math.min(viewHeight - 40, 560))
     readonly property real contentMaxHeight: Math.max(0, dialogHeight - 116)
     readonly property bool hasActions: actionFlow.childrenRect.width > 0
@@ -47,13 +51,15 @@ Rectangle {
                 Layout.preferredWidth: 38
                 Layout.preferredHeight: 38
                 radius: 13
-                color: Qt.rgba(frame.primaryColor.r, frame.primaryColor.g, frame.primaryColor.b, 0.12)
+                color: Qt.rgba(frame.accentColor.r, frame.accentColor.g, frame.accentColor.b, 0.12)
                 Text {
+                    objectName: "dialogIcon"
                     anchors.centerIn: parent
-                    text: "i"
+                    text: frame.iconName !== "" ? frame.iconName : "i"
+                    font.family: frame.iconName !== "" ? "Material Icons" : Qt.application.font.family
                     font.pixelSize: 21
-                    font.bold: true
-                    color: frame.primaryColor
+                    font.bold: frame.iconName === ""
+                    color: frame.accentColor
                 }
             }
             Label {

@@ -59,6 +59,9 @@ Item {
                 viewHeight: root.height
                 title: entry.modelData.title
                 primaryColor: root.primaryColor
+                iconName: entry.modelData.icon
+                accentColor: entry.modelData.accent !== "" ? entry.modelData.accent : root.primaryColor
+                maxWidth: entry.modelData.maxWidth
 
                 TextEdit {
                     objectName: "dialogBody"
@@ -84,6 +87,8 @@ Item {
                             font.capitalization: Font.MixedCase
                             flat: !modelData.filled
                             highlighted: modelData.filled
+                            // Red for a danger; otherwise the frame's own (reset).
+                            Material.accent: modelData.danger ? "#E5484D" : undefined
                             onClicked: host.answer(entry.modelData.id, entry.modelData.buttons.length - 1 - index)
                         }
                     }

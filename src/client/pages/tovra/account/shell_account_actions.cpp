@@ -144,7 +144,7 @@ bool ShellAccountActions::requestTransfer(const QVariant& typed)
     state_.requested(u"transferCommission"_s, {typed});
     const std::optional<double> amount = commissionTransferAmount(typed);
     if (!amount) {
-        state_.frame().showNotifier(invalidTransferAmountText);
+        state_.frame().showNotifier(invalidTransferAmountText, platform::MessageKind::failure);
         return false;
     }
     later([this, value = *amount] { return transferCommission(value); }, u"transferCommission"_s);
@@ -209,7 +209,8 @@ QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool 
             (shown->*setList)(std::move(items));
     } catch (...) {
         if (self && !silent && state.mounted())
-            state.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
+            state.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                       platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -273,10 +274,11 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
         if (!self)
             co_return;
         if (state_.mounted())
-            state_.frame().showNotifier(message);
+            state_.frame().showNotifier(message, platform::MessageKind::success);
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                        platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -323,7 +325,8 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
         }
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                        platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -344,7 +347,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         request.title = u"取消订单"_s;
         request.body = u"确认取消订单 "_s + tradeNo + u" 吗？"_s;
         request.buttons = {{u"返回"_s, false, platform::DialogButton::Style::text},
-                           {u"取消订单"_s, true, platform::DialogButton::Style::filled}};
+                           {u"取消订单"_s, true, platform::DialogButton::Style::danger}};
         auto asking = state_.frame().showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
@@ -364,10 +367,11 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         auto refreshing = refreshAccount();
         co_await refreshing;
         if (self && state_.mounted())
-            state_.frame().showNotifier(message);
+            state_.frame().showNotifier(message, platform::MessageKind::success);
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                        platform::MessageKind::failure);
     }
 }
 
@@ -382,7 +386,8 @@ QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
         co_await opening;
     } catch (...) {
         if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
+            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                        platform::MessageKind::failure);
     }
 }
 

@@ -84,7 +84,7 @@ QCoro::Task<void> ShellCheckIn::run()
             state_.accountState()->markCheckInDoneToday(state_.fields().session.value_or(*session),
                                                         state_.fields().email);
         } else {
-            state_.frame().showNotifier(brand::friendlyCheckInError(failure));
+            state_.frame().showNotifier(brand::friendlyCheckInError(failure), platform::MessageKind::failure);
         }
     }
     if (ShellCheckInData* shown = state_.shownCheckInData()) {
@@ -104,7 +104,7 @@ QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
     if (message.isEmpty())
         message = u"签到成功"_s;
     setStatus(u"签到成功，正在刷新流量"_s);
-    state_.frame().showNotifier(message);
+    state_.frame().showNotifier(message, platform::MessageKind::success);
     state_.accountState()->markCheckInDoneToday(session, state_.fields().email);
     // The reward is traffic: show it.
     state_.accountActions()->startRefreshAccount();

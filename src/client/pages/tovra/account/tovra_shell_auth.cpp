@@ -40,7 +40,7 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
 {
     const QString email = brand::trimWhiteSpace(typedEmail);
     if (const std::optional<QString> invalid = brand::validateLogin(email, password)) {
-        shell_.frame().showNotifier(*invalid);
+        shell_.frame().showNotifier(*invalid, platform::MessageKind::failure);
         co_return;
     }
     if (shell_.fields().loginBusy || !shell_.services() || !shell_.mounted())
@@ -244,7 +244,8 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
         co_await clearing;
     } catch (...) {
         if (self && shell_.mounted())
-            shell_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()));
+            shell_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                        platform::MessageKind::failure);
     }
 }
 

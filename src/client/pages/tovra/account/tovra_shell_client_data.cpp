@@ -175,7 +175,7 @@ QCoro::Task<void> TovraShellClientData::runClientDataRefresh(bool silent)
     if (!self)
         co_return;
     if (failure && !silent && shell_.mounted())
-        shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
+        shell_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
     shell_.updateShown([](TovraShellFields& f) { f.clientDataRefreshing = false; });
 }
 

@@ -134,7 +134,8 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
     if (!self)
         co_return restored;
     if (!silent && shell_.mounted())
-        shell_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure));
+        shell_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure),
+                                    restored ? platform::MessageKind::byText : platform::MessageKind::failure);
     co_return restored;
 }
 
@@ -271,7 +272,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
     if (silent)
         co_return false;
     if (!brand::isAuthExpired(failure)) {
-        shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
+        shell_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
         co_return false;
     }
     if (brand::isRefreshTokenInvalid(failure)) {

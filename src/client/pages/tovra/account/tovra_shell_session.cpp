@@ -256,7 +256,7 @@ void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr 
     if (!shell_.mounted())
         return;
     shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
-    shell_.frame().showNotifier(brand::friendlyGatewayError(error));
+    shell_.frame().showNotifier(brand::friendlyGatewayError(error), platform::MessageKind::failure);
 }
 
 QCoro::Task<void> TovraShellSession::clearSession()

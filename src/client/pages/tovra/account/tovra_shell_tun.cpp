@@ -106,9 +106,9 @@ void TovraShellTun::toggleTun(bool wanted)
 
 QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 {
-    auto notify = [this](const QString& text) {
+    auto notify = [this](const QString& text, platform::MessageKind kind = platform::MessageKind::byText) {
         if (shell_.mounted())
-            shell_.frame().showNotifier(text);
+            shell_.frame().showNotifier(text, kind);
     };
     if (shell_.fields().tunChanging || unmountedSwitching_) {
         notify(shell_.fields().tunTarget ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
@@ -207,7 +207,7 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
         if (isTimeoutError(failure))
             notify(wanted ? u"TUN 启动超时，请关闭其它代理/VPN/TUN 后重试"_s : u"TUN 关闭超时，请稍后重试"_s);
         else
-            notify(brand::friendlyGatewayError(failure));
+            notify(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
     }
     finish();
 }
@@ -256,7 +256,7 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
             co_return false;
         if (failure) {
             if (shell_.mounted())
-                shell_.frame().showNotifier(brand::friendlyGatewayError(failure));
+                shell_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
             co_return false;
         }
         Q_UNUSED(synced);

@@ -69,7 +69,9 @@ AccountPageModel::AccountPageModel(QObject* parent)
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     };
-    notify = [this](const QString& text) { account::TovraShellServices::frameOf(this).showNotifier(text); };
+    notify = [this](const QString& text, platform::MessageKind kind) {
+        account::TovraShellServices::frameOf(this).showNotifier(text, kind);
+    };
     recompute();
 }
 
@@ -305,7 +307,7 @@ void AccountPageModel::copyInviteLink(const QString& link, const QString& messag
     if (copyText)
         copyText(link);
     if (notify)
-        notify(message);
+        notify(message, platform::MessageKind::byText);
 }
 
 bool AccountPageModel::submitTransfer(const QString& text, const QString& refusal)
@@ -314,7 +316,7 @@ bool AccountPageModel::submitTransfer(const QString& text, const QString& refusa
     Q_EMIT operationRequested(u"transferCommission"_s, {amount ? QVariant(*amount) : QVariant()});
     if (!amount) {
         if (notify)
-            notify(refusal);
+            notify(refusal, platform::MessageKind::failure);
         return false;
     }
     Q_EMIT transferRequested(*amount);

@@ -98,7 +98,7 @@ public:
     // The clipboard and the transient message (the run's own unless a test
     // sets them).
     std::function<void(const QString&)> copyText;
-    std::function<void(const QString&)> notify;
+    std::function<void(const QString&, platform::MessageKind)> notify;
 
     account::TovraShellState* shell() const { return shell_; }
     void setShell(account::TovraShellState* shell);

@@ -61,7 +61,7 @@ void AuthFlowForm::sendCode(const QString& email)
 {
     const QString trimmed = brand::trimWhiteSpace(email);
     if (const std::optional<QString> invalid = brand::validateEmailInput(trimmed)) {
-        account::TovraShellServices::frameOf(this).showNotifier(*invalid);
+        account::TovraShellServices::frameOf(this).showNotifier(*invalid, platform::MessageKind::failure);
         return;
     }
     // The button is disabled meanwhile; a second request is dropped.
@@ -81,12 +81,12 @@ QCoro::Task<void> AuthFlowForm::sendCodeAsync(QString email)
         const QString message = co_await sending;
         if (!self)
             co_return;
-        account::TovraShellServices::frameOf(this).showNotifier(message);
+        account::TovraShellServices::frameOf(this).showNotifier(message, platform::MessageKind::success);
         startCooldown();
     } catch (...) {
         if (self)
             account::TovraShellServices::frameOf(this).showNotifier(
-                brand::friendlyGatewayError(std::current_exception()));
+                brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -122,7 +122,7 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
 {
     const AuthFlowInput input{email, password, confirmation, emailCode, inviteCode};
     if (const std::optional<QString> failed = authFlowCheck(mode_, needsCode(), inviteForce_, input)) {
-        account::TovraShellServices::frameOf(this).showNotifier(*failed);
+        account::TovraShellServices::frameOf(this).showNotifier(*failed, platform::MessageKind::failure);
         return;
     }
     if (submitting_ || !shellState_)
@@ -152,7 +152,7 @@ QCoro::Task<void> AuthFlowForm::submitAsync(account::AuthFlowSubmission submissi
     } catch (...) {
         if (self)
             account::TovraShellServices::frameOf(this).showNotifier(
-                brand::friendlyGatewayError(std::current_exception()));
+                brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -170,7 +170,7 @@ QString ChangePasswordForm::check(const QString& oldPassword, const QString& new
 
 void ChangePasswordForm::toast(const QString& text) const
 {
-    account::TovraShellServices::frameOf(this).showNotifier(text);
+    account::TovraShellServices::frameOf(this).showNotifier(text, platform::MessageKind::failure);
 }
 
 } // namespace tovra::pages::auth

@@ -107,7 +107,8 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     if (failure) {
         coupon_.reset();
         Q_EMIT changed();
-        account::TovraShellServices::frameOf(this).showNotifier(brand::friendlyGatewayError(failure));
+        account::TovraShellServices::frameOf(this).showNotifier(brand::friendlyGatewayError(failure),
+                                                                platform::MessageKind::failure);
         co_return;
     }
     // The input changed while the service looked: the answer is about a code

@@ -282,7 +282,7 @@ QCoro::Task<bool> OrderFlow::openPendingOrderDialog(GatewaySession session, Gate
             auto refreshing = state_->accountActions()->refreshAccount();
             co_await refreshing;
             if (self && state_->mounted())
-                account::TovraShellServices::frameOf(this).showNotifier(message);
+                account::TovraShellServices::frameOf(this).showNotifier(message, platform::MessageKind::success);
         }
         co_return true;
     }
@@ -403,6 +403,9 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         request.body = u"确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"_s;
         request.buttons = {{u"取消"_s, false, platform::DialogButton::Style::text},
                            {u"确认开启"_s, true, platform::DialogButton::Style::filled}};
+        request.icon = u"restart_alt"_s;
+        request.accent = u"#E79A2F"_s;
+        request.maxWidth = 460;
         auto asking = account::TovraShellServices::frameOf(this).showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
@@ -428,7 +431,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         auto profile = state_->runtimeProfile()->refreshProfile();
         co_await profile;
         if (self && state_->mounted())
-            account::TovraShellServices::frameOf(this).showNotifier(message);
+            account::TovraShellServices::frameOf(this).showNotifier(message, platform::MessageKind::success);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -112,7 +112,7 @@ account::ChainSettingsObject* ChainPanelModel::apply()
 {
     ChainFormOutcome outcome = applyChainForm(saved_, suggestedEntry_, form_);
     if (!outcome.settings) {
-        account::TovraShellServices::frameOf(this).showNotifier(outcome.error);
+        account::TovraShellServices::frameOf(this).showNotifier(outcome.error, platform::MessageKind::failure);
         return nullptr;
     }
     return new account::ChainSettingsObject(std::move(*outcome.settings));

@@ -117,7 +117,8 @@ QCoro::Task<void> ConnectControl::setConnectionState(bool target)
         rollbackWindowsTunAfterConnectionFailure();
         account::TovraShellServices::frameOf(this).showNotifier(connect_texts::tunStartFailed);
     } else {
-        account::TovraShellServices::frameOf(this).showNotifier(brand::friendlyGatewayError(failure));
+        account::TovraShellServices::frameOf(this).showNotifier(brand::friendlyGatewayError(failure),
+                                                                platform::MessageKind::failure);
     }
 }
 

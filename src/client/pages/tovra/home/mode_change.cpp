@@ -122,8 +122,8 @@ QCoro::Task<void> ModeChange::applyModeChange(Request request)
     setRunning(false);
     if (inTime && !failure)
         co_return;
-    account::TovraShellServices::frameOf(this).showNotifier(failure ? brand::friendlyGatewayError(failure)
-                                                                    : mode_change_texts::timedOut);
+    account::TovraShellServices::frameOf(this).showNotifier(
+        failure ? brand::friendlyGatewayError(failure) : mode_change_texts::timedOut, platform::MessageKind::failure);
 }
 
 QCoro::Task<bool> ModeChange::runSteps(Request request)

@@ -269,7 +269,9 @@ QCoro::Task<void> NodePickerModel::runTest(bool notify)
     if (notify)
         account::TovraShellServices::frameOf(this).showNotifier(failure ? brand::friendlyGatewayError(failure)
                                                                 : ready ? node_picker_texts::tested
-                                                                        : node_picker_texts::coreNotReady);
+                                                                        : node_picker_texts::coreNotReady,
+                                                                failure ? platform::MessageKind::failure
+                                                                        : platform::MessageKind::byText);
     setBusy(false, false);
 }
 
@@ -289,7 +291,7 @@ QCoro::Task<void> NodePickerModel::runRefresh()
     } catch (...) {
         if (self && live())
             account::TovraShellServices::frameOf(this).showNotifier(
-                brand::friendlyGatewayError(std::current_exception()));
+                brand::friendlyGatewayError(std::current_exception()), platform::MessageKind::failure);
     }
     if (!self || !live())
         co_return;

@@ -55,8 +55,8 @@ bool HelperServiceMaintenance::start(std::shared_ptr<SettingsPlatform> platform,
     return true;
 }
 
-QCoro::Task<void> HelperServiceMaintenance::run(std::shared_ptr<SettingsPlatform> platform,
-                                                HelperServiceAction action, QString success, QString failure)
+QCoro::Task<void> HelperServiceMaintenance::run(std::shared_ptr<SettingsPlatform> platform, HelperServiceAction action,
+                                                QString success, QString failure)
 {
     QPointer self{this};
     std::optional<WindowsHelperServiceActionResult> result;
@@ -71,7 +71,11 @@ QCoro::Task<void> HelperServiceMaintenance::run(std::shared_ptr<SettingsPlatform
         co_return;
     const bool ok = result && result->ok;
     // Shown whether or not a pane is: the message goes to the run's frame.
-    platform->notify(ok ? success : failure + u"（"_s + serviceStatusLabel(statusName(result)) + u"）"_s);
+    if (ok)
+        platform->notify(success, tovra::platform::MessageKind::success);
+    else
+        platform->notify(failure + u"（"_s + serviceStatusLabel(statusName(result)) + u"）"_s,
+                         tovra::platform::MessageKind::failure);
     setRunning(-1);
     Q_EMIT finished(ok);
 }

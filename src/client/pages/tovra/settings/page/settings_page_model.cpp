@@ -181,13 +181,13 @@ QCoro::Task<void> SettingsPageModel::runToggleAutoLaunch(bool value)
         done = false;
     }
     if (done) {
-        platform->notify(texts.success);
+        platform->notify(texts.success, tovra::platform::MessageKind::success);
     } else {
         cells.notifier(appSettingProvider()).update([previous](AppSettingProps app) {
             app.autoLaunch = previous;
             return app;
         });
-        platform->notify(texts.failure);
+        platform->notify(texts.failure, tovra::platform::MessageKind::failure);
     }
     if (self)
         setAutoLaunchBusy(false);

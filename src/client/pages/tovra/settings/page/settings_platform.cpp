@@ -45,7 +45,7 @@ public:
             throw std::logic_error("the settings page needs the run's cells");
         return *container;
     }
-    void notify(const QString& text) override { frame_.showNotifier(text); }
+    void notify(const QString& text, platform::MessageKind kind) override { frame_.showNotifier(text, kind); }
     void showMessage(const QString& title, const QString& body) override
     {
         MessageOptions options;

@@ -6,6 +6,7 @@
 // run hands the page one on its own layers (liveSettingsPlatform); tests hand
 // it one of their own.
 #include "enum/enum.h"
+#include "platform/desktop/status_message_queue.h"
 
 #include <QString>
 
@@ -39,7 +40,7 @@ public:
     // The cells the page reads and writes (settings, patch, rules); only
     // while attached.
     virtual StateContainer& cells() = 0;
-    virtual void notify(const QString& text) = 0;
+    virtual void notify(const QString& text, platform::MessageKind kind = platform::MessageKind::byText) = 0;
     virtual void showMessage(const QString& title, const QString& body) = 0;
     virtual void copyText(const QString& text) = 0;
     // Only called with an http or https address that has a host.
