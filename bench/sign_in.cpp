@@ -30,6 +30,7 @@
 #include "providers/derived_cells.h"
 #include "providers/state_container.h"
 #include "support/large_profile.h"
+#include "support/resident_memory.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
@@ -69,16 +70,7 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double residentMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
+using tovra::test::residentMiB;
 
 // The longest gap between two turns of a 5 ms precise timer, per step,
 // with the UI thread's CPU time inside that gap.

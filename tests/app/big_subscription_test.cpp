@@ -19,6 +19,7 @@
 #include "providers/state_container.h"
 #include "support/large_profile.h"
 #include "support/quick_items.h"
+#include "support/resident_memory.h"
 #include "support/run_task.h"
 #include "support/ui_stall_probe.h"
 #include "support/wait_until.h"
@@ -44,16 +45,7 @@ namespace {
 
 using bench_profile::document;
 
-double residentMiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
+using test::residentMiB;
 
 class BigSubscriptionTest : public ::testing::Test {
 protected:
