@@ -2,7 +2,9 @@
 // ListView of one Text per row on a plain model of the same lines, driven the
 // same way in the same binary: opening to the first frame and scrolling to
 // the end. The rules are loaded into the rules cell once, as the settings page
-// holds them; the pane should stay within 1.5 times the bare list.
+// holds them; the pane should stay within 1.5 times the bare list. Last, an
+// import of 100,000 lines through the pane, with the longest time the UI
+// thread did not turn (the goal: under 100 ms).
 #include "pages/settings/settings_fake_platform.h"
 
 #include "actions/app_container.h"
@@ -11,10 +13,12 @@
 #include "database/rules_dao.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/rules/custom_rules_model.h"
 #include "pages/tovra/settings/rules/rule_text.h"
 #include "providers/app_state_cells.h"
 #include "providers/database_cells.h"
 #include "support/test_locale_cell.h"
+#include "support/ui_stall_probe.h"
 #include "views/qml_singleton.h"
 
 #include <QDeadlineTimer>
@@ -135,10 +139,61 @@ std::unique_ptr<ListViewScene> bare()
     return scene;
 }
 
+// The pane in the importer's mode takes 100,000 lines in its field, then
+// imports them on top of the stored rules; the time is the import's to the
+// list showing the stored rows, and the counter the longest UI-thread gap
+// (the field being emptied and the list drawn again included).
+void importHundredThousand(benchmark::State& state)
+{
+    constexpr int lines = 100'000;
+    QString text;
+    text.reserve(lines * 40);
+    for (int i = 0; i < lines; ++i)
+        text += u"DOMAIN-SUFFIX,import-%1.example.com,DIRECT\n"_s.arg(i);
+    qint64 longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = pane();
+        auto* rules = scene->root->property("model").value<CustomRulesModel*>();
+        const int before = rules->count();
+        rules->setAdvanced(true);
+        rules->importField()->setText(text);
+        scene->draw();
+        state.ResumeTiming();
+        test::UiStallProbe probe;
+        rules->importRules();
+        const QDeadlineTimer limit(120000);
+        while (rules->count() != before + lines || rules->writing()) {
+            if (limit.hasExpired())
+                throw std::runtime_error("the import did not end");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        // The reload after the write and the frames after it.
+        QTest::qWait(500);
+        state.PauseTiming();
+        longest = std::max(longest, probe.longestMs());
+        // The next run starts from the stored rules alone.
+        scene.reset();
+        run()
+            .db
+            ->transaction<void>([](SqlConnection& c) {
+                c.execute(u"DELETE FROM rules WHERE content LIKE 'import-%'"_s);
+                c.noteUpdate({u"rules"_s, UpdateKind::Delete});
+            })
+            .waitForFinished();
+        if (!QTest::qWaitFor([] { return run().loaded; }, 60000))
+            throw std::runtime_error("the imported rules were not taken out");
+        state.ResumeTiming();
+    }
+    state.counters["longestUiGapMs"] = double(longest);
+    std::printf("longest UI-thread gap during a 100,000-line import: %lld ms\n", longest);
+}
+
 BENCHMARK_CAPTURE(openToFirstFrame, pane, &pane)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scrollToEnd, pane, &pane)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scrollToEnd, bareList, &bare)->Unit(benchmark::kMillisecond);
+BENCHMARK(importHundredThousand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

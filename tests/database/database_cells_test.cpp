@@ -176,6 +176,33 @@ TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)
     EXPECT_EQ(scalar(u"SELECT count(*) FROM rules"_s), SqlValue(qint64(1)));
 }
 
+// Rules placed away from the cell (an import does it on a worker) are
+// published as they were built while the cell still shows what they were
+// built on; when it changed meanwhile they go on top of what it shows now.
+TEST_F(DbCellsTest, PlacedRulesArePublishedAsBuiltOnlyOnTheListTheyWereBuiltOn)
+{
+    cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells().read(globalRulesProvider()).state == AsyncState::data; }, 20000));
+    wait(globalRules().put(rule(1, u"old.example"_s)));
+    expectRulesSettleOnStored();
+
+    const PlacedRules asBuilt = placeRules(globalRules().value(), {rule(2, u"a.example"_s), rule(3, u"b.example"_s)});
+    EXPECT_EQ(idsOf(asBuilt.shown), (QList<qint64>{3, 2, 1}));
+    auto put = globalRules().putPlaced(asBuilt);
+    EXPECT_TRUE(globalRules().value().isSharedWith(asBuilt.shown)) << "published without being built again";
+    wait(std::move(put));
+    expectRulesSettleOnStored();
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{3, 2, 1}));
+
+    const PlacedRules stale = placeRules(globalRules().value(), {rule(4, u"c.example"_s)});
+    wait(globalRules().put(rule(5, u"meanwhile.example"_s)));
+    auto late = globalRules().putPlaced(stale);
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{4, 5, 3, 2, 1}));
+    wait(std::move(late));
+    expectRulesSettleOnStored();
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{4, 5, 3, 2, 1}));
+}
+
 TEST_F(DbCellsTest, AFailedRuleWriteReloadsTheStoredRules)
 {
     wait(db().rulesDao().putGlobalRule(rule(1, u"kept.example"_s, u"a0"_s)));

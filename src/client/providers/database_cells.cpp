@@ -112,38 +112,51 @@ QCoro::Task<void> GlobalRules::put(const Rule& rule)
         u"global rule put"_s, [db, ordered] { return db->rulesDao().putGlobalRule(ordered); }, reloader());
 }
 
-QCoro::Task<void> GlobalRules::putAll(const QList<Rule>& rules)
+PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
 {
     // One pass: a rule with a fresh id goes in front of the one put before
     // it, a known id is replaced in place.
-    QList<Rule> previous = value();
+    PlacedRules placed{previous, {}, {}};
+    QList<Rule> kept = previous;
     QHash<qint64, qsizetype> at;
     at.reserve(previous.size());
     for (qsizetype i = 0; i < previous.size(); ++i)
-        at.insert(previous[i].id, i);
+        at.insert(previous.at(i).id, i);
     std::optional<QString> first = previous.isEmpty() ? std::nullopt : previous.front().order;
-    QList<Rule> ordered;
+    QList<Rule>& ordered = placed.written;
     ordered.reserve(rules.size());
     QList<qsizetype> fresh;
     for (const Rule& rule : rules) {
         ordered.append(rule.autoOrder(first));
-        const Rule& placed = ordered.constLast();
-        if (const auto known = at.constFind(placed.id); known != at.cend()) {
-            previous[*known] = placed;
+        const Rule& placedRule = ordered.constLast();
+        if (const auto known = at.constFind(placedRule.id); known != at.cend()) {
+            kept[*known] = placedRule;
         } else {
             fresh.append(ordered.size() - 1);
-            first = placed.order;
+            first = placedRule.order;
         }
     }
-    QList<Rule> next;
-    next.reserve(fresh.size() + previous.size());
+    QList<Rule>& next = placed.shown;
+    next.reserve(fresh.size() + kept.size());
     for (auto i = fresh.crbegin(); i != fresh.crend(); ++i)
         next.append(ordered.at(*i));
-    next.append(previous);
-    setValue(std::move(next));
+    next.append(kept);
+    return placed;
+}
+
+QCoro::Task<void> GlobalRules::putAll(const QList<Rule>& rules) { return putPlaced(placeRules(value(), rules)); }
+
+QCoro::Task<void> GlobalRules::putPlaced(PlacedRules placed)
+{
+    // The list changed after the lists were worked out (a reload, another
+    // write): the rules, keyed already, go on what is shown now.
+    if (const QList<Rule> current = value(); !current.isSharedWith(placed.basis))
+        placed = placeRules(current, placed.written);
+    setValue(std::move(placed.shown));
     Database* db = container().read(databaseProvider());
     return withRollback(
-        u"global rules put"_s, [db, ordered] { return db->rulesDao().putGlobalRules(ordered); }, reloader());
+        u"global rules put"_s,
+        [db, ordered = std::move(placed.written)] { return db->rulesDao().putGlobalRules(ordered); }, reloader());
 }
 
 QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)

@@ -49,6 +49,17 @@ private:
 // Kept for the whole run once read.
 const CellDef<Profiles>& profilesProvider();
 
+// Rules put into a list as GlobalRules::putAll puts them, worked out from the
+// list shown before: `written` are the rules keyed as they are written, `shown`
+// the list to publish, `basis` the list it was worked out from. Plain work on
+// lists, so a large import can do it on a worker.
+struct PlacedRules {
+    QList<Rule> basis;
+    QList<Rule> written;
+    QList<Rule> shown;
+};
+PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules);
+
 // The global rules, by order key ascending: loading until the first delivery,
 // then data; an error of the query keeps the last data.
 class GlobalRules : public AsyncNotifierMixin<QList<Rule>> {
@@ -64,6 +75,9 @@ public:
     // first), publishing the list once; then writes all of them in one
     // transaction: all are stored or none.
     QCoro::Task<void> putAll(const QList<Rule>& rules);
+    // putAll with the lists worked out beforehand: published as they are while
+    // the cell still shows their basis, else placed again on what it shows.
+    QCoro::Task<void> putPlaced(PlacedRules placed);
     // Removes the rules with those ids at once, then deletes them.
     QCoro::Task<void> delAll(const QList<qint64>& ids);
 

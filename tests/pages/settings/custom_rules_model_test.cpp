@@ -163,6 +163,12 @@ TEST_F(CustomRulesModelTest, AnImportBeyondItsBoundsIsRefusedWholeAndStoresNothi
     EXPECT_TRUE(forTheCore().isEmpty());
     EXPECT_EQ(platform->applies, 0);
     EXPECT_TRUE(platform->toasts.isEmpty());
+
+    // The import field keeping such a text out says the same.
+    platform->messages.clear();
+    rules->refuseImportText();
+    EXPECT_EQ(platform->messages, QStringList{u"Import Too Large | At most 100000 rules and 16777216 characters can "
+                                              u"be imported at once"_s});
 }
 
 TEST_F(CustomRulesModelTest, FailingWritesShowTheFailureAndTheStoredList)

@@ -68,6 +68,15 @@ struct RuleEditorTest : RulesScene {
         return findItem(shown(picker), u"dropdownShown"_s)->property("text").toString();
     }
     QObject* controller() const { return root->findChild<QObject*>(u"controller"_s); }
+    // The importer over a controller holding "# mine\n".
+    QQuickItem* loadImporter()
+    {
+        loadRules(uR"(Item {
+            QtObject { id: lines; objectName: "controller"; property string text: "# mine\n" }
+            AdvancedRuleImporter { objectName: "importer"; width: 600; controller: lines }
+        })"_s);
+        return shown(u"importer"_s);
+    }
 
     // Opens the picker with a tap; the options dialog once it is open.
     QObject* openPicker(const QString& picker)
@@ -294,11 +303,7 @@ TEST_F(RuleEditorTest, NoResolveSwitchShowsTheOwnersValue)
 
 TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
 {
-    loadRules(uR"(Item {
-        QtObject { id: lines; objectName: "controller"; property string text: "# mine\n" }
-        AdvancedRuleImporter { objectName: "importer"; width: 600; controller: lines }
-    })"_s);
-    QQuickItem* importer = shown(u"importer"_s);
+    QQuickItem* importer = loadImporter();
     QSignalSpy imports(importer, SIGNAL(importRequested()));
     QQuickItem* area = shown(u"importField"_s);
     EXPECT_EQ(area->property("text").toString(), u"# mine\n"_s);
@@ -333,6 +338,42 @@ TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
     EXPECT_EQ(imports.size(), 1);
     controller()->setProperty("text", QString());
     EXPECT_EQ(area->property("text").toString(), QString());
+}
+
+// A text beyond the import's bounds never reaches the field's document,
+// which would take seconds to lay it out: a paste of it, or the owner
+// setting it, is refused (the importer says so) and the field keeps its text.
+TEST_F(RuleEditorTest, ImporterKeepsOutATextBeyondTheImportBounds)
+{
+    QQuickItem* importer = loadImporter();
+    QSignalSpy refusals(importer, SIGNAL(textRefused()));
+    QQuickItem* area = shown(u"importField"_s);
+    area->forceActiveFocus();
+
+    QString million;
+    million.reserve(22'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
+        million += u"DOMAIN,a"_s + QString::number(i) + u",DIRECT\n"_s;
+    // Within the length but past the number of rules.
+    const QString manyRules = u"a\n"_s.repeated(150'000);
+    for (const QString& text : {million, manyRules}) {
+        refusals.clear();
+        paste(text);
+        EXPECT_EQ(refusals.size(), 1);
+        EXPECT_EQ(area->property("text").toString(), u"# mine\n"_s);
+        EXPECT_EQ(controller()->property("text").toString(), u"# mine\n"_s);
+
+        controller()->setProperty("text", text);
+        EXPECT_EQ(refusals.size(), 2);
+        EXPECT_EQ(area->property("text").toString(), u"# mine\n"_s);
+        controller()->setProperty("text", u"# mine\n"_s);
+    }
+
+    // A paste that fits goes in.
+    QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier);
+    paste(u"DOMAIN,a.example,DIRECT"_s);
+    EXPECT_EQ(controller()->property("text").toString(), u"# mine\nDOMAIN,a.example,DIRECT"_s);
+    EXPECT_EQ(refusals.size(), 2);
 }
 
 } // namespace

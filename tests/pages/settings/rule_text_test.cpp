@@ -182,10 +182,21 @@ TEST(ImportRuleLines, ManyLinesAndHugeLines)
 TEST(ImportRuleLines, ATextBeyondTheBoundsIsRefusedWhole)
 {
     // The length is looked at first, blank or not; comments and blank lines
-    // do not count as rules.
-    EXPECT_TRUE(std::holds_alternative<RuleImportTooLarge>(importRuleLines(QString(kMaxImportTextLength + 1, u'\n'))));
-    EXPECT_TRUE(std::holds_alternative<RuleImportTooLarge>(importRuleLines(u"a\n"_s.repeated(kMaxImportRules + 1))));
-    const auto atTheBound = importRuleLines(u"a\n# note\n\n"_s.repeated(kMaxImportRules));
+    // do not count as rules. The import field takes a text where the import
+    // would, as far as its size tells.
+    const struct {
+        QString text;
+        bool fits;
+    } cases[] = {
+        {QString(kMaxImportTextLength + 1, u'\n'), false},
+        {u"a\n"_s.repeated(kMaxImportRules + 1), false},
+        {u"a\n# note\n\n // too\r\n"_s.repeated(kMaxImportRules), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(importTextFits(c.text), c.fits) << c.text.left(20).toStdString();
+        EXPECT_EQ(std::holds_alternative<RuleImportTooLarge>(importRuleLines(c.text)), !c.fits);
+    }
+    const auto atTheBound = importRuleLines(cases[2].text);
     ASSERT_TRUE(std::holds_alternative<QList<Rule>>(atTheBound));
     EXPECT_EQ(std::get<QList<Rule>>(atTheBound).size(), kMaxImportRules);
 }

@@ -13,7 +13,12 @@ ColumnLayout {
 
     property QtObject controller
 
+    // Past this length a field is made anew rather than emptied.
+    readonly property int renewLength: 4096
+
     signal importRequested()
+    // A text beyond the import's bounds was kept out of the field.
+    signal textRefused()
 
     spacing: 14
 
@@ -37,71 +42,105 @@ ColumnLayout {
         id: frame
 
         readonly property real lineHeight: Math.ceil(metrics.height)
+        readonly property TextArea area: field.item ? field.item.area : null
 
         Layout.fillWidth: true
         // 6 lines at least, 10 at most; more scroll.
-        implicitHeight: Math.min(Math.max(area.lineCount, 6), 10) * lineHeight + area.topPadding
-                        + area.bottomPadding
+        implicitHeight: Math.min(Math.max(area ? area.lineCount : 0, 6), 10) * lineHeight
+                        + (area ? area.topPadding + area.bottomPadding : 20)
         radius: 14
         color: ShellTheme.fieldColor
-        border.width: area.activeFocus ? 1.4 : 1
-        border.color: area.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
+        border.width: area && area.activeFocus ? 1.4 : 1
+        border.color: area && area.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
 
         FontMetrics {
             id: metrics
 
-            font: area.font
+            font.family: "monospace"
+            font.pixelSize: 13
         }
 
-        ScrollView {
+        // Emptying a field of many lines would make its document take them
+        // out one block at a time; a fresh field is made instead.
+        Loader {
+            id: field
+
+            function renew() {
+                sourceComponent = null;
+                sourceComponent = fieldComponent;
+            }
+
             anchors.fill: parent
+            sourceComponent: fieldComponent
+        }
 
-            TextArea {
-                id: area
+        Component {
+            id: fieldComponent
 
-                objectName: "importField"
-                font.family: "monospace"
-                font.pixelSize: 13
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.NoWrap
-                selectByMouse: true
-                background: null
-                leftPadding: 14
-                rightPadding: 14
-                topPadding: 10
-                bottomPadding: 10
-                placeholderText: "DOMAIN-SUFFIX,example.com,PROXY\nDOMAIN-KEYWORD,github,PROXY\nGEOIP,CN,DIRECT,no-resolve\nFINAL,PROXY"
-                placeholderTextColor: ShellTheme.onSurfaceVariant
-                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+            ScrollView {
+                readonly property alias area: area
 
-                function pull() {
-                    if (importer.controller && text !== importer.controller.text)
-                        text = importer.controller.text;
-                }
+                TextArea {
+                    id: area
 
-                Component.onCompleted: pull()
-                onTextChanged: {
-                    // A text the controller handed over is shown as it is.
-                    if (importer.controller && importer.controller.text === text)
-                        return;
-                    const edit = RuleViews.filterImportEdit(text, cursorPosition);
-                    if (edit.text !== text) {
-                        // Assigning the text again comes back here, where it
-                        // is then written to the controller.
-                        text = edit.text;
-                        cursorPosition = edit.cursor;
-                        return;
+                    objectName: "importField"
+                    font: metrics.font
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.NoWrap
+                    selectByMouse: true
+                    background: null
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 10
+                    bottomPadding: 10
+                    placeholderText: "DOMAIN-SUFFIX,example.com,PROXY\nDOMAIN-KEYWORD,github,PROXY\nGEOIP,CN,DIRECT,no-resolve\nFINAL,PROXY"
+                    placeholderTextColor: ShellTheme.onSurfaceVariant
+                    inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+
+                    // A text beyond the import's bounds is never laid out:
+                    // the field keeps what it shows and the dialog tells why.
+                    function pull() {
+                        if (!importer.controller || text === importer.controller.text)
+                            return;
+                        const next = importer.controller.text;
+                        if (!RuleViews.importTextFits(next)) {
+                            importer.textRefused();
+                        } else if (next.length === 0 && length > importer.renewLength) {
+                            Qt.callLater(field.renew);
+                        } else {
+                            text = next;
+                        }
                     }
-                    if (importer.controller)
-                        importer.controller.text = text;
-                }
 
-                Connections {
-                    target: importer.controller
-                    ignoreUnknownSignals: true
+                    Component.onCompleted: pull()
+                    onTextChanged: {
+                        // A text the controller handed over is shown as it is.
+                        if (importer.controller && importer.controller.text === text)
+                            return;
+                        const edit = RuleViews.filterImportEdit(text, cursorPosition);
+                        if (edit.text !== text) {
+                            // Assigning the text again comes back here, where it
+                            // is then written to the controller.
+                            text = edit.text;
+                            cursorPosition = edit.cursor;
+                            return;
+                        }
+                        if (importer.controller)
+                            importer.controller.text = text;
+                    }
 
-                    function onTextChanged() {
-                        area.pull();
+                    ImportFieldGuard {
+                        target: area
+                        onRefused: importer.textRefused()
+                    }
+
+                    Connections {
+                        target: importer.controller
+                        ignoreUnknownSignals: true
+
+                        function onTextChanged() {
+                            area.pull();
+                        }
                     }
                 }
             }

@@ -179,6 +179,7 @@ Item {
         AdvancedRuleImporter {
             controller: rules.importField
             onImportRequested: rules.importRules()
+            onTextRefused: rules.refuseImportText()
         }
     }
 }

@@ -251,54 +251,65 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     // shares the text; this local keeps it until the await is over (see
     // worker_task.h).
     const QString text = import_->text();
-    // The new rules are keyed there too, each in front of the one before it
-    // and the first in front of the list shown, as the cell places a rule
-    // without a key: the cell then only publishes them.
+    // The new rules are placed there too, on the list the cell shows now, as
+    // the cell places them: the cell then only publishes the list built
+    // (unless its list changed meanwhile).
     const QList<Rule> current = platform->cells().notifier(globalRulesProvider()).value();
-    const std::optional<QString> first = current.isEmpty() ? std::nullopt : current.front().order;
     setWriting(true);
-    auto reading = onWorker([text, first] {
-        RuleImport read = importRuleLines(text);
-        if (auto* rules = std::get_if<QList<Rule>>(&read)) {
-            std::optional<QString> before = first;
-            for (Rule& rule : *rules) {
-                rule = rule.autoOrder(before);
-                before = rule.order;
-            }
-        }
-        return read;
+    struct Read {
+        RuleImport read;
+        PlacedRules placed;
+    };
+    auto reading = onWorker([text, current] {
+        Read out{importRuleLines(text), {}};
+        if (const auto* rules = std::get_if<QList<Rule>>(&out.read))
+            out.placed = placeRules(current, *rules);
+        return out;
     });
-    RuleImport outcome = co_await reading;
+    Read got = co_await reading;
+    const RuleImport& outcome = got.read;
     if (!self)
         co_return false;
     setWriting(false);
     if (std::holds_alternative<RuleImportTooLarge>(outcome)) {
-        platform->showMessage(
-            brand::tx(texts_, u"导入内容过多"_s, u"Import Too Large"_s),
-            brand::tx(texts_, u"一次最多导入 %1 条规则，文本最长 %2 个字符"_s,
-                      u"At most %1 rules and %2 characters can be imported at once"_s)
-                .arg(kMaxImportRules)
-                .arg(kMaxImportTextLength));
+        showImportTooLarge(*platform);
         co_return false;
     }
     if (const auto* refused = std::get_if<RuleImportFailure>(&outcome)) {
         platform->showMessage(u"第 "_s + QString::number(refused->line) + u" 行规则格式错误"_s, refused->text);
         co_return false;
     }
-    QList<Rule> rules = std::get<QList<Rule>>(std::move(outcome));
-    if (rules.isEmpty()) {
+    const qsizetype imported = got.placed.written.size();
+    if (imported == 0) {
         platform->notify(u"没有可导入的规则"_s);
         co_return false;
     }
-    auto writing =
-        write(platform, [platform, rules] { return platform->cells().notifier(globalRulesProvider()).putAll(rules); });
+    auto writing = write(platform, [platform, placed = std::move(got.placed)] {
+        return platform->cells().notifier(globalRulesProvider()).putPlaced(placed);
+    });
     const bool stored = co_await writing;
     if (!self || !stored)
         co_return stored;
     import_->setText({});
-    platform->notify(u"已导入 "_s + QString::number(rules.size()) + u" 条规则"_s);
+    platform->notify(u"已导入 "_s + QString::number(imported) + u" 条规则"_s);
     Q_EMIT rulesAdded();
     co_return true;
+}
+
+void CustomRulesModel::showImportTooLarge(SettingsPlatform& platform) const
+{
+    platform.showMessage(brand::tx(texts_, u"导入内容过多"_s, u"Import Too Large"_s),
+                         brand::tx(texts_, u"一次最多导入 %1 条规则，文本最长 %2 个字符"_s,
+                                   u"At most %1 rules and %2 characters can be imported at once"_s)
+                             .arg(kMaxImportRules)
+                             .arg(kMaxImportTextLength));
+}
+
+void CustomRulesModel::refuseImportText()
+{
+    Q_EMIT operationRequested(u"refuseImportText"_s, {});
+    if (settings_ && settings_->platform().attached())
+        showImportTooLarge(settings_->platform());
 }
 
 void CustomRulesModel::deleteRule(int row)

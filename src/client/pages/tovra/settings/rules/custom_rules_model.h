@@ -134,6 +134,9 @@ public:
     Q_INVOKABLE void addQuickRule();
     Q_INVOKABLE void importRules();
     Q_INVOKABLE void deleteRule(int row);
+    // The import field kept out a text beyond the import's bounds: the same
+    // dialog as an import refused for its size.
+    Q_INVOKABLE void refuseImportText();
 
     // The same, for those who wait: true when something was stored.
     QCoro::Task<bool> runAddQuickRule();
@@ -157,6 +160,7 @@ Q_SIGNALS:
 
 private:
     void takeStored(const QList<Rule>& stored, bool loading);
+    void showImportTooLarge(SettingsPlatform& platform) const;
     void setWriting(bool writing);
     void setLoading(bool loading);
     static QCoro::Task<void> discard(QCoro::Task<bool> task);

@@ -122,6 +122,31 @@ std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& conten
     return line;
 }
 
+namespace {
+
+// A line of an import that holds a rule: not blank, not a comment.
+bool holdsRule(QStringView line)
+{
+    const QStringView trimmed = line.trimmed();
+    return !trimmed.isEmpty() && !trimmed.startsWith(u'#') && !trimmed.startsWith(u"//");
+}
+
+} // namespace
+
+bool importTextFits(QStringView text)
+{
+    if (text.size() > kMaxImportTextLength)
+        return false;
+    // Fewer lines than the bound hold fewer rules too.
+    if (text.count(u'\n') < kMaxImportRules)
+        return true;
+    qsizetype rules = 0;
+    for (QStringView line : QStringTokenizer{text, u'\n'})
+        if (holdsRule(line) && ++rules > kMaxImportRules)
+            return false;
+    return true;
+}
+
 RuleImport importRuleLines(const QString& text)
 {
     if (text.size() > kMaxImportTextLength)
@@ -133,14 +158,11 @@ RuleImport importRuleLines(const QString& text)
     qsizetype number = 0;
     for (QStringView line : QStringTokenizer{QStringView(text), u'\n'}) {
         ++number;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#') || trimmed.startsWith(u"//"))
+        if (!holdsRule(line))
             continue;
         Rule rule;
         try {
-            rule = parseRuleText(trimmed.toString());
+            rule = parseRuleText(line.trimmed().toString());
         } catch (const RuleFormatError& error) {
             return RuleImportFailure{number, error.toString()};
         }

@@ -76,6 +76,12 @@ struct RuleImportTooLarge {
 
 using RuleImport = std::variant<QList<Rule>, RuleImportFailure, RuleImportTooLarge>;
 
+// Whether an import of the text stays within the bounds above (as far as its
+// size tells: the length and the number of lines that are not blank or a
+// comment). A text beyond them never enters the import field, whose document
+// would take seconds to lay it out.
+bool importTextFits(QStringView text);
+
 // Every rule of a multi-line text, in line order. Lines end at "\n" (a "\r"
 // before it belongs to the line end); blank lines and lines beginning with "#"
 // or "//" are skipped. The first bad line refuses the whole text, and so does

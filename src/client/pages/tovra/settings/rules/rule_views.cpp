@@ -4,7 +4,15 @@
 #include "pages/tovra/settings/rules/rule_kinds.h"
 #include "pages/tovra/brand/input_rules.h"
 
+#include "pages/tovra/settings/rules/rule_text.h"
+
 #include "enum/enum.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -227,6 +235,60 @@ QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
     static const brand::InputFilters filters{brand::InputFilter(isImportCharacter)};
     const brand::FilteredEdit edit = brand::filterEdit(filters, text, cursor);
     return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
+}
+
+bool RuleViews::importTextFits(const QString& text) const { return settings::importTextFits(text); }
+
+void ImportFieldGuard::setTarget(QObject* target)
+{
+    if (target == target_)
+        return;
+    if (target_)
+        target_->removeEventFilter(this);
+    target_ = target;
+    if (target_)
+        target_->installEventFilter(this);
+    Q_EMIT targetChanged();
+}
+
+bool ImportFieldGuard::fitsWith(const QString& inserted) const
+{
+    const QString text = target_->property("text").toString();
+    const qsizetype start = std::clamp<qsizetype>(target_->property("selectionStart").toInt(), 0, text.size());
+    const qsizetype end = std::clamp<qsizetype>(target_->property("selectionEnd").toInt(), start, text.size());
+    if (text.size() - (end - start) + inserted.size() > kMaxImportTextLength)
+        return false;
+    return settings::importTextFits(QString(text.left(start) + inserted + text.mid(end)));
+}
+
+bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != target_)
+        return false;
+    std::optional<QString> inserted;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            inserted = QGuiApplication::clipboard()->text();
+        break;
+    case QEvent::MouseButtonRelease:
+        // X11 pastes the selection with the middle button.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton
+            && QGuiApplication::clipboard()->supportsSelection())
+            inserted = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        break;
+    case QEvent::Drop:
+        if (const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData(); data && data->hasText())
+            inserted = data->text();
+        break;
+    default:
+        break;
+    }
+    if (!inserted || fitsWith(*inserted))
+        return false;
+    event->accept();
+    Q_EMIT refused();
+    return true;
 }
 
 } // namespace tovra::pages::settings

@@ -16,6 +16,7 @@
 #include "models/rule.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -70,6 +71,37 @@ public:
     // The import field's filter: printable ASCII and line ends stay, every
     // other character is dropped. {text, cursor} as ShellForms.filterEdit.
     Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
+    // Whether the import field may show the text: within the import's bounds.
+    Q_INVOKABLE bool importTextFits(const QString& text) const;
+};
+
+// Keeps a text beyond the import's bounds out of a text field (`target`, an
+// item with text, selectionStart and selectionEnd): a paste by the keys or
+// the middle button, or a drop, whose result would not fit is swallowed
+// before the field's document takes it, and `refused` is emitted.
+class ImportFieldGuard : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* target READ target WRITE setTarget NOTIFY targetChanged)
+
+public:
+    using QObject::QObject;
+
+    QObject* target() const { return target_; }
+    void setTarget(QObject* target);
+
+Q_SIGNALS:
+    void targetChanged();
+    void refused();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Whether the field still fits with `inserted` in place of its selection.
+    bool fitsWith(const QString& inserted) const;
+
+    QPointer<QObject> target_;
 };
 
 } // namespace tovra::pages::settings
