@@ -155,8 +155,9 @@ function(tovra_area target)
   target_link_libraries(${target} PUBLIC ${A_SEES} ${A_LIBS})
 endfunction()
 
-# tovra_write_floor_rules(<file>): what each declared area may include, as a
-# CMake script for tests/floors/check_includes.cmake. The include folders
+# tovra_write_floor_rules(<file>): what each declared area may include (and,
+# when it is a QML module, import), as a CMake script for
+# tests/floors/check_includes.cmake. The include folders
 # already refuse what an area may not see, but only in files the area
 # compiles; the check reads every file, headers no file of the area includes
 # among them.
@@ -181,6 +182,8 @@ function(tovra_write_floor_rules file)
     string(APPEND text "set(TOVRA_FLOOR_${area}_SEES \"${paths}\")\n")
     get_property(hides GLOBAL PROPERTY TOVRA_AREA_HIDES_${area})
     string(APPEND text "set(TOVRA_FLOOR_${area}_HIDES \"${hides}\")\n")
+    get_property(uri GLOBAL PROPERTY TOVRA_AREA_QML_URI_${area})
+    string(APPEND text "set(TOVRA_FLOOR_${area}_URI \"${uri}\")\n")
   endforeach()
   string(APPEND text "set(TOVRA_FLOOR_AREAS \"${areas}\")\n")
   string(APPEND text "set(TOVRA_FLOOR_PATHS \"${all_paths}\")\n")

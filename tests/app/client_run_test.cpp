@@ -2,9 +2,7 @@
 // against the stand-in core: the frame it mounts, the layers the global
 // state reports through, links from later launches, and the start-up error
 // screen.
-#include "client_home.h"
-
-#include "client_run.h"
+#include "client_run_fixture.h"
 
 #include "app_view/application_view.h"
 #include "common/app_path.h"
@@ -56,48 +54,11 @@ using namespace std::chrono_literals;
 namespace tovra {
 namespace {
 
-class ClientRunTest : public ::testing::Test {
+class ClientRunTest : public test::ClientRunFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        ASSERT_FALSE(test::ClientHome::binDir().isEmpty());
-        home.applyHere();
-        QDir().mkpath(home.path(u"cache/tovra/tmp"_s));
-        ClientRun::prepareApplication();
-    }
-    void TearDown() override
-    {
-        // The stand-in core is the run's child: it goes with the run.
-        if (run && run->cells())
-            test::runTask(run->cells()->read(coreControllerProvider())->destroy());
-        run.reset();
-    }
-
-    // The process-wide paths over the test's home, with the stand-in core
-    // beside the client's executable as an installation has it.
-    void usePaths()
-    {
-        paths = std::make_unique<ScopedAppPath>(
-            AppPath(home.home(), home.path(u"cache/tovra/tmp"_s), test::ClientHome::binDir()));
-    }
-
-    // A session an older version stored in the clear, valid for an hour, as
-    // "a@b.c"; the shell shows it at once, without the gateway.
-    void storeSession()
-    {
-        const QJsonObject session{
-            {u"tovra_session_access_token"_s, u"plain-token"_s},
-            {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
-            {u"tovra_session_user_id"_s, u"u-1"_s},
-            {u"tovra_session_email"_s, u"a@b.c"_s},
-        };
-        home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(session).toJson());
-    }
-
     std::optional<int> start(const QString& link = {})
     {
-        run = std::make_unique<ClientRun>(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        makeRun();
         return run->start({.startLink = link});
     }
     bool waitAttached()
@@ -156,9 +117,6 @@ protected:
     }
 
     const QString link = u"tovra://install-config?url=https%3A%2F%2Fa.test%2Fs%3Ftoken%3Dx"_s;
-    test::ClientHome home;
-    std::unique_ptr<ScopedAppPath> paths;
-    std::unique_ptr<ClientRun> run;
 };
 
 TEST_F(ClientRunTest, AFirstRunShowsTheFrameWithItsLayersAndAttaches)

@@ -1,7 +1,7 @@
 // The client's frame with its full-window dialogs open, in the light and
 // the dark theme: the title bar's own buttons stay on top, in reach and
 // readable over the checkout page and the payment dialog.
-#include "client_home.h"
+#include "client_run_fixture.h"
 
 #include "client_run.h"
 
@@ -79,26 +79,15 @@ struct Dialog {
     std::function<QQuickItem*()> open;
 };
 
-class FrameDialogsTest : public ::testing::Test {
+class FrameDialogsTest : public test::ClientRunFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        ASSERT_FALSE(test::ClientHome::binDir().isEmpty());
-        home.applyHere();
-        QDir().mkpath(home.path(u"cache/tovra/tmp"_s));
-        ClientRun::prepareApplication();
-        paths = std::make_unique<ScopedAppPath>(
-            AppPath(home.home(), home.path(u"cache/tovra/tmp"_s), test::ClientHome::binDir()));
+        ASSERT_NO_FATAL_FAILURE(ClientRunFixture::SetUp());
+        usePaths();
         // Signed in: the frame shows at once, without the gateway.
-        const QJsonObject session{
-            {u"tovra_session_access_token"_s, u"plain-token"_s},
-            {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
-            {u"tovra_session_user_id"_s, u"u-1"_s},
-            {u"tovra_session_email"_s, u"a@b.c"_s},
-        };
-        home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(session).toJson());
-        run = std::make_unique<ClientRun>(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        storeSession();
+        makeRun();
         ASSERT_EQ(run->start({}), std::nullopt);
         ASSERT_TRUE(test::waitUntil([&] { return run->isAttached(); }, 30s));
         frame = run->window();
@@ -108,13 +97,6 @@ protected:
         ASSERT_TRUE(state);
         ASSERT_TRUE(test::waitUntil([&] { return !state->fields().booting && state->fields().session; }, 20s));
     }
-    void TearDown() override
-    {
-        if (run && run->cells())
-            test::runTask(run->cells()->read(coreControllerProvider())->destroy());
-        run.reset();
-    }
-
     void setDark(bool dark)
     {
         run->cells()->update(themeSettingProvider(), [&](ThemeProps props) {
@@ -280,9 +262,6 @@ protected:
         return n == 0 ? QColor() : QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
     }
 
-    test::ClientHome home;
-    std::unique_ptr<ScopedAppPath> paths;
-    std::unique_ptr<ClientRun> run;
     QQuickWindow* frame = nullptr;
     TovraShellState* state = nullptr;
     std::vector<QCoro::Task<std::optional<QVariant>>> opening;

@@ -4,12 +4,11 @@
 #include "common/utils.h"
 #include "core/core_service.h"
 #include "helper/windows.h"
-#include "platform/process/system_process.h"
+#include "helper_service_sandbox.h"
 #include "support/quor_test_peer.h"
 #include "support/run_task.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -22,38 +21,20 @@ using Status = WindowsHelperServiceStatus;
 
 namespace {
 
-// The parent process id of a process, 0 when it is gone.
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // "pid (name) state ppid ...": the name may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(1).toLongLong();
-}
-
 class HelperCoreStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { useBuiltBridge(); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(scm.isValid());
-        qputenv("TOVRA_SCM_DIR", scm.path().toUtf8());
-        qunsetenv("TOVRA_ELEVATION");
+        ASSERT_NO_FATAL_FAILURE(sandbox.enter());
         qunsetenv("TOVRA_FAKE_CORE_SCENARIO");
         if (!quorLib().isInitialized())
             runTask(quorLib().init());
     }
-    void TearDown() override
-    {
-        runTask(platform::SystemProcess::run(u"sc"_qs, {u"stop"_qs, u"tovraHelperService"_qs}, 60s));
-        runTask(platform::SystemProcess::run(u"sc"_qs, {u"delete"_qs, u"tovraHelperService"_qs}, 60s));
-    }
+    void TearDown() override { HelperServiceSandbox::leave(); }
 
-    QTemporaryDir scm;
+    HelperServiceSandbox sandbox;
     QTemporaryDir home;
     ScopedAppPath paths{AppPath(home.path(), home.path(), qEnvironmentVariable("TOVRA_BIN_DIR"))};
     // Waits for the service's state poll often and give up late: a loaded
@@ -94,9 +75,8 @@ TEST_F(HelperCoreStartTest, anInstalledHelperStartsTheCoreAsItsChild)
     EXPECT_EQ((*status)["coreRunning"], Json(true)) << status->dump();
     const qint64 corePid = (*status)["pid"].is_number() ? (*status)["pid"].get<qint64>() : 0;
     ASSERT_GT(corePid, 0) << status->dump();
-    const auto exe = [](qint64 pid) { return QFileInfo(u"/proc/%1/exe"_qs.arg(pid)).canonicalFilePath(); };
-    EXPECT_EQ(exe(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
-    EXPECT_EQ(exe(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+    EXPECT_EQ(exeOf(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(exeOf(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
 
     runTask(service.destroy());
     const auto stopped = runTask(control.stopInstalledServiceAction());

@@ -5,7 +5,7 @@
 #include "common/utils.h"
 #include "helper/system.h"
 #include "helper/windows.h"
-#include "platform/process/system_process.h"
+#include "helper_service_sandbox.h"
 
 #include <QFileInfo>
 
@@ -18,26 +18,12 @@ using Status = WindowsHelperServiceStatus;
 
 namespace {
 
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(1).toLongLong();
-}
-
-QString exeOf(qint64 pid) { return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath(); }
-
 class TunSetupTest : public SetupActionTest {
 protected:
     void SetUp() override
     {
         SetupActionTest::SetUp();
-        ASSERT_TRUE(scm.isValid());
-        qputenv("TOVRA_SCM_DIR", scm.path().toUtf8());
-        qunsetenv("TOVRA_ELEVATION");
+        ASSERT_NO_FATAL_FAILURE(sandbox.enter());
         helperBase = HelperClient::defaultBaseUrl();
         helperTokenText = helperToken();
         pipeName = windowsPipeName();
@@ -50,8 +36,7 @@ protected:
     void TearDown() override
     {
         SetupActionTest::TearDown();
-        runTask(platform::SystemProcess::run(u"sc"_s, {u"stop"_s, u"tovraHelperService"_s}, 60s));
-        runTask(platform::SystemProcess::run(u"sc"_s, {u"delete"_s, u"tovraHelperService"_s}, 60s));
+        HelperServiceSandbox::leave();
         qunsetenv("TOVRA_ELEVATION");
     }
     // The set-up with TUN wanted, and this test's service control.
@@ -68,7 +53,7 @@ protected:
         return YAML::Load(document.toStdString())["tun"]["enable"].as<bool>();
     }
 
-    QTemporaryDir scm;
+    HelperServiceSandbox sandbox;
     HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), 15s};
     WindowsLimits limits = [] {
         WindowsLimits l;

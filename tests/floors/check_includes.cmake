@@ -2,11 +2,40 @@
 # Fails, naming each line, when an include climbs out of its folder ("../")
 # anywhere in src/, tests/ or bench/, when a file of src/client/common
 # includes a header of ours from outside common/, or (with RULES) when a file
-# of an area includes an area the area does not see or a header it hides.
+# of an area includes an area the area does not see or a header it hides,
+# or when a QML or JavaScript file of an area imports the QML module of an
+# area it does not see.
 cmake_policy(SET CMP0057 NEW)
 set(found)
 if(RULES)
   include(${RULES})
+  # Each module's URI, and the areas whose module an area may import: its
+  # own and those it sees.
+  set(uris)
+  foreach(area ${TOVRA_FLOOR_AREAS})
+    if(TOVRA_FLOOR_${area}_URI)
+      list(APPEND uris ${TOVRA_FLOOR_${area}_URI})
+    endif()
+  endforeach()
+  foreach(area ${TOVRA_FLOOR_AREAS})
+    set(imports)
+    foreach(other ${TOVRA_FLOOR_AREAS})
+      list(GET TOVRA_FLOOR_${other}_SEES 0 own_path)
+      if(TOVRA_FLOOR_${other}_URI AND own_path IN_LIST TOVRA_FLOOR_${area}_SEES)
+        list(APPEND imports ${TOVRA_FLOOR_${other}_URI})
+      endif()
+    endforeach()
+    file(GLOB_RECURSE files ${TOVRA_FLOOR_${area}_DIR}/*.qml ${TOVRA_FLOOR_${area}_DIR}/*.js)
+    foreach(file ${files})
+      file(STRINGS ${file} lines REGEX "^[ \t]*\\.?import[ \t]+[A-Za-z]")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*\\.?import[ \t]+([A-Za-z0-9_.]*).*" "\\1" uri "${line}")
+        if(uri IN_LIST uris AND NOT uri IN_LIST imports)
+          list(APPEND found "${file}: ${line} (${area} does not see ${uri})")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
   foreach(area ${TOVRA_FLOOR_AREAS})
     set(refused ${TOVRA_FLOOR_PATHS})
     list(REMOVE_ITEM refused ${TOVRA_FLOOR_${area}_SEES})
@@ -48,5 +77,5 @@ endforeach()
 list(REMOVE_DUPLICATES found)
 if(found)
   list(JOIN found "\n" text)
-  message(FATAL_ERROR "Includes that step around the floors:\n${text}")
+  message(FATAL_ERROR "Includes and imports that step around the floors:\n${text}")
 endif()

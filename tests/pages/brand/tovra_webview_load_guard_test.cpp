@@ -1,7 +1,6 @@
 #include "pages/tovra/brand/tovra_webview_load_guard.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,17 +125,34 @@ TEST(TovraWebViewLoadErrorDelay, AnErrorIsShownOnlyWhenThePageHasNotCompletedThr
     }
 }
 
-// The real timer waits three seconds by default.
+// The wait is three seconds; the table above drives it by the fake clock.
 TEST(TovraWebViewLoadErrorDelay, WaitsThreeSeconds)
 {
     EXPECT_EQ(TovraWebViewLoadErrorDelay::errorDelay, 3s);
-    TovraWebViewLoadErrorDelay delay;
-    QSignalSpy shown(&delay, &TovraWebViewLoadErrorDelay::errorShown);
-    QElapsedTimer clock;
-    clock.start();
+    ManualTimer::State timer;
+    TovraWebViewLoadErrorDelay delay(std::make_unique<ManualTimer>(&timer));
     delay.loading();
     delay.failed(u"offline"_s);
-    ASSERT_TRUE(shown.wait(5000));
-    EXPECT_GE(clock.elapsed(), 3000);
-    EXPECT_EQ(shown.first().first().toString(), u"offline"_s);
+    ASSERT_TRUE(timer.dueAt.has_value());
+    EXPECT_EQ(*timer.dueAt, 3s);
+}
+
+// The timer the delay makes by default runs on the event loop: it fires once
+// after the delay it was started with, and not at all once stopped.
+TEST(TovraWebViewLoadErrorDelay, DefaultTimerFiresOnceUnlessStopped)
+{
+    auto timer = makeQtOneShotTimer();
+    int fired = 0;
+    QElapsedTimer clock;
+    clock.start();
+    timer->start(20ms, [&fired] { ++fired; });
+    EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired > 0; }, 5000));
+    EXPECT_GE(clock.elapsed(), 20);
+    QTest::qWait(60);
+    EXPECT_EQ(fired, 1);
+
+    timer->start(20ms, [&fired] { ++fired; });
+    timer->stop();
+    QTest::qWait(60);
+    EXPECT_EQ(fired, 1);
 }

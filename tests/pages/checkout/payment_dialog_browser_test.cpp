@@ -4,13 +4,12 @@
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "support/loopback_http_server.h"
-#include "support/payment_dialog_scene.h"
+#include "support/dialog_host_scene.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
 #include "views/qml_singleton.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -30,7 +29,7 @@ struct PaymentDialogTest : testing::Test {
     StateContainer state;
     pages::brand::ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
-    std::unique_ptr<QObject> created;
+    DialogHostScene scene;
     QQuickWindow* window = nullptr;
     std::unique_ptr<pages::checkout::PaymentWebDialogState> payment;
     int asked = 0;
@@ -38,7 +37,7 @@ struct PaymentDialogTest : testing::Test {
 
     void TearDown() override
     {
-        created.reset();
+        scene.reset();
         payment.reset();
     }
 
@@ -56,12 +55,12 @@ struct PaymentDialogTest : testing::Test {
             });
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
-        QQmlComponent component(&engine);
-        component.setData(paymentDialogSceneQml, QUrl(u"qrc:/payment_dialog_scene.qml"_s));
-        created.reset(component.createWithInitialProperties({{u"payment"_s, QVariant::fromValue(payment.get())}}));
-        window = qobject_cast<QQuickWindow*>(created.get());
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        auto opening = openPaymentDialog(created.get());
+        const std::optional<QString> failed = scene.make(engine);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        window = scene.window();
+        // As the order flow opens it.
+        scene.open(QUrl(u"qrc:/Tovra/Pages/Checkout/PaymentWebDialog.qml"_s),
+                   {{u"payment"_s, QVariant::fromValue(payment.get())}});
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("paymentHeader"); }));
     }
 
@@ -69,7 +68,14 @@ struct PaymentDialogTest : testing::Test {
     bool shows(const char* name) const { return part(name) && part(name)->isVisible(); }
     QString textOf(const char* name) const { return part(name)->property("text").toString(); }
     QObject* page() const { return part("paymentBrowser")->property("page").value<QObject*>(); }
-    QVariant result() const { return created->property("result"); }
+    // Once closed: true when the order is paid, false when it closed otherwise.
+    QVariant result() const
+    {
+        if (!scene.closed())
+            return {};
+        const QVariant given = scene.result();
+        return given.typeId() == QMetaType::Bool && given.toBool();
+    }
 };
 
 TEST_F(PaymentDialogTest, TheProvidersReturnIsConfirmedWithTheServiceAndClosesWithTrue)

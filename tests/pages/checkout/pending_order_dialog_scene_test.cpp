@@ -6,14 +6,13 @@
 #include "pages/tovra/brand/shell_locale.h"
 
 #include "checkout_fixture.h"
+#include "support/dialog_host_scene.h"
 #include "support/fake_desktop.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
-#include "views/dialog_host.h"
 #include "views/qml_singleton.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -43,45 +42,21 @@ protected:
     }
     void TearDown() override
     {
-        created.reset();
+        scene.reset();
         model.reset();
         CheckoutFixture::TearDown();
     }
 
     void open()
     {
-        created.reset();
+        scene.reset();
         model = std::make_unique<PendingOrderDialogModel>(*client, session, order);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Tovra.Views
-
-Window {
-    id: window
-    width: 800
-    height: 700
-    visible: true
-    property var model
-    property bool closed: false
-    property var result: undefined
-    property alias host: host
-    Item {
-        id: place
-        anchors.fill: parent
-    }
-    DialogHost {
-        id: host
-        presenter: false
-        dialogParent: place
-    }
-})",
-                          QUrl(u"qrc:/pending_order_scene.qml"_s));
-        created.reset(component.createWithInitialProperties({{u"model"_s, QVariant::fromValue(model.get())}}));
-        window = qobject_cast<QQuickWindow*>(created.get());
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        opening.emplace(show(created.get()));
+        const std::optional<QString> failed = scene.make(engine, 800, 700);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        window = scene.window();
+        // As the order flow opens it.
+        scene.open(QUrl(u"qrc:/Tovra/Pages/Checkout/PendingOrderDialog.qml"_s),
+                   {{u"model"_s, QVariant::fromValue(model.get())}});
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("pendingTitle"); }));
     }
     void openLoaded()
@@ -100,30 +75,15 @@ Window {
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     }
-    // Opens the dialog in the scene's host as the order flow does; the
-    // scene keeps its answer.
-    static QCoro::Task<void> show(QObject* scene)
-    {
-        QPointer<QObject> window{scene};
-        auto* host = scene->property("host").value<DialogHost*>();
-        auto showing = host->open(QUrl(u"qrc:/Tovra/Pages/Checkout/PendingOrderDialog.qml"_s),
-                                  {{u"model"_s, scene->property("model")}}, std::chrono::minutes(60));
-        const std::optional<QVariant> answer = co_await std::move(showing);
-        if (!window)
-            co_return;
-        window->setProperty("result", answer.value_or(QVariant()));
-        window->setProperty("closed", true);
-    }
-    bool closed() const { return created->property("closed").toBool(); }
-    QVariantMap scriptResult() const { return created->property("result").toMap(); }
+    bool closed() const { return scene.closed(); }
+    QVariantMap scriptResult() const { return scene.result().toMap(); }
 
     StateContainer state;
     ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
-    std::unique_ptr<QObject> created;
+    DialogHostScene scene;
     QQuickWindow* window = nullptr;
     std::unique_ptr<PendingOrderDialogModel> model;
-    std::optional<QCoro::Task<void>> opening;
     GatewayOrder order;
 };
 
@@ -177,7 +137,7 @@ TEST_F(PendingOrderDialogTest, CancelAndCloseEndItDifferently)
     click(u"pendingClose"_s);
     ASSERT_TRUE(waitUntil([&] { return closed(); }));
     EXPECT_EQ(model->result(), std::nullopt);
-    EXPECT_FALSE(created->property("result").isValid());
+    EXPECT_FALSE(scene.result().isValid());
 
     openLoaded();
     QTest::keyClick(window, Qt::Key_Escape);

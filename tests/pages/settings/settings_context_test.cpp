@@ -3,7 +3,7 @@
 // a pane the user has left still holds the guard for the pane shown next,
 // that pane shows it running, and its result is shown when it ends, with or
 // without a pane), and the autostart messages speak the run's language.
-#include "diagnostics/fake_machine.h"
+#include "pages/settings/diagnostics/fake_machine.h"
 #include "pages/account/shell_gateway_fixture.h"
 #include "settings_fake_platform.h"
 

@@ -3,14 +3,13 @@
 // must not be opened at all.
 #include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/brand/shell_locale.h"
+#include "support/dialog_host_scene.h"
 #include "support/loopback_http_server.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
-#include "views/dialog_host.h"
 #include "views/qml_singleton.h"
 
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -31,14 +30,13 @@ struct SupportDialogTest : testing::Test {
     StateContainer state;
     pages::brand::ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
-    std::unique_ptr<QObject> created;
+    DialogHostScene scene;
     QQuickWindow* window = nullptr;
-    std::optional<QCoro::Task<void>> opening;
     GatewayClientConfig before = pages::brand::activeClientConfigForMessages();
 
     void TearDown() override
     {
-        created.reset();
+        scene.reset();
         pages::brand::setActiveClientConfigForMessages(before);
     }
 
@@ -50,48 +48,12 @@ struct SupportDialogTest : testing::Test {
         pages::brand::setActiveClientConfigForMessages(config);
         provideSingleton(engine, locale);
         engine.addImportPath(u"qrc:/"_s);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Tovra.Views
-
-Window {
-    id: window
-    width: 900
-    height: 700
-    visible: true
-    property bool closed: false
-    property alias host: host
-    Item {
-        id: place
-        anchors.fill: parent
-    }
-    DialogHost {
-        id: host
-        presenter: false
-        dialogParent: place
-    }
-})",
-                          QUrl(u"qrc:/support_dialog_scene.qml"_s));
-        created.reset(component.create());
-        window = qobject_cast<QQuickWindow*>(created.get());
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        opening.emplace(show(created.get()));
+        const std::optional<QString> failed = scene.make(engine);
+        ASSERT_FALSE(failed) << failed->toStdString();
+        window = scene.window();
+        // As the shell opens the chat.
+        scene.open(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s));
         ASSERT_TRUE(waitUntil([&] { return window->isExposed() && part("supportHeader"); }));
-    }
-
-    // Opens the chat in the scene's host as the shell does; the scene says
-    // when it has closed.
-    static QCoro::Task<void> show(QObject* scene)
-    {
-        QPointer<QObject> window{scene};
-        auto* host = scene->property("host").value<DialogHost*>();
-        auto showing =
-            host->open(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s), {}, std::chrono::minutes(60));
-        co_await std::move(showing);
-        if (window)
-            window->setProperty("closed", true);
     }
     QQuickItem* part(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
     QObject* chat() const
@@ -123,7 +85,7 @@ TEST_F(SupportDialogTest, APageThatLoadsIsShownWithoutOverlay)
     QQuickItem* close = part("supportClose");
     ASSERT_TRUE(close);
     QMetaObject::invokeMethod(close, "clicked");
-    EXPECT_TRUE(waitUntil([&] { return created->property("closed").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return scene.closed(); }));
     EXPECT_TRUE(waitUntil([&] { return part("supportHeader") == nullptr; })) << "the dialog is destroyed";
 }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Tovra.Pages
+import Tovra.Pages.Brand
+import Tovra.Pages.Checkout
 
 // The checkout page over the whole window, in front of the shell. It closes
 // once its model has finished (confirmed or back); Escape goes back.

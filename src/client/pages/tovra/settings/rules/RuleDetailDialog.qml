@@ -8,8 +8,7 @@ import Tovra.Pages.Settings
 
 // The whole of one rule: its type, what it matches, its policy, the rule line
 // (selectable, to copy it) and the sentence that explains it. A tap outside
-// closes it, as does its one button. Made by RuleRow.openDetails; it deletes
-// itself once closed.
+// closes it, as does its one button. Opened by RuleRow.openDetails.
 TovraDialogFrame {
     id: dialog
 
@@ -103,6 +102,4 @@ TovraDialogFrame {
             onClicked: dialog.close()
         }
     ]
-
-    onClosed: destroy()
 }

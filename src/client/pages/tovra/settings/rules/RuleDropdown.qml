@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Settings
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // A picker box: its label in small type above the entry of the current value
 // (the first option when no option has it), written as the label, two spaces
@@ -21,16 +22,22 @@ AbstractButton {
 
     // Opens the options dialog; its choice, if any, comes back as `picked`.
     // The dialog belongs to the dropdown: a dropdown that goes away while it
-    // is open takes it along, and nothing is reported.
+    // is open takes it along, and nothing is reported. The dialog, once made.
     function openPicker() {
-        const dialog = optionsDialog.createObject(dropdown, {
+        let made = null;
+        Dialogs.showDialog(Qt.resolvedUrl("RuleOptionsDialog.qml"), dropdown, {
             title: dropdown.label,
             value: dropdown.value,
             options: dropdown.options
+        }, dialog => {
+            made = dialog;
+            // Told as the dialog closes, before it is destroyed.
+            dialog.finished.connect(choice => {
+                if (choice !== undefined)
+                    dropdown.picked(choice.value);
+            });
         });
-        dialog.chosen.connect(dropdown.picked);
-        dialog.open();
-        return dialog;
+        return made;
     }
 
     implicitWidth: 280
@@ -83,10 +90,4 @@ AbstractButton {
     }
 
     onClicked: openPicker()
-
-    Component {
-        id: optionsDialog
-
-        RuleOptionsDialog {}
-    }
 }

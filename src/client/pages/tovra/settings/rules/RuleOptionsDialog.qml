@@ -7,8 +7,8 @@ import Tovra.Pages.Account
 import Tovra.Pages.Settings
 
 // The choice behind a RuleDropdown: one row per option, the current one
-// marked. A row closes it with that row's value (`chosen`); "取消", Escape
-// or a tap outside close it without one. It deletes itself once closed.
+// marked. A row finishes it with that row's value as {value}; "取消", Escape
+// or a tap outside close it without one.
 TovraDialogFrame {
     id: dialog
 
@@ -16,19 +16,10 @@ TovraDialogFrame {
     // [{value, label, description}]
     property var options: []
 
-    // Emitted after the dialog has closed, only when a row was tapped.
-    signal chosen(var value)
-
     readonly property int selectedIndex: RuleViews.optionIndex(options, value)
-    property bool hasChoice: false
-    property var choice
 
     function choose(value) {
-        if (hasChoice)
-            return;
-        hasChoice = true;
-        choice = value;
-        close();
+        finish({ value: value });
     }
 
     iconName: "tune"
@@ -78,10 +69,4 @@ TovraDialogFrame {
             onClicked: dialog.close()
         }
     ]
-
-    onClosed: {
-        if (hasChoice)
-            chosen(choice);
-        destroy();
-    }
 }

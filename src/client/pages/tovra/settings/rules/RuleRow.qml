@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Settings
+import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 
 // One stored rule on one line: its type in the policy's colour, what it
 // matches above the rule line, the policy, and two actions: the details
@@ -23,19 +24,19 @@ Item {
 
     signal deleteRequested()
 
-    // The detail dialog with the rule's parts as the table reads them.
+    // The detail dialog with the rule's parts as the table reads them; the
+    // dialog, once made.
     function openDetails() {
-        const component = Qt.createComponent("RuleDetailDialog.qml");
-        const dialog = component.createObject(row, {
+        let made = null;
+        Dialogs.showDialog(Qt.resolvedUrl("RuleDetailDialog.qml"), row, {
             title: ShellTexts.rx("规则详情"),
             typeKeyword: texts.type,
             matchText: texts.matchText,
             explanation: texts.explanation,
             ruleLine: texts.rawValue,
             target: texts.targetValue
-        });
-        dialog.open();
-        return dialog;
+        }, dialog => made = dialog);
+        return made;
     }
 
     implicitWidth: 480

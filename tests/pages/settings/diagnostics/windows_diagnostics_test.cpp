@@ -2,7 +2,7 @@
 // check present, missing, failing, slower than its limit or overwhelming.
 #include "pages/tovra/settings/diagnostics/windows_diagnostics.h"
 
-#include "diagnostics/fake_machine.h"
+#include "pages/settings/diagnostics/fake_machine.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 

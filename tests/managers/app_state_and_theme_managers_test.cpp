@@ -7,7 +7,7 @@
 #include "providers/network_detection.h"
 #include "providers/settings_cells.h"
 #include "views/display_helpers.h"
-#include "window_fixture.h"
+#include "window/window_fixture.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #include "managers/window_manager.h"
 #include "providers/settings_cells.h"
-#include "window_fixture.h"
+#include "window/window_fixture.h"
 
 #include <QTest>
 

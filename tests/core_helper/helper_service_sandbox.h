@@ -1,0 +1,59 @@
+#pragma once
+// What the tests with the real helper service share: the stand-in service
+// tools keep their services in a folder of the test's own, and the helper
+// service is stopped and removed after each test.
+#include "platform/process/system_process.h"
+#include "support/run_task.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tovra::test {
+
+// The parent process id of a process, 0 when it is gone.
+inline qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // "pid (name) state ppid ...": the name may hold blanks.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(1).toLongLong();
+}
+
+// The program a process runs, empty when it is gone.
+inline QString exeOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
+
+class HelperServiceSandbox {
+public:
+    // The service tools use this sandbox's folder; elevation is left to the
+    // stand-in's default until a test sets it.
+    void enter()
+    {
+        ASSERT_TRUE(scm_.isValid());
+        qputenv("TOVRA_SCM_DIR", scm_.path().toUtf8());
+        qunsetenv("TOVRA_ELEVATION");
+    }
+    // Stops and removes the helper service, installed or not.
+    static void leave()
+    {
+        using namespace std::chrono_literals;
+        const QString name = QStringLiteral("tovraHelperService");
+        runTask(platform::SystemProcess::run(QStringLiteral("sc"), {QStringLiteral("stop"), name}, 60s));
+        runTask(platform::SystemProcess::run(QStringLiteral("sc"), {QStringLiteral("delete"), name}, 60s));
+    }
+
+private:
+    QTemporaryDir scm_;
+};
+
+} // namespace tovra::test
