@@ -10,6 +10,11 @@
 // plain functions, and the coroutine awaits only a named future; a coroutine
 // that hands its own data to the worker gives it a copy and keeps its own in
 // a local until the await is over.
+//
+// Once a worker's work is handed over, the freed memory it leaves is given
+// back to the system (see heap_release.h).
+#include "common/heap_release.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -57,6 +62,7 @@ template <class T>
 QCoro::Task<T> awaitWorker(QFuture<WorkerOutcome<T>> running)
 {
     WorkerOutcome<T> outcome = co_await running;
+    releaseFreedHeapSoon();
     co_return outcome.take();
 }
 

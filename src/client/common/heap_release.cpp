@@ -1,0 +1,48 @@
+#include "common/heap_release.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace tovra {
+
+namespace {
+
+std::atomic<bool> releasePending{false};
+
+} // namespace
+
+void releaseFreedHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+void releaseFreedHeapSoon()
+{
+    if (releasePending.exchange(true))
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        releasePending = false;
+        releaseFreedHeap();
+        return;
+    }
+    // Walking every arena takes a few milliseconds: not on the UI thread.
+    QTimer::singleShot(heapReleaseDelay, app, [] {
+        auto releasing = QtConcurrent::run([] {
+            releasePending = false;
+            releaseFreedHeap();
+        });
+        Q_UNUSED(releasing);
+    });
+}
+
+} // namespace tovra

@@ -1,0 +1,71 @@
+// A worker that builds many small blocks and keeps a few leaves its arena
+// full of freed ones; once its task is awaited, those pages go back to the
+// system instead of staying resident for the rest of the run.
+#include "common/heap_release.h"
+#include "common/worker_task.h"
+
+#include "support/resident_memory.h"
+#include "support/run_task.h"
+#include "support/wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+
+namespace tovra {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool ownAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool ownAllocator = false;
+#else
+constexpr bool ownAllocator = true;
+#endif
+#else
+constexpr bool ownAllocator = true;
+#endif
+
+using Blocks = QList<QByteArray>;
+
+// About 128 MiB in blocks of 256 bytes, each written so its page is
+// resident; one in 64 survives, so no page of the arena is free at its top.
+Blocks fragmentedWork()
+{
+    constexpr int count = 512 * 1024;
+    constexpr int size = 256;
+    Blocks all;
+    all.reserve(count);
+    for (int i = 0; i < count; ++i)
+        all.append(QByteArray(size, char(i)));
+    Blocks kept;
+    for (int i = 0; i < count; i += 64)
+        kept.append(all[i]);
+    return kept;
+}
+
+TEST(HeapReleaseTest, freedBlocksOfAWorkerLeaveTheResidentMemory)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the release is the GNU C library's";
+#endif
+    if (!ownAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator keeps its own pages";
+    releaseFreedHeap();
+    const double before = test::residentMiB();
+    const Blocks kept = test::runTask(onWorker([] { return fragmentedWork(); }));
+    ASSERT_EQ(kept.size(), 512 * 1024 / 64);
+    const double afterWork = test::residentMiB();
+    // What the fault looked like: the freed blocks stay resident.
+    ASSERT_GT(afterWork - before, 64.0) << "the work did not leave freed pages behind";
+
+    EXPECT_TRUE(test::waitUntil([&] { return test::residentMiB() - before < (afterWork - before) / 3; },
+                                heapReleaseDelay * 10))
+        << "resident before " << before << " MiB, after the work " << afterWork << " MiB, now "
+        << test::residentMiB() << " MiB";
+}
+
+} // namespace
+} // namespace tovra
