@@ -11,7 +11,15 @@
 // the loaded machine did not give it). The steps:
 //   - press_to_home:  the click until the home page is shown;
 //   - home_to_groups: until every group of the profile is read;
-//   - after_groups:   the 15 s after that, with no input.
+//   - after_groups:   the 15 s after that, with no input;
+// then what a user does next, each from the input until its outcome shows
+// and the window has been still for a moment:
+//   - open_picker:      a click on the node row until the picker is open;
+//   - scroll_picker:    the wheel turned fast down the list of nodes;
+//   - pick_node:        a click on another node until the picker has closed;
+//   - change_mode:      a click on the global mode until it is in use;
+//   - change_mode_back: a click on the rule mode until it is in use;
+//   - connect:          a click on the connect button until connected.
 // Each is printed beside a frame at 60 Hz (16.7 ms), with the count of
 // stalls over 50 ms. The resident memory is taken signed out before the
 // click, when the groups are read and 15 s later.
@@ -39,7 +47,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 #include <yaml-cpp/yaml.h>
@@ -94,12 +104,22 @@ public:
             last_ = clock_.nsecsElapsed();
             lastCpu_ = threadCpuMs();
             timer_.start(tickMs);
+        } else {
+            // The time since the last turn belongs to the step that ends: a
+            // step whose end came in one long stall (a page built at once)
+            // would hand that stall to the next one.
+            tick();
         }
         current_ = step;
         order_.push_back(step);
         steps_[step];
     }
-    void end() { timer_.stop(); }
+    void end()
+    {
+        if (timer_.isActive())
+            tick();
+        timer_.stop();
+    }
     const std::vector<std::string>& order() const { return order_; }
     const Step& step(const std::string& name) const { return steps_.at(name); }
 
@@ -134,6 +154,116 @@ void say(const char* key, double value)
 {
     std::printf("figure %s %.2f\n", key, value);
     std::fflush(stdout);
+}
+
+constexpr auto settleAfterStep = 500ms;
+
+// The items under `root` whose name starts with `prefix`, shown and wholly
+// inside `view`.
+QList<QQuickItem*> shownInside(QQuickItem* root, QQuickItem* view, const QString& prefix)
+{
+    QList<QQuickItem*> out;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName().startsWith(prefix)) {
+            const QRectF at = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+            if (at.top() >= 0 && at.bottom() <= view->height())
+                out.append(item);
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return out;
+}
+
+// The wheel turned `notches` times down at the item's centre, `apart` between
+// two notches, as a quick hand turns it.
+void turnWheel(QQuickWindow* window, QQuickItem* item, int notches, std::chrono::milliseconds apart)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(centre, window->mapToGlobal(centre.toPoint()), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        wheel.setTimestamp(ulong(clock.elapsed()));
+        QCoreApplication::sendEvent(window, &wheel);
+        tovra::test::waitUntil([] { return false; }, apart);
+    }
+}
+
+// What a user does after the sign-in, each a step of the probe. False, with
+// the reason on the error output, when one could not be done.
+bool userActions(tovra::test::DemoUser& user, StallProbe& probe)
+{
+    using tovra::test::waitUntil;
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(user.lastFailure()));
+        return false;
+    };
+    const auto settle = [] { waitUntil([] { return false; }, settleAfterStep); };
+    // The service's notice after the sign-in must not cover the page.
+    if (user.waitShown(u"noticeClose"_s, 5s) && !(user.click(u"noticeClose"_s) && user.waitGone(u"noticeBody"_s)))
+        return fail("the notice");
+
+    probe.begin("open_picker");
+    if (!user.click(u"nodeRow"_s))
+        return fail("the node row");
+    QQuickItem* list = user.waitShown(u"nodeList"_s);
+    if (!list)
+        return fail("the picker");
+    QQuickItem* route = user.shown(u"pickerRoute"_s);
+    waitUntil([&] { return route && route->property("animation").toReal() >= 1; });
+    settle();
+
+    probe.begin("scroll_picker");
+    turnWheel(user.window(), list, 30, 25ms);
+    waitUntil([&] { return !list->property("moving").toBool(); });
+    settle();
+
+    probe.begin("pick_node");
+    QQuickItem* other = nullptr;
+    for (QQuickItem* row : shownInside(list, list, u"node-"_s))
+        if (!row->property("selected").toBool())
+            other = row;
+    if (!other) {
+        std::fprintf(stderr, "no other node in view\n");
+        return false;
+    }
+    if (!user.click(other) || !user.waitGone(u"nodeList"_s))
+        return fail("the choice");
+    settle();
+
+    const auto chooseMode = [&](const QString& name) {
+        if (!user.click(name))
+            return false;
+        return waitUntil([&] {
+            QQuickItem* option = user.shown(name);
+            return option && option->property("selected").toBool() && option->isEnabled();
+        });
+    };
+    probe.begin("change_mode");
+    if (!chooseMode(u"modeGlobal"_s))
+        return fail("the global mode");
+    settle();
+    probe.begin("change_mode_back");
+    if (!chooseMode(u"modeRule"_s))
+        return fail("the rule mode");
+    settle();
+
+    probe.begin("connect");
+    if (!user.click(u"connectButton"_s))
+        return fail("the connect button");
+    if (!waitUntil([&] {
+            QQuickItem* button = user.shown(u"connectButton"_s);
+            return button && button->property("connected").toBool() && !button->property("busy").toBool();
+        }))
+        return fail("the connection");
+    settle();
+    return true;
 }
 
 // The child: one sign-in on the display it was given. Exit code 0 when
@@ -191,6 +321,9 @@ int signInRun(int argc, char** argv, int groupsExpected)
     tovra::test::waitUntil([] { return false; }, std::chrono::milliseconds(settleAfterGroupsMs));
     probe.end();
     say("rss_settled_mib", residentMiB());
+    if (!userActions(user, probe))
+        return 1;
+    probe.end();
     for (const std::string& name : probe.order()) {
         const StallProbe::Step& s = probe.step(name);
         say((name + "_stall_ms").c_str(), s.longestMs);
@@ -338,11 +471,17 @@ void BM_SignInThroughTheWindow(benchmark::State& state, const Profile& (*profile
         state.counters["rss_groups_ratio"] = median(all["rss_groups_mib"]) / signedOut;
         state.counters["rss_settled_ratio"] = median(all["rss_settled_mib"]) / signedOut;
     }
-    // The longest stall of any step, in frames.
-    double longest = 0;
-    for (const char* step : {"press_to_home_stall_ms", "home_to_groups_stall_ms", "after_groups_stall_ms"})
-        longest = std::max(longest, median(all[step]));
-    state.counters["longest_stall_frames"] = longest / frameMs;
+    // The longest stall of any step of the sign-in, and of any action after
+    // it, in frames.
+    const auto longestOf = [&](std::initializer_list<const char*> steps) {
+        double longest = 0;
+        for (const char* step : steps)
+            longest = std::max(longest, median(all[std::string(step) + "_stall_ms"]));
+        return longest / frameMs;
+    };
+    state.counters["longest_stall_frames"] = longestOf({"press_to_home", "home_to_groups", "after_groups"});
+    state.counters["longest_action_stall_frames"] = longestOf(
+        {"open_picker", "scroll_picker", "pick_node", "change_mode", "change_mode_back", "connect"});
 }
 BENCHMARK_CAPTURE(BM_SignInThroughTheWindow, demo_profile, &demoProfile)
     ->Iterations(3)
