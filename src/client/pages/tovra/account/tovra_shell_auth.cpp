@@ -111,7 +111,7 @@ QCoro::Task<void> TovraShellSession::syncLoginRuntimeProfile(GatewaySession sess
 {
     QPointer self{this};
     auto syncing =
-        shell_.runtimeProfile()->syncRuntimeProfileForAccount(session, account, true, true, true, false, true);
+        shell_.runtimeProfile()->syncRuntimeProfileForAccount(session, account, {.forceDelayTest = true, .silent = true});
     const bool ready = co_await syncing;
     if (!self || ready || !shell_.mounted())
         co_return;

@@ -174,7 +174,7 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
         co_return FetchOutcome{};
     showSession(current, account, email, checkedIn);
     shell_.startDetached(
-        shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, true, true, false, false, true),
+        shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, {.silent = true}),
         u"syncRuntimeProfileForAccount"_s);
     shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
     shell_.clientData()->warmCurrentPageData(true);

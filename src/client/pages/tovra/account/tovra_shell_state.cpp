@@ -298,8 +298,8 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
                     if (account->email && !account->email->isEmpty())
                         f.email = account->email;
                 });
-                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(*fields_.session, *account, true, false,
-                                                                              false, false, true);
+                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(
+                    *fields_.session, *account, {.autoTestDelay = false, .silent = true});
                 co_await syncing;
             }
             if (!self)

@@ -247,7 +247,7 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
         std::exception_ptr failure;
         try {
             auto syncing = shell_.runtimeProfile()->syncRuntimeProfileForAccount(
-                *shell_.fields().session, *shell_.fields().account, false, true, false, false, true);
+                *shell_.fields().session, *shell_.fields().account, {.apply = false, .silent = true});
             synced = co_await syncing;
         } catch (...) {
             failure = std::current_exception();

@@ -91,8 +91,8 @@ QCoro::Task<QString> OrderCompletion::refreshAfterPayment(GatewaySession session
                 f.email = account.email;
         });
         // A fresh download of the service's configuration: the new plan's nodes.
-        auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(*state_->fields().session, account, true,
-                                                                              true, false, true, true);
+        auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(
+            *state_->fields().session, account, {.forceRuntimeRefresh = true, .silent = true});
         co_await syncing;
         if (!self)
             co_return u"支付完成"_s;
