@@ -106,7 +106,7 @@ protected:
         QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
         // Nothing stored: the start-up ends on the sign-in view.
         state->initState();
-        ASSERT_TRUE(waitUntil([this] { return !state->fields().booting; }));
+        ASSERT_TRUE(waitUntil([this] { return !state->booting(); }));
         cells->set(currentProfileIdProvider(), currentId);
         stops = 0;
         steps.clear();
@@ -395,7 +395,7 @@ protected:
         answerAccount();
         storeSession(3600);
         startAndBoot();
-        ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+        ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
         waitUntil([] { return false; }, std::chrono::milliseconds(50));
         toasts.shown.clear();
         steps.clear();

@@ -227,27 +227,23 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
 {
     shell_.step(u"refreshProfile"_s);
     shell_.requested(u"refreshProfile"_s, {forceRuntimeRefresh, silent});
-    if (!shell_.fields().session)
+    if (!shell_.session()->current())
         co_return false;
     QPointer self{this};
-    const GatewaySession session = *shell_.fields().session;
+    const GatewaySession session = *shell_.session()->current();
     std::exception_ptr failure;
     bool activePlan = false;
     bool synced = false;
     try {
         auto fetching = shell_.accountState()->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
-        if (!self || !shell_.mounted() || !shell_.fields().session)
+        if (!self || !shell_.mounted() || !shell_.session()->current())
             co_return false;
-        shell_.updateShown([&](TovraShellFields& f) {
-            f.account = account;
-            if (account.email && !account.email->isEmpty())
-                f.email = account.email;
-        });
+        shell_.accountState()->showAccount(account);
         shell_.accountActions()->startLoadAccountRecords();
         activePlan = hasActivePlan(account, shell_.nowMs() / 1000);
         auto syncing =
-            syncRuntimeProfileForAccount(*shell_.fields().session, account,
+            syncRuntimeProfileForAccount(*shell_.session()->current(), account,
                                          {.forceDelayTest = !silent, .forceRuntimeRefresh = forceRuntimeRefresh});
         synced = co_await syncing;
     } catch (...) {
@@ -309,7 +305,7 @@ QCoro::Task<void> TovraShellRuntimeProfile::runAutoTestNodeDelay(bool force, qin
         if (!self)
             co_return;
         if (target && shell_.services() && shell_.services()->nodeGroups()) {
-            auto testing = shell_.services()->nodeGroups()->testNodeDelays(shell_.fields().clientConfig, target->group,
+            auto testing = shell_.services()->nodeGroups()->testNodeDelays(shell_.clientData()->config(), target->group,
                                                                            target->proxies);
             const bool tested = co_await testing;
             if (!self)
