@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(shell);
         state = shell->property("shellState").value<TovraShellState*>();
         ASSERT_TRUE(state);
-        ASSERT_TRUE(test::waitUntil([&] { return !state->fields().booting && state->fields().session; }, 20s));
+        ASSERT_TRUE(test::waitUntil([&] { return !state->booting() && state->session()->current(); }, 20s));
     }
     void setDark(bool dark)
     {
@@ -150,7 +150,7 @@ protected:
     QQuickItem* openCheckout()
     {
         auto* model = new pages::checkout::CheckoutPageModel(
-            state->services()->gateway(), *state->fields().session, plan(),
+            state->services()->gateway(), *state->session()->current(), plan(),
             {pages::account::PlanPeriod{u"month_price"_s, u"月付"_s, 2000}}, std::nullopt, state);
         return openShellDialog(u"qrc:/Tovra/Pages/Checkout/CheckoutDialog.qml"_s,
                                {{u"model"_s, QVariant::fromValue(model)}});

@@ -125,7 +125,7 @@ protected:
     void startAndBoot()
     {
         state->initState();
-        ASSERT_TRUE(waitUntil([this] { return !state->fields().booting; }));
+        ASSERT_TRUE(waitUntil([this] { return !state->booting(); }));
     }
 
     // A stored session whose expiry lies `offset` seconds from now.

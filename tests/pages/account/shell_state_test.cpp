@@ -36,13 +36,13 @@ TEST_F(ShellStateTest, StartUpRunsItsStepsInOrderWithoutWaiting)
     storeSession(-1000);
     state->initState();
     // Every step has started; the restore still waits for the gateway.
-    EXPECT_TRUE(state->fields().booting);
+    EXPECT_TRUE(state->booting());
     EXPECT_EQ(steps.mid(0, 4), (QStringList{u"ensureTovraDefaults"_s, u"preloadStartupClientConfig"_s,
                                             u"refreshAuthConfig"_s, u"restoreChainSettings"_s}));
     EXPECT_EQ(outside, QStringList{u"scrub"_s});
     EXPECT_TRUE(state->refreshTimerActive());
     EXPECT_TRUE(waitUntil([this] { return steps.contains(u"maybeShowWindowsCoreFailure"_s); }));
-    EXPECT_TRUE(state->fields().booting);
+    EXPECT_TRUE(state->booting());
     EXPECT_FALSE(state->session()->signedIn());
 }
 
@@ -54,16 +54,16 @@ TEST_F(ShellStateTest, AValidStoredSessionShowsTheFrameAtOnceAndFetchesTheAccoun
     storeSession(-200);
     startAndBoot();
     EXPECT_TRUE(state->session()->signedIn());
-    EXPECT_EQ(state->fields().session->accessToken, u"A-stored"_s);
-    EXPECT_EQ(state->fields().email, u"stored@b.c"_s);
+    EXPECT_EQ(state->session()->current()->accessToken, u"A-stored"_s);
+    EXPECT_EQ(state->session()->shownEmail(), u"stored@b.c"_s);
     // No account yet and no snapshot: the home page shows it loading.
     EXPECT_TRUE(state->accountState()->homeAccountLoading());
     EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
     EXPECT_TRUE(steps.contains(u"restoreRuntimeProfileFromCache"_s));
     EXPECT_TRUE(steps.contains(u"warmCurrentPageData(popup)"_s));
 
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
-    EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
+    EXPECT_EQ(state->session()->shownEmail(), u"acc@b.c"_s);
     EXPECT_FALSE(state->accountState()->homeAccountLoading());
     EXPECT_TRUE(waitUntil([this] { return steps.contains(u"syncRuntimeProfileForAccount"_s); }));
 }
@@ -75,9 +75,9 @@ TEST_F(ShellStateTest, AnExpiredSessionIsRefreshedAndActivated)
     storeSession(-300);
     startAndBoot();
     EXPECT_TRUE(state->session()->signedIn());
-    EXPECT_EQ(state->fields().session->accessToken, u"A-refreshed"_s);
-    ASSERT_TRUE(state->fields().account);
-    EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
+    EXPECT_EQ(state->session()->current()->accessToken, u"A-refreshed"_s);
+    ASSERT_TRUE(state->accountState()->current());
+    EXPECT_EQ(state->session()->shownEmail(), u"acc@b.c"_s);
     EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 1);
     EXPECT_EQ(sessions->read().accessToken, u"A-refreshed"_s);
     EXPECT_EQ(sessions->read().refreshToken, u"R-2"_s);
@@ -203,7 +203,7 @@ TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
         startAndBoot();
         EXPECT_TRUE(state->session()->signedIn());
         EXPECT_EQ(prefs->getInt(sessionExpiresAtKey), c.normalised);
-        EXPECT_EQ(state->fields().session->expiresAt, c.normalised);
+        EXPECT_EQ(state->session()->current()->expiresAt, c.normalised);
         EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 0);
     }
 }
@@ -216,8 +216,8 @@ TEST_F(ShellStateTest, AnAccountFetchFindingTheSessionExpiredRefreshesOnceAndAct
     gateway(0).setOperationAnswer("/client/account", expired);
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().session->accessToken == u"A-refreshed"_s; }));
-    EXPECT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->session()->current()->accessToken == u"A-refreshed"_s; }));
+    EXPECT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
     EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 1);
     EXPECT_EQ(gateway(0).count("/client/account"), 2);
 }
@@ -227,10 +227,10 @@ TEST_F(ShellStateTest, ConcurrentExpiredCallersShareOneRefreshAndTheShellTakesIt
     answerAccount();
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
     gateway(0).setOperationAnswer("/client/auth/refresh",
                                   FakeAnswer::with(200, "{\"ok\":true,\"data\":" + refreshedAnswer() + "}").after(200));
-    const GatewaySession current = *state->fields().session;
+    const GatewaySession current = *state->session()->current();
     auto a = state->session()->refreshGatewaySession(current);
     auto b = state->session()->refreshGatewaySession(current);
     auto c = state->session()->refreshGatewaySession(current, u"other@b.c"_s);
@@ -238,7 +238,7 @@ TEST_F(ShellStateTest, ConcurrentExpiredCallersShareOneRefreshAndTheShellTakesIt
     EXPECT_EQ(ra, runTask(std::move(b)));
     EXPECT_EQ(ra, runTask(std::move(c)));
     EXPECT_EQ(gateway(0).count("/client/auth/refresh"), 1);
-    EXPECT_EQ(state->fields().session, ra);
+    EXPECT_EQ(state->session()->current(), ra);
     // The first caller's e-mail: the one shown.
     EXPECT_EQ(sessions->read().email, u"acc@b.c"_s);
 }
@@ -248,25 +248,25 @@ TEST_F(ShellStateTest, SignOutClearsTheSessionAndTheListsAndKeepsTheRest)
     answerAccount();
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
     prefs->setString(accountSnapshotKey, u"{}"_s);
     prefs->setBool(u"tovra_tun_touched"_s, true);
     state->selectPage(TovraPage::settings);
     state->dismissResetNotice();
     outside.clear();
 
-    QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
+    QSignalSpy changed(state->session(), &TovraShellSession::signedInChanged);
     runTask(state->session()->clearSession());
     EXPECT_EQ(outside, signOutSteps);
     EXPECT_EQ(changed.size(), 1);
-    const TovraShellFields& f = state->fields();
-    EXPECT_FALSE(f.session);
-    EXPECT_FALSE(f.account);
-    EXPECT_FALSE(f.email);
-    EXPECT_EQ(f.page, TovraPage::home);
-    EXPECT_FALSE(f.resetNoticeDismissed);
-    EXPECT_TRUE(state->planList().isEmpty() && state->orderList().isEmpty() && f.notices.isEmpty());
-    EXPECT_FALSE(f.booting);
+    EXPECT_FALSE(state->session()->current());
+    EXPECT_FALSE(state->accountState()->current());
+    EXPECT_FALSE(state->session()->shownEmail());
+    EXPECT_EQ(state->page(), TovraPage::home);
+    EXPECT_FALSE(state->resetNoticeDismissed());
+    EXPECT_TRUE(state->planList().isEmpty() && state->orderList().isEmpty()
+                && state->announcements()->notices().isEmpty());
+    EXPECT_FALSE(state->booting());
     EXPECT_FALSE(prefs->contains(accountSnapshotKey));
     EXPECT_FALSE(prefs->contains(sessionAccessTokenKey));
     EXPECT_TRUE(prefs->contains(u"tovra_tun_touched"_s));
@@ -277,7 +277,7 @@ TEST_F(ShellStateTest, SelectingAPageLoadsWhatItNeeds)
     answerAccount();
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
     struct Case {
         int page;
         QStringList loads;
@@ -294,7 +294,7 @@ TEST_F(ShellStateTest, SelectingAPageLoadsWhatItNeeds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         steps.clear();
-        QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
+        QSignalSpy changed(state.get(), &TovraShellState::pageChanged);
         state->selectPage(c.page);
         EXPECT_EQ(steps, c.loads);
         EXPECT_EQ(int(state->page()), c.expectedPage);
@@ -320,7 +320,7 @@ TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
     QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
     startAndBoot();
     ASSERT_TRUE(state->session()->signedIn());
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
     const int before = gateway(0).count("/client/account");
 
     const struct {
@@ -344,7 +344,7 @@ TEST_F(ShellStateTest, AResumeWhoseFetchFailsUsesTheCachedProfileQuietly)
     answerAccount();
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
     gateway(0).setOperationAnswer("/client/account", FakeAnswer::closing());
     steps.clear();
     runTask(state->syncAfterForegroundResume());
@@ -376,15 +376,18 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     gateway(0).setOperationAnswer("/client/auth/refresh",
                                   FakeAnswer::with(200, "{\"ok\":true,\"data\":" + refreshedAnswer() + "}").after(200));
     storeSession(-1000);
-    QSignalSpy changed(state.get(), &TovraShellState::stateChanged);
+    // No shown value changes once the view is gone.
+    QSignalSpy sessionChanged(state->session(), &TovraShellSession::sessionChanged);
+    QSignalSpy bootingChanged(state.get(), &TovraShellState::bootingChanged);
+    QSignalSpy accountChanged(state->accountState(), &TovraShellAccount::accountChanged);
     state->initState();
     state->dispose();
     EXPECT_FALSE(state->refreshTimerActive());
     ASSERT_TRUE(
         waitUntil([this] { return gateway(0).count("/client/auth/refresh") == 1 && !sessions->refreshRunning(); }));
     waitUntil([] { return false; }, std::chrono::milliseconds(100));
-    EXPECT_EQ(changed.size(), 0);
-    EXPECT_TRUE(state->fields().booting);
+    EXPECT_EQ(sessionChanged.size() + bootingChanged.size() + accountChanged.size(), 0);
+    EXPECT_TRUE(state->booting());
     EXPECT_FALSE(state->session()->signedIn());
     // The refreshed session was still kept for the next start.
     EXPECT_EQ(sessions->read().accessToken, u"A-refreshed"_s);

@@ -100,7 +100,7 @@ protected:
         storeSession(3600);
         startAndBoot();
         ASSERT_TRUE(state->session()->signedIn());
-        ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+        ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
         // Let the start-up's own requests settle.
         waitUntil([] { return false; }, std::chrono::milliseconds(100));
         toasts.shown.clear();

@@ -161,8 +161,8 @@ TEST_F(StartupDataTest, SettingsAreTakenCachedAndRestoredBeforeTheGatewayAnswers
     gateway(0).setData("/client/app-config",
                        R"({"supportUrl":"https://help.example/chat","errorMessages":{"zh-CN":{"E_X":"服务的说法"}}})");
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().clientConfig.supportUrl.has_value(); }));
-    EXPECT_EQ(state->fields().clientConfig.supportUrl, u"https://help.example/chat"_s);
+    ASSERT_TRUE(waitUntil([this] { return state->clientData()->config().supportUrl.has_value(); }));
+    EXPECT_EQ(state->clientData()->config().supportUrl, u"https://help.example/chat"_s);
     EXPECT_EQ(activeClientConfigForMessages().errorMessageFor(u"E_X"_s), u"服务的说法"_s);
     EXPECT_EQ(state->clientData()->clientConfig().value(u"supportUrl"_s).toString(), u"https://help.example/chat"_s);
 
@@ -173,10 +173,10 @@ TEST_F(StartupDataTest, SettingsAreTakenCachedAndRestoredBeforeTheGatewayAnswers
     setActiveClientConfigForMessages({});
     nextRun();
     state->initState();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().clientConfig.supportUrl.has_value(); }));
-    EXPECT_EQ(state->fields().clientConfig.supportUrl, u"https://help.example/chat"_s);
+    ASSERT_TRUE(waitUntil([this] { return state->clientData()->config().supportUrl.has_value(); }));
+    EXPECT_EQ(state->clientData()->config().supportUrl, u"https://help.example/chat"_s);
     EXPECT_EQ(activeClientConfigForMessages().supportUrl, u"https://help.example/chat"_s);
-    EXPECT_TRUE(waitUntil([this] { return state->fields().clientConfig.supportUrl == u"https://new.example/chat"_s; },
+    EXPECT_TRUE(waitUntil([this] { return state->clientData()->config().supportUrl == u"https://new.example/chat"_s; },
                           std::chrono::seconds(20)));
     EXPECT_EQ(activeClientConfigForMessages().supportUrl, u"https://new.example/chat"_s);
 }
@@ -194,7 +194,7 @@ TEST_F(StartupDataTest, TheFullRefreshReloadsTheSettingsAndSaysSoOnceAtATime)
     EXPECT_TRUE(state->clientData()->clientDataRefreshing());
     ASSERT_TRUE(waitUntil([this] { return !state->clientData()->clientDataRefreshing(); }));
     EXPECT_EQ(gateway(0).count("/client/app-config"), configs + 1);
-    EXPECT_EQ(state->fields().authConfig, (GatewayAuthConfig{false, true}));
+    EXPECT_EQ(state->session()->currentAuthConfig(), (GatewayAuthConfig{false, true}));
     EXPECT_EQ(toasts.shown, QStringList{u"已刷新最新配置"_s});
     // Signed out, nothing of an account is asked for.
     EXPECT_EQ(gateway(0).count("/client/notices"), 0);
@@ -236,7 +236,7 @@ TEST_F(StartupDataTest, ANoticeHiddenForTodayStaysHiddenUntilTomorrow)
     announced.clear();
     nextRun();
     state->initState();
-    ASSERT_TRUE(waitUntil([this] { return !state->fields().notices.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return !state->announcements()->notices().isEmpty(); }));
     settle();
     EXPECT_TRUE(announced.isEmpty());
     state->announcements()->showAnnouncement();
@@ -294,7 +294,7 @@ TEST_F(StartupDataTest, HostileNoticeListsAreRefusedAndNothingIsShown)
         gateway(0).setOperationAnswer("/client/notices", c.answer);
         runTask(state->announcements()->loadNotices(true));
         settle();
-        EXPECT_TRUE(state->fields().notices.isEmpty());
+        EXPECT_TRUE(state->announcements()->notices().isEmpty());
         EXPECT_TRUE(announced.isEmpty());
         toasts.shown.clear();
         runTask(state->announcements()->showAnnouncementDialog(false));
@@ -437,7 +437,7 @@ TEST_F(AutoDelayTest, EachRuntimeProfileIsTestedOnceUnlessForced)
 {
     runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 7));
     EXPECT_EQ(tested, QStringList{u"GLOBAL: 香港 01, 日本 02"_s});
-    EXPECT_EQ(timeouts, QList<qint64>{state->fields().clientConfig.delayTimeoutMs});
+    EXPECT_EQ(timeouts, QList<qint64>{state->clientData()->config().delayTimeoutMs});
     EXPECT_EQ(state->runtimeProfile()->lastAutoDelayProfileId(), 7);
     runTask(state->runtimeProfile()->runAutoTestNodeDelay(false, 7));
     EXPECT_EQ(tested.size(), 1);

@@ -22,7 +22,7 @@ protected:
     // An order of the user's, left unpaid.
     GatewayOrder unpaidOrder()
     {
-        return runTask(client->createOrder(*state->fields().session, QString(), u"month_price"_s, u"7"_s));
+        return runTask(client->createOrder(*state->session()->current(), QString(), u"month_price"_s, u"7"_s));
     }
 };
 
@@ -44,9 +44,9 @@ TEST_F(AccountActionsTest, AGeneratedCodeJoinsTheAccountsCodesInOrder)
         store.queueInviteCodes({c.next});
         toasts.shown.clear();
         runTask(actions()->generateInviteCode());
-        ASSERT_TRUE(state->fields().account);
-        EXPECT_EQ(state->fields().account->inviteCodes, c.codes);
-        EXPECT_EQ(state->fields().account->inviteCode, c.current);
+        ASSERT_TRUE(state->accountState()->current());
+        EXPECT_EQ(state->accountState()->current()->inviteCodes, c.codes);
+        EXPECT_EQ(state->accountState()->current()->inviteCode, c.current);
         EXPECT_EQ(toasts.shown, QStringList{c.toast});
         EXPECT_FALSE(state->accountLists()->inviteBusy());
     }
@@ -60,8 +60,8 @@ TEST_F(AccountActionsTest, AFailedFetchAfterGeneratingStillShowsTheNewCode)
     store.queueInviteCodes({u"N"_s});
     store.setCommission(4200);
     runTask(actions()->generateInviteCode());
-    EXPECT_EQ(state->fields().account->inviteCodes, (QStringList{u"A"_s, u"N"_s}));
-    EXPECT_EQ(state->fields().account->commissionBalance, 4200);
+    EXPECT_EQ(state->accountState()->current()->inviteCodes, (QStringList{u"A"_s, u"N"_s}));
+    EXPECT_EQ(state->accountState()->current()->commissionBalance, 4200);
     EXPECT_EQ(toasts.shown, QStringList{u"邀请码已生成"_s});
 }
 

@@ -373,7 +373,7 @@ TEST_F(AccountTest, TheSnapshotSurvivesARestartAndShowsAtOnce)
     gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡","balance":3})");
     storeSession(3600);
     startAndBoot();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
 
     // The next run: a new store over the same file, the account answering
     // late. The frame shows the stored account at once.
@@ -386,10 +386,10 @@ TEST_F(AccountTest, TheSnapshotSurvivesARestartAndShowsAtOnce)
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
     startAndBoot();
-    ASSERT_TRUE(state->fields().account);
-    EXPECT_EQ(state->fields().account->planName, u"季卡"_s);
-    EXPECT_EQ(state->fields().account->balance, 3);
-    EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
+    ASSERT_TRUE(state->accountState()->current());
+    EXPECT_EQ(state->accountState()->current()->planName, u"季卡"_s);
+    EXPECT_EQ(state->accountState()->current()->balance, 3);
+    EXPECT_EQ(state->session()->shownEmail(), u"acc@b.c"_s);
     EXPECT_FALSE(state->accountState()->homeAccountLoading());
 }
 

@@ -112,10 +112,10 @@ TEST_F(AuthTest, ASignInStoresTheSessionFetchesTheAccountAndShowsTheFrame)
     EXPECT_FALSE(state->session()->loginBusy());
     EXPECT_EQ(lastBody("/client/auth/login"),
               (QJsonObject{{u"email"_s, u"me@b.c"_s}, {u"password"_s, u" pass word "_s}}));
-    EXPECT_EQ(state->fields().session->accessToken, u"A-new"_s);
-    EXPECT_EQ(state->fields().email, u"acc@b.c"_s);
-    ASSERT_TRUE(state->fields().account);
-    EXPECT_FALSE(state->fields().booting);
+    EXPECT_EQ(state->session()->current()->accessToken, u"A-new"_s);
+    EXPECT_EQ(state->session()->shownEmail(), u"acc@b.c"_s);
+    ASSERT_TRUE(state->accountState()->current());
+    EXPECT_FALSE(state->booting());
     const StoredSession stored = sessions->read();
     EXPECT_EQ(stored.accessToken, u"A-new"_s);
     EXPECT_EQ(stored.refreshToken, u"R-new"_s);
@@ -277,13 +277,13 @@ TEST_F(AuthTest, TheStartUpReadsTheRegistrationSettingsAndAFailureKeepsThem)
 {
     gateway(0).setData("/client/auth/config", R"({"is_email_verify":0,"is_invite_force":1})");
     bootSignedOut();
-    ASSERT_TRUE(waitUntil([this] { return state->fields().authConfig.isInviteForce; }));
-    EXPECT_FALSE(state->fields().authConfig.isEmailVerify);
+    ASSERT_TRUE(waitUntil([this] { return state->session()->currentAuthConfig().isInviteForce; }));
+    EXPECT_FALSE(state->session()->currentAuthConfig().isEmailVerify);
 
     gateway(0).setOperationAnswer("/client/auth/config", refusal(500, "INTERNAL"));
     auto refreshing = state->clientData()->refreshAuthConfigNow();
     runTask(std::move(refreshing));
-    EXPECT_EQ(state->fields().authConfig, (GatewayAuthConfig{false, true}));
+    EXPECT_EQ(state->session()->currentAuthConfig(), (GatewayAuthConfig{false, true}));
     EXPECT_TRUE(toasts.shown.isEmpty());
 }
 

@@ -106,7 +106,7 @@ protected:
         QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
         // Nothing stored: the start-up ends on the sign-in view.
         state->initState();
-        ASSERT_TRUE(waitUntil([this] { return !state->fields().booting; }));
+        ASSERT_TRUE(waitUntil([this] { return !state->booting(); }));
         cells->set(currentProfileIdProvider(), currentId);
         stops = 0;
         steps.clear();
@@ -179,8 +179,9 @@ protected:
     bool sync(const GatewayAccount& account, bool apply = true, bool autoTestDelay = true, bool force = false,
               bool silent = false)
     {
-        return runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(session, account, apply, autoTestDelay,
-                                                                             false, force, silent));
+        return runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(
+            session, account,
+            {.apply = apply, .autoTestDelay = autoTestDelay, .forceRuntimeRefresh = force, .silent = silent}));
     }
     std::optional<Profile> current() const { return cells->read(currentProfileProvider()); }
     std::optional<qint64> currentId() const { return cells->read(currentProfileIdProvider()); }
@@ -248,7 +249,7 @@ TEST_F(RuntimeProfileTest, ADownloadIsInstalledAppliedAndReusedWhileFresh)
     sync(activeAccount(), false);
     sync(activeAccount(), true, false);
     EXPECT_EQ(steps.count(u"autoTestNodeDelay"_s), 0);
-    runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(session, activeAccount(), true, true, true));
+    runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(session, activeAccount(), {.forceDelayTest = true}));
     EXPECT_EQ(steps.count(u"autoTestNodeDelay(force)"_s), 1);
     EXPECT_TRUE(queue.shown.isEmpty());
 }
@@ -394,7 +395,7 @@ protected:
         answerAccount();
         storeSession(3600);
         startAndBoot();
-        ASSERT_TRUE(waitUntil([this] { return state->fields().account.has_value(); }));
+        ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
         waitUntil([] { return false; }, std::chrono::milliseconds(50));
         toasts.shown.clear();
         steps.clear();

@@ -133,8 +133,8 @@ TEST_F(TunTest, SwitchingOnAndOffReachesTheCoreAndSaysSo)
     EXPECT_EQ(core, (QStringList{u"vpn off"_s, u"wanted on"_s, u"update config"_s}));
     EXPECT_EQ(helperChecks, 1);
     EXPECT_TRUE(touched());
-    EXPECT_FALSE(state->fields().tunChanging);
-    EXPECT_TRUE(state->fields().tunTarget);
+    EXPECT_FALSE(state->tun()->tunChanging());
+    EXPECT_TRUE(state->tun()->tunTarget());
 
     // Switching off never asks the helper service.
     toasts.shown.clear();
@@ -144,8 +144,8 @@ TEST_F(TunTest, SwitchingOnAndOffReachesTheCoreAndSaysSo)
     EXPECT_EQ(core, (QStringList{u"vpn off"_s, u"wanted off"_s, u"update config"_s}));
     EXPECT_EQ(helperChecks, 1);
     EXPECT_FALSE(realTun);
-    EXPECT_FALSE(state->fields().tunChanging);
-    EXPECT_FALSE(state->fields().tunTarget);
+    EXPECT_FALSE(state->tun()->tunChanging());
+    EXPECT_FALSE(state->tun()->tunTarget());
 }
 
 TEST_F(TunTest, AHelperServiceThatIsNotRunningChangesNothingButTheMessage)
@@ -168,7 +168,7 @@ TEST_F(TunTest, AHelperServiceThatIsNotRunningChangesNothingButTheMessage)
         EXPECT_EQ(toasts.shown, (QStringList{checking, c.text}));
         EXPECT_TRUE(core.isEmpty());
         EXPECT_FALSE(touched());
-        EXPECT_FALSE(state->fields().tunChanging);
+        EXPECT_FALSE(state->tun()->tunChanging());
     }
 
     // Without the helper control at all its state is unknown.
@@ -185,7 +185,7 @@ TEST_F(TunTest, ATapDuringASwitchOnlySaysToWait)
     helperDelay = 100ms;
     auto first = state->tun()->switchTun(true);
     ASSERT_TRUE(waitUntil([this] { return helperChecks == 1; }));
-    EXPECT_TRUE(state->fields().tunChanging);
+    EXPECT_TRUE(state->tun()->tunChanging());
     runTask(state->tun()->switchTun(false));
     runTask(state->tun()->switchTun(true));
     EXPECT_EQ(toasts.shown, (QStringList{checking, u"TUN 正在启动，请稍候"_s, u"TUN 正在启动，请稍候"_s}));
@@ -218,7 +218,7 @@ TEST_F(TunTest, TheWaitEndsAtItsLimitAndKeepsTheWantedState)
     EXPECT_EQ(toasts.shown.last(), u"TUN 已提交，后台正在启动"_s);
     // No rollback: the core may still get there.
     EXPECT_EQ(core, (QStringList{u"vpn off"_s, u"wanted on"_s, u"update config"_s}));
-    EXPECT_FALSE(state->fields().tunChanging);
+    EXPECT_FALSE(state->tun()->tunChanging());
 
     realTun = true;
     runTask(state->tun()->switchTun(false));
@@ -255,7 +255,7 @@ TEST_F(TunTest, FailuresWhileSwitchingRollBothStatesBack)
         EXPECT_EQ(toasts.shown.last(), c.text);
         EXPECT_EQ(realTun, !c.wanted);
         EXPECT_EQ(lastWanted(), !c.wanted);
-        EXPECT_FALSE(state->fields().tunChanging);
+        EXPECT_FALSE(state->tun()->tunChanging());
     }
 }
 
@@ -342,7 +342,7 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
         runTask(state->tun()->updateChainSettings(c.settings, c.group));
         EXPECT_EQ(chain, c.steps);
         EXPECT_EQ(toasts.shown, QStringList{c.text});
-        EXPECT_EQ(state->fields().chainSettings, c.settings);
+        EXPECT_EQ(state->tun()->settings(), c.settings);
         EXPECT_EQ(saved, c.settings);
     }
 
@@ -374,7 +374,7 @@ TEST_F(TunTest, TheStoredChainSettingsAreShownAtStartUp)
     pages::account::TovraShellState another;
     another.setServices(services.get());
     another.initState();
-    EXPECT_EQ(another.fields().chainSettings, saved);
+    EXPECT_EQ(another.tun()->settings(), saved);
     EXPECT_EQ(another.tun()->chainSettings().value(u"entry"_s).toString(), u"香港 01"_s);
 }
 

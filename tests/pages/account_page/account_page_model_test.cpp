@@ -31,7 +31,7 @@ protected:
 
 TEST_F(AccountPageModelTest, OrdersCountAndOnlyPendingRowsOfferPayment)
 {
-    pages::account::TovraShellFields fields;
+    pages::account_page::AccountPageShellValues fields;
     AccountPageLists lists;
     for (const std::optional<QString>& status :
          {std::optional<QString>(u"0"_s), std::optional<QString>(u"0"_s), std::optional<QString>(u"3"_s),
@@ -67,7 +67,7 @@ TEST_F(AccountPageModelTest, OrdersCountAndOnlyPendingRowsOfferPayment)
 
 TEST_F(AccountPageModelTest, InviteCodesLimitAndCopies)
 {
-    pages::account::TovraShellFields fields;
+    pages::account_page::AccountPageShellValues fields;
     AccountPageLists lists;
     GatewayAccount account;
     account.inviteCodes = {u"A"_s, u"B"_s, u"C"_s, u"D"_s};
@@ -109,7 +109,7 @@ TEST_F(AccountPageModelTest, TransferKeepsTheDialogForBadAmounts)
 
 TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
 {
-    pages::account::TovraShellFields fields;
+    pages::account_page::AccountPageShellValues fields;
     AccountPageLists lists;
     fields.email = u"me@b.c"_s;
     model.show(fields, lists);
@@ -139,7 +139,7 @@ TEST_F(AccountPageModelTest, TheHeroWithAndWithoutAnAccount)
 
 TEST_F(AccountPageModelTest, RecordsAndTraffic)
 {
-    pages::account::TovraShellFields fields;
+    pages::account_page::AccountPageShellValues fields;
     AccountPageLists lists;
     GatewayInviteRecord record;
     record.id = u"9"_s;

@@ -35,7 +35,7 @@ protected:
         presentDialogs(dialogs);
         storeSession(3600);
         load();
-        ASSERT_TRUE(waitUntil([&] { return current() == u"frame"_s && shown->fields().account; }));
+        ASSERT_TRUE(waitUntil([&] { return current() == u"frame"_s && shown->accountState()->current(); }));
         // No browser in this binary: the dialog shows its pane instead.
         auto* flow = root->property("orderFlow").value<OrderFlow*>();
         ASSERT_TRUE(flow);
@@ -104,7 +104,7 @@ TEST_F(BuyingViewTest, AnUnpaidOrderShowsThePendingDialogAndBackCreatesNothing)
     EXPECT_EQ(gateway(0).count("/client/store/order"), 0);
 
     // An order left unpaid: the service refuses the next one.
-    runTask(client->createOrder(*shown->fields().session, QString(), u"month_price"_s, u"7"_s));
+    runTask(client->createOrder(*shown->session()->current(), QString(), u"month_price"_s, u"7"_s));
     press("buyButton");
     ASSERT_TRUE(waitUntil([&] { return showing("checkoutPage"); }));
     press("methodTile0");

@@ -110,7 +110,7 @@ TEST_P(NodePickerOverlayTest, NothingOfThePageUnderTheOpenPickerCanBeReached)
     QQuickItem* nodeRow = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         nodeRow = shownItem(u"nodeRow"_s);
-        return shown->fields().account && nodeRow && nodeRow->isEnabled() && shownItem(u"tunTile"_s)
+        return shown->accountState()->current() && nodeRow && nodeRow->isEnabled() && shownItem(u"tunTile"_s)
                && shownItem(u"checkIn"_s);
     }));
     // The page's entrance ends first.

@@ -298,7 +298,7 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
     load();
     const bool signedIn = row.account != Account::signedOut;
     ASSERT_TRUE(waitUntil([&] {
-        return current() == (signedIn ? u"frame"_s : u"loginView"_s) && (!signedIn || shown->fields().account);
+        return current() == (signedIn ? u"frame"_s : u"loginView"_s) && (!signedIn || shown->accountState()->current());
     }));
     if (signedIn && row.page != TovraPage::home) {
         shown->selectPage(row.page);

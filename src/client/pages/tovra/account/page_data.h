@@ -56,6 +56,15 @@ void assignAndNotify(Object* object, T& slot, T value, Signal changed)
     Q_EMIT(object->*changed)();
 }
 
+// The same for a value the shell's view shows: kept only while the view is
+// mounted, so that an answer arriving after it went is dropped.
+template <class T, class Object, class Signal>
+void assignWhileShown(bool mounted, Object* object, T& slot, T value, Signal changed)
+{
+    if (mounted)
+        assignAndNotify(object, slot, std::move(value), changed);
+}
+
 // The store's plans (the home page and the purchase flow read them too),
 // whether they are loading, and whether a purchase runs.
 class ShellStoreData : public ShellPageData {

@@ -153,22 +153,18 @@ bool ShellAccountActions::requestTransfer(const QVariant& typed)
 
 QCoro::Task<void> ShellAccountActions::refreshAccount()
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
-    if (!session || state_.fields().accountLoading || !state_.mounted())
+    const std::optional<GatewaySession> session = state_.session()->current();
+    if (!session || state_.accountState()->accountLoading() || !state_.mounted())
         co_return;
     QPointer self{this};
-    state_.updateShown([](TovraShellFields& f) { f.accountLoading = true; });
+    state_.accountState()->setAccountLoading(true);
     try {
         auto fetching = state_.accountState()->fetchAccount(*session);
         const GatewayAccount account = co_await fetching;
         if (!self)
             co_return;
         if (state_.mounted()) {
-            state_.updateShown([&](TovraShellFields& f) {
-                f.account = account;
-                if (account.email && !account.email->isEmpty())
-                    f.email = account.email;
-            });
+            state_.accountState()->showAccount(account);
             if (!hasActivePlan(account)) {
                 auto clearing = state_.runtimeProfile()->clearRuntimeProfileForNoPlan();
                 co_await clearing;
@@ -184,7 +180,7 @@ QCoro::Task<void> ShellAccountActions::refreshAccount()
     }
     if (!self)
         co_return;
-    state_.updateShown([](TovraShellFields& f) { f.accountLoading = false; });
+    state_.accountState()->setAccountLoading(false);
 }
 
 namespace {
@@ -195,7 +191,7 @@ QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool 
                            bool (ShellAccountLists::*loading)() const, void (ShellAccountLists::*setLoading)(bool),
                            void (ShellAccountLists::*setList)(QList<T>), Load load)
 {
-    const std::optional<GatewaySession> session = state.fields().session;
+    const std::optional<GatewaySession> session = state.session()->current();
     ShellAccountLists* lists = state.shownAccountLists();
     if (!session || !lists || (lists->*loading)() || !state.services())
         co_return;
@@ -239,7 +235,7 @@ QCoro::Task<void> ShellAccountActions::loadTrafficRecords(bool silent)
 
 QCoro::Task<void> ShellAccountActions::loadInviteRecords()
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
+    const std::optional<GatewaySession> session = state_.session()->current();
     if (!session || !state_.services())
         co_return;
     QPointer self{this};
@@ -257,7 +253,7 @@ QCoro::Task<void> ShellAccountActions::loadInviteRecords()
 
 QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
+    const std::optional<GatewaySession> session = state_.session()->current();
     ShellAccountLists* lists = state_.shownAccountLists();
     if (!session || !lists || lists->transferBusy() || !state_.services())
         co_return;
@@ -288,11 +284,11 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
 
 QCoro::Task<void> ShellAccountActions::generateInviteCode()
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
+    const std::optional<GatewaySession> session = state_.session()->current();
     ShellAccountLists* lists = state_.shownAccountLists();
     if (!session || !lists || lists->inviteBusy() || !state_.services())
         co_return;
-    const std::optional<GatewayAccount> previous = state_.fields().account;
+    const std::optional<GatewayAccount> previous = state_.accountState()->current();
     const QStringList before = accountInviteCodes(previous);
     QPointer self{this};
     lists->setInviteBusy(true);
@@ -315,11 +311,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
             const QStringList after = accountInviteCodes(merged);
             const bool appeared =
                 std::any_of(after.cbegin(), after.cend(), [&](const QString& code) { return !before.contains(code); });
-            state_.updateShown([&](TovraShellFields& f) {
-                f.account = merged;
-                if (merged.email && !merged.email->isEmpty())
-                    f.email = merged.email;
-            });
+            state_.accountState()->showAccount(merged);
             state_.accountActions()->startLoadInviteRecords();
             state_.frame().showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
         }
@@ -336,7 +328,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
 
 QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
+    const std::optional<GatewaySession> session = state_.session()->current();
     if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.services())
         co_return;
     const QString tradeNo = *order.tradeNo;
@@ -377,7 +369,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
 
 QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
+    const std::optional<GatewaySession> session = state_.session()->current();
     if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.orderActions())
         co_return;
     QPointer self{this};

@@ -32,7 +32,7 @@ void ShellCheckIn::setStatus(std::optional<QString> status)
 
 QCoro::Task<void> ShellCheckIn::run()
 {
-    const std::optional<GatewaySession> session = state_.fields().session;
+    const std::optional<GatewaySession> session = state_.session()->current();
     ShellCheckInData* data = state_.shownCheckInData();
     if (!session || !data || data->checkInBusy() || !state_.services())
         co_return;
@@ -42,9 +42,9 @@ QCoro::Task<void> ShellCheckIn::run()
     // A slow answer says so -- but not to a user who signed in anew meanwhile.
     const int run = ++runs_;
     QTimer::singleShot(slowAfter_, this, [this, run, token = session->accessToken] {
-        const TovraShellFields& f = state_.fields();
+        const std::optional<GatewaySession>& current = state_.session()->current();
         const ShellCheckInData* data = state_.shownCheckInData();
-        if (run == runs_ && data && data->checkInBusy() && f.session && f.session->accessToken == token)
+        if (run == runs_ && data && data->checkInBusy() && current && current->accessToken == token)
             setStatus(u"签到处理中，请稍候..."_s);
     });
 
@@ -81,8 +81,8 @@ QCoro::Task<void> ShellCheckIn::run()
         if (isTovraAlreadyCheckedInError(failure)) {
             setStatus(u"今天已经签到过了"_s);
             state_.frame().showNotifier(u"今天已经签到过了"_s);
-            state_.accountState()->markCheckInDoneToday(state_.fields().session.value_or(*session),
-                                                        state_.fields().email);
+            state_.accountState()->markCheckInDoneToday(state_.session()->current().value_or(*session),
+                                                        state_.session()->shownEmail());
         } else {
             state_.frame().showNotifier(brand::friendlyCheckInError(failure), platform::MessageKind::failure);
         }
@@ -105,7 +105,7 @@ QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
         message = u"签到成功"_s;
     setStatus(u"签到成功，正在刷新流量"_s);
     state_.frame().showNotifier(message, platform::MessageKind::success);
-    state_.accountState()->markCheckInDoneToday(session, state_.fields().email);
+    state_.accountState()->markCheckInDoneToday(session, state_.session()->shownEmail());
     // The reward is traffic: show it.
     state_.accountActions()->startRefreshAccount();
 }

@@ -19,15 +19,31 @@ namespace tovra::pages::account {
 
 TovraShellAccount::TovraShellAccount(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
-QVariant TovraShellAccount::account() const
+QVariant TovraShellAccount::account() const { return account_ ? QVariant(toVariantMap(*account_)) : QVariant(); }
+
+void TovraShellAccount::showAccount(const GatewayAccount& account)
 {
-    const std::optional<GatewayAccount>& account = shell_.fields().account;
-    return account ? QVariant(toVariantMap(*account)) : QVariant();
+    setCurrent(account);
+    if (account.email && !account.email->isEmpty())
+        shell_.session()->setEmail(account.email);
 }
 
-bool TovraShellAccount::homeAccountLoading() const { return shell_.fields().session && !shell_.fields().account; }
+void TovraShellAccount::setCurrent(std::optional<GatewayAccount> account)
+{
+    assignWhileShown(shell_.mounted(), this, account_, std::move(account), &TovraShellAccount::accountChanged);
+    recheckHomeAccountLoading();
+}
 
-bool TovraShellAccount::accountLoading() const { return shell_.fields().accountLoading; }
+void TovraShellAccount::setAccountLoading(bool loading)
+{
+    assignWhileShown(shell_.mounted(), this, accountLoading_, loading, &TovraShellAccount::accountLoadingChanged);
+}
+
+void TovraShellAccount::recheckHomeAccountLoading()
+{
+    assignWhileShown(shell_.mounted(), this, homeAccountLoading_, shell_.session()->signedIn() && !account_,
+                     &TovraShellAccount::homeAccountLoadingChanged);
+}
 
 std::optional<GatewayAccount> TovraShellAccount::loadCachedAccountSnapshot()
 {
@@ -75,7 +91,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
             // No new session while still signed in: the refresh token is
             // missing or was refused, so this session can never work again.
             // Said as such, so that callers sign out instead of keeping it.
-            if (shell_.fields().session)
+            if (shell_.session()->current())
                 throw GatewayException(u"Invalid refresh token"_s, 401, u"AUTH_EXPIRED"_s);
             std::rethrow_exception(first);
         }
@@ -90,7 +106,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
     // the session in force (a refresh may have replaced the given one).
     std::optional<GatewaySubscription> subscription;
     try {
-        auto asking = shell_.services()->gateway().subscription(shell_.fields().session.value_or(session));
+        auto asking = shell_.services()->gateway().subscription(shell_.session()->current().value_or(session));
         subscription = co_await asking;
     } catch (...) {
     }

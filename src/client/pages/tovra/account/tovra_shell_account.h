@@ -49,8 +49,18 @@ public:
 
     QVariant account() const;
     // Signed in, and no account known yet: the home page shows it loading.
-    bool homeAccountLoading() const;
-    bool accountLoading() const;
+    bool homeAccountLoading() const { return homeAccountLoading_; }
+    bool accountLoading() const { return accountLoading_; }
+
+    // The account shown (none when signed out or not known yet).
+    const std::optional<GatewayAccount>& current() const { return account_; }
+    // Shows a fetched account, and its e-mail when it has one. Only while
+    // the view is mounted, as every shown value.
+    void showAccount(const GatewayAccount& account);
+    void setCurrent(std::optional<GatewayAccount> account);
+    void setAccountLoading(bool loading);
+    // The session shown changed: whether the home page waits for an account.
+    void recheckHomeAccountLoading();
 
 Q_SIGNALS:
     void accountChanged();
@@ -63,6 +73,9 @@ private:
     GatewayAccount storeSubscriptionAccount(const GatewaySubscription& subscription);
 
     TovraShellState& shell_;
+    std::optional<GatewayAccount> account_;
+    bool accountLoading_ = false;
+    bool homeAccountLoading_ = false;
 };
 
 } // namespace tovra::pages::account

@@ -16,9 +16,14 @@ namespace tovra::pages::account {
 
 TovraShellAnnouncements::TovraShellAnnouncements(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
+void TovraShellAnnouncements::setNotices(QList<GatewayNotice> notices)
+{
+    assignWhileShown(shell_.mounted(), this, notices_, std::move(notices), &TovraShellAnnouncements::noticesChanged);
+}
+
 QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
 {
-    const std::optional<GatewaySession> session = shell_.fields().session;
+    const std::optional<GatewaySession> session = shell_.session()->current();
     if (!session || !shell_.services())
         co_return;
     QPointer self{this};
@@ -27,7 +32,7 @@ QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
         const QList<GatewayNotice> notices = co_await fetching;
         if (!self || !shell_.mounted())
             co_return;
-        shell_.updateShown([&](TovraShellFields& f) { f.notices = notices; });
+        setNotices(notices);
         if (checkPopup)
             scheduleAnnouncementCheck();
     } catch (...) {
@@ -37,7 +42,7 @@ QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
 
 void TovraShellAnnouncements::scheduleAnnouncementCheck()
 {
-    if (!shell_.fields().session || shell_.fields().notices.isEmpty())
+    if (!shell_.session()->current() || notices_.isEmpty())
         return;
     if (!announcementGate_.schedule())
         return;
@@ -54,11 +59,11 @@ void TovraShellAnnouncements::scheduleAnnouncementCheck()
 
 QCoro::Task<void> TovraShellAnnouncements::maybeShowAnnouncement()
 {
-    if (!shell_.fields().session || announcementShowing_ || shell_.clientData()->coreFailureShowing())
+    if (!shell_.session()->current() || announcementShowing_ || shell_.clientData()->coreFailureShowing())
         co_return;
     if (TovraShellClientData::coreFailurePending() || shell_.updatePromptShown())
         co_return;
-    const GatewayNotice notice = latestNotice(shell_.fields().notices);
+    const GatewayNotice notice = latestNotice(notices_);
     if (!notice.available())
         co_return;
     // The run's one automatic announcement is used up here, whether or not
@@ -83,13 +88,13 @@ QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic
     if (shell_.updatePromptShown() || TovraShellClientData::coreFailurePending())
         co_return;
     QPointer self{this};
-    if (shell_.fields().notices.isEmpty() && shell_.fields().session) {
+    if (notices_.isEmpty() && shell_.session()->current()) {
         auto loading = loadNotices(false);
         co_await loading;
         if (!self)
             co_return;
     }
-    const GatewayNotice notice = latestNotice(shell_.fields().notices);
+    const GatewayNotice notice = latestNotice(notices_);
     if (!notice.available()) {
         if (!automatic && shell_.mounted())
             shell_.frame().showNotifier(u"暂无公告"_s);

@@ -6,6 +6,7 @@
 #include "gateway/gateway_records.h"
 #include "pages/tovra/brand/tovra_announcement_gate.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -40,6 +41,12 @@ public:
     QCoro::Task<void> showAnnouncementDialog(bool automatic);
     Q_INVOKABLE void showAnnouncement();
     bool announcementShowing() const { return announcementShowing_; }
+    // The notices shown; a sign-in or sign-out empties them.
+    const QList<GatewayNotice>& notices() const { return notices_; }
+    void setNotices(QList<GatewayNotice> notices);
+
+Q_SIGNALS:
+    void noticesChanged();
 
 public Q_SLOTS:
     // The notice's "details" address, opened only when it is http or https.
@@ -52,6 +59,7 @@ private:
     QCoro::Task<std::optional<QVariant>> openAnnouncementDialog(GatewayNotice notice);
 
     TovraShellState& shell_;
+    QList<GatewayNotice> notices_;
     bool announcementShowing_ = false;
     brand::TovraStartupAnnouncementGate announcementGate_;
 };

@@ -43,9 +43,9 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
         shell_.frame().showNotifier(*invalid, platform::MessageKind::failure);
         co_return;
     }
-    if (shell_.fields().loginBusy || !shell_.services() || !shell_.mounted())
+    if (loginBusy() || !shell_.services() || !shell_.mounted())
         co_return;
-    shell_.updateShown([](TovraShellFields& f) { f.loginBusy = true; });
+    setLoginBusy(true);
 
     QPointer self{this};
     std::exception_ptr failure;
@@ -73,14 +73,12 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
             co_return;
         if (ShellCheckInData* checkIn = shell_.shownCheckInData())
             checkIn->setCheckedInToday(checkedIn);
-        shell_.updateShown([&](TovraShellFields& f) {
-            f.session = session;
-            f.account = account;
-            f.email = accountEmail;
-            f.resetNoticeDismissed = false;
-            f.notices.clear();
-            f.loginBusy = false;
-        });
+        shell_.accountState()->setCurrent(account);
+        setCurrent(session);
+        setEmail(accountEmail);
+        shell_.setResetNoticeDismissed(false);
+        shell_.announcements()->setNotices({});
+        setLoginBusy(false);
         // The notices at once, with the announcement check; the other pages'
         // data follows the warm-up.
         shell_.startDetached(shell_.announcements()->loadNotices(true), u"loadNotices"_s);
@@ -104,18 +102,18 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
     }
     if (!self)
         co_return;
-    shell_.updateShown([](TovraShellFields& f) { f.loginBusy = false; });
+    setLoginBusy(false);
 }
 
 QCoro::Task<void> TovraShellSession::syncLoginRuntimeProfile(GatewaySession session, GatewayAccount account)
 {
     QPointer self{this};
     auto syncing =
-        shell_.runtimeProfile()->syncRuntimeProfileForAccount(session, account, true, true, true, false, true);
+        shell_.runtimeProfile()->syncRuntimeProfileForAccount(session, account, {.forceDelayTest = true, .silent = true});
     const bool ready = co_await syncing;
     if (!self || ready || !shell_.mounted())
         co_return;
-    if (shell_.fields().session && shell_.fields().session->accessToken == session.accessToken)
+    if (session_ && session_->accessToken == session.accessToken)
         shell_.frame().showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);
 }
 
@@ -199,7 +197,7 @@ QCoro::Task<void> TovraShellSession::submitAuthFlow(AuthFlowMode mode, AuthFlowS
 void TovraShellSession::showChangePasswordDialog()
 {
     shell_.requested(u"showChangePasswordDialog"_s);
-    if (shell_.fields().session && shell_.mounted())
+    if (session_ && shell_.mounted())
         shell_.startDetached(askPasswordChange(), u"changePassword"_s);
 }
 
@@ -220,7 +218,7 @@ QCoro::Task<void> TovraShellSession::askPasswordChange()
 
 QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString newPassword)
 {
-    const std::optional<GatewaySession> session = shell_.fields().session;
+    const std::optional<GatewaySession> session = session_;
     if (!session || !shell_.services() || !shell_.mounted())
         co_return;
     QPointer self{this};

@@ -37,9 +37,18 @@ constexpr auto loginNoticeDelay = 2s;
 
 TovraShellClientData::TovraShellClientData(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
-QVariantMap TovraShellClientData::clientConfig() const { return toVariantMap(shell_.fields().clientConfig); }
+QVariantMap TovraShellClientData::clientConfig() const { return toVariantMap(config_); }
 
-bool TovraShellClientData::clientDataRefreshing() const { return shell_.fields().clientDataRefreshing; }
+void TovraShellClientData::setConfig(GatewayClientConfig config)
+{
+    assignWhileShown(shell_.mounted(), this, config_, std::move(config), &TovraShellClientData::clientConfigChanged);
+}
+
+void TovraShellClientData::setRefreshing(bool refreshing)
+{
+    assignWhileShown(shell_.mounted(), this, refreshing_, refreshing,
+                     &TovraShellClientData::clientDataRefreshingChanged);
+}
 
 // A blank failure text could never be shown nor confirmed away, so it holds
 // nothing back.
@@ -81,7 +90,7 @@ QCoro::Task<void> TovraShellClientData::restoreCachedClientConfig()
     if (!cached || !shell_.mounted())
         co_return;
     brand::setActiveClientConfigForMessages(*cached);
-    shell_.updateShown([&](TovraShellFields& f) { f.clientConfig = *cached; });
+    setConfig(*cached);
 }
 
 QCoro::Task<void> TovraShellClientData::loadClientConfig(bool forceRefresh)
@@ -91,12 +100,12 @@ QCoro::Task<void> TovraShellClientData::loadClientConfig(bool forceRefresh)
         co_return;
     QPointer self{this};
     try {
-        auto loading = shell_.services()->gateway().clientConfig(forceRefresh, shell_.fields().session);
+        auto loading = shell_.services()->gateway().clientConfig(forceRefresh, shell_.session()->current());
         const GatewayClientConfig config = co_await loading;
         if (!self || !shell_.mounted())
             co_return;
         brand::setActiveClientConfigForMessages(config);
-        shell_.updateShown([&](TovraShellFields& f) { f.clientConfig = config; });
+        setConfig(config);
     } catch (...) {
         // The client settings give the cached copy on failure; anything
         // else keeps what is shown.
@@ -119,7 +128,7 @@ QCoro::Task<void> TovraShellClientData::refreshAuthConfigNow()
         const GatewayAuthConfig config = co_await loading;
         if (!self)
             co_return;
-        shell_.updateShown([&](TovraShellFields& f) { f.authConfig = config; });
+        shell_.session()->setAuthConfig(config);
     } catch (...) {
         // The shown settings stay.
     }
@@ -135,9 +144,9 @@ void TovraShellClientData::refreshClientData(bool silent)
 
 QCoro::Task<void> TovraShellClientData::runClientDataRefresh(bool silent)
 {
-    if (shell_.fields().clientDataRefreshing)
+    if (refreshing_)
         co_return;
-    shell_.updateShown([](TovraShellFields& f) { f.clientDataRefreshing = true; });
+    setRefreshing(true);
     QPointer self{this};
     std::exception_ptr failure;
     try {
@@ -150,10 +159,10 @@ QCoro::Task<void> TovraShellClientData::runClientDataRefresh(bool silent)
         if (!self)
             co_return;
         bool report = true;
-        if (shell_.fields().session) {
+        if (shell_.session()->current()) {
             shell_.accountActions()->startRefreshAccount();
             // Gone or signed out meanwhile: nothing more, and nothing said.
-            report = shell_.mounted() && shell_.fields().session;
+            report = shell_.mounted() && shell_.session()->current();
             if (report) {
                 shell_.loadPlans();
                 shell_.accountActions()->startLoadAccountRecords();
@@ -176,18 +185,18 @@ QCoro::Task<void> TovraShellClientData::runClientDataRefresh(bool silent)
         co_return;
     if (failure && !silent && shell_.mounted())
         shell_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
-    shell_.updateShown([](TovraShellFields& f) { f.clientDataRefreshing = false; });
+    setRefreshing(false);
 }
 
 void TovraShellClientData::warmCurrentPageData(bool checkPopup)
 {
     shell_.step(checkPopup ? u"warmCurrentPageData(popup)"_s : u"warmCurrentPageData"_s);
-    if (!shell_.fields().session)
+    if (!shell_.session()->current())
         return;
     if (shell_.planList().isEmpty())
         shell_.loadPlans();
     shell_.startDetached(shell_.announcements()->loadNotices(checkPopup), u"loadNotices"_s);
-    switch (shell_.fields().page) {
+    switch (shell_.page()) {
     case TovraPage::store:
         shell_.loadPlans();
         break;
@@ -214,7 +223,7 @@ QCoro::Task<void> TovraShellClientData::warmSecondaryDataAfterLoginAsync()
     co_await settling;
     if (!self || !shell_.services())
         co_return;
-    if (shell_.mounted() && shell_.fields().session) {
+    if (shell_.mounted() && shell_.session()->current()) {
         shell_.startDetached(shell_.services()->gateway().warmUpGateways(false), u"warmUpGateways"_s);
         shell_.loadPlans();
         shell_.accountActions()->startLoadAccountRecords();
@@ -222,7 +231,7 @@ QCoro::Task<void> TovraShellClientData::warmSecondaryDataAfterLoginAsync()
     }
     auto later = pauseFor(loginNoticeDelay);
     co_await later;
-    if (!self || !shell_.mounted() || !shell_.fields().session)
+    if (!self || !shell_.mounted() || !shell_.session()->current())
         co_return;
     auto loading = shell_.announcements()->loadNotices(true);
     co_await loading;

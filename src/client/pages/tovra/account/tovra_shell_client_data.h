@@ -2,8 +2,9 @@
 // The shell's start-up data and core-failure notices: the client settings
 // (cached, then the gateway's), the registration settings, the full refresh
 // of the refresh buttons, the data the current page or a fresh sign-in
-// needs, and the dialog of a failed core start. Its values live in the shell
-// state's fields; the shell publishes their changes through the signals here.
+// needs, and the dialog of a failed core start.
+#include "gateway/gateway_client_config.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -65,7 +66,8 @@ public:
     void maybeShowWindowsCoreFailure();
 
     QVariantMap clientConfig() const;
-    bool clientDataRefreshing() const;
+    bool clientDataRefreshing() const { return refreshing_; }
+    const GatewayClientConfig& config() const { return config_; }
 
 Q_SIGNALS:
     void clientConfigChanged();
@@ -77,7 +79,12 @@ private:
     QCoro::Task<void> preloadClientConfigs();
     QCoro::Task<void> warmSecondaryDataAfterLoginAsync();
 
+    void setConfig(GatewayClientConfig config);
+    void setRefreshing(bool refreshing);
+
     TovraShellState& shell_;
+    GatewayClientConfig config_;
+    bool refreshing_ = false;
     bool coreFailureShowing_ = false;
     QMetaObject::Connection coreFailureListener_;
 };

@@ -94,10 +94,9 @@ bool TovraShellRuntimeProfile::runtimeProfileNeedsRefresh() const
 }
 
 QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
-                                                                         bool apply, bool autoTestDelay,
-                                                                         bool forceDelayTest, bool forceRuntimeRefresh,
-                                                                         bool silent)
+                                                                         RuntimeSyncOptions options)
 {
+    const bool apply = options.apply;
     shell_.step(u"syncRuntimeProfileForAccount"_s);
     QPointer self{this};
     if (!hasActivePlan(account, shell_.nowMs() / 1000)) {
@@ -107,21 +106,21 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
     }
     std::exception_ptr failure;
     try {
-        if (!forceRuntimeRefresh) {
+        if (!options.forceRuntimeRefresh) {
             auto reusing = restoreFreshRuntimeProfile(apply);
             const std::optional<Profile> fresh = co_await reusing;
             if (!self)
                 co_return fresh.has_value();
             if (fresh) {
-                if (apply && autoTestDelay)
-                    autoTestNodeDelay(forceDelayTest, fresh->id);
+                if (apply && options.autoTestDelay)
+                    autoTestNodeDelay(options.forceDelayTest, fresh->id);
                 co_return true;
             }
         }
         auto installing = installRuntimeProfile(session, apply);
         const Profile installed = co_await installing;
-        if (self && apply && autoTestDelay)
-            autoTestNodeDelay(forceDelayTest, installed.id);
+        if (self && apply && options.autoTestDelay)
+            autoTestNodeDelay(options.forceDelayTest, installed.id);
         co_return true;
     } catch (...) {
         failure = std::current_exception();
@@ -133,7 +132,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
     const bool restored = co_await restoring;
     if (!self)
         co_return restored;
-    if (!silent && shell_.mounted())
+    if (!options.silent && shell_.mounted())
         shell_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure),
                                     restored ? platform::MessageKind::byText : platform::MessageKind::failure);
     co_return restored;
@@ -228,27 +227,24 @@ QCoro::Task<bool> TovraShellRuntimeProfile::refreshProfile(bool forceRuntimeRefr
 {
     shell_.step(u"refreshProfile"_s);
     shell_.requested(u"refreshProfile"_s, {forceRuntimeRefresh, silent});
-    if (!shell_.fields().session)
+    if (!shell_.session()->current())
         co_return false;
     QPointer self{this};
-    const GatewaySession session = *shell_.fields().session;
+    const GatewaySession session = *shell_.session()->current();
     std::exception_ptr failure;
     bool activePlan = false;
     bool synced = false;
     try {
         auto fetching = shell_.accountState()->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
-        if (!self || !shell_.mounted() || !shell_.fields().session)
+        if (!self || !shell_.mounted() || !shell_.session()->current())
             co_return false;
-        shell_.updateShown([&](TovraShellFields& f) {
-            f.account = account;
-            if (account.email && !account.email->isEmpty())
-                f.email = account.email;
-        });
+        shell_.accountState()->showAccount(account);
         shell_.accountActions()->startLoadAccountRecords();
         activePlan = hasActivePlan(account, shell_.nowMs() / 1000);
         auto syncing =
-            syncRuntimeProfileForAccount(*shell_.fields().session, account, true, true, !silent, forceRuntimeRefresh);
+            syncRuntimeProfileForAccount(*shell_.session()->current(), account,
+                                         {.forceDelayTest = !silent, .forceRuntimeRefresh = forceRuntimeRefresh});
         synced = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -309,7 +305,7 @@ QCoro::Task<void> TovraShellRuntimeProfile::runAutoTestNodeDelay(bool force, qin
         if (!self)
             co_return;
         if (target && shell_.services() && shell_.services()->nodeGroups()) {
-            auto testing = shell_.services()->nodeGroups()->testNodeDelays(shell_.fields().clientConfig, target->group,
+            auto testing = shell_.services()->nodeGroups()->testNodeDelays(shell_.clientData()->config(), target->group,
                                                                            target->proxies);
             const bool tested = co_await testing;
             if (!self)

@@ -25,6 +25,18 @@ struct NodeDelayTarget {
     QList<Proxy> proxies;
 };
 
+// How a sync of the runtime profile goes: whether the profile is made current
+// and handed to the core, whether (and how forcefully) its nodes are tested
+// afterwards, whether a fresh download is forced past a profile still fresh,
+// and whether a failure stays unsaid.
+struct RuntimeSyncOptions {
+    bool apply = true;
+    bool autoTestDelay = true;
+    bool forceDelayTest = false;
+    bool forceRuntimeRefresh = false;
+    bool silent = false;
+};
+
 class TovraShellRuntimeProfile : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -36,9 +48,8 @@ public:
     // without an active plan, reused while fresh, else downloaded, else the
     // cached copy. True when a usable runtime profile is in place. Never
     // fails; unless silent, a failure is shown as a transient message.
-    QCoro::Task<bool> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account, bool apply = true,
-                                                   bool autoTestDelay = true, bool forceDelayTest = false,
-                                                   bool forceRuntimeRefresh = false, bool silent = false);
+    QCoro::Task<bool> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
+                                                   RuntimeSyncOptions options = {});
     // Downloads, checks and installs the service's configuration and makes
     // it current (and applies it); any failure is passed on and leaves the
     // runtime profile in place as it was.

@@ -24,31 +24,48 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 
 TovraShellSession::TovraShellSession(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
-bool TovraShellSession::signedIn() const { return shell_.fields().session.has_value(); }
+QVariant TovraShellSession::email() const { return email_ ? QVariant(*email_) : QVariant(); }
 
-QVariant TovraShellSession::email() const
+QVariantMap TovraShellSession::authConfig() const { return toVariantMap(authConfig_); }
+
+void TovraShellSession::setCurrent(std::optional<GatewaySession> session)
 {
-    const std::optional<QString>& email = shell_.fields().email;
-    return email ? QVariant(*email) : QVariant();
+    if (!shell_.mounted() || session_ == session)
+        return;
+    const bool wasSignedIn = signedIn();
+    session_ = std::move(session);
+    Q_EMIT sessionChanged();
+    if (wasSignedIn != signedIn())
+        Q_EMIT signedInChanged();
 }
 
-bool TovraShellSession::loginBusy() const { return shell_.fields().loginBusy; }
+void TovraShellSession::setEmail(std::optional<QString> email)
+{
+    assignWhileShown(shell_.mounted(), this, email_, std::move(email), &TovraShellSession::emailChanged);
+}
 
-QVariantMap TovraShellSession::authConfig() const { return toVariantMap(shell_.fields().authConfig); }
+void TovraShellSession::setAuthConfig(GatewayAuthConfig config)
+{
+    assignWhileShown(shell_.mounted(), this, authConfig_, std::move(config), &TovraShellSession::authConfigChanged);
+}
+
+void TovraShellSession::setLoginBusy(bool busy)
+{
+    assignWhileShown(shell_.mounted(), this, loginBusy_, busy, &TovraShellSession::loginBusyChanged);
+}
 
 void TovraShellSession::showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
                                     std::optional<QString> email, bool checkedInToday)
 {
     if (ShellCheckInData* checkIn = shell_.shownCheckInData())
         checkIn->setCheckedInToday(checkedInToday);
-    shell_.updateShown([&](TovraShellFields& f) {
-        f.session = session;
-        if (account)
-            f.account = *account;
-        f.email = std::move(email);
-        f.resetNoticeDismissed = false;
-        f.booting = false;
-    });
+    // The account first: the home page does not wait for one it is given.
+    if (account)
+        shell_.accountState()->setCurrent(*account);
+    setCurrent(session);
+    setEmail(std::move(email));
+    shell_.setResetNoticeDismissed(false);
+    shell_.setBooting(false);
 }
 
 bool TovraShellSession::saveSession(const GatewaySession& session, const QString& email)
@@ -125,7 +142,7 @@ QCoro::Task<void> TovraShellSession::refreshPathOfRestore(std::optional<QString>
     co_await clearing;
     if (!self)
         co_return;
-    shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
+    shell_.setBooting(false);
 }
 
 QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshSessionFromToken(QString refreshToken,
@@ -134,7 +151,7 @@ QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshSessionFrom
     if (!shell_.services())
         co_return std::nullopt;
     if (email.isEmpty())
-        email = shell_.fields().email.value_or(QString());
+        email = email_.value_or(QString());
     // The store announces the new session, which becomes _session here
     // while the view is mounted.
     auto refreshing = shell_.services()->sessions().refreshSessionFromToken(refreshToken, email);
@@ -146,7 +163,7 @@ QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshGatewaySess
                                                                                     std::optional<QString> email)
 {
     auto refreshing = refreshSessionFromToken(session.refreshToken.value_or(QString()),
-                                              email.value_or(shell_.fields().email.value_or(QString())));
+                                              email.value_or(email_.value_or(QString())));
     std::optional<GatewaySession> refreshed = co_await refreshing;
     co_return refreshed;
 }
@@ -166,7 +183,7 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
         co_return FetchOutcome{};
     const GatewayAccount account = *fetched;
     // A refresh may already have replaced the session.
-    const GatewaySession current = shell_.fields().session.value_or(session);
+    const GatewaySession current = session_.value_or(session);
     const std::optional<QString> email =
         nonEmpty(account.email) ? account.email : nonEmpty(std::optional<QString>(storedEmail));
     const bool checkedIn = shell_.accountState()->isCheckInDoneToday(current, email);
@@ -174,7 +191,7 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
         co_return FetchOutcome{};
     showSession(current, account, email, checkedIn);
     shell_.startDetached(
-        shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, true, true, false, false, true),
+        shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, {.silent = true}),
         u"syncRuntimeProfileForAccount"_s);
     shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
     shell_.clientData()->warmCurrentPageData(true);
@@ -208,7 +225,7 @@ QCoro::Task<void> TovraShellSession::activateRestoredSession(GatewaySession sess
             co_await clearing;
             if (!self)
                 co_return;
-            shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
+            shell_.setBooting(false);
             co_return;
         }
         if (!shell_.mounted())
@@ -255,7 +272,7 @@ void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr 
 {
     if (!shell_.mounted())
         return;
-    shell_.updateShown([](TovraShellFields& f) { f.booting = false; });
+    shell_.setBooting(false);
     shell_.frame().showNotifier(brand::friendlyGatewayError(error), platform::MessageKind::failure);
 }
 
@@ -287,14 +304,12 @@ QCoro::Task<void> TovraShellSession::clearSession()
         services->profiles()->clearCurrentProfileId();
     if (!self || !shell_.mounted())
         co_return;
-    shell_.updateShown([](TovraShellFields& f) {
-        f.session.reset();
-        f.account.reset();
-        f.email.reset();
-        f.notices = {};
-        f.resetNoticeDismissed = false;
-        f.page = TovraPage::home;
-    });
+    setCurrent(std::nullopt);
+    shell_.accountState()->setCurrent(std::nullopt);
+    setEmail(std::nullopt);
+    shell_.announcements()->setNotices({});
+    shell_.setResetNoticeDismissed(false);
+    shell_.setPage(TovraPage::home);
     shell_.clearPageData();
 }
 

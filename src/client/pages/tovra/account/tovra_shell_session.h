@@ -6,6 +6,7 @@
 //
 // Passwords pass from the inputs to the gateway client and nowhere else: no
 // log line, no message and no stored value carries one.
+#include "gateway/gateway_client_config.h"
 #include "gateway/gateway_records.h"
 
 #include <QObject>
@@ -87,12 +88,24 @@ public:
     Q_INVOKABLE void showChangePasswordDialog();
     QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
 
-    bool signedIn() const;
+    bool signedIn() const { return session_.has_value(); }
     QVariant email() const;
-    bool loginBusy() const;
+    bool loginBusy() const { return loginBusy_; }
     QVariantMap authConfig() const;
 
+    // The session shown (none when signed out), the e-mail shown with it and
+    // the registration settings.
+    const std::optional<GatewaySession>& current() const { return session_; }
+    const std::optional<QString>& shownEmail() const { return email_; }
+    const GatewayAuthConfig& currentAuthConfig() const { return authConfig_; }
+    // The shown values change only while the view is mounted.
+    void setCurrent(std::optional<GatewaySession> session);
+    void setEmail(std::optional<QString> email);
+    void setAuthConfig(GatewayAuthConfig config);
+
 Q_SIGNALS:
+    // The session itself changed (signed in or out, or its tokens renewed).
+    void sessionChanged();
     void signedInChanged();
     void emailChanged();
     void loginBusyChanged();
@@ -113,7 +126,13 @@ private:
     QCoro::Task<FetchOutcome> fetchAndShowAccount(GatewaySession session, QString storedEmail);
     QCoro::Task<void> refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail);
 
+    void setLoginBusy(bool busy);
+
     TovraShellState& shell_;
+    std::optional<GatewaySession> session_;
+    std::optional<QString> email_;
+    bool loginBusy_ = false;
+    GatewayAuthConfig authConfig_{true, false};
 };
 
 } // namespace tovra::pages::account

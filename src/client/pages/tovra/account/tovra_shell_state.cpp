@@ -34,7 +34,10 @@ TovraShellState::TovraShellState(QObject* parent)
       session_(new TovraShellSession(*this)), account_(new TovraShellAccount(*this)),
       runtimeProfile_(new TovraShellRuntimeProfile(*this)), tun_(new TovraShellTun(*this)),
       announcements_(new TovraShellAnnouncements(*this)), clientData_(new TovraShellClientData(*this))
-{}
+{
+    // The home page waits for an account while signed in without one.
+    connect(session_, &TovraShellSession::signedInChanged, account_, &TovraShellAccount::recheckHomeAccountLoading);
+}
 
 TovraShellState::~TovraShellState() { dispose(); }
 
@@ -84,7 +87,7 @@ void TovraShellState::initState()
     initialised_ = true;
     mounted_ = true;
     connect(&services_->sessions(), &TovraSessionStore::sessionRefreshed, this,
-            [this](const GatewaySession& session) { update([&](TovraShellFields& f) { f.session = session; }); });
+            [this](const GatewaySession& session) { session_->setCurrent(session); });
 
     // 1. The application's lifecycle: a return to the foreground syncs.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -185,13 +188,11 @@ void TovraShellState::selectPage(int page)
 void TovraShellState::selectPage(TovraPage page)
 {
     requested(u"selectPage"_s, {int(page)});
-    const bool same = fields_.page == page;
-    update([&](TovraShellFields& f) { f.page = page; });
+    const bool same = page_ == page;
+    setPage(page);
     // The current page chosen again is shown afresh.
-    if (same && mounted_) {
+    if (same && mounted_)
         Q_EMIT pageChanged();
-        Q_EMIT stateChanged();
-    }
     switch (page) {
     case TovraPage::account:
         accountActions_->startRefreshAccount();
@@ -222,14 +223,26 @@ void TovraShellState::showSupportChat()
 void TovraShellState::dismissResetNotice()
 {
     requested(u"dismissResetNotice"_s);
-    update([](TovraShellFields& f) { f.resetNoticeDismissed = true; });
+    setResetNoticeDismissed(true);
 }
+
+void TovraShellState::setBooting(bool booting)
+{
+    assignWhileShown(mounted_, this, booting_, booting, &TovraShellState::bootingChanged);
+}
+
+void TovraShellState::setResetNoticeDismissed(bool dismissed)
+{
+    assignWhileShown(mounted_, this, resetNoticeDismissed_, dismissed, &TovraShellState::resetNoticeDismissedChanged);
+}
+
+void TovraShellState::setPage(TovraPage page) { assignWhileShown(mounted_, this, page_, page, &TovraShellState::pageChanged); }
 
 // ---- periodic and foreground work --------------------------------------------
 
 void TovraShellState::refreshTick()
 {
-    if (!fields_.session || orderBusy())
+    if (!session_->current() || orderBusy())
         return;
     startDetached(clientData_->loadClientConfig(false), u"loadClientConfig"_s);
     if (runtimeProfile()->runtimeProfileNeedsRefresh())
@@ -246,9 +259,9 @@ void TovraShellState::applicationResumed() { startDetached(syncAfterForegroundRe
 
 QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
 {
-    if (fields_.booting || orderBusy())
+    if (booting_ || orderBusy())
         co_return;
-    const std::optional<GatewaySession> session = fields_.session;
+    const std::optional<GatewaySession> session = session_->current();
     if (!session || resumeSyncRunning_ || !services_)
         co_return;
     const qint64 now = services_->frameHooks().nowMs();
@@ -288,18 +301,14 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
                     co_return;
             }
         }
-        if (mounted_ && fields_.session) {
+        if (mounted_ && session_->current()) {
             if (!account) {
                 auto restoring = runtimeProfile()->restoreRuntimeProfileFromCache(true);
                 co_await restoring;
             } else {
-                update([&](TovraShellFields& f) {
-                    f.account = account;
-                    if (account->email && !account->email->isEmpty())
-                        f.email = account->email;
-                });
-                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(*fields_.session, *account, true, false,
-                                                                              false, false, true);
+                account_->showAccount(*account);
+                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(
+                    *session_->current(), *account, {.autoTestDelay = false, .silent = true});
                 co_await syncing;
             }
             if (!self)
@@ -311,7 +320,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     }
     if (!self)
         co_return;
-    if (failed && mounted_ && fields_.session)
+    if (failed && mounted_ && session_->current())
         startDetached(runtimeProfile()->restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
     resumeSyncRunning_ = false;
 }
@@ -321,42 +330,6 @@ void TovraShellState::loadPlans()
     step(u"loadPlans"_s);
     if (orderActions_)
         orderActions_->startLoadPlans();
-}
-
-// ---- what QML reads ----------------------------------------------------------
-
-void TovraShellState::publishChanges(const TovraShellFields& previous)
-{
-    const TovraShellFields& now = fields_;
-    bool any = false;
-    auto changed = [&any](bool differs, auto emitter) {
-        if (differs) {
-            any = true;
-            emitter();
-        }
-    };
-    changed(previous.page != now.page, [this] { Q_EMIT pageChanged(); });
-    changed(previous.booting != now.booting, [this] { Q_EMIT bootingChanged(); });
-    changed(previous.email != now.email, [this] { Q_EMIT session_->emailChanged(); });
-    changed(previous.account != now.account, [this] { Q_EMIT account_->accountChanged(); });
-    changed(previous.authConfig != now.authConfig, [this] { Q_EMIT session_->authConfigChanged(); });
-    changed(previous.clientConfig != now.clientConfig, [this] { Q_EMIT clientData_->clientConfigChanged(); });
-    changed(previous.chainSettings != now.chainSettings, [this] { Q_EMIT tun_->chainSettingsChanged(); });
-    changed(previous.loginBusy != now.loginBusy, [this] { Q_EMIT session_->loginBusyChanged(); });
-    changed(previous.accountLoading != now.accountLoading, [this] { Q_EMIT account_->accountLoadingChanged(); });
-    changed(previous.clientDataRefreshing != now.clientDataRefreshing,
-            [this] { Q_EMIT clientData_->clientDataRefreshingChanged(); });
-    changed(previous.resetNoticeDismissed != now.resetNoticeDismissed,
-            [this] { Q_EMIT resetNoticeDismissedChanged(); });
-    changed(previous.tunChanging != now.tunChanging, [this] { Q_EMIT tun_->tunChangingChanged(); });
-    changed(previous.tunTarget != now.tunTarget, [this] { Q_EMIT tun_->tunTargetChanged(); });
-    changed(previous.session.has_value() != now.session.has_value(), [this] { Q_EMIT session_->signedInChanged(); });
-    changed((previous.session && !previous.account) != (now.session && !now.account),
-            [this] { Q_EMIT account_->homeAccountLoadingChanged(); });
-    // Values no view reads directly still reach the page models.
-    any = any || previous.session != now.session || previous.notices != now.notices;
-    if (any)
-        Q_EMIT stateChanged();
 }
 
 } // namespace tovra::pages::account

@@ -4,14 +4,14 @@
 // operations that change them. The TovraShell view owns one and lays out what
 // it publishes; nothing is decided in QML. The session, the account, the
 // runtime profile, the TUN switch and the announcements are parts of it, each
-// its own object with its operations and the signals of its values; the
-// values themselves are kept here, in one record, and each part reads them.
+// its own object with its operations, its values and their signals; this
+// state keeps the page, the boot and the reset notice.
 //
-// A field the views show changes only through update(), which publishes each
-// changed value with its own signal -- and only while the view is mounted:
-// an operation that resumes after waiting for the gateway, the preferences or
-// a delay finds the view gone (dispose()) and drops its result. Flags that no
-// view shows are plain members. Lists are replaced as a whole.
+// A value the views show changes only while the view is mounted, and tells
+// its own signal when it does: an operation that resumes after waiting for
+// the gateway, the preferences or a delay finds the view gone (dispose())
+// and drops its result. Flags that no view shows are plain members. Lists are
+// replaced as a whole.
 //
 // Everything runs on the user-interface thread; the guards against running
 // twice are the flags and the session store's shared refresh.
@@ -133,14 +133,6 @@ public:
     QCoro::Task<bool> settled(std::chrono::milliseconds limit) { return tasks_.settled(limit); }
     int tasksRunning() const { return tasks_.running(); }
 
-    const TovraShellFields& fields() const { return fields_; }
-    // The view's state update, for the action objects below: applied and
-    // published only while mounted.
-    template <class F>
-    void updateShown(F change)
-    {
-        update(std::move(change));
-    }
     // The purchase flow working for this state (which the pages ask to buy
     // directly); none until one registers (the plans are then not loaded).
     OrderActions* orderActions() const { return orderActions_; }
@@ -219,10 +211,15 @@ public:
         Q_EMIT operationRequested(operation, arguments);
     }
 
+    // The shell's own shown values, changed only while mounted.
+    void setBooting(bool booting);
+    void setResetNoticeDismissed(bool dismissed);
+    void setPage(TovraPage page);
+
     // QML's reads.
-    TovraPage page() const { return fields_.page; }
-    bool booting() const { return fields_.booting; }
-    bool resetNoticeDismissed() const { return fields_.resetNoticeDismissed; }
+    TovraPage page() const { return page_; }
+    bool booting() const { return booting_; }
+    bool resetNoticeDismissed() const { return resetNoticeDismissed_; }
 
 Q_SIGNALS:
     void servicesChanged();
@@ -232,9 +229,6 @@ Q_SIGNALS:
     void pageChanged();
     void bootingChanged();
     void resetNoticeDismissedChanged();
-    // Some shown value changed (once per update that changed any): for the
-    // C++ page models that derive their values from several of them.
-    void stateChanged();
     // Work of later topics that the shell started; lets tests and logs see
     // the order of start-up and syncs (the name of the step).
     void stepStarted(const QString& step);
@@ -242,21 +236,6 @@ Q_SIGNALS:
     // operation with these arguments: lets tests and logs follow each control
     // to what it does.
     void operationRequested(const QString& operation, const QVariantList& arguments);
-
-protected:
-    // The view's state update: applied and published only while mounted.
-    template <class F>
-    void update(F change)
-    {
-        if (!mounted_)
-            return;
-        TovraShellFields next = fields_;
-        change(next);
-        const TovraShellFields previous = std::exchange(fields_, std::move(next));
-        publishChanges(previous);
-    }
-    // Emits the change signals of the values that differ from `previous`.
-    void publishChanges(const TovraShellFields& previous);
 
 private:
     template <class T>
@@ -275,7 +254,9 @@ private:
     QPointer<DialogHost> dialogs_;
     bool initialised_ = false;
     bool mounted_ = false;
-    TovraShellFields fields_;
+    TovraPage page_ = TovraPage::home;
+    bool booting_ = true;
+    bool resetNoticeDismissed_ = false;
 
     // Flags no view shows.
     bool resumeSyncRunning_ = false;

@@ -48,11 +48,7 @@ bool isTimeoutError(std::exception_ptr error)
 
 TovraShellTun::TovraShellTun(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
 
-bool TovraShellTun::tunChanging() const { return shell_.fields().tunChanging; }
-
-bool TovraShellTun::tunTarget() const { return shell_.fields().tunTarget; }
-
-QVariantMap TovraShellTun::chainSettings() const { return toVariantMap(shell_.fields().chainSettings); }
+QVariantMap TovraShellTun::chainSettings() const { return toVariantMap(chainSettings_); }
 
 // ---- start-up ------------------------------------------------------------------
 
@@ -84,18 +80,21 @@ void TovraShellTun::restoreChainSettings()
         commonPrint().log(u"loadTovraChainSettings: "_s + errorText(std::current_exception()), LogLevel::warning);
         return;
     }
-    shell_.updateShown([&](TovraShellFields& f) { f.chainSettings = settings; });
+    setChainSettings(settings);
 }
 
 // ---- TUN ---------------------------------------------------------------------------
 
 void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 {
-    shell_.updateShown([&](TovraShellFields& f) {
-        f.tunChanging = changing;
-        if (target)
-            f.tunTarget = *target;
-    });
+    assignWhileShown(shell_.mounted(), this, tunChanging_, changing, &TovraShellTun::tunChangingChanged);
+    if (target)
+        assignWhileShown(shell_.mounted(), this, tunTarget_, *target, &TovraShellTun::tunTargetChanged);
+}
+
+void TovraShellTun::setChainSettings(TovraChainSettings settings)
+{
+    assignWhileShown(shell_.mounted(), this, chainSettings_, std::move(settings), &TovraShellTun::chainSettingsChanged);
 }
 
 void TovraShellTun::toggleTun(bool wanted)
@@ -110,8 +109,8 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
         if (shell_.mounted())
             shell_.frame().showNotifier(text, kind);
     };
-    if (shell_.fields().tunChanging || unmountedSwitching_) {
-        notify(shell_.fields().tunTarget ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
+    if (tunChanging_ || unmountedSwitching_) {
+        notify(tunTarget_ ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
         co_return;
     }
     QPointer<TovraShellServices> services = shell_.services();
@@ -240,14 +239,14 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
 {
     if (shell_.runtimeProfile()->hasRuntimeConfig(shell_.runtimeProfile()->currentProfile()))
         co_return true;
-    if (shell_.fields().session && shell_.fields().account
-        && hasActivePlan(shell_.fields().account, shell_.nowMs() / 1000)) {
+    if (shell_.session()->current() && shell_.accountState()->current()
+        && hasActivePlan(shell_.accountState()->current(), shell_.nowMs() / 1000)) {
         QPointer self{this};
         bool synced = false;
         std::exception_ptr failure;
         try {
             auto syncing = shell_.runtimeProfile()->syncRuntimeProfileForAccount(
-                *shell_.fields().session, *shell_.fields().account, false, true, false, false, true);
+                *shell_.session()->current(), *shell_.accountState()->current(), {.apply = false, .silent = true});
             synced = co_await syncing;
         } catch (...) {
             failure = std::current_exception();
@@ -282,7 +281,7 @@ void TovraShellTun::updateChainSettings(account::ChainSettingsObject* settings, 
 
 QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings, std::optional<QString> group)
 {
-    shell_.updateShown([&](TovraShellFields& f) { f.chainSettings = settings; });
+    setChainSettings(settings);
     QPointer<TovraShellServices> services = shell_.services();
     if (!services)
         co_return;

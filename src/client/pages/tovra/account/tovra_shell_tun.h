@@ -2,8 +2,7 @@
 // The shell's TUN switch and chained exit proxy: the helper service checked
 // before TUN goes on, the wanted state handed to the core and the state in
 // effect awaited, with rollback and a message for every outcome; the chain
-// settings kept, stored, selected and applied. Its values live in the shell
-// state's fields; the shell publishes their changes through the signals here.
+// settings kept, stored, selected and applied.
 #include "pages/tovra/account/chain_settings_object.h"
 #include "profile_config/tovra_chain.h"
 
@@ -54,9 +53,10 @@ public:
                                          const QString& group = {});
     QCoro::Task<void> updateChainSettings(TovraChainSettings settings, std::optional<QString> group);
 
-    bool tunChanging() const;
-    bool tunTarget() const;
+    bool tunChanging() const { return tunChanging_; }
+    bool tunTarget() const { return tunTarget_; }
     QVariantMap chainSettings() const;
+    const TovraChainSettings& settings() const { return chainSettings_; }
 
 Q_SIGNALS:
     void tunChangingChanged();
@@ -66,8 +66,12 @@ Q_SIGNALS:
 private:
     // The switch's progress flag and, when given, its target.
     void setTunChanging(bool changing, std::optional<bool> target = std::nullopt);
+    void setChainSettings(TovraChainSettings settings);
 
     TovraShellState& shell_;
+    bool tunChanging_ = false;
+    bool tunTarget_ = false;
+    TovraChainSettings chainSettings_;
     // Stops a second switch while one runs without a view to keep the flag.
     bool unmountedSwitching_ = false;
 };

@@ -79,11 +79,20 @@ void AccountPageModel::setShell(account::TovraShellState* shell)
 {
     if (shell_ == shell)
         return;
-    QObject::disconnect(listener_);
     QObject::disconnect(pageDataListener_);
+    delete shellWatch_;
+    shellWatch_ = nullptr;
     shell_ = shell;
     if (shell_) {
-        listener_ = connect(shell_, &account::TovraShellState::stateChanged, this, &AccountPageModel::recompute);
+        shellWatch_ = new QObject(this);
+        auto watch = [this](auto* part, auto signal) {
+            connect(part, signal, shellWatch_, [this] { recompute(); });
+        };
+        watch(shell_->session(), &account::TovraShellSession::emailChanged);
+        watch(shell_->accountState(), &account::TovraShellAccount::accountChanged);
+        watch(shell_->accountState(), &account::TovraShellAccount::accountLoadingChanged);
+        watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
+        watch(shell_->clientData(), &account::TovraShellClientData::clientDataRefreshingChanged);
         pageDataListener_ = connect(shell_, &account::TovraShellState::pageDataChanged, this, [this] {
             watchLists();
             recompute();
@@ -115,10 +124,14 @@ void AccountPageModel::recompute()
     if (const account::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr)
         shown = {lists->orderList(),      lists->trafficList(), lists->inviteList(),  lists->ordersLoading(),
                  lists->trafficLoading(), lists->inviteBusy(),  lists->transferBusy()};
-    show(shell_ ? shell_->fields() : account::TovraShellFields{}, shown);
+    AccountPageShellValues values;
+    if (shell_)
+        values = {shell_->accountState()->current(), shell_->session()->shownEmail(), shell_->clientData()->config(),
+                  shell_->accountState()->accountLoading(), shell_->clientData()->clientDataRefreshing()};
+    show(values, shown);
 }
 
-void AccountPageModel::show(const account::TovraShellFields& fields, const AccountPageLists& lists)
+void AccountPageModel::show(const AccountPageShellValues& fields, const AccountPageLists& lists)
 {
     const std::optional<GatewayAccount>& account = fields.account;
     // Without an account every optional field reads as absent.

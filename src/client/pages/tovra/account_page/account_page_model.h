@@ -23,6 +23,16 @@
 
 namespace tovra::pages::account_page {
 
+// The shell's values the page shows: the account, the e-mail, the client
+// settings (the invite links' addresses) and whether either loads anew.
+struct AccountPageShellValues {
+    std::optional<GatewayAccount> account;
+    std::optional<QString> email;
+    GatewayClientConfig clientConfig;
+    bool accountLoading = false;
+    bool clientDataRefreshing = false;
+};
+
 // The page's lists and the flags of their loads and actions, as shown.
 struct AccountPageLists {
     QList<GatewayOrder> orders;
@@ -146,7 +156,7 @@ public:
     // Takes in the shell's values and the page's lists now.
     Q_INVOKABLE void recompute();
     // Shows these values (recompute hands it the shell's and the lists).
-    void show(const account::TovraShellFields& fields, const AccountPageLists& lists = {});
+    void show(const AccountPageShellValues& fields, const AccountPageLists& lists = {});
 
 Q_SIGNALS:
     void shellChanged();
@@ -177,8 +187,9 @@ private:
     void watchLists();
 
     QPointer<account::TovraShellState> shell_;
-    QMetaObject::Connection listener_;
     QMetaObject::Connection pageDataListener_;
+    // The watches of the shell's parts' signals.
+    QObject* shellWatch_ = nullptr;
     // The watches of the registered lists' signals.
     QObject* listsWatch_ = nullptr;
     QString pane_ = QStringLiteral("main");

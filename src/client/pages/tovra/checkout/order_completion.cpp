@@ -25,7 +25,7 @@ void OrderCompletion::pollOrderCompletion(GatewaySession session, QString tradeN
                                                   if (!self || !self->state_ || !self->state_->mounted())
                                                       return false;
                                                   const std::optional<GatewaySession>& current =
-                                                      self->state_->fields().session;
+                                                      self->state_->session()->current();
                                                   return current && current->accessToken == token;
                                               },
                                               timers_());
@@ -41,7 +41,7 @@ QCoro::Task<bool> OrderCompletion::syncOrderCompletion(QString tradeNo)
 {
     if (!state_)
         co_return false;
-    const std::optional<GatewaySession> session = state_->fields().session;
+    const std::optional<GatewaySession> session = state_->session()->current();
     if (!state_->mounted() || !session || !state_->services())
         co_return false;
     QPointer self{this};
@@ -59,7 +59,7 @@ QCoro::Task<bool> OrderCompletion::syncOrderCompletion(QString tradeNo)
     const bool done = it->paidAt.value_or(0) > 0 || status == u"1" || status == u"3" || status == u"4";
     if (!done)
         co_return false;
-    auto refreshing = refreshAfterPayment(state_->fields().session.value_or(*session));
+    auto refreshing = refreshAfterPayment(state_->session()->current().value_or(*session));
     QString text = co_await refreshing;
     if (!self)
         co_return true;
@@ -83,16 +83,12 @@ QCoro::Task<QString> OrderCompletion::refreshAfterPayment(GatewaySession session
     try {
         auto fetching = state_->accountState()->fetchAccount(session);
         const GatewayAccount account = co_await fetching;
-        if (!self || !state_->mounted() || !state_->fields().session)
+        if (!self || !state_->mounted() || !state_->session()->current())
             co_return u"支付完成"_s;
-        state_->updateShown([&](account::TovraShellFields& f) {
-            f.account = account;
-            if (account.email && !account.email->isEmpty())
-                f.email = account.email;
-        });
+        state_->accountState()->showAccount(account);
         // A fresh download of the service's configuration: the new plan's nodes.
-        auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(*state_->fields().session, account, true,
-                                                                              true, false, true, true);
+        auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(
+            *state_->session()->current(), account, {.forceRuntimeRefresh = true, .silent = true});
         co_await syncing;
         if (!self)
             co_return u"支付完成"_s;

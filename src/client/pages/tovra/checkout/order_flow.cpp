@@ -67,8 +67,8 @@ void OrderFlow::setShellState(account::TovraShellState* state)
     state->setOrderActions(this);
     completion_->setShellState(state);
     // A sign-out forgets the last payment's text.
-    connect(state, &account::TovraShellState::stateChanged, this, [this] {
-        if (!state_->fields().session)
+    connect(state->session(), &account::TovraShellSession::signedInChanged, this, [this] {
+        if (!state_->session()->signedIn())
             completion_->forgetCompletionText();
     });
     Q_EMIT shellStateChanged();
@@ -88,7 +88,7 @@ void OrderFlow::buyResetPack(const QVariant& shown)
     if (!state_)
         return;
     const QList<GatewayPlan>& plans = state_->planList();
-    const std::optional<GatewayPlan> own = account::currentPlan(state_->fields().account, plans);
+    const std::optional<GatewayPlan> own = account::currentPlan(state_->accountState()->current(), plans);
     GatewayPlan plan =
         shown.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : account::planFromShown(shown, plans);
     state_->requested(u"buyResetTraffic"_s, {plan.id});
@@ -120,7 +120,7 @@ std::optional<GatewaySession> OrderFlow::purchaseSession() const
 {
     if (!state_)
         return std::nullopt;
-    const std::optional<GatewaySession> session = state_->fields().session;
+    const std::optional<GatewaySession> session = state_->session()->current();
     if (!session || !state_->services() || !state_->mounted())
         return std::nullopt;
     if (state_->orderBusy() || choosing_) {
@@ -148,7 +148,7 @@ QCoro::Task<void> OrderFlow::loadPlans()
 {
     if (!state_)
         co_return;
-    const std::optional<GatewaySession> session = state_->fields().session;
+    const std::optional<GatewaySession> session = state_->session()->current();
     account::ShellStoreData* store = state_->shownStoreData();
     if (!session || !store || store->plansLoading() || !state_->services())
         co_return;

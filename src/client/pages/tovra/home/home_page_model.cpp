@@ -47,11 +47,20 @@ void HomePageModel::setShell(account::TovraShellState* shell)
 {
     if (shell_ == shell)
         return;
-    QObject::disconnect(shellListener_);
     QObject::disconnect(pageDataListener_);
+    delete shellWatch_;
+    shellWatch_ = nullptr;
     shell_ = shell;
     if (shell_) {
-        shellListener_ = connect(shell_, &account::TovraShellState::stateChanged, this, &HomePageModel::recompute);
+        shellWatch_ = new QObject(this);
+        auto watch = [this](auto* part, auto signal) {
+            connect(part, signal, shellWatch_, [this] { recompute(); });
+        };
+        watch(shell_->accountState(), &account::TovraShellAccount::accountChanged);
+        watch(shell_->accountState(), &account::TovraShellAccount::homeAccountLoadingChanged);
+        watch(shell_.data(), &account::TovraShellState::resetNoticeDismissedChanged);
+        watch(shell_->tun(), &account::TovraShellTun::chainSettingsChanged);
+        watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
         pageDataListener_ = connect(shell_, &account::TovraShellState::pageDataChanged, this, [this] {
             watchPageData();
             recompute();
@@ -116,16 +125,15 @@ void HomePageModel::recompute()
 {
     HomeInputs in;
     if (shell_) {
-        const auto& f = shell_->fields();
-        in.account = f.account;
-        in.accountLoading = f.session && !f.account;
+        in.account = shell_->accountState()->current();
+        in.accountLoading = shell_->accountState()->homeAccountLoading();
         in.plans = shell_->planList();
-        in.resetNoticeDismissed = f.resetNoticeDismissed;
+        in.resetNoticeDismissed = shell_->resetNoticeDismissed();
         if (const account::ShellCheckInData* checkIn = shell_->checkInData()) {
             in.checkedInToday = checkIn->checkedInToday();
             in.checkInStarted = checkIn->checkInAttempted();
         }
-        chain_ = f.chainSettings;
+        chain_ = shell_->tun()->settings();
     } else {
         chain_ = {};
     }
@@ -252,7 +260,7 @@ StateContainer* HomePageModel::cells() const { return account::TovraShellService
 
 GatewayClientConfig HomePageModel::clientConfig() const
 {
-    return shell_ ? shell_->fields().clientConfig : GatewayClientConfig();
+    return shell_ ? shell_->clientData()->config() : GatewayClientConfig();
 }
 
 QCoro::Task<bool> HomePageModel::refreshProfile()

@@ -151,7 +151,8 @@ private:
     account::ChainSettingsObject* chainObject(TovraChainSettings settings) const;
 
     QPointer<account::TovraShellState> shell_;
-    QMetaObject::Connection shellListener_;
+    // The watches of the shell's parts' signals.
+    QObject* shellWatch_ = nullptr;
     QMetaObject::Connection pageDataListener_;
     // The watches of the store's plans and the check-in's day.
     QObject* pageDataWatch_ = nullptr;
