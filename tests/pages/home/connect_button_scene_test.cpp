@@ -5,10 +5,13 @@
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -98,6 +101,42 @@ TEST_F(ConnectButtonTest, ThePulseRunsOnlyWhileTheConnectedFaceCanBeSeen)
         EXPECT_EQ(button->property("pulsing").toBool(), c.moves);
         EXPECT_EQ(pulseMoves(), c.moves);
     }
+}
+
+// What the button makes the window draw, counted over 2 s: nothing at all
+// while it does not pulse, and while it pulses a frame a step, far fewer
+// than the display's sixty a second, and a full round trip keeps the pulse
+// between its ends.
+TEST_F(ConnectButtonTest, TheWindowDrawsNothingAtRestAndAFrameAStepWhilePulsing)
+{
+    load(uR"(ConnectButton { objectName: "button"; size: 200; hasPlan: true })"_s);
+    QQuickItem* button = item(u"button"_s);
+    const int steps = button->property("stepsPerSecond").toInt();
+    ASSERT_GT(steps, 0);
+    const auto framesOver2s = [&](double* lowest, double* highest) {
+        QTest::qWait(300);
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        *lowest = 1, *highest = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            QTest::qWait(10);
+            const double pulse = button->property("pulse").toDouble();
+            *lowest = std::min(*lowest, pulse), *highest = std::max(*highest, pulse);
+        }
+        return int(swapped.count());
+    };
+    double lowest = 0, highest = 0;
+    EXPECT_EQ(framesOver2s(&lowest, &highest), 0) << "a disconnected button makes the window draw";
+    button->setProperty("connected", true);
+    const int pulsing = framesOver2s(&lowest, &highest);
+    EXPECT_GE(pulsing, steps);
+    EXPECT_LE(pulsing, 2 * steps + 4);
+    EXPECT_GE(lowest, 0.0);
+    EXPECT_LE(highest, 1.0);
+    EXPECT_GT(highest - lowest, 0.5) << "the pulse hardly moved";
+    button->setProperty("connected", false);
+    EXPECT_EQ(framesOver2s(&lowest, &highest), 0) << "the pulse goes on drawing after it stopped";
 }
 
 TEST_F(ConnectButtonTest, ATapWhileBusyDoesNothing)

@@ -25,6 +25,9 @@ Item {
             spread: 0
             color: modelData.color
             cornerRadius: Math.max(0, shadows.radius + modelData.spread) + glowRadius
+            // Drawn once into a picture of its own: otherwise its shader runs
+            // again for every frame anything in the window draws.
+            cached: true
         }
     }
 }

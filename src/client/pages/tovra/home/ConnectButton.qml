@@ -20,28 +20,36 @@ Item {
     // node picker, say): the button is then not seen.
     property bool covered: false
 
-    // The pulse, 0 to 1 and back; only the connected face shows it, so it
-    // runs only then, and only while the button can be seen: an animation
-    // wakes the process every frame, drawn or not (hidden to the tray, say).
-    // Each frame is cheap: the halo and the ring keep their shapes, each
-    // drawn once into a cached layer of its own, and the pulse moves only
-    // the halo's opacity and the ring's scale, so nothing else of the
-    // window's scene is built or uploaded again.
+    // The pulse, 0 to 1 and back over 1800 ms each way; only the connected
+    // face shows it, so it runs only then, and only while the button can be
+    // seen: a running pulse wakes the process for every step, drawn or not
+    // (hidden to the tray, say). Each step is cheap: the halo and the ring
+    // keep their shapes, each drawn once into a cached layer of its own, and
+    // the pulse moves only the halo's opacity and the ring's scale, so
+    // nothing else of the window's scene is built or uploaded again. But the
+    // whole window is still drawn again for every step, so the pulse steps
+    // `stepsPerSecond` times a second, not at the display's rate: the ring
+    // grows by 10 pixels a second, half a pixel a step, which the eye takes
+    // for a smooth breath, at a third of the drawing.
     property real pulse: 0
+    readonly property int stepsPerSecond: 20
     readonly property bool pulsing: connected && visible && !covered && Window.window !== null
                                     && Window.visibility !== Window.Hidden && Window.visibility !== Window.Minimized
-    SequentialAnimation on pulse {
-        loops: Animation.Infinite
+    // Where in its 3600 ms round trip the pulse is; it goes on from there
+    // when it runs again.
+    property double pulsePhaseMs: 0
+    property double pulseSteppedAt: 0
+    onPulsingChanged: pulseSteppedAt = Date.now()
+    Timer {
+        interval: Math.round(1000 / button.stepsPerSecond)
+        repeat: true
         running: button.pulsing
-        NumberAnimation {
-            from: 0
-            to: 1
-            duration: 1800
-        }
-        NumberAnimation {
-            from: 1
-            to: 0
-            duration: 1800
+        onTriggered: {
+            const now = Date.now();
+            // A late step (a busy or suspended process) does not jump ahead.
+            button.pulsePhaseMs = (button.pulsePhaseMs + Math.min(Math.max(0, now - button.pulseSteppedAt), 2 * interval)) % 3600;
+            button.pulseSteppedAt = now;
+            button.pulse = button.pulsePhaseMs < 1800 ? button.pulsePhaseMs / 1800 : (3600 - button.pulsePhaseMs) / 1800;
         }
     }
 

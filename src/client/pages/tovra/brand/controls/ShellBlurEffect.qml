@@ -4,21 +4,76 @@ import Qt5Compat.GraphicalEffects
 // The drawing of ShellBackdropBlur: the part of `target.source` under the
 // target, blurred with a Gaussian of `target.sigma`, masked to the target's
 // rounded rectangle.
+//
+// What lies behind is taken as a still picture, not a live one: a live
+// source renders the whole page again, and blurs it again, for every frame
+// anything on the page draws (the connect button's pulse draws sixty a
+// second). It is taken again when the card moves or resizes, and otherwise
+// once the page behind has drawn a new frame, at most every `refreshMs`:
+// behind a blur this strong a second's delay is not seen, and a page at
+// rest costs nothing.
 Item {
     id: effect
 
     property Item target: null
+    property int refreshMs: 1000
+    // How often the picture was taken: the first time counts.
+    property int taken: 1
+
+    // Set when a picture was asked for: the frame that takes it is ours,
+    // not a sign that the page changed.
+    property bool ownFrame: false
+    property double takenAt: Date.now()
+
+    function retake() {
+        trailing.stop();
+        ownFrame = true;
+        takenAt = Date.now();
+        taken += 1;
+        grab.scheduleUpdate();
+    }
 
     ShaderEffectSource {
         id: grab
 
+        objectName: "blurSource"
         anchors.fill: parent
         visible: false
-        live: true
+        live: false
         sourceItem: effect.target ? effect.target.source : null
-        sourceRect: effect.target && effect.target.source
-                    ? effect.target.mapToItem(effect.target.source, 0, 0, effect.target.width, effect.target.height)
-                    : Qt.rect(0, 0, 0, 0)
+        sourceRect: {
+            const target = effect.target;
+            if (!target || !target.source)
+                return Qt.rect(0, 0, 0, 0);
+            // Read so that the rectangle follows the card when it moves.
+            const place = Qt.point(target.x, target.y);
+            return target.mapToItem(target.source, 0, 0, target.width, target.height);
+        }
+        onSourceRectChanged: effect.retake()
+        onSourceItemChanged: effect.retake()
+    }
+
+    Timer {
+        id: trailing
+
+        onTriggered: effect.retake()
+    }
+
+    Connections {
+        target: effect.Window.window
+
+        // Every frame passes here on the way to the screen: one not of our
+        // making may show the page changed.
+        function onAfterAnimating() {
+            if (effect.ownFrame) {
+                effect.ownFrame = false;
+                return;
+            }
+            if (trailing.running)
+                return;
+            trailing.interval = Math.max(0, effect.takenAt + effect.refreshMs - Date.now());
+            trailing.start();
+        }
     }
 
     GaussianBlur {
@@ -40,9 +95,12 @@ Item {
         radius: effect.target ? effect.target.radius : 0
     }
 
+    // Kept as a picture too, so a frame of the window costs one texture
+    // here, not the mask's shader again.
     OpacityMask {
         anchors.fill: parent
         source: blurred
         maskSource: mask
+        cached: true
     }
 }
