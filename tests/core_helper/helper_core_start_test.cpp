@@ -5,6 +5,7 @@
 #include "core/core_service.h"
 #include "helper/windows.h"
 #include "platform/process/system_process.h"
+#include "support/child_processes.h"
 #include "support/quor_test_peer.h"
 #include "support/run_task.h"
 
@@ -21,18 +22,6 @@ using namespace std::chrono_literals;
 using Status = WindowsHelperServiceStatus;
 
 namespace {
-
-// The parent process id of a process, 0 when it is gone.
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_qs.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // "pid (name) state ppid ...": the name may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(1).toLongLong();
-}
 
 class HelperCoreStartTest : public ::testing::Test {
 protected:
@@ -94,9 +83,8 @@ TEST_F(HelperCoreStartTest, anInstalledHelperStartsTheCoreAsItsChild)
     EXPECT_EQ((*status)["coreRunning"], Json(true)) << status->dump();
     const qint64 corePid = (*status)["pid"].is_number() ? (*status)["pid"].get<qint64>() : 0;
     ASSERT_GT(corePid, 0) << status->dump();
-    const auto exe = [](qint64 pid) { return QFileInfo(u"/proc/%1/exe"_qs.arg(pid)).canonicalFilePath(); };
-    EXPECT_EQ(exe(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
-    EXPECT_EQ(exe(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(parentProcess(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
 
     runTask(service.destroy());
     const auto stopped = runTask(control.stopInstalledServiceAction());

@@ -6,6 +6,7 @@
 #include "helper/system.h"
 #include "helper/windows.h"
 #include "platform/process/system_process.h"
+#include "support/child_processes.h"
 
 #include <QFileInfo>
 
@@ -17,18 +18,6 @@ using namespace std::chrono_literals;
 using Status = WindowsHelperServiceStatus;
 
 namespace {
-
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(1).toLongLong();
-}
-
-QString exeOf(qint64 pid) { return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath(); }
 
 class TunSetupTest : public SetupActionTest {
 protected:
@@ -121,8 +110,8 @@ TEST_F(TunSetupTest, AnAcceptedElevationInstallsTheHelperAndTheRestartSendsTun)
     ASSERT_TRUE(status);
     ASSERT_TRUE((*status)["pid"].is_number()) << status->dump();
     const qint64 corePid = (*status)["pid"].get<qint64>();
-    EXPECT_EQ(exeOf(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
-    EXPECT_EQ(exeOf(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(parentProcess(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
 
     // A later run finds the helper answering: TUN at once.
     end();
