@@ -11,23 +11,41 @@ function(tovra_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
-# tovra_unity_build(<target>): the target's files compile in batches (a unity
-# build), each batch one compiler run that reads the headers its files share
-# once; -DCMAKE_UNITY_BUILD=OFF compiles every file alone, as each must still
-# allow. A file named in TOVRA_COMPILED_ALONE (paths from the source root)
-# compiles alone: it defines a file-local name that another file of its
-# target defines too.
+# tovra_unity_build(<target>): the target's own .cpp files compile in batches
+# of TOVRA_UNITY_BATCH_SIZE (a unity build), each batch one compiler run that
+# reads the headers its files share once; -DCMAKE_UNITY_BUILD=OFF compiles
+# every file alone, as each must still allow. Files generated in the build
+# tree (moc, QML compiled to C++, type registrations) and files added after
+# the call compile alone, as does a file named in TOVRA_COMPILED_ALONE (paths
+# from the source root): it defines a file-local name that another file of
+# its target defines too.
+# A batch's files are included by a generated file, so none is the file the
+# compiler was given: GCC then warns of every class of a file whose member or
+# base is a type of that file's anonymous namespace (a test fixture holding a
+# file-local helper), which alone it does not; that one warning is off there.
+set(TOVRA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
 function(tovra_unity_build target)
   if(DEFINED CMAKE_UNITY_BUILD AND NOT CMAKE_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(count 0)
   foreach(source ${sources})
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
     file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
-    if(path IN_LIST TOVRA_COMPILED_ALONE)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    string(FIND "${source}" "${CMAKE_BINARY_DIR}/" generated)
+    if(NOT path MATCHES "\\.cpp$" OR path MATCHES "^\\.\\./" OR path IN_LIST TOVRA_COMPILED_ALONE
+       OR generated EQUAL 0)
+      continue()
     endif()
+    math(EXPR batch "${count} / ${TOVRA_UNITY_BATCH_SIZE}")
+    set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${batch})
+    math(EXPR count "${count} + 1")
   endforeach()
 endfunction()
 
@@ -79,7 +97,8 @@ endfunction()
 #            [LIBS <library>...] [HIDES <header>...] [HEADERS_ONLY] [EXISTING])
 # One area of the client's floors: a static library of the folder's sources
 # (an interface library with HEADERS_ONLY; with EXISTING, a library the caller
-# has made already, such as a QML module). The area compiles against an
+# has made already, such as a QML module); an area named in TOVRA_UNITY_AREAS
+# is built as a unity build (tovra_unity_build). The area compiles against an
 # include folder of its own, <build>/floors/<target>, that holds links to its
 # own folder and to the folders of the areas it sees (and of those they see),
 # under their include paths ("common", "platform/process"), and nothing else:
@@ -150,6 +169,9 @@ function(tovra_area target)
   if(NOT A_EXISTING)
     tovra_glob_sources(sources ${A_DIR})
     add_library(${target} STATIC ${sources})
+  endif()
+  if(target IN_LIST TOVRA_UNITY_AREAS)
+    tovra_unity_build(${target})
   endif()
   target_include_directories(${target} PRIVATE ${root})
   target_link_libraries(${target} PUBLIC ${A_SEES} ${A_LIBS})

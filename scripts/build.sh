@@ -2,7 +2,7 @@
 # scripts/build.sh [build-dir] [extra cmake arguments...] [--target <target>...]:
 # configures and builds: everything, or only the targets named after --target.
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of jobs (default: one
-# per processor).
+# per processor the process may use).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
@@ -21,5 +21,8 @@ done
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/tovra-ccache}
 # Paths relative to the checkout, so that clones and worktrees share the cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# nproc counts the processors this process may use (taskset), not the
+# machine's; exported, so the Windows cross-build inside the build follows it.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S "$root" -B "$build" -G Ninja "${configure[@]}" >/dev/null
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" ${targets[@]:+--target "${targets[@]}"}
+cmake --build "$build" --parallel "$CMAKE_BUILD_PARALLEL_LEVEL" ${targets[@]:+--target "${targets[@]}"}

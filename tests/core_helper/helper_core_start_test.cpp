@@ -5,6 +5,7 @@
 #include "core/core_service.h"
 #include "helper/windows.h"
 #include "helper_service_sandbox.h"
+#include "support/child_processes.h"
 #include "support/quor_test_peer.h"
 #include "support/run_task.h"
 
@@ -75,8 +76,8 @@ TEST_F(HelperCoreStartTest, anInstalledHelperStartsTheCoreAsItsChild)
     EXPECT_EQ((*status)["coreRunning"], Json(true)) << status->dump();
     const qint64 corePid = (*status)["pid"].is_number() ? (*status)["pid"].get<qint64>() : 0;
     ASSERT_GT(corePid, 0) << status->dump();
-    EXPECT_EQ(exeOf(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
-    EXPECT_EQ(exeOf(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(parentProcess(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
 
     runTask(service.destroy());
     const auto stopped = runTask(control.stopInstalledServiceAction());

@@ -5,8 +5,6 @@
 #include "platform/process/system_process.h"
 #include "support/run_task.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,24 +12,6 @@
 #include <chrono>
 
 namespace tovra::test {
-
-// The parent process id of a process, 0 when it is gone.
-inline qint64 parentOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray text = stat.readAll();
-    // "pid (name) state ppid ...": the name may hold blanks.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(1).toLongLong();
-}
-
-// The program a process runs, empty when it is gone.
-inline QString exeOf(qint64 pid)
-{
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
-}
 
 class HelperServiceSandbox {
 public:

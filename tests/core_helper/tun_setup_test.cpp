@@ -6,6 +6,7 @@
 #include "helper/system.h"
 #include "helper/windows.h"
 #include "helper_service_sandbox.h"
+#include "support/child_processes.h"
 
 #include <QFileInfo>
 
@@ -106,8 +107,8 @@ TEST_F(TunSetupTest, AnAcceptedElevationInstallsTheHelperAndTheRestartSendsTun)
     ASSERT_TRUE(status);
     ASSERT_TRUE((*status)["pid"].is_number()) << status->dump();
     const qint64 corePid = (*status)["pid"].get<qint64>();
-    EXPECT_EQ(exeOf(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
-    EXPECT_EQ(exeOf(parentOf(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(corePid), QFileInfo(appPath().corePath()).canonicalFilePath());
+    EXPECT_EQ(processExecutable(parentProcess(corePid)), QFileInfo(appPath().helperPath()).canonicalFilePath());
 
     // A later run finds the helper answering: TUN at once.
     end();

@@ -18,7 +18,7 @@ using Answer = LoopbackHttpServer::Answer;
 
 namespace {
 
-const QString token = QString(64, u'a');
+const QString clientToken = QString(64, u'a');
 
 TEST(HelperClient, pingIsTrueOnlyForOkWithStatus200AndCarriesTheToken)
 {
@@ -33,11 +33,11 @@ TEST(HelperClient, pingIsTrueOnlyForOkWithStatus200AndCarriesTheToken)
     for (const auto& c : cases) {
         LoopbackHttpServer server;
         server.answer("/ping", c.answer);
-        HelperClient client(token, server.baseUrl(), 300ms);
+        HelperClient client(clientToken, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.pingHelper()), c.expected) << c.answer.body.toStdString();
         ASSERT_EQ(server.requests().size(), 1);
         EXPECT_EQ(server.requests()[0].method, "GET");
-        EXPECT_EQ(server.requests()[0].headers.value("x-tovra-helper-token"), token.toUtf8());
+        EXPECT_EQ(server.requests()[0].headers.value("x-tovra-helper-token"), clientToken.toUtf8());
         EXPECT_TRUE(server.requests()[0].headers.value("user-agent").startsWith("tovra/v"));
     }
 }
@@ -59,7 +59,7 @@ TEST(HelperClient, statusGivesTheObjectOrNone)
     for (const auto& c : cases) {
         LoopbackHttpServer server;
         server.answer("/status", c.answer);
-        HelperClient client(token, server.baseUrl(), 300ms);
+        HelperClient client(clientToken, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.getHelperStatus()), c.expected) << c.answer.body.toStdString();
     }
 }
@@ -81,7 +81,7 @@ TEST(HelperClient, startSendsTheCorePathAndArgumentAndNeedsAnEmptyAnswer)
         LoopbackHttpServer server;
         server.answer("/start", c.answer);
         server.answer("/stop", c.answer);
-        HelperClient client(token, server.baseUrl(), 300ms);
+        HelperClient client(clientToken, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.startCoreByHelper(u"\\\\.\\pipe\\tovraCore_42"_qs)), c.expected);
         EXPECT_EQ(runTask(client.stopCoreByHelper()), c.expected);
         ASSERT_EQ(server.requests().size(), 2);
@@ -101,7 +101,7 @@ TEST(HelperClient, logsAreTrimmedOnSuccessAndEmptyOtherwise)
 {
     LoopbackHttpServer server;
     server.answer("/logs", {200, "  line 1\nline 2\n"});
-    HelperClient client(token, server.baseUrl(), 300ms);
+    HelperClient client(clientToken, server.baseUrl(), 300ms);
     EXPECT_EQ(runTask(client.getHelperLogs()), u"line 1\nline 2"_qs);
     server.answer("/logs", {500, "oops"});
     EXPECT_EQ(runTask(client.getHelperLogs()), QString());
@@ -114,7 +114,7 @@ TEST(HelperClient, aHelperThatIsNotRunningGivesEveryFailureValueQuickly)
         LoopbackHttpServer gone;
         port = gone.baseUrl().port();
     }
-    HelperClient client(token, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    HelperClient client(clientToken, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(runTask(client.pingHelper()));

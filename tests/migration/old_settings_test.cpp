@@ -12,12 +12,12 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const QString fixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/migration");
+const QString fixtureFolder = QStringLiteral(QT_TESTCASE_SOURCEDIR "/data/migration");
 
 // The settings object of the old-layout fixture store.
 Json oldSettings()
 {
-    QFile f(fixtures + "/old_layout/shared_preferences.json");
+    QFile f(fixtureFolder + "/old_layout/shared_preferences.json");
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
     return Json::parse(Json::parse(text.constBegin(), text.constEnd()).at("config").get<std::string>());

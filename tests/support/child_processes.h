@@ -1,7 +1,7 @@
 #pragma once
 // Counts the child processes of a given process, from /proc: those of one
 // executable that are running, or all of them, ended ones not yet reaped
-// among them.
+// among them; a process's parent and program file.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,5 +43,13 @@ inline int childProcesses(const QString& executable, qint64 parentPid)
 }
 
 inline int allChildProcesses(qint64 parentPid) { return detail::countChildren(QString(), parentPid); }
+
+// The parent of a process (-1 when it is gone), and the canonical path of its
+// program file (empty when it is gone).
+inline qint64 parentProcess(qint64 pid) { return detail::parentOf(QString::number(pid)); }
+inline QString processExecutable(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
 
 } // namespace tovra::test

@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A rising line in 200 x 100 and a ring of two equal halves in 100 x 100.
-const QByteArray kScene = R"(
+const QByteArray kChartScene = R"(
 import QtQuick
 import Tovra.Views
 Item {
@@ -47,7 +47,7 @@ class ChartItemTest : public QuickScene {
 protected:
     void load()
     {
-        loadScene(kScene, 300, 120);
+        loadScene(kChartScene, 300, 120);
         line = root->findChild<LineChart*>(u"line"_s);
         donut = root->findChild<DonutChart*>(u"donut"_s);
         ASSERT_TRUE(line);

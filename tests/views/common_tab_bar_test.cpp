@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Three segments across 301 pixels: 99 wide at 0, 100 and 200.
-const QByteArray kScene = R"(
+const QByteArray kTabBarScene = R"(
 import QtQuick
 import Tovra.Views
 Item {
@@ -36,7 +36,7 @@ Item {
 
 class CommonTabBarTest : public QuickScene {
 protected:
-    void load(const QByteArray& qml = kScene)
+    void load(const QByteArray& qml = kTabBarScene)
     {
         loadScene(qml, 400, 120);
         bar = root->findChild<CommonTabBarControl*>(u"bar"_s);

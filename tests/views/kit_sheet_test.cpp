@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray kScene = R"(
+const QByteArray kSheetScene = R"(
     import QtQuick
     import QtQuick.Controls
     import Tovra.Views
@@ -69,7 +69,7 @@ TEST_F(KitSheetTest, ASideSheetSlidesInFromTheRightAsWideAsItsContentUpTo360)
     };
     for (const Case& c : {Case{false, 200}, Case{true, 360}}) {
         SCOPED_TRACE(c.width);
-        load(kScene, 800, 600);
+        load(kSheetScene, 800, 600);
         call("sideSheet", {c.wideContent, false});
         QQuickItem* sheet = find(u"sideSheet"_s);
         ASSERT_TRUE(sheet);
@@ -92,10 +92,10 @@ TEST_F(KitSheetTest, ASideSheetSlidesInFromTheRightAsWideAsItsContentUpTo360)
 
 TEST_F(KitSheetTest, ASideSheetIsFlushRightInARightToLeftLayoutToo)
 {
-    QByteArray mirrored = kScene;
+    QByteArray mirrored = kSheetScene;
     mirrored.replace("id: nav\n",
                      "id: nav\n        LayoutMirroring.enabled: true\n        LayoutMirroring.childrenInherit: true\n");
-    ASSERT_NE(mirrored, kScene);
+    ASSERT_NE(mirrored, kSheetScene);
     load(mirrored, 800, 600);
     call("sideSheet", {false, false});
     QQuickItem* sheet = find(u"sideSheet"_s);
@@ -107,7 +107,7 @@ TEST_F(KitSheetTest, ASideSheetIsFlushRightInARightToLeftLayoutToo)
 
 TEST_F(KitSheetTest, ABarrierTapClosesTheSheetWithNoResultAndAPopWithItsValue)
 {
-    load(kScene, 800, 600);
+    load(kSheetScene, 800, 600);
     call("sideSheet", {false, false});
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     // A tap on the sheet stays on it.
@@ -133,12 +133,12 @@ TEST_F(KitSheetTest, OnlyASheetAskedForBlurBlursThePagesBehind)
     auto* kit = engine.singletonInstance<KitScope*>(qmlTypeId("Tovra.Views", 1, 0, "Kit"));
     ASSERT_TRUE(kit);
     kit->setBlurEnabled(true);
-    load(kScene, 800, 600);
+    load(kSheetScene, 800, 600);
     call("sideSheet", {false, false});
     EXPECT_FALSE(find(u"sheetBlur"_s)->property("active").toBool());
     root.reset();
 
-    load(kScene, 800, 600);
+    load(kSheetScene, 800, 600);
     call("sideSheet", {false, true});
     EXPECT_TRUE(find(u"sheetBlur"_s)->property("active").toBool());
     // The switch turns every blur off.
@@ -164,7 +164,7 @@ TEST_F(KitSheetTest, ThePresentationFollowsTheViewWidth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.width) + " " + std::to_string(int(c.expected)));
-        load(kScene, c.width, 700);
+        load(kSheetScene, c.width, 700);
         call(c.call, c.args);
         QQuickItem* frame = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find(u"frame"_s)) != nullptr; }, 20000));
@@ -179,7 +179,7 @@ TEST_F(KitSheetTest, ThePresentationFollowsTheViewWidth)
 
 TEST_F(KitSheetTest, ThePageFrameHasTheBackArrowAndASheetFrameTheCloseButton)
 {
-    load(kScene, 800, 600);
+    load(kSheetScene, 800, 600);
     call("extend", {true});
     QQuickItem* frame = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (frame = find(u"frame"_s)) != nullptr; }, 20000));
@@ -199,7 +199,7 @@ TEST_F(KitSheetTest, ThePageFrameHasTheBackArrowAndASheetFrameTheCloseButton)
     // the end.
     for (const bool actions : {false, true}) {
         SCOPED_TRACE(actions);
-        load(kScene, 800, 600);
+        load(kSheetScene, 800, 600);
         if (actions)
             call("withActions");
         call("sheet");
@@ -256,7 +256,7 @@ TEST_F(KitSheetTest, WithoutASheetAboveTheFrameIsAPage)
 
 TEST_F(KitSheetTest, ABottomSheetIsAsHighAsItsFrameBelowTheHandle)
 {
-    load(kScene, 500, 800);
+    load(kSheetScene, 500, 800);
     call("sheet");
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
     QQuickItem* sheet = find(u"bottomSheet"_s);

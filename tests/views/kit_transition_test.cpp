@@ -109,7 +109,7 @@ TEST_F(TransitionTest, ATurnAroundContinuesFromTheCurrentRectangle)
     ASSERT_TRUE(waitFor(OpenContainerTransition::Status::completed));
 }
 
-const QByteArray kScene = R"(
+const QByteArray kTransitionScene = R"(
     import QtQuick
     import QtQuick.Controls
     import Tovra.Views
@@ -168,7 +168,7 @@ protected:
 
 TEST_F(OpenContainerTest, ATapGrowsTheRowIntoThePageAndClosingHandsOverTheResult)
 {
-    load(kScene, 800, 600);
+    load(kTransitionScene, 800, 600);
     QQuickItem* content = item(u"rowContent"_s);
     QQuickItem* home = content->parentItem();
     click(row());
@@ -206,7 +206,7 @@ TEST_F(OpenContainerTest, ATapGrowsTheRowIntoThePageAndClosingHandsOverTheResult
 
 TEST_F(OpenContainerTest, APageDismissedOrRemovedAnswersNoneAndTheRowComesBack)
 {
-    load(kScene, 800, 600);
+    load(kTransitionScene, 800, 600);
     row()->setProperty("tappable", false);
     click(row());
     EXPECT_FALSE(route()) << "not tappable";
@@ -235,7 +235,7 @@ TEST_F(OpenContainerTest, APageDismissedOrRemovedAnswersNoneAndTheRowComesBack)
 // the row was, and nothing fails.
 TEST_F(OpenContainerTest, ARowGoneBeforeClosingLeavesTheBeginRectangle)
 {
-    load(kScene, 800, 600);
+    load(kTransitionScene, 800, 600);
     click(row());
     ASSERT_TRUE(QTest::qWaitFor([&] { return status(OpenContainerTransition::Status::completed); }, 20000));
     QPointer<OpenContainerTransition> t = transition();

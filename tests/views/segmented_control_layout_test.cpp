@@ -10,8 +10,8 @@ using namespace tovra;
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinite = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 SegmentConstraints tight(double width)
 {
@@ -39,7 +39,7 @@ TEST(SegmentedLayoutTest, SegmentsShareTheWidthAndKeepTheirLabelRoom)
         {"one segment has no separator", 1, 0, 0, {}, 20, QSizeF(20, 28)},
         {"no segments", 0, 0, 0, {}, 20, QSizeF(0, 28)},
         {"a box too narrow for the separators", 3, 40, 16, tight(1), 0, QSizeF(1, 28)},
-        {"a label width that is not a number", 2, nan, 16, {}, 20, QSizeF(41, 28)},
+        {"a label width that is not a number", 2, notANumber, 16, {}, 20, QSizeF(41, 28)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,8 +63,8 @@ TEST(SegmentedLayoutTest, PointerPositionsMapToTheNearestSegment)
     const struct {
         double x;
         int index;
-    } cases[] = {{-500, 0},  {0, 0},   {60, 0},   {60.5, 1}, {61, 1}, {121, 1},
-                 {121.5, 2}, {181, 2}, {5000, 2}, {inf, 2},  {nan, 2}};
+    } cases[] = {{-500, 0},  {0, 0},   {60, 0},   {60.5, 1},     {61, 1},        {121, 1},
+                 {121.5, 2}, {181, 2}, {5000, 2}, {infinite, 2}, {notANumber, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(layout.closestSegmentIndex(c.x), c.index);
@@ -130,9 +130,9 @@ TEST(SegmentedLayoutTest, DraggedTooFarOnlyBeyondFiftyPixelsOutside)
         QPointF p;
         bool tooFar;
     } cases[] = {
-        {{90, 14}, false},  {{0, 0}, false},    {{230, 14}, false},  {{230.1, 14}, true},
-        {{-51, 14}, true},  {{90, 78}, false},  {{90, -50.5}, true}, {{220, 60}, true},
-        {{210, 60}, false}, {{nan, 14}, false}, {{-inf, 14}, true},
+        {{90, 14}, false},  {{0, 0}, false},           {{230, 14}, false},      {{230.1, 14}, true},
+        {{-51, 14}, true},  {{90, 78}, false},         {{90, -50.5}, true},     {{220, 60}, true},
+        {{210, 60}, false}, {{notANumber, 14}, false}, {{-infinite, 14}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());

@@ -15,10 +15,6 @@ namespace {
 
 namespace ondemand = simdjson::ondemand;
 
-struct ReleaseLargeBuffers {
-    ~ReleaseLargeBuffers() { simd::releaseLargeBuffers(); }
-};
-
 // The whole message checked as the tree decoder would check it; false sends
 // the message down the tree decoder's path, which then words the failure.
 bool checked(ondemand::parser& parser, const simd::PaddedText& text)
@@ -69,7 +65,7 @@ std::optional<std::vector<std::pair<std::string, std::string_view>>> topLevel(on
 std::optional<ActionResult> readProxiesReply(const QByteArray& utf8)
 {
     const simd::PaddedText text(utf8);
-    const ReleaseLargeBuffers release;
+    const simd::ReleaseLargeBuffers release;
     ondemand::parser& parser = simd::threadParser();
     if (!checked(parser, text))
         return std::nullopt;

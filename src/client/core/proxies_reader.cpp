@@ -338,17 +338,12 @@ private:
     std::vector<std::optional<Proxy>> members_;
 };
 
-// Gives a very large reply's buffers back when the reading ends.
-struct ReleaseLargeBuffers {
-    ~ReleaseLargeBuffers() { simd::releaseLargeBuffers(); }
-};
-
 } // namespace
 
 QList<Group> readProxiesGroups(const QByteArray& dataText)
 {
     const simd::PaddedText text(dataText);
-    const ReleaseLargeBuffers release;
+    const simd::ReleaseLargeBuffers release;
     ondemand::parser& parser = simd::threadParser();
     ondemand::document document;
     check(parser.iterate(text.view()).get(document));

@@ -46,6 +46,14 @@ QByteArray paddedCopy(std::string_view text);
 ondemand::parser& threadParser();
 void releaseLargeBuffers();
 
+// Gives a very large text's buffers back when a reading ends.
+struct ReleaseLargeBuffers {
+    ReleaseLargeBuffers() = default;
+    ReleaseLargeBuffers(const ReleaseLargeBuffers&) = delete;
+    ReleaseLargeBuffers& operator=(const ReleaseLargeBuffers&) = delete;
+    ~ReleaseLargeBuffers() { releaseLargeBuffers(); }
+};
+
 // Checks the whole value as a full decoder would (structure, escapes,
 // numbers, nesting depth); the value is consumed.
 simdjson::error_code validate(ondemand::value value, std::size_t depth = 0);

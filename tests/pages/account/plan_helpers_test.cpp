@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 now = 1'760'000'000;
+constexpr qint64 planNow = 1'760'000'000;
 constexpr qint64 maxInt = std::numeric_limits<qint64>::max();
 constexpr qint64 tenGigabytes = 10LL * 1024 * 1024 * 1024;
 
@@ -57,19 +57,19 @@ TEST(PlanState, RecordIdentityActiveAndExpired)
         {"plan id", withId, true, true, false, false},
         {"traffic without expiry", account(tenGigabytes), true, false, true, false},
         {"banned", banned, true, false, false, false},
-        {"expiry at now", account(tenGigabytes, now), true, false, false, true},
-        {"expiry a second ahead", account(tenGigabytes, now + 1), true, false, true, false},
-        {"expiry a second ago", account(tenGigabytes, now - 1), true, false, false, true},
+        {"expiry at now", account(tenGigabytes, planNow), true, false, false, true},
+        {"expiry a second ahead", account(tenGigabytes, planNow + 1), true, false, true, false},
+        {"expiry a second ago", account(tenGigabytes, planNow - 1), true, false, false, true},
         {"expiry far ahead", account(tenGigabytes, maxInt), true, false, true, false},
-        {"negative traffic", account(-1, now + 100), true, false, false, false},
+        {"negative traffic", account(-1, planNow + 100), true, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hasPlanRecord(c.account), c.record) << c.name;
         if (c.account) {
             EXPECT_EQ(hasPlanIdentity(*c.account), c.identity) << c.name;
         }
-        EXPECT_EQ(hasActivePlan(c.account, now), c.active) << c.name;
-        EXPECT_EQ(isPlanExpired(c.account, now), c.expired) << c.name;
+        EXPECT_EQ(hasActivePlan(c.account, planNow), c.active) << c.name;
+        EXPECT_EQ(isPlanExpired(c.account, planNow), c.expired) << c.name;
     }
 }
 
@@ -83,16 +83,16 @@ TEST(PlanState, DaysLeftCountStartedDays)
         {std::nullopt, std::nullopt},
         {0, std::nullopt},
         {-1, std::nullopt},
-        {now, 0},
-        {now - 100'000, 0},
-        {now + 1, 1},
-        {now + 86'400, 1},
-        {now + 86'401, 2},
-        {now + 10 * 86'400 - 1, 10},
-        {maxInt, (maxInt - now) / 86'400 + 1}, // no overflow on the way
+        {planNow, 0},
+        {planNow - 100'000, 0},
+        {planNow + 1, 1},
+        {planNow + 86'400, 1},
+        {planNow + 86'401, 2},
+        {planNow + 10 * 86'400 - 1, 10},
+        {maxInt, (maxInt - planNow) / 86'400 + 1}, // no overflow on the way
     };
     for (const Case& c : cases)
-        EXPECT_EQ(planDaysLeft(c.expiredAt, now), c.days) << c.expiredAt.value_or(-999);
+        EXPECT_EQ(planDaysLeft(c.expiredAt, planNow), c.days) << c.expiredAt.value_or(-999);
 }
 
 TEST(PlanState, CurrentPlanIsTheFirstWithTheAccountsId)

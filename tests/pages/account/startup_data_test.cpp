@@ -10,6 +10,7 @@
 #include "core/wake_list.h"
 #include "l10n/app_localizations.h"
 #include "pages/common/fake_dialog_host.h"
+#include "pages/common/held_dialogs.h"
 #include "shell_state_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ using tovra::fake::FakeAnswer;
 
 namespace {
 
-constexpr qint64 day = 86'400'000;
+constexpr qint64 dayMs = 86'400'000;
 
 GatewayNotice notice(const QString& id, std::optional<qint64> createdAt, const QString& content = u"内容"_s)
 {
@@ -73,22 +74,6 @@ TEST(StartupData, DatesKeysAndTheNewestNotice)
     EXPECT_FALSE(latestNotice({}).available());
 }
 
-// A dialog presenter whose dialogs stay open until the test confirms them.
-class HeldDialogs final : public platform::DialogPresenter {
-public:
-    QCoro::Task<std::optional<QVariant>> show(platform::DialogRequest request) override
-    {
-        shown.append(request);
-        co_await release_.wait(std::chrono::milliseconds(-1));
-        co_return QVariant(true);
-    }
-    void confirm() { release_.wakeAll(); }
-    QList<platform::DialogRequest> shown;
-
-private:
-    WakeList release_;
-};
-
 class StartupDataTest : public ShellStateFixture {
 protected:
     void SetUp() override
@@ -96,6 +81,7 @@ protected:
         ShellStateFixture::SetUp();
         setActiveClientConfigForMessages({});
         windowsCoreStartFailureNotifier().setValue(std::nullopt);
+        dialogs.answer = QVariant(true);
         globalState().setDialogPresenter(&dialogs);
         // The message dialog's own texts come from the catalogue.
         AppLocalizations::load(Locale{u"zh"_s, QString(), u"CN"_s});
@@ -103,7 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        dialogs.confirm();
+        dialogs.close();
         ShellStateFixture::TearDown();
         globalState().setDialogPresenter(nullptr);
         windowsCoreStartFailureNotifier().setValue(std::nullopt);
@@ -245,7 +231,7 @@ TEST_F(StartupDataTest, ANoticeHiddenForTodayStaysHiddenUntilTomorrow)
     // The next day it pops up again.
     announced.clear();
     answer = QVariant(false);
-    nowMs += day;
+    nowMs += dayMs;
     nextRun();
     state->initState();
     EXPECT_TRUE(waitUntil([this] { return announced.size() == 1; }));
@@ -321,7 +307,7 @@ TEST_F(StartupDataTest, ACoreStartFailureIsConfirmedFirstAndTheAnnouncementFollo
     settle();
     EXPECT_TRUE(announced.isEmpty());
 
-    dialogs.confirm();
+    dialogs.close();
     EXPECT_TRUE(waitUntil([this] { return announced.size() == 1; }));
     EXPECT_FALSE(windowsCoreStartFailureNotifier().value().has_value());
     EXPECT_FALSE(state->clientData()->coreFailureShowing());
@@ -337,7 +323,7 @@ TEST_F(StartupDataTest, ACoreStartFailureIsConfirmedFirstAndTheAnnouncementFollo
     ASSERT_TRUE(waitUntil([this] { return dialogs.shown.size() == 2; }));
     EXPECT_EQ(dialogs.shown.last().title, u"Windows Diagnostics"_s);
     EXPECT_EQ(dialogs.shown.last().buttons.first().label, u"OK"_s);
-    dialogs.confirm();
+    dialogs.close();
     EXPECT_TRUE(waitUntil([] { return !windowsCoreStartFailureNotifier().value(); }));
     settle();
     EXPECT_EQ(announced.size(), 1);
@@ -347,7 +333,8 @@ TEST_F(StartupDataTest, TheCheckInDateIsTodaysPerAccount)
 {
     const QString today = todayKey(QDateTime::fromMSecsSinceEpoch(nowMs).date());
     // Yesterday's date does not count; today's, stored for the account, does.
-    prefs->setString(u"tovra_checkin_done_stored@b.c"_s, todayKey(QDateTime::fromMSecsSinceEpoch(nowMs - day).date()));
+    prefs->setString(u"tovra_checkin_done_stored@b.c"_s,
+                     todayKey(QDateTime::fromMSecsSinceEpoch(nowMs - dayMs).date()));
     gateway(0).setOperationAnswer("/client/account", FakeAnswer::never());
     storeSession(3600);
     startAndBoot();

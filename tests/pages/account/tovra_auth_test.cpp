@@ -5,11 +5,11 @@
 #include "shell_state_fixture.h"
 
 #include "pages/common/fake_dialog_host.h"
+#include "pages/common/held_dialogs.h"
 
 #include "pages/tovra/auth/auth_forms.h"
 #include "pages/tovra/brand/input_rules.h"
 
-#include "core/wake_list.h"
 #include "support/run_task.h"
 
 #include <QDir>
@@ -30,21 +30,6 @@ using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;
 
 namespace {
-
-// Shows every dialog until the test closes it, answering as told.
-class HeldDialogs final : public platform::DialogPresenter {
-public:
-    QCoro::Task<std::optional<QVariant>> show(platform::DialogRequest request) override
-    {
-        shown.append(request);
-        co_await open.wait(std::chrono::milliseconds(-1));
-        co_return answer;
-    }
-    void close() { open.wakeAll(); }
-    QList<platform::DialogRequest> shown;
-    std::optional<QVariant> answer;
-    WakeList open;
-};
 
 class AuthTest : public ShellStateFixture {
 protected:

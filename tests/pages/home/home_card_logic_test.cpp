@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 now = 1'750'000'000;
+constexpr qint64 cardNow = 1'750'000'000;
 
 TEST(DelayPill, TextAndToneByDelayAndMultiplier)
 {
@@ -140,7 +140,7 @@ TEST(HomeNotices, UsagePercentAndPrice)
 TEST(HomeNotices, TheThreeNoPlanStates)
 {
     GatewayAccount expired;
-    expired.expiredAt = now - 10;
+    expired.expiredAt = cardNow - 10;
     GatewayAccount named;
     named.planName = u"季卡"_s;
     GatewayAccount blank;
@@ -158,14 +158,14 @@ TEST(HomeNotices, TheThreeNoPlanStates)
         {"no account", std::nullopt, NoPlanState::notBought, u"尚未购买套餐"_s, u"去购买"_s},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(noPlanState(c.account, now), c.state) << c.name;
-        const NoPlanTexts texts = noPlanTexts(c.account, now);
+        EXPECT_EQ(noPlanState(c.account, cardNow), c.state) << c.name;
+        const NoPlanTexts texts = noPlanTexts(c.account, cardNow);
         EXPECT_EQ(texts.title, c.title) << c.name;
         EXPECT_EQ(texts.action, c.action) << c.name;
     }
-    EXPECT_EQ(noPlanTexts(expired, now).message,
-              u"您的套餐已于 "_s + pages::account::date(now - 10) + u" 到期，续费后会自动恢复节点。"_s);
-    EXPECT_EQ(noPlanTexts(std::nullopt, now).message, u"购买套餐后会自动获取节点，并解锁节点选择和连接功能。"_s);
+    EXPECT_EQ(noPlanTexts(expired, cardNow).message,
+              u"您的套餐已于 "_s + pages::account::date(cardNow - 10) + u" 到期，续费后会自动恢复节点。"_s);
+    EXPECT_EQ(noPlanTexts(std::nullopt, cardNow).message, u"购买套餐后会自动获取节点，并解锁节点选择和连接功能。"_s);
 }
 
 } // namespace

@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 now = 1'750'000'000;
-constexpr qint64 day = 86'400;
+constexpr qint64 pageNow = 1'750'000'000;
+constexpr qint64 daySeconds = 86'400;
 
 QList<Proxy> proxies(const QStringList& names)
 {
@@ -111,9 +111,10 @@ TEST(HomeFactsTest, NoticesFollowUsageExpiryAndBan)
         {"no allowance", account(0), false, false, false, false, false, true, false, false, 1},
         {"90 percent", account(100, 90), false, false, true, true, false, false, false, true, 1},
         {"89 percent", account(100, 89), false, false, true, false, false, false, false, true, 1},
-        {"7 days", account(100, 0, now + 7 * day), false, false, true, false, true, false, false, true, 2},
-        {"7 days and 1 s", account(100, 0, now + 7 * day + 1), false, false, true, false, false, false, false, true, 1},
-        {"expired", account(100, 0, now), false, false, false, false, false, true, false, false, 1},
+        {"7 days", account(100, 0, pageNow + 7 * daySeconds), false, false, true, false, true, false, false, true, 2},
+        {"7 days and 1 s", account(100, 0, pageNow + 7 * daySeconds + 1), false, false, true, false, false, false,
+         false, true, 1},
+        {"expired", account(100, 0, pageNow), false, false, false, false, false, true, false, false, 1},
         {"banned", account(100, 0, std::nullopt, true), false, false, false, false, false, false, true, false, 1},
         {"loading", std::nullopt, true, false, false, false, false, false, false, false, 1},
         // The check-in started, then the plan went: the slot keeps its space.
@@ -126,7 +127,7 @@ TEST(HomeFactsTest, NoticesFollowUsageExpiryAndBan)
         in.accountLoading = c.accountLoading;
         in.plans = plans();
         in.checkInStarted = c.checkInStarted;
-        const HomeFacts f = homeFacts(in, now);
+        const HomeFacts f = homeFacts(in, pageNow);
         EXPECT_EQ(f.active, c.active);
         EXPECT_EQ(f.showResetNotice, c.reset);
         EXPECT_EQ(f.planExpiring, c.expiring);
@@ -140,10 +141,10 @@ TEST(HomeFactsTest, NoticesFollowUsageExpiryAndBan)
     dismissed.account = account(100, 95);
     dismissed.plans = plans();
     dismissed.resetNoticeDismissed = true;
-    EXPECT_FALSE(homeFacts(dismissed, now).showResetNotice);
+    EXPECT_FALSE(homeFacts(dismissed, pageNow).showResetNotice);
     dismissed.plans.clear(); // no current plan, no reset notice
     dismissed.resetNoticeDismissed = false;
-    EXPECT_FALSE(homeFacts(dismissed, now).showResetNotice);
+    EXPECT_FALSE(homeFacts(dismissed, pageNow).showResetNotice);
 }
 
 TEST(HomeTextsTest, StatusLineAndNodeRowByState)
@@ -159,14 +160,15 @@ TEST(HomeTextsTest, StatusLineAndNodeRowByState)
         {account(100), false, node, {u"HK 香港 01"_s, u"HK 香港 01"_s}},
         {account(100, 0, std::nullopt, true), true, std::nullopt, {u"账号已被封禁"_s, u"Account suspended"_s}},
         {std::nullopt, true, std::nullopt, {u"正在加载账号信息"_s, u"Loading account"_s}},
-        {account(100, 0, now - 1), false, std::nullopt, {u"套餐已过期"_s, u"Plan expired"_s}},
+        {account(100, 0, pageNow - 1), false, std::nullopt, {u"套餐已过期"_s, u"Plan expired"_s}},
         {std::nullopt, false, std::nullopt, {u"请先购买套餐"_s, u"Buy a plan first"_s}},
     };
     for (const auto& c : cases) {
         HomeInputs in;
         in.account = c.account;
         in.accountLoading = c.loading;
-        EXPECT_EQ(homeStatusText(homeFacts(in, now), in, c.selected, now), c.status) << c.status.english.toStdString();
+        EXPECT_EQ(homeStatusText(homeFacts(in, pageNow), in, c.selected, pageNow), c.status)
+            << c.status.english.toStdString();
     }
 
     struct Row {

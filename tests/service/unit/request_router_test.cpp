@@ -6,7 +6,7 @@ namespace {
 
 using namespace tovra::helper;
 
-const std::string TOKEN(64, 'a');
+const std::string ROUTER_TOKEN(64, 'a');
 
 class FakeCore final : public CoreControl {
 public:
@@ -39,10 +39,11 @@ struct Fixture : ::testing::Test {
     LogRing logs;
     LastErrorSlot last_error;
     StatusClock clock;
-    Hub hub{TOKEN, core, logs, last_error, clock};
+    Hub hub{ROUTER_TOKEN, core, logs, last_error, clock};
 
-    HelperReply send(std::string_view method, std::string_view target, std::optional<std::string_view> token = TOKEN,
-                     std::string_view body = {}, std::optional<std::string_view> content_type = std::nullopt,
+    HelperReply send(std::string_view method, std::string_view target,
+                     std::optional<std::string_view> token = ROUTER_TOKEN, std::string_view body = {},
+                     std::optional<std::string_view> content_type = std::nullopt,
                      std::optional<std::string_view> host = "127.0.0.1:47890")
     {
         return handle_request(HelperRequest{method, target, host, token, content_type, body}, hub);
@@ -85,11 +86,11 @@ TEST_F(RouterTest, MatchesMethodAndPath)
 
 TEST_F(RouterTest, RefusesWrongTokenAndForeignHost)
 {
-    std::string upper = TOKEN;
+    std::string upper = ROUTER_TOKEN;
     upper[0] = 'A';
-    const std::string longer = TOKEN + "a";
-    const std::optional<std::string_view> tokens[] = {std::nullopt, upper, std::string_view(TOKEN).substr(1), longer,
-                                                      ""};
+    const std::string longer = ROUTER_TOKEN + "a";
+    const std::optional<std::string_view> tokens[] = {std::nullopt, upper, std::string_view(ROUTER_TOKEN).substr(1),
+                                                      longer, ""};
     for (std::string_view target : {"/ping", "/status", "/stop", "/logs"}) {
         for (const auto& token : tokens) {
             const auto reply = send(target == "/stop" ? "POST" : "GET", target, token);
@@ -102,9 +103,9 @@ TEST_F(RouterTest, RefusesWrongTokenAndForeignHost)
     for (std::optional<std::string_view> host :
          {std::optional<std::string_view>(), std::optional<std::string_view>("evil.example:47890"),
           std::optional<std::string_view>("127.0.0.1")}) {
-        EXPECT_EQ(send("GET", "/ping", TOKEN, {}, std::nullopt, host).status, 403u);
+        EXPECT_EQ(send("GET", "/ping", ROUTER_TOKEN, {}, std::nullopt, host).status, 403u);
     }
-    EXPECT_EQ(send("GET", "/ping", TOKEN, {}, std::nullopt, "LOCALHOST:47890").status, 200u);
+    EXPECT_EQ(send("GET", "/ping", ROUTER_TOKEN, {}, std::nullopt, "LOCALHOST:47890").status, 200u);
 }
 
 TEST_F(RouterTest, StatusIsExactJson)
@@ -126,13 +127,13 @@ TEST_F(RouterTest, StartChecksBodyBeforeTokenAndVerifiesCore)
     const std::string good = R"({"path":"/good","arg":")" + pipe + R"("})";
     EXPECT_EQ(send("POST", "/start", std::nullopt, "{}").body,
               "Request body deserialize error: missing field `path` at line 1 column 2");
-    EXPECT_EQ(send("POST", "/start", TOKEN, good, "text/plain").status, 415u);
+    EXPECT_EQ(send("POST", "/start", ROUTER_TOKEN, good, "text/plain").status, 415u);
     for (std::string_view type : {"*/*", "application/vnd.api+json", "application/", "application/json; x"})
-        EXPECT_EQ(send("POST", "/start", TOKEN, good, type).status, 415u) << type;
+        EXPECT_EQ(send("POST", "/start", ROUTER_TOKEN, good, type).status, 415u) << type;
     EXPECT_EQ(send("POST", "/start", std::nullopt, good).status, 401u);
     EXPECT_TRUE(core.verified.empty());
 
-    EXPECT_EQ(send("POST", "/start", TOKEN, good, "Application/JSON; charset=utf-8").status, 200u);
+    EXPECT_EQ(send("POST", "/start", ROUTER_TOKEN, good, "Application/JSON; charset=utf-8").status, 200u);
     EXPECT_EQ(core.started, std::vector<std::string>{"\\\\.\\pipe\\tovraCore_9999"});
 
     // Anything but our own core with the client's pipe name is refused.
@@ -145,7 +146,7 @@ TEST_F(RouterTest, StartChecksBodyBeforeTokenAndVerifiesCore)
         R"({"path":"/good","arg":")" + pipe + R"(\u0000"})",
     };
     for (const auto& body : refused) {
-        const auto reply = send("POST", "/start", TOKEN, body);
+        const auto reply = send("POST", "/start", ROUTER_TOKEN, body);
         EXPECT_EQ(reply.status, 403u) << body;
         EXPECT_EQ(reply.body, "core verification failed");
     }
@@ -155,7 +156,7 @@ TEST_F(RouterTest, StartChecksBodyBeforeTokenAndVerifiesCore)
     EXPECT_EQ(logs.read_logs(), "");
 
     core.start_error = "Exec format error (os error 8)";
-    const auto failed = send("POST", "/start", TOKEN, good);
+    const auto failed = send("POST", "/start", ROUTER_TOKEN, good);
     EXPECT_EQ(failed.status, 200u);
     EXPECT_EQ(failed.body, "Exec format error (os error 8)");
 }

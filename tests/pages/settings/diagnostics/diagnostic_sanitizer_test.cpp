@@ -1,15 +1,17 @@
 // The cleaning of the report's free texts, with hostile values.
 #include "pages/tovra/settings/diagnostics/diagnostic_sanitizer.h"
 
+#include "pages/settings/diagnostics/core_digests.h"
+
 #include <gtest/gtest.h>
 
 using namespace tovra::pages::settings;
 using namespace Qt::StringLiterals;
+using tovra::test::digest;
 
 namespace {
 
 const QString hidden = diagnosticRedaction.toString();
-const QString digest = u"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"_s;
 
 // What every cleaned text keeps to, whatever went in.
 void expectClean(const QString& out, const DiagnosticPrivacy& privacy)

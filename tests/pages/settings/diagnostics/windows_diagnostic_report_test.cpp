@@ -1,16 +1,17 @@
 // The rules that turn collected facts into the entries of the diagnostics.
 #include "pages/tovra/settings/diagnostics/windows_diagnostic_report.h"
 
+#include "pages/settings/diagnostics/core_digests.h"
+
 #include <gtest/gtest.h>
 
 using namespace tovra::pages::settings;
 using namespace Qt::StringLiterals;
+using tovra::test::digest;
+using tovra::test::otherDigest;
 using Level = DiagnosticLevel;
 
 namespace {
-
-const QString digest = u"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"_s;
-const QString otherDigest = u"2C26B46B68FFC68FF99B453C1D30413413422D706483BFA0F98A5E886266E7AE"_s;
 
 TEST(WindowsDiagnosticRules, ServiceStatusLabelsAndLevels)
 {

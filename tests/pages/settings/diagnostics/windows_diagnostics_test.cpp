@@ -2,6 +2,7 @@
 // check present, missing, failing, slower than its limit or overwhelming.
 #include "pages/tovra/settings/diagnostics/windows_diagnostics.h"
 
+#include "pages/settings/diagnostics/core_digests.h"
 #include "pages/settings/diagnostics/fake_machine.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -24,9 +25,6 @@ using Level = DiagnosticLevel;
 using Status = WindowsHelperServiceStatus;
 
 namespace {
-
-const QString digest = u"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08"_s;
-const QString otherDigest = u"2C26B46B68FFC68FF99B453C1D30413413422D706483BFA0F98A5E886266E7AE"_s;
 
 platform::ProcessOutput listing(const QString& text, int exitCode = 0) { return {exitCode, text, QString()}; }
 

@@ -17,7 +17,7 @@ namespace tovra::pages::account {
 namespace {
 
 // The delay a failed or timed-out test stores.
-constexpr qint64 failedDelay = 9'999;
+constexpr qint64 failedTestDelay = 9'999;
 
 // The local date and time of a positive epoch second; invalid for anything
 // else, including a second too far out for a calendar date.
@@ -70,7 +70,7 @@ QString delayText(std::optional<qint64> delay, double divisor)
         return u"--"_s;
     if (*delay == 0)
         return u"检测中"_s;
-    if (*delay < 0 || *delay >= failedDelay)
+    if (*delay < 0 || *delay >= failedTestDelay)
         return u"超时"_s;
     double shown = std::round(double(*delay) / divisor);
     // A divisor close to 0 can overflow the quotient: the delay is then
