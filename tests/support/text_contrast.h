@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +72,26 @@ inline double effectiveOpacity(const QQuickItem* item)
 
 // The colour a rectangle fills with (a gradient: the mean of its stops), or
 // none for an item that fills nothing.
+inline std::optional<QColor> meanOfStops(const QVariantList& stops)
+{
+    double r = 0, g = 0, b = 0, a = 0;
+    for (const QVariant& stop : stops) {
+        const QColor c = stop.toMap().value(QStringLiteral("color")).value<QColor>();
+        r += c.redF() * c.alphaF();
+        g += c.greenF() * c.alphaF();
+        b += c.blueF() * c.alphaF();
+        a += c.alphaF();
+    }
+    if (stops.isEmpty() || a <= 0)
+        return std::nullopt;
+    return QColor::fromRgbF(float(r / a), float(g / a), float(b / a), float(a / stops.size()));
+}
+
 inline std::optional<QColor> fillOf(const QQuickItem* item)
 {
+    // The shell's box: a linear gradient of stops (a radial one is a glow).
+    if (item->metaObject()->indexOfProperty("stops") >= 0 && item->metaObject()->indexOfProperty("radial") >= 0)
+        return item->property("radial").toBool() ? std::nullopt : meanOfStops(item->property("stops").toList());
     if (!item->inherits("QQuickRectangle"))
         return std::nullopt;
     if (QObject* gradient = item->property("gradient").value<QJSValue>().toQObject()) {
@@ -118,10 +137,31 @@ inline bool covers(const QQuickItem* item, QPointF scenePoint)
 
 // The fills of `item` and what it holds that lie at the point, topmost
 // first, until an opaque one.
+inline bool collectUnder(const QQuickItem* item, QPointF at, QList<Layer>& layers);
+
+// A blur of a backdrop item shows that item's fills at the point, opaque.
+inline bool backdropUnder(const QQuickItem* item, QPointF at, QList<Layer>& layers)
+{
+    auto* source = item->property("source").value<QQuickItem*>();
+    if (!QString::fromLatin1(item->metaObject()->className()).startsWith(QLatin1String("ShellBackdropBlur"))
+        || !source || !covers(item, at))
+        return false;
+    QList<Layer> under;
+    collectUnder(source, at, under);
+    QColor colour = item->window() ? item->window()->color() : QColor(Qt::white);
+    colour.setAlpha(255);
+    for (auto it = under.crbegin(); it != under.crend(); ++it)
+        colour = over(it->colour, std::min(1.0, it->alpha), colour);
+    layers.append({colour, 1.0});
+    return true;
+}
+
 inline bool collectUnder(const QQuickItem* item, QPointF at, QList<Layer>& layers)
 {
     if (!item->isVisible() || item->opacity() <= 0)
         return false;
+    if (backdropUnder(item, at, layers))
+        return true;
     const QList<QQuickItem*> kids = paintOrder(item);
     for (auto it = kids.crbegin(); it != kids.crend(); ++it)
         if ((*it)->z() >= 0 && collectUnder(*it, at, layers))
