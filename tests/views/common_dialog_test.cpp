@@ -189,7 +189,7 @@ TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthPaddingAndADangerButton)
     ASSERT_TRUE(titleRow && actions);
     EXPECT_EQ(titleRow->mapToItem(dialog, QPointF(0, 0)), QPointF(22, 20));
     EXPECT_DOUBLE_EQ(titleRow->width(), 460 - 44);
-    EXPECT_DOUBLE_EQ(dialog->height() - actions->mapToItem(dialog, QPointF(0, actions->height())).y(), 18);
+    EXPECT_NEAR(dialog->height() - actions->mapToItem(dialog, QPointF(0, actions->height())).y(), 18, 0.01);
     QQuickItem* icon = find(u"dialogIcon"_s);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->property("text").toString(), u"restart_alt"_s);

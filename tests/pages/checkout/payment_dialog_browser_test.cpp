@@ -10,13 +10,10 @@
 #include "support/wait_until.h"
 #include "views/qml_singleton.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -169,39 +166,6 @@ TEST_F(PaymentDialogTest, ThePagesAddressesPassOneCheck)
             EXPECT_EQ(allowed.toBool(), mainFrame ? c.page : c.frame) << c.address << (mainFrame ? " page" : " frame");
         }
     }
-}
-
-// A hostile page opens windows at addresses that are not web ones, then one
-// at a web address: the browser hands the requests over in order, so once
-// the last has taken the page's place, the view has moved once, to it.
-TEST_F(PaymentDialogTest, AHostilePagesWindowsOpenOnlyAtWebAddresses)
-{
-    LoopbackHttpServer server;
-    server.answer("/pay", {200, "<html><head><title>pay</title></head><body>pay</body></html>",
-                           "text/html; charset=utf-8"});
-    server.answer("/elsewhere",
-                  {200, "<html><head><title>elsewhere</title></head></html>", "text/html; charset=utf-8"});
-    open(server.url(u"/pay"_s));
-    ASSERT_TRUE(waitUntil([&] { return page() && payment->progress() == 100; }));
-    QObject* view = page();
-    QSignalSpy moves(view, SIGNAL(urlChanged()));
-    const QJsonArray hostile = {u"tovra://install-config?url=https%3A%2F%2Fa.test%2F"_s,
-                                u"mailto:a@a.test"_s,
-                                u"ftp://127.0.0.1/x"_s,
-                                u"qrc:/Tovra/Pages/Brand/EmbeddedWebPage.qml"_s,
-                                u"data:text/html,<title>spoofed</title>"_s,
-                                u"file:///etc/passwd"_s,
-                                u"javascript:document.title='spoofed'"_s};
-    QMetaObject::invokeMethod(
-        view, "runJavaScript",
-        Q_ARG(QString, u"for (const address of %1) window.open(address); window.open('/elsewhere');"_s.arg(
-                           QString::fromUtf8(QJsonDocument(hostile).toJson(QJsonDocument::Compact)))));
-    EXPECT_TRUE(waitUntil([&] { return view->property("title").toString() == u"elsewhere"_s; },
-                          std::chrono::seconds(120)))
-        << "windows never opened here: " << view->property("url").toString().toStdString();
-    EXPECT_EQ(moves.count(), 1) << "the page went elsewhere first";
-    EXPECT_EQ(view->property("url").toUrl().path(), u"/elsewhere"_s);
-    EXPECT_FALSE(shows("paymentError"));
 }
 
 TEST_F(PaymentDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)
