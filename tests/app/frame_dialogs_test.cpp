@@ -19,6 +19,7 @@
 #include "providers/state_container.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
+#include "support/text_contrast.h"
 #include "support/wait_until.h"
 #include "views/dialog_host.h"
 
@@ -47,25 +48,6 @@ namespace tovra {
 namespace {
 
 using pages::account::TovraShellState;
-
-// WCAG's relative luminance and contrast ratio of two opaque colours.
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-QColor over(const QColor& top, double alpha, const QColor& under)
-{
-    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
-                            float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
-                            float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
-}
 
 // Every text must stand out from what is under it by at least 3:1, WCAG's
 // floor for large text and for icons and the parts of controls: a text
@@ -177,23 +159,6 @@ protected:
         QString text;
         double ratio;
     };
-    static bool isText(const QQuickItem* item)
-    {
-        return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
-    }
-    // The area a text's glyphs take within its item.
-    static QRectF paintedArea(QQuickItem* item)
-    {
-        const double width = std::min(item->width(), item->property("contentWidth").toDouble());
-        const double height = std::min(item->height(), item->property("contentHeight").toDouble());
-        const int h = item->property("horizontalAlignment").toInt();
-        const int v = item->property("verticalAlignment").toInt();
-        const double x = h & Qt::AlignRight ? item->width() - width : h & Qt::AlignHCenter ? (item->width() - width) / 2 : 0;
-        const double y = v & Qt::AlignBottom ? item->height() - height
-                         : v & Qt::AlignVCenter ? (item->height() - height) / 2
-                                                : 0;
-        return QRectF(x, y, width, height);
-    }
     // The shown texts under `root`: visible, enabled (a control that cannot
     // be used is exempt), not faded out, with something painted in the window.
     void collect(QQuickItem* item, double opacity, QList<std::pair<QQuickItem*, double>>& out) const
@@ -203,8 +168,8 @@ protected:
         opacity *= item->opacity();
         if (opacity < 0.05)
             return;
-        if (isText(item) && item->isEnabled() && !item->property("text").toString().trimmed().isEmpty()) {
-            QRectF area = item->mapRectToScene(paintedArea(item));
+        if (test::isTextItem(item) && item->isEnabled() && !item->property("text").toString().trimmed().isEmpty()) {
+            QRectF area = item->mapRectToScene(test::paintedArea(item));
             for (QQuickItem* up = item->parentItem(); up; up = up->parentItem())
                 if (up->clip())
                     area &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
@@ -233,11 +198,11 @@ protected:
             texts[i].first->setOpacity(before[i]);
         QList<Finding> low;
         for (const auto& [item, opacity] : texts) {
-            const QColor background = meanColour(under, item->mapRectToScene(paintedArea(item)));
+            const QColor background = meanColour(under, item->mapRectToScene(test::paintedArea(item)));
             if (!background.isValid())
                 continue;
             const QColor colour = item->property("color").value<QColor>();
-            const double ratio = contrast(over(colour, colour.alphaF() * opacity, background), background);
+            const double ratio = test::contrast(test::over(colour, colour.alphaF() * opacity, background), background);
             if (ratio < minimumContrast)
                 low.append({item->property("text").toString().left(24) + u" ("_s + colour.name(QColor::HexArgb)
                                 + u" on "_s + background.name() + u")"_s,

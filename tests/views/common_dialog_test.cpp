@@ -164,7 +164,7 @@ TEST_F(CommonDialogTest, NoActionsNoRow)
     EXPECT_FALSE(closedWith && *closedWith);
 }
 
-TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthAndADangerButton)
+TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthPaddingAndADangerButton)
 {
     load(800, 640);
     platform::DialogRequest request;
@@ -173,6 +173,7 @@ TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthAndADangerButton)
     request.icon = u"restart_alt"_s;
     request.accent = u"#E79A2F"_s;
     request.maxWidth = 460;
+    request.padding = QMarginsF(22, 20, 22, 18);
     request.buttons = {{u"back"_s, false, platform::DialogButton::Style::text},
                        {u"stop"_s, true, platform::DialogButton::Style::danger},
                        {u"go"_s, true, platform::DialogButton::Style::filled}};
@@ -182,6 +183,13 @@ TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthAndADangerButton)
     QQuickItem* dialog = find(u"commonDialog"_s);
     ASSERT_TRUE(dialog);
     EXPECT_DOUBLE_EQ(dialog->width(), 460);
+    // The title row and the actions sit within the request's padding.
+    QQuickItem* titleRow = find(u"dialogTitleRow"_s);
+    QQuickItem* actions = find(u"dialogActions"_s);
+    ASSERT_TRUE(titleRow && actions);
+    EXPECT_EQ(titleRow->mapToItem(dialog, QPointF(0, 0)), QPointF(22, 20));
+    EXPECT_DOUBLE_EQ(titleRow->width(), 460 - 44);
+    EXPECT_NEAR(dialog->height() - actions->mapToItem(dialog, QPointF(0, actions->height())).y(), 18, 0.01);
     QQuickItem* icon = find(u"dialogIcon"_s);
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->property("text").toString(), u"restart_alt"_s);

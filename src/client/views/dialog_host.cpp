@@ -159,6 +159,10 @@ QVariantList DialogHost::dialogs() const
                                 {u"icon"_s, o.request.icon},
                                 {u"accent"_s, o.request.accent},
                                 {u"maxWidth"_s, o.request.maxWidth},
+                                {u"padding"_s, QVariantMap{{u"left"_s, o.request.padding.left()},
+                                                           {u"top"_s, o.request.padding.top()},
+                                                           {u"right"_s, o.request.padding.right()},
+                                                           {u"bottom"_s, o.request.padding.bottom()}}},
                                 {u"buttons"_s, buttons}});
     }
     return list;

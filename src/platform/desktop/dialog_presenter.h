@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMarginsF>
 #include <QString>
 #include <QVariant>
 
@@ -32,6 +33,8 @@ struct DialogRequest {
     QString accent;
     // The widest it may be (still at most the view less 40).
     int maxWidth = 430;
+    // Between the frame's edge and its content (left, top, right, bottom).
+    QMarginsF padding{20, 20, 20, 20};
 };
 
 class DialogPresenter {

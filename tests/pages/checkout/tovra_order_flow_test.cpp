@@ -258,10 +258,11 @@ TEST_F(OrderFlowTest, TheNextPeriodStartsEarlyOnlyOnceConfirmed)
         runTask(flow()->openNewPeriod());
         ASSERT_GE(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown[0].title, u"提前开启下一周期"_s);
-        // The restart badge in amber, 460 wide at most.
+        // The restart badge in amber, 460 wide at most, its own padding.
         EXPECT_EQ(dialogs.shown[0].icon, u"restart_alt"_s);
         EXPECT_EQ(dialogs.shown[0].accent, u"#E79A2F"_s);
         EXPECT_EQ(dialogs.shown[0].maxWidth, 460);
+        EXPECT_EQ(dialogs.shown[0].padding, QMarginsF(22, 20, 22, 18));
         EXPECT_EQ(gateway(0).count("/client/account/new-period") - before, c.requests);
         EXPECT_FALSE(state->orderBusy());
     }

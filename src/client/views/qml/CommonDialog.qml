@@ -6,7 +6,8 @@ import QtQuick.Layouts
 // The frame of the client's modal dialogs: an icon tile and the title, the
 // content in a scroll area, the actions in a wrapping row at the end. It is
 // at most maxWidth (430) x 560 and keeps 20 from each side of the view; the
-// content scrolls beyond the dialog's height less 116.
+// content scrolls beyond the dialog's height less 116. Its padding is 20 on
+// each side unless the opener gives its own.
 Rectangle {
     id: frame
 
@@ -20,6 +21,12 @@ Rectangle {
     property string iconName
     property color accentColor: primaryColor
     property real maxWidth: 430
+    // {left, top, right, bottom}
+    property var padding: ({ left: 20, top: 20, right: 20, bottom: 20 })
+    // The tile's glyph: the accent itself in a light theme; on the dark
+    // surface, where a deep accent would not read, a lighter tint of its hue.
+    readonly property color accentInk: Material.theme === Material.Dark
+                                       ? Qt.tint(accentColor, Qt.rgba(1, 1, 1, 0.55)) : accentColor
     default property alias content: contentColumn.data
     property alias actions: actionFlow.data
 
@@ -30,7 +37,7 @@ Rectangle {
     readonly property alias contentArea: scroll
 
     width: dialogWidth
-    height: Math.min(dialogHeight, column.implicitHeight + 2 * column.anchors.margins)
+    height: Math.min(dialogHeight, column.implicitHeight + column.anchors.topMargin + column.anchors.bottomMargin)
     radius: 26
     // Light or dark with the frame's theme, as the texts and buttons on it.
     color: Material.dialogColor
@@ -40,7 +47,10 @@ Rectangle {
     ColumnLayout {
         id: column
         anchors.fill: parent
-        anchors.margins: 20
+        anchors.leftMargin: frame.padding.left
+        anchors.topMargin: frame.padding.top
+        anchors.rightMargin: frame.padding.right
+        anchors.bottomMargin: frame.padding.bottom
         spacing: 0
 
         RowLayout {
@@ -59,7 +69,7 @@ Rectangle {
                     font.family: frame.iconName !== "" ? "Material Icons" : Qt.application.font.family
                     font.pixelSize: 21
                     font.bold: frame.iconName === ""
-                    color: frame.accentColor
+                    color: frame.accentInk
                 }
             }
             Label {

@@ -62,6 +62,7 @@ Item {
                 iconName: entry.modelData.icon
                 accentColor: entry.modelData.accent !== "" ? entry.modelData.accent : root.primaryColor
                 maxWidth: entry.modelData.maxWidth
+                padding: entry.modelData.padding
 
                 TextEdit {
                     objectName: "dialogBody"

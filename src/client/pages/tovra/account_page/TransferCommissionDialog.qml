@@ -37,6 +37,8 @@ TovraDialogFrame {
             objectName: "transferAmount"
             width: parent.width
             placeholderText: ShellTexts.lx("划转金额")
+            // The style's faint hint does not read on the glass.
+            placeholderTextColor: ShellTheme.onSurfaceVariant
             leftPadding: prefix.implicitWidth + 12
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             onAccepted: dialog.confirm()

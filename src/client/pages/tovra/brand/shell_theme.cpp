@@ -93,6 +93,9 @@ QColor accountValueColor(const ShellScheme& s) { return s.onSurface; }
 QColor dialogGlassBaseColor(bool dark) { return dark ? atOpacity(0xFF212A34, 0.7) : atOpacity(0xFFFBFEFC, 0.84); }
 QColor inkFillColor(const ShellScheme& s) { return s.dark ? rgb(0xE3EAF1) : rgb(0x14221E); }
 QColor onInkColor(const ShellScheme& s) { return s.dark ? rgb(0x14221E) : white; }
+QColor actionTextColor(const ShellScheme& s) { return s.dark ? rgb(0x6EA8FE) : rgb(actionBlue); }
+QColor cautionTextColor(const ShellScheme& s) { return s.dark ? rgb(0xF0B860) : rgb(0xB7791F); }
+QColor onBrandColor(const ShellScheme& s) { return s.dark ? rgb(0x0B241B) : white; }
 
 QColor accountAccentColor(const ShellScheme& scheme, const QColor& colour)
 {

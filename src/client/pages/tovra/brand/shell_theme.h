@@ -126,6 +126,13 @@ QColor dialogGlassBaseColor(bool dark);
 // the cards it lies on in either.
 QColor inkFillColor(const ShellScheme& scheme);
 QColor onInkColor(const ShellScheme& scheme);
+// Texts and icons drawn in a role colour on the cards: the role colour itself
+// in the light look; in the dark one a lighter tint of the same hue, as the
+// role colour reads too dark on dark cards. The action blue, the amber-brown
+// of a pending state, and the label on a brand-green fill.
+QColor actionTextColor(const ShellScheme& scheme);
+QColor cautionTextColor(const ShellScheme& scheme);
+QColor onBrandColor(const ShellScheme& scheme);
 
 // Greens that account views pass in become the brightness-adjusted brand
 // text colour; every other colour (opacity included) is returned unchanged.

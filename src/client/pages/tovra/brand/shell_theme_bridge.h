@@ -72,6 +72,9 @@ class ShellThemeBridge : public QObject {
     Q_PROPERTY(QColor dialogGlassBaseColor READ dialogGlassBaseColor NOTIFY changed)
     Q_PROPERTY(QColor inkFillColor READ inkFillColor NOTIFY changed)
     Q_PROPERTY(QColor onInkColor READ onInkColor NOTIFY changed)
+    Q_PROPERTY(QColor actionTextColor READ actionTextColor NOTIFY changed)
+    Q_PROPERTY(QColor cautionTextColor READ cautionTextColor NOTIFY changed)
+    Q_PROPERTY(QColor onBrandColor READ onBrandColor NOTIFY changed)
     // shadow recipes
     Q_PROPERTY(QVariantList microShadow READ microShadow NOTIFY changed)
     Q_PROPERTY(QVariantList softShadow READ softShadow NOTIFY changed)
@@ -123,6 +126,9 @@ public:
     QColor dialogGlassBaseColor() const { return brand::dialogGlassBaseColor(dark()); }
     QColor inkFillColor() const { return brand::inkFillColor(scheme()); }
     QColor onInkColor() const { return brand::onInkColor(scheme()); }
+    QColor actionTextColor() const { return brand::actionTextColor(scheme()); }
+    QColor cautionTextColor() const { return brand::cautionTextColor(scheme()); }
+    QColor onBrandColor() const { return brand::onBrandColor(scheme()); }
 
     QVariantList microShadow() const;
     QVariantList softShadow() const;

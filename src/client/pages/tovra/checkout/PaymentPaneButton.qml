@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Store
@@ -13,6 +14,8 @@ Button {
 
     property string iconName
     property bool busy: false
+    // On the filled accent of a highlighted button, the style's label colour.
+    readonly property color ink: highlighted && !flat ? Material.primaryHighlightedTextColor : palette.buttonText
 
     contentItem: Row {
         spacing: 8
@@ -35,14 +38,14 @@ Button {
                 font.family: "Material Icons"
                 font.pixelSize: 18
                 text: button.iconName
-                color: button.palette.buttonText
+                color: button.ink
             }
         }
 
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
-            color: button.palette.buttonText
+            color: button.ink
         }
     }
 }

@@ -406,6 +406,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         request.icon = u"restart_alt"_s;
         request.accent = u"#E79A2F"_s;
         request.maxWidth = 460;
+        request.padding = QMarginsF(22, 20, 22, 18);
         auto asking = account::TovraShellServices::frameOf(this).showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {

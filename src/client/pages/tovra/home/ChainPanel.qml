@@ -72,7 +72,7 @@ Rectangle {
 
         property string label
         property bool positive
-        readonly property color tone: positive ? ShellTheme.brandGreen : "#B7791F"
+        readonly property color tone: positive ? ShellTheme.brandGreen : ShellTheme.cautionTextColor
 
         implicitWidth: pillText.implicitWidth + 20
         implicitHeight: pillText.implicitHeight + 8
@@ -354,14 +354,14 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "check"
                         size: 18
-                        color: "white"
+                        color: ShellTheme.onBrandColor
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "保存并应用"
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
-                        color: "white"
+                        color: ShellTheme.onBrandColor
                     }
                 }
                 onClicked: panel.apply()

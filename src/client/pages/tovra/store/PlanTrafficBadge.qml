@@ -32,7 +32,7 @@ Item {
             font.family: "Material Icons"
             font.pixelSize: 15
             text: "cloud"
-            color: ShellTheme.actionBlue
+            color: ShellTheme.actionTextColor
         }
 
         Label {
@@ -42,7 +42,7 @@ Item {
             textFormat: Text.PlainText
             font.pixelSize: 12
             font.weight: 700
-            color: ShellTheme.actionBlue
+            color: ShellTheme.actionTextColor
         }
     }
 }

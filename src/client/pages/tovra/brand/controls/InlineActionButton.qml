@@ -11,7 +11,7 @@ AbstractButton {
     property string iconName
     // A function, or null.
     property var pressAction: null
-    readonly property color foreground: enabled ? ShellTheme.actionBlue
+    readonly property color foreground: enabled ? ShellTheme.actionTextColor
                                                 : ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.62)
     readonly property color fill: enabled ? ShellTheme.atOpacity(ShellTheme.actionBlue, 0.1)
                                           : ShellTheme.atOpacity(ShellTheme.fieldColor, 0.72)

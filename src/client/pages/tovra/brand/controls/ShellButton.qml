@@ -52,7 +52,7 @@ Button {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         color: !button.enabled ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.38)
-                               : button.outlined ? ShellTheme.brandTextColor : "white"
+                               : button.outlined ? ShellTheme.brandTextColor : ShellTheme.onBrandColor
 
         BusyIndicator {
             objectName: button.objectName + "Busy"
@@ -60,7 +60,7 @@ Button {
             width: button.busySize
             height: button.busySize
             padding: 0
-            Material.accent: button.outlined ? ShellTheme.primary : "white"
+            Material.accent: button.outlined ? ShellTheme.primary : ShellTheme.onBrandColor
             visible: button.busy
             running: visible
         }

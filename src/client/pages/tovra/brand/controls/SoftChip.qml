@@ -29,7 +29,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: chip.icon
             size: 14
-            color: ShellTheme.actionBlue
+            color: ShellTheme.actionTextColor
         }
         Text {
             objectName: "softChipLabel"
@@ -37,7 +37,7 @@ Rectangle {
             text: chip.label
             font.pixelSize: 12
             font.weight: Font.Bold
-            color: ShellTheme.actionBlue
+            color: ShellTheme.actionTextColor
         }
     }
 }

@@ -33,8 +33,9 @@ TovraDialogFrame {
         Button {
             objectName: "logoutConfirm"
             highlighted: true
+            // Its label stays the style's white on the red: a foreground of
+            // its own would give the theme's text colour instead.
             Material.accent: ShellTheme.dangerRed
-            Material.foreground: "white"
             text: ShellTexts.tx("退出", "Log Out")
             onClicked: dialog.finish(true)
         }

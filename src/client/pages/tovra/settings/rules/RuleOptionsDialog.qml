@@ -64,7 +64,7 @@ TovraDialogFrame {
         Button {
             objectName: "optionsCancel"
             flat: true
-            Material.foreground: ShellTheme.actionBlue
+            Material.foreground: ShellTheme.actionTextColor
             text: ShellTexts.tx("取消", "Cancel")
             onClicked: dialog.close()
         }
