@@ -23,17 +23,22 @@ endfunction()
 # compiler was given: GCC then warns of every class of a file whose member or
 # base is a type of that file's anonymous namespace (a test fixture holding a
 # file-local helper), which alone it does not; that one warning is off there.
+# The batch files are our own rather than CMake's: they name their files by a
+# path relative to the batch, so a batch reads the same in every checkout and
+# the compiler cache serves clones in other folders too (CMake's name them by
+# absolute path).
 set(TOVRA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
 function(tovra_unity_build target)
   if(DEFINED CMAKE_UNITY_BUILD AND NOT CMAKE_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(bin ${target} BINARY_DIR)
+  set(batches ${bin}/${target}_batches)
   set(count 0)
   foreach(source ${sources})
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
@@ -44,8 +49,21 @@ function(tovra_unity_build target)
       continue()
     endif()
     math(EXPR batch "${count} / ${TOVRA_UNITY_BATCH_SIZE}")
-    set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP ${target}_${batch})
+    file(RELATIVE_PATH from_batch ${batches} ${source})
+    string(APPEND batch_${batch} "#include \"${from_batch}\"\n")
+    # Still the target's (its moc file is made), compiled only in its batch.
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     math(EXPR count "${count} + 1")
+  endforeach()
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR last "(${count} - 1) / ${TOVRA_UNITY_BATCH_SIZE}")
+  foreach(batch RANGE ${last})
+    set(file ${batches}/batch_${batch}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one compiler run for these files.\n${batch_${batch}}" @ONLY)
+    target_sources(${target} PRIVATE ${file})
+    set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
   endforeach()
 endfunction()
 
