@@ -4,8 +4,8 @@
 // processes together), which should stay within 1.1 times.
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "support/dialog_host_scene.h"
 #include "support/loopback_http_server.h"
-#include "support/payment_dialog_scene.h"
 #include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "support/wait_until.h"
@@ -78,22 +78,20 @@ bool openAndClose(QQmlEngine& engine, const QString& address)
     order.totalAmount = 5800;
     auto payment = std::make_unique<pages::checkout::PaymentWebDialogState>(
         order, address, []() -> QCoro::Task<bool> { co_return false; });
-    QQmlComponent component(&engine);
-    component.setData(paymentDialogSceneQml, QUrl(u"qrc:/payment_memory_scene.qml"_s));
-    std::unique_ptr<QObject> created(
-        component.createWithInitialProperties({{u"payment"_s, QVariant::fromValue(payment.get())}}));
-    auto* window = qobject_cast<QQuickWindow*>(created.get());
-    if (!window)
+    DialogHostScene scene;
+    if (scene.make(engine))
         return false;
-    auto opening = openPaymentDialog(created.get());
+    QQuickWindow* window = scene.window();
+    scene.open(QUrl(u"qrc:/Tovra/Pages/Checkout/PaymentWebDialog.qml"_s),
+               {{u"payment"_s, QVariant::fromValue(payment.get())}});
     const auto part = [&](const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); };
     if (!waitUntil([&] { return part("paymentClose") != nullptr && payment->progress() == 100; },
                    std::chrono::seconds(60)))
         return false;
     QMetaObject::invokeMethod(part("paymentClose"), "clicked");
-    if (!waitUntil([&] { return created->property("result").isValid() && part("paymentHeader") == nullptr; }))
+    if (!waitUntil([&] { return scene.closed() && part("paymentHeader") == nullptr; }))
         return false;
-    created.reset();
+    scene.reset();
     payment.reset();
     // Let deferred deletes and the browser's own clean-up run.
     waitUntil([] { return false; }, std::chrono::milliseconds(500));
