@@ -281,10 +281,11 @@ TEST_F(FrameDialogsTest, TheTitleBarsButtonsStayOnTopAndInReachOverEveryFullDial
                 EXPECT_TRUE(within(itemAt(centre), button)) << name << " is under " << itemAt(centre)->metaObject()->className();
                 // Nothing of the dialog lies under the buttons either.
                 const QRectF buttonArea = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
-                if (d.name != std::string("checkout page"))
+                if (d.name != std::string("checkout page")) {
                     EXPECT_FALSE(dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()))
                                      .intersects(buttonArea))
                         << name;
+                }
             }
             // A press reaches them: maximise, and restore.
             QQuickItem* maximize = test::findItem(frame->contentItem(), u"maximizeButton"_s);

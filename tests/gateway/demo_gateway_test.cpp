@@ -294,7 +294,8 @@ QByteArray exchange(const QUrl& base, const QByteArray& request, int limitMs = 5
         return {};
     socket.write(request);
     QByteArray answer;
-    QTest::qWaitFor(
+    // What came before the limit is the answer, whole or not.
+    (void)QTest::qWaitFor(
         [&] {
             socket.waitForReadyRead(10);
             answer += socket.readAll();
