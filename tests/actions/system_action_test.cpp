@@ -318,7 +318,7 @@ TEST_F(SystemActionTest, UpdateTrayHandsOverTheTrayStateWithoutWaiting)
     tray.behaviour = FakeDesktopStep::Behaviour::hang;
     action().updateTray();
     ASSERT_EQ(tray.states.size(), 1);
-    EXPECT_EQ(tray.states.front(), toJson(cells->read(trayStateProvider())));
+    EXPECT_EQ(toJson(std::any_cast<TrayState>(tray.states.front())), toJson(cells->read(trayStateProvider())));
     tray.release();
     QCoreApplication::processEvents();
     objects.setTray(nullptr);

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <any>
 #include <chrono>
 #include <stdexcept>
 
@@ -142,7 +143,7 @@ private:
 class FakeTray final : public platform::Tray, public FakeDesktopStep {
 public:
     using FakeDesktopStep::FakeDesktopStep;
-    QCoro::Task<void> update(Json trayState) override
+    QCoro::Task<void> update(std::any trayState) override
     {
         states.append(trayState);
         auto called = step(u"tray.update"_qs);
@@ -153,7 +154,7 @@ public:
         auto called = step(u"tray.destroy"_qs);
         co_await called;
     }
-    QList<Json> states;
+    QList<std::any> states;
 };
 
 class FakeWindow final : public platform::Window, public FakeDesktopStep {

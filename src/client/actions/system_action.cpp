@@ -58,7 +58,7 @@ void SystemAction::updateTray()
     platform::Tray* tray = container().read(desktopObjectsProvider())->tray();
     if (!tray)
         return;
-    auto updating = tray->update(toJson(container().read(trayStateProvider())));
+    auto updating = tray->update(std::any(container().read(trayStateProvider())));
     // Not waited for; a failure is only logged.
     logFailure(std::move(updating), u"tray update"_s);
 }

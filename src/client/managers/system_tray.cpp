@@ -5,7 +5,6 @@
 #include "actions/setup_action.h"
 #include "actions/system_action.h"
 #include "common/print.h"
-#include "common/record.h"
 #include "l10n/current_app_localizations.h"
 #include "platform/desktop/desktop_objects.h"
 #include "platform/desktop/window.h"
@@ -133,10 +132,12 @@ void SystemTray::clearMenu()
     }
 }
 
-QCoro::Task<void> SystemTray::update(Json trayState)
+QCoro::Task<void> SystemTray::update(std::any trayState)
 {
-    const auto state = fromJson<TrayState>(trayState);
-    const QList<TrayMenuEntry> built = entries(state);
+    const auto* state = std::any_cast<TrayState>(&trayState);
+    if (!state)
+        co_return;
+    const QList<TrayMenuEntry> built = entries(*state);
     icon_->setIcon(trayIcon());
     icon_->setToolTip(u"tovra"_s);
     clearMenu();

@@ -44,7 +44,7 @@ public:
     static std::unique_ptr<SystemTray> create(StateContainer& cells, std::function<void()> afterEntry = {});
     ~SystemTray() override;
 
-    QCoro::Task<void> update(Json trayState) override;
+    QCoro::Task<void> update(std::any trayState) override;
     QCoro::Task<void> destroy() override;
 
     // The menu's entries for a state, in order, labelled in the current

@@ -3,9 +3,9 @@
 // its removal on exit. The tray registers itself in desktopObjects() while it
 // exists.
 
-#include "common/json.h"
-
 #include <QCoro/QCoroTask>
+
+#include <any>
 
 namespace tovra::platform {
 
@@ -13,9 +13,11 @@ class Tray {
 public:
     virtual ~Tray() = default;
     // Sets the icon, the tooltip and the whole menu for the client's tray
-    // state, handed over in the state record's JSON form (the record belongs
-    // to a floor above this one).
-    virtual QCoro::Task<void> update(Json trayState) = 0;
+    // state. The record belongs to a floor above this one, so it comes
+    // type-erased: a copy that shares the record's lists. (Converting it to
+    // JSON and back cost the UI thread tens of milliseconds at every change
+    // once the groups held thousands of proxies.)
+    virtual QCoro::Task<void> update(std::any trayState) = 0;
     // Removes the icon.
     virtual QCoro::Task<void> destroy() = 0;
 };
