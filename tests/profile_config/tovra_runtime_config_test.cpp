@@ -111,9 +111,48 @@ TEST(TovraRuntimeLabels, RuntimeLabelsAndUsableNodes)
         {"- name: a\n", false},
         {"proxies: [\n", false},
         {"", false},
+        // Flow style, quoted and explicit keys, tags.
+        {"{proxies: [{type: ss}, {name: \"a\"}]}\n", true},
+        {"\"proxies\":\n  - 'name': a\n", true},
+        {"? proxies\n: - ? name\n    : a\n", true},
+        {"!!str proxies: !!seq [{!!str name: a}]\n", true},
+        {"proxies: [{name: ~}, {name: NULL}, {name: }]\n", false},
+        {"proxies: [{name: \"null\"}]\n", true},
+        {"proxies: [{name: !!null ''}]\n", true},
+        {"proxies: [{name: []}]\n", true},
+        {"proxies: [{Name: a}, {\"name \": a}, [{name: a}]]\n", false},
+        {"proxies: {name: a}\n", false},
+        // A key given twice: the first counts.
+        {"proxies: [{name: ~, name: a}]\n", false},
+        {"proxies:\n  - name: a\n    name: ~\n", true},
+        {"proxies: []\nproxies: [{name: a}]\n", false},
+        {"proxy-providers: {}\nproxy-providers: {a: 1}\n", false},
+        // Providers alone, without a "proxies" key.
+        {"proxy-providers: {a: ~}\n", true},
+        {"proxy-providers: [a]\n", false},
+        // Anchors and aliases, also into a node still being read.
+        {"x: &p {name: a}\nproxies: [*p]\n", true},
+        {"x: &p {name: ~}\nproxies: [*p]\n", false},
+        {"x: &l [{name: a}]\nproxies: *l\n", true},
+        {"x: &n ~\nproxies: [{name: *n}]\n", false},
+        {"x: &k name\nproxies: [{*k : a}]\n", true},
+        {"x: &k proxies\n*k : [{name: a}]\n", true},
+        {"x: &pp {a: 1}\nproxy-providers: *pp\n", true},
+        {"&r {proxies: [*r], name: a}\n", true},
+        {"&r {proxies: [*r]}\n", false},
+        {"proxies: [&m {name: *m}]\n", true},
+        {"proxies: &l [*l]\n", false},
+        {"base: &b {name: a}\nproxies: [{<<: *b}]\n", false},
+        // Only the first document is read, and all of it.
+        {"proxies: [{name: a}]\n---\nbroken: [\n", true},
+        {"proxies: [{name: a}]\nrules: [\n", false},
+        {"proxies: [{name: a}]\nx: *missing\n", false},
+        {"\xEF\xBB\xBFproxies: [{name: a}]\n", true},
     };
-    for (const auto& [yaml, expected] : yamls)
+    for (const auto& [yaml, expected] : yamls) {
         EXPECT_EQ(tovraConfigHasUsableNodes(QString::fromUtf8(yaml)), expected) << yaml;
+        EXPECT_EQ(tovraConfigHasUsableNodes(QByteArray(yaml)), expected) << yaml;
+    }
     // Nested beyond the reader's limit: no crash, not usable.
     EXPECT_FALSE(tovraConfigHasUsableNodes(QString(100'000, u'[')));
     EXPECT_EQ(tovraRuntimePlaceholder.toUtf8().size(), 193);

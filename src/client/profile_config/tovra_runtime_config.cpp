@@ -17,7 +17,6 @@
 #include <QStringDecoder>
 
 #include <qcoro/qcorofuture.h>
-#include <yaml-cpp/yaml.h>
 
 #include <array>
 
@@ -44,6 +43,7 @@ constexpr qint64 maxEpochMs = 8'640'000'000'000'000;
 constexpr unsigned char markerKey = 0x3C;
 
 struct CachePayload {
+    QByteArray utf8;
     QString yaml;
     std::optional<SubscriptionInfo> subscriptionInfo;
     QDateTime cachedAt;
@@ -116,14 +116,14 @@ Profile rebuilt(Profile profile, QDateTime updated, std::optional<SubscriptionIn
 }
 
 // Reading a long text as YAML takes a while: off the UI thread, as long JSON
-// texts are.
-QCoro::Task<bool> hasUsableNodes(QString yaml)
+// texts are. Read from the UTF-8 bytes, which the caller has at hand.
+QCoro::Task<bool> hasUsableNodes(QByteArray utf8)
 {
-    if (yaml.size() < kBackgroundDecodeLength)
-        co_return tovraConfigHasUsableNodes(yaml);
+    if (utf8.size() < kBackgroundDecodeLength)
+        co_return tovraConfigHasUsableNodes(utf8);
     // The worker shares the text; the parameter keeps it until the await is
     // over (see worker_task.h).
-    auto checking = onWorker([text = yaml] { return tovraConfigHasUsableNodes(text); });
+    auto checking = onWorker([text = utf8] { return tovraConfigHasUsableNodes(text); });
     co_return co_await checking;
 }
 
@@ -148,29 +148,6 @@ bool isTovraRuntimeProfileLabel(const std::optional<QString>& label)
 bool isTovraRuntimeProfile(const std::optional<Profile>& profile)
 {
     return profile && isTovraRuntimeProfileLabel(profile->label);
-}
-
-bool tovraConfigHasUsableNodes(const QString& yaml)
-{
-    try {
-        const YAML::Node root = YAML::Load(yaml.toStdString());
-        if (!root.IsMap())
-            return false;
-        const YAML::Node proxies = root["proxies"];
-        if (proxies.IsSequence()) {
-            for (const YAML::Node& p : proxies) {
-                if (!p.IsMap())
-                    continue;
-                const YAML::Node name = p["name"];
-                if (name.IsDefined() && !name.IsNull())
-                    return true;
-            }
-        }
-        const YAML::Node providers = root["proxy-providers"];
-        return providers.IsMap() && providers.size() > 0;
-    } catch (const std::exception&) {
-        return false; // not YAML, or nested beyond the reader's limit
-    }
 }
 
 TovraRuntimeConfig::TovraRuntimeConfig(platform::ProtectedStorage& secrets, Validator validator)
@@ -267,6 +244,7 @@ std::optional<CachePayload> readCache(const std::function<std::optional<QByteArr
     if (!yaml)
         return std::nullopt;
     payload.yaml = std::move(*yaml);
+    payload.utf8 = *plain;
     return payload;
 }
 
@@ -294,7 +272,7 @@ QCoro::Task<Profile> TovraRuntimeConfig::saveTovraRuntimeProfile(QByteArray byte
     auto yaml = decodeUtf8(bytes);
     if (!yaml)
         throw ProfileConfigError(u"The configuration is not valid UTF-8"_s);
-    auto checking = hasUsableNodes(*yaml);
+    auto checking = hasUsableNodes(bytes);
     if (!co_await checking)
         throw ProfileConfigError(tovraNoUsableNodesText);
     auto validating = accepted(*yaml);
@@ -315,7 +293,7 @@ QCoro::Task<std::optional<Profile>> TovraRuntimeConfig::restoreTovraRuntimeProfi
         auto payload = readCache([this] { return secretKey(); });
         if (!payload)
             co_return std::nullopt;
-        auto checking = hasUsableNodes(payload->yaml);
+        auto checking = hasUsableNodes(payload->utf8);
         if (!co_await checking)
             co_return std::nullopt;
         auto validating = accepted(payload->yaml);

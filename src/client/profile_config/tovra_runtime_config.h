@@ -7,6 +7,7 @@
 // service's configuration are replaced by the placeholder at start-up.
 #include "models/profile.h"
 #include "profile_config/serial_turns.h"
+#include "profile_config/usable_nodes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,8 +35,6 @@ inline const QString tovraNoUsableNodesText = u"暂无可用节点，请先购�
 // "tovra" or "tovra(" digits ")", after trimming, in any case.
 bool isTovraRuntimeProfileLabel(const std::optional<QString>& label);
 bool isTovraRuntimeProfile(const std::optional<Profile>& profile);
-// A YAML mapping with a named proxy, or with at least one proxy provider.
-bool tovraConfigHasUsableNodes(const QString& yaml);
 
 class TovraRuntimeConfig {
 public:
