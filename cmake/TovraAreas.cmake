@@ -18,7 +18,11 @@ endfunction()
 # tree (moc, QML compiled to C++, type registrations) and files added after
 # the call compile alone, as does a file named in TOVRA_COMPILED_ALONE (paths
 # from the source root): it defines a file-local name that another file of
-# its target defines too.
+# its target defines too. So does a file with compile settings of its own
+# (definitions, options, include folders, SKIP_UNITY_BUILD_INCLUSION): in a
+# batch they would not reach it. Such settings must be made before the call;
+# one made later in the same folder stops the configuration (see
+# tovra_unity_check_alone).
 # A batch's files are included by a generated file, so none is the file the
 # compiler was given: GCC then warns of every class of a file whose member or
 # base is a type of that file's anonymous namespace (a test fixture holding a
@@ -48,22 +52,57 @@ function(tovra_unity_build target)
        OR generated EQUAL 0)
       continue()
     endif()
+    tovra_unity_own_settings(own ${target} ${source})
+    if(own)
+      continue()
+    endif()
     math(EXPR batch "${count} / ${TOVRA_UNITY_BATCH_SIZE}")
     file(RELATIVE_PATH from_batch ${batches} ${source})
     string(APPEND batch_${batch} "#include \"${from_batch}\"\n")
     # Still the target's (its moc file is made), compiled only in its batch.
     set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+    set_property(TARGET ${target} APPEND PROPERTY TOVRA_UNITY_BATCHED ${source})
     math(EXPR count "${count} + 1")
   endforeach()
   if(count EQUAL 0)
     return()
   endif()
+  # At the end of the folder, once its settings are all made.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tovra_unity_check_alone [[${target}]])")
   math(EXPR last "(${count} - 1) / ${TOVRA_UNITY_BATCH_SIZE}")
   foreach(batch RANGE ${last})
     set(file ${batches}/batch_${batch}.cpp)
     file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one compiler run for these files.\n${batch_${batch}}" @ONLY)
     target_sources(${target} PRIVATE ${file})
     set_source_files_properties(${file} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
+  endforeach()
+endfunction()
+
+# tovra_unity_own_settings(<var> <target> <source>): the first of the source's
+# own compile settings that a batch would not pass on to it, or empty.
+function(tovra_unity_own_settings var target source)
+  set(found)
+  foreach(setting COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(value ${source} TARGET_DIRECTORY ${target} ${setting})
+    if(value)
+      set(found ${setting})
+      break()
+    endif()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# tovra_unity_check_alone(<target>): stops the configuration when a file put
+# in a batch got compile settings of its own after the batches were made.
+function(tovra_unity_check_alone target)
+  get_target_property(batched ${target} TOVRA_UNITY_BATCHED)
+  foreach(source ${batched})
+    tovra_unity_own_settings(own ${target} ${source})
+    if(own)
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
+      message(FATAL_ERROR "${path} has its own ${own}, set after ${target}'s unity batches were made: "
+        "set it before the target is declared, so that the file compiles alone")
+    endif()
   endforeach()
 endfunction()
 

@@ -20,6 +20,7 @@
 // record) and TOVRA_COMPANION the companion (the same fields wrapped in
 // Value<>, built from a model record). A type whose name holds a comma needs
 // an alias first.
+#include "common/is_optional.h"
 #include "common/record.h"
 #include "database/column_encodings.h"
 #include "database/table_info.h"
@@ -55,15 +56,6 @@ struct JsonCodec<Value<T>> {
 };
 
 namespace detail {
-template <class T>
-struct IsOptional : std::false_type {
-    using Inner = T;
-};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {
-    using Inner = T;
-};
-
 template <class Rec, class F>
 void forEachField(F&& f)
 {

@@ -5,6 +5,7 @@
 #include "actions/system_action.h"
 #include "common/enum_meta.h"
 #include "common/print.h"
+#include "managers/failure_log.h"
 #include "platform/hotkeys/hot_key_facility.h"
 #include "providers/global_state.h"
 #include "providers/settings_cells.h"
@@ -36,11 +37,6 @@ platform::HotKeyModifier platformModifier(KeyboardModifier modifier)
         return platform::HotKeyModifier::shift;
     }
     return platform::HotKeyModifier::fn;
-}
-
-void logFailure(const QString& what, std::exception_ptr error)
-{
-    commonPrint().log(what + u" failed: "_s + errorText(error), LogLevel::warning);
 }
 
 } // namespace
@@ -81,7 +77,7 @@ void HotKeyManager::apply(const QList<HotKeyAction>& actions)
     try {
         facility_.unregisterAll();
     } catch (...) {
-        logFailure(u"unregister hot keys"_s, std::current_exception());
+        logFailed(u"unregister hot keys"_s, std::current_exception());
         return;
     }
     for (const HotKeyAction& binding : actions) {
@@ -100,7 +96,7 @@ void HotKeyManager::apply(const QList<HotKeyAction>& actions)
                     self->handle(action);
             });
         } catch (...) {
-            logFailure(u"register hot key "_s + enumDiagnostic(action), std::current_exception());
+            logFailed(u"register hot key "_s + enumDiagnostic(action), std::current_exception());
         }
     }
 }
@@ -126,7 +122,7 @@ void HotKeyManager::handle(HotAction action)
             break;
         }
     } catch (...) {
-        logFailure(u"hot key "_s + enumDiagnostic(action), std::current_exception());
+        logFailed(u"hot key "_s + enumDiagnostic(action), std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "actions/setup_action.h"
 #include "actions/system_action.h"
 #include "common/print.h"
+#include "managers/failure_log.h"
 #include "l10n/current_app_localizations.h"
 #include "platform/desktop/desktop_objects.h"
 #include "platform/desktop/window.h"
@@ -24,11 +25,6 @@ using namespace Qt::StringLiterals;
 namespace tovra {
 
 namespace {
-
-void logFailure(const QString& what, std::exception_ptr error)
-{
-    commonPrint().log(what + u" failed: "_s + errorText(error), LogLevel::warning);
-}
 
 // The application's icon, or a plain round mark while it has none.
 QIcon trayIcon()
@@ -118,7 +114,7 @@ void SystemTray::runEntry(const TrayMenuEntry& entry)
         if (afterEntry_)
             afterEntry_();
     } catch (...) {
-        logFailure(u"tray entry \""_s + entry.label + u"\""_s, std::current_exception());
+        logFailed(u"tray entry \""_s + entry.label + u"\""_s, std::current_exception());
     }
 }
 
@@ -182,7 +178,7 @@ TrayManager::TrayManager(StateContainer& cells, std::function<void()> afterEntry
         try {
             cells_.notifier(systemActionProvider()).updateTray();
         } catch (...) {
-            logFailure(u"tray update"_s, std::current_exception());
+            logFailed(u"tray update"_s, std::current_exception());
         }
     });
 }

@@ -11,6 +11,8 @@
 
 #include "providers/state_cell.h"
 
+#include "common/is_optional.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -28,17 +30,12 @@ using namespace Qt::StringLiterals;
 
 // ---- family arguments ------------------------------------------------------
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
 template <class A>
 QString cellArgText(const A& a)
 {
     if constexpr (std::is_same_v<A, QString>)
         return a;
-    else if constexpr (IsOptional<A>::value)
+    else if constexpr (detail::IsOptional<A>::value)
         return a ? cellArgText(*a) : u"null"_s;
     else if constexpr (requires { enumQText(a); })
         return enumQText(a);

@@ -9,6 +9,7 @@
 // lists as arrays, nested records and text-keyed maps as objects, a missing
 // optional as null, an enumeration as its Enums mirror. Secret fields (tokens,
 // passwords) are left out: nothing on screen needs them.
+#include "common/is_optional.h"
 #include "common/json.h"
 #include "common/ordered.h"
 #include "common/record.h"
@@ -41,10 +42,6 @@ QVariantMap toVariantMap(const T& record)
 }
 
 namespace detail {
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 struct IsList : std::false_type {};
 template <class T>

@@ -5,6 +5,7 @@
 
 #include "actions/profiles_action.h"
 #include "actions/road_fixture.h"
+#include "pages/common/core_groups.h"
 #include "providers/app_state_cells.h"
 
 #include <QSet>
@@ -53,14 +54,6 @@ Group group(const QString& name, GroupType type, const QStringList& members,
     g.testUrl = std::move(testUrl);
     g.now = std::move(now);
     return g;
-}
-
-QList<Proxy> proxyList(const QStringList& names)
-{
-    QList<Proxy> out;
-    for (const QString& name : names)
-        out.append(Proxy{name, u"Shadowsocks"_s, std::nullopt});
-    return out;
 }
 
 class NodeDelaysTest : public SetupActionTest {
@@ -142,7 +135,7 @@ TEST_F(NodeDelaysTest, EachNodeIsMeasuredAtTheProxyReallyUsedAndFailuresAre9999)
 
     GatewayClientConfig config;
     config.delayTimeoutMs = 50;
-    EXPECT_TRUE(test(config, shown, proxyList({u"香港 01"_s, u"日本 02"_s, u"Inner"_s, u"Auto"_s, u"bad"_s})));
+    EXPECT_TRUE(test(config, shown, proxies({u"香港 01"_s, u"日本 02"_s, u"Inner"_s, u"Auto"_s, u"bad"_s})));
 
     const DelayMap expected{
         {u"https://group.test/"_s, {{u"香港 01"_s, 80}, {u"日本 02"_s, 9999}, {u"美国 04"_s, 9999}, {u"bad"_s, 9999}}},
@@ -168,7 +161,7 @@ TEST_F(NodeDelaysTest, TheTimeLimitIsClampedAndTheAppTestUrlStandsInForTheGroups
                                            std::pair{qint64(99999), 30000}, std::pair{qint64(-1), 1000}}) {
         GatewayClientConfig config;
         config.delayTimeoutMs = limit;
-        EXPECT_TRUE(test(config, shown, proxyList({u"n"_s})));
+        EXPECT_TRUE(test(config, shown, proxies({u"n"_s})));
         const Json request = sent("asyncTestDelay").last();
         EXPECT_EQ(request["timeout"], sentLimit) << limit;
         EXPECT_EQ(request["test-url"], "https://www.gstatic.com/generate_204");
@@ -185,7 +178,7 @@ TEST_F(NodeDelaysTest, NothingIsTestedWhenTheCoreIsNotReadyAndNoNodesOnlyResorts
 
     setStatus(CoreStatus::connecting);
     Pauses pauses;
-    EXPECT_FALSE(test({}, shown, proxyList({u"n"_s}), pauses.pause()));
+    EXPECT_FALSE(test({}, shown, proxies({u"n"_s}), pauses.pause()));
     EXPECT_TRUE(delays().isEmpty());
     EXPECT_EQ(sortNum(), sortBefore);
 
@@ -241,7 +234,7 @@ TEST_F(NodeDelaysTest, ProxiesAreTestedAHundredAtATimeAndResortOnce)
             finishedAtResort += row.value(name) == 42;
     });
 
-    EXPECT_TRUE(test({}, shown, proxyList(names)));
+    EXPECT_TRUE(test({}, shown, proxies(names)));
     EXPECT_EQ(mostInFlight, 100);
     EXPECT_FALSE(startedEarly);
     EXPECT_EQ(resorts, 1);
@@ -262,7 +255,7 @@ TEST_F(NodeDelaysTest, ANodeWhoseCoreWentAwayStaysBeingTested)
         if (map.value(u"https://t/"_s).value(u"bad"_s) == 0)
             setStatus(CoreStatus::disconnected);
     });
-    EXPECT_TRUE(test({}, shown, proxyList({u"good"_s, u"bad"_s})));
+    EXPECT_TRUE(test({}, shown, proxies({u"good"_s, u"bad"_s})));
     const auto row = delays().value(u"https://t/"_s);
     EXPECT_EQ(row.value(u"good"_s), 42);
     EXPECT_EQ(row.value(u"bad"_s), 0);
@@ -275,7 +268,7 @@ TEST_F(NodeDelaysTest, AViewThatWentAwayEndsTheTestWithAnError)
     setStatus(CoreStatus::connected);
     const Group shown = group(u"Nodes"_s, GroupType::Selector, {u"a"_s, u"b"_s});
     cells->set(groupsProvider(), QList<Group>{shown});
-    auto running = testNodeDelays(cells.get(), {}, shown, proxyList({u"a"_s, u"b"_s}));
+    auto running = testNodeDelays(cells.get(), {}, shown, proxies({u"a"_s, u"b"_s}));
     globalState().setContainer(nullptr);
     cells.reset();
     EXPECT_THROW(runTask(std::move(running)), std::runtime_error);

@@ -1,22 +1,16 @@
 // Which of the service's nodes the shell shows, and under which names.
 #include "pages/tovra/account/node_display.h"
 
+#include "pages/common/core_groups.h"
+
 #include <gtest/gtest.h>
 
 using namespace tovra;
 using namespace tovra::pages::account;
+using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Group group(const QString& name, const QStringList& members)
-{
-    Group g;
-    g.name = name;
-    for (const QString& member : members)
-        g.all.append(Proxy{member, u"Shadowsocks"_s, std::nullopt});
-    return g;
-}
 
 QStringList names(const QList<Proxy>& proxies)
 {

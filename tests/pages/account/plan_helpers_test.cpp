@@ -15,7 +15,7 @@ constexpr qint64 planNow = 1'760'000'000;
 constexpr qint64 maxInt = std::numeric_limits<qint64>::max();
 constexpr qint64 tenGigabytes = 10LL * 1024 * 1024 * 1024;
 
-GatewayAccount account(qint64 transferEnable, std::optional<qint64> expiredAt = std::nullopt)
+GatewayAccount planAccount(qint64 transferEnable, std::optional<qint64> expiredAt = std::nullopt)
 {
     GatewayAccount a;
     a.transferEnable = transferEnable;
@@ -38,30 +38,30 @@ TEST(PlanState, RecordIdentityActiveAndExpired)
         std::optional<GatewayAccount> account;
         bool record, identity, active, expired;
     };
-    GatewayAccount named = account(0);
+    GatewayAccount named = planAccount(0);
     named.planName = u" Pro "_s;
-    GatewayAccount blankName = account(0);
+    GatewayAccount blankName = planAccount(0);
     blankName.planName = u"  \t"_s;
-    GatewayAccount withId = account(0);
+    GatewayAccount withId = planAccount(0);
     withId.planId = 3;
-    GatewayAccount banned = account(tenGigabytes);
+    GatewayAccount banned = planAccount(tenGigabytes);
     banned.banned = true;
     const Case cases[] = {
         {"no account", std::nullopt, false, false, false, false},
-        {"empty account", account(0), false, false, false, false},
-        {"only an expiry of 0", account(0, 0), true, false, false, false},
-        {"expiry 0 means none", account(tenGigabytes, 0), true, false, true, false},
-        {"negative expiry means none", account(tenGigabytes, -5), true, false, true, false},
+        {"empty account", planAccount(0), false, false, false, false},
+        {"only an expiry of 0", planAccount(0, 0), true, false, false, false},
+        {"expiry 0 means none", planAccount(tenGigabytes, 0), true, false, true, false},
+        {"negative expiry means none", planAccount(tenGigabytes, -5), true, false, true, false},
         {"blank plan name", blankName, false, false, false, false},
         {"plan name without traffic", named, true, true, false, false},
         {"plan id", withId, true, true, false, false},
-        {"traffic without expiry", account(tenGigabytes), true, false, true, false},
+        {"traffic without expiry", planAccount(tenGigabytes), true, false, true, false},
         {"banned", banned, true, false, false, false},
-        {"expiry at now", account(tenGigabytes, planNow), true, false, false, true},
-        {"expiry a second ahead", account(tenGigabytes, planNow + 1), true, false, true, false},
-        {"expiry a second ago", account(tenGigabytes, planNow - 1), true, false, false, true},
-        {"expiry far ahead", account(tenGigabytes, maxInt), true, false, true, false},
-        {"negative traffic", account(-1, planNow + 100), true, false, false, false},
+        {"expiry at now", planAccount(tenGigabytes, planNow), true, false, false, true},
+        {"expiry a second ahead", planAccount(tenGigabytes, planNow + 1), true, false, true, false},
+        {"expiry a second ago", planAccount(tenGigabytes, planNow - 1), true, false, false, true},
+        {"expiry far ahead", planAccount(tenGigabytes, maxInt), true, false, true, false},
+        {"negative traffic", planAccount(-1, planNow + 100), true, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hasPlanRecord(c.account), c.record) << c.name;

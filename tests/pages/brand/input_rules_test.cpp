@@ -1,11 +1,6 @@
 #include "pages/tovra/brand/input_rules.h"
 
-#include <QtQml/qqmlextensionplugin.h>
-
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(Tovra_ViewsPlugin)
-Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 
 using namespace tovra::pages::brand;
 using namespace Qt::StringLiterals;

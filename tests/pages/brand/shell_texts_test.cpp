@@ -13,13 +13,10 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QSignalSpy>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(Tovra_PagesPlugin)
 
 using namespace tovra;
 using namespace tovra::pages::brand;

@@ -5,6 +5,8 @@
 #include "pages/tovra/home/home_notice_texts.h"
 #include "pages/tovra/account/shell_formatters.h"
 
+#include "pages/common/core_groups.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 
 using namespace tovra;
 using namespace tovra::pages::home;
+using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,14 +65,6 @@ TovraChainSettings chain(bool enabled, std::optional<QString> entry, bool exit)
     return c;
 }
 
-QList<Proxy> nodes(const QStringList& names)
-{
-    QList<Proxy> out;
-    for (const QString& n : names)
-        out.append(Proxy{n, u"Shadowsocks"_s, std::nullopt});
-    return out;
-}
-
 TEST(ChainSwitch, TheEntryAndWhetherTheSettingsOpen)
 {
     struct Case {
@@ -108,7 +103,7 @@ TEST(ChainSwitch, TheEntryAndWhetherTheSettingsOpen)
          false},
     };
     for (const auto& c : cases) {
-        const ChainSwitch s = chainSwitch(c.chain, c.enabled, c.selection, nodes(c.proxies));
+        const ChainSwitch s = chainSwitch(c.chain, c.enabled, c.selection, proxies(c.proxies));
         EXPECT_EQ(s.settings.enabled, c.enabled) << c.name;
         EXPECT_EQ(s.settings.entry, c.entry) << c.name;
         EXPECT_EQ(s.openSettings, c.opens) << c.name;

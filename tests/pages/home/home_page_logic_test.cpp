@@ -3,34 +3,21 @@
 // connect button's diameter.
 #include "pages/tovra/home/home_page_logic.h"
 
+#include "pages/common/core_groups.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace tovra;
 using namespace tovra::pages::home;
+using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr qint64 pageNow = 1'750'000'000;
 constexpr qint64 daySeconds = 86'400;
-
-QList<Proxy> proxies(const QStringList& names)
-{
-    QList<Proxy> out;
-    for (const QString& n : names)
-        out.append(Proxy{n, u"Shadowsocks"_s, std::nullopt});
-    return out;
-}
-
-Group group(const QString& name, const QStringList& members)
-{
-    Group g;
-    g.name = name;
-    g.all = proxies(members);
-    return g;
-}
 
 TovraChainSettings chain(bool enabled, std::optional<QString> entry)
 {

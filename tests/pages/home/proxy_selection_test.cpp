@@ -2,30 +2,16 @@
 // node is chosen: the display group's entry and what "GLOBAL" must select.
 #include "pages/tovra/home/proxy_selection.h"
 
+#include "pages/common/core_groups.h"
+
 #include <gtest/gtest.h>
 
 using namespace tovra;
 using namespace tovra::pages::home;
+using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QList<Proxy> proxies(const QStringList& names)
-{
-    QList<Proxy> out;
-    for (const QString& n : names)
-        out.append(Proxy{n, n.startsWith(u'G') ? u"Selector"_s : u"Shadowsocks"_s, std::nullopt});
-    return out;
-}
-
-Group group(const QString& name, const QStringList& members, std::optional<QString> now = std::nullopt)
-{
-    Group g;
-    g.name = name;
-    g.all = proxies(members);
-    g.now = std::move(now);
-    return g;
-}
 
 using Updates = ProxySelectionUpdates;
 

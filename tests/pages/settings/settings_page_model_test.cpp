@@ -130,8 +130,9 @@ TEST_F(SettingsPageModelTest, LanAddressCopy)
         waitUntil([&] { return !platform->toasts.isEmpty(); });
         EXPECT_EQ(platform->toasts, QStringList{c.toast}) << c.name;
         EXPECT_EQ(platform->clipboard, c.copied) << c.name;
-        if (c.copied.isEmpty())
+        if (c.copied.isEmpty()) {
             EXPECT_EQ(platform->ipLookups, 2) << c.name << ": one fresh lookup before giving up";
+        }
     }
 }
 

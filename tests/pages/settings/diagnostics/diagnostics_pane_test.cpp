@@ -1,16 +1,14 @@
 // The diagnostics pane's backend on a scripted machine: the newest
 // collection wins, the copy, and the helper service's maintenance one action
 // at a time with its messages and a new collection afterwards.
-#include "fake_machine.h"
+#include "install_folder.h"
 #include "pages/settings/settings_fake_platform.h"
 
 #include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
 
 #include "support/wait_until.h"
 
-#include <QDir>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,21 +24,10 @@ class DiagnosticsPaneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QDir root(dir.path());
-        ASSERT_TRUE(root.mkpath(u"install"_s));
-        ASSERT_TRUE(root.mkpath(u"home"_s));
-        for (const QString& name : {u"tovra.exe"_s, u"tovraCore.exe"_s, u"tovraHelperService.exe"_s}) {
-            QFile file(root.filePath(u"install/"_s + name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("MZ");
-        }
+        ASSERT_NO_FATAL_FAILURE(folder.make());
         machine = std::make_shared<FakeMachine>();
         machine->clock = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9));
-        machine->executable = root.filePath(u"install/tovra.exe"_s);
-        machine->executableDir = root.filePath(u"install"_s);
-        machine->home = root.filePath(u"home"_s);
-        machine->core = root.filePath(u"install/tovraCore.exe"_s);
-        machine->helper = root.filePath(u"install/tovraHelperService.exe"_s);
+        folder.placeOn(*machine);
         machine->service = {WindowsHelperServiceStatus::none};
         platform = std::make_shared<FakeSettingsPlatform>();
         platform->sources = machine;
@@ -53,7 +40,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return machine->running == 0; }, 10s));
     }
 
-    QTemporaryDir dir;
+    InstallFolder folder;
     std::shared_ptr<FakeMachine> machine;
     std::shared_ptr<FakeSettingsPlatform> platform;
     SettingsPageModel settings;

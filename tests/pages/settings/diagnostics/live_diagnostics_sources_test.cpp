@@ -7,6 +7,7 @@
 #include "helper/helper_client.h"
 #include "helper/windows.h"
 #include "providers/global_state.h"
+#include "pages/settings/diagnostics/install_folder.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
 #include "views/frame_services.h"
@@ -14,10 +15,8 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,14 +34,10 @@ const QString token(64, u'c');
 
 class LiveDiagnosticsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(QDir(dir.path()).mkpath(u"install"_s));
-        ASSERT_TRUE(QDir(dir.path()).mkpath(u"home"_s));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(folder.make(false)); }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QString installed(const QString& name) const { return dir.filePath(u"install/"_s + name); }
+    QString path(const QString& name) const { return folder.path(name); }
+    QString installed(const QString& name) const { return folder.installed(name); }
 
     void write(const QString& file, const QByteArray& bytes)
     {
@@ -70,7 +65,7 @@ protected:
         return live;
     }
 
-    QTemporaryDir dir;
+    InstallFolder folder;
     ScopedAppPath paths{AppPath(path(u"home"_s), path(u"home"_s), path(u"install"_s))};
     LoopbackHttpServer helper;
     HelperClient client{token, helper.baseUrl(), 300ms};
@@ -219,7 +214,7 @@ case "$name" in
 esac)");
     helper.answer("/status", {200, R"({"tokenMatched":true})", "application/json"});
     helper.answer("/ping", {200, "ok"});
-    helper.answer("/logs", {200, "core log with " + token.toUtf8() + " at " + dir.path().toUtf8()});
+    helper.answer("/logs", {200, "core log with " + token.toUtf8() + " at " + folder.root().toUtf8()});
     const QString saved =
         std::exchange(globalState().coreSHA256,
                       QString::fromLatin1(QCryptographicHash::hash("core", QCryptographicHash::Sha256).toHex()));
@@ -243,7 +238,7 @@ esac)");
     EXPECT_EQ(report.services[4].value, u"未运行"_s);
     const QString text = report.toClipboardText();
     EXPECT_FALSE(text.contains(token));
-    EXPECT_FALSE(text.contains(dir.path()));
+    EXPECT_FALSE(text.contains(folder.root()));
     EXPECT_FALSE(text.contains(u"core log"_s));
     EXPECT_TRUE(text.endsWith(u"[helper 日志]\n有日志，已脱敏未复制原文\n"_s));
 }

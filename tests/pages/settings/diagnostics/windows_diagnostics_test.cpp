@@ -4,13 +4,13 @@
 
 #include "pages/settings/diagnostics/core_digests.h"
 #include "pages/settings/diagnostics/fake_machine.h"
+#include "pages/settings/diagnostics/install_folder.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,22 +35,11 @@ protected:
     void reset()
     {
         machine = std::make_shared<FakeMachine>();
-        rootDir = std::make_unique<QTemporaryDir>();
-        const QDir root(rootDir->path());
-        ASSERT_TRUE(QDir(root.path()).mkpath(u"install"_s));
-        ASSERT_TRUE(QDir(root.path()).mkpath(u"home"_s));
-        for (const QString& name : {u"tovra.exe"_s, u"tovraCore.exe"_s, u"tovraHelperService.exe"_s}) {
-            QFile file(installed(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("MZ");
-        }
+        folder = std::make_unique<InstallFolder>();
+        ASSERT_NO_FATAL_FAILURE(folder->make());
         auto& m = *machine;
         m.clock = QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 42));
-        m.executable = installed(u"tovra.exe"_s);
-        m.executableDir = root.filePath(u"install"_s);
-        m.home = root.filePath(u"home"_s);
-        m.core = installed(u"tovraCore.exe"_s);
-        m.helper = installed(u"tovraHelperService.exe"_s);
+        folder->placeOn(m);
         m.expectedDigest = digest.toLower() + u"\n"_s;
         m.secrets.secrets = {digest};
         m.digests = {{m.executable, {otherDigest}}, {m.core, {digest}}, {m.helper, {otherDigest}}};
@@ -70,8 +59,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return machine->running == 0; }, 10s));
     }
 
-    QString installed(const QString& name) const { return QDir(rootDir->path()).filePath(u"install/"_s + name); }
-
     WindowsDiagnosticReport collect(WindowsDiagnosticsLimits limits = quick())
     {
         return runTask(collectWindowsDiagnostics(machine, limits));
@@ -79,7 +66,7 @@ protected:
 
     static WindowsDiagnosticsLimits quick() { return {100ms, 100ms, 100ms, 100ms, 100ms, 100ms}; }
 
-    std::unique_ptr<QTemporaryDir> rootDir;
+    std::unique_ptr<InstallFolder> folder;
     std::shared_ptr<FakeMachine> machine;
 };
 
@@ -156,7 +143,7 @@ TEST_F(WindowsDiagnosticsTest, ReportOfAMachineWithAnInstalledHelper)
 TEST_F(WindowsDiagnosticsTest, ReportOfAMachineWithNothingInPlace)
 {
     auto& m = *machine;
-    m.executableDir = QDir(rootDir->path()).filePath(u"gone"_s);
+    m.executableDir = folder->path(u"gone"_s);
     m.home = QString();
     QFile::remove(m.core);
     QFile::remove(m.helper);
