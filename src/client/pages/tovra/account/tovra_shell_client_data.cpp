@@ -129,7 +129,7 @@ QCoro::Task<void> TovraShellClientData::refreshAuthConfigNow()
         const GatewayAuthConfig config = co_await loading;
         if (!self)
             co_return;
-        shell_.session()->setAuthConfig(config);
+        Q_EMIT authConfigLoaded(config);
     } catch (...) {
         // The shown settings stay.
     }
