@@ -69,6 +69,30 @@ TEST_F(ProxiesActionTest, OnlyTheLastProxyChangeWithin600MsIsMade)
     }
 }
 
+// A node choice may select in two groups (its own and "GLOBAL"): the one
+// timer keeps the whole choice, not only its last group.
+TEST_F(ProxiesActionTest, TheSelectionsOfOneChoiceGoOutTogetherAndALaterChoiceReplacesThem)
+{
+    make(1);
+    const qint64 before = checkIpNum();
+    proxies().changeProxiesDebounce({{u"A"_s, u"node-a"_s}, {u"GLOBAL"_s, u"node-a"_s}});
+    QTest::qWait(300);
+    proxies().changeProxiesDebounce({{u"B"_s, u"node-b"_s}, {u"GLOBAL"_s, u"node-b"_s}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checkIpNum() == before + 2; }, 20000));
+    EXPECT_EQ(sent("changeProxy"), (QList<Json>{Json{{"group-name", "B"}, {"proxy-name", "node-b"}},
+                                                Json{{"group-name", "GLOBAL"}, {"proxy-name", "node-b"}}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return methods().contains(u"getProxies"_s); }, 20000));
+}
+
+TEST_F(ProxiesActionTest, AChangeWithoutACoreFailsInsteadOfReachingForOne)
+{
+    auto bare =
+        createStateContainer(AppState{}, Config{},
+                             {CellOverride::value(preferencesProvider(), &noPreferences),
+                              CellOverride::value(coreControllerProvider(), static_cast<CoreController*>(nullptr))});
+    EXPECT_THROW(runTask(bare->notifier(proxiesActionProvider()).changeProxy(u"G"_s, u"n1"_s)), std::runtime_error);
+}
+
 TEST_F(ProxiesActionTest, DelaysAreKeptAndTheCurrentGroupIsRemembered)
 {
     make(1);

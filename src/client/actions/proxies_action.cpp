@@ -78,7 +78,11 @@ void ProxiesAction::setDelays(const QList<Delay>& delays)
 QCoro::Task<void> ProxiesAction::changeProxy(QString groupName, QString proxyName)
 {
     QPointer<QObject> alive(context());
-    CoreController& core = *container().read(coreControllerProvider());
+    CoreController* controller = container().read(coreControllerProvider());
+    // A run without a core (a view shown on its own) has nobody to tell.
+    if (!controller)
+        throw std::runtime_error("no core to send the selection to");
+    CoreController& core = *controller;
     auto changing = core.changeProxy(ChangeProxyParams{std::move(groupName), std::move(proxyName)});
     co_await std::move(changing);
     if (!alive)
@@ -96,19 +100,30 @@ QCoro::Task<void> ProxiesAction::changeProxy(QString groupName, QString proxyNam
 
 void ProxiesAction::changeProxyDebounce(QString groupName, QString proxyName)
 {
+    ProxySelectionUpdates selection;
+    selection.insert(std::move(groupName), std::move(proxyName));
+    changeProxiesDebounce(std::move(selection));
+}
+
+void ProxiesAction::changeProxiesDebounce(ProxySelectionUpdates selections)
+{
     QPointer<QObject> alive(context());
-    debouncer().call(FunctionTag::changeProxy, [this, alive, groupName, proxyName] {
+    debouncer().call(FunctionTag::changeProxy, [this, alive, selections = std::move(selections)] {
         if (alive)
-            (void)changeProxyJob(groupName, proxyName);
+            (void)changeProxyJob(selections);
     });
 }
 
-QCoro::Task<void> ProxiesAction::changeProxyJob(QString groupName, QString proxyName)
+QCoro::Task<void> ProxiesAction::changeProxyJob(ProxySelectionUpdates selections)
 {
     QPointer<QObject> alive(context());
     try {
-        auto changing = changeProxy(std::move(groupName), std::move(proxyName));
-        co_await std::move(changing);
+        for (const QString& group : selections.keys()) {
+            auto changing = changeProxy(group, selections.value(group));
+            co_await std::move(changing);
+            if (!alive)
+                co_return;
+        }
     } catch (...) {
         commonPrint().log(u"changeProxy ===> "_s + errorText(std::current_exception()), LogLevel::warning);
     }

@@ -5,6 +5,7 @@
 #include "actions/action_cell.h"
 #include "models/delay.h"
 #include "models/group.h"
+#include "models/proxy_display.h"
 
 #include <QString>
 
@@ -29,14 +30,18 @@ public:
     // changeProxy and then updateGroupsDebounce, 600 ms after the last call
     // for any group: only the last call's change is made.
     void changeProxyDebounce(QString groupName, QString proxyName);
+    // The same for the selections of one choice, sent in their order (a
+    // failed one ends those that remain), on the same one timer: a later
+    // call of either replaces the pending selections as a whole.
+    void changeProxiesDebounce(ProxySelectionUpdates selections);
     // Remembers the group shown as current in the current profile.
     void updateCurrentGroupName(const QString& groupName);
 
 private:
     QCoro::Task<QList<Group>> fetchGroups();
-    // changeProxy then updateGroupsDebounce; nobody awaits it, so a failure
-    // is logged here.
-    QCoro::Task<void> changeProxyJob(QString groupName, QString proxyName);
+    // changeProxy for each selection then updateGroupsDebounce; nobody
+    // awaits it, so a failure is logged here.
+    QCoro::Task<void> changeProxyJob(ProxySelectionUpdates selections);
 };
 
 const CellDef<ProxiesAction>& proxiesActionProvider();

@@ -113,6 +113,14 @@ protected:
         }
         void forgetProfileGroups(std::optional<qint64>) override {}
         void clearCurrentProfileId() override { f.outside.append(u"clearCurrentProfileId"_s); }
+        void saveSelections(const ProxySelectionUpdates&) override {}
+        void changeMode(Mode) override {}
+        QCoro::Task<void> updateConfigNow() override { co_return; }
+        QCoro::Task<void> startProxy() override
+        {
+            f.outside.append(u"startProxy"_s);
+            co_return;
+        }
         QCoro::Task<void> stopProxy() override
         {
             f.outside.append(u"stopProxy"_s);

@@ -92,9 +92,10 @@ protected:
             return t.saveSucceeds;
         }
         TovraChainSettings loadChainSettings() const override { return t.saved; }
-        void selectProxy(const QString& group, const QString& proxy) override
+        void selectProxies(const ProxySelectionUpdates& selections) override
         {
-            t.chain.append(u"select "_s + group + u"/"_s + proxy);
+            for (const QString& group : selections.keys())
+                t.chain.append(u"select "_s + group + u"/"_s + selections.value(group));
         }
         TunTest& t;
     };

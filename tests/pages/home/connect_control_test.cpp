@@ -4,6 +4,7 @@
 // ran out of time), and the checks before a connect. The bounds are scaled
 // down; the core answers slowly where a case needs a hang.
 #include "pages/tovra/home/connect_control.h"
+#include "pages/tovra/shell/shell_run_services.h"
 
 #include "actions/road_fixture.h"
 #include "providers/app_state_cells.h"
@@ -40,6 +41,10 @@ protected:
             ++refreshes;
             return [](bool ok) -> QCoro::Task<bool> { co_return ok; }(refreshGives);
         };
+        // The run's profile control on the road's cells, as the page's
+        // context hands it.
+        profiles = std::make_unique<pages::shell::RunProfileControl>(*cells);
+        hooks.changeStatus = [this](bool on) { return on ? profiles->startProxy() : profiles->stopProxy(); };
         control = std::make_unique<ConnectControl>(cells.get(), hooks, limits);
     }
     void connectNow() { runTask(cells->notifier(setupActionProvider()).updateStatus(true)); }
@@ -54,10 +59,12 @@ protected:
     void TearDown() override
     {
         control.reset();
+        profiles.reset();
         qunsetenv("TOVRA_ELEVATION");
         SetupActionTest::TearDown();
     }
 
+    std::unique_ptr<pages::shell::RunProfileControl> profiles;
     std::unique_ptr<ConnectControl> control;
     bool shown = true;
     bool refreshGives = true;

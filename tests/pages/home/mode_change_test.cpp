@@ -3,6 +3,7 @@
 // retries of a failing send, the time limit (told also after the page is
 // gone), and that changes run one at a time.
 #include "pages/tovra/home/mode_change.h"
+#include "pages/tovra/shell/shell_run_services.h"
 
 #include "actions/proxies_action.h"
 #include "actions/road_fixture.h"
@@ -52,7 +53,12 @@ protected:
         }
         runTask(cells->notifier(proxiesActionProvider()).updateGroups());
         ASSERT_FALSE(cells->read(groupsProvider()).isEmpty());
+        // The run's controls on the road's cells, as the page's context
+        // hands them.
+        profiles = std::make_unique<pages::shell::RunProfileControl>(*cells);
+        nodeGroups = std::make_unique<pages::shell::RunNodeGroups>(*cells);
         change = std::make_unique<ModeChange>(cells.get());
+        throughTheRun(*change);
         seen = methods().size();
         queue.shown.clear();
     }
@@ -87,6 +93,10 @@ protected:
         }
         return out;
     }
+    void throughTheRun(ModeChange& c)
+    {
+        c.setControls([this] { return ModeChange::Controls{profiles.get(), nodeGroups.get()}; });
+    }
     OrderedMap<QString, QString> saved() { return cells->read(selectedMapProvider()); }
     Mode mode() { return cells->read(patchClashConfigProvider()).mode; }
     void TearDown() override
@@ -95,6 +105,8 @@ protected:
         SetupActionTest::TearDown();
     }
 
+    std::unique_ptr<pages::shell::RunProfileControl> profiles;
+    std::unique_ptr<pages::shell::RunNodeGroups> nodeGroups;
     std::unique_ptr<ModeChange> change;
     qsizetype seen = 0;
 };
@@ -198,6 +210,7 @@ TEST_F(ModeChangeTest, AnUpdatePastTheLimitSaysSoAlsoWhenThePageIsGone)
         SCOPED_TRACE(pageGone);
         start({u"G"_s, u"n1"_s}, true);
         ModeChange::of(*cells).setLimits({300ms});
+        throughTheRun(ModeChange::of(*cells));
         // Tapped on the home page, which the user may leave at once.
         auto page = std::make_unique<HomePageModel>();
         page->chooseMode(u"rule"_s);

@@ -13,4 +13,6 @@ brand::TextContext FrameHooks::textContext() const { return brand::TextContext{}
 
 bool FrameHooks::updatePromptShown() const { return false; }
 
+void FrameHooks::openUpdatePrompt(const Json&) {}
+
 } // namespace tovra::pages::account

@@ -1,9 +1,13 @@
 #pragma once
-// What the shell asks of the profile list and the proxy: the current
-// profile, a profile stored and made current, the current one applied to the
-// core again, the groups of a profile forgotten, the proxy stopped. The run's
-// works on the profiles and set-up actions; a test hands its own.
+// What the shell and its pages ask of the profile list, the core's set-up
+// and the proxy: the current profile, a profile stored and made current, the
+// current one applied to the core again, the groups of a profile forgotten,
+// the nodes chosen kept in it, the outbound mode changed and the changed
+// configuration sent, the proxy started and stopped. The run's works on the
+// profiles and set-up actions; a test hands its own.
+#include "enum/enum.h"
 #include "models/profile.h"
+#include "models/proxy_display.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +30,17 @@ public:
     virtual void forgetProfileGroups(std::optional<qint64> profileId) = 0;
     // Sign-out: no current profile.
     virtual void clearCurrentProfileId() = 0;
+    // Each node of `selections` kept as the selection of its group in the
+    // current profile (nothing without one); nothing is sent to the core.
+    virtual void saveSelections(const ProxySelectionUpdates& selections) = 0;
+    // The outbound mode stored in the settings ("GLOBAL" made the current
+    // group for global); the core hears of it with the next configuration.
+    virtual void changeMode(Mode mode) = 0;
+    // The changed configuration sent to the core now; failures are reported
+    // there, not passed on.
+    virtual QCoro::Task<void> updateConfigNow() = 0;
+    // The proxy started or stopped; ends when it did.
+    virtual QCoro::Task<void> startProxy() = 0;
     virtual QCoro::Task<void> stopProxy() = 0;
 };
 

@@ -25,7 +25,7 @@ void TovraShellAccount::showAccount(const GatewayAccount& account)
 {
     setCurrent(account);
     if (account.email && !account.email->isEmpty())
-        shell_.session()->setEmail(account.email);
+        Q_EMIT emailKnown(account.email);
 }
 
 void TovraShellAccount::setCurrent(std::optional<GatewayAccount> account)

@@ -54,8 +54,9 @@ public:
 
     // The account shown (none when signed out or not known yet).
     const std::optional<GatewayAccount>& current() const { return account_; }
-    // Shows a fetched account, and its e-mail when it has one. Only while
-    // the view is mounted, as every shown value.
+    // Shows a fetched account, and tells its e-mail when it has one (the
+    // session shows it). Only while the view is mounted, as every shown
+    // value.
     void showAccount(const GatewayAccount& account);
     void setCurrent(std::optional<GatewayAccount> account);
     void setAccountLoading(bool loading);
@@ -64,6 +65,8 @@ public:
 
 Q_SIGNALS:
     void accountChanged();
+    // A shown account's e-mail, for the session above this part.
+    void emailKnown(std::optional<QString> email);
     void homeAccountLoadingChanged();
     void accountLoadingChanged();
 

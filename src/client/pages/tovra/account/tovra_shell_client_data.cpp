@@ -7,7 +7,6 @@
 
 #include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
-#include "pages/tovra/account/node_delays.h"
 #include "pages/tovra/account/node_display.h"
 #include "pages/tovra/account/shell_startup_data.h"
 #include "pages/tovra/account/tovra_session_store.h"
@@ -21,6 +20,8 @@
 
 #include <QMetaMethod>
 #include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 namespace tovra::pages::account {
 
@@ -82,7 +83,7 @@ QCoro::Task<void> TovraShellClientData::restoreCachedClientConfig()
     QPointer self{this};
     // Read on the next turn of the event loop: every start-up step has
     // started before any of them goes on.
-    auto turn = pauseFor(0ms);
+    auto turn = QCoro::sleepFor(0ms);
     co_await turn;
     if (!self || !shell_.services())
         co_return;
@@ -128,7 +129,7 @@ QCoro::Task<void> TovraShellClientData::refreshAuthConfigNow()
         const GatewayAuthConfig config = co_await loading;
         if (!self)
             co_return;
-        shell_.session()->setAuthConfig(config);
+        Q_EMIT authConfigLoaded(config);
     } catch (...) {
         // The shown settings stay.
     }
@@ -219,7 +220,7 @@ void TovraShellClientData::warmSecondaryDataAfterLogin()
 QCoro::Task<void> TovraShellClientData::warmSecondaryDataAfterLoginAsync()
 {
     QPointer self{this};
-    auto settling = pauseFor(loginWarmUpDelay);
+    auto settling = QCoro::sleepFor(loginWarmUpDelay);
     co_await settling;
     if (!self || !shell_.services())
         co_return;
@@ -229,7 +230,7 @@ QCoro::Task<void> TovraShellClientData::warmSecondaryDataAfterLoginAsync()
         shell_.accountActions()->startLoadAccountRecords();
         shell_.startDetached(shell_.services()->gateway().warmUpGateways(true), u"warmUpGateways"_s);
     }
-    auto later = pauseFor(loginNoticeDelay);
+    auto later = QCoro::sleepFor(loginNoticeDelay);
     co_await later;
     if (!self || !shell_.mounted() || !shell_.session()->current())
         co_return;

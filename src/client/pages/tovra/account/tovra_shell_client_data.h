@@ -4,6 +4,7 @@
 // of the refresh buttons, the data the current page or a fresh sign-in
 // needs, and the dialog of a failed core start.
 #include "gateway/gateway_client_config.h"
+#include "gateway/gateway_records.h"
 
 #include <QObject>
 #include <QString>
@@ -40,8 +41,8 @@ public:
     QCoro::Task<void> restoreCachedClientConfig();
     // The client settings (forced past the caches with forceRefresh).
     QCoro::Task<void> loadClientConfig(bool forceRefresh = false);
-    // The registration settings into the state; a failure keeps the shown
-    // ones, silently.
+    // The registration settings loaded and told (authConfigLoaded; the
+    // session shows them); a failure keeps the shown ones, silently.
     QCoro::Task<void> refreshAuthConfigNow();
     // The refresh button of the store, account and settings pages: the
     // client and registration settings, and when signed in the account, its
@@ -71,6 +72,8 @@ public:
 
 Q_SIGNALS:
     void clientConfigChanged();
+    // The registration settings as loaded, for the session above this part.
+    void authConfigLoaded(GatewayAuthConfig config);
     void clientDataRefreshingChanged();
 
 private:

@@ -1,6 +1,5 @@
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
 
-#include "pages/tovra/account/node_delays.h"
 #include "pages/tovra/account/node_display.h"
 #include "pages/tovra/account/shell_account_actions.h"
 #include "pages/tovra/account/tovra_shell_account.h"
@@ -15,6 +14,8 @@
 #include "gateway/gateway_client.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "views/frame_services.h"
+
+#include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
 
@@ -340,7 +341,7 @@ QCoro::Task<std::optional<NodeDelayTarget>> TovraShellRuntimeProfile::waitForDis
         }
         if (!self || !shell_.services() || !shell_.services()->nodeGroups())
             co_return std::nullopt;
-        auto pausing = pauseFor(shell_.services()->displayGroupRetryDelay);
+        auto pausing = QCoro::sleepFor(shell_.services()->displayGroupRetryDelay);
         co_await pausing;
     }
     co_return std::nullopt;

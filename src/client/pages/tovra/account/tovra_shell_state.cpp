@@ -37,6 +37,9 @@ TovraShellState::TovraShellState(QObject* parent)
 {
     // The home page waits for an account while signed in without one.
     connect(session_, &TovraShellSession::signedInChanged, account_, &TovraShellAccount::recheckHomeAccountLoading);
+    // The lower parts tell what they learnt; the session shows it.
+    connect(account_, &TovraShellAccount::emailKnown, session_, &TovraShellSession::setEmail);
+    connect(clientData_, &TovraShellClientData::authConfigLoaded, session_, &TovraShellSession::setAuthConfig);
 }
 
 TovraShellState::~TovraShellState() { dispose(); }

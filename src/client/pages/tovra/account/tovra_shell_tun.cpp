@@ -294,8 +294,11 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         co_return;
     }
     const QString entry = settings.entry.value_or(QString()).trimmed();
-    if (settings.enabled && group && !entry.isEmpty() && services->tun())
-        services->tun()->selectProxy(*group, entry);
+    if (settings.enabled && group && !entry.isEmpty() && services->tun()) {
+        ProxySelectionUpdates selection;
+        selection.insert(*group, entry);
+        services->tun()->selectProxies(selection);
+    }
     if (services->profiles()) {
         QPointer self{this};
         auto applying = services->profiles()->applyProfile();

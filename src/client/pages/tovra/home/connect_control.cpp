@@ -1,7 +1,6 @@
 #include "pages/tovra/home/connect_control.h"
 
 #include "actions/detached_task.h"
-#include "actions/setup_action.h"
 #include "common/future_ext.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "providers/app_state_cells.h"
@@ -16,20 +15,21 @@ namespace tovra::pages::home {
 
 namespace {
 
-// updateStatus as a result the time limit can race: true once it ended.
-QCoro::Task<bool> statusReached(SetupAction* setup, bool target)
+// The proxy started or stopped, as a result the time limit can race: true
+// once it ended.
+QCoro::Task<bool> statusReached(ConnectControl::StatusChange change, bool target)
 {
-    auto running = setup->updateStatus(target);
+    auto running = change(target);
     co_await running;
     co_return true;
 }
 
 // The stop after a start that ran out of time: its outcome is nobody's
 // business, not even a late failure's.
-QCoro::Task<void> stopUnwatched(SetupAction* setup, std::chrono::milliseconds limit)
+QCoro::Task<void> stopUnwatched(ConnectControl::StatusChange change, std::chrono::milliseconds limit)
 {
     try {
-        auto bounded = withTimeout<bool>(statusReached(setup, false), limit, [] { return false; });
+        auto bounded = withTimeout<bool>(statusReached(std::move(change), false), limit, [] { return false; });
         co_await bounded;
     } catch (...) {
     }
@@ -92,14 +92,13 @@ QCoro::Task<bool> ConnectControl::refreshMissingNodes()
 QCoro::Task<void> ConnectControl::setConnectionState(bool target)
 {
     QPointer self{this};
-    if (!cells_)
+    if (!cells_ || !hooks_.changeStatus)
         co_return;
     const auto limit = connectionTimeLimit(target, tunWanted(), limits_);
-    SetupAction* setup = &cells_->notifier(setupActionProvider());
     bool reached = false;
     std::exception_ptr failure;
     try {
-        auto bounded = withTimeout<bool>(statusReached(setup, target), limit, [] { return false; });
+        auto bounded = withTimeout<bool>(statusReached(hooks_.changeStatus, target), limit, [] { return false; });
         reached = co_await bounded;
     } catch (...) {
         failure = std::current_exception();
@@ -133,8 +132,9 @@ void ConnectControl::handleConnectionTimeout(bool target)
     const bool tun = tunWanted();
     if (tun)
         rollbackWindowsTunAfterConnectionFailure();
-    runDetached(stopUnwatched(&cells_->notifier(setupActionProvider()), limits_.stopAfterTimeout),
-                QStringLiteral("stop after a connect time-out"));
+    if (hooks_.changeStatus)
+        runDetached(stopUnwatched(hooks_.changeStatus, limits_.stopAfterTimeout),
+                    QStringLiteral("stop after a connect time-out"));
     account::TovraShellServices::frameOf(this).showNotifier(tun ? connect_texts::tunStartTimedOut
                                                                 : connect_texts::startTimedOut);
 }

@@ -51,7 +51,10 @@ class ConnectControl : public QObject {
     Q_OBJECT
 
 public:
-    // What the page hands over from the shell.
+    // Starts (true) or stops (false) the proxy, ending when it did.
+    using StatusChange = std::function<QCoro::Task<void>(bool)>;
+
+    // What the page hands over from the shell and its context.
     struct Hooks {
         // The shell's profile refresh, loud and forced; true when the account
         // has an active plan and the service's nodes came.
@@ -59,6 +62,9 @@ public:
         std::function<void()> openStore;
         // The page is still shown; empty counts as shown.
         std::function<bool()> mounted;
+        // The context's profile control; empty: a tap starts or stops
+        // nothing.
+        StatusChange changeStatus;
     };
 
     // The run's cells; without them (no run) a tap does nothing.

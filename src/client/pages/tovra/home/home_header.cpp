@@ -1,7 +1,5 @@
 #include "pages/tovra/home/home_header.h"
 
-#include "actions/common_action.h"
-#include "actions/detached_task.h"
 #include "actions/update_prompt.h"
 #include "pages/tovra/account/page_data.h"
 #include "pages/tovra/account/tovra_shell_state.h" // page_data.h reads it
@@ -41,10 +39,10 @@ QString HomeHeader::appVersion() const
 
 void HomeHeader::openUpdate()
 {
-    StateContainer* cells = account::TovraShellServices::frameOf(this).cells();
-    if (!cells || !update_)
+    account::TovraShellServices* services = account::TovraShellServices::of(this);
+    if (!services || !update_)
         return;
-    runDetached(cells->notifier(commonActionProvider()).checkUpdateResultHandle(update_, true), u"update prompt"_s);
+    services->frameHooks().openUpdatePrompt(*update_);
 }
 
 } // namespace tovra::pages::home

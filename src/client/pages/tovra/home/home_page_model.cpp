@@ -39,6 +39,12 @@ HomePageModel::HomePageModel(QObject* parent)
             return []() -> QCoro::Task<bool> { co_return false; }();
         return shell_->runtimeProfile()->refreshProfileForHome();
     };
+    hooks.changeStatus = [this](bool target) -> QCoro::Task<void> {
+        account::TovraShellServices* services = account::TovraShellServices::of(this);
+        if (!services || !services->profiles())
+            return []() -> QCoro::Task<void> { co_return; }();
+        return target ? services->profiles()->startProxy() : services->profiles()->stopProxy();
+    };
     control_ = new ConnectControl(account::TovraShellServices::frameOf(this).cells(), std::move(hooks), {}, this);
     recompute();
 }
@@ -299,21 +305,27 @@ void HomePageModel::chooseMode(const QString& mode)
     StateContainer* cells = this->cells();
     if (!cells)
         return;
+    ModeChange& change = ModeChange::of(*cells);
+    // The run's one change acts through the context of the page that asks.
+    QPointer<account::TovraShellServices> services = account::TovraShellServices::of(this);
+    if (services && !change.running())
+        change.setControls([services]() -> ModeChange::Controls {
+            if (!services)
+                return {};
+            return {services->profiles(), services->nodeGroups()};
+        });
     ModeChange::Request request{groups_, group_, proxies_, selectionNoFallback_, chosen};
-    ModeChange::of(*cells).changeMode(std::move(request));
+    change.changeMode(std::move(request));
 }
 
 void HomePageModel::chooseNode(const QString& name)
 {
     Q_EMIT operationRequested(u"chooseNode"_s, {name});
-    StateContainer* cells = this->cells();
-    if (!cells)
-        return;
-    const ProxySelectionUpdates updates = proxySelectionUpdates(groups_, group_, proxies_, name);
-    ModeChange& sending = ModeChange::of(*cells);
-    sending.saveProxySelectionUpdates(updates);
-    // A failed send ends the sends that remain; the choice stays saved.
-    runDetached(sending.applyProxySelections(updates), u"node choice"_s);
+    // Kept in the profile at once and sent a moment later; a failed send
+    // ends the sends that remain, and the choice stays kept.
+    account::TovraShellServices* services = account::TovraShellServices::of(this);
+    if (services && services->tun())
+        services->tun()->selectProxies(proxySelectionUpdates(groups_, group_, proxies_, name));
     if (std::optional<TovraChainSettings> next = chainAfterChoice(chain_, name))
         Q_EMIT chainSettingsChosen(chainObject(std::move(*next)), displayGroupName());
 }

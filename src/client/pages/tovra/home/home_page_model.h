@@ -111,9 +111,9 @@ public:
     // The mode segment's tap ("rule" or "global"; anything else is ignored):
     // the mode change, unless one runs.
     Q_INVOKABLE void chooseMode(const QString& mode);
-    // The picker's choice: saved in the profile, sent to the core (not
-    // waited for, failures ignored) and, with the chain on, made its entry
-    // (chainSettingsChosen).
+    // The picker's choice: through the context's TUN and chain side, saved
+    // in the profile and sent to the core (not waited for, failures logged)
+    // and, with the chain on, made its entry (chainSettingsChosen).
     Q_INVOKABLE void chooseNode(const QString& name);
     // The chain tile: the new settings go out through chainSettingsChosen;
     // switched on but not ready, chainSettingsAsked opens the settings.

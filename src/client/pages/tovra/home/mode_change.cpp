@@ -1,9 +1,6 @@
 #include "pages/tovra/home/mode_change.h"
 
 #include "actions/detached_task.h"
-#include "actions/profiles_action.h"
-#include "actions/proxies_action.h"
-#include "actions/setup_action.h"
 #include "common/future_ext.h"
 #include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/proxy_selection.h"
@@ -31,22 +28,15 @@ public:
     CellsGone() : std::runtime_error("the run's cells ended during a mode change") {}
 };
 
-// The bounded steps as results a time limit can race: true once they ended.
-QCoro::Task<bool> configUpdated(QPointer<StateContainer> cells)
-{
-    if (!cells)
-        co_return true;
-    auto updating = cells->notifier(setupActionProvider()).updateConfigNow();
-    co_await updating;
-    co_return true;
-}
+class ControlsAbsent : public std::runtime_error {
+public:
+    ControlsAbsent() : std::runtime_error("nothing of the run to change the mode through") {}
+};
 
-QCoro::Task<bool> profileApplied(QPointer<StateContainer> cells)
+// A bounded step as a result a time limit can race: true once it ended.
+QCoro::Task<bool> ended(QCoro::Task<void> step)
 {
-    if (!cells)
-        co_return true;
-    auto applying = cells->notifier(setupActionProvider()).applyProfile(true, true);
-    co_await applying;
+    co_await step;
     co_return true;
 }
 
@@ -62,11 +52,7 @@ ModeChange::ModeChange(StateContainer* cells, ModeChangeLimits limits, QObject* 
     : QObject(parent), cells_(cells), limits_(limits)
 {
     sender_ = [this](QString group, QString proxy) -> QCoro::Task<void> {
-        StateContainer& run = this->cells();
-        // A run without a core (a view on its own) has nobody to tell.
-        if (!run.read(coreControllerProvider()))
-            throw std::runtime_error("no core to send the selection to");
-        return run.notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
+        return groups().sendSelection(std::move(group), std::move(proxy));
     };
 }
 
@@ -85,6 +71,22 @@ StateContainer& ModeChange::cells() const
     if (!cells_)
         throw CellsGone();
     return *cells_;
+}
+
+account::ProfileControl& ModeChange::profiles() const
+{
+    account::ProfileControl* profiles = findControls_ ? findControls_().profiles : nullptr;
+    if (!profiles)
+        throw ControlsAbsent();
+    return *profiles;
+}
+
+account::NodeGroupControl& ModeChange::groups() const
+{
+    account::NodeGroupControl* groups = findControls_ ? findControls_().groups : nullptr;
+    if (!groups)
+        throw ControlsAbsent();
+    return *groups;
 }
 
 void ModeChange::setRunning(bool running)
@@ -155,9 +157,10 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
         if (!self)
             co_return true;
     }
-    cells().notifier(setupActionProvider()).changeMode(request.mode);
+    profiles().changeMode(request.mode);
     if (started) {
-        auto bounded = withTimeout<bool>(configUpdated(cells_), limits_.configUpdate, [] { return false; });
+        auto bounded =
+            withTimeout<bool>(ended(profiles().updateConfigNow()), limits_.configUpdate, [] { return false; });
         if (!co_await bounded)
             co_return false;
         if (!self)
@@ -168,11 +171,11 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
             if (!self)
                 co_return true;
         }
-        auto refreshing = cells().notifier(proxiesActionProvider()).updateGroups();
+        auto refreshing = groups().updateGroups();
         co_await refreshing;
         co_return true;
     }
-    auto bounded = withTimeout<bool>(profileApplied(cells_), limits_.configUpdate, [] { return false; });
+    auto bounded = withTimeout<bool>(ended(profiles().applyProfile()), limits_.configUpdate, [] { return false; });
     if (!co_await bounded)
         co_return false;
     if (!self)
@@ -184,12 +187,7 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
     co_return true;
 }
 
-void ModeChange::saveProxySelectionUpdates(const ProxySelectionUpdates& updates)
-{
-    ProfilesAction& profiles = cells().notifier(profilesActionProvider());
-    for (const QString& group : updates.keys())
-        profiles.updateCurrentSelectedMap(group, updates.value(group));
-}
+void ModeChange::saveProxySelectionUpdates(const ProxySelectionUpdates& updates) { profiles().saveSelections(updates); }
 
 QCoro::Task<void> ModeChange::applyProxySelections(ProxySelectionUpdates updates, bool ignoreFailures)
 {
@@ -229,7 +227,7 @@ QCoro::Task<void> ModeChange::applyProxySelectionsReliably(ProxySelectionUpdates
             co_await settling;
             if (!self)
                 co_return;
-            auto refreshing = cells().notifier(proxiesActionProvider()).updateGroups();
+            auto refreshing = groups().updateGroups();
             co_await refreshing;
             co_return;
         } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
-// The home page's outbound mode change and the sending of node selections.
+// The home page's outbound mode change, with the selections that keep the
+// node in use sent around it (a node picked on its own goes through the page
+// context's TunControl instead).
 //
 // A mode change keeps the user on the node they were using: switching to
 // global, the display group and "GLOBAL" are set to that node in the
@@ -14,6 +16,9 @@
 // change started from a page that goes away runs to its end, so the settings
 // and the core stay in step, and its failure or time-out is still shown (the
 // message goes to the run's frame, not to the page).
+#include "pages/tovra/account/node_group_control.h"
+#include "pages/tovra/account/profile_control.h"
+
 #include "models/group.h"
 #include "models/proxy.h"
 #include "models/proxy_display.h"
@@ -64,8 +69,13 @@ public:
         std::optional<QString> selection;
         Mode mode = Mode::rule;
     };
-    // Sends one selection to the core; the default is the proxies action's.
+    // Sends one selection to the core; the default is the node groups'.
     using Sender = std::function<QCoro::Task<void>(QString group, QString proxy)>;
+    // The run's sides the change acts through.
+    struct Controls {
+        account::ProfileControl* profiles = nullptr;
+        account::NodeGroupControl* groups = nullptr;
+    };
 
     explicit ModeChange(StateContainer* cells, ModeChangeLimits limits = {}, QObject* parent = nullptr);
 
@@ -75,6 +85,9 @@ public:
     bool running() const { return running_; }
     void setLimits(ModeChangeLimits limits) { limits_ = limits; }
     void setSender(Sender sender) { sender_ = std::move(sender); }
+    // Where the change finds its controls, asked at each step (the page
+    // context's); a step whose control is absent fails the change.
+    void setControls(std::function<Controls()> find) { findControls_ = std::move(find); }
 
     // Starts the change and returns at once; false (nothing started) while
     // one runs.
@@ -82,6 +95,10 @@ public:
     // The change itself; reports its own failures.
     QCoro::Task<void> applyModeChange(Request request);
 
+Q_SIGNALS:
+    void runningChanged();
+
+private:
     // Stores each update in the current profile's selections.
     void saveProxySelectionUpdates(const ProxySelectionUpdates& updates);
     // Sends each update in order; a failure ends the sends and is passed on,
@@ -90,19 +107,17 @@ public:
     // Up to `attempts` rounds of sending all, settling and refreshing the
     // groups, with growing pauses; the last failure is passed on.
     QCoro::Task<void> applyProxySelectionsReliably(ProxySelectionUpdates updates);
-
-Q_SIGNALS:
-    void runningChanged();
-
-private:
     // The steps; false when a bounded wait ran out of time.
     QCoro::Task<bool> runSteps(Request request);
     void setRunning(bool running);
     StateContainer& cells() const;
+    account::ProfileControl& profiles() const;
+    account::NodeGroupControl& groups() const;
 
     QPointer<StateContainer> cells_;
     ModeChangeLimits limits_;
     Sender sender_;
+    std::function<Controls()> findControls_;
     bool running_ = false;
 };
 

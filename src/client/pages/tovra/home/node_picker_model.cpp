@@ -5,7 +5,6 @@
 #include "pages/tovra/home/delay_pill.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
-#include "pages/tovra/account/node_delays.h"
 #include "models/group_computations.h"
 #include "pages/tovra/account/node_display.h"
 #include "pages/tovra/account/shell_formatters.h"
@@ -58,9 +57,8 @@ void NodePickerModel::setInputs(NodePickerInputs inputs, StateContainer* cells, 
     cells_ = cells;
     hooks_ = std::move(hooks);
     if (!hooks_.testDelays)
-        hooks_.testDelays = [cells = cells_](GatewayClientConfig config, Group group,
-                                             QList<Proxy> proxies) -> QCoro::Task<bool> {
-            return account::testNodeDelays(cells, std::move(config), std::move(group), std::move(proxies));
+        hooks_.testDelays = [this](GatewayClientConfig config, Group group, QList<Proxy> proxies) {
+            return testThroughContext(std::move(config), std::move(group), std::move(proxies));
         };
     watchDelays();
     endResetModel();
@@ -106,6 +104,18 @@ QString NodePickerModel::subtitle() const
 }
 
 StateContainer* NodePickerModel::cells() const { return cells_; }
+
+QCoro::Task<bool> NodePickerModel::testThroughContext(GatewayClientConfig config, Group group, QList<Proxy> proxies)
+{
+    // The same test the shell runs after a node update, by the same side of
+    // the run; without one nothing is tested.
+    account::TovraShellServices* services = account::TovraShellServices::of(this);
+    if (!services || !services->nodeGroups())
+        co_return false;
+    auto testing = services->nodeGroups()->testNodeDelays(std::move(config), std::move(group), std::move(proxies));
+    const bool tested = co_await testing;
+    co_return tested;
+}
 
 int NodePickerModel::rowCount(const QModelIndex& parent) const
 {

@@ -60,7 +60,7 @@ struct NodePickerHooks {
     // The shell's node refresh, loud and forced: true when the nodes came.
     std::function<QCoro::Task<bool>()> refresh;
     // One delay test of the nodes: false when the core did not become ready.
-    // Empty: the shell's test over the run's cells.
+    // Empty: the test of the page context's node groups.
     std::function<QCoro::Task<bool>(GatewayClientConfig, Group, QList<Proxy>)> testDelays;
 };
 
@@ -150,6 +150,9 @@ private:
     bool live() const { return shown_; }
     // Follows what the rows' delays are read from.
     void watchDelays();
+    // The delay test of the context this picker was made in; false without
+    // one.
+    QCoro::Task<bool> testThroughContext(GatewayClientConfig config, Group group, QList<Proxy> proxies);
     void delaysChanged();
     // The stored delay of the node behind `name`, as the home page's card
     // reads it.

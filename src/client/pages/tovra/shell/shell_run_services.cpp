@@ -1,8 +1,11 @@
 #include "pages/tovra/shell/shell_run_services.h"
 
-#include "pages/tovra/account/node_delays.h"
+#include "pages/tovra/shell/node_delays.h"
+
 #include "pages/tovra/account/tovra_shell_services.h"
 
+#include "actions/common_action.h"
+#include "actions/detached_task.h"
 #include "actions/profiles_action.h"
 #include "actions/proxies_action.h"
 #include "actions/setup_action.h"
@@ -20,6 +23,8 @@
 #include "providers/state_container.h"
 
 #include <QPointer>
+
+#include <stdexcept>
 
 namespace tovra::pages::shell {
 
@@ -83,6 +88,22 @@ void RunProfileControl::forgetProfileGroups(std::optional<qint64> profileId)
 
 void RunProfileControl::clearCurrentProfileId() { cells_.set(currentProfileIdProvider(), std::nullopt); }
 
+void RunProfileControl::saveSelections(const ProxySelectionUpdates& selections)
+{
+    ProfilesAction& profiles = cells_.notifier(profilesActionProvider());
+    for (const QString& group : selections.keys())
+        profiles.updateCurrentSelectedMap(group, selections.value(group));
+}
+
+void RunProfileControl::changeMode(Mode mode) { cells_.notifier(setupActionProvider()).changeMode(mode); }
+
+QCoro::Task<void> RunProfileControl::updateConfigNow()
+{
+    return cells_.notifier(setupActionProvider()).updateConfigNow();
+}
+
+QCoro::Task<void> RunProfileControl::startProxy() { return cells_.notifier(setupActionProvider()).updateStatus(true); }
+
 QCoro::Task<void> RunProfileControl::stopProxy() { return cells_.notifier(setupActionProvider()).updateStatus(false); }
 
 // ---- the core's groups --------------------------------------------------------
@@ -101,9 +122,18 @@ QCoro::Task<void> RunNodeGroups::updateGroups()
     co_await updating;
 }
 
+QCoro::Task<void> RunNodeGroups::sendSelection(QString group, QString proxy)
+{
+    QPointer<StateContainer> state = cells_;
+    if (!state)
+        throw std::runtime_error("the run's cells ended before the selection was sent");
+    auto sending = state->notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
+    co_await sending;
+}
+
 QCoro::Task<bool> RunNodeGroups::testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies)
 {
-    return account::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
+    return shell::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
 }
 
 // ---- TUN and the chained exit proxy ---------------------------------------------
@@ -139,10 +169,10 @@ bool RunTunControl::saveChainSettings(const TovraChainSettings& settings) { retu
 
 TovraChainSettings RunTunControl::loadChainSettings() const { return loadTovraChainSettings(); }
 
-void RunTunControl::selectProxy(const QString& group, const QString& proxy)
+void RunTunControl::selectProxies(const ProxySelectionUpdates& selections)
 {
-    cells_.notifier(profilesActionProvider()).updateCurrentSelectedMap(group, proxy);
-    cells_.notifier(proxiesActionProvider()).changeProxyDebounce(group, proxy);
+    RunProfileControl(cells_).saveSelections(selections);
+    cells_.notifier(proxiesActionProvider()).changeProxiesDebounce(selections);
 }
 
 // ---- the frame ----------------------------------------------------------------
@@ -158,6 +188,13 @@ brand::TextContext RunFrameHooks::textContext() const
     if (!cells_)
         return brand::TextContext{};
     return brand::textContextFor(appLocale(cells_->read(appSettingProvider()).locale, systemPreferredLocales()));
+}
+
+void RunFrameHooks::openUpdatePrompt(const Json& update)
+{
+    if (cells_)
+        runDetached(cells_->notifier(commonActionProvider()).checkUpdateResultHandle(update, true),
+                    QStringLiteral("update prompt"));
 }
 
 bool RunFrameHooks::updatePromptShown() const

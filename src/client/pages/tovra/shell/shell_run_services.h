@@ -46,6 +46,10 @@ public:
     QCoro::Task<void> applyProfile() override;
     void forgetProfileGroups(std::optional<qint64> profileId) override;
     void clearCurrentProfileId() override;
+    void saveSelections(const ProxySelectionUpdates& selections) override;
+    void changeMode(Mode mode) override;
+    QCoro::Task<void> updateConfigNow() override;
+    QCoro::Task<void> startProxy() override;
     QCoro::Task<void> stopProxy() override;
 
 protected:
@@ -59,6 +63,7 @@ public:
 
     QList<Group> currentGroups() const override;
     QCoro::Task<void> updateGroups() override;
+    QCoro::Task<void> sendSelection(QString group, QString proxy) override;
     QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) override;
 
 private:
@@ -79,7 +84,7 @@ public:
     void updateConfigDebounce() override;
     bool saveChainSettings(const TovraChainSettings& settings) override;
     TovraChainSettings loadChainSettings() const override;
-    void selectProxy(const QString& group, const QString& proxy) override;
+    void selectProxies(const ProxySelectionUpdates& selections) override;
 
 private:
     StateContainer& cells_;
@@ -93,6 +98,7 @@ public:
     void afterNextFrame(std::function<void()> work) override;
     brand::TextContext textContext() const override;
     bool updatePromptShown() const override;
+    void openUpdatePrompt(const Json& update) override;
 
 private:
     QPointer<StateContainer> cells_;

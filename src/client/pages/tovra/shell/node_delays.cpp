@@ -1,4 +1,4 @@
-#include "pages/tovra/account/node_delays.h"
+#include "pages/tovra/shell/node_delays.h"
 
 #include "actions/core_action.h"
 #include "actions/delay_bursts.h"
@@ -20,7 +20,7 @@
 
 using namespace std::chrono_literals;
 
-namespace tovra::pages::account {
+namespace tovra::pages::shell {
 
 namespace {
 
@@ -146,4 +146,4 @@ QCoro::Task<bool> testNodeDelays(QPointer<StateContainer> cells, GatewayClientCo
     co_return true;
 }
 
-} // namespace tovra::pages::account
+} // namespace tovra::pages::shell

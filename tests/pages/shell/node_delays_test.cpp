@@ -1,7 +1,7 @@
 // The shell's node delay test against the stand-in core: the waits for the
 // core, which proxy and URL each node is measured at, what is written for
 // each kind of answer, and the batches.
-#include "pages/tovra/account/node_delays.h"
+#include "pages/tovra/shell/node_delays.h"
 
 #include "actions/profiles_action.h"
 #include "actions/road_fixture.h"
@@ -11,7 +11,7 @@
 #include <QSet>
 
 using namespace tovra;
-using namespace tovra::pages::account;
+using namespace tovra::pages::shell;
 using namespace tovra::test;
 using namespace std::chrono_literals;
 

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <functional>
 
-namespace tovra::pages::account {
+namespace tovra::pages::shell {
 
 // One wait between two looks at the core's status. The default waits on a
 // timer; a test hands in one that returns at once.
@@ -39,4 +39,4 @@ QCoro::Task<bool> ensureCoreReadyForDelay(QPointer<StateContainer> cells, DelayT
 QCoro::Task<bool> testNodeDelays(QPointer<StateContainer> cells, GatewayClientConfig config, Group group,
                                  QList<Proxy> proxies, DelayTestPause pause = pauseFor);
 
-} // namespace tovra::pages::account
+} // namespace tovra::pages::shell
