@@ -39,10 +39,11 @@ namespace {
 
 // The Part's own colours, kept as they are. In the light look: texts and
 // icons in the brand green and its text green, the action blue, the danger
-// red, the warning amber and the checkout's orange, and white on the brand green (here the light
-// glass lies over the barrier with no blur under it, as a plain window has
-// none, so it reads greyer than in the client's frame). In both looks: the
-// style's white label on the danger red of a destructive button (3.9:1).
+// red, the warning amber and the checkout's orange, and white on the brand
+// green (here the light glass lies over the barrier with no blur under it,
+// as a plain window has none, so it reads greyer than in the client's
+// frame). In both looks: the style's white label on the danger red of a
+// destructive button (3.9:1).
 struct Exempt {
     const char* ink;
     const char* on; // any background when empty
@@ -381,7 +382,7 @@ TEST_F(DialogContrastTest, EveryShownTextReadsInBothThemes)
             }
             for (const TextReading& r : readings) {
                 if (isStyleFilledLabel(r.item)) {
-                    EXPECT_EQ(r.item->property("color").value<QColor>(), QColor(Qt::white))
+                    EXPECT_EQ(r.item->property("color").value<QColor>().name(QColor::HexArgb), u"#ffffffff"_s)
                         << r.text.toStdString() << ": the filled button's label";
                 }
                 if (r.ratio < r.required && !exempt(dark, r)) {
