@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -219,8 +220,13 @@ TEST_F(PaymentDialogTest, AWindowThePageOpensElsewhereThanTheWebGoesNowhere)
 
     // Whatever the browser would hand to the desktop comes here instead.
     HandedOn handedOn;
-    for (const char* scheme : {"tovra", "tovrameta", "mailto", "qrc", "data", "file", "ftp"})
+    const char* schemes[] = {"tovra", "tovrameta", "mailto", "qrc", "data", "file", "ftp"};
+    for (const char* scheme : schemes)
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &handedOn, "take");
+    const auto unsetHandlers = qScopeGuard([&] {
+        for (const char* scheme : schemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
 
     open(server.url(u"/pay"_s));
     ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }, std::chrono::seconds(60)));
@@ -229,9 +235,7 @@ TEST_F(PaymentDialogTest, AWindowThePageOpensElsewhereThanTheWebGoesNowhere)
 
     ASSERT_TRUE(waitUntil([&] { return page()->property("url").toUrl().path() == u"/landing"_s; },
                           std::chrono::seconds(60)))
-        << "the page's own window opens";
-    for (const char* scheme : {"tovra", "tovrameta", "mailto", "qrc", "data", "file", "ftp"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        << "the page's own window opens; shown: " << handedOn.addresses.join(u' ').toStdString();
     EXPECT_EQ(handedOn.taken, QStringList()) << "nothing went to the desktop";
     for (const QString& address : handedOn.addresses)
         EXPECT_TRUE(address.startsWith(server.baseUrl().toString())) << address.toStdString();
