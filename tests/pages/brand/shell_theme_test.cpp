@@ -147,6 +147,30 @@ TEST(ShellThemeTest, CheckoutIconColours)
     EXPECT_EQ(checkoutIconColor(QString()), hex(0x2563EB));
 }
 
+// The checkout's blue and violet as texts: kept in the light look, their
+// lighter tints in the dark one; any other colour, translucent ones too, as
+// given.
+TEST(ShellThemeTest, RoleTextColours)
+{
+    const ShellScheme light = derived(false);
+    const ShellScheme dark = derived(true);
+    struct Case {
+        QColor in;
+        QColor light;
+        QColor dark;
+    };
+    const Case cases[] = {
+        {hex(0x2563EB), hex(0x2563EB), hex(0x6EA8FE)},
+        {hex(0x7C3AED), hex(0x7C3AED), hex(0xA78BFA)},
+        {hex(0xFF8A00), hex(0xFF8A00), hex(0xFF8A00)},
+        {at(0x2563EB, 0.5), at(0x2563EB, 0.5), at(0x2563EB, 0.5)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(roleTextColor(light, c.in), c.light) << show(c.in);
+        EXPECT_EQ(roleTextColor(dark, c.in), c.dark) << show(c.in);
+    }
+}
+
 TEST(ShellThemeTest, ShadowRecipes)
 {
     const QColor navy = hex(0x21304A);
