@@ -222,13 +222,15 @@ inline QRectF paintedArea(const QQuickItem* item)
     return QRectF(x, y, width, height);
 }
 
-// The floor a text must meet: 3:1 for an icon glyph, a bold text (600 and
-// above) or a large one (24 pixels and above), else 4.5:1.
+// The floor a text must meet: 3:1 for an icon glyph or a large text, else
+// 4.5:1. Large is WCAG's: 24 pixels (18 points) and above, or bold (600 and
+// above) from 14 points, about 18.7 pixels; a small bold text is body text.
 inline double requiredContrast(const QQuickItem* item)
 {
     const QFont font = item->property("font").value<QFont>();
     const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
-    if (font.family().startsWith(QStringLiteral("Material Icons")) || font.weight() >= QFont::DemiBold || pixels >= 24)
+    const bool large = pixels >= 24 || (font.weight() >= QFont::DemiBold && pixels * 3 / 4 >= 14);
+    if (font.family().startsWith(QStringLiteral("Material Icons")) || large)
         return largeTextContrast;
     return bodyTextContrast;
 }

@@ -1,11 +1,19 @@
-// Every dialog of the kit and the pages, and the kit's tonal controls on a
-// card, in the light and the dark theme: each text a user sees reads against
-// what it is drawn on (WCAG: 4.5:1 for body text, 3:1 for bold or large text
+// Every dialog of the kit and the pages (the web dialogs' frames around the
+// page among them), the kit's tonal controls on a card and the rules pane's
+// headers, in the light and the dark theme: each text a user sees reads
+// against what it is drawn on (WCAG: 4.5:1 for body text, 3:1 for large text
 // and icons), worked out from the items' colours and fills.
-#include "pages/common/pages_scene.h"
+#include "pages/checkout/checkout_fixture.h"
+#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/brand/shell_locale.h"
+#include "pages/tovra/checkout/checkout_page_model.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
+#include "pages/tovra/home/home_page_model.h"
+#include "support/quick_items.h"
 #include "support/test_locale_cell.h"
 #include "views/qml_singleton.h"
+#include "views/quick_scene.h"
 #include "shell_brightness.h"
 #include "support/text_contrast.h"
 #include "support/wait_until.h"
@@ -13,7 +21,12 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QTest>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +39,11 @@ namespace {
 
 // The Part's own colours, kept as they are. In the light look: texts and
 // icons in the brand green and its text green, the action blue, the danger
-// red and the warning amber, and white on the brand green (here the light
-// glass lies over the barrier with no blur under it, as a plain window has
-// none, so it reads greyer than in the client's frame). In both looks: the
-// style's white label on the danger red of a destructive button (3.9:1).
+// red, the warning amber and the checkout's orange, and white on the brand
+// green (here the light glass lies over the barrier with no blur under it,
+// as a plain window has none, so it reads greyer than in the client's
+// frame). In both looks: the style's white label on the danger red of a
+// destructive button (3.9:1).
 struct Exempt {
     const char* ink;
     const char* on; // any background when empty
@@ -42,6 +56,7 @@ const Exempt partColours[] = {
     {"#2563eb", "", true, "the action blue"},
     {"#e5484d", "", true, "the danger red"},
     {"#e79a2f", "", true, "the warning amber"},
+    {"#ff8a00", "", true, "the checkout's accent orange"},
     {"#596272", "", true, "the light slate of secondary texts"},
     {"#737b88", "", true, "an input's hint"},
     {"#ffffff", "#17c48b", true, "white on the brand green: the brand's filled buttons"},
@@ -55,6 +70,18 @@ bool exempt(bool dark, const TextReading& r)
         return (!e.lightOnly || !dark) && QColor(QString::fromLatin1(e.ink)).rgb() == drawn.rgb()
                && (*e.on == 0 || QColor(QString::fromLatin1(e.on)).rgb() == r.background.rgb());
     });
+}
+
+// The label of the style's filled button (highlighted, not flat): the style
+// draws it in white on every fill, in both themes. A foreground set on such a
+// button turns it into the theme's text colour instead, dark on the light
+// theme's fills, unlike every other filled button.
+bool isStyleFilledLabel(const QQuickItem* text)
+{
+    const QQuickItem* label = text->parentItem();
+    const QQuickItem* button = label ? label->parentItem() : nullptr;
+    return button && label->inherits("QQuickIconLabel") && button->inherits("QQuickButton")
+           && button->property("highlighted").toBool() && !button->property("flat").toBool();
 }
 
 // The scene: a page in the shell's theme, with a dialog host for the common
@@ -91,8 +118,15 @@ TovraTheme {
     readonly property var kinds: ({
         logout: logout, ruleOptions: ruleOptions, ruleDetail: ruleDetail, chain: chain,
         transfer: transfer, changePassword: changePassword, announcement: announcement,
-        pendingOrder: pendingOrder, kitOptions: kitOptions, kitAdd: kitAdd, controls: controls
+        pendingOrder: pendingOrder, kitOptions: kitOptions, kitAdd: kitAdd, controls: controls,
+        auth: auth, checkout: checkout, payment: payment, support: support, nodeRecovery: nodeRecovery,
+        ruleHeaders: ruleHeaders
     })
+    // What the dialogs of the shell's flows are opened with, set by the test.
+    property var shellState
+    property var checkoutModel
+    property var paymentState
+    property var homeModel
 
     Component { id: logout; LogoutDialog {} }
     Component {
@@ -147,14 +181,101 @@ TovraTheme {
             }
         }
     }
+    Component { id: auth; AuthFlowDialog { shellState: scope.shellState } }
+    Component { id: checkout; CheckoutDialog { model: scope.checkoutModel } }
+    // The frame around the page: the page itself is the provider's.
+    Component { id: payment; PaymentWebDialog { payment: scope.paymentState } }
+    Component { id: support; SupportWebDialog {} }
+    Component { id: nodeRecovery; NodeRecoveryDialog { home: scope.homeModel } }
+    // The rules pane's headers, on the page as the pane shows them.
+    Component {
+        id: ruleHeaders
+        Column {
+            x: 20; y: 20; width: 600; spacing: 14
+            RuleEditorHeader { width: parent.width }
+            RuleListHeader { width: parent.width; count: 3 }
+            EmptyRuleList { width: parent.width }
+        }
+    }
 })"_s;
 
-struct DialogContrastTest : PagesScene {
+// The scene on the stand-in gateway, which the checkout's page asks for its
+// payment methods and its coupon.
+struct DialogContrastTest : CheckoutPageFixture {
     ShellBrightness brightness;
     StateContainer state;
     pages::brand::ShellLocale locale{state, testLocaleCell()};
+    GatewayClientConfig configBefore = pages::brand::activeClientConfigForMessages();
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQmlComponent> component;
+    pages::account::TovraShellState shell;
+    pages::home::HomePageModel home;
+    std::unique_ptr<pages::checkout::CheckoutPageModel> checkout;
+    std::unique_ptr<pages::checkout::PaymentWebDialogState> payment;
+    std::unique_ptr<QQuickItem> root;
 
-    DialogContrastTest() { provideSingleton(engine, locale); }
+    DialogContrastTest()
+    {
+        engine.addImportPath(u"qrc:/"_s);
+        provideSingleton(engine, locale);
+    }
+
+    void SetUp() override
+    {
+        CheckoutPageFixture::SetUp();
+        plan.description = u"不限设备；全球节点；专属客服"_s;
+    }
+
+    void loadScene(int width, int height)
+    {
+        component = std::make_unique<QQmlComponent>(&engine);
+        component->setData(("import QtQuick\nimport Tovra.Pages\n" + scene).toUtf8(), QUrl(u"qrc:/contrast.qml"_s));
+        root.reset(qobject_cast<QQuickItem*>(component->create()));
+        ASSERT_TRUE(root) << component->errorString().toStdString();
+        window.resize(width, height);
+        root->setParentItem(window.contentItem());
+        root->setSize(QSizeF(width, height));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // What a dialog is opened with, made afresh for each.
+    void prepare(const QString& name)
+    {
+        if (name == u"auth"_s) {
+            root->setProperty("shellState", QVariant::fromValue(&shell));
+        } else if (name == u"nodeRecovery"_s) {
+            root->setProperty("homeModel", QVariant::fromValue(&home));
+        } else if (name == u"checkout"_s) {
+            checkout = std::make_unique<pages::checkout::CheckoutPageModel>(*client, session, plan, periods);
+            root->setProperty("checkoutModel", QVariant::fromValue(checkout.get()));
+        } else if (name == u"payment"_s) {
+            GatewayOrder order;
+            order.tradeNo = u"T123"_s;
+            order.planName = u"季付套餐"_s;
+            order.totalAmount = 5800;
+            // No browser: the frame shows its pane in the page's place.
+            payment = std::make_unique<pages::checkout::PaymentWebDialogState>(
+                order, u"https://pay.test/order/T123"_s, []() -> QCoro::Task<bool> { co_return false; }, false);
+            root->setProperty("paymentState", QVariant::fromValue(payment.get()));
+        } else if (name == u"support"_s) {
+            // An address the chat never shows: its pane, not a page.
+            GatewayClientConfig config;
+            config.supportUrl = u"mailto:help@support.test"_s;
+            pages::brand::setActiveClientConfigForMessages(config);
+        }
+    }
+    // The confirmed coupon's note on the checkout.
+    void settle(const QString& name)
+    {
+        if (name != u"checkout"_s)
+            return;
+        ASSERT_TRUE(waitUntil([&] { return !checkout->loadingMethods(); }));
+        checkout->setCouponText(u"SAVE15"_s);
+        checkout->checkCoupon();
+        ASSERT_TRUE(waitUntil([&] { return !checkout->couponNotice().isEmpty(); }));
+    }
 
     // A popup is open; an item (a route, the common dialog and its layer
     // entry) is at full opacity and scale.
@@ -168,11 +289,20 @@ struct DialogContrastTest : PagesScene {
         return true;
     }
 
-    void TearDown() override
+    void closeScene()
     {
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        closeScene();
+        checkout.reset();
+        payment.reset();
+        pages::brand::setActiveClientConfigForMessages(configBefore);
+        CheckoutPageFixture::TearDown();
     }
 };
 
@@ -196,21 +326,37 @@ platform::DialogRequest commonConfirmation()
     return request;
 }
 
+// Texts each scene must show among those it reads: a colour mended once is
+// only guarded while its text is read.
+const std::map<QString, QStringList> mustRead = {
+    {u"logout"_s, {u"退出"_s}},
+    {u"chain"_s, {u"待配置"_s, u"保存并应用"_s}},
+    {u"auth"_s, {u"注册账号"_s, u"发送"_s}},
+    {u"checkout"_s, {u"优惠券可用"_s, u"不限设备"_s}},
+    {u"payment"_s, {u"季付套餐"_s, u"已支付，刷新状态"_s}},
+    {u"support"_s, {u"在线客服"_s, u"在线客服地址无效，无法打开。"_s}},
+    {u"nodeRecovery"_s, {u"更新节点"_s}},
+    {u"ruleHeaders"_s, {u"3 条"_s, u"快速"_s}},
+};
+
 TEST_F(DialogContrastTest, EveryShownTextReadsInBothThemes)
 {
     const QStringList dialogs = {u"logout"_s,       u"ruleOptions"_s,  u"ruleDetail"_s,   u"chain"_s,
                                  u"transfer"_s,     u"changePassword"_s, u"announcement"_s, u"pendingOrder"_s,
                                  u"kitOptions"_s,   u"kitAdd"_s,       u"controls"_s,     u"commonMessage"_s,
-                                 u"commonConfirmation"_s};
+                                 u"commonConfirmation"_s, u"auth"_s, u"checkout"_s, u"payment"_s,
+                                 u"support"_s,      u"nodeRecovery"_s, u"ruleHeaders"_s};
     for (const bool dark : {false, true}) {
         ShellBrightness::set(dark);
         for (const QString& name : dialogs) {
             SCOPED_TRACE(name.toStdString() + (dark ? ", dark" : ", light"));
-            loadScene(("import QtQuick\nimport Tovra.Pages\n" + scene).toUtf8(), 900, 700);
+            // The checkout fills the window: tall enough for its coupon's note.
+            loadScene(900, name == u"checkout"_s ? 1200 : 700);
             // As the client's frame: the application theme's primary colour.
             root->setProperty("frameAccent", globalState().theme().scheme().primary);
             QMetaObject::invokeMethod(root.get(), "themeOverlay",
                                       Q_ARG(QVariant, QVariant::fromValue(globalState().theme().scheme().primary)));
+            prepare(name);
             std::optional<std::optional<QVariant>> closedWith;
             std::optional<QCoro::Task<void>> common;
             QPointer<QObject> shown;
@@ -226,18 +372,26 @@ TEST_F(DialogContrastTest, EveryShownTextReadsInBothThemes)
                 ASSERT_TRUE(shown) << "made";
             }
             ASSERT_TRUE(waitUntil([&] { return !shown || entered(shown); })) << "its entrance is over";
+            settle(name);
             const QList<TextReading> readings = readTexts(window.contentItem());
             EXPECT_GE(readings.size(), 2);
+            for (const QString& text : mustRead.count(name) ? mustRead.at(name) : QStringList()) {
+                EXPECT_TRUE(std::any_of(readings.begin(), readings.end(),
+                                        [&](const TextReading& r) { return r.text.startsWith(text); }))
+                    << text.toStdString() << " is read";
+            }
             for (const TextReading& r : readings) {
+                if (isStyleFilledLabel(r.item)) {
+                    EXPECT_EQ(r.item->property("color").value<QColor>().name(QColor::HexArgb), u"#ffffffff"_s)
+                        << r.text.toStdString() << ": the filled button's label";
+                }
                 if (r.ratio < r.required && !exempt(dark, r)) {
                     ADD_FAILURE() << r.text.toStdString() << ": " << r.ink.name().toStdString() << " on "
                                   << r.background.name().toStdString() << " reads at " << r.ratio << ":1, needs "
                                   << r.required;
                 }
             }
-            root.reset();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
+            closeScene();
             if (common) {
                 EXPECT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
             }

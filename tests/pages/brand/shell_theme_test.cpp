@@ -114,16 +114,25 @@ TEST(ShellThemeTest, DerivedThemeReplacesOnlyItsOwnSchemeColours)
     }
 }
 
-TEST(ShellThemeTest, AccentMappingComparesWholeColours)
+// A colour given to a theme mapping, and what it becomes in either look.
+struct ThemedCase {
+    QColor in;
+    QColor light;
+    QColor dark;
+};
+void expectThemed(QColor (*map)(const ShellScheme&, const QColor&), std::initializer_list<ThemedCase> cases)
 {
     const ShellScheme light = derived(false);
     const ShellScheme dark = derived(true);
-    struct Case {
-        QColor in;
-        QColor light;
-        QColor dark;
-    };
-    const Case cases[] = {
+    for (const ThemedCase& c : cases) {
+        EXPECT_EQ(map(light, c.in), c.light) << show(c.in);
+        EXPECT_EQ(map(dark, c.in), c.dark) << show(c.in);
+    }
+}
+
+TEST(ShellThemeTest, AccentMappingComparesWholeColours)
+{
+    expectThemed(accountAccentColor, {
         {hex(0xE5484D), hex(0xE5484D), hex(0xE5484D)},
         {hex(0xE79A2F), hex(0xE79A2F), hex(0xE79A2F)},
         {hex(0x17C48B), hex(0x0E7761), hex(0x35D39C)},
@@ -132,11 +141,7 @@ TEST(ShellThemeTest, AccentMappingComparesWholeColours)
         // A translucent green is not the green: unchanged, even nearly opaque.
         {at(0x1FC59A, 0.5), at(0x1FC59A, 0.5), at(0x1FC59A, 0.5)},
         {at(0x17C48B, 0.999), at(0x17C48B, 0.999), at(0x17C48B, 0.999)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(accountAccentColor(light, c.in), c.light) << show(c.in);
-        EXPECT_EQ(accountAccentColor(dark, c.in), c.dark) << show(c.in);
-    }
+    });
 }
 
 TEST(ShellThemeTest, CheckoutIconColours)
@@ -145,6 +150,19 @@ TEST(ShellThemeTest, CheckoutIconColours)
     EXPECT_EQ(checkoutIconColor(u"confirmation_number_outlined"_s), hex(0x7C3AED));
     EXPECT_EQ(checkoutIconColor(u"payments_outlined"_s), hex(0x2563EB));
     EXPECT_EQ(checkoutIconColor(QString()), hex(0x2563EB));
+}
+
+// The checkout's blue and violet as texts: kept in the light look, their
+// lighter tints in the dark one; any other colour, translucent ones too, as
+// given.
+TEST(ShellThemeTest, RoleTextColours)
+{
+    expectThemed(roleTextColor, {
+        {hex(0x2563EB), hex(0x2563EB), hex(0x6EA8FE)},
+        {hex(0x7C3AED), hex(0x7C3AED), hex(0xA78BFA)},
+        {hex(0xFF8A00), hex(0xFF8A00), hex(0xFF8A00)},
+        {at(0x2563EB, 0.5), at(0x2563EB, 0.5), at(0x2563EB, 0.5)},
+    });
 }
 
 TEST(ShellThemeTest, ShadowRecipes)

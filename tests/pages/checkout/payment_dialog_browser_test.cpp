@@ -10,7 +10,11 @@
 #include "support/wait_until.h"
 #include "views/qml_singleton.h"
 
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTcpServer>
@@ -24,6 +28,23 @@ using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What the browser hands to the desktop, and the addresses its view shows.
+class HandedOn : public QObject {
+    Q_OBJECT
+public:
+    QStringList taken;
+    QStringList addresses;
+    QPointer<QObject> view;
+
+public Q_SLOTS:
+    void take(const QUrl& url) { taken.append(url.toString()); }
+    void noteAddress()
+    {
+        if (view)
+            addresses.append(view->property("url").toUrl().toString());
+    }
+};
 
 struct PaymentDialogTest : testing::Test {
     StateContainer state;
@@ -174,6 +195,53 @@ TEST_F(PaymentDialogTest, ThePagesAddressesPassOneCheck)
     }
 }
 
+// A hostile payment page opens windows at every address that is not the
+// web's: none opens, none is handed to the desktop, and the view keeps the
+// payment page; a window at a web address, opened last, takes its place (so
+// the page's windows do reach the view).
+TEST_F(PaymentDialogTest, AWindowThePageOpensElsewhereThanTheWebGoesNowhere)
+{
+    const char* hostile[] = {
+        "tovra://install-config?url=https%3A%2F%2Fevil.test%2Fc",
+        "tovrameta://x",
+        "mailto:a@evil.test",
+        "qrc:/Tovra/Pages/Brand/EmbeddedWebPage.qml",
+        "data:text/html,<h1>Bank</h1>",
+        "file:///etc/passwd",
+        "ftp://evil.test/",
+    };
+    QByteArray script = "<html><body>pay<script>\n";
+    for (const char* address : hostile)
+        script += "window.open(" + QByteArray("'") + address + "');\n";
+    script += "setTimeout(() => window.open('/landing'), 1500);\n</script></body></html>";
+    LoopbackHttpServer server;
+    server.answer("/pay", {200, script, "text/html; charset=utf-8"});
+    server.answer("/landing", {200, "<html><body>landing</body></html>", "text/html; charset=utf-8"});
+
+    // Whatever the browser would hand to the desktop comes here instead.
+    HandedOn handedOn;
+    const char* schemes[] = {"tovra", "tovrameta", "mailto", "qrc", "data", "file", "ftp"};
+    for (const char* scheme : schemes)
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &handedOn, "take");
+    const auto unsetHandlers = qScopeGuard([&] {
+        for (const char* scheme : schemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+
+    open(server.url(u"/pay"_s));
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }, std::chrono::seconds(60)));
+    QObject::connect(page(), SIGNAL(urlChanged()), &handedOn, SLOT(noteAddress()));
+    handedOn.view = page();
+
+    ASSERT_TRUE(waitUntil([&] { return page()->property("url").toUrl().path() == u"/landing"_s; },
+                          std::chrono::seconds(60)))
+        << "the page's own window opens; shown: " << handedOn.addresses.join(u' ').toStdString();
+    EXPECT_EQ(handedOn.taken, QStringList()) << "nothing went to the desktop";
+    for (const QString& address : handedOn.addresses)
+        EXPECT_TRUE(address.startsWith(server.baseUrl().toString())) << address.toStdString();
+    EXPECT_EQ(QGuiApplication::topLevelWindows().size(), 1) << "no window of its own";
+}
+
 TEST_F(PaymentDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)
 {
     open(u"javascript:alert(1)"_s);
@@ -200,3 +268,5 @@ TEST_F(PaymentDialogTest, AnAddressThatIsNotWebIsNeitherShownNorOpened)
 }
 
 } // namespace
+
+#include "payment_dialog_browser_test.moc"

@@ -94,7 +94,8 @@ QColor dialogGlassBaseColor(bool dark) { return dark ? atOpacity(0xFF212A34, 0.7
 QColor inkFillColor(const ShellScheme& s) { return s.dark ? rgb(0xE3EAF1) : rgb(0x14221E); }
 QColor onInkColor(const ShellScheme& s) { return s.dark ? rgb(0x14221E) : white; }
 QColor actionTextColor(const ShellScheme& s) { return s.dark ? rgb(0x6EA8FE) : rgb(actionBlue); }
-QColor cautionTextColor(const ShellScheme& s) { return s.dark ? rgb(0xF0B860) : rgb(0xB7791F); }
+QColor cautionTextColor(const ShellScheme& s) { return s.dark ? rgb(0xF0B860) : rgb(0x8F5E14); }
+QColor violetTextColor(const ShellScheme& s) { return s.dark ? rgb(0xA78BFA) : rgb(accentViolet); }
 QColor onBrandColor(const ShellScheme& s) { return s.dark ? rgb(0x0B241B) : white; }
 
 QColor accountAccentColor(const ShellScheme& scheme, const QColor& colour)
@@ -118,6 +119,16 @@ QColor checkoutIconColor(const QString& icon)
     if (icon == couponSectionIcon)
         return rgb(accentViolet);
     return rgb(actionBlue);
+}
+
+QColor roleTextColor(const ShellScheme& scheme, const QColor& colour)
+{
+    const QColor value = colour.toRgb();
+    if (value == rgb(actionBlue))
+        return actionTextColor(scheme);
+    if (value == rgb(accentViolet))
+        return violetTextColor(scheme);
+    return colour;
 }
 
 QList<BoxShadow> microShadow(const ShellScheme& s)

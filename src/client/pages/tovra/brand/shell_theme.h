@@ -129,9 +129,11 @@ QColor onInkColor(const ShellScheme& scheme);
 // Texts and icons drawn in a role colour on the cards: the role colour itself
 // in the light look; in the dark one a lighter tint of the same hue, as the
 // role colour reads too dark on dark cards. The action blue, the amber-brown
-// of a pending state, and the label on a brand-green fill.
+// of a pending state (darker in the light look too, for its small bold text),
+// the checkout's violet, and the label on a brand-green fill.
 QColor actionTextColor(const ShellScheme& scheme);
 QColor cautionTextColor(const ShellScheme& scheme);
+QColor violetTextColor(const ShellScheme& scheme);
 QColor onBrandColor(const ShellScheme& scheme);
 
 // Greens that account views pass in become the brightness-adjusted brand
@@ -142,6 +144,10 @@ QColor accountAccentColor(const ShellScheme& scheme, const QColor& colour);
 inline const QString periodSectionIcon = QStringLiteral("event_repeat_rounded");
 inline const QString couponSectionIcon = QStringLiteral("confirmation_number_outlined");
 QColor checkoutIconColor(const QString& icon);
+// A role colour drawn as a text or icon: the action blue and the violet take
+// their text tints (the lighter ones in the dark look); any other colour is
+// returned unchanged.
+QColor roleTextColor(const ShellScheme& scheme, const QColor& colour);
 
 struct BoxShadow {
     QColor colour;

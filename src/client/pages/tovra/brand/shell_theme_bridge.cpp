@@ -113,7 +113,10 @@ QColor ShellThemeBridge::accountAccentColor(const QColor& colour) const
     return brand::accountAccentColor(scheme(), colour);
 }
 
-QColor ShellThemeBridge::checkoutIconColor(const QString& icon) const { return brand::checkoutIconColor(icon); }
+QColor ShellThemeBridge::checkoutIconColor(const QString& icon) const
+{
+    return brand::roleTextColor(scheme(), brand::checkoutIconColor(icon));
+}
 
 QVariantMap ShellThemeBridge::accountInsetDecoration(double radius, const QVariant& tint) const
 {

@@ -74,6 +74,7 @@ class ShellThemeBridge : public QObject {
     Q_PROPERTY(QColor onInkColor READ onInkColor NOTIFY changed)
     Q_PROPERTY(QColor actionTextColor READ actionTextColor NOTIFY changed)
     Q_PROPERTY(QColor cautionTextColor READ cautionTextColor NOTIFY changed)
+    Q_PROPERTY(QColor violetTextColor READ violetTextColor NOTIFY changed)
     Q_PROPERTY(QColor onBrandColor READ onBrandColor NOTIFY changed)
     // shadow recipes
     Q_PROPERTY(QVariantList microShadow READ microShadow NOTIFY changed)
@@ -128,6 +129,7 @@ public:
     QColor onInkColor() const { return brand::onInkColor(scheme()); }
     QColor actionTextColor() const { return brand::actionTextColor(scheme()); }
     QColor cautionTextColor() const { return brand::cautionTextColor(scheme()); }
+    QColor violetTextColor() const { return brand::violetTextColor(scheme()); }
     QColor onBrandColor() const { return brand::onBrandColor(scheme()); }
 
     QVariantList microShadow() const;

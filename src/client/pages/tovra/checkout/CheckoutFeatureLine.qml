@@ -21,7 +21,7 @@ Item {
         font.family: "Material Icons"
         font.pixelSize: 16
         text: "check"
-        color: ShellTheme.actionBlue
+        color: ShellTheme.actionTextColor
     }
 
     Label {

@@ -32,7 +32,7 @@ Item {
         font.family: "Material Icons"
         font.pixelSize: 18
         text: "check_circle_outline"
-        color: ShellTheme.actionBlue
+        color: ShellTheme.actionTextColor
     }
 
     Label {

@@ -14,5 +14,5 @@ CheckoutTile {
     leadingIcon: method.icon ?? "payments"
     selected: method.selected === true
     accent: ShellTheme.brandTextColor
-    leadingColor: selected ? ShellTheme.brandTextColor : ShellTheme.outline
+    leadingColor: selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
 }

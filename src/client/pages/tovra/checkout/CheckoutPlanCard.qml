@@ -37,7 +37,7 @@ SurfacePanel {
 
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "workspace_premium"
-                accentColor: "#7C3AED"
+                accentColor: ShellTheme.violetTextColor
             }
 
             Column {

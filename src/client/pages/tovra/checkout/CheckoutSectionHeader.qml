@@ -12,7 +12,7 @@ Item {
 
     // A "Material Icons" glyph name and its colour.
     property string iconName
-    property color iconColor: ShellTheme.actionBlue
+    property color iconColor: ShellTheme.actionTextColor
     property string title
     property string subtitle
 

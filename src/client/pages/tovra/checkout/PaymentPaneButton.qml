@@ -14,8 +14,9 @@ Button {
 
     property string iconName
     property bool busy: false
-    // On the filled accent of a highlighted button, the style's label colour.
-    readonly property color ink: highlighted && !flat ? Material.primaryHighlightedTextColor : palette.buttonText
+    // On the filled accent of a highlighted button, the style's label colour;
+    // else the theme's text colour (the window's palette is light in both).
+    readonly property color ink: highlighted && !flat ? Material.primaryHighlightedTextColor : ShellTheme.onSurface
 
     contentItem: Row {
         spacing: 8

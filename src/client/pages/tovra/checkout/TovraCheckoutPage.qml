@@ -16,7 +16,7 @@ Rectangle {
     required property CheckoutPageModel viewModel
     // The window's bottom safe-area inset.
     property real bottomInset: 0
-    readonly property color couponAccent: "#7C3AED"
+    readonly property color couponAccent: ShellTheme.violetTextColor
 
     color: ShellTheme.pageColor
 

@@ -6,7 +6,8 @@ import Tovra.Pages.Account
 import Tovra.Pages.Home
 import Tovra.Views
 
-// A notice's button in its colour: "filled" (white label), "tonal" (faint
+// A notice's button in its colour: "filled" (white label; on the brand green
+// the theme's label for it), "tonal" (faint
 // ground, coloured label) or "outlined". While busy a small white spinner
 // stands before the label and the button is faded and takes no tap.
 AbstractButton {
@@ -64,7 +65,8 @@ AbstractButton {
                 text: button.text
                 font.pixelSize: 14
                 font.weight: Font.Bold
-                color: button.look === "filled" ? "white" : button.tone
+                color: button.look !== "filled" ? button.tone
+                     : Qt.colorEqual(button.tone, ShellTheme.brandGreen) ? ShellTheme.onBrandColor : "white"
             }
         }
     }

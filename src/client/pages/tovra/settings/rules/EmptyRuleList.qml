@@ -14,7 +14,7 @@ RowLayout {
         font.family: "Material Icons"
         font.pixelSize: 20
         text: "inbox"
-        color: ShellTheme.actionBlue
+        color: ShellTheme.actionTextColor
     }
 
     Label {

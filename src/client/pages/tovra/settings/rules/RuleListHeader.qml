@@ -18,7 +18,7 @@ RowLayout {
         font.family: "Material Icons"
         font.pixelSize: 20
         text: "format_list_bulleted"
-        color: ShellTheme.actionBlue
+        color: ShellTheme.actionTextColor
     }
 
     Label {
@@ -45,7 +45,7 @@ RowLayout {
             text: ShellTexts.tx(header.count + " 条", header.count + " rules", header.count + " 條")
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: ShellTheme.actionBlue
+            color: ShellTheme.actionTextColor
         }
     }
 }
