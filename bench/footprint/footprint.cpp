@@ -255,6 +255,9 @@ private:
     }
 
 public:
+    // The tail of the output of the program started last.
+    const QByteArray& output() const { return output_; }
+
     static void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -641,7 +644,7 @@ bool closeToTray(const QString& display, Launcher& launcher, QProcess& process, 
     if (!launcher.idle(process, program, settleMs, error))
         return false;
     if (shownWindows(display, process.processId(), false) != 0) {
-        std::fprintf(stderr, "%s\n", process.readAll().right(6000).constData());
+        std::fprintf(stderr, "%s\n", launcher.output().right(6000).constData());
         *error = program.name + u"'s window stays shown when closed"_s;
         return false;
     }
