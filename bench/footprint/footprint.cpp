@@ -255,6 +255,9 @@ private:
     }
 
 public:
+    // The tail of the output of the program started last.
+    const QByteArray& output() const { return output_; }
+
     static void stop(QProcess& process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -627,6 +630,27 @@ private:
     std::vector<std::vector<double>> wakeups_, cpu_;
 };
 
+// Hides a running client to the tray: closes its window (the client keeps
+// running), waits past the pause of its drawing and makes sure no window of
+// it is still shown, which would otherwise be measured as hidden. False, with
+// the reason, when any of it failed.
+bool closeToTray(const QString& display, Launcher& launcher, QProcess& process, const Program& program,
+                 QString* error)
+{
+    if (shownWindows(display, process.processId(), true) == 0) {
+        *error = program.name + u" shows no window to close"_s;
+        return false;
+    }
+    if (!launcher.idle(process, program, settleMs, error))
+        return false;
+    if (shownWindows(display, process.processId(), false) != 0) {
+        std::fprintf(stderr, "%s\n", launcher.output().right(6000).constData());
+        *error = program.name + u"'s window stays shown when closed"_s;
+        return false;
+    }
+    return true;
+}
+
 void BM_IdleBesideBareWindow(benchmark::State& state)
 {
     const QString bin = binDir();
@@ -674,16 +698,8 @@ void BM_IdleBesideBareWindow(benchmark::State& state)
         Launcher::stop(outProcess);
         if (!startAndMeasure(signedIn, inProcess, client, 2))
             return fail(error);
-        // Hidden to the tray: closed (the client keeps running), then past
-        // the pause of its drawing.
-        if (shownWindows(display, inProcess.processId(), true) == 0)
-            return fail(u"the signed-in client shows no window to close"_s);
-        if (!signedIn.idle(inProcess, client, settleMs, &error))
+        if (!closeToTray(display, signedIn, inProcess, client, &error))
             return fail(error);
-        if (shownWindows(display, inProcess.processId(), false) != 0) {
-            std::fprintf(stderr, "%s\n", inProcess.readAll().right(6000).constData());
-            return fail(u"the signed-in client's window stays shown when closed"_s);
-        }
         if (!measure(signedIn, inProcess, client, 3))
             return fail(error);
         Launcher::stop(inProcess);
@@ -751,11 +767,8 @@ void BM_ConnectedBesidePulseWindow(benchmark::State& state)
         }
         if (!measure(clientLauncher, process, client, shown))
             return false;
-        if (shownWindows(display, process.processId(), true) == 0) {
-            error = u"the connected client shows no window to close"_s;
-            return false;
-        }
-        return clientLauncher.idle(process, client, settleMs, &error) && measure(clientLauncher, process, client, hidden);
+        return closeToTray(display, clientLauncher, process, client, &error)
+               && measure(clientLauncher, process, client, hidden);
     };
     const auto measureClient = [&] {
         QProcess process;

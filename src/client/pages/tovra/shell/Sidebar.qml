@@ -40,32 +40,17 @@ Item {
         color: ShellTheme.atOpacity(ShellTheme.sidebarColor, sidebar.dark ? 0.88 : 0.78)
     }
 
-    // The sheen from the top-left to the bottom-right corner: a vertical
-    // gradient turned onto the diagonal, as long as the diagonal and wide
-    // enough to cover the box.
-    Item {
+    // The sheen from the top-left to the bottom-right corner, painted once
+    // into a picture the sidebar's size: a rotated gradient clipped to the
+    // sidebar cost more than the rest of the window together for every
+    // frame drawn (a connected home page's pulse draws many a second).
+    ShellBox {
+        objectName: "sidebarSheen"
         anchors.fill: parent
-        clip: true
-
-        Rectangle {
-            readonly property real diagonal: Math.max(1, Math.hypot(sidebar.width, sidebar.height))
-
-            width: 2 * sidebar.width * sidebar.height / diagonal
-            height: diagonal
-            x: (sidebar.width - width) / 2
-            y: (sidebar.height - height) / 2
-            rotation: -Math.atan2(sidebar.width, sidebar.height) * 180 / Math.PI
-            gradient: Gradient {
-                GradientStop {
-                    position: 0
-                    color: sidebar.dark ? ShellTheme.atOpacity("#1B2430", 0.94) : ShellTheme.atOpacity("white", 0.92)
-                }
-                GradientStop {
-                    position: 1
-                    color: sidebar.dark ? ShellTheme.atOpacity("#17202B", 0.82) : ShellTheme.atOpacity("#F3FAF7", 0.62)
-                }
-            }
-        }
+        stops: [
+            { position: 0, color: sidebar.dark ? ShellTheme.atOpacity("#1B2430", 0.94) : ShellTheme.atOpacity("white", 0.92) },
+            { position: 1, color: sidebar.dark ? ShellTheme.atOpacity("#17202B", 0.82) : ShellTheme.atOpacity("#F3FAF7", 0.62) }
+        ]
     }
 
     Rectangle {
