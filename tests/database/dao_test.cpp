@@ -221,6 +221,34 @@ TEST_F(DaoTest, GlobalRulesGoInFrontInOneTransactionAllOrNone)
     EXPECT_EQ(rows(u"SELECT count(*) FROM profile_rule_mapping"_s), (QList<QList<SqlValue>>{{qint64(3)}}));
 }
 
+// Far more rules than the editor takes in one import still go through the
+// store whole: each with its link in one transaction, read back in place.
+// (Also run by hand with a million and two million rules; this size keeps the
+// sanitizer stage short.)
+TEST_F(DaoTest, ManyGlobalRulesAreStoredAndReadBackInPlace)
+{
+    constexpr qsizetype count = 300'000;
+    QList<Rule> rules;
+    rules.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        rules.append(rule(i + 1, u"r"_s + QString::number(i)));
+    wait(db().rulesDao().putGlobalRules(rules), 600'000);
+
+    const QList<Rule> stored = wait(db().rulesDao().queryGlobalAddedRules().get(), 600'000);
+    ASSERT_EQ(stored.size(), count);
+    // The last given comes first; every key is its own.
+    qsizetype misplaced = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const Rule& got = stored.at(i);
+        const Rule& given = rules.at(count - 1 - i);
+        if (got.id != given.id || got.content != given.content || got.ruleTarget != given.ruleTarget || !got.order
+            || (i > 0 && !(*stored.at(i - 1).order < *got.order)))
+            ++misplaced;
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM profile_rule_mapping WHERE profile_id IS NULL"_s), SqlValue(qint64(count)));
+}
+
 TEST_F(DaoTest, FailedBatchWritesNothing)
 {
     wait(db().profilesDao().setAll({profile(1, u"keep"_s)}));

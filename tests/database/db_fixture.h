@@ -61,18 +61,18 @@ protected:
     }
 
     template <class T>
-    static T wait(DbFuture<T> f)
+    static T wait(DbFuture<T> f, int timeoutMs = 20000)
     {
-        return wait(awaited(std::move(f)));
+        return wait(awaited(std::move(f)), timeoutMs);
     }
     // Runs the event loop until the task ends; its error is thrown here.
     // (QCoro::waitFor never returns when the task throws.)
     template <class T>
-    static T wait(QCoro::Task<T>&& t)
+    static T wait(QCoro::Task<T>&& t, int timeoutMs = 20000)
     {
         std::optional<Outcome<T>> out;
         collect(std::move(t), out);
-        if (!QTest::qWaitFor([&] { return out.has_value(); }, 20000))
+        if (!QTest::qWaitFor([&] { return out.has_value(); }, timeoutMs))
             throw std::runtime_error("timed out");
         return out->take();
     }

@@ -1,5 +1,7 @@
 #include "database/query.h"
 
+#include "common/json.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tovra::sql {
@@ -12,8 +14,30 @@ SqlExpr binary(const SqlExpr& a, const QString& op, const SqlExpr& b)
 }
 
 namespace {
+// SQLite takes a bounded number of "?" in one statement (32,766 in its own
+// build, 250,000 in the system's); a longer list goes as one JSON array that
+// json_each reads back, its numbers as integers and its strings as texts.
+constexpr qsizetype kMarkedListLimit = 1000;
+
+QString jsonArray(const QList<SqlValue>& list)
+{
+    Json array = Json::array();
+    for (const SqlValue& v : list) {
+        if (const auto* n = std::get_if<qint64>(&v))
+            array.push_back(*n);
+        else if (const auto* t = std::get_if<QString>(&v))
+            array.push_back(t->toStdString());
+        else
+            array.push_back(nullptr);
+    }
+    return QString::fromStdString(array.dump());
+}
+
 SqlExpr inList(const SqlExpr& a, const QString& op, const QList<SqlValue>& list)
 {
+    if (list.size() > kMarkedListLimit)
+        return {u'(' + a.sql + u' ' + op + u" (SELECT value FROM json_each(?)))"_s,
+                a.params + QList<SqlValue>{jsonArray(list)}};
     QString marks;
     marks.reserve(list.size() * 2);
     for (qsizetype i = 0; i < list.size(); ++i)

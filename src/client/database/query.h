@@ -12,7 +12,8 @@ SqlExpr value(const SqlValue& v);
 SqlExpr equals(const SqlExpr& a, const SqlValue& v);
 SqlExpr equals(const SqlExpr& a, const SqlExpr& b);
 SqlExpr isNull(const SqlExpr& a);
-// One "?" per element; an empty list matches nothing (IN) or everything (NOT IN).
+// One "?" per element (a long list: one for all); an empty list matches
+// nothing (IN) or everything (NOT IN).
 SqlExpr isIn(const SqlExpr& a, const QList<SqlValue>& list);
 SqlExpr isNotIn(const SqlExpr& a, const QList<SqlValue>& list);
 // CASE (base) WHEN when THEN then END

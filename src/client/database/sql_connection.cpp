@@ -5,6 +5,9 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <deque>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace tovra {
@@ -17,7 +20,8 @@ struct SqlRow::Cursor {
     };
     QHash<QString, int> names;
     bool namesRead = false;
-    std::vector<Positions> positions;
+    // A deque, so the lists handed out stay where they are as more are added.
+    std::deque<Positions> positions;
 };
 
 bool SqlRow::isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
@@ -120,19 +124,32 @@ void SqlConnection::fail(int code, const QString& sql) const
                                     + ") while running: " + sql.toStdString());
 }
 
-sqlite3_stmt* SqlConnection::prepare(const QString& sql)
+std::pair<sqlite3_stmt*, bool> SqlConnection::prepare(const QString& sql)
 {
     if (!db_)
         throw SqliteException(SQLITE_MISUSE, "The database is not open");
     if (auto* s = cache_.value(sql))
-        return s;
+        return inUse_.contains(s) ? std::pair{compile(sql), true} : std::pair{s, false};
     // Statements with a list of "?" differ by the list's length; keep the
-    // cache from growing without bound.
+    // cache from growing without bound. A statement that a select is
+    // stepping through stays until that select ends.
     if (cache_.size() >= 128) {
-        for (auto* s : std::as_const(cache_))
-            sqlite3_finalize(s);
-        cache_.clear();
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            if (inUse_.contains(*it)) {
+                ++it;
+            } else {
+                sqlite3_finalize(*it);
+                it = cache_.erase(it);
+            }
+        }
     }
+    sqlite3_stmt* stmt = compile(sql);
+    cache_.insert(sql, stmt);
+    return {stmt, false};
+}
+
+sqlite3_stmt* SqlConnection::compile(const QString& sql)
+{
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
@@ -145,7 +162,6 @@ sqlite3_stmt* SqlConnection::prepare(const QString& sql)
         sqlite3_finalize(stmt);
         throw SqliteException(SQLITE_MISUSE, "More than one statement: " + sql.toStdString());
     }
-    cache_.insert(sql, stmt);
     return stmt;
 }
 
@@ -172,21 +188,30 @@ void SqlConnection::bind(sqlite3_stmt* stmt, const QList<SqlValue>& params)
 }
 
 SqlConnection::Running::Running(SqlConnection& c, const QString& sql, const QList<SqlValue>& params)
-    : c_(c), stmt_(c.prepare(sql)), cursor_(std::make_unique<SqlRow::Cursor>())
+    : c_(c), stmt_(nullptr), cursor_(std::make_unique<SqlRow::Cursor>())
 {
+    std::tie(stmt_, own_) = c.prepare(sql);
+    if (!own_)
+        c.inUse_.append(stmt_);
     try {
         c.bind(stmt_, params);
     } catch (...) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
+        release();
         throw;
     }
 }
 
-SqlConnection::Running::~Running()
+SqlConnection::Running::~Running() { release(); }
+
+void SqlConnection::Running::release() noexcept
 {
+    if (own_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
+    c_.inUse_.removeOne(stmt_);
 }
 
 bool SqlConnection::Running::next()

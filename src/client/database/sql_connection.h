@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -36,7 +37,8 @@ public:
     SqlValue value(const QString& name) const;
     // Where each column of the table stands in this result, looked up by the
     // prefix followed by "." and the column's name (or the bare name without a
-    // prefix); -1 for a column that the result lacks.
+    // prefix); -1 for a column that the result lacks. The list stays valid
+    // while the select runs, whatever other tables are looked up meanwhile.
     const std::vector<int>& positions(const TableInfo& table, const QString& prefix) const;
 
 private:
@@ -67,7 +69,8 @@ public:
     // Runs one statement to its end; gives the number of rows it changed.
     int execute(const QString& sql, const QList<SqlValue>& params = {});
 
-    // Runs a select and hands each row to `onRow`.
+    // Runs a select and hands each row to `onRow`, which may run further
+    // statements on this connection.
     template <class F>
     void select(const QString& sql, const QList<SqlValue>& params, F&& onRow)
     {
@@ -101,18 +104,29 @@ private:
         SqlRow row() { return SqlRow(stmt_, cursor_.get()); }
 
     private:
+        void release() noexcept;
+
         SqlConnection& c_;
         sqlite3_stmt* stmt_;
+        // A statement of its own, not the cache's: the cached one was in use.
+        bool own_ = false;
         std::unique_ptr<SqlRow::Cursor> cursor_;
     };
 
-    sqlite3_stmt* prepare(const QString& sql);
+    // The prepared statement for the text, and whether it is the caller's to
+    // finalize: a statement in use by a running select is never handed out
+    // again (nor finalized) before that select ends, so a statement run from
+    // inside a row handler gets one of its own.
+    std::pair<sqlite3_stmt*, bool> prepare(const QString& sql);
+    sqlite3_stmt* compile(const QString& sql);
     void bind(sqlite3_stmt* stmt, const QList<SqlValue>& params);
     [[noreturn]] void fail(int code, const QString& sql) const;
 
     QString path_;
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> cache_;
+    // The cached statements that a Running holds now.
+    QList<sqlite3_stmt*> inUse_;
     int depth_ = 0;
     QList<TableUpdate> pending_;
     QList<TableUpdate> committed_;
