@@ -7,6 +7,8 @@
 
 #include "support/wait_until.h"
 
+#include <algorithm>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -76,7 +78,16 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     EXPECT_TRUE(waitUntil([&] { return rowText(u"rowValue"_s).endsWith(other); }))
         << rowText(u"rowValue"_s).toStdString();
     // The choice reaches the core before the user's next tap.
-    EXPECT_TRUE(waitUntil([&] { return !selectionsSince(start).isEmpty(); }, hangGuard)) << "the choice was not sent";
+    // A refresh of the groups can reach the core first; the choice itself is
+    // a "changeProxy".
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QStringList since = selectionsSince(start);
+            return std::any_of(since.begin(), since.end(),
+                               [](const QString& entry) { return entry.startsWith(u"changeProxy "_s); });
+        },
+        hangGuard))
+        << "the choice was not sent";
 
     // Global, then rule again: each option waits for the change before it.
     ASSERT_TRUE(user.click(u"modeGlobal"_s)) << user.lastFailure().toStdString();
