@@ -130,6 +130,10 @@ TEST_F(DaoTest, AddedRulesAreGlobalFirstThenTheProfilesWithoutDisabledOnes)
     EXPECT_EQ(wait(db().rulesDao().queryGlobalAddedRules().get()).size(), 3);
     wait(db().rulesDao().delRules({1, 99}));
     EXPECT_EQ(contents(wait(db().rulesDao().queryGlobalAddedRules().get())), (QStringList{u"r2"_s, u"r3"_s}));
+    // A deleted rule's links go with it, in every list it was in.
+    wait(db().rulesDao().delRules({3}));
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM profile_rule_mapping WHERE rule_id IN (1, 3)"_s), SqlValue(qint64(0)));
+    EXPECT_EQ(scalar(u"SELECT count(*) FROM profile_rule_mapping"_s), SqlValue(qint64(4)));
 }
 
 TEST_F(DaoTest, RestoredLinksAndGroupsTakeKeysInListOrder)

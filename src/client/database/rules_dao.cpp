@@ -125,7 +125,12 @@ QCoro::Task<void> RulesDao::putGlobalRules(QList<Rule> rules) const
 QCoro::Task<void> RulesDao::delRules(QList<qint64> ids) const
 {
     QList<SqlValue> values(ids.cbegin(), ids.cend());
-    return awaited(db_.run<void>([db = &db_, values = std::move(values)](SqlConnection& c) {
+    // The links go with their rules: the schema's cascade is declared but
+    // foreign keys are off (a replaced rule row would take its links along),
+    // so left behind they would pile up and skew where an import places its
+    // keys.
+    return awaited(db_.transaction<void>([db = &db_, values = std::move(values)](SqlConnection& c) {
+        deleteWhere(c, db->profileRuleLinks, sql::isIn(db->profileRuleLinks.col(LinkCol::ruleId), values));
         deleteWhere(c, db->rules, sql::isIn(db->rules.col(RuleCol::id), values));
     }));
 }

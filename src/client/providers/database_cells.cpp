@@ -10,6 +10,7 @@
 #include "providers/with_rollback.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 #include <algorithm>
@@ -162,7 +163,9 @@ QCoro::Task<void> GlobalRules::putPlaced(PlacedRules placed)
 QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
 {
     QList<Rule> remaining = value();
-    remaining.removeIf([&ids](const Rule& r) { return ids.contains(r.id); });
+    // A set: clearing a long list deletes as many ids as it holds rules.
+    const QSet<qint64> gone(ids.cbegin(), ids.cend());
+    remaining.removeIf([&gone](const Rule& r) { return gone.contains(r.id); });
     setValue(std::move(remaining));
     Database* db = container().read(databaseProvider());
     return withRollback(
