@@ -1,5 +1,6 @@
 // Every dialog of the kit and the pages (the web dialogs' frames around the
-// page among them), the kit's tonal controls on a card and the rules pane's
+// page among them, with the chat's loading overlay and the payment's return
+// pane), the kit's tonal controls on a card and the rules pane's
 // headers, in the light and the dark theme: each text a user sees reads
 // against what it is drawn on (WCAG: 4.5:1 for body text, 3:1 for large text
 // and icons), worked out from the items' colours and fills.
@@ -120,7 +121,7 @@ TovraTheme {
         transfer: transfer, changePassword: changePassword, announcement: announcement,
         pendingOrder: pendingOrder, kitOptions: kitOptions, kitAdd: kitAdd, controls: controls,
         auth: auth, checkout: checkout, payment: payment, support: support, nodeRecovery: nodeRecovery,
-        ruleHeaders: ruleHeaders
+        ruleHeaders: ruleHeaders, paymentReturn: payment, supportLoading: support
     })
     // What the dialogs of the shell's flows are opened with, set by the test.
     property var shellState
@@ -250,7 +251,7 @@ struct DialogContrastTest : CheckoutPageFixture {
         } else if (name == u"checkout"_s) {
             checkout = std::make_unique<pages::checkout::CheckoutPageModel>(*client, session, plan, periods);
             root->setProperty("checkoutModel", QVariant::fromValue(checkout.get()));
-        } else if (name == u"payment"_s) {
+        } else if (name == u"payment"_s || name == u"paymentReturn"_s) {
             GatewayOrder order;
             order.tradeNo = u"T123"_s;
             order.planName = u"季付套餐"_s;
@@ -258,17 +259,35 @@ struct DialogContrastTest : CheckoutPageFixture {
             // No browser: the frame shows its pane in the page's place.
             payment = std::make_unique<pages::checkout::PaymentWebDialogState>(
                 order, u"https://pay.test/order/T123"_s, []() -> QCoro::Task<bool> { co_return false; }, false);
+            // The provider sent the user back: the return pane, asking the
+            // service.
+            if (name == u"paymentReturn"_s)
+                payment->addressChanged(u"https://pay.test/payment/return/T123"_s);
             root->setProperty("paymentState", QVariant::fromValue(payment.get()));
-        } else if (name == u"support"_s) {
+        } else if (name == u"support"_s || name == u"supportLoading"_s) {
             // An address the chat never shows: its pane, not a page.
             GatewayClientConfig config;
             config.supportUrl = u"mailto:help@support.test"_s;
             pages::brand::setActiveClientConfigForMessages(config);
         }
     }
-    // The confirmed coupon's note on the checkout.
+    // The confirmed coupon's note on the checkout; the chat's loading overlay
+    // in the pane's place, as it shows while the page connects (the scene
+    // has no browser to connect).
     void settle(const QString& name)
     {
+        if (name == u"supportLoading"_s) {
+            QQuickItem* overlay = findItem(window.contentItem(), u"supportOverlay"_s);
+            QQuickItem* pane = findItem(window.contentItem(), u"supportPane"_s);
+            ASSERT_TRUE(overlay && pane);
+            pane->setVisible(false);
+            overlay->setVisible(true);
+            return;
+        }
+        if (name == u"paymentReturn"_s) {
+            ASSERT_TRUE(waitUntil([&] { return payment->showingReturn() && !payment->manualChecking(); }));
+            return;
+        }
         if (name != u"checkout"_s)
             return;
         ASSERT_TRUE(waitUntil([&] { return !checkout->loadingMethods(); }));
@@ -335,6 +354,8 @@ const std::map<QString, QStringList> mustRead = {
     {u"checkout"_s, {u"优惠券可用"_s, u"不限设备"_s}},
     {u"payment"_s, {u"季付套餐"_s, u"已支付，刷新状态"_s}},
     {u"support"_s, {u"在线客服"_s, u"在线客服地址无效，无法打开。"_s}},
+    {u"supportLoading"_s, {u"在线客服"_s, u"正在连接在线客服..."_s}},
+    {u"paymentReturn"_s, {u"正在确认支付结果"_s, u"刷新订单状态"_s}},
     {u"nodeRecovery"_s, {u"更新节点"_s}},
     {u"ruleHeaders"_s, {u"3 条"_s, u"快速"_s}},
 };
@@ -345,7 +366,8 @@ TEST_F(DialogContrastTest, EveryShownTextReadsInBothThemes)
                                  u"transfer"_s,     u"changePassword"_s, u"announcement"_s, u"pendingOrder"_s,
                                  u"kitOptions"_s,   u"kitAdd"_s,       u"controls"_s,     u"commonMessage"_s,
                                  u"commonConfirmation"_s, u"auth"_s, u"checkout"_s, u"payment"_s,
-                                 u"support"_s,      u"nodeRecovery"_s, u"ruleHeaders"_s};
+                                 u"support"_s,      u"supportLoading"_s, u"paymentReturn"_s, u"nodeRecovery"_s,
+                                 u"ruleHeaders"_s};
     for (const bool dark : {false, true}) {
         ShellBrightness::set(dark);
         for (const QString& name : dialogs) {
