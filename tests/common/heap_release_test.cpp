@@ -12,6 +12,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace tovra {
 namespace {
@@ -65,6 +69,27 @@ TEST(HeapReleaseTest, freedBlocksOfAWorkerLeaveTheResidentMemory)
                                 heapReleaseDelay * 10))
         << "resident before " << before << " MiB, after the work " << afterWork << " MiB, now "
         << test::residentMiB() << " MiB";
+}
+
+// A value let go later is freed on a worker, once the event that let go of it
+// is over: not on this thread, which may be the UI thread.
+TEST(HeapReleaseTest, AValueLetGoLaterIsFreedOnAWorker)
+{
+    struct Noted {
+        std::shared_ptr<std::atomic<QThread*>> freedOn;
+        Noted(Noted&&) = default;
+        explicit Noted(std::shared_ptr<std::atomic<QThread*>> where) : freedOn(std::move(where)) {}
+        ~Noted()
+        {
+            if (freedOn)
+                *freedOn = QThread::currentThread();
+        }
+    };
+    auto freedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    releaseOnWorkerLater(Noted(freedOn));
+    EXPECT_EQ(freedOn->load(), nullptr) << "freed while the caller's event still runs";
+    ASSERT_TRUE(test::waitUntil([&] { return freedOn->load() != nullptr; }));
+    EXPECT_NE(freedOn->load(), QThread::currentThread());
 }
 
 } // namespace

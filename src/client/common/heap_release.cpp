@@ -45,4 +45,18 @@ void releaseFreedHeapSoon()
     });
 }
 
+void releaseOnWorkerLater(std::shared_ptr<void> owned)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [owned = std::move(owned)]() mutable {
+            auto releasing = QtConcurrent::run([owned = std::move(owned)]() mutable { owned.reset(); });
+            Q_UNUSED(releasing);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace tovra

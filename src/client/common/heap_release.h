@@ -9,6 +9,8 @@
 // thousands of nodes the process kept hundreds of MiB resident that held
 // nothing. Every worker task asks for one release once it is done.
 #include <chrono>
+#include <memory>
+#include <utility>
 
 namespace tovra {
 
@@ -21,5 +23,17 @@ void releaseFreedHeapSoon();
 
 // The release itself, now; nothing where the C library has no such call.
 void releaseFreedHeap();
+
+// Lets go of what `owned` holds on a worker, once the event this thread is
+// handling is over (so the callers up the stack have let go of their shares
+// too). Freeing a list of a hundred thousand records holds a thread for a
+// frame or more; without an application it is let go here.
+void releaseOnWorkerLater(std::shared_ptr<void> owned);
+
+template <class T>
+void releaseOnWorkerLater(T value)
+{
+    releaseOnWorkerLater(std::shared_ptr<void>(std::make_shared<T>(std::move(value))));
+}
 
 } // namespace tovra

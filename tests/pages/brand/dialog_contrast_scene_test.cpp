@@ -1,8 +1,10 @@
 // Every dialog of the kit and the pages (the web dialogs' frames around the
-// page among them), the kit's tonal controls on a card and the rules pane's
-// headers, in the light and the dark theme: each text a user sees reads
-// against what it is drawn on (WCAG: 4.5:1 for body text, 3:1 for large text
-// and icons), worked out from the items' colours and fills.
+// page among them, with the chat's loading overlay and the payment's return
+// pane), the kit's tonal controls on a card, a plan of the store with its
+// buy button and the rules pane's headers, in the light and the dark theme:
+// each text a user sees reads against what it is drawn on (WCAG: 4.5:1 for
+// body text, 3:1 for large text and icons), worked out from the items'
+// colours and fills.
 #include "pages/checkout/checkout_fixture.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/brand/client_config_for_messages.h"
@@ -39,10 +41,10 @@ namespace {
 
 // The Part's own colours, kept as they are. In the light look: texts and
 // icons in the brand green and its text green, the action blue, the danger
-// red, the warning amber and the checkout's orange, and white on the brand
-// green (here the light glass lies over the barrier with no blur under it,
-// as a plain window has none, so it reads greyer than in the client's
-// frame). In both looks: the style's white label on the danger red of a
+// red, the warning amber, the checkout's orange and the success green of a
+// plan's benefit checks, and white on the brand green (here the light glass
+// lies over the barrier with no blur under it, as a plain window has none,
+// so it reads greyer than in the client's frame). In both looks: the style's white label on the danger red of a
 // destructive button (3.9:1).
 struct Exempt {
     const char* ink;
@@ -57,6 +59,7 @@ const Exempt partColours[] = {
     {"#e5484d", "", true, "the danger red"},
     {"#e79a2f", "", true, "the warning amber"},
     {"#ff8a00", "", true, "the checkout's accent orange"},
+    {"#1fc59a", "", true, "the success green of a plan's benefit check"},
     {"#596272", "", true, "the light slate of secondary texts"},
     {"#737b88", "", true, "an input's hint"},
     {"#ffffff", "#17c48b", true, "white on the brand green: the brand's filled buttons"},
@@ -120,7 +123,7 @@ TovraTheme {
         transfer: transfer, changePassword: changePassword, announcement: announcement,
         pendingOrder: pendingOrder, kitOptions: kitOptions, kitAdd: kitAdd, controls: controls,
         auth: auth, checkout: checkout, payment: payment, support: support, nodeRecovery: nodeRecovery,
-        ruleHeaders: ruleHeaders
+        ruleHeaders: ruleHeaders, paymentReturn: payment, supportLoading: support, planPanel: planPanel
     })
     // What the dialogs of the shell's flows are opened with, set by the test.
     property var shellState
@@ -187,6 +190,16 @@ TovraTheme {
     Component { id: payment; PaymentWebDialog { payment: scope.paymentState } }
     Component { id: support; SupportWebDialog {} }
     Component { id: nodeRecovery; NodeRecoveryDialog { home: scope.homeModel } }
+    // A plan of the store with its buy button, on the page as the store
+    // shows it.
+    Component {
+        id: planPanel
+        PlanPanel {
+            x: 20; y: 20; width: 420
+            card: ({ name: "季卡", traffic: "200 GB", price: "¥58", buyable: true,
+                     features: ["不限设备", "全球节点"], moreFeatures: 2 })
+        }
+    }
     // The rules pane's headers, on the page as the pane shows them.
     Component {
         id: ruleHeaders
@@ -250,7 +263,7 @@ struct DialogContrastTest : CheckoutPageFixture {
         } else if (name == u"checkout"_s) {
             checkout = std::make_unique<pages::checkout::CheckoutPageModel>(*client, session, plan, periods);
             root->setProperty("checkoutModel", QVariant::fromValue(checkout.get()));
-        } else if (name == u"payment"_s) {
+        } else if (name == u"payment"_s || name == u"paymentReturn"_s) {
             GatewayOrder order;
             order.tradeNo = u"T123"_s;
             order.planName = u"季付套餐"_s;
@@ -258,17 +271,35 @@ struct DialogContrastTest : CheckoutPageFixture {
             // No browser: the frame shows its pane in the page's place.
             payment = std::make_unique<pages::checkout::PaymentWebDialogState>(
                 order, u"https://pay.test/order/T123"_s, []() -> QCoro::Task<bool> { co_return false; }, false);
+            // The provider sent the user back: the return pane, asking the
+            // service.
+            if (name == u"paymentReturn"_s)
+                payment->addressChanged(u"https://pay.test/payment/return/T123"_s);
             root->setProperty("paymentState", QVariant::fromValue(payment.get()));
-        } else if (name == u"support"_s) {
+        } else if (name == u"support"_s || name == u"supportLoading"_s) {
             // An address the chat never shows: its pane, not a page.
             GatewayClientConfig config;
             config.supportUrl = u"mailto:help@support.test"_s;
             pages::brand::setActiveClientConfigForMessages(config);
         }
     }
-    // The confirmed coupon's note on the checkout.
+    // The confirmed coupon's note on the checkout; the chat's loading overlay
+    // in the pane's place, as it shows while the page connects (the scene
+    // has no browser to connect).
     void settle(const QString& name)
     {
+        if (name == u"supportLoading"_s) {
+            QQuickItem* overlay = findItem(window.contentItem(), u"supportOverlay"_s);
+            QQuickItem* pane = findItem(window.contentItem(), u"supportPane"_s);
+            ASSERT_TRUE(overlay && pane);
+            pane->setVisible(false);
+            overlay->setVisible(true);
+            return;
+        }
+        if (name == u"paymentReturn"_s) {
+            ASSERT_TRUE(waitUntil([&] { return payment->showingReturn() && !payment->manualChecking(); }));
+            return;
+        }
         if (name != u"checkout"_s)
             return;
         ASSERT_TRUE(waitUntil([&] { return !checkout->loadingMethods(); }));
@@ -335,6 +366,9 @@ const std::map<QString, QStringList> mustRead = {
     {u"checkout"_s, {u"优惠券可用"_s, u"不限设备"_s}},
     {u"payment"_s, {u"季付套餐"_s, u"已支付，刷新状态"_s}},
     {u"support"_s, {u"在线客服"_s, u"在线客服地址无效，无法打开。"_s}},
+    {u"supportLoading"_s, {u"在线客服"_s, u"正在连接在线客服..."_s}},
+    {u"paymentReturn"_s, {u"正在确认支付结果"_s, u"刷新订单状态"_s}},
+    {u"planPanel"_s, {u"季卡"_s, u"购买套餐"_s}},
     {u"nodeRecovery"_s, {u"更新节点"_s}},
     {u"ruleHeaders"_s, {u"3 条"_s, u"快速"_s}},
 };
@@ -345,7 +379,8 @@ TEST_F(DialogContrastTest, EveryShownTextReadsInBothThemes)
                                  u"transfer"_s,     u"changePassword"_s, u"announcement"_s, u"pendingOrder"_s,
                                  u"kitOptions"_s,   u"kitAdd"_s,       u"controls"_s,     u"commonMessage"_s,
                                  u"commonConfirmation"_s, u"auth"_s, u"checkout"_s, u"payment"_s,
-                                 u"support"_s,      u"nodeRecovery"_s, u"ruleHeaders"_s};
+                                 u"support"_s,      u"supportLoading"_s, u"paymentReturn"_s, u"nodeRecovery"_s,
+                                 u"ruleHeaders"_s,  u"planPanel"_s};
     for (const bool dark : {false, true}) {
         ShellBrightness::set(dark);
         for (const QString& name : dialogs) {

@@ -232,5 +232,56 @@ TEST_F(CustomRulesModelTest, PicksOfTheQuickBuilder)
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"MATCH,REJECT"_s}; }));
 }
 
+// The list's rows follow a new stored list by what they show: a list that
+// differs only in its order keys (the store keys an import after places the
+// list never shows) changes no row, a changed rule is its row replaced and a
+// rule stored last a row inserted at the top. The rows read the new list.
+TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
+{
+    const auto rule = [](qint64 id, const QString& target, const QString& order) {
+        Rule made = Rule::parse(u"DOMAIN,host-%1.example,"_s.arg(id) + target, id);
+        made.order = order;
+        return made;
+    };
+    const QList<Rule> before{rule(1, u"DIRECT"_s, u"a3"_s), rule(2, u"DIRECT"_s, u"a4"_s),
+                             rule(3, u"DIRECT"_s, u"a5"_s)};
+    using Rows = QList<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        QList<Rule> after;
+        Rows removed;
+        Rows inserted;
+    };
+    const Case cases[] = {
+        {"keys alone",
+         {rule(1, u"DIRECT"_s, u"Zx"_s), rule(2, u"DIRECT"_s, u"Zy"_s), rule(3, u"DIRECT"_s, u"Zz"_s)},
+         {},
+         {}},
+        {"a rule's target",
+         {rule(1, u"DIRECT"_s, u"a3"_s), rule(2, u"REJECT"_s, u"a4"_s), rule(3, u"DIRECT"_s, u"a5"_s)},
+         {{1, 1}},
+         {{1, 1}}},
+        {"a rule stored last", before + QList<Rule>{rule(4, u"DIRECT"_s, u"a6"_s)}, {}, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomRuleListModel list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        list.setStored(before);
+        Rows removed;
+        Rows inserted;
+        QObject::connect(&list, &QAbstractItemModel::rowsRemoved,
+                         [&](const QModelIndex&, int first, int last) { removed.append({first, last}); });
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) { inserted.append({first, last}); });
+        list.setStored(c.after);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(inserted, c.inserted);
+        QList<Rule> top = c.after;
+        std::reverse(top.begin(), top.end());
+        EXPECT_EQ(list.shown(), top);
+    }
+}
+
 } // namespace
 } // namespace tovra::testing

@@ -5,6 +5,7 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
 #include "actions/detached_task.h"
+#include "common/heap_release.h"
 #include "common/worker_task.h"
 #include "pages/tovra/brand/shell_texts.h"
 #include "providers/database_cells.h"
@@ -12,6 +13,7 @@
 #include "providers/with_rollback.h"
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +39,25 @@ QList<Rule> CustomRuleListModel::shown() const
     return rows;
 }
 
+namespace {
+
+// Two rules make the same row when everything a row shows and acts on is the
+// same: the order key places a rule but is never shown, and the store may
+// key an import differently from the list that showed it first (it places it
+// before every stored key, some of which the list never shows). A reload
+// that differs in keys alone then changes no row.
+// A list from this length on is freed off the UI thread.
+constexpr qsizetype kReleasedOnWorker = 4096;
+
+bool sameRow(const Rule& a, const Rule& b)
+{
+    return a.id == b.id && a.ruleAction == b.ruleAction && a.content == b.content && a.ruleTarget == b.ruleTarget
+           && a.ruleProvider == b.ruleProvider && a.subRule == b.subRule && a.noResolve == b.noResolve
+           && a.src == b.src;
+}
+
+} // namespace
+
 void CustomRuleListModel::setStored(QList<Rule> stored)
 {
     if (stored.isSharedWith(stored_))
@@ -48,10 +69,10 @@ void CustomRuleListModel::setStored(QList<Rule> stored)
     // Read through at(): both lists are shared with the cell, and a
     // non-const index would copy each of them whole.
     qsizetype head = 0;
-    while (head < oldSize && head < newSize && stored_.at(oldSize - 1 - head) == stored.at(newSize - 1 - head))
+    while (head < oldSize && head < newSize && sameRow(stored_.at(oldSize - 1 - head), stored.at(newSize - 1 - head)))
         ++head;
     qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head && stored_.at(tail) == stored.at(tail))
+    while (tail < oldSize - head && tail < newSize - head && sameRow(stored_.at(tail), stored.at(tail)))
         ++tail;
     const qsizetype removed = oldSize - head - tail;
     const qsizetype inserted = newSize - head - tail;
@@ -60,13 +81,18 @@ void CustomRuleListModel::setStored(QList<Rule> stored)
         stored_.remove(tail, removed);
         endRemoveRows();
     }
+    // The list replaced may be the last share of a long list once the cell
+    // has published the new one: it is freed on a worker.
+    QList<Rule> replaced;
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
-        stored_ = std::move(stored);
+        replaced = std::exchange(stored_, std::move(stored));
         endInsertRows();
     } else {
-        stored_ = std::move(stored);
+        replaced = std::exchange(stored_, std::move(stored));
     }
+    if (replaced.size() >= kReleasedOnWorker)
+        releaseOnWorkerLater(std::move(replaced));
 }
 
 // ---- CustomRulesModel --------------------------------------------------------
