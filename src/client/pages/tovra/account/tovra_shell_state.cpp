@@ -179,39 +179,36 @@ QString TovraShellState::todayKeyNow() const { return todayKey(QDateTime::fromMS
 
 // ---- frame and routing ------------------------------------------------------
 
-void TovraShellState::selectPage(int page)
+void TovraShellState::setPages(ShellPageList* pages)
 {
-    if (page < int(TovraPage::home) || page > int(TovraPage::settings)) {
-        qWarning() << "shell: no page" << page;
+    if (pages_ == pages)
         return;
-    }
-    selectPage(TovraPage(page));
+    pages_ = pages;
+    Q_EMIT pagesChanged();
 }
+
+void TovraShellState::selectPage(int page) { selectPage(TovraPage(page)); }
 
 void TovraShellState::selectPage(TovraPage page)
 {
+    ShellPage* entry = pages_ ? pages_->at(int(page)) : nullptr;
+    if (!entry) {
+        qWarning() << "shell: no page" << int(page);
+        return;
+    }
     requested(u"selectPage"_s, {int(page)});
     const bool same = page_ == page;
     setPage(page);
     // The current page chosen again is shown afresh.
     if (same && mounted_)
         Q_EMIT pageChanged();
-    switch (page) {
-    case TovraPage::account:
-        accountActions_->startRefreshAccount();
-        accountActions_->startLoadOrders(true);
-        accountActions_->startLoadTrafficRecords(true);
-        break;
-    case TovraPage::store:
-        if (planList().isEmpty())
-            loadPlans();
-        break;
-    case TovraPage::settings:
-        startDetached(clientData_->loadClientConfig(false), u"loadClientConfig"_s);
-        break;
-    case TovraPage::home:
-        break;
-    }
+    entry->load(*this, ShellPageLoad::chosen);
+}
+
+void TovraShellState::warmCurrentPage()
+{
+    if (ShellPage* entry = pages_ ? pages_->at(int(page_)) : nullptr)
+        entry->load(*this, ShellPageLoad::warmUp);
 }
 
 void TovraShellState::showSupportChat()

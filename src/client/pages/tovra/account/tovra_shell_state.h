@@ -17,6 +17,7 @@
 // twice are the flags and the session store's shared refresh.
 #include "gateway/gateway_records.h"
 #include "pages/tovra/account/page_data.h"
+#include "pages/tovra/account/shell_page_list.h"
 #include "pages/tovra/account/shell_task_set.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
@@ -63,6 +64,8 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     // Where the shell's flows open the dialogs they wait on (the view's
     // host); without one such a dialog counts as dismissed at once.
     Q_PROPERTY(tovra::DialogHost* dialogs READ dialogs WRITE setDialogs NOTIFY dialogsChanged)
+    // The shell's list of pages: a page's number is its place there.
+    Q_PROPERTY(tovra::pages::account::ShellPageList* pages READ pages WRITE setPages NOTIFY pagesChanged)
 
     Q_PROPERTY(tovra::pages::account::shell_page::Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
@@ -174,10 +177,15 @@ public:
     TovraShellClientData* clientData() const { return clientData_; }
 
     // ---- frame and routing --------------------------------------------------
+    ShellPageList* pages() const { return pages_; }
+    void setPages(ShellPageList* pages);
     // Shows the page (again, when it is the current one) and starts loading
-    // what it needs. An index out of range does nothing.
+    // what it needs. A number with no page in the list does nothing.
     Q_INVOKABLE void selectPage(int page);
     void selectPage(TovraPage page);
+    // The current page's data loaded afresh (after a sign-in or a return to
+    // the foreground).
+    void warmCurrentPage();
     Q_INVOKABLE void dismissResetNotice();
     // The support chat over the window, until the user closes it.
     Q_INVOKABLE void showSupportChat();
@@ -224,6 +232,7 @@ public:
 Q_SIGNALS:
     void servicesChanged();
     void dialogsChanged();
+    void pagesChanged();
     void pageDataChanged();
     // Each shown value's own change.
     void pageChanged();
@@ -252,6 +261,7 @@ private:
 
     QPointer<TovraShellServices> services_;
     QPointer<DialogHost> dialogs_;
+    QPointer<ShellPageList> pages_;
     bool initialised_ = false;
     bool mounted_ = false;
     TovraPage page_ = TovraPage::home;
