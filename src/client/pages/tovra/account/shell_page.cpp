@@ -1,6 +1,6 @@
 #include "pages/tovra/account/shell_page.h"
 
-#include "pages/tovra/account/page_data.h"
+#include "pages/tovra/account/assign_and_notify.h"
 
 namespace tovra::pages::account {
 

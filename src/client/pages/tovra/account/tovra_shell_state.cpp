@@ -30,7 +30,9 @@ bool isWideShellLayout(double width) { return width >= 700; }
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
 
 TovraShellState::TovraShellState(QObject* parent)
-    : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this)),
+    : QObject(parent), storeData_(new ShellStoreData(this)), accountLists_(new ShellAccountLists(this)),
+      checkInData_(new ShellCheckInData(this)), accountActions_(new ShellAccountActions(*this)),
+      checkInAction_(new ShellCheckIn(*this)),
       session_(new TovraShellSession(*this)), account_(new TovraShellAccount(*this)),
       runtimeProfile_(new TovraShellRuntimeProfile(*this)), tun_(new TovraShellTun(*this)),
       announcements_(new TovraShellAnnouncements(*this)), clientData_(new TovraShellClientData(*this))
@@ -323,6 +325,18 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     if (failed && mounted_ && session_->current())
         startDetached(runtimeProfile()->restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
     resumeSyncRunning_ = false;
+}
+
+void TovraShellState::clearPageData()
+{
+    if (!mounted_)
+        return;
+    storeData_->setPlanList({});
+    accountLists_->setInviteList({});
+    accountLists_->setOrderList({});
+    accountLists_->setTrafficList({});
+    checkInData_->setCheckedInToday(false);
+    checkInData_->setCheckInAttempted(false);
 }
 
 void TovraShellState::loadPlans()

@@ -15,10 +15,9 @@ import Tovra.Pages.AccountPage
 ShellPageList {
     id: list
 
-    // What the pages show and act on: the shell's state, the store's data
-    // and the purchase flow.
+    // What the pages show and act on: the shell's state and the purchase
+    // flow.
     property TovraShellState shellState
-    property StoreData store
     property OrderFlow orderFlow
 
     ShellPage {
@@ -46,9 +45,9 @@ ShellPageList {
         component: Component {
             TovraStorePage {
                 objectName: "storePage"
-                plans: list.store.plans
-                loading: list.store.plansLoading || list.shellState.clientData.clientDataRefreshing
-                busy: list.store.orderBusy
+                plans: list.shellState.storeData.plans
+                loading: list.shellState.storeData.plansLoading || list.shellState.clientData.clientDataRefreshing
+                busy: list.shellState.storeData.orderBusy
                 onRefresh: list.shellState.clientData.refreshClientData(false)
                 onBuy: plan => list.orderFlow.buy(plan)
             }

@@ -44,7 +44,6 @@ Item {
     ShellPages {
         id: thePages
         shellState: theState
-        store: theStore
         orderFlow: theOrderFlow
     }
     // The dialogs the state's flows open and wait on, in the shell's theme.
@@ -52,17 +51,6 @@ Item {
         id: shellDialogs
         presenter: false
         dialogParent: themed
-    }
-    // Each page's own data for the run, filled by the state's flows.
-    StoreData {
-        id: theStore
-        shellState: theState
-    }
-    AccountPageData {
-        shellState: theState
-    }
-    CheckInData {
-        shellState: theState
     }
     // The purchase flow of this state; it opens its screens (the checkout
     // page, the pending-order dialog, the payment dialog) in shellDialogs.
