@@ -3,9 +3,10 @@
 // recorded in order and transient messages caught.
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/account/tovra_shell_state.h"
-#include "pages/tovra/account_page/account_page_data.h"
-#include "pages/tovra/home/check_in_data.h"
-#include "pages/tovra/store/store_data.h"
+#include "pages/tovra/account/shell_page_list.h"
+#include "pages/tovra/account_page/account_shell_page.h"
+#include "pages/tovra/settings/page/settings_shell_page.h"
+#include "pages/tovra/store/store_shell_page.h"
 
 #include "l10n/app_localizations.h"
 #include "providers/global_state.h"
@@ -35,7 +36,7 @@ protected:
         globalState().setStatusQueue(&toasts);
         state = std::make_unique<pages::account::TovraShellState>();
         state->setServices(services.get());
-        addPageData(*state);
+        addPages(*state);
         QObject::connect(state.get(), &pages::account::TovraShellState::stepStarted,
                          [this](const QString& step) { steps.append(step); });
     }
@@ -48,12 +49,16 @@ protected:
         globalState().setDialogPresenter(nullptr);
     }
 
-    // The view makes the pages' data for its state; so does this.
-    static void addPageData(pages::account::TovraShellState& shell)
+    // The view hands its state the shell's pages, in the sidebar's order;
+    // so does this (what each loads; nothing here is shown).
+    static void addPages(pages::account::TovraShellState& shell)
     {
-        (new pages::store::StoreData)->setShellState(&shell);
-        (new pages::account_page::AccountPageData)->setShellState(&shell);
-        (new pages::home::CheckInData)->setShellState(&shell);
+        auto* list = new pages::account::ShellPageList(&shell);
+        list->add(new pages::account::ShellPage);
+        list->add(new pages::store::StoreShellPage);
+        list->add(new pages::account_page::AccountShellPage);
+        list->add(new pages::settings::SettingsShellPage);
+        shell.setPages(list);
     }
 
     // The state's view is gone, and the work it started has ended (or has

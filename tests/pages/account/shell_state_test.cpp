@@ -167,7 +167,7 @@ TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
         steps.clear();
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
-        addPageData(*state);
+        addPages(*state);
         c.store();
         startAndBoot();
         EXPECT_EQ(gateway(0).count("/client/auth/refresh") == 1, c.refreshAsked);
@@ -197,7 +197,7 @@ TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
         gateway(0).clearLog();
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
-        addPageData(*state);
+        addPages(*state);
         storeSession(0);
         prefs->setInt(sessionExpiresAtKey, c.stored);
         startAndBoot();
@@ -303,6 +303,33 @@ TEST_F(ShellStateTest, SelectingAPageLoadsWhatItNeeds)
     }
 }
 
+TEST_F(ShellStateTest, WarmingThePageShownLoadsWhatItNeeds)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
+    // Every page first has the plans loaded while there are none (no
+    // purchase flow here keeps any), and then its own.
+    const QStringList before{u"warmCurrentPageData"_s, u"loadPlans"_s};
+    const struct {
+        TovraPage page;
+        QStringList loads;
+    } cases[] = {
+        {TovraPage::home, {}},
+        {TovraPage::store, {u"loadPlans"_s}},
+        {TovraPage::account, {u"loadInviteRecords"_s, u"loadOrders"_s, u"loadTrafficRecords"_s}},
+        {TovraPage::settings, {u"loadClientConfig"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.page));
+        state->selectPage(c.page);
+        steps.clear();
+        state->clientData()->warmCurrentPageData(false);
+        EXPECT_EQ(steps, before + c.loads);
+    }
+}
+
 TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
 {
     gateway(0).setOperationAnswer("/client/auth/refresh", FakeAnswer::never());
@@ -316,7 +343,7 @@ TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
     answerAccount();
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
-    addPageData(*state);
+    addPages(*state);
     QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
     startAndBoot();
     ASSERT_TRUE(state->session()->signedIn());
@@ -395,7 +422,7 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     // Destroyed outright while a refresh runs: nothing is touched.
     state = std::make_unique<TovraShellState>();
     state->setServices(services.get());
-    addPageData(*state);
+    addPages(*state);
     storeSession(-1000);
     state->initState();
     state.reset();

@@ -115,7 +115,7 @@ protected:
     {
         state = std::make_unique<TovraShellState>();
         state->setServices(services.get());
-        addPageData(*state);
+        addPages(*state);
         watch(*state);
     }
     void answerNotices(const QByteArray& list) { gateway(0).setData("/client/notices", R"({"notices":)" + list + "}"); }

@@ -24,7 +24,6 @@ using namespace tovra;
 using namespace tovra::pages::account;
 using namespace tovra::pages::auth;
 using namespace tovra::pages::brand;
-using namespace tovra::pages::home;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;

@@ -42,7 +42,14 @@ struct SidebarTest : PagesScene {
     {
         loadScene(("import QtQuick\nimport Tovra.Pages\n" + body).toUtf8(), 420, 640);
     }
-    void loadSidebar() { loadTall(uR"(Item { Sidebar { objectName: "sidebar"; height: parent.height } })"_s); }
+    // The sidebar with the shell's own list of pages.
+    static QString sidebarScene()
+    {
+        return uR"(
+        ShellPages { id: shellPages }
+        Sidebar { objectName: "sidebar"; height: parent.height; pages: shellPages })"_s;
+    }
+    void loadSidebar() { loadTall(u"Item {"_s + sidebarScene() + u"}"_s); }
     // Layouts settle when a frame is made: waits for the next one.
     void settle()
     {
@@ -230,8 +237,7 @@ TEST_F(SidebarTest, TheAddressIsShownAsPlainTextOnOneLine)
 
 TEST_F(SidebarTest, TheSupportEntriesAskForTheChat)
 {
-    loadTall(uR"(Item {
-        Sidebar { objectName: "sidebar"; height: parent.height }
+    loadTall(u"Item {"_s + sidebarScene() + uR"(
         FloatingSupportButton { objectName: "floating"; x: 300; y: 200 }
     })"_s);
     QQuickItem* floating = item(u"floating"_s);

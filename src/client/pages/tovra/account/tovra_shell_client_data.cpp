@@ -197,19 +197,7 @@ void TovraShellClientData::warmCurrentPageData(bool checkPopup)
     if (shell_.planList().isEmpty())
         shell_.loadPlans();
     shell_.startDetached(shell_.announcements()->loadNotices(checkPopup), u"loadNotices"_s);
-    switch (shell_.page()) {
-    case TovraPage::store:
-        shell_.loadPlans();
-        break;
-    case TovraPage::account:
-        shell_.accountActions()->startLoadAccountRecords();
-        break;
-    case TovraPage::settings:
-        shell_.startDetached(loadClientConfig(false), u"loadClientConfig"_s);
-        break;
-    case TovraPage::home:
-        break;
-    }
+    shell_.warmCurrentPage();
 }
 
 void TovraShellClientData::warmSecondaryDataAfterLogin()

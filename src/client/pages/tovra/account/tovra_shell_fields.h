@@ -5,7 +5,10 @@
 
 namespace tovra::pages::account {
 
-// The frame's pages, in the sidebar's order.
+// A page's number: its place in the shell's list of pages. The names are
+// those of the pages the client ships with, where the list holds them, for
+// the code that leads to one (a sign-out returns home, the home page opens
+// the store); a page added later is a number past them.
 namespace shell_page {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(TovraPage)

@@ -30,7 +30,9 @@ bool isWideShellLayout(double width) { return width >= 700; }
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
 
 TovraShellState::TovraShellState(QObject* parent)
-    : QObject(parent), accountActions_(new ShellAccountActions(*this)), checkInAction_(new ShellCheckIn(*this)),
+    : QObject(parent), storeData_(new ShellStoreData(this)), accountLists_(new ShellAccountLists(this)),
+      checkInData_(new ShellCheckInData(this)), accountActions_(new ShellAccountActions(*this)),
+      checkInAction_(new ShellCheckIn(*this)),
       session_(new TovraShellSession(*this)), account_(new TovraShellAccount(*this)),
       runtimeProfile_(new TovraShellRuntimeProfile(*this)), tun_(new TovraShellTun(*this)),
       announcements_(new TovraShellAnnouncements(*this)), clientData_(new TovraShellClientData(*this))
@@ -179,39 +181,36 @@ QString TovraShellState::todayKeyNow() const { return todayKey(QDateTime::fromMS
 
 // ---- frame and routing ------------------------------------------------------
 
-void TovraShellState::selectPage(int page)
+void TovraShellState::setPages(ShellPageList* pages)
 {
-    if (page < int(TovraPage::home) || page > int(TovraPage::settings)) {
-        qWarning() << "shell: no page" << page;
+    if (pages_ == pages)
         return;
-    }
-    selectPage(TovraPage(page));
+    pages_ = pages;
+    Q_EMIT pagesChanged();
 }
+
+void TovraShellState::selectPage(int page) { selectPage(TovraPage(page)); }
 
 void TovraShellState::selectPage(TovraPage page)
 {
+    ShellPage* entry = pages_ ? pages_->at(int(page)) : nullptr;
+    if (!entry) {
+        qWarning() << "shell: no page" << int(page);
+        return;
+    }
     requested(u"selectPage"_s, {int(page)});
     const bool same = page_ == page;
     setPage(page);
     // The current page chosen again is shown afresh.
     if (same && mounted_)
         Q_EMIT pageChanged();
-    switch (page) {
-    case TovraPage::account:
-        accountActions_->startRefreshAccount();
-        accountActions_->startLoadOrders(true);
-        accountActions_->startLoadTrafficRecords(true);
-        break;
-    case TovraPage::store:
-        if (planList().isEmpty())
-            loadPlans();
-        break;
-    case TovraPage::settings:
-        startDetached(clientData_->loadClientConfig(false), u"loadClientConfig"_s);
-        break;
-    case TovraPage::home:
-        break;
-    }
+    entry->load(*this, ShellPageLoad::chosen);
+}
+
+void TovraShellState::warmCurrentPage()
+{
+    if (ShellPage* entry = pages_ ? pages_->at(int(page_)) : nullptr)
+        entry->load(*this, ShellPageLoad::warmUp);
 }
 
 void TovraShellState::showSupportChat()
@@ -326,6 +325,18 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     if (failed && mounted_ && session_->current())
         startDetached(runtimeProfile()->restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
     resumeSyncRunning_ = false;
+}
+
+void TovraShellState::clearPageData()
+{
+    if (!mounted_)
+        return;
+    storeData_->setPlanList({});
+    accountLists_->setInviteList({});
+    accountLists_->setOrderList({});
+    accountLists_->setTrafficList({});
+    checkInData_->setCheckedInToday(false);
+    checkInData_->setCheckInAttempted(false);
 }
 
 void TovraShellState::loadPlans()

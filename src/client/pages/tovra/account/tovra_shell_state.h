@@ -16,7 +16,11 @@
 // Everything runs on the user-interface thread; the guards against running
 // twice are the flags and the session store's shared refresh.
 #include "gateway/gateway_records.h"
-#include "pages/tovra/account/page_data.h"
+#include "pages/tovra/account/assign_and_notify.h"
+#include "pages/tovra/account/shell_account_lists.h"
+#include "pages/tovra/account/shell_check_in_data.h"
+#include "pages/tovra/account/shell_page_list.h"
+#include "pages/tovra/account/shell_store_data.h"
 #include "pages/tovra/account/shell_task_set.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
@@ -63,6 +67,8 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     // Where the shell's flows open the dialogs they wait on (the view's
     // host); without one such a dialog counts as dismissed at once.
     Q_PROPERTY(tovra::DialogHost* dialogs READ dialogs WRITE setDialogs NOTIFY dialogsChanged)
+    // The shell's list of pages: a page's number is its place there.
+    Q_PROPERTY(tovra::pages::account::ShellPageList* pages READ pages WRITE setPages NOTIFY pagesChanged)
 
     Q_PROPERTY(tovra::pages::account::shell_page::Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(bool booting READ booting NOTIFY bootingChanged)
@@ -82,11 +88,11 @@ class TovraShellState : public QObject, public QQmlParserStatus {
     // object, acting on this state. (The purchase flow registers itself.)
     Q_PROPERTY(tovra::pages::account::ShellAccountActions* accountActions READ accountActions CONSTANT)
     Q_PROPERTY(tovra::pages::account::ShellCheckIn* checkInAction READ checkInAction CONSTANT)
-    // The pages' own data registered with this state (see page_data.h):
-    // the store's, the account page's lists and the home page's check-in.
-    Q_PROPERTY(tovra::pages::account::ShellStoreData* storeData READ storeData NOTIFY pageDataChanged)
-    Q_PROPERTY(tovra::pages::account::ShellAccountLists* accountLists READ accountLists NOTIFY pageDataChanged)
-    Q_PROPERTY(tovra::pages::account::ShellCheckInData* checkInData READ checkInData NOTIFY pageDataChanged)
+    // The data the pages show that this state's flows fill: the store's
+    // plans, the account page's lists and the home page's check-in.
+    Q_PROPERTY(tovra::pages::account::ShellStoreData* storeData READ storeData CONSTANT)
+    Q_PROPERTY(tovra::pages::account::ShellAccountLists* accountLists READ accountLists CONSTANT)
+    Q_PROPERTY(tovra::pages::account::ShellCheckInData* checkInData READ checkInData CONSTANT)
 
 public:
     static constexpr int refreshIntervalSeconds = 1800;
@@ -139,31 +145,23 @@ public:
     void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
     // The store's plans, through the purchase flow.
     void loadPlans();
-    // The pages' data, each registered once by its page object (which then
-    // lives as long as this state); none until then.
-    ShellStoreData* storeData() const { return pages_.store(); }
-    void setStoreData(ShellStoreData* data) { registered(pages_.take(data, this)); }
-    ShellAccountLists* accountLists() const { return pages_.accountLists(); }
-    void setAccountLists(ShellAccountLists* lists) { registered(pages_.take(lists, this)); }
-    ShellCheckInData* checkInData() const { return pages_.checkIn(); }
-    void setCheckInData(ShellCheckInData* data) { registered(pages_.take(data, this)); }
+    // The data the pages show.
+    ShellStoreData* storeData() const { return storeData_; }
+    ShellAccountLists* accountLists() const { return accountLists_; }
+    ShellCheckInData* checkInData() const { return checkInData_; }
     // The same for writing: none once the view is gone, so that a result
     // arriving after dispose() is dropped.
-    ShellStoreData* shownStoreData() const { return mounted_ ? pages_.store() : nullptr; }
-    ShellAccountLists* shownAccountLists() const { return mounted_ ? pages_.accountLists() : nullptr; }
-    ShellCheckInData* shownCheckInData() const { return mounted_ ? pages_.checkIn() : nullptr; }
-    // The store's plans (none without its data) and whether a purchase runs.
-    const QList<GatewayPlan>& planList() const { return pages_.planList(); }
-    bool orderBusy() const { return pages_.store() && pages_.store()->orderBusy(); }
-    // The account page's orders (none without its lists).
-    const QList<GatewayOrder>& orderList() const { return pages_.orderList(); }
+    ShellStoreData* shownStoreData() const { return mounted_ ? storeData_ : nullptr; }
+    ShellAccountLists* shownAccountLists() const { return mounted_ ? accountLists_ : nullptr; }
+    ShellCheckInData* shownCheckInData() const { return mounted_ ? checkInData_ : nullptr; }
+    // The store's plans and whether a purchase runs.
+    const QList<GatewayPlan>& planList() const { return storeData_->planList(); }
+    bool orderBusy() const { return storeData_->orderBusy(); }
+    // The account page's orders.
+    const QList<GatewayOrder>& orderList() const { return accountLists_->orderList(); }
     // After a sign-out, while shown: the pages' lists emptied, the check-in
     // forgotten.
-    void clearPageData()
-    {
-        if (mounted_)
-            pages_.clear();
-    }
+    void clearPageData();
     ShellAccountActions* accountActions() const { return accountActions_; }
     ShellCheckIn* checkInAction() const { return checkInAction_; }
     TovraShellSession* session() const { return session_; }
@@ -174,10 +172,15 @@ public:
     TovraShellClientData* clientData() const { return clientData_; }
 
     // ---- frame and routing --------------------------------------------------
+    ShellPageList* pages() const { return pages_; }
+    void setPages(ShellPageList* pages);
     // Shows the page (again, when it is the current one) and starts loading
-    // what it needs. An index out of range does nothing.
+    // what it needs. A number with no page in the list does nothing.
     Q_INVOKABLE void selectPage(int page);
     void selectPage(TovraPage page);
+    // The current page's data loaded afresh (after a sign-in or a return to
+    // the foreground).
+    void warmCurrentPage();
     Q_INVOKABLE void dismissResetNotice();
     // The support chat over the window, until the user closes it.
     Q_INVOKABLE void showSupportChat();
@@ -224,7 +227,7 @@ public:
 Q_SIGNALS:
     void servicesChanged();
     void dialogsChanged();
-    void pageDataChanged();
+    void pagesChanged();
     // Each shown value's own change.
     void pageChanged();
     void bootingChanged();
@@ -244,14 +247,10 @@ private:
         co_await task;
     }
     QCoro::Task<void> refreshTickAsync();
-    void registered(bool taken)
-    {
-        if (taken)
-            Q_EMIT pageDataChanged();
-    }
 
     QPointer<TovraShellServices> services_;
     QPointer<DialogHost> dialogs_;
+    QPointer<ShellPageList> pages_;
     bool initialised_ = false;
     bool mounted_ = false;
     TovraPage page_ = TovraPage::home;
@@ -264,9 +263,12 @@ private:
     QTimer* refreshTimer_ = nullptr;
     ShellTaskSet tasks_;
     OrderActions* orderActions_ = nullptr;
+    // The pages' data first: the parts below may fill it from the start.
+    ShellStoreData* storeData_ = nullptr;
+    ShellAccountLists* accountLists_ = nullptr;
+    ShellCheckInData* checkInData_ = nullptr;
     ShellAccountActions* accountActions_ = nullptr;
     ShellCheckIn* checkInAction_ = nullptr;
-    ShellPageDataSet pages_;
     TovraShellSession* session_ = nullptr;
     TovraShellAccount* account_ = nullptr;
     TovraShellRuntimeProfile* runtimeProfile_ = nullptr;

@@ -79,7 +79,6 @@ void AccountPageModel::setShell(account::TovraShellState* shell)
 {
     if (shell_ == shell)
         return;
-    QObject::disconnect(pageDataListener_);
     delete shellWatch_;
     shellWatch_ = nullptr;
     shell_ = shell;
@@ -93,29 +92,15 @@ void AccountPageModel::setShell(account::TovraShellState* shell)
         watch(shell_->accountState(), &account::TovraShellAccount::accountLoadingChanged);
         watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
         watch(shell_->clientData(), &account::TovraShellClientData::clientDataRefreshingChanged);
-        pageDataListener_ = connect(shell_, &account::TovraShellState::pageDataChanged, this, [this] {
-            watchLists();
-            recompute();
-        });
+        for (auto signal :
+             {&account::ShellAccountLists::ordersChanged, &account::ShellAccountLists::trafficRecordsChanged,
+              &account::ShellAccountLists::inviteRecordsChanged, &account::ShellAccountLists::ordersLoadingChanged,
+              &account::ShellAccountLists::trafficLoadingChanged, &account::ShellAccountLists::inviteBusyChanged,
+              &account::ShellAccountLists::transferBusyChanged})
+            watch(shell_->accountLists(), signal);
     }
-    watchLists();
     recompute();
     Q_EMIT shellChanged();
-}
-
-void AccountPageModel::watchLists()
-{
-    delete listsWatch_;
-    listsWatch_ = new QObject(this);
-    account::ShellAccountLists* lists = shell_ ? shell_->accountLists() : nullptr;
-    if (!lists)
-        return;
-    for (auto signal :
-         {&account::ShellAccountLists::ordersChanged, &account::ShellAccountLists::trafficRecordsChanged,
-          &account::ShellAccountLists::inviteRecordsChanged, &account::ShellAccountLists::ordersLoadingChanged,
-          &account::ShellAccountLists::trafficLoadingChanged, &account::ShellAccountLists::inviteBusyChanged,
-          &account::ShellAccountLists::transferBusyChanged})
-        connect(lists, signal, listsWatch_, [this] { recompute(); });
 }
 
 void AccountPageModel::recompute()

@@ -1,7 +1,7 @@
 #pragma once
 // The account page's backend: what the main pane and the referral, traffic
 // and orders panes show of the shell's account and of the page's lists
-// (AccountPageData, which the shell's account actions fill), the pane shown,
+// (the state's account lists, which its account actions fill), the pane shown,
 // and the page's requests. The account actions themselves are the shell's:
 // the page hands each request on (the *Requested signals) and shows their
 // busy flags.
@@ -184,14 +184,10 @@ Q_SIGNALS:
 
 private:
     QVariantMap orderMap(int row) const;
-    void watchLists();
 
     QPointer<account::TovraShellState> shell_;
-    QMetaObject::Connection pageDataListener_;
     // The watches of the shell's parts' signals.
     QObject* shellWatch_ = nullptr;
-    // The watches of the registered lists' signals.
-    QObject* listsWatch_ = nullptr;
     QString pane_ = QStringLiteral("main");
     QString email_;
     QVariantMap hero_;

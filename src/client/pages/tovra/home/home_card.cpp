@@ -1,7 +1,6 @@
 #include "pages/tovra/home/home_card.h"
 
-#include "pages/tovra/account/page_data.h"
-#include "pages/tovra/account/tovra_shell_state.h" // page_data.h reads it
+#include "pages/tovra/account/assign_and_notify.h"
 
 using namespace Qt::StringLiterals;
 

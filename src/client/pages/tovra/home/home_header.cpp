@@ -1,8 +1,7 @@
 #include "pages/tovra/home/home_header.h"
 
 #include "actions/update_prompt.h"
-#include "pages/tovra/account/page_data.h"
-#include "pages/tovra/account/tovra_shell_state.h" // page_data.h reads it
+#include "pages/tovra/account/assign_and_notify.h"
 #include "pages/tovra/account/shell_formatters.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "providers/app_state_cells.h"

@@ -53,7 +53,6 @@ void HomePageModel::setShell(account::TovraShellState* shell)
 {
     if (shell_ == shell)
         return;
-    QObject::disconnect(pageDataListener_);
     delete shellWatch_;
     shellWatch_ = nullptr;
     shell_ = shell;
@@ -67,29 +66,12 @@ void HomePageModel::setShell(account::TovraShellState* shell)
         watch(shell_.data(), &account::TovraShellState::resetNoticeDismissedChanged);
         watch(shell_->tun(), &account::TovraShellTun::chainSettingsChanged);
         watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
-        pageDataListener_ = connect(shell_, &account::TovraShellState::pageDataChanged, this, [this] {
-            watchPageData();
-            recompute();
-        });
+        watch(shell_->storeData(), &account::ShellStoreData::plansChanged);
+        watch(shell_->checkInData(), &account::ShellCheckInData::checkedInTodayChanged);
+        watch(shell_->checkInData(), &account::ShellCheckInData::checkInAttemptedChanged);
     }
-    watchPageData();
     recompute();
     Q_EMIT shellChanged();
-}
-
-void HomePageModel::watchPageData()
-{
-    delete pageDataWatch_;
-    pageDataWatch_ = new QObject(this);
-    if (!shell_)
-        return;
-    auto wake = [this] { recompute(); };
-    if (account::ShellStoreData* store = shell_->storeData())
-        connect(store, &account::ShellStoreData::plansChanged, pageDataWatch_, wake);
-    if (account::ShellCheckInData* checkIn = shell_->checkInData()) {
-        connect(checkIn, &account::ShellCheckInData::checkedInTodayChanged, pageDataWatch_, wake);
-        connect(checkIn, &account::ShellCheckInData::checkInAttemptedChanged, pageDataWatch_, wake);
-    }
 }
 
 void HomePageModel::setShown(bool shown)
@@ -135,10 +117,8 @@ void HomePageModel::recompute()
         in.accountLoading = shell_->accountState()->homeAccountLoading();
         in.plans = shell_->planList();
         in.resetNoticeDismissed = shell_->resetNoticeDismissed();
-        if (const account::ShellCheckInData* checkIn = shell_->checkInData()) {
-            in.checkedInToday = checkIn->checkedInToday();
-            in.checkInStarted = checkIn->checkInAttempted();
-        }
+        in.checkedInToday = shell_->checkInData()->checkedInToday();
+        in.checkInStarted = shell_->checkInData()->checkInAttempted();
         chain_ = shell_->tun()->settings();
     } else {
         chain_ = {};

@@ -143,8 +143,6 @@ Q_SIGNALS:
 
 private:
     void scheduleRecompute();
-    // Follows the plans and the check-in day of the state's pages' data.
-    void watchPageData();
     void setConnectBusy(bool busy);
     template <class List>
     void takeSpeed(const List& traffics);
@@ -153,9 +151,6 @@ private:
     QPointer<account::TovraShellState> shell_;
     // The watches of the shell's parts' signals.
     QObject* shellWatch_ = nullptr;
-    QMetaObject::Connection pageDataListener_;
-    // The watches of the store's plans and the check-in's day.
-    QObject* pageDataWatch_ = nullptr;
     ConnectControl* control_ = nullptr;
     // Owns the cell subscriptions of the last recompute.
     QObject* watches_ = nullptr;

@@ -12,15 +12,16 @@ import Tovra.Pages.Checkout
 import Tovra.Pages.AccountPage
 import Tovra.Pages
 
-// The signed-in frame's sidebar: the brand, the four page entries, the way
+// The signed-in frame's sidebar: the brand, the page entries, the way
 // to support and, when wide and known, the signed-in e-mail address. It keeps
 // no state: the shell hands it the page shown and turns a chosen entry
 // (`pageSelected`) or the support entry (`supportRequested`) into action.
 Item {
     id: sidebar
 
-    // The page shown (TovraShellState's page numbers: home, store, account,
-    // settings).
+    // The shell's list of pages, an entry for each, and the number (the
+    // place in that list) of the page shown.
+    property ShellPageList pages: null
     property int page: 0
     // The signed-in e-mail address; anything but a non-empty text is none.
     property var email: null
@@ -104,12 +105,7 @@ Item {
         }
 
         Repeater {
-            model: [
-                { icon: "power_settings_new", label: ShellTexts.tx("首页", "Home") },
-                { icon: "storefront", label: ShellTexts.tx("商城", "Store") },
-                { icon: "person_outline", label: ShellTexts.tx("个人中心", "Account") },
-                { icon: "tune", label: ShellTexts.tx("设置", "Settings") }
-            ]
+            model: sidebar.pages ? sidebar.pages.pages : []
             delegate: NavItem {
                 required property int index
                 required property var modelData

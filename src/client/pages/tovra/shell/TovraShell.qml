@@ -38,23 +38,19 @@ Item {
         id: theState
         services: TovraShellServices
         dialogs: shellDialogs
+        pages: thePages
+    }
+    // The frame's pages, in the sidebar's order.
+    ShellPages {
+        id: thePages
+        shellState: theState
+        orderFlow: theOrderFlow
     }
     // The dialogs the state's flows open and wait on, in the shell's theme.
     DialogHost {
         id: shellDialogs
         presenter: false
         dialogParent: themed
-    }
-    // Each page's own data for the run, filled by the state's flows.
-    StoreData {
-        id: theStore
-        shellState: theState
-    }
-    AccountPageData {
-        shellState: theState
-    }
-    CheckInData {
-        shellState: theState
     }
     // The purchase flow of this state; it opens its screens (the checkout
     // page, the pending-order dialog, the payment dialog) in shellDialogs.
@@ -126,6 +122,7 @@ Item {
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
+                pages: thePages
                 page: theState.page
                 email: theState.session.email
                 wide: frameItem.wide
@@ -146,63 +143,8 @@ Item {
                 anchors.topMargin: 48
                 anchors.bottomMargin: 24
                 pageKey: theState.page
-                page: [homePage, storePage, accountPage, settingsPage][theState.page]
+                page: thePages.pages[theState.page]?.component ?? null
             }
-        }
-    }
-
-    Component {
-        id: homePage
-        HomePage {
-            objectName: "homePage"
-            shellState: theState
-            onChangeChainSettings: (settings, group) => theState.tun.updateChainSettings(settings, group ?? "")
-            onDismissResetNotice: theState.dismissResetNotice()
-            onToggleTun: wanted => theState.tun.toggleTun(wanted)
-            onShowAnnouncement: theState.announcements.showAnnouncement()
-            onOpenStore: theState.selectPage(1)
-            onCheckIn: theState.checkInAction.checkIn()
-            onBuyResetTraffic: theOrderFlow.buyResetPack(null)
-            onStartNewPeriod: theOrderFlow.startNewPeriod()
-        }
-    }
-
-    Component {
-        id: storePage
-        TovraStorePage {
-            objectName: "storePage"
-            plans: theStore.plans
-            loading: theStore.plansLoading || theState.clientData.clientDataRefreshing
-            busy: theStore.orderBusy
-            onRefresh: theState.clientData.refreshClientData(false)
-            onBuy: plan => theOrderFlow.buy(plan)
-        }
-    }
-
-    Component {
-        id: accountPage
-        TovraAccountPage {
-            objectName: "accountPage"
-            shellState: theState
-            onRefresh: silent => theState.clientData.refreshClientData(silent)
-            onRefreshOrders: theState.accountActions.startLoadOrders(false)
-            onRefreshTraffic: theState.accountActions.startLoadTrafficRecords(false)
-            onContinueOrder: order => theState.accountActions.startContinuePendingOrder(order)
-            onCancelOrder: order => theState.accountActions.startCancelOrder(order)
-            onGenerateInviteCode: theState.accountActions.startGenerateInviteCode()
-            onTransferCommission: amount => theState.accountActions.requestTransfer(amount)
-        }
-    }
-
-    Component {
-        id: settingsPage
-        TovraSettingsPage {
-            objectName: "settingsPage"
-            clientConfig: theState.clientData.clientConfig
-            refreshing: theState.clientData.clientDataRefreshing
-            onRefresh: theState.clientData.refreshClientData(false)
-            onChangePassword: theState.session.showChangePasswordDialog()
-            onSignOut: theState.session.signOut()
         }
     }
 }
