@@ -28,7 +28,9 @@
 // process's lock and global state), started with "--sign-in-run" under
 // xvfb-run in a home of its own; the stand-in gateway listens on the demo
 // build's port. TOVRA_BENCH_CHILD_WRAPPER, when set, is a command put in
-// front of the child (a profiler).
+// front of the child (a profiler); TOVRA_BENCH_MARKS, when set, is a file
+// the child writes each step's start to, in seconds of the monotonic clock
+// (as `perf record -k CLOCK_MONOTONIC` stamps its samples).
 #include "app/client_home.h"
 #include "user_paths/demo_user.h"
 
@@ -100,6 +102,7 @@ public:
     }
     void begin(const std::string& step)
     {
+        mark(step);
         if (!timer_.isActive()) {
             last_ = clock_.nsecsElapsed();
             lastCpu_ = threadCpuMs();
@@ -119,11 +122,24 @@ public:
         if (timer_.isActive())
             tick();
         timer_.stop();
+        mark("end");
     }
     const std::vector<std::string>& order() const { return order_; }
     const Step& step(const std::string& name) const { return steps_.at(name); }
 
 private:
+    static void mark(const std::string& step)
+    {
+        static const QByteArray path = qgetenv("TOVRA_BENCH_MARKS");
+        if (path.isEmpty())
+            return;
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        if (FILE* f = std::fopen(path.constData(), "a")) {
+            std::fprintf(f, "%s %ld.%09ld\n", step.c_str(), long(t.tv_sec), long(t.tv_nsec));
+            std::fclose(f);
+        }
+    }
     void tick()
     {
         const qint64 now = clock_.nsecsElapsed();
