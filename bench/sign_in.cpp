@@ -22,7 +22,9 @@
 //   - connect:          a click on the connect button until connected.
 // Each is printed beside a frame at 60 Hz (16.7 ms), with the count of
 // stalls over 50 ms. The resident memory is taken signed out before the
-// click, when the groups are read and 15 s later.
+// click, when the groups are read and 15 s later, each with what of it the
+// heap holds in use (heap_*: the rest is code, the window's buffers, and
+// freed heap not yet given back).
 //
 // Each sign-in runs in a child process of this program (a run takes the
 // process's lock and global state), started with "--sign-in-run" under
@@ -31,6 +33,9 @@
 // front of the child (a profiler); TOVRA_BENCH_MARKS, when set, is a file
 // the child writes each step's start to, in seconds of the monotonic clock
 // (as `perf record -k CLOCK_MONOTONIC` stamps its samples).
+// TOVRA_BENCH_EXIT_AT ("groups" or "settled") ends the child at that point
+// (under heaptrack, what it holds then is what the profiler finds leaked;
+// two runs' difference is what came between).
 #include "app/client_home.h"
 #include "user_paths/demo_user.h"
 
@@ -65,6 +70,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +89,20 @@ double threadCpuMs()
 }
 
 using tovra::test::residentMiB;
+
+// Ends the child at this point when TOVRA_BENCH_EXIT_AT names it.
+void exitAt(const char* point)
+{
+    if (qgetenv("TOVRA_BENCH_EXIT_AT") == point)
+        std::exit(0);
+}
+
+// What of it the heap holds in use (blocks handed out and not yet freed).
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
 
 // The longest gap between two turns of a 5 ms precise timer, per step,
 // with the UI thread's CPU time inside that gap.
@@ -303,6 +323,7 @@ int signInRun(int argc, char** argv, int groupsExpected)
     // Let the start-up's own work end before the measured part.
     tovra::test::waitUntil([] { return false; }, 2s);
     say("rss_signed_out_mib", residentMiB());
+    say("heap_signed_out_mib", heapInUseMiB());
     const auto groupsRead = [&] {
         return user.run().cells()->read(tovra::currentGroupsStateProvider()).value.size() >= groupsExpected;
     };
@@ -333,10 +354,14 @@ int signInRun(int argc, char** argv, int groupsExpected)
     }
     say("press_to_groups_ms", double(since.elapsed()));
     say("rss_groups_mib", residentMiB());
+    say("heap_groups_mib", heapInUseMiB());
+    exitAt("groups");
     probe.begin("after_groups");
     tovra::test::waitUntil([] { return false; }, std::chrono::milliseconds(settleAfterGroupsMs));
     probe.end();
     say("rss_settled_mib", residentMiB());
+    say("heap_settled_mib", heapInUseMiB());
+    exitAt("settled");
     if (!userActions(user, probe))
         return 1;
     probe.end();

@@ -248,8 +248,9 @@ TEST_F(TovraRuntimeConfigTest, LongConfigurationsAreCheckedToo)
     EXPECT_EQ(config.getTovraRuntimeConfig(p.id), named);
     EXPECT_TRUE(runTask(fresh().restoreTovraRuntimeProfileFromCache(p)));
     // A byte-order mark is not part of the text held and sent.
-    runTask(config.saveTovraRuntimeProfile("\xEF\xBB\xBF" + named, p, std::nullopt));
-    EXPECT_EQ(config.getTovraRuntimeConfig(p.id), named);
+    auto& marked = fresh();
+    runTask(marked.saveTovraRuntimeProfile("\xEF\xBB\xBF" + named, p, std::nullopt));
+    EXPECT_EQ(marked.getTovraRuntimeConfig(p.id), named);
     auto& restarted = fresh();
     EXPECT_TRUE(runTask(restarted.restoreTovraRuntimeProfileFromCache(p)));
     EXPECT_EQ(restarted.getTovraRuntimeConfig(p.id), named);
