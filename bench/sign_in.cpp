@@ -22,13 +22,20 @@
 //   - connect:          a click on the connect button until connected.
 // Each is printed beside a frame at 60 Hz (16.7 ms), with the count of
 // stalls over 50 ms. The resident memory is taken signed out before the
-// click, when the groups are read and 15 s later.
+// click, when the groups are read and 15 s later, each with what of it the
+// heap holds in use (heap_*: the rest is code, the window's buffers, and
+// freed heap not yet given back).
 //
 // Each sign-in runs in a child process of this program (a run takes the
 // process's lock and global state), started with "--sign-in-run" under
 // xvfb-run in a home of its own; the stand-in gateway listens on the demo
 // build's port. TOVRA_BENCH_CHILD_WRAPPER, when set, is a command put in
-// front of the child (a profiler).
+// front of the child (a profiler); TOVRA_BENCH_MARKS, when set, is a file
+// the child writes each step's start to, in seconds of the monotonic clock
+// (as `perf record -k CLOCK_MONOTONIC` stamps its samples).
+// TOVRA_BENCH_EXIT_AT ("groups" or "settled") ends the child at that point
+// (under heaptrack, what it holds then is what the profiler finds leaked;
+// two runs' difference is what came between).
 #include "app/client_home.h"
 #include "user_paths/demo_user.h"
 
@@ -63,6 +70,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -82,6 +90,20 @@ double threadCpuMs()
 
 using tovra::test::residentMiB;
 
+// Ends the child at this point when TOVRA_BENCH_EXIT_AT names it.
+void exitAt(const char* point)
+{
+    if (qgetenv("TOVRA_BENCH_EXIT_AT") == point)
+        std::exit(0);
+}
+
+// What of it the heap holds in use (blocks handed out and not yet freed).
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
 // The longest gap between two turns of a 5 ms precise timer, per step,
 // with the UI thread's CPU time inside that gap.
 class StallProbe : public QObject {
@@ -100,6 +122,7 @@ public:
     }
     void begin(const std::string& step)
     {
+        mark(step);
         if (!timer_.isActive()) {
             last_ = clock_.nsecsElapsed();
             lastCpu_ = threadCpuMs();
@@ -119,11 +142,24 @@ public:
         if (timer_.isActive())
             tick();
         timer_.stop();
+        mark("end");
     }
     const std::vector<std::string>& order() const { return order_; }
     const Step& step(const std::string& name) const { return steps_.at(name); }
 
 private:
+    static void mark(const std::string& step)
+    {
+        static const QByteArray path = qgetenv("TOVRA_BENCH_MARKS");
+        if (path.isEmpty())
+            return;
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        if (FILE* f = std::fopen(path.constData(), "a")) {
+            std::fprintf(f, "%s %ld.%09ld\n", step.c_str(), long(t.tv_sec), long(t.tv_nsec));
+            std::fclose(f);
+        }
+    }
     void tick()
     {
         const qint64 now = clock_.nsecsElapsed();
@@ -287,6 +323,7 @@ int signInRun(int argc, char** argv, int groupsExpected)
     // Let the start-up's own work end before the measured part.
     tovra::test::waitUntil([] { return false; }, 2s);
     say("rss_signed_out_mib", residentMiB());
+    say("heap_signed_out_mib", heapInUseMiB());
     const auto groupsRead = [&] {
         return user.run().cells()->read(tovra::currentGroupsStateProvider()).value.size() >= groupsExpected;
     };
@@ -317,10 +354,14 @@ int signInRun(int argc, char** argv, int groupsExpected)
     }
     say("press_to_groups_ms", double(since.elapsed()));
     say("rss_groups_mib", residentMiB());
+    say("heap_groups_mib", heapInUseMiB());
+    exitAt("groups");
     probe.begin("after_groups");
     tovra::test::waitUntil([] { return false; }, std::chrono::milliseconds(settleAfterGroupsMs));
     probe.end();
     say("rss_settled_mib", residentMiB());
+    say("heap_settled_mib", heapInUseMiB());
+    exitAt("settled");
     if (!userActions(user, probe))
         return 1;
     probe.end();

@@ -71,7 +71,7 @@ TEST_F(SetupActionTest, TheRuntimeProfileNeedsItsConfigurationInMemory)
     EXPECT_TRUE(sentConfigs().isEmpty());
     EXPECT_FALSE(methods().contains(u"getConfigFromData"_s));
 
-    tovraRuntimeConfig().setTovraRuntimeConfig(5, u"mixed-port: 7890\n"_s);
+    tovraRuntimeConfig().setTovraRuntimeConfig(5, "mixed-port: 7890\n");
     apply(false);
     EXPECT_EQ(sentConfigs().size(), 1);
     const QStringList sent = methods();
@@ -166,8 +166,8 @@ TEST_F(SetupActionTest, TheRuntimeProfilesServersNeverReachTheDisk)
                      "cipher": "aes-128-gcm", "password": "p"}],
         "rule": ["MATCH,hk"]}})");
     make(5);
-    tovraRuntimeConfig().setTovraRuntimeConfig(5, u"proxies:\n  - {name: hk, type: ss, server: "_s + server
-                                                      + u", port: 443}\nrules: [MATCH,hk]\n"_s);
+    tovraRuntimeConfig().setTovraRuntimeConfig(5, "proxies:\n  - {name: hk, type: ss, server: " + server.toUtf8()
+                                                      + ", port: 443}\nrules: [MATCH,hk]\n");
     apply(true);
     ASSERT_EQ(sentConfigs().size(), 1);
     ASSERT_TRUE(sentConfigs()[0].contains(server)); // the core got it

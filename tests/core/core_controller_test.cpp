@@ -155,7 +155,7 @@ TEST_F(CoreControllerTest, aConfigurationErrorOfTheCoreIsThrownWithItsMessage)
     bool done = false;
     auto ask = [](CoreController* c, std::exception_ptr* e, bool* d) -> QCoro::Task<void> {
         try {
-            co_await c->getConfigFromData(u"bad"_qs);
+            co_await c->getConfigFromData("bad");
         } catch (...) {
             *e = std::current_exception();
         }

@@ -4,6 +4,7 @@
 #include "core/core_controller.h"
 #include "core/core_json.h"
 #include "core/proxies_reader.h"
+#include "core/simd_json.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -286,6 +287,26 @@ TEST(ProxiesReader, AGroupListingOneMemberManyTimesReadsInProportion)
     ASSERT_TRUE(read.groups) << read.failure;
     ASSERT_EQ(read.groups->size(), 1);
     EXPECT_EQ((*read.groups)[0].all.size(), 200'000);
+}
+
+TEST(ProxiesReader, ALongReplyLeavesNoLargeBuffersBehind)
+{
+    // About a MiB of proxies, read as the worker reads it: the message, then
+    // the groups from its text.
+    std::string proxies;
+    std::string members;
+    for (int i = 0; i < 16'000; ++i) {
+        const std::string name = "\"node-" + std::to_string(i) + "\"";
+        proxies += name + R"(:{"name":)" + name + R"(,"type":"Shadowsocks","udp":true},)";
+        members += (i ? "," : "") + name;
+    }
+    const std::string message = reply(R"({"proxies":{)" + proxies + R"("GLOBAL":{"name":"GLOBAL","type":"Selector","all":[)"
+                                      + members + R"(]}},"all":["GLOBAL"]})");
+    ASSERT_GT(message.size(), 4 * simd::keptCapacity);
+    const Outcome read = throughTheText(message, ProxiesSortType::none);
+    ASSERT_TRUE(read.groups) << read.failure;
+    EXPECT_EQ(read.groups->first().all.size(), 16'000);
+    EXPECT_LE(simd::threadParser().capacity(), simd::keptCapacity);
 }
 
 TEST(ProxiesReader, ManyRepliesAtOnceReadAlike)

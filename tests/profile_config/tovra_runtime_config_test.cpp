@@ -79,7 +79,7 @@ protected:
             EXPECT_EQ(runTask(controller->preload()), QString()); // the stand-in core runs and answers
         }
         runtime = std::make_unique<TovraRuntimeConfig>(
-            secrets, [this](QString yaml) { return controller->validateConfigWithData(std::move(yaml)); });
+            secrets, [this](QByteArray yaml) { return controller->validateConfigWithData(std::move(yaml)); });
         return *runtime;
     }
 
@@ -175,7 +175,7 @@ TEST_F(TovraRuntimeConfigTest, SaveKeepsTheYamlInMemoryAndEncryptedOnly)
     EXPECT_EQ(saved.selectedMap, given.selectedMap);
     EXPECT_EQ(saved.scriptId, given.scriptId);
     EXPECT_EQ(saved.order, given.order);
-    EXPECT_EQ(config.getTovraRuntimeConfig(saved.id), QString::fromUtf8(serviceYaml));
+    EXPECT_EQ(config.getTovraRuntimeConfig(saved.id), serviceYaml);
     EXPECT_TRUE(config.hasTovraRuntimeConfig(saved));
 
     EXPECT_EQ(readAll(profilePath(saved)), tovraRuntimePlaceholder.toUtf8());
@@ -212,7 +212,7 @@ TEST_F(TovraRuntimeConfigTest, SaveKeepsTheYamlInMemoryAndEncryptedOnly)
     EXPECT_EQ(restored->label, u"tovra"_s);
     EXPECT_EQ(restored->subscriptionInfo, info);
     EXPECT_EQ(restored->lastUpdateDate->toMSecsSinceEpoch(), readJson(cachePath())["cachedAt"].get<qint64>());
-    EXPECT_EQ(restarted.getTovraRuntimeConfig(restored->id), QString::fromUtf8(serviceYaml));
+    EXPECT_EQ(restarted.getTovraRuntimeConfig(restored->id), serviceYaml);
     EXPECT_EQ(readAll(profilePath(*restored)), tovraRuntimePlaceholder.toUtf8());
 
     restarted.clearTovraRuntimeConfig();
@@ -245,8 +245,15 @@ TEST_F(TovraRuntimeConfigTest, LongConfigurationsAreCheckedToo)
     EXPECT_THROW(runTask(config.saveTovraRuntimeProfile(unnamed, p, std::nullopt)), ProfileConfigError);
     EXPECT_FALSE(config.getTovraRuntimeConfig(p.id));
     runTask(config.saveTovraRuntimeProfile(named, p, std::nullopt));
-    EXPECT_EQ(config.getTovraRuntimeConfig(p.id), QString::fromUtf8(named));
+    EXPECT_EQ(config.getTovraRuntimeConfig(p.id), named);
     EXPECT_TRUE(runTask(fresh().restoreTovraRuntimeProfileFromCache(p)));
+    // A byte-order mark is not part of the text held and sent.
+    auto& marked = fresh();
+    runTask(marked.saveTovraRuntimeProfile("\xEF\xBB\xBF" + named, p, std::nullopt));
+    EXPECT_EQ(marked.getTovraRuntimeConfig(p.id), named);
+    auto& restarted = fresh();
+    EXPECT_TRUE(runTask(restarted.restoreTovraRuntimeProfileFromCache(p)));
+    EXPECT_EQ(restarted.getTovraRuntimeConfig(p.id), named);
 }
 
 TEST_F(TovraRuntimeConfigTest, RefusedSavesChangeNothing)
@@ -362,7 +369,7 @@ TEST_F(TovraRuntimeConfigTest, SaveAndRestoreRunInCallOrder)
     runTask(fresh().saveTovraRuntimeProfile(serviceYaml, boundProfile(u"tovra"_s), std::nullopt));
     int calls = 0;
     TovraRuntimeConfig config(
-        secrets, [&calls](QString) { return acceptAfter(std::chrono::milliseconds(++calls == 1 ? 300 : 0)); });
+        secrets, [&calls](QByteArray) { return acceptAfter(std::chrono::milliseconds(++calls == 1 ? 300 : 0)); });
     const Profile p = boundProfile(u"tovra"_s);
     QByteArray newer = serviceYaml;
     newer.replace("mixed-port: 7890", "mixed-port: 7891");
@@ -370,7 +377,7 @@ TEST_F(TovraRuntimeConfigTest, SaveAndRestoreRunInCallOrder)
     auto saving = config.saveTovraRuntimeProfile(newer, p, std::nullopt);
     EXPECT_TRUE(runTask(std::move(saving)).lastUpdateDate);
     EXPECT_TRUE(runTask(std::move(restoring)));
-    EXPECT_EQ(config.getTovraRuntimeConfig(p.id), QString::fromUtf8(newer));
+    EXPECT_EQ(config.getTovraRuntimeConfig(p.id), newer);
 }
 
 TEST_F(TovraRuntimeConfigTest, ScrubReplacesOldServiceProfilesOnly)

@@ -91,7 +91,7 @@ TEST_F(ConfigReadCells, TheRuntimeProfileIsReadFromMemoryAndOthersFromTheirFile)
     ASSERT_EQ(work.value->rules.size(), 1);
     EXPECT_EQ(requestsFor("getConfig"), 1);
 
-    tovraRuntimeConfig().setTovraRuntimeConfig(5, QStringLiteral("mixed-port: 7890\n"));
+    tovraRuntimeConfig().setTovraRuntimeConfig(5, QByteArrayLiteral("mixed-port: 7890\n"));
     cells->invalidate(clashConfigProvider()(5));
     EXPECT_EQ(settled<ClashConfig>(clashConfigProvider()(5)).state, AsyncState::data);
     EXPECT_EQ(requestsFor("getConfigFromData"), 1);

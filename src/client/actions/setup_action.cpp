@@ -437,7 +437,7 @@ QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfi
 
     Json raw;
     if (isTovraRuntimeProfile(profile)) {
-        const std::optional<QString> text = tovraRuntimeConfig().getTovraRuntimeConfig(state.profileId);
+        const std::optional<QByteArray> text = tovraRuntimeConfig().getTovraRuntimeConfig(state.profileId);
         if (!text)
             throw std::runtime_error(resyncText.toStdString());
         auto reading = core().getConfigFromData(*text);

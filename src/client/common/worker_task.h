@@ -58,10 +58,15 @@ QFuture<WorkerOutcome<WorkerResult<F>>> startOnWorker(F work)
     });
 }
 
+// The outcome is moved out of the future, never copied: a worker's result
+// may be a tree of megabytes (a configuration read back), and a copy and
+// two frees of it would take the UI thread a long moment.
 template <class T>
 QCoro::Task<T> awaitWorker(QFuture<WorkerOutcome<T>> running)
 {
-    WorkerOutcome<T> outcome = co_await running;
+    QFuture<void> finished(running);
+    co_await finished;
+    WorkerOutcome<T> outcome = running.takeResult();
     releaseFreedHeapSoon();
     co_return outcome.take();
 }

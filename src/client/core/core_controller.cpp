@@ -52,9 +52,10 @@ QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
 CoreController::CoreController(CoreService& service, Limits limits) : service_(service), limits_(limits) {}
 
 QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Json data,
-                                                         std::optional<std::chrono::milliseconds> limit)
+                                                         std::optional<std::chrono::milliseconds> limit,
+                                                         CoreDataForm form)
 {
-    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), limit);
+    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), limit, form);
     auto reply = co_await pendingInvokeGated;
     if (!reply || reply->data.is_null())
         co_return std::nullopt;
@@ -62,9 +63,10 @@ QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Js
 }
 
 QCoro::Task<std::optional<QString>> CoreController::requestText(ActionMethod method, Json data,
-                                                                std::optional<std::chrono::milliseconds> limit)
+                                                                std::optional<std::chrono::milliseconds> limit,
+                                                                CoreDataForm form)
 {
-    auto pendingRequest = request(method, std::move(data), limit);
+    auto pendingRequest = request(method, std::move(data), limit, form);
     auto value = co_await pendingRequest;
     if (!value)
         co_return std::nullopt;
@@ -156,9 +158,9 @@ QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUr
     co_return groups;
 }
 
-QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
+QCoro::Task<Json> CoreController::readConfig(ActionMethod method, std::string data)
 {
-    auto pendingInvokeGated = service_.invokeGated(method, data.toStdString(), std::nullopt);
+    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), std::nullopt);
     auto reply = co_await pendingInvokeGated;
     // No answer is a failed read, never an empty configuration.
     if (!reply)
@@ -181,12 +183,12 @@ QCoro::Task<Json> CoreController::readConfig(ActionMethod method, QString data)
 
 QCoro::Task<Json> CoreController::getConfig(QString profileId)
 {
-    return readConfig(ActionMethod::getConfig, appPath().getProfilePath(profileId));
+    return readConfig(ActionMethod::getConfig, appPath().getProfilePath(profileId).toStdString());
 }
 
-QCoro::Task<Json> CoreController::getConfigFromData(QString text)
+QCoro::Task<Json> CoreController::getConfigFromData(QByteArray text)
 {
-    return readConfig(ActionMethod::getConfigFromData, std::move(text));
+    return readConfig(ActionMethod::getConfigFromData, text.toStdString());
 }
 
 QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path)
@@ -194,7 +196,7 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path)
     return requestText(ActionMethod::validateConfig, path.toStdString());
 }
 
-QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QString text)
+QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QByteArray text)
 {
     return requestText(ActionMethod::validateConfigFromData, text.toStdString());
 }
@@ -204,8 +206,11 @@ QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams par
 {
     Json data = toJson(params);
     data["config"] = config.toStdString();
-    // Issued before preloadInvoke runs, so its message goes out first.
-    auto pending = requestText(ActionMethod::setupConfig, data.dump(), limits_.setupConfig);
+    // Issued before preloadInvoke runs, so its message goes out first. The
+    // parameters go as their JSON text, written out with the rest of the
+    // message: a configuration of megabytes is escaped twice, off the UI
+    // thread when it is long.
+    auto pending = requestText(ActionMethod::setupConfig, std::move(data), limits_.setupConfig, CoreDataForm::asText);
     if (preloadInvoke) {
         auto pendingPreloadInvoke = preloadInvoke();
         co_await pendingPreloadInvoke;

@@ -79,10 +79,11 @@ public:
     // The configuration with "rule" moved to "rules"; throws CoreConfigError
     // with the core's message, or when the core gives no answer.
     QCoro::Task<Json> getConfig(QString profileId);
-    QCoro::Task<Json> getConfigFromData(QString text);
+    // The text in UTF-8.
+    QCoro::Task<Json> getConfigFromData(QByteArray text);
     // "" when accepted, the core's message when not, none when no answer.
     QCoro::Task<std::optional<QString>> validateConfig(QString path);
-    QCoro::Task<std::optional<QString>> validateConfigWithData(QString text);
+    QCoro::Task<std::optional<QString>> validateConfigWithData(QByteArray text);
     QCoro::Task<QString> setupConfig(QString config, SetupParams params,
                                      std::function<QCoro::Task<void>()> preloadInvoke = {});
     QCoro::Task<QString> updateConfig(UpdateParams params);
@@ -105,11 +106,13 @@ public:
 
 private:
     QCoro::Task<std::optional<Json>> request(ActionMethod method, Json data,
-                                             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                                             std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                             CoreDataForm form = CoreDataForm::asIs);
     QCoro::Task<std::optional<QString>> requestText(ActionMethod method, Json data,
-                                                    std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                                                    std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                                    CoreDataForm form = CoreDataForm::asIs);
     QCoro::Task<bool> requestBool(ActionMethod method);
-    QCoro::Task<Json> readConfig(ActionMethod method, QString data);
+    QCoro::Task<Json> readConfig(ActionMethod method, std::string data);
     QCoro::Task<Traffic> traffic(ActionMethod method, bool onlyProxy);
 
     CoreService& service_;

@@ -18,6 +18,8 @@
 
 #include <qcoro/qcoroprocess.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tovra {
@@ -28,6 +30,24 @@ constexpr qsizetype errorOutputLimit = 1200;
 constexpr qsizetype tailLimit = 500;
 // Argument texts from this size on are written out on a worker.
 constexpr std::size_t backgroundEncodeThreshold = 256 * 1024;
+
+// A long text, alone or as a member: escaping it is what takes the time.
+bool holdsLongText(const Json& data)
+{
+    const auto isLong = [](const Json& value) {
+        return value.is_string() && value.get_ref<const std::string&>().size() >= backgroundEncodeThreshold;
+    };
+    if (isLong(data))
+        return true;
+    return data.is_object() && std::any_of(data.begin(), data.end(), isLong);
+}
+
+QByteArray encodeAction(ActionMethod method, Json data, CoreDataForm form, const QString& id)
+{
+    if (form == CoreDataForm::asText)
+        data = data.dump();
+    return QByteArray::fromStdString(toJson(Action{method, std::move(data), id}).dump());
+}
 
 } // namespace
 
@@ -94,14 +114,14 @@ void CoreService::handleText(const QString& text)
             auto decoding = decodeCoreMessage(std::move(utf8), characters);
             ActionResult result = co_await std::move(decoding);
             if (self)
-                self->handleResult(result);
+                self->handleResult(std::move(result));
         } catch (const std::exception& e) {
             coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }
     }(this, trimmed.toUtf8(), trimmed.size());
 }
 
-void CoreService::handleResult(const ActionResult& result)
+void CoreService::handleResult(ActionResult result)
 {
     std::shared_ptr<Pending> pending;
     if (result.id) {
@@ -117,7 +137,7 @@ void CoreService::handleResult(const ActionResult& result)
     }
     if (pending && !pending->completed) {
         pending_.erase(*result.id);
-        complete(pending, result);
+        complete(pending, std::move(result));
     }
 }
 
@@ -181,7 +201,8 @@ void CoreService::onDisconnected()
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod method, Json data,
-                                                                  std::optional<std::chrono::milliseconds> limit)
+                                                                  std::optional<std::chrono::milliseconds> limit,
+                                                                  CoreDataForm form)
 {
     QPointer self{this};
     auto pendingWaitConnected = transport_.waitConnected(limits_.gate);
@@ -194,19 +215,20 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
                 LogLevel::error);
         co_return std::nullopt;
     }
-    auto pendingInvoke = invoke(method, std::move(data), limit);
+    auto pendingInvoke = invoke(method, std::move(data), limit, form);
     co_return co_await pendingInvoke;
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
-                                                             std::optional<std::chrono::milliseconds> limit)
+                                                             std::optional<std::chrono::milliseconds> limit,
+                                                             CoreDataForm form)
 {
     const QString id = makeRequestId(method);
     auto pending = std::make_shared<Pending>();
     pending->deadline = Clock::now() + limit.value_or(limits_.reply);
     pending_[id] = pending;
     armExpiry(pending->deadline);
-    post(method, std::move(data), id, pending);
+    post(method, std::move(data), form, id, pending);
 
     // Ended by the reply, the limit (expireRequests) or a disconnection; a
     // reply after the limit finds no entry and reaches nobody.
@@ -214,16 +236,17 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
         auto pendingWait = pending->waiters.wait(std::chrono::milliseconds(-1));
         co_await std::move(pendingWait);
     }
-    co_return pending->value;
+    // Nobody else reads a completed entry.
+    co_return std::move(pending->value);
 }
 
-void CoreService::post(ActionMethod method, Json data, const QString& id, const std::shared_ptr<Pending>& pending)
+void CoreService::post(ActionMethod method, Json data, CoreDataForm form, const QString& id,
+                       const std::shared_ptr<Pending>& pending)
 {
     auto message = std::make_shared<Outgoing>();
     outbox_.push_back(message);
-    const bool large = data.is_string() && data.get_ref<const std::string&>().size() >= backgroundEncodeThreshold;
-    if (!large) {
-        message->bytes = QByteArray::fromStdString(toJson(Action{method, std::move(data), id}).dump());
+    if (!holdsLongText(data)) {
+        message->bytes = encodeAction(method, std::move(data), form, id);
         message->ready = true;
         flushOutbox();
         return;
@@ -242,9 +265,9 @@ void CoreService::post(ActionMethod method, Json data, const QString& id, const 
         }
         flushOutbox();
     });
-    watcher->setFuture(QtConcurrent::run([action = Action{method, std::move(data), id}] {
+    watcher->setFuture(QtConcurrent::run([method, data = std::move(data), form, id]() mutable {
         try {
-            return QByteArray::fromStdString(toJson(action).dump());
+            return encodeAction(method, std::move(data), form, id);
         } catch (const std::exception&) {
             return QByteArray();
         }

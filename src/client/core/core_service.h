@@ -34,6 +34,10 @@ struct CoreServiceLimits {
     std::chrono::milliseconds shutdownWait{std::chrono::seconds(5)}; // shutdown with wait
 };
 
+// How a request's data goes on the wire: as it stands, or as a string that
+// holds its JSON text (the set-up's parameters with the configuration).
+enum class CoreDataForm { asIs, asText };
+
 // The client's one link to the proxy core: owns the pipe transport, matches
 // requests with replies under their time limits, tells replies from events,
 // starts the core (through the helper service when it answers, else as its
@@ -56,9 +60,11 @@ public:
 
     // The gate every request passes: waits for a connected core, then invokes.
     QCoro::Task<std::optional<ActionResult>> invokeGated(ActionMethod method, Json data,
-                                                         std::optional<std::chrono::milliseconds> limit);
+                                                         std::optional<std::chrono::milliseconds> limit,
+                                                         CoreDataForm form = CoreDataForm::asIs);
     QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
-                                                    std::optional<std::chrono::milliseconds> limit);
+                                                    std::optional<std::chrono::milliseconds> limit,
+                                                    CoreDataForm form = CoreDataForm::asIs);
     // Starts the core: "" on success, else the failure text for the user.
     QCoro::Task<QString> preload();
     QCoro::Task<bool> shutdown(bool wait);
@@ -66,7 +72,8 @@ public:
     // a second call does nothing.
     QCoro::Task<bool> destroy();
 
-    void handleResult(const ActionResult& result);
+    // Taken by value and moved on: a reply may hold a tree of megabytes.
+    void handleResult(ActionResult result);
     const QString& coreErrorOutput() const { return coreErrorOutput_; }
     qsizetype pendingCount() const { return qsizetype(pending_.size()); }
     // Resolves when the server listens (tests and start-up).
@@ -95,7 +102,8 @@ private:
     void expireRequests();
     void handleInvokeCrashEvent();
     void onDisconnected();
-    void post(ActionMethod method, Json data, const QString& id, const std::shared_ptr<Pending>& pending);
+    void post(ActionMethod method, Json data, CoreDataForm form, const QString& id,
+              const std::shared_ptr<Pending>& pending);
     void flushOutbox();
     QCoro::Task<QString> start();
     QCoro::Task<QString> waitForCoreConnection(bool byHelper);

@@ -11,9 +11,6 @@ namespace tovra::simd {
 
 namespace {
 
-// Texts up to this size keep the parser's buffers for the next reply.
-constexpr std::size_t keptCapacity = std::size_t(16) << 20;
-
 std::unique_ptr<ondemand::parser>& parserSlot()
 {
     thread_local std::unique_ptr<ondemand::parser> parser;

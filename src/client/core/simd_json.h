@@ -41,8 +41,14 @@ private:
 // PaddedText takes them without a copy.
 QByteArray paddedCopy(std::string_view text);
 
+// Texts up to this size keep the thread's parser's buffers for the next
+// reply. A parser's buffers are several times its text; every worker thread
+// keeps its own, so buffers kept for a reply of megabytes (the groups, a
+// configuration) would hold tens of MiB for nothing once it is read.
+inline constexpr std::size_t keptCapacity = std::size_t(256) << 10;
+
 // The calling thread's parser. A parser keeps buffers for the largest text it
-// has read; after a very large one they are given back.
+// has read; after a large one they are given back.
 ondemand::parser& threadParser();
 void releaseLargeBuffers();
 

@@ -55,10 +55,17 @@ void removeChainRules(Json& raw, const QString& group, const QString& legacyGrou
     auto rules = raw.find("rules");
     if (rules == raw.end() || !rules->is_array())
         return;
+    // A rule can name a group only if the group's bytes stand in it: the
+    // tens of thousands of other rules are not decoded to be looked at.
+    const std::string groupBytes = group.toStdString();
+    const std::string legacyBytes = legacyGroup.toStdString();
     eraseIf(*rules, [&](const Json& r) {
         if (!r.is_string())
             return false;
-        const QString last = field(QString::fromStdString(r.get<std::string>()), true);
+        const std::string& text = r.get_ref<const std::string&>();
+        if (text.find(groupBytes) == std::string::npos && text.find(legacyBytes) == std::string::npos)
+            return false;
+        const QString last = field(QString::fromStdString(text), true);
         return last == group || last == legacyGroup;
     });
 }

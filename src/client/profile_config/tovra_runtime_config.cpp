@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <qcoro/qcorofuture.h>
 
@@ -43,21 +42,22 @@ constexpr qint64 maxEpochMs = 8'640'000'000'000'000;
 constexpr unsigned char markerKey = 0x3C;
 
 struct CachePayload {
-    QByteArray utf8;
-    QString yaml;
+    QByteArray yaml;
     std::optional<SubscriptionInfo> subscriptionInfo;
     QDateTime cachedAt;
 };
 
 QString cachePath() { return QDir(appPath().homeDirPath()).filePath(tovraRuntimeCacheFileName); }
 
-std::optional<QString> decodeUtf8(const QByteArray& bytes)
+// The bytes without a leading byte-order mark, when they are UTF-8.
+std::optional<QByteArray> checkedUtf8(QByteArray bytes)
 {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
+    static constexpr QByteArrayView bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        bytes.remove(0, bom.size());
+    if (!bytes.isValidUtf8())
         return std::nullopt;
-    return text;
+    return bytes;
 }
 
 std::optional<QByteArray> readBounded(const QString& path)
@@ -154,7 +154,7 @@ TovraRuntimeConfig::TovraRuntimeConfig(platform::ProtectedStorage& secrets, Vali
     : secrets_(secrets), validator_(std::move(validator))
 {}
 
-std::optional<QString> TovraRuntimeConfig::getTovraRuntimeConfig(std::optional<qint64> profileId) const
+std::optional<QByteArray> TovraRuntimeConfig::getTovraRuntimeConfig(std::optional<qint64> profileId) const
 {
     if (!profileId)
         return std::nullopt;
@@ -185,13 +185,13 @@ std::optional<QByteArray> TovraRuntimeConfig::secretKey()
     return fresh;
 }
 
-void TovraRuntimeConfig::saveCache(const QString& yaml, const std::optional<SubscriptionInfo>& info)
+void TovraRuntimeConfig::saveCache(const QByteArray& yaml, const std::optional<SubscriptionInfo>& info)
 {
     try {
         const auto key = secretKey();
         if (!key)
             return;
-        const auto sealed = RuntimeCacheCipher::encrypt(*key, yaml.toUtf8());
+        const auto sealed = RuntimeCacheCipher::encrypt(*key, yaml);
         if (!sealed)
             return;
         Json cache = Json::object();
@@ -240,17 +240,16 @@ std::optional<CachePayload> readCache(const std::function<std::optional<QByteArr
             return std::nullopt;
         payload.cachedAt = QDateTime::fromMSecsSinceEpoch(at->get<std::int64_t>());
     }
-    auto yaml = decodeUtf8(*plain);
+    auto yaml = checkedUtf8(*plain);
     if (!yaml)
         return std::nullopt;
     payload.yaml = std::move(*yaml);
-    payload.utf8 = *plain;
     return payload;
 }
 
 } // namespace
 
-QCoro::Task<bool> TovraRuntimeConfig::accepted(QString yaml)
+QCoro::Task<bool> TovraRuntimeConfig::accepted(QByteArray yaml)
 {
     if (!validator_)
         co_return true;
@@ -269,10 +268,10 @@ QCoro::Task<Profile> TovraRuntimeConfig::saveTovraRuntimeProfile(QByteArray byte
     // twice when the coroutine throws later.
     auto taking = turns_.take();
     auto turn = co_await taking;
-    auto yaml = decodeUtf8(bytes);
+    auto yaml = checkedUtf8(std::move(bytes));
     if (!yaml)
         throw ProfileConfigError(u"The configuration is not valid UTF-8"_s);
-    auto checking = hasUsableNodes(bytes);
+    auto checking = hasUsableNodes(*yaml);
     if (!co_await checking)
         throw ProfileConfigError(tovraNoUsableNodesText);
     auto validating = accepted(*yaml);
@@ -293,7 +292,7 @@ QCoro::Task<std::optional<Profile>> TovraRuntimeConfig::restoreTovraRuntimeProfi
         auto payload = readCache([this] { return secretKey(); });
         if (!payload)
             co_return std::nullopt;
-        auto checking = hasUsableNodes(payload->utf8);
+        auto checking = hasUsableNodes(payload->yaml);
         if (!co_await checking)
             co_return std::nullopt;
         auto validating = accepted(payload->yaml);
@@ -339,7 +338,7 @@ int TovraRuntimeConfig::scrubLegacyTovraProfileFiles()
 
 TovraRuntimeConfig& tovraRuntimeConfig()
 {
-    static TovraRuntimeConfig instance(platform::protectedStorage(), [](QString yaml) {
+    static TovraRuntimeConfig instance(platform::protectedStorage(), [](QByteArray yaml) {
         return coreController().validateConfigWithData(std::move(yaml));
     });
     return instance;

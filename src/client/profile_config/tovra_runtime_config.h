@@ -40,14 +40,17 @@ class TovraRuntimeConfig {
 public:
     // The core's verdict on a configuration text: "" accepted, else its
     // message; none when the core gave no answer.
-    using Validator = std::function<QCoro::Task<std::optional<QString>>(QString)>;
+    using Validator = std::function<QCoro::Task<std::optional<QString>>(QByteArray)>;
 
     TovraRuntimeConfig(platform::ProtectedStorage& secrets, Validator validator);
 
-    std::optional<QString> getTovraRuntimeConfig(std::optional<qint64> profileId) const;
-    // Holds the YAML in memory for the profile (a save does this after its
-    // checks; the configuration readers of tests set it directly).
-    void setTovraRuntimeConfig(qint64 profileId, QString yaml)
+    // The YAML as UTF-8 bytes: a profile of megabytes is held once, in the
+    // form the core is sent, and never widened to UTF-16.
+    std::optional<QByteArray> getTovraRuntimeConfig(std::optional<qint64> profileId) const;
+    // Holds the YAML (valid UTF-8) in memory for the profile (a save does
+    // this after its checks; the configuration readers of tests set it
+    // directly).
+    void setTovraRuntimeConfig(qint64 profileId, QByteArray yaml)
     {
         runtimeProfileConfigs_.insert(profileId, std::move(yaml));
     }
@@ -73,13 +76,13 @@ public:
     int scrubLegacyTovraProfileFiles();
 
 private:
-    QCoro::Task<bool> accepted(QString yaml);
-    void saveCache(const QString& yaml, const std::optional<SubscriptionInfo>& info);
+    QCoro::Task<bool> accepted(QByteArray yaml);
+    void saveCache(const QByteArray& yaml, const std::optional<SubscriptionInfo>& info);
     std::optional<QByteArray> secretKey();
 
     platform::ProtectedStorage& secrets_;
     Validator validator_;
-    QHash<qint64, QString> runtimeProfileConfigs_;
+    QHash<qint64, QByteArray> runtimeProfileConfigs_;
     SerialTurns turns_;
 };
 

@@ -50,7 +50,7 @@ AsyncValue<T> computeLater(CellRef& ref, Compute compute)
     return AsyncValue<T>::loading(cell->lastData());
 }
 
-QCoro::Task<ClashConfig> readClashConfig(CoreController* core, qint64 id, std::optional<QString> yaml)
+QCoro::Task<ClashConfig> readClashConfig(CoreController* core, qint64 id, std::optional<QByteArray> yaml)
 {
     // Two statements: g++ 12 miscompiles co_await in both arms of a conditional.
     Json read;

@@ -96,7 +96,7 @@ protected:
     {
         make(currentId);
         runtime = std::make_unique<TovraRuntimeConfig>(
-            sealed, [this](QString yaml) { return controller->validateConfigWithData(std::move(yaml)); });
+            sealed, [this](QByteArray yaml) { return controller->validateConfigWithData(std::move(yaml)); });
         services = std::make_unique<TovraShellServices>(*client, *sessions);
         services->setProfiles(std::make_unique<Profiles>(*this));
         services->setFrameHooks(std::make_unique<Clock>(*this));
@@ -298,7 +298,7 @@ TEST_F(RuntimeProfileTest, AHostileConfigurationIsRefusedAndNothingIsLost)
     road(std::nullopt);
     ASSERT_TRUE(sync(activeAccount()));
     const std::optional<Profile> before = current();
-    const std::optional<QString> yaml = tovraRuntimeConfig().getTovraRuntimeConfig(before->id);
+    const std::optional<QByteArray> yaml = tovraRuntimeConfig().getTovraRuntimeConfig(before->id);
     // Without the cache the refusal itself is what the user reads.
     QFile::remove(cacheFile());
     const struct {

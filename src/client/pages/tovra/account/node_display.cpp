@@ -115,18 +115,26 @@ bool isSubscriptionInfoName(const QString& name)
     return false;
 }
 
+bool isTovraDisplayProxy(const Proxy& proxy)
+{
+    return proxy.name != chainGroupEntry && proxy.name != chainExitEntry && !isCoreSpecialProxyName(proxy.name)
+           && !isSubscriptionInfoName(proxy.name);
+}
+
 QList<Proxy> tovraDisplayProxies(const std::optional<Group>& group)
 {
     QList<Proxy> shown;
     if (!group)
         return shown;
-    for (const Proxy& proxy : group->all) {
-        if (proxy.name == chainGroupEntry || proxy.name == chainExitEntry || isCoreSpecialProxyName(proxy.name)
-            || isSubscriptionInfoName(proxy.name))
-            continue;
-        shown.append(proxy);
-    }
+    for (const Proxy& proxy : group->all)
+        if (isTovraDisplayProxy(proxy))
+            shown.append(proxy);
     return shown;
+}
+
+bool hasTovraDisplayProxy(const std::optional<Group>& group)
+{
+    return group && std::any_of(group->all.begin(), group->all.end(), isTovraDisplayProxy);
 }
 
 std::optional<Group> tovraDisplayGroup(const QList<Group>& groups)
@@ -135,10 +143,10 @@ std::optional<Group> tovraDisplayGroup(const QList<Group>& groups)
         return std::nullopt;
     const auto global =
         std::find_if(groups.cbegin(), groups.cend(), [](const Group& g) { return g.name == u"GLOBAL"; });
-    if (global != groups.cend() && !tovraDisplayProxies(*global).isEmpty())
+    if (global != groups.cend() && hasTovraDisplayProxy(*global))
         return *global;
     for (const Group& group : groups)
-        if (!tovraDisplayProxies(group).isEmpty())
+        if (hasTovraDisplayProxy(group))
             return group;
     return global != groups.cend() ? *global : groups.first();
 }

@@ -22,8 +22,13 @@ bool isCoreSpecialProxyName(const QString& name);
 // A line of subscription information (traffic left, expiry, the service's
 // web site...) rather than a node.
 bool isSubscriptionInfoName(const QString& name);
+// A member that is a real node.
+bool isTovraDisplayProxy(const Proxy& proxy);
 // The group's members that are real nodes, in the core's order.
 QList<Proxy> tovraDisplayProxies(const std::optional<Group>& group);
+// Whether the group has a real node; stops at the first (a list of
+// thousands is not built to be asked whether it is empty).
+bool hasTovraDisplayProxy(const std::optional<Group>& group);
 // GLOBAL when it has a real node, else the first group that has one, else
 // GLOBAL or the first group; none for no groups.
 std::optional<Group> tovraDisplayGroup(const QList<Group>& groups);

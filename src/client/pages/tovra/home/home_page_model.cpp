@@ -135,15 +135,23 @@ void HomePageModel::recompute()
 
     const bool hadGroup = group_.has_value();
     const QString groupName = displayGroupName();
-    QList<Group>& groups = groups_;
-    groups.clear();
+    QList<Group> groups;
     std::optional<QString> watched;
+    if (cells && facts.active) {
+        cells->listen(currentGroupsStateProvider(), watches_, wake);
+        groups = cells->read(currentGroupsStateProvider()).value;
+    }
+    // The display group and its nodes (thousands, each name checked) are
+    // found again only for a new groups value, not for every change of the
+    // mode, the selection or the account.
+    const bool sameGroups = groups.isSharedWith(groups_) || (groups.isEmpty() && groups_.isEmpty());
+    groups_ = std::move(groups);
+    if (!nodesTaken_ || !sameGroups) {
+        group_ = displayGroup(groups_);
+        proxies_ = displayProxies(group_);
+        nodesTaken_ = true;
+    }
     if (cells) {
-        if (facts.active) {
-            cells->listen(currentGroupsStateProvider(), watches_, wake);
-            groups = cells->read(currentGroupsStateProvider()).value;
-        }
-        group_ = displayGroup(groups);
         if (group_) {
             cells->listen(selectedProxyNameProvider()(group_->name), watches_, wake);
             watched = cells->read(selectedProxyNameProvider()(group_->name));
@@ -154,11 +162,8 @@ void HomePageModel::recompute()
         cells->listen(trafficsProvider(), watches_, [this](const auto& traffics) { takeSpeed(traffics); });
         takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
-    } else {
-        group_.reset();
     }
     card_->watchModeChange(cells ? &ModeChange::of(*cells) : nullptr);
-    proxies_ = displayProxies(group_);
     const bool hasNodes = group_ && !proxies_.isEmpty();
     const std::optional<QString> shownBefore = selection_;
     selection_ = effectiveSelectedName(proxies_, watched, chain_);

@@ -167,6 +167,9 @@ private:
     bool active_ = false;
     TovraChainSettings chain_;
     QList<Group> groups_;
+    // group_ and proxies_ are those of groups_ (false before the first
+    // recompute).
+    bool nodesTaken_ = false;
     std::optional<Group> group_;
     QList<Proxy> proxies_;
     std::optional<QString> selectionNoFallback_;

@@ -1,6 +1,7 @@
 #include "pages/tovra/home/proxy_selection.h"
 
 #include "models/group_computations.h"
+#include "pages/tovra/account/node_display.h"
 #include "pages/tovra/home/home_page_logic.h"
 
 #include <algorithm>
@@ -38,14 +39,19 @@ std::optional<QString> globalSelectionForProxy(const QList<Group>& groups, const
                                                const QList<Proxy>& proxies, const QString& name)
 {
     const std::optional<Group> global = getGroup(groups, globalGroupName);
-    const QList<Proxy> globalProxies = displayProxies(global);
-    if (globalProxies.isEmpty())
+    if (!account::hasTovraDisplayProxy(global))
         return std::nullopt;
-    if (lists(globalProxies, name))
+    // GLOBAL's real nodes, asked by name: its thousands of members are not
+    // copied out to be searched.
+    const auto globalShows = [&](const QString& wanted) {
+        return std::any_of(global->all.begin(), global->all.end(),
+                           [&](const Proxy& p) { return p.name == wanted && account::isTovraDisplayProxy(p); });
+    };
+    if (globalShows(name))
         return name;
     if (!displayGroup || displayGroup->name == globalGroupName)
         return std::nullopt;
-    if (lists(globalProxies, displayGroup->name) && lists(proxies, name))
+    if (globalShows(displayGroup->name) && lists(proxies, name))
         return displayGroup->name;
     return std::nullopt;
 }
