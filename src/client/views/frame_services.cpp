@@ -1,7 +1,7 @@
 #include "views/frame_services.h"
 
-#include "display/display_kit.h"
 #include "common/print.h"
+#include "display/display_kit.h"
 #include "providers/global_state.h"
 
 #include <stdexcept>
@@ -57,13 +57,17 @@ public:
     QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest) override
     {
         refused("a dialog");
+        // Fails as the task's outcome, when awaited, as a frame without a
+        // window does.
         throw std::runtime_error("no frame to show a dialog in");
+        co_return std::nullopt;
     }
 
     QCoro::Task<void> openUrl(QString) override
     {
         refused("an address to open");
         throw std::runtime_error("no frame to open an address from");
+        co_return;
     }
 
     QCoro::Task<void> openUrlReported(QString) override

@@ -7,8 +7,8 @@
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/home/chain_panel_model.h"
 
-#include "providers/global_state.h"
 #include "pages/common/recording_frame.h"
+#include "providers/global_state.h"
 #include "shell_gateway_fixture.h"
 #include "support/fake_desktop.h"
 #include "support/run_task.h"
@@ -111,8 +111,11 @@ TEST_F(PageContextTest, TheAbsentFrameRefusesEveryRequest)
     PageFrame& absent = frame::absentFrame();
     absent.showNotifier(u"hello"_s);
     EXPECT_EQ(runTask(absent.showMessage(u"question"_s, MessageOptions{})), std::nullopt);
-    EXPECT_THROW(runTask(absent.showCommonDialog(platform::DialogRequest{})), std::runtime_error);
-    EXPECT_THROW(runTask(absent.openUrl(u"https://example.com/"_s)), std::runtime_error);
+    // The failures are the tasks' outcomes, not thrown at the call.
+    auto dialog = absent.showCommonDialog(platform::DialogRequest{});
+    auto opening = absent.openUrl(u"https://example.com/"_s);
+    EXPECT_THROW(runTask(std::move(dialog)), std::runtime_error);
+    EXPECT_THROW(runTask(std::move(opening)), std::runtime_error);
     runTask(absent.openUrlReported(u"https://example.com/"_s));
     EXPECT_EQ(absent.cells(), nullptr);
     EXPECT_TRUE(absent.appVersion().isEmpty());
