@@ -5,6 +5,7 @@
 // within 1.5 times the bare list.
 #include "actions/app_container.h"
 #include "list_view_scene.h"
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/home/node_picker_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "providers/app_state_cells.h"
@@ -47,6 +48,7 @@ struct Run {
     {
         engine.addImportPath(u"qrc:/"_s);
         provideSingleton(engine, locale);
+        test::provideShellTheme(engine);
         QList<Group> groups;
         for (int g = 0; g < groupCount; ++g) {
             Group group;

@@ -2,6 +2,7 @@
 // page and closed ten times in one run: resident memory after the tenth
 // close beside that after the first (this process and the browser's
 // processes together), which should stay within 1.1 times.
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "support/dialog_host_scene.h"
@@ -110,6 +111,7 @@ void OpenAndCloseTenTimes(benchmark::State& state)
     for (auto _ : state) {
         QQmlEngine engine;
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
         engine.addImportPath(u"qrc:/"_s);
         double first = 0;
         double last = 0;

@@ -5,6 +5,7 @@
 // holds them; the pane should stay within 1.5 times the bare list. Last, an
 // import of 100,000 lines through the pane, with the longest time the UI
 // thread did not turn (the goal: under 100 ms).
+#include "pages/common/shell_theme_provided.h"
 #include "pages/settings/settings_fake_platform.h"
 
 #include "actions/app_container.h"
@@ -67,6 +68,7 @@ struct Run {
     {
         engine.addImportPath(u"qrc:/"_s);
         provideSingleton(engine, locale);
+        test::provideShellTheme(engine);
         QList<Rule> rules;
         QStringList lines;
         for (int i = 0; i < ruleCount; ++i) {

@@ -26,6 +26,7 @@
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/brand/shell_locale.h"
+#include "pages/tovra/brand/shell_theme_bridge.h"
 #include "pages/tovra/settings/page/settings_platform.h"
 #include "pages/tovra/shell/shell_run_services.h"
 #include "platform/protected_storage/data_protection.h"
@@ -50,6 +51,7 @@
 #include "providers/state_container.h"
 #include "quor_api/quor_lib.h"
 #include "views/dialog_host.h"
+#include "views/frame_services.h"
 #include "views/status_manager.h"
 #include "views/window_header_controls.h"
 
@@ -147,6 +149,7 @@ ClientRun::~ClientRun()
     engine_.reset();
     shellServices_.reset();
     sessions_.reset();
+    shellTheme_.reset();
     shellLocale_.reset();
     if (platform::desktopObjects().proxy() == systemProxy_.get())
         platform::desktopObjects().setProxy(nullptr);
@@ -221,13 +224,15 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
 
 void ClientRun::loadFrame()
 {
-    // The shell starts its work as soon as the frame is built: its services
-    // and its locale first.
+    // The shell starts its work as soon as the frame is built: its services,
+    // its locale and its theme first.
     StateContainer& cells = *data_->container;
     shellLocale_ = std::make_unique<pages::brand::ShellLocale>(cells, systemPreferredLocales());
+    shellTheme_ = std::make_unique<pages::brand::ShellThemeBridge>(globalState());
     sessions_ = std::make_unique<pages::account::TovraSessionStore>(preferencesStore(), platform::dataProtection(),
                                                                     gatewayClient());
-    shellServices_ = std::make_unique<pages::account::TovraShellServices>(gatewayClient(), *sessions_);
+    shellServices_ =
+        std::make_unique<pages::account::TovraShellServices>(gatewayClient(), *sessions_, frame::runFrame());
     pages::shell::connectToRun(*shellServices_, cells);
     pages::settings::setLiveAutoLaunch([](bool wanted) {
         platform::AutoLaunch* launch = platform::autoLaunch();
@@ -236,6 +241,7 @@ void ClientRun::loadFrame()
 
     engine_ = std::make_unique<QQmlApplicationEngine>();
     provideSingleton(*engine_, *shellLocale_);
+    provideSingleton(*engine_, *shellTheme_);
     provideSingleton(*engine_, *shellServices_);
     // The pages' module lies under its own resource prefix.
     engine_->addImportPath(u"qrc:/"_s);

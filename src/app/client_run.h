@@ -57,6 +57,7 @@ class ShellNavigator;
 struct StartupData;
 namespace pages::brand {
 class ShellLocale;
+class ShellThemeBridge;
 } // namespace pages::brand
 namespace pages::account {
 class TovraSessionStore;
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<platform::ChannelSystemProxy> systemProxy_;
     // What the shell's QML reaches through the engine; outlives the engine.
     std::unique_ptr<pages::brand::ShellLocale> shellLocale_;
+    std::unique_ptr<pages::brand::ShellThemeBridge> shellTheme_;
     std::unique_ptr<pages::account::TovraSessionStore> sessions_;
     std::unique_ptr<pages::account::TovraShellServices> shellServices_;
     std::unique_ptr<QQmlApplicationEngine> engine_;

@@ -38,19 +38,8 @@ protected:
     HelperServiceSandbox sandbox;
     QTemporaryDir home;
     ScopedAppPath paths{AppPath(home.path(), home.path(), qEnvironmentVariable("TOVRA_BIN_DIR"))};
-    // Waits for the service's state poll often and give up late: a loaded
-    // machine takes many seconds to start the helper and its core.
-    HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), 15s};
-    Windows control{helper, [] {
-                        WindowsLimits l;
-                        l.query = 30s;
-                        l.control = 60s;
-                        l.installPoll = 200ms;
-                        l.installPolls = 450;
-                        l.controlPoll = 200ms;
-                        l.controlPolls = 300;
-                        return l;
-                    }()};
+    HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), HelperServiceSandbox::helperWait};
+    Windows control{helper, HelperServiceSandbox::limits()};
 };
 
 TEST_F(HelperCoreStartTest, anInstalledHelperStartsTheCoreAsItsChild)

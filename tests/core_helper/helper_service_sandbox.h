@@ -1,7 +1,9 @@
 #pragma once
 // What the tests with the real helper service share: the stand-in service
-// tools keep their services in a folder of the test's own, and the helper
-// service is stopped and removed after each test.
+// tools keep their services in a folder of the test's own, the helper
+// service is stopped and removed after each test, and the waits for it are
+// those of a loaded machine.
+#include "helper/windows.h"
 #include "platform/process/system_process.h"
 #include "support/run_task.h"
 
@@ -15,6 +17,23 @@ namespace tovra::test {
 
 class HelperServiceSandbox {
 public:
+    // A loaded machine takes many seconds to start the helper and its core:
+    // the helper's answers are waited for long, and the service control
+    // polls often and gives up late.
+    static constexpr std::chrono::seconds helperWait{15};
+    static WindowsLimits limits()
+    {
+        using namespace std::chrono_literals;
+        WindowsLimits l;
+        l.query = 30s;
+        l.control = 60s;
+        l.installPoll = 200ms;
+        l.installPolls = 450;
+        l.controlPoll = 200ms;
+        l.controlPolls = 300;
+        return l;
+    }
+
     // The service tools use this sandbox's folder; elevation is left to the
     // stand-in's default until a test sets it.
     void enter()

@@ -28,9 +28,9 @@ protected:
         helperBase = HelperClient::defaultBaseUrl();
         helperTokenText = helperToken();
         pipeName = windowsPipeName();
-        // A loaded machine takes many seconds to start the helper and its
-        // core: the waits for them give up late.
-        helperLimit = 15s;
+        // The waits for the helper and its core give up late (see the
+        // sandbox).
+        helperLimit = HelperServiceSandbox::helperWait;
         serviceLimits.gate = 60s;
         serviceLimits.connect = 90s;
     }
@@ -55,16 +55,11 @@ protected:
     }
 
     HelperServiceSandbox sandbox;
-    HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), 15s};
+    HelperClient helper{helperToken(), HelperClient::defaultBaseUrl(), HelperServiceSandbox::helperWait};
+    // The elevation stand-in launches at once: a short settle after it.
     WindowsLimits limits = [] {
-        WindowsLimits l;
-        l.query = 30s;
-        l.control = 60s;
+        WindowsLimits l = HelperServiceSandbox::limits();
         l.settle = 200ms;
-        l.installPoll = 200ms;
-        l.installPolls = 450;
-        l.controlPoll = 200ms;
-        l.controlPolls = 300;
         return l;
     }();
     std::unique_ptr<Windows> control;

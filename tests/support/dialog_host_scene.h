@@ -64,9 +64,13 @@ Window {
     }
 
     // Opens the dialog at `url` with `properties` in the host, for at most
-    // an hour.
+    // an hour; what an earlier dialog closed with is forgotten.
     void open(const QUrl& url, QVariantMap properties = {})
     {
+        if (created_) {
+            created_->setProperty("closed", false);
+            created_->setProperty("result", QVariant());
+        }
         opening_.emplace(show(created_.get(), url, std::move(properties)));
     }
 

@@ -1,7 +1,12 @@
 #include "views/frame_services.h"
 
+#include "common/print.h"
 #include "display/display_kit.h"
 #include "providers/global_state.h"
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
 
 namespace tovra::frame {
 
@@ -39,6 +44,52 @@ public:
     QString coreDigest() const override { return globalState().coreSHA256; }
 };
 
+class AbsentFrame : public PageFrame {
+public:
+    void showNotifier(const QString&, platform::MessageKind) override { refused("a transient message"); }
+
+    QCoro::Task<std::optional<bool>> showMessage(QString, MessageOptions) override
+    {
+        refused("a message");
+        co_return std::nullopt;
+    }
+
+    QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest) override
+    {
+        refused("a dialog");
+        // Fails as the task's outcome, when awaited, as a frame without a
+        // window does.
+        throw std::runtime_error("no frame to show a dialog in");
+        co_return std::nullopt;
+    }
+
+    QCoro::Task<void> openUrl(QString) override
+    {
+        refused("an address to open");
+        throw std::runtime_error("no frame to open an address from");
+        co_return;
+    }
+
+    QCoro::Task<void> openUrlReported(QString) override
+    {
+        refused("an address to open");
+        co_return;
+    }
+
+    // Reads answer as before start-up: no cells, no version.
+    StateContainer* cells() const override { return nullptr; }
+    QString appVersion() const override { return {}; }
+    QString coreDigest() const override { return {}; }
+
+private:
+    // What was asked is named, never its text (it may carry a service's answer).
+    static void refused(const char* what)
+    {
+        commonPrint().log(u"A page without a frame asked for %1; nothing was done"_s.arg(QLatin1StringView(what)),
+                          LogLevel::error);
+    }
+};
+
 } // namespace
 
 PageFrame& runFrame()
@@ -47,7 +98,11 @@ PageFrame& runFrame()
     return frame;
 }
 
-GlobalState& themeSource() { return globalState(); }
+PageFrame& absentFrame()
+{
+    static AbsentFrame frame;
+    return frame;
+}
 
 const DisplayScheme& themeScheme(GlobalState& source) { return source.theme().scheme(); }
 

@@ -56,13 +56,20 @@ public:
 
 namespace frame {
 
-// The run's frame, over the process-wide state: the one the page context
-// hands a page unless it was given another.
+// The run's frame, over the process-wide state: the one the run hands its
+// page context.
 PageFrame& runFrame();
 
-// The theme builds: the state whose builds a theme follows, the scheme of
-// its current build, and `listener` run after each build while `owner` lives.
-GlobalState& themeSource();
+// The frame of a page that was given none (a backend made outside any
+// engine with a context): each request is logged as an error and does
+// nothing (a message is dismissed; a dialog, and opening an address, fail);
+// it has no cells and no version. Never the run's frame behind the page's
+// back.
+PageFrame& absentFrame();
+
+// The theme builds: the scheme of the current build of `source` (the run's
+// process-wide state, handed by whoever owns the engine), and `listener` run
+// after each build while `owner` lives.
 const DisplayScheme& themeScheme(GlobalState& source);
 void addThemeListener(GlobalState& source, QObject* owner, std::function<void()> listener);
 

@@ -1,12 +1,17 @@
-// A page's backend finds the context its QML engine was given, also through
-// the object that owns it, and shows its messages in that context's frame;
-// outside any engine, or in an engine given no context, the run's frame.
+// A page's backend finds the context its QML engine, or the shell state that
+// owns it, was given, also through the object that owns it, and shows its
+// messages in that context's frame; outside any engine, or in an engine
+// given no context, it has no frame: its requests are refused, and nothing
+// reaches the run's message queue.
 #include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/home/chain_panel_model.h"
 
+#include "pages/common/recording_frame.h"
 #include "providers/global_state.h"
 #include "shell_gateway_fixture.h"
 #include "support/fake_desktop.h"
+#include "support/run_task.h"
 #include "views/qml_singleton.h"
 
 #include <QQmlComponent>
@@ -20,32 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A frame that records what pages ask of it.
-class RecordingFrame : public PageFrame {
-public:
-    void showNotifier(const QString& text, platform::MessageKind) override { notices.append(text); }
-    QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions) override
-    {
-        notices.append(text);
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest) override { co_return std::nullopt; }
-    QCoro::Task<void> openUrl(QString) override { co_return; }
-    QCoro::Task<void> openUrlReported(QString) override { co_return; }
-    StateContainer* cells() const override { return nullptr; }
-    QString appVersion() const override { return u"9.9.9"_s; }
-    QString coreDigest() const override { return {}; }
-
-    QStringList notices;
-};
-
 class PageContextTest : public ShellGatewayFixture {
 protected:
     void SetUp() override
     {
         ShellGatewayFixture::SetUp();
-        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions);
-        services->setFrame(&frame);
+        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions, frame);
         provideSingleton(engine, *services);
         globalState().setStatusQueue(&toasts);
     }
@@ -71,6 +56,11 @@ TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
     ASSERT_TRUE(made);
     QObject child(made.get());
     QObject outside;
+    pages::account::TovraShellState shell;
+    shell.setServices(services.get());
+    QObject flow(&shell);
+    pages::account::TovraShellState bareShell;
+    QObject flowWithout(&bareShell);
     QQmlEngine bare;
     const std::unique_ptr<QObject> madeByBare = madeByQml(bare);
     ASSERT_TRUE(madeByBare);
@@ -84,6 +74,8 @@ TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
         {"made by the engine", made.get(), services.get()},
         {"owned by what the engine made", &child, services.get()},
         {"outside any engine", &outside, nullptr},
+        {"owned by a shell state handed the context", &flow, services.get()},
+        {"owned by a shell state handed none", &flowWithout, nullptr},
         {"made by an engine given no context", madeByBare.get(), nullptr},
         {"nothing", nullptr, nullptr},
     };
@@ -91,7 +83,7 @@ TEST_F(PageContextTest, AnObjectFindsTheContextOfTheEngineThatMadeItOrItsOwner)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pages::account::TovraShellServices::of(c.object), c.context);
         EXPECT_EQ(&pages::account::TovraShellServices::frameOf(c.object),
-                  c.context ? static_cast<PageFrame*>(&frame) : &frame::runFrame());
+                  c.context ? static_cast<PageFrame*>(&frame) : &frame::absentFrame());
     }
 }
 
@@ -104,11 +96,30 @@ TEST_F(PageContextTest, ABackendShowsItsMessagesInItsContextsFrame)
     EXPECT_EQ(frame.notices, QStringList{u"请填写落地代理服务器"_s});
     EXPECT_TRUE(toasts.shown.isEmpty());
 
-    // Made on its own, it has only the run's frame.
+    // Made on its own, it has no frame: the message is refused, and the
+    // run's queue hears nothing of it.
     pages::home::ChainPanelModel alone;
     EXPECT_EQ(alone.apply(), nullptr);
     EXPECT_EQ(frame.notices.size(), 1);
-    EXPECT_EQ(toasts.shown, QStringList{u"请填写落地代理服务器"_s});
+    EXPECT_TRUE(toasts.shown.isEmpty());
+}
+
+// The frame of a page given none does nothing it is asked, and says so in
+// what it answers: a message is dismissed, a dialog and an address fail.
+TEST_F(PageContextTest, TheAbsentFrameRefusesEveryRequest)
+{
+    PageFrame& absent = frame::absentFrame();
+    absent.showNotifier(u"hello"_s);
+    EXPECT_EQ(runTask(absent.showMessage(u"question"_s, MessageOptions{})), std::nullopt);
+    // The failures are the tasks' outcomes, not thrown at the call.
+    auto dialog = absent.showCommonDialog(platform::DialogRequest{});
+    auto opening = absent.openUrl(u"https://example.com/"_s);
+    EXPECT_THROW(runTask(std::move(dialog)), std::runtime_error);
+    EXPECT_THROW(runTask(std::move(opening)), std::runtime_error);
+    runTask(absent.openUrlReported(u"https://example.com/"_s));
+    EXPECT_EQ(absent.cells(), nullptr);
+    EXPECT_TRUE(absent.appVersion().isEmpty());
+    EXPECT_TRUE(toasts.shown.isEmpty());
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include "support/fake_desktop.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
+#include "views/qml_singleton.h"
 
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -25,18 +27,19 @@ protected:
     void SetUp() override
     {
         ShellGatewayFixture::SetUp();
-        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions);
+        // The run's frame, as the run hands it: its transient messages reach
+        // `toasts`, its dialogs the presenter a case sets.
+        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions, frame::runFrame());
         services->setFrameHooks(std::make_unique<Frame>(*this));
         // A runtime profile updated now, its configuration in memory: the
         // periodic refresh finds nothing to renew.
         services->setRuntimeProfiles(std::make_unique<RuntimeProfiles>(*this));
         services->setProfiles(std::make_unique<Profiles>(*this));
+        provideSingleton(pageEngine, *services);
         current = Profile::normal(u"tovra"_s);
         current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs);
         globalState().setStatusQueue(&toasts);
-        state = std::make_unique<pages::account::TovraShellState>();
-        state->setServices(services.get());
-        addPages(*state);
+        makeState();
         QObject::connect(state.get(), &pages::account::TovraShellState::stepStarted,
                          [this](const QString& step) { steps.append(step); });
     }
@@ -47,6 +50,19 @@ protected:
         state.reset();
         globalState().setStatusQueue(nullptr);
         globalState().setDialogPresenter(nullptr);
+    }
+
+    // `backend`, made by the test, works in the state's context, as one the
+    // view's engine makes does.
+    void adopt(QObject& backend) { QQmlEngine::setContextForObject(&backend, pageEngine.rootContext()); }
+
+    // A new state on the same services, with the shell's pages the view
+    // hands it: the shell of a next run of the client.
+    void makeState()
+    {
+        state = std::make_unique<pages::account::TovraShellState>();
+        state->setServices(services.get());
+        addPages(*state);
     }
 
     // The view hands its state the shell's pages, in the sidebar's order;
@@ -174,6 +190,8 @@ protected:
     QStringList outside;
     QStringList steps;
     std::unique_ptr<pages::account::TovraShellServices> services;
+    // The engine the services are provided to, for backends the test makes.
+    QQmlEngine pageEngine;
     std::unique_ptr<pages::account::TovraShellState> state;
 };
 

@@ -165,9 +165,7 @@ TEST_F(ShellStateTest, StoredValuesDecideBetweenTheFrameARefreshAndSignOut)
         gateway(0).clearLog();
         outside.clear();
         steps.clear();
-        state = std::make_unique<TovraShellState>();
-        state->setServices(services.get());
-        addPages(*state);
+        makeState();
         c.store();
         startAndBoot();
         EXPECT_EQ(gateway(0).count("/client/auth/refresh") == 1, c.refreshAsked);
@@ -195,9 +193,7 @@ TEST_F(ShellStateTest, AStoredExpiryIsNormalisedAndWrittenBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         gateway(0).clearLog();
-        state = std::make_unique<TovraShellState>();
-        state->setServices(services.get());
-        addPages(*state);
+        makeState();
         storeSession(0);
         prefs->setInt(sessionExpiresAtKey, c.stored);
         startAndBoot();
@@ -341,9 +337,7 @@ TEST_F(ShellStateTest, ForegroundResumesSyncAtMostEveryTwentySeconds)
 
     gateway(0).setData("/client/auth/refresh", refreshedAnswer());
     answerAccount();
-    state = std::make_unique<TovraShellState>();
-    state->setServices(services.get());
-    addPages(*state);
+    makeState();
     QObject::connect(state.get(), &TovraShellState::stepStarted, [this](const QString& s) { steps.append(s); });
     startAndBoot();
     ASSERT_TRUE(state->session()->signedIn());
@@ -420,9 +414,7 @@ TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)
     EXPECT_EQ(sessions->read().accessToken, u"A-refreshed"_s);
 
     // Destroyed outright while a refresh runs: nothing is touched.
-    state = std::make_unique<TovraShellState>();
-    state->setServices(services.get());
-    addPages(*state);
+    makeState();
     storeSession(-1000);
     state->initState();
     state.reset();

@@ -113,9 +113,7 @@ protected:
     // The next run of the client, on the same preferences and gateway.
     void nextRun()
     {
-        state = std::make_unique<TovraShellState>();
-        state->setServices(services.get());
-        addPages(*state);
+        makeState();
         watch(*state);
     }
     void answerNotices(const QByteArray& list) { gateway(0).setData("/client/notices", R"({"notices":)" + list + "}"); }

@@ -381,10 +381,9 @@ TEST_F(AccountTest, TheSnapshotSurvivesARestartAndShowsAtOnce)
     firstRunPrefs = std::move(prefs);
     prefs = PreferencesStore::open(home + u"/shared_preferences.json"_s);
     sessions = std::make_unique<TovraSessionStore>(prefs.get(), secrets, *client, [this] { return nowSeconds; });
-    services = std::make_unique<TovraShellServices>(*client, *sessions);
+    services = std::make_unique<TovraShellServices>(*client, *sessions, frame::runFrame());
     gateway(0).setOperationAnswer("/client/account", FakeAnswer::never());
-    state = std::make_unique<TovraShellState>();
-    state->setServices(services.get());
+    makeState();
     startAndBoot();
     ASSERT_TRUE(state->accountState()->current());
     EXPECT_EQ(state->accountState()->current()->planName, u"季卡"_s);

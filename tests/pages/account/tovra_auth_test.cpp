@@ -71,6 +71,7 @@ protected:
     std::unique_ptr<AuthFlowForm> form(AuthFlowMode mode, bool emailVerify, bool inviteForce)
     {
         auto f = std::make_unique<AuthFlowForm>();
+        adopt(*f);
         f->setProperty("shellState", QVariant::fromValue(state.get()));
         f->setMode(int(mode));
         f->setProperty("emailVerify", emailVerify);

@@ -97,7 +97,7 @@ protected:
         make(currentId);
         runtime = std::make_unique<TovraRuntimeConfig>(
             sealed, [this](QByteArray yaml) { return controller->validateConfigWithData(std::move(yaml)); });
-        services = std::make_unique<TovraShellServices>(*client, *sessions);
+        services = std::make_unique<TovraShellServices>(*client, *sessions, frame::runFrame());
         services->setProfiles(std::make_unique<Profiles>(*this));
         services->setFrameHooks(std::make_unique<Clock>(*this));
         services->setRuntimeProfiles(std::make_unique<RuntimeProfiles>(*this));

@@ -6,6 +6,7 @@
 // body text, 3:1 for large text and icons), worked out from the items'
 // colours and fills.
 #include "pages/checkout/checkout_fixture.h"
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/brand/shell_locale.h"
@@ -232,6 +233,7 @@ struct DialogContrastTest : CheckoutPageFixture {
     {
         engine.addImportPath(u"qrc:/"_s);
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
     }
 
     void SetUp() override

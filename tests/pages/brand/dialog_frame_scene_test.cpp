@@ -2,8 +2,8 @@
 // window: size against the window, the body's scrolling, the action row,
 // how each button ends the dialog, and a notice written to smuggle markup.
 #include "pages/common/pages_scene.h"
+#include "support/dialog_host_scene.h"
 #include "support/wait_until.h"
-#include "views/dialog_host.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -219,41 +219,34 @@ TEST_F(DialogFrameTest, AnnouncementButtonsAndResults)
 
 // The announcement opened by the shell's dialog host as a flow opens it: the
 // wait ends with the dialog's answer, and the dialog goes.
-QCoro::Task<void> showNotice(DialogHost* host, QStringList* results)
-{
-    const QVariantMap notice{{u"title"_s, u"公告"_s}, {u"content"_s, u"内容"_s}, {u"url"_s, QVariant()}};
-    auto showing = host->open(QUrl(u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s), {{u"notice"_s, notice}},
-                              std::chrono::minutes(1));
-    const std::optional<QVariant> answer = co_await std::move(showing);
-    results->append(answer ? answer->toString() : u"none"_s);
-}
-
 TEST_F(DialogFrameTest, ShownAnnouncementSettlesWithItsResultAndGoes)
 {
-    show(uR"(Item {
-        id: place
-        property alias host: host
-        DialogHost { id: host; presenter: false; dialogParent: place }
-    })"_s.prepend(u"import Tovra.Views\n"_s),
-         800, 700);
-    auto* host = root->property("host").value<DialogHost*>();
-    ASSERT_TRUE(host);
-    QStringList shown;
-    auto first = showNotice(host, &shown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); },
-                                int(hangGuard.count())));
-    click(part(u"noticeClose"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, int(hangGuard.count())));
-    EXPECT_EQ(shown, QStringList{u"false"_s});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) == nullptr; }, int(hangGuard.count())))
+    DialogHostScene scene;
+    const std::optional<QString> failed = scene.make(engine, 800, 700);
+    ASSERT_FALSE(failed) << failed->toStdString();
+    QQuickWindow* shown = scene.window();
+    auto notice = [&](const QString& name) { return findItem(shown->contentItem(), name); };
+    auto open = [&] {
+        scene.open(QUrl(u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s),
+                   {{u"notice"_s, QVariantMap{{u"title"_s, u"公告"_s}, {u"content"_s, u"内容"_s}, {u"url"_s, QVariant()}}}});
+        return QTest::qWaitFor(
+            [&] { return shown->isExposed() && notice(u"noticeClose"_s) && notice(u"noticeClose"_s)->isVisible(); },
+            int(hangGuard.count()));
+    };
+
+    ASSERT_TRUE(open());
+    QQuickItem* close = notice(u"noticeClose"_s);
+    QTest::mouseClick(shown, Qt::LeftButton, {},
+                      close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene.closed(); }, int(hangGuard.count())));
+    EXPECT_EQ(scene.result().toString(), u"false"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice(u"noticeClose"_s) == nullptr; }, int(hangGuard.count())))
         << "the dialog is destroyed";
 
-    auto second = showNotice(host, &shown);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return part(u"noticeClose"_s) && part(u"noticeClose"_s)->isVisible(); },
-                                int(hangGuard.count())));
-    QTest::keyClick(&window, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, int(hangGuard.count())));
-    EXPECT_EQ(shown.last(), u"none"_s);
+    ASSERT_TRUE(open());
+    QTest::keyClick(shown, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scene.closed(); }, int(hangGuard.count())));
+    EXPECT_FALSE(scene.result().isValid()) << "dismissed: no answer";
 }
 
 TEST_F(DialogFrameTest, NoticeTextIsNeverMarkup)

@@ -1,6 +1,7 @@
 // The shell's run-time text choice: which locales get which form, the
 // dictionary, the Simplified-to-Traditional conversion, and the QML singleton
 // that follows the locale.
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/tovra/brand/shell_text_tables.h"
 #include "pages/tovra/brand/shell_texts.h"
@@ -188,6 +189,7 @@ struct ShellTextsQmlTest : testing::Test {
     void SetUp() override
     {
         provideSingleton(engine, locale);
+        test::provideShellTheme(engine);
         // The module's QML files are resources under its own prefix.
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);

@@ -5,6 +5,7 @@
 #include "pages/tovra/checkout/checkout_page_model.h"
 
 #include "checkout_fixture.h"
+#include "pages/common/test_page_context.h"
 #include "support/fake_desktop.h"
 #include "support/run_task.h"
 #include "support/wait_until.h"
@@ -41,6 +42,7 @@ protected:
     void open(std::optional<PlanPeriod> initial = std::nullopt)
     {
         model = std::make_unique<CheckoutPageModel>(*client, session, plan, periods, initial);
+        context.adopt(*model);
         model->start();
     }
     void openAndLoad(std::optional<PlanPeriod> initial = std::nullopt)
@@ -66,6 +68,8 @@ protected:
     // arrived, so the page's answer has arrived too.
     void waitForLateAnswers() { runTask(client->paymentMethods(session)); }
 
+    // The page's context, with the run's frame: messages reach `toasts`.
+    TestPageContext context;
     std::unique_ptr<CheckoutPageModel> model;
 };
 
@@ -239,6 +243,7 @@ TEST_F(CheckoutPageModelTest, AResetPackStartsAtItsOwnPeriod)
 {
     const PlanPeriod reset{u"reset_price"_s, u"重置流量包"_s, 500};
     model = std::make_unique<CheckoutPageModel>(*client, session, plan, QList<PlanPeriod>{reset}, reset);
+    context.adopt(*model);
     EXPECT_TRUE(model->resetPack());
     EXPECT_EQ(model->period(), reset);
     EXPECT_EQ(model->payableText(), u"¥5"_s);

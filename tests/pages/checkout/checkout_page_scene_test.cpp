@@ -2,6 +2,8 @@
 // what it shows while the methods load and after each outcome, taps on
 // periods, methods and the coupon button, the reset-pack hint, the bottom
 // bar's layout by width, and how the page closes.
+#include "pages/common/shell_theme_provided.h"
+#include "pages/common/test_page_context.h"
 #include "pages/tovra/checkout/checkout_page_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 
@@ -39,6 +41,7 @@ protected:
     {
         CheckoutPageFixture::SetUp();
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
         engine.addImportPath(u"qrc:/"_s);
         plan.description = u"一；二；三；四；五"_s;
     }
@@ -53,6 +56,7 @@ protected:
     {
         root.reset();
         model = std::make_unique<CheckoutPageModel>(*client, session, plan, std::move(offered), initial);
+        context.adopt(*model);
         QQmlComponent component(&engine);
         component.setData("import Tovra.Pages\nTovraCheckoutPage {}", QUrl(u"inline.qml"_s));
         root.reset(qobject_cast<QQuickItem*>(
@@ -112,6 +116,8 @@ protected:
     StateContainer state;
     ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
+    // The engine's page context, with the run's frame: messages reach `toasts`.
+    TestPageContext context{frame::runFrame(), &engine};
     QQuickWindow window;
     std::unique_ptr<CheckoutPageModel> model;
     std::unique_ptr<QQuickItem> root;

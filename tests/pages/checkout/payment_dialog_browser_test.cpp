@@ -1,6 +1,7 @@
 // The payment dialog with the real embedded browser and payment pages on
 // loopback: a page that sends the user back after paying, a server that
 // refuses, and an address that must not be opened at all.
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/checkout/payment_web_dialog_state.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "support/loopback_http_server.h"
@@ -75,6 +76,7 @@ struct PaymentDialogTest : testing::Test {
                 co_return paid;
             });
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
         engine.addImportPath(u"qrc:/"_s);
         const std::optional<QString> failed = scene.make(engine);
         ASSERT_FALSE(failed) << failed->toStdString();

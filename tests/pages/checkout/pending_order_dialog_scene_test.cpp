@@ -2,6 +2,8 @@
 // gateway: the order it shows, the methods while and after they load, the
 // choice it ends with (pay with a method, cancel, or none), and answers that
 // arrive after it closed.
+#include "pages/common/shell_theme_provided.h"
+#include "pages/common/test_page_context.h"
 #include "pages/tovra/checkout/pending_order_dialog_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 
@@ -35,6 +37,7 @@ protected:
     {
         CheckoutFixture::SetUp();
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
         engine.addImportPath(u"qrc:/"_s);
         order.tradeNo = u"T2024"_s;
         order.planName = u"年付套餐"_s;
@@ -51,6 +54,7 @@ protected:
     {
         scene.reset();
         model = std::make_unique<PendingOrderDialogModel>(*client, session, order);
+        context.adopt(*model);
         const std::optional<QString> failed = scene.make(engine, 800, 700);
         ASSERT_FALSE(failed) << failed->toStdString();
         window = scene.window();
@@ -81,6 +85,8 @@ protected:
     StateContainer state;
     ShellLocale locale{state, testLocaleCell()};
     QQmlEngine engine;
+    // The engine's page context, with the run's frame: messages reach `toasts`.
+    TestPageContext context{frame::runFrame(), &engine};
     DialogHostScene scene;
     QQuickWindow* window = nullptr;
     std::unique_ptr<PendingOrderDialogModel> model;

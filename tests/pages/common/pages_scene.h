@@ -2,6 +2,7 @@
 // scene's text gets the imports of Qt Quick and the module.
 #pragma once
 
+#include "pages/common/shell_theme_provided.h"
 #include "support/quick_items.h"
 #include "views/quick_scene.h"
 
@@ -12,8 +13,13 @@ namespace tovra::test {
 
 class PagesScene : public QuickScene {
 protected:
-    // The pages module's qmldir lies at the root of the resources.
-    PagesScene() { engine.addImportPath(QStringLiteral("qrc:/")); }
+    // The pages module's qmldir lies at the root of the resources; the
+    // engine is given the shell's theme, as the run's is.
+    PagesScene()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        provideShellTheme(engine);
+    }
 
     void load(const QString& body) { loadScene(("import QtQuick\nimport Tovra.Pages\n" + body).toUtf8(), 400, 300); }
     QQuickItem* item(const QString& name) const { return findItem(root.get(), name); }

@@ -2,6 +2,7 @@
 // settings, what it shows, and what a save hands on or reports.
 #include "pages/tovra/home/chain_panel_model.h"
 
+#include "pages/common/test_page_context.h"
 #include "providers/global_state.h"
 #include "support/fake_desktop.h"
 
@@ -20,7 +21,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct ChainPanelModelTest : ::testing::Test {
-    ChainPanelModelTest() { globalState().setStatusQueue(&queue); }
+    ChainPanelModelTest()
+    {
+        globalState().setStatusQueue(&queue);
+        context.adopt(model);
+    }
     ~ChainPanelModelTest() override { globalState().setStatusQueue(nullptr); }
 
     static std::unique_ptr<ChainSettingsObject> object(bool enabled, std::optional<QString> entry = u"HK 01"_s)
@@ -41,6 +46,8 @@ struct ChainPanelModelTest : ::testing::Test {
     }
 
     test::FakeStatusQueue queue;
+    // The page's context, with the run's frame: its messages reach `queue`.
+    test::TestPageContext context;
     ChainPanelModel model;
 };
 

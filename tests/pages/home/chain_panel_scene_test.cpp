@@ -3,6 +3,7 @@
 // save hands on and what it refuses.
 #include "pages/tovra/account/chain_settings_object.h"
 #include "pages/common/pages_scene.h"
+#include "pages/common/test_page_context.h"
 #include "providers/global_state.h"
 #include "support/fake_desktop.h"
 
@@ -25,6 +26,9 @@ namespace {
 
 struct ChainPanelTest : PagesScene {
     ChainPanelTest() { globalState().setStatusQueue(&queue); }
+    // The engine's page context, with the run's frame: the panel's messages
+    // reach `queue`.
+    TestPageContext context{frame::runFrame(), &engine};
     ~ChainPanelTest() override { globalState().setStatusQueue(nullptr); }
 
     void loadPanel(int width)

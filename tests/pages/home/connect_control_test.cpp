@@ -7,6 +7,7 @@
 #include "pages/tovra/shell/shell_run_services.h"
 
 #include "actions/road_fixture.h"
+#include "pages/common/test_page_context.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
@@ -46,6 +47,7 @@ protected:
         profiles = std::make_unique<pages::shell::RunProfileControl>(*cells);
         hooks.changeStatus = [this](bool on) { return on ? profiles->startProxy() : profiles->stopProxy(); };
         control = std::make_unique<ConnectControl>(cells.get(), hooks, limits);
+        context.adopt(*control);
     }
     void connectNow() { runTask(cells->notifier(setupActionProvider()).updateStatus(true)); }
     bool tunOn() { return cells->read(patchClashConfigProvider()).tun.enable; }
@@ -64,6 +66,8 @@ protected:
         SetupActionTest::TearDown();
     }
 
+    // The page's context, with the run's frame: messages reach `queue`.
+    TestPageContext context;
     std::unique_ptr<pages::shell::RunProfileControl> profiles;
     std::unique_ptr<ConnectControl> control;
     bool shown = true;

@@ -3,6 +3,7 @@
 #include "pages/tovra/home/home_page_model.h"
 
 #include "actions/road_fixture.h"
+#include "pages/common/test_page_context.h"
 #include "actions/update_prompt.h"
 #include "providers/app_state_cells.h"
 #include "providers/settings_cells.h"
@@ -77,6 +78,17 @@ protected:
         model.reset();
         SetupActionTest::TearDown();
     }
+    // The page in its context, which hands the run's frame (its cells and
+    // its messages, caught in `queue`); it takes the cells in at once, as a
+    // shown page does.
+    void makeModel()
+    {
+        model = std::make_unique<HomePageModel>();
+        context.adopt(*model);
+        model->recompute();
+    }
+
+    TestPageContext context;
     std::unique_ptr<HomePageModel> model;
 };
 
@@ -85,7 +97,7 @@ protected:
 TEST_F(HomePageModelTest, TheButtonIsBusyUntilShortlyAfterItsWorkAndIgnoresTapsMeanwhile)
 {
     make(1);
-    model = std::make_unique<HomePageModel>();
+    makeModel();
     // No shell: no plan, so a tap asks for one.
     QElapsedTimer took;
     took.start();
@@ -102,7 +114,7 @@ TEST_F(HomePageModelTest, TheButtonIsBusyUntilShortlyAfterItsWorkAndIgnoresTapsM
 TEST_F(HomePageModelTest, TakesInTheWatchedCells)
 {
     make(1);
-    model = std::make_unique<HomePageModel>();
+    makeModel();
     EXPECT_EQ(model->speed()->uploadSpeed(), u"0B/s"_s);
     EXPECT_FALSE(model->header()->hasUpdate());
     EXPECT_FALSE(model->connected());
@@ -147,7 +159,7 @@ TEST_F(HomePageModelTest, TakesInTheWatchedCells)
 TEST_F(HomePageModelTest, AChangeTellsOnlyWhatShowsIt)
 {
     make(1);
-    model = std::make_unique<HomePageModel>();
+    makeModel();
     // Taking in the same values again tells nobody.
     {
         NotifyCount all(*model);

@@ -7,6 +7,7 @@
 
 #include "actions/proxies_action.h"
 #include "actions/road_fixture.h"
+#include "pages/common/test_page_context.h"
 #include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
@@ -95,7 +96,7 @@ protected:
     }
     void throughTheRun(ModeChange& c)
     {
-        c.setControls([this] { return ModeChange::Controls{profiles.get(), nodeGroups.get()}; });
+        c.setControls([this] { return ModeChange::Controls{profiles.get(), nodeGroups.get(), &frame::runFrame()}; });
     }
     OrderedMap<QString, QString> saved() { return cells->read(selectedMapProvider()); }
     Mode mode() { return cells->read(patchClashConfigProvider()).mode; }
@@ -211,8 +212,13 @@ TEST_F(ModeChangeTest, AnUpdatePastTheLimitSaysSoAlsoWhenThePageIsGone)
         start({u"G"_s, u"n1"_s}, true);
         ModeChange::of(*cells).setLimits({300ms});
         throughTheRun(ModeChange::of(*cells));
-        // Tapped on the home page, which the user may leave at once.
+        // Tapped on the home page, which the user may leave at once; its
+        // context hands the run's controls on the road's cells.
+        TestPageContext context;
+        context.services().setProfiles(std::make_unique<pages::shell::RunProfileControl>(*cells));
+        context.services().setNodeGroups(std::make_unique<pages::shell::RunNodeGroups>(*cells));
         auto page = std::make_unique<HomePageModel>();
+        context.adopt(*page);
         page->chooseMode(u"rule"_s);
         ASSERT_TRUE(ModeChange::of(*cells).running());
         if (pageGone)

@@ -9,6 +9,7 @@
 
 #include "actions/proxies_action.h"
 #include "actions/road_fixture.h"
+#include "pages/common/test_page_context.h"
 #include "providers/app_state_cells.h"
 #include <qcoro/qcorotimer.h>
 
@@ -66,6 +67,7 @@ protected:
         hooks.testDelays = [this](GatewayClientConfig, Group, QList<Proxy>) { return test.run(); };
         hooks.refresh = [this] { return refresh.run(); };
         picker = std::make_unique<NodePickerModel>();
+        context.adopt(*picker);
         tester = std::make_unique<QAbstractItemModelTester>(picker.get(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         picker->setInputs(std::move(inputs), cells.get(), std::move(hooks));
@@ -79,6 +81,8 @@ protected:
 
     Pending test;
     Pending refresh;
+    // The page's context, with the run's frame: messages reach `queue`.
+    TestPageContext context;
     std::unique_ptr<NodePickerModel> picker;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

@@ -2,9 +2,11 @@
 // service's maintenance outlives the diagnostics pane (an action started on
 // a pane the user has left still holds the guard for the pane shown next,
 // that pane shows it running, and its result is shown when it ends, with or
-// without a pane), and the autostart messages speak the run's language.
+// without a pane), the autostart messages speak the run's language, and
+// the page's changes of settings are operations its context answers.
 #include "pages/settings/diagnostics/fake_machine.h"
 #include "pages/account/shell_gateway_fixture.h"
+#include "pages/common/recording_frame.h"
 #include "settings_fake_platform.h"
 
 #include "pages/tovra/account/tovra_shell_services.h"
@@ -45,12 +47,43 @@ private:
     pages::brand::TextContext context_;
 };
 
+// The run's settings operations as a page asks for them, recorded.
+class RecordedSettings : public pages::account::SettingsControl {
+public:
+    explicit RecordedSettings(QStringList& asked) : asked_(asked) {}
+    void setThemeMode(ThemeMode mode) override { asked_.append(u"theme %1"_s.arg(int(mode))); }
+    void setLocale(const QString& locale) override { asked_.append(u"locale "_s + locale); }
+    void setAutoLaunchSetting(bool enabled) override { asked_.append(u"autostart %1"_s.arg(enabled)); }
+    void setOverrideDns(bool enabled) override { asked_.append(u"dns %1"_s.arg(enabled)); }
+    void setAllowLan(bool allow) override { asked_.append(u"lan %1"_s.arg(allow)); }
+    void applyProfileDebounce() override { asked_.append(u"apply"_s); }
+    QList<Rule> globalRules() override { return {}; }
+    QCoro::Task<void> putRules(QList<Rule> rules) override
+    {
+        asked_.append(u"put %1"_s.arg(rules.size()));
+        co_return;
+    }
+    QCoro::Task<void> putPlacedRules(PlacedRules placed) override
+    {
+        asked_.append(u"place %1"_s.arg(placed.written.size()));
+        co_return;
+    }
+    QCoro::Task<void> deleteRules(QList<qint64> ids) override
+    {
+        asked_.append(u"delete %1"_s.arg(ids.size()));
+        co_return;
+    }
+
+private:
+    QStringList& asked_;
+};
+
 class SettingsContextTest : public ShellGatewayFixture {
 protected:
     void SetUp() override
     {
         ShellGatewayFixture::SetUp();
-        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions);
+        services = std::make_unique<pages::account::TovraShellServices>(*client, *sessions, frame::runFrame());
         provideSingleton(engine, *services);
         platform->sources = machine;
         platform->actionDelay = 300ms;
@@ -155,6 +188,47 @@ TEST_F(SettingsContextTest, TheAutostartMessagesSpeakTheRunsLanguage)
             return app;
         });
     }
+}
+
+// The page changes no cell of the run itself: each change is an operation
+// of its context, and a context without them changes nothing.
+TEST_F(SettingsContextTest, ThePagesChangesAreOperationsOfItsContext)
+{
+    StateContainer cells;
+    RecordingFrame shownIn;
+    shownIn.state = &cells;
+    pages::account::TovraShellServices context(*client, *sessions, shownIn);
+    QQmlEngine in;
+    provideSingleton(in, context);
+    QStringList asked;
+    context.setSettings(std::make_unique<RecordedSettings>(asked));
+    const ThemeMode theme = cells.read(themeSettingProvider()).themeMode;
+    const PatchClashConfig patch = cells.read(patchClashConfigProvider());
+
+    SettingsPageModel page;
+    QQmlEngine::setContextForObject(&page, in.rootContext());
+    page.start();
+    page.setThemeMode(2);
+    page.setLanguageRow(2);
+    page.toggleDnsOverride();
+    page.setAllowLan(!patch.allowLan);
+    EXPECT_EQ(asked, (QStringList{u"theme 2"_s, u"locale en"_s, u"dns 1"_s, u"apply"_s,
+                                  u"lan %1"_s.arg(!patch.allowLan), u"apply"_s}));
+    EXPECT_EQ(shownIn.notices, QStringList{u"DNS 覆写已开启"_s});
+    EXPECT_EQ(cells.read(themeSettingProvider()).themeMode, theme);
+    EXPECT_FALSE(cells.read(overrideDnsProvider()));
+    EXPECT_EQ(cells.read(patchClashConfigProvider()), patch);
+
+    asked.clear();
+    context.setSettings(nullptr);
+    SettingsPageModel without;
+    QQmlEngine::setContextForObject(&without, in.rootContext());
+    without.start();
+    without.setThemeMode(2);
+    without.setAllowLan(!patch.allowLan);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(cells.read(themeSettingProvider()).themeMode, theme);
+    EXPECT_EQ(cells.read(patchClashConfigProvider()), patch);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // The settings page's outside world for tests: the page's cells in a
-// container of the test's own, and every message, copy, link, autostart
-// request, apply and maintenance action recorded.
+// container of the test's own, changed by the run's own operations on it,
+// and every message, copy, link, autostart request, apply and maintenance
+// action recorded.
 #include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
 #include "pages/tovra/settings/page/settings_platform.h"
+#include "pages/tovra/shell/run_settings_control.h"
 
 #include "helper/windows.h"
 #include "providers/state_container.h"
@@ -24,6 +26,15 @@ public:
     explicit FakeSettingsPlatform(QList<CellOverride> overrides = {}) : cells_(std::move(overrides)) {}
 
     StateContainer& cells() override { return cells_; }
+    void setThemeMode(ThemeMode mode) override { run().setThemeMode(mode); }
+    void setLocale(const QString& locale) override { run().setLocale(locale); }
+    void setAutoLaunchSetting(bool enabled) override { run().setAutoLaunchSetting(enabled); }
+    void setOverrideDns(bool enabled) override { run().setOverrideDns(enabled); }
+    void setAllowLan(bool allow) override { run().setAllowLan(allow); }
+    QList<Rule> globalRules() override { return run().globalRules(); }
+    QCoro::Task<void> putRules(QList<Rule> rules) override { return run().putRules(std::move(rules)); }
+    QCoro::Task<void> putPlacedRules(PlacedRules placed) override { return run().putPlacedRules(std::move(placed)); }
+    QCoro::Task<void> deleteRules(QList<qint64> ids) override { return run().deleteRules(std::move(ids)); }
     void notify(const QString& text, platform::MessageKind kind) override
     {
         toasts.append(text);
@@ -81,6 +92,10 @@ public:
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;
 
 private:
+    // The run's operations on whatever cells() gives (a subclass may give
+    // other cells).
+    pages::shell::RunSettingsControl run() { return pages::shell::RunSettingsControl(cells()); }
+
     StateContainer cells_;
 };
 

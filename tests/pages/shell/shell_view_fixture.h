@@ -1,6 +1,7 @@
 #pragma once
 // The whole shell view offscreen, on the shell state's stand-in gateway: the
 // TovraShell of a window, the state it made, and clicks by object name.
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "providers/global_state.h"
 #include "actions/app_container.h"
@@ -43,6 +44,7 @@ protected:
             globalState().setContainer(runCells.get());
         }
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
         provideSingleton(engine, *services);
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);

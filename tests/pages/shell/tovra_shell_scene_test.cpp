@@ -1,6 +1,7 @@
 // The shell's view offscreen: which of boot view, sign-in view and frame it
 // shows as its state moves, the frame's layout by width, and the pages the
 // sidebar and the pages' own requests lead to.
+#include "pages/common/shell_theme_provided.h"
 #include "shell_view_fixture.h"
 
 #include <QSignalSpy>
@@ -166,6 +167,7 @@ TEST_F(ShellViewTest, TheNewestNoticeOpensOverTheFrameAndCanBeHiddenForToday)
 TEST_F(ShellViewTest, WithoutServicesTheShellStaysOnItsBootView)
 {
     provideSingleton(engine, locale);
+    provideShellTheme(engine);
     engine.addImportPath(u"qrc:/"_s);
     QQmlComponent component(&engine);
     component.setData("import Tovra.Pages\nTovraShell {}", QUrl(u"inline.qml"_s));

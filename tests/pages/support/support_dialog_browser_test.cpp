@@ -1,6 +1,7 @@
 // The support chat dialog with the real embedded browser and a chat page on
 // loopback: a page that loads, a server that refuses, and an address that
 // must not be opened at all.
+#include "pages/common/shell_theme_provided.h"
 #include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "support/dialog_host_scene.h"
@@ -47,6 +48,7 @@ struct SupportDialogTest : testing::Test {
         config.supportUrl = supportUrl;
         pages::brand::setActiveClientConfigForMessages(config);
         provideSingleton(engine, locale);
+        provideShellTheme(engine);
         engine.addImportPath(u"qrc:/"_s);
         const std::optional<QString> failed = scene.make(engine);
         ASSERT_FALSE(failed) << failed->toStdString();

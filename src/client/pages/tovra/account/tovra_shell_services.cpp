@@ -1,19 +1,24 @@
 #include "pages/tovra/account/tovra_shell_services.h"
 
+#include "pages/tovra/account/tovra_shell_state.h"
+
 #include <QQmlEngine>
 
 namespace tovra::pages::account {
 
-TovraShellServices::TovraShellServices(GatewayClient& gateway, TovraSessionStore& sessions, QObject* parent)
-    : QObject(parent), gateway_(gateway), sessions_(sessions), frame_(&frame::runFrame()),
+TovraShellServices::TovraShellServices(GatewayClient& gateway, TovraSessionStore& sessions, PageFrame& frame,
+                                       QObject* parent)
+    : QObject(parent), gateway_(gateway), sessions_(sessions), frame_(frame),
       frameHooks_(std::make_unique<FrameHooks>())
 {}
-
-void TovraShellServices::setFrame(PageFrame* frame) { frame_ = frame ? frame : &frame::runFrame(); }
 
 TovraShellServices* TovraShellServices::of(const QObject* object)
 {
     for (const QObject* o = object; o; o = o->parent()) {
+        // A shell state carries the context it was handed (the flows it owns
+        // work in it).
+        if (const auto* state = qobject_cast<const TovraShellState*>(o); state && state->services())
+            return state->services();
         if (QQmlEngine* engine = qmlEngine(o))
             return foundSingleton<TovraShellServices>(engine);
     }
@@ -23,7 +28,7 @@ TovraShellServices* TovraShellServices::of(const QObject* object)
 PageFrame& TovraShellServices::frameOf(const QObject* object)
 {
     TovraShellServices* services = of(object);
-    return services ? services->frame() : frame::runFrame();
+    return services ? services->frame() : frame::absentFrame();
 }
 
 TovraShellServices::~TovraShellServices() = default;
@@ -38,6 +43,8 @@ void TovraShellServices::setProfiles(std::unique_ptr<ProfileControl> control) { 
 void TovraShellServices::setNodeGroups(std::unique_ptr<NodeGroupControl> control) { nodeGroups_ = std::move(control); }
 
 void TovraShellServices::setTun(std::unique_ptr<TunControl> control) { tun_ = std::move(control); }
+
+void TovraShellServices::setSettings(std::unique_ptr<SettingsControl> control) { settings_ = std::move(control); }
 
 void TovraShellServices::setFrameHooks(std::unique_ptr<FrameHooks> hooks)
 {

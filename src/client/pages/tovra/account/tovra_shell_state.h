@@ -197,8 +197,8 @@ public:
     bool refreshTimerActive() const;
 
     // ---- for the shell's parts ---------------------------------------------
-    // The frame of the services (the run's without them).
-    PageFrame& frame() const { return services_ ? services_->frame() : frame::runFrame(); }
+    // The frame of the services (the absent frame without them).
+    PageFrame& frame() const { return services_ ? services_->frame() : frame::absentFrame(); }
     // The run's clock (the services' when they have one).
     qint64 nowMs() const;
     QString todayKeyNow() const;

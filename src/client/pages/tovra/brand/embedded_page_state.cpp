@@ -2,6 +2,7 @@
 
 #include "common/web_address.h"
 #include "pages/tovra/brand/open_outside.h"
+#include "views/frame_services.h"
 
 #include <QUrl>
 
@@ -91,7 +92,9 @@ void EmbeddedPageState::openExternally() const
 {
     if (!openable_)
         return;
-    openOutside(address_, texts_.openTitle);
+    openOutside(pageFrame(), address_, texts_.openTitle);
 }
+
+PageFrame& EmbeddedPageState::pageFrame() const { return frame::absentFrame(); }
 
 } // namespace tovra::pages::brand

@@ -23,6 +23,10 @@
 
 #include <memory>
 
+namespace tovra {
+class PageFrame;
+} // namespace tovra
+
 namespace tovra::pages::brand {
 
 class EmbeddedPageState : public QObject {
@@ -78,8 +82,8 @@ public:
     Q_INVOKABLE void loadFailed(int errorDomain, int errorCode);
     // The page moved to `address`; nothing happens here.
     Q_INVOKABLE virtual void addressChanged(const QString& address);
-    // Opens the address in the system browser; an address that is not
-    // openable is not handed on.
+    // Opens the address in the system browser through the page's frame; an
+    // address that is not openable is not handed on.
     Q_INVOKABLE void openExternally() const;
 
 Q_SIGNALS:
@@ -88,6 +92,9 @@ Q_SIGNALS:
     void reloadRequested();
 
 protected:
+    // The frame of the page's context, which opens addresses outside: the
+    // kind of page finds it in its context; without one, the absent frame.
+    virtual PageFrame& pageFrame() const;
     // False once stopPage() ran.
     bool pageActive() const { return active_; }
     // The dialog has closed: the page's events and the error wait end.

@@ -7,14 +7,17 @@ namespace tovra::pages::brand {
 
 namespace {
 
-QCoro::Task<void> open(QString address)
+QCoro::Task<void> open(PageFrame* frame, QString address)
 {
-    auto opening = frame::runFrame().openUrlReported(address);
+    auto opening = frame->openUrlReported(address);
     co_await std::move(opening);
 }
 
 } // namespace
 
-void openOutside(const QString& address, const QString& title) { runDetached(open(address), title); }
+void openOutside(PageFrame& frame, const QString& address, const QString& title)
+{
+    runDetached(open(&frame, address), title);
+}
 
 } // namespace tovra::pages::brand

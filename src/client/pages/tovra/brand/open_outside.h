@@ -1,11 +1,17 @@
 #pragma once
 #include <QString>
 
+namespace tovra {
+class PageFrame;
+} // namespace tovra
+
 namespace tovra::pages::brand {
 
-// Hands `address` to the system browser without waiting; a failure (an
-// address that is not http or https with a host, no browser to hand it to)
-// is shown as a transient message. `title` names the work in the log.
-void openOutside(const QString& address, const QString& title);
+// Hands `address` to the system browser through `frame` without waiting; a
+// failure (an address that is not http or https with a host, no browser to
+// hand it to) is shown as a transient message of that frame. `title` names
+// the work in the log; `frame` must outlive the opening (a frame lives for
+// the run).
+void openOutside(PageFrame& frame, const QString& address, const QString& title);
 
 } // namespace tovra::pages::brand

@@ -68,11 +68,7 @@ ShellThemeBridge::ShellThemeBridge(GlobalState& state, QObject* parent) : QObjec
 
 ShellThemeBridge* ShellThemeBridge::create(QQmlEngine* engine, QJSEngine*)
 {
-    if (auto* provided = providedSingleton<ShellThemeBridge>(engine))
-        return provided;
-    auto* own = new ShellThemeBridge(frame::themeSource(), engine);
-    QJSEngine::setObjectOwnership(own, QJSEngine::CppOwnership);
-    return own;
+    return providedSingleton<ShellThemeBridge>(engine);
 }
 
 void ShellThemeBridge::rebuild()

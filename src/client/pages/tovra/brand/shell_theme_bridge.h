@@ -11,8 +11,9 @@
 // Shadows are lists of {color, x, y, blur, spread}; decorations are
 // {radius, stops: [{position, color}], borderColor, borderWidth, shadows}.
 //
-// The owner may hand an instance to the engine (provideSingleton); without
-// one, the engine gets its own over the process's global state.
+// The owner of the engine makes it over the run's state and hands it to the
+// engine (provideSingleton) before any QML uses it; an engine given none
+// fails to make the singleton, with a logged error.
 #include "pages/tovra/brand/shell_theme.h"
 
 #include <QColor>

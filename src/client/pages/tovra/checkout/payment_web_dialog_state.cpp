@@ -54,6 +54,8 @@ QString PaymentWebDialogState::orderLine() const
 
 void PaymentWebDialogState::notify() { Q_EMIT changed(); }
 
+PageFrame& PaymentWebDialogState::pageFrame() const { return account::TovraShellServices::frameOf(this); }
+
 void PaymentWebDialogState::armStatusTimer()
 {
     statusTimer_->start(statusInterval, [this] { statusTick(); });

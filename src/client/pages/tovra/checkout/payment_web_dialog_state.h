@@ -81,6 +81,9 @@ Q_SIGNALS:
     // The dialog has closed (dismiss()), however it ended; once.
     void dismissed();
 
+protected:
+    PageFrame& pageFrame() const override;
+
 private:
     void showReturnConfirmation();
     void armStatusTimer();

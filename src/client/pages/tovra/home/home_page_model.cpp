@@ -297,7 +297,7 @@ void HomePageModel::chooseMode(const QString& mode)
         change.setControls([services]() -> ModeChange::Controls {
             if (!services)
                 return {};
-            return {services->profiles(), services->nodeGroups()};
+            return {services->profiles(), services->nodeGroups(), &services->frame()};
         });
     ModeChange::Request request{groups_, group_, proxies_, selectionNoFallback_, chosen};
     change.changeMode(std::move(request));

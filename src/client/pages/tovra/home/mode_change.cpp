@@ -89,6 +89,12 @@ account::NodeGroupControl& ModeChange::groups() const
     return *groups;
 }
 
+PageFrame& ModeChange::frame() const
+{
+    PageFrame* frame = findControls_ ? findControls_().frame : nullptr;
+    return frame ? *frame : frame::absentFrame();
+}
+
 void ModeChange::setRunning(bool running)
 {
     if (running_ == running)
@@ -124,8 +130,8 @@ QCoro::Task<void> ModeChange::applyModeChange(Request request)
     setRunning(false);
     if (inTime && !failure)
         co_return;
-    account::TovraShellServices::frameOf(this).showNotifier(
-        failure ? brand::friendlyGatewayError(failure) : mode_change_texts::timedOut, platform::MessageKind::failure);
+    frame().showNotifier(failure ? brand::friendlyGatewayError(failure) : mode_change_texts::timedOut,
+                         platform::MessageKind::failure);
 }
 
 QCoro::Task<bool> ModeChange::runSteps(Request request)

@@ -15,7 +15,8 @@
 // There is one ModeChange per run (ModeChange::of), outliving the pages: a
 // change started from a page that goes away runs to its end, so the settings
 // and the core stay in step, and its failure or time-out is still shown (the
-// message goes to the run's frame, not to the page).
+// message goes to the frame of the context the change was asked in, which
+// lives for the run, not to the page).
 #include "pages/tovra/account/node_group_control.h"
 #include "pages/tovra/account/profile_control.h"
 
@@ -35,6 +36,7 @@
 #include <optional>
 
 namespace tovra {
+class PageFrame;
 class StateContainer;
 } // namespace tovra
 
@@ -71,10 +73,11 @@ public:
     };
     // Sends one selection to the core; the default is the node groups'.
     using Sender = std::function<QCoro::Task<void>(QString group, QString proxy)>;
-    // The run's sides the change acts through.
+    // The run's sides the change acts through, and the frame it reports in.
     struct Controls {
         account::ProfileControl* profiles = nullptr;
         account::NodeGroupControl* groups = nullptr;
+        PageFrame* frame = nullptr;
     };
 
     explicit ModeChange(StateContainer* cells, ModeChangeLimits limits = {}, QObject* parent = nullptr);
@@ -86,7 +89,8 @@ public:
     void setLimits(ModeChangeLimits limits) { limits_ = limits; }
     void setSender(Sender sender) { sender_ = std::move(sender); }
     // Where the change finds its controls, asked at each step (the page
-    // context's); a step whose control is absent fails the change.
+    // context's); a step whose control is absent fails the change, and
+    // without a frame the failure is refused as the absent frame refuses.
     void setControls(std::function<Controls()> find) { findControls_ = std::move(find); }
 
     // Starts the change and returns at once; false (nothing started) while
@@ -113,6 +117,7 @@ private:
     StateContainer& cells() const;
     account::ProfileControl& profiles() const;
     account::NodeGroupControl& groups() const;
+    PageFrame& frame() const;
 
     QPointer<StateContainer> cells_;
     ModeChangeLimits limits_;

@@ -1,6 +1,7 @@
 #include "pages/tovra/shell/shell_run_services.h"
 
 #include "pages/tovra/shell/node_delays.h"
+#include "pages/tovra/shell/run_settings_control.h"
 
 #include "pages/tovra/account/tovra_shell_services.h"
 
@@ -34,6 +35,7 @@ void connectToRun(account::TovraShellServices& services, StateContainer& cells)
     services.setProfiles(std::make_unique<RunProfileControl>(cells));
     services.setNodeGroups(std::make_unique<RunNodeGroups>(cells));
     services.setTun(std::make_unique<RunTunControl>(cells));
+    services.setSettings(std::make_unique<RunSettingsControl>(cells));
     services.setFrameHooks(std::make_unique<RunFrameHooks>(cells));
 }
 

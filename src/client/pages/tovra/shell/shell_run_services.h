@@ -2,7 +2,8 @@
 // The run fills the shell's services with its own side of each interface:
 // the process-wide runtime configuration holder, the profile list and the
 // proxy on its cells, the core's groups and the delay test, the TUN switch
-// and the chained exit proxy, the window's frame hooks. The run calls
+// and the chained exit proxy, the settings page's settings and rules
+// (run_settings_control.h), the window's frame hooks. The run calls
 // connectToRun once, before the frame loads; a test hands only the part it
 // needs (each class here is the run's, made on the cells it is given).
 #include "pages/tovra/account/frame_hooks.h"

@@ -2,6 +2,7 @@
 
 #include "pages/tovra/support/support_chat.h"
 
+#include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/brand/tovra_inline_webview.h"
 
 using namespace Qt::StringLiterals;
@@ -19,5 +20,7 @@ SupportWebDialogState::SupportWebDialogState(QString address, bool browserAvaila
         std::move(address), browserAvailable, std::move(timer),
         {unusableSupportAddressText, windowsWebViewInitError, supportLoadErrorText, u"openSupport"_s}, parent)
 {}
+
+PageFrame& SupportWebDialogState::pageFrame() const { return account::TovraShellServices::frameOf(this); }
 
 } // namespace tovra::pages::support

@@ -27,6 +27,9 @@ public:
     // For tests: the address, whether a browser exists and the error timer.
     SupportWebDialogState(QString address, bool browserAvailable, std::unique_ptr<brand::OneShotTimer> timer,
                           QObject* parent = nullptr);
+
+protected:
+    PageFrame& pageFrame() const override;
 };
 
 } // namespace tovra::pages::support

@@ -70,7 +70,8 @@ QCoro::Task<void> HelperServiceMaintenance::run(std::shared_ptr<SettingsPlatform
     if (!self)
         co_return;
     const bool ok = result && result->ok;
-    // Shown whether or not a pane is: the message goes to the run's frame.
+    // Shown whether or not a pane is: the message goes to the context's
+    // frame, which lives for the run.
     if (ok)
         platform->notify(success, tovra::platform::MessageKind::success);
     else

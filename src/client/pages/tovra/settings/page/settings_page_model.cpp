@@ -28,8 +28,11 @@ void SettingsPageModel::setPlatform(std::shared_ptr<SettingsPlatform> platform) 
 
 std::shared_ptr<SettingsPlatform> SettingsPageModel::sharedPlatform()
 {
-    if (!platform_)
-        platform_ = liveSettingsPlatform(account::TovraShellServices::frameOf(this));
+    if (!platform_) {
+        account::TovraShellServices* context = account::TovraShellServices::of(this);
+        platform_ =
+            liveSettingsPlatform(account::TovraShellServices::frameOf(this), context ? context->settings() : nullptr);
+    }
     return platform_;
 }
 
@@ -117,10 +120,7 @@ void SettingsPageModel::setThemeMode(int mode)
     }
     if (!platform().attached())
         return;
-    platform().cells().notifier(themeSettingProvider()).update([mode](ThemeProps theme) {
-        theme.themeMode = ThemeMode(mode);
-        return theme;
-    });
+    platform().setThemeMode(ThemeMode(mode));
 }
 
 void SettingsPageModel::setLanguageRow(int row)
@@ -134,10 +134,7 @@ void SettingsPageModel::setLanguageRow(int row)
     }
     if (!platform().attached())
         return;
-    platform().cells().notifier(appSettingProvider()).update([row](AppSettingProps app) {
-        app.locale = languageRowLocale(row);
-        return app;
-    });
+    platform().setLocale(languageRowLocale(row));
 }
 
 void SettingsPageModel::setAutoLaunchBusy(bool busy)
@@ -160,18 +157,14 @@ QCoro::Task<void> SettingsPageModel::runToggleAutoLaunch(bool value)
     std::shared_ptr<SettingsPlatform> platform = sharedPlatform();
     if (autoLaunchBusy_ || !platform->attached())
         co_return;
-    StateContainer& cells = platform->cells();
-    const bool previous = cells.read(appSettingProvider()).autoLaunch;
+    const bool previous = platform->cells().read(appSettingProvider()).autoLaunch;
     // In the language the page is shown in (the run's setting).
     const account::TovraShellServices* context = account::TovraShellServices::of(this);
     const AutoLaunchTexts texts =
         autoLaunchTexts(value, context ? context->frameHooks().textContext() : brand::TextContext{});
     setAutoLaunchBusy(true);
     // The switch moves before the system is asked.
-    cells.notifier(appSettingProvider()).update([value](AppSettingProps app) {
-        app.autoLaunch = value;
-        return app;
-    });
+    platform->setAutoLaunchSetting(value);
     QPointer self{this};
     bool done = false;
     try {
@@ -183,10 +176,7 @@ QCoro::Task<void> SettingsPageModel::runToggleAutoLaunch(bool value)
     if (done) {
         platform->notify(texts.success, tovra::platform::MessageKind::success);
     } else {
-        cells.notifier(appSettingProvider()).update([previous](AppSettingProps app) {
-            app.autoLaunch = previous;
-            return app;
-        });
+        platform->setAutoLaunchSetting(previous);
         platform->notify(texts.failure, tovra::platform::MessageKind::failure);
     }
     if (self)
@@ -199,14 +189,10 @@ void SettingsPageModel::toggleDnsOverride()
     Q_EMIT operationRequested(u"toggleDnsOverride"_s, {value});
     if (!platform().attached())
         return;
-    StateContainer& cells = platform().cells();
     overrideDns_ = value;
     Q_EMIT overrideDnsChanged();
     takePatch(dnsOverridePatch(patch_));
-    cells.notifier(overrideDnsProvider()).set(value);
-    cells.notifier(patchClashConfigProvider()).update([](const PatchClashConfig& patch) {
-        return dnsOverridePatch(patch);
-    });
+    platform().setOverrideDns(value);
     apply();
     platform().notify(value ? u"DNS 覆写已开启"_s : u"DNS 覆写已关闭"_s);
 }
@@ -219,10 +205,7 @@ void SettingsPageModel::setAllowLan(bool value)
     PatchClashConfig shown = patch_;
     shown.allowLan = value;
     takePatch(shown);
-    platform().cells().notifier(patchClashConfigProvider()).update([value](PatchClashConfig patch) {
-        patch.allowLan = value;
-        return patch;
-    });
+    platform().setAllowLan(value);
     apply();
 }
 

@@ -5,7 +5,7 @@
 #include "pages/tovra/brand/open_outside.h"
 
 #include "actions/detached_task.h"
-#include "actions/setup_action.h"
+#include "common/print.h"
 #include "common/utils.h"
 #include "helper/windows.h"
 #include "views/frame_services.h"
@@ -35,7 +35,7 @@ QCoro::Task<void> discardAnswer(QCoro::Task<std::optional<bool>> answer) { co_aw
 
 class LiveSettingsPlatform : public SettingsPlatform {
 public:
-    explicit LiveSettingsPlatform(PageFrame& frame) : frame_(frame) {}
+    LiveSettingsPlatform(PageFrame& frame, account::SettingsControl* control) : frame_(frame), control_(control) {}
 
     bool attached() override { return frame_.cells() != nullptr; }
     StateContainer& cells() override
@@ -59,7 +59,7 @@ public:
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
     }
-    void openUrl(const QString& url) override { brand::openOutside(url, u"settings link"_s); }
+    void openUrl(const QString& url) override { brand::openOutside(frame_, url, u"settings link"_s); }
     QCoro::Task<bool> setAutoLaunch(bool enabled) override
     {
         const auto update = liveAutoLaunch();
@@ -71,10 +71,25 @@ public:
         auto listing = QtConcurrent::run([] { return utils().getLocalIpAddress(); });
         co_return co_await listing;
     }
+    void setThemeMode(ThemeMode mode) override { control("the theme mode").setThemeMode(mode); }
+    void setLocale(const QString& locale) override { control("the locale").setLocale(locale); }
+    void setAutoLaunchSetting(bool enabled) override { control("autostart").setAutoLaunchSetting(enabled); }
+    void setOverrideDns(bool enabled) override { control("the DNS override").setOverrideDns(enabled); }
+    void setAllowLan(bool allow) override { control("the LAN access").setAllowLan(allow); }
     void applyProfileDebounce() override
     {
         if (attached())
-            cells().notifier(setupActionProvider()).applyProfileDebounce();
+            control("the apply").applyProfileDebounce();
+    }
+    QList<Rule> globalRules() override { return control("the rules").globalRules(); }
+    QCoro::Task<void> putRules(QList<Rule> rules) override { return control("the rules").putRules(std::move(rules)); }
+    QCoro::Task<void> putPlacedRules(PlacedRules placed) override
+    {
+        return control("the rules").putPlacedRules(std::move(placed));
+    }
+    QCoro::Task<void> deleteRules(QList<qint64> ids) override
+    {
+        return control("the rules").deleteRules(std::move(ids));
     }
     bool hasServiceControl() override { return true; }
     QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(HelperServiceAction action) override
@@ -106,16 +121,52 @@ public:
     }
 
 private:
+    // The context's operations, or, without them, operations that change
+    // nothing and say so: the page reads on as before and a write of rules
+    // fails.
+    account::SettingsControl& control(const char* what)
+    {
+        if (control_)
+            return *control_;
+        commonPrint().log(u"The settings page has no settings operations for %1; nothing was changed"_s.arg(
+                              QLatin1StringView(what)),
+                          LogLevel::error);
+        return refusing_;
+    }
+
+    class Refusing : public account::SettingsControl {
+    public:
+        void setThemeMode(ThemeMode) override {}
+        void setLocale(const QString&) override {}
+        void setAutoLaunchSetting(bool) override {}
+        void setOverrideDns(bool) override {}
+        void setAllowLan(bool) override {}
+        void applyProfileDebounce() override {}
+        QList<Rule> globalRules() override { return {}; }
+        QCoro::Task<void> putRules(QList<Rule>) override { return refused(); }
+        QCoro::Task<void> putPlacedRules(PlacedRules) override { return refused(); }
+        QCoro::Task<void> deleteRules(QList<qint64>) override { return refused(); }
+
+    private:
+        static QCoro::Task<void> refused()
+        {
+            throw std::runtime_error("the rules cannot be changed here");
+            co_return;
+        }
+    };
+
     PageFrame& frame_;
+    account::SettingsControl* control_;
+    Refusing refusing_;
 };
 
 } // namespace
 
 void setLiveAutoLaunch(std::function<bool(bool)> update) { liveAutoLaunch() = std::move(update); }
 
-std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame)
+std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame, account::SettingsControl* control)
 {
-    return std::make_shared<LiveSettingsPlatform>(frame);
+    return std::make_shared<LiveSettingsPlatform>(frame, control);
 }
 
 } // namespace tovra::pages::settings

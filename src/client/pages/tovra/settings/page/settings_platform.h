@@ -1,10 +1,12 @@
 #pragma once
-// What the settings page and its panes reach outside the state cells: the
+// What the settings page and its panes reach besides reading the state cells:
+// the changes of settings and rules they ask for (SettingsControl), the
 // transient message and the message dialog, the clipboard, the browser, the
-// autostart entry, the LAN address, the debounced re-application of the
-// current profile, and the helper service with the diagnostics' sources. The
-// run hands the page one on its own layers (liveSettingsPlatform); tests hand
-// it one of their own.
+// autostart entry, the LAN address, and the helper service with the
+// diagnostics' sources. The run hands the page one over its context
+// (liveSettingsPlatform); tests hand it one of their own.
+#include "pages/tovra/account/settings_control.h"
+
 #include "enum/enum.h"
 #include "platform/desktop/status_message_queue.h"
 
@@ -21,8 +23,6 @@ class StateContainer;
 struct WindowsHelperServiceActionResult;
 } // namespace tovra
 
-namespace tovra::pages::settings {} // namespace tovra::pages::settings
-
 namespace tovra::pages::settings {
 
 class WindowsDiagnosticsSources;
@@ -30,15 +30,13 @@ class WindowsDiagnosticsSources;
 // The four maintenance actions on the helper service.
 enum class HelperServiceAction { start, repair, reinstall, stop };
 
-class SettingsPlatform {
+class SettingsPlatform : public account::SettingsControl {
 public:
-    virtual ~SettingsPlatform() = default;
-
     // False while the run has no cells (a shell shown without the run, as
     // some tests do): the page then shows its defaults and stores nothing.
     virtual bool attached() { return true; }
-    // The cells the page reads and writes (settings, patch, rules); only
-    // while attached.
+    // The cells the page reads (settings, patch, rules); only while
+    // attached. Their changes are the operations of SettingsControl.
     virtual StateContainer& cells() = 0;
     virtual void notify(const QString& text, platform::MessageKind kind = platform::MessageKind::byText) = 0;
     virtual void showMessage(const QString& title, const QString& body) = 0;
@@ -49,8 +47,6 @@ public:
     // when it was not (no autostart service counts as a failure).
     virtual QCoro::Task<bool> setAutoLaunch(bool enabled) = 0;
     virtual QCoro::Task<QString> localIpAddress() = 0;
-    // The current profile applied again 600 ms after the last call.
-    virtual void applyProfileDebounce() = 0;
     // The helper service: false when there is no service control.
     virtual bool hasServiceControl() = 0;
     virtual QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(HelperServiceAction action) = 0;
@@ -61,9 +57,10 @@ public:
 // outside the pages' reach); without it autostart fails.
 void setLiveAutoLaunch(std::function<bool(bool)> update);
 
-// The run's platform: the cells, notifier and dialogs of the page's frame
-// (which must outlive it), the clipboard, browser, autostart, helper control
-// and diagnostics sources.
-std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame);
+// The run's platform: the cells, notifier and dialogs of the page's frame and
+// the settings operations of its context (both must outlive it; without
+// operations a change is refused with a logged error), the clipboard,
+// browser, autostart, helper control and diagnostics sources.
+std::shared_ptr<SettingsPlatform> liveSettingsPlatform(PageFrame& frame, account::SettingsControl* control);
 
 } // namespace tovra::pages::settings

@@ -251,7 +251,7 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
     QPointer self{this};
     // One rule as an import of one: its place comes from the stored keys.
     auto writing =
-        write(platform, [platform, rule] { return platform->cells().notifier(globalRulesProvider()).putAll({rule}); });
+        write(platform, [platform, rule] { return platform->putRules({rule}); });
     const bool stored = co_await writing;
     if (!self || !stored)
         co_return stored;
@@ -280,7 +280,7 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     // The new rules are placed there too, on the list the cell shows now, as
     // the cell places them: the cell then only publishes the list built
     // (unless its list changed meanwhile).
-    const QList<Rule> current = platform->cells().notifier(globalRulesProvider()).value();
+    const QList<Rule> current = platform->globalRules();
     setWriting(true);
     struct Read {
         RuleImport read;
@@ -311,7 +311,7 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         co_return false;
     }
     auto writing = write(platform, [platform, placed = std::move(got.placed)] {
-        return platform->cells().notifier(globalRulesProvider()).putPlaced(placed);
+        return platform->putPlacedRules(placed);
     });
     const bool stored = co_await writing;
     if (!self || !stored)
@@ -352,7 +352,7 @@ QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
     auto writing =
-        write(platform, [platform, id] { return platform->cells().notifier(globalRulesProvider()).delAll({id}); });
+        write(platform, [platform, id] { return platform->deleteRules({id}); });
     co_return co_await writing;
 }
 
