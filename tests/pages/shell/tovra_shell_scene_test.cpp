@@ -4,6 +4,8 @@
 #include "pages/common/shell_theme_provided.h"
 #include "shell_view_fixture.h"
 
+#include <QLoggingCategory>
+#include <QQmlProperty>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,6 +110,115 @@ TEST_F(ShellViewTest, TheFrameIsWideFromSevenHundredPixels)
         EXPECT_EQ(root->height() - (content->y() + content->height()), 24);
         EXPECT_EQ(sidebar->property("wide").toBool(), c.width >= 700);
     }
+}
+
+// The items the window marks changed before each frame, as the scene
+// graph's "dirty" log names them, while alive.
+class ChangedItems {
+public:
+    ChangedItems()
+    {
+        lines().clear();
+        previous_ = qInstallMessageHandler(&ChangedItems::take);
+        QLoggingCategory::setFilterRules(u"qt.quick.dirty.debug=true"_s);
+    }
+    ~ChangedItems()
+    {
+        QLoggingCategory::setFilterRules(u"qt.quick.dirty.debug=false"_s);
+        qInstallMessageHandler(previous_);
+    }
+    // Whether a logged change names the item.
+    static bool named(const QQuickItem* item)
+    {
+        const QString address = QString::asprintf("(%p", static_cast<const void*>(item));
+        return std::any_of(lines().cbegin(), lines().cend(), [&](const QString& l) { return l.contains(address); });
+    }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && qstrcmp(context.category, "qt.quick.dirty") == 0)
+            lines().append(message);
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+void collectTree(QQuickItem* from, QList<QQuickItem*>& out)
+{
+    out.append(from);
+    for (QQuickItem* child : from->childItems())
+        collectTree(child, out);
+}
+
+// The frame is kept as one still picture, drawn again only when something
+// in it changes; the connect button's pulse is drawn on the stage above it,
+// at the button's place and cut to its scrolling view. A pulse step changes
+// the two circles and nothing of the picture: otherwise every step would
+// draw the whole window again.
+TEST_F(ShellViewTest, WhileThePulseRunsOnlyItsCirclesChangeOverTheStillFrame)
+{
+    answerAccount();
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    QQuickItem* still = findItem(root.get(), u"frameStill"_s);
+    QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
+    QQuickItem* button = findItem(root.get(), u"connectButton"_s);
+    QQuickItem* clip = findItem(root.get(), u"pulseClip"_s);
+    QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
+    ASSERT_TRUE(still && stage && button && clip && circles);
+    EXPECT_TRUE(QQmlProperty(still, u"layer.enabled"_s).read().toBool());
+    EXPECT_EQ(clip->parentItem(), button) << "a button at rest draws its circles in place";
+    // The page's entrances and first answers (the node's delay) end first.
+    ASSERT_TRUE(waitUntil([&] {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        QTest::qWait(400);
+        return frames.isEmpty();
+    }));
+
+    button->setProperty("connected", true);
+    // Once the page's entrance has ended, the circles move to the stage.
+    ASSERT_TRUE(waitUntil([&] { return clip->parentItem() == stage; }));
+    const auto sameSpot = [&] {
+        return circles->mapToScene(QPointF(0, 0)) == button->mapToScene(QPointF(0, 0))
+               && circles->size() == button->size();
+    };
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 2; }));
+    EXPECT_TRUE(sameSpot());
+
+    QList<QQuickItem*> picture;
+    collectTree(still, picture);
+    {
+        ChangedItems changed;
+        swapped.clear();
+        ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 6; }));
+        EXPECT_TRUE(changed.named(findItem(root.get(), u"connectHalo"_s))) << "the pulse did not step";
+        for (QQuickItem* item : std::as_const(picture))
+            EXPECT_FALSE(changed.named(item)) << "a pulse step changes " << item->metaObject()->className() << " "
+                                              << item->objectName().toStdString();
+    }
+
+    // A scrolled page takes the circles along, cut to the scrolling view.
+    QQuickItem* body = findItem(root.get(), u"homeBody"_s);
+    ASSERT_TRUE(body);
+    body->setProperty("contentY", 40);
+    swapped.clear();
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 2; }));
+    EXPECT_TRUE(sameSpot());
+    EXPECT_EQ(QRectF(clip->mapToScene(QPointF(0, 0)), clip->size()),
+              QRectF(body->mapToScene(QPointF(0, 0)), body->size()));
+    EXPECT_TRUE(clip->clip());
+
+    // No pulse, no stage: the circles are drawn in the button again.
+    button->setProperty("connected", false);
+    EXPECT_EQ(clip->parentItem(), button);
+    EXPECT_TRUE(sameSpot());
 }
 
 TEST_F(ShellViewTest, TheSignInViewsFloatingSupportButtonAsksTheShellForTheChat)

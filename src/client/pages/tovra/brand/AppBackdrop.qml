@@ -1,12 +1,12 @@
 import QtQuick
 import Tovra.Pages.Brand
 
-// The backdrop behind every screen of the shell: the page colour under a
-// soft vertical gradient. It only draws; having no input handlers, it leaves
-// every pointer event to what lies beneath.
-Rectangle {
-    color: ShellTheme.pageColor
-
+// The backdrop behind every screen of the shell: a soft vertical gradient
+// between shades of the page colour. Its stops are opaque, so it is the one
+// quad drawn here: a plain fill beneath would be drawn, unseen, again for
+// every frame the window makes. It only draws; having no input handlers, it
+// leaves every pointer event to what lies beneath.
+Item {
     Rectangle {
         objectName: "backdropGradient"
         anchors.fill: parent

@@ -39,7 +39,10 @@ Item {
     // when it runs again.
     property double pulsePhaseMs: 0
     property double pulseSteppedAt: 0
-    onPulsingChanged: pulseSteppedAt = Date.now()
+    onPulsingChanged: {
+        pulseSteppedAt = Date.now();
+        place();
+    }
     Timer {
         interval: Math.round(1000 / button.stepsPerSecond)
         repeat: true
@@ -67,32 +70,119 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Rectangle {
-        objectName: "connectHalo"
-        anchors.centerIn: parent
-        width: button.size * 0.92
-        height: width
-        radius: width / 2
-        color: button.connected ? button.connectedGreen : ShellTheme.brandGreen
-        opacity: button.connected ? 0.07 + 0.14 * button.pulse : 0.05
-        layer.enabled: button.connected
+    // An item above a still picture of the page, where what moves every
+    // frame is drawn (the frame's stage), or none. While the pulse runs and
+    // the button rests (no fade, slide or press under way), the halo and the
+    // ring are drawn there, over the picture, cut to the button's scrolling
+    // view: then a step draws the picture once, as one quad, and the two
+    // circles, instead of the whole page again. Otherwise they are drawn in
+    // the button as any child.
+    property Item stage: null
+    onStageChanged: button.place()
+
+    // Puts the circles where they are drawn for the coming frame: on the
+    // stage at the button's place, or back in the button.
+    function place() {
+        const stage = button.stage;
+        let opacity = 1, clipper = null, under = false;
+        if (button.pulsing && stage !== null) {
+            for (let up = button; up !== null; up = up.parent) {
+                if (up === stage.parent) {
+                    under = true;
+                    break;
+                }
+                opacity *= up.opacity;
+                if (up.clip && clipper === null)
+                    clipper = up;
+            }
+        }
+        const from = under ? button.mapToItem(stage, 0, 0) : Qt.point(0, 0);
+        const to = under ? button.mapToItem(stage, button.width, button.height) : Qt.point(0, 0);
+        const resting = under && opacity === 1 && Math.abs(to.x - from.x - button.width) < 0.01
+                        && Math.abs(to.y - from.y - button.height) < 0.01;
+        if (!resting) {
+            if (pulseClip.parent !== button)
+                pulseClip.parent = button;
+            pulseClip.clip = false;
+            pulseClip.x = 0;
+            pulseClip.y = 0;
+            pulseClip.width = Qt.binding(() => button.width);
+            pulseClip.height = Qt.binding(() => button.height);
+            circles.x = 0;
+            circles.y = 0;
+            return;
+        }
+        const view = clipper ? clipper.mapToItem(stage, 0, 0, clipper.width, clipper.height)
+                             : Qt.rect(0, 0, stage.width, stage.height);
+        if (pulseClip.parent !== stage)
+            pulseClip.parent = stage;
+        pulseClip.clip = true;
+        pulseClip.x = view.x;
+        pulseClip.y = view.y;
+        pulseClip.width = view.width;
+        pulseClip.height = view.height;
+        circles.x = from.x - view.x;
+        circles.y = from.y - view.y;
+    }
+    Connections {
+        target: button.Window.window
+        enabled: button.stage !== null && (button.pulsing || pulseClip.parent !== button)
+        // Before each frame is synchronised: a scroll, a layout or a slide
+        // of this frame moves the circles with it.
+        function onAfterAnimating() {
+            button.place();
+        }
     }
 
-    // The ring grows by up to 18 with the pulse: a scale of its resting
-    // circle, drawn at twice its size so that it stays sharp when grown.
-    Rectangle {
-        objectName: "connectRing"
-        anchors.centerIn: parent
-        width: button.size * 0.76
-        height: width
-        radius: width / 2
-        color: "transparent"
-        border.width: 2
-        border.color: button.connected ? button.connectedGreen : button.hasPlan ? ShellTheme.brandGreen : ShellTheme.outlineVariant
-        scale: button.connected && width > 0 ? (width + 18 * button.pulse) / width : 1
-        layer.enabled: button.connected
-        layer.textureSize: Qt.size(2 * width, 2 * height)
-        layer.smooth: true
+    Item {
+        id: pulseClip
+
+        objectName: "pulseClip"
+        width: button.width
+        height: button.height
+
+        Item {
+            id: circles
+
+            objectName: "pulseCircles"
+            width: button.width
+            height: button.height
+
+            // A band from under the disc's edge outwards, not a whole disc:
+            // drawn over the disc (on the stage) it must not tint the disc's
+            // face. Its colour is the disc's, so where it overlaps the
+            // disc's edge the two look the same in either order.
+            Rectangle {
+                objectName: "connectHalo"
+                anchors.centerIn: parent
+                width: button.size * 0.92
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: Math.min(width / 2, (width - disc.width) / 2 + 2)
+                border.color: button.connected ? button.connectedGreen : ShellTheme.brandGreen
+                opacity: button.connected ? 0.07 + 0.14 * button.pulse : 0.05
+                layer.enabled: button.connected
+            }
+
+            // The ring grows by up to 18 with the pulse: a scale of its
+            // resting circle, drawn at twice its size so that it stays sharp
+            // when grown.
+            Rectangle {
+                objectName: "connectRing"
+                anchors.centerIn: parent
+                width: button.size * 0.76
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: button.connected ? button.connectedGreen : button.hasPlan ? ShellTheme.brandGreen : ShellTheme.outlineVariant
+                scale: button.connected && width > 0 ? (width + 18 * button.pulse) / width : 1
+                layer.enabled: button.connected
+                layer.textureSize: Qt.size(2 * width, 2 * height)
+                layer.smooth: true
+            }
+        }
     }
 
     Rectangle {

@@ -15,6 +15,9 @@ Item {
     id: page
 
     required property TovraShellState shellState
+    // Where what moves every frame is drawn, over a still picture of the
+    // page (the frame's stage); none draws it in place.
+    property Item stage: null
     readonly property HomePageModel model: home
 
     signal changeChainSettings(var settings, var group)
@@ -204,6 +207,9 @@ Item {
                         busy: home.connectBusy
                         // The open picker hides the whole page.
                         covered: pickerRoute.active && pickerRoute.animation >= 1
+                        // The picker slides in over the page: the pulse
+                        // stays under it.
+                        stage: pickerRoute.active ? null : page.stage
                         onTapped: home.tapConnect()
                     }
                 }

@@ -19,6 +19,9 @@ ShellPageList {
     // flow.
     property TovraShellState shellState
     property OrderFlow orderFlow
+    // Where a page draws what moves every frame, over the frame's still
+    // picture.
+    property Item stage: null
 
     ShellPage {
         icon: "power_settings_new"
@@ -27,6 +30,7 @@ ShellPageList {
             HomePage {
                 objectName: "homePage"
                 shellState: list.shellState
+                stage: list.stage
                 onChangeChainSettings: (settings, group) => list.shellState.tun.updateChainSettings(settings, group ?? "")
                 onDismissResetNotice: list.shellState.dismissResetNotice()
                 onToggleTun: wanted => list.shellState.tun.toggleTun(wanted)

@@ -45,6 +45,7 @@ Item {
         id: thePages
         shellState: theState
         orderFlow: theOrderFlow
+        stage: content.item?.stage ?? null
     }
     // The dialogs the state's flows open and wait on, in the shell's theme.
     DialogHost {
@@ -67,9 +68,13 @@ Item {
         objectName: "shellTheme"
         anchors.fill: parent
 
-        // The page colour under every case; its changes fade.
+        // The page colour under every case; its changes fade. Each view
+        // draws its own opaque backdrop over it, so it is drawn only while
+        // none is loaded: hidden under one it would still cost a
+        // full-window fill in every frame.
         Rectangle {
             anchors.fill: parent
+            visible: content.item === null
             color: ShellTheme.pageColor
             Behavior on color {
                 ColorAnimation {
@@ -112,38 +117,60 @@ Item {
             objectName: "frame"
             readonly property bool wide: theState.wideLayout(width)
 
-            AppBackdrop {
+            // What moves every frame on a page (the connect button's
+            // pulse) is drawn over the rest of the frame.
+            readonly property Item stage: frameStage
+
+            // The backdrop, the sidebar and the page are kept as one
+            // picture, drawn again only when something in them changes (a
+            // hover, a tap, a new text, size or theme). A page that draws
+            // every frame draws that on the stage above: a frame then costs
+            // the picture as one textured quad and what moves, not the
+            // gradient and every box, icon and text of the window again.
+            Item {
+                objectName: "frameStill"
                 anchors.fill: parent
+                layer.enabled: true
+
+                AppBackdrop {
+                    anchors.fill: parent
+                }
+
+                Sidebar {
+                    id: sidebar
+                    objectName: "sidebar"
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    pages: thePages
+                    page: theState.page
+                    email: theState.session.email
+                    wide: frameItem.wide
+                    onPageSelected: page => theState.selectPage(page)
+                    onSupportRequested: shell.showSupportDialog()
+                }
+
+                // Each change of page fades and slides the new one in.
+                TovraPageSwitcher {
+                    id: pageContent
+                    objectName: "pageContent"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.leftMargin: sidebar.width + theState.pageSideMargin(frameItem.width)
+                    anchors.rightMargin: theState.pageSideMargin(frameItem.width)
+                    anchors.topMargin: 48
+                    anchors.bottomMargin: 24
+                    pageKey: theState.page
+                    page: thePages.pages[theState.page]?.component ?? null
+                }
             }
 
-            Sidebar {
-                id: sidebar
-                objectName: "sidebar"
-                anchors.left: parent.left
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                pages: thePages
-                page: theState.page
-                email: theState.session.email
-                wide: frameItem.wide
-                onPageSelected: page => theState.selectPage(page)
-                onSupportRequested: shell.showSupportDialog()
-            }
-
-            // Each change of page fades and slides the new one in.
-            TovraPageSwitcher {
-                id: pageContent
-                objectName: "pageContent"
-                anchors.left: sidebar.right
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                anchors.leftMargin: theState.pageSideMargin(frameItem.width)
-                anchors.rightMargin: theState.pageSideMargin(frameItem.width)
-                anchors.topMargin: 48
-                anchors.bottomMargin: 24
-                pageKey: theState.page
-                page: thePages.pages[theState.page]?.component ?? null
+            Item {
+                id: frameStage
+                objectName: "frameStage"
+                anchors.fill: parent
             }
         }
     }
