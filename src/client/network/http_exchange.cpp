@@ -703,8 +703,15 @@ QCoro::Task<std::unique_ptr<Exchange>> runToTheEnd(std::unique_ptr<Exchange> exc
 
 } // namespace
 
+void completeRequestHeaders(HttpExchangeRequest& request)
+{
+    if (const auto complete = std::exchange(request.completeHeaders, {}))
+        complete(request.headers);
+}
+
 QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options)
 {
+    completeRequestHeaders(request);
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options)));
     const std::unique_ptr<Exchange> exchange = co_await running;
@@ -714,6 +721,7 @@ QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpEx
 QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,
                                                   std::unique_ptr<QSslSocket> kept)
 {
+    completeRequestHeaders(request);
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept)));
     const std::unique_ptr<Exchange> exchange = co_await running;

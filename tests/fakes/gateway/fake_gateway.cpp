@@ -4,14 +4,20 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include <poll.h>
+
 #include <memory>
+#include <vector>
 
 namespace tovra::fake {
 
@@ -140,7 +146,23 @@ FakeGateway::FakeGateway(QString name, QObject* parent)
     });
 }
 
-FakeGateway::~FakeGateway() = default;
+FakeGateway::~FakeGateway()
+{
+    // The checks under way read nothing of this object; their answers are
+    // dropped with it.
+    if (checks_)
+        checks_->waitForDone();
+}
+
+void FakeGateway::setConcurrentChecks(bool on)
+{
+    if (on && !checks_)
+        checks_ = std::make_unique<QThreadPool>();
+    else if (!on && checks_) {
+        checks_->waitForDone();
+        checks_.reset();
+    }
+}
 
 void FakeGateway::closeConnections(bool notice)
 {
@@ -243,32 +265,81 @@ void FakeGateway::onReadable(QSslSocket* socket)
         entry.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
 
-        const Reply reply = handle(entry);
-        if (reply.action == FakeAnswer::Action::answer)
-            entry.status = reply.status;
-        log_.append(entry);
-        if (observer_)
-            observer_(entry);
-        if (reply.action == FakeAnswer::Action::close) {
-            socket->abort();
-            return;
-        }
-        if (reply.action == FakeAnswer::Action::hang) {
-            held_.insert(socket);
-            return;
-        }
-        if (reply.delayMs > 0) {
+        std::optional<SignatureCheck> deferred;
+        const Reply reply = handle(entry, checks_ && othersWaiting(socket) ? &deferred : nullptr);
+        if (deferred) {
             // Later requests on this connection wait for this answer.
             held_.insert(socket);
-            QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
-                held_.remove(socket);
-                write(socket, reply);
-                onReadable(socket);
-            });
+            checkOnWorker(socket, std::move(entry), std::move(*deferred));
             return;
         }
-        write(socket, reply);
+        if (!respond(socket, entry, reply))
+            return;
     }
+}
+
+bool FakeGateway::othersWaiting(const QSslSocket* socket) const
+{
+    if (checksRunning_ > 0)
+        return true;
+    std::vector<pollfd> others;
+    for (const QSslSocket* other : open_) {
+        if (other == socket || held_.contains(const_cast<QSslSocket*>(other)))
+            continue;
+        if (other->bytesAvailable() > 0 || other->encryptedBytesAvailable() > 0)
+            return true;
+        if (other->socketDescriptor() >= 0)
+            others.push_back(pollfd{int(other->socketDescriptor()), POLLIN, 0});
+    }
+    return !others.empty() && ::poll(others.data(), others.size(), 0) > 0;
+}
+
+void FakeGateway::checkOnWorker(QSslSocket* socket, GatewayLogEntry entry, SignatureCheck check)
+{
+    ++checksRunning_;
+    QtConcurrent::run(checks_.get(), [check = std::move(check)] {
+        return verify(check.key.get(), check.text, check.signature);
+    }).then(this, [this, socket = QPointer<QSslSocket>(socket), entry = std::move(entry)](bool valid) mutable {
+        --checksRunning_;
+        const Reply reply = valid ? operation(entry) : invalidSignature();
+        if (!socket || !open_.contains(socket)) {
+            // Closed while its signature was checked: logged, unanswered.
+            log_.append(entry);
+            return;
+        }
+        held_.remove(socket);
+        if (respond(socket, entry, reply))
+            onReadable(socket);
+    });
+}
+
+bool FakeGateway::respond(QSslSocket* socket, GatewayLogEntry& entry, const Reply& reply)
+{
+    if (reply.action == FakeAnswer::Action::answer)
+        entry.status = reply.status;
+    log_.append(entry);
+    if (observer_)
+        observer_(entry);
+    if (reply.action == FakeAnswer::Action::close) {
+        socket->abort();
+        return false;
+    }
+    if (reply.action == FakeAnswer::Action::hang) {
+        held_.insert(socket);
+        return false;
+    }
+    if (reply.delayMs > 0) {
+        // Later requests on this connection wait for this answer.
+        held_.insert(socket);
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
+            held_.remove(socket);
+            write(socket, reply);
+            onReadable(socket);
+        });
+        return false;
+    }
+    write(socket, reply);
+    return true;
 }
 
 void FakeGateway::write(QSslSocket* socket, const Reply& reply)
@@ -301,7 +372,7 @@ void FakeGateway::setData(const QByteArray& path, const QByteArray& dataJson)
     setOperationAnswer(path, FakeAnswer::with(200, R"({"ok":true,"data":)" + dataJson + '}'));
 }
 
-FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
+FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred)
 {
     const QByteArray path = entry.path();
     if (auto it = answers_.find(path); it != answers_.end() && it->times != 0)
@@ -320,9 +391,15 @@ FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
         return registerDevice(entry);
     if (!path.startsWith("/client/"))
         return Reply{404, envelopeError("NOT_FOUND", "no such path")};
-    Reply checked = checkSigned(entry);
-    if (checked.status != 200)
+    Reply checked = checkSigned(entry, deferred);
+    if (checked.status != 200 || (deferred && *deferred))
         return checked;
+    return operation(entry);
+}
+
+FakeGateway::Reply FakeGateway::operation(const GatewayLogEntry& entry)
+{
+    const QByteArray path = entry.path();
     if (auto it = operations_.find(path); it != operations_.end() && it->times != 0)
         return replyOf(*it);
     if (auto it = handlers_.constFind(path); it != handlers_.cend()) {
@@ -386,7 +463,12 @@ FakeGateway::Reply FakeGateway::refusal(Refusal kind)
     return Reply{403, envelopeError("FORBIDDEN", "device not registered")};
 }
 
-FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry)
+FakeGateway::Reply FakeGateway::invalidSignature()
+{
+    return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};
+}
+
+FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred)
 {
     const auto id = entry.header("x-device-id");
     const auto stamp = entry.header("x-timestamp");
@@ -419,8 +501,12 @@ FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry)
     const QByteArray text = entry.method + '\n' + entry.target + '\n' + sha256Base64Url(entry.body) + '\n' + *stamp
                             + '\n' + *nonce + '\n' + *id + '\n' + *version;
     const auto raw = base64Url(*signature, 64);
+    if (raw && deferred) {
+        deferred->emplace(SignatureCheck{*key, text, *raw});
+        return Reply{};
+    }
     if (!raw || !verify(key->get(), text, *raw))
-        return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};
+        return invalidSignature();
     return Reply{};
 }
 

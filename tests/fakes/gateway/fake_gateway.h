@@ -22,8 +22,8 @@
 //
 // Knobs per instance: the certificate it shows, clock skew, a scripted answer
 // per path before any check (status and body, a delay, close without
-// answering, never answer), the next N requests refused, and forgetting
-// registrations. Every request is logged for assertions, with its target and
+// answering, never answer), the next N requests refused, forgetting
+// registrations, and signatures checked on worker threads. Every request is logged for assertions, with its target and
 // body; a connection refused during its handshake logs none.
 #include <QByteArray>
 #include <QHash>
@@ -42,6 +42,7 @@ struct evp_pkey_st;
 class QSslConfiguration;
 class QSslServer;
 class QSslSocket;
+class QThreadPool;
 
 namespace tovra::fake {
 
@@ -135,6 +136,14 @@ public:
     // refusal carries `serverTimeJson` as "serverTime" (empty: its clock).
     void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
     void forgetRegistrations() { devices_.clear(); }
+    // Signatures checked as a gateway on a machine of its own checks them:
+    // a request that arrives while others wait on other connections (or are
+    // being checked) has its signature checked on a worker thread, and waits
+    // for it on its own connection only; one that arrives alone is checked
+    // at once. Requests on different connections may then be answered (and
+    // logged) in another order than they arrived. Off: one after the other,
+    // in the order they arrive.
+    void setConcurrentChecks(bool on);
 
     // A manifest document served at the path, as JSON or as base64 of it
     // broken into lines.
@@ -169,12 +178,30 @@ private:
         QList<std::pair<QByteArray, QByteArray>> headers{};
     };
     static Reply replyOf(FakeAnswer& scripted);
+    // A signature still to be checked.
+    struct SignatureCheck {
+        std::shared_ptr<evp_pkey_st> key;
+        QByteArray text;
+        QByteArray signature;
+    };
 
     void onReadable(QSslSocket* socket);
-    Reply handle(GatewayLogEntry& entry);
+    // Logs the request and answers it; false when the connection takes no
+    // further request for now.
+    bool respond(QSslSocket* socket, GatewayLogEntry& entry, const Reply& reply);
+    // With `deferred`, a signed request whose other checks passed leaves its
+    // signature there, unchecked, and gets no reply yet.
+    Reply handle(GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred = nullptr);
     Reply registerDevice(const GatewayLogEntry& entry);
-    Reply checkSigned(const GatewayLogEntry& entry);
+    Reply checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred);
+    // What a signed request that passed its checks gets.
+    Reply operation(const GatewayLogEntry& entry);
+    void checkOnWorker(QSslSocket* socket, GatewayLogEntry entry, SignatureCheck check);
+    // Whether a check would make others wait: checks are under way, or
+    // another connection has bytes waiting.
+    bool othersWaiting(const QSslSocket* socket) const;
     Reply refusal(Refusal kind);
+    static Reply invalidSignature();
     void write(QSslSocket* socket, const Reply& reply);
     Reply resolve(const GatewayLogEntry& entry) const;
 
@@ -193,6 +220,8 @@ private:
     QSet<QSslSocket*> held_;
     QSet<QSslSocket*> open_;
     int accepted_ = 0;
+    std::unique_ptr<QThreadPool> checks_;
+    int checksRunning_ = 0;
     QList<GatewayLogEntry> log_;
     std::function<void(const GatewayLogEntry&)> observer_;
 };
