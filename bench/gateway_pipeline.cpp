@@ -172,7 +172,8 @@ void BM_PlainHttpsGets(benchmark::State& state)
 {
     Setup& s = setup();
     for (auto _ : state) {
-        if (test::runTask(plainGets(&s.manager, s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s,
+        if (test::runTask(plainGets(&s.manager,
+                                    s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s,
                                     s.signedHeaders, int(state.range(0))))
             != requestsPerRun)
             state.SkipWithError("a plain request failed");
