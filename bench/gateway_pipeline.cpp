@@ -3,10 +3,10 @@
 // same stand-in that carry the same headers and get the same answer: what
 // signing and the answer's decoding cost on top of HTTPS on loopback. Both
 // sides keep their connections (at most six to the host, kept from one run to
-// the next), as browsers do. The stand-in checks signatures as a gateway on a
-// machine of its own does, many at once: checked one after the other on its
-// one thread, they alone would set the pace of the signed requests in flight
-// (a plain GET asks for no check).
+// the next), as browsers do. The stand-in serves each connection on a thread
+// of its own, as a gateway on a machine of its own serves many at once: its
+// signature checks, made one after the other on one thread, would alone set
+// the pace of the signed requests in flight (a plain GET asks for none).
 //
 // And the longest time the UI thread is held while a notices answer of
 // 7.5 MB arrives and the notices operation makes its records of it (beside a
@@ -48,7 +48,7 @@ constexpr int requestsPerRun = 1000;
 struct Setup {
     Setup()
     {
-        gateway.setConcurrentChecks(true);
+        gateway.setConnectionThreads(true);
         gatewayThread.start();
         gateway.moveToThread(&gatewayThread);
         QMetaObject::invokeMethod(

@@ -324,9 +324,9 @@ TEST_F(GatewayPipelineTest, AQueuedRequestIsSignedWhenItGoesOut)
     EXPECT_GE(stamps[6] - stamps[0], 120);
 }
 
-// Checked on worker threads while others wait, every request is answered
-// once, and a signature that does not match is refused as when checked one
-// after the other.
+// Served on a thread per connection, the stand-in answers every request
+// once, and refuses a signature that does not match as when it serves them
+// one after the other.
 QCoro::Task<int> tamperedAmongMany(GatewayClient* client, GatewayHttp* http, GatewayHttpRequest tampered, int* status)
 {
     std::vector<QCoro::Task<Json>> all;
@@ -343,7 +343,7 @@ QCoro::Task<int> tamperedAmongMany(GatewayClient* client, GatewayHttp* http, Gat
 TEST_F(GatewayPipelineTest, TheStandInChecksManyAtOnceAsOneAfterTheOther)
 {
     startGateways(1);
-    gateway(0).setConcurrentChecks(true);
+    gateway(0).setConnectionThreads(true);
     auto client = makeClient();
     runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s));
     const GatewayDevice& device = devices.loadOrCreateDevice();

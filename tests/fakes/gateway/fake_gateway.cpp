@@ -4,20 +4,15 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QPointer>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include <poll.h>
-
 #include <memory>
-#include <vector>
 
 namespace tovra::fake {
 
@@ -124,43 +119,100 @@ QByteArray GatewayLogEntry::path() const
     return q < 0 ? target : target.left(q);
 }
 
+namespace {
+
+// Hands an accepted connection to `take` when that takes it; else makes its
+// TLS handshake on its own thread, as a QSslServer does.
+class Listener : public QSslServer {
+public:
+    using QSslServer::QSslServer;
+    std::function<bool(qintptr)> take;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!take || !take(descriptor))
+            QSslServer::incomingConnection(descriptor);
+    }
+};
+
+} // namespace
+
 FakeGateway::FakeGateway(QString name, QObject* parent)
-    : QObject(parent), name_(std::move(name)), server_(new QSslServer(this))
+    : QObject(parent), name_(std::move(name)), server_(new Listener(this))
 {
     server_->setSslConfiguration(test::testTlsServerConfiguration());
+    static_cast<Listener*>(server_)->take = [this](qintptr descriptor) {
+        if (!connectionThreads_)
+            return false;
+        serveOnThread(descriptor);
+        return true;
+    };
     connect(server_, &QSslServer::pendingConnectionAvailable, this, [this] {
         while (auto* socket = static_cast<QSslSocket*>(server_->nextPendingConnection())) {
+            QMutexLocker lock(&mutex_);
             socket->setParent(this);
             ++accepted_;
             open_.insert(socket);
             connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadable(socket); });
-            connect(socket, &QSslSocket::disconnected, this, [this, socket] {
-                buffers_.remove(socket);
-                held_.remove(socket);
-                open_.remove(socket);
-                socket->deleteLater();
-            });
+            connect(socket, &QSslSocket::disconnected, this, [this, socket] { forget(socket); });
             if (socket->bytesAvailable() > 0)
                 onReadable(socket);
         }
     });
 }
 
-FakeGateway::~FakeGateway()
+void FakeGateway::serveOnThread(qintptr descriptor)
 {
-    // The checks under way read nothing of this object; their answers are
-    // dropped with it.
-    if (checks_)
-        checks_->waitForDone();
+    auto* thread = new QThread(this);
+    // Holds the connection on its thread, and ends it as the thread's last act.
+    auto* anchor = new QObject;
+    anchor->moveToThread(thread);
+    connect(thread, &QThread::finished, anchor, [anchor] { delete anchor; });
+    const QSslConfiguration tls = server_->sslConfiguration();
+    thread->start();
+    QMetaObject::invokeMethod(
+        anchor,
+        [this, anchor, thread, tls, descriptor] {
+            auto* socket = new QSslSocket(anchor);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                thread->quit();
+                return;
+            }
+            socket->setSslConfiguration(tls);
+            {
+                QMutexLocker lock(&mutex_);
+                ++accepted_;
+                open_.insert(socket);
+                threads_.insert(socket, thread);
+            }
+            connect(socket, &QSslSocket::readyRead, socket, [this, socket] { onReadable(socket); });
+            connect(socket, &QSslSocket::disconnected, socket, [this, socket, thread] {
+                socket->disconnect();
+                forget(socket);
+                thread->quit();
+            });
+            socket->startServerEncryption();
+        },
+        Qt::QueuedConnection);
 }
 
-void FakeGateway::setConcurrentChecks(bool on)
+void FakeGateway::forget(QSslSocket* socket)
 {
-    if (on && !checks_)
-        checks_ = std::make_unique<QThreadPool>();
-    else if (!on && checks_) {
-        checks_->waitForDone();
-        checks_.reset();
+    QMutexLocker lock(&mutex_);
+    buffers_.remove(socket);
+    held_.remove(socket);
+    open_.remove(socket);
+    threads_.remove(socket);
+    socket->deleteLater();
+}
+
+FakeGateway::~FakeGateway()
+{
+    // Connections on threads of their own end with their threads.
+    for (QThread* thread : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
+        thread->quit();
+        thread->wait();
     }
 }
 
@@ -232,9 +284,12 @@ int FakeGateway::count(const QByteArray& path) const
 
 void FakeGateway::onReadable(QSslSocket* socket)
 {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
+    QMutexLocker lock(&mutex_);
+    buffers_[socket] += socket->readAll();
     while (!held_.contains(socket)) {
+        // Looked up anew for each request: other threads may add to the
+        // table while a signature is checked unlocked.
+        QByteArray& buffer = buffers_[socket];
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             if (buffer.size() > maxHeadBytes)
@@ -266,51 +321,17 @@ void FakeGateway::onReadable(QSslSocket* socket)
         buffer.remove(0, headEnd + 4 + length);
 
         std::optional<SignatureCheck> deferred;
-        const Reply reply = handle(entry, checks_ && othersWaiting(socket) ? &deferred : nullptr);
+        Reply reply = handle(entry, threads_.contains(socket) ? &deferred : nullptr);
         if (deferred) {
-            // Later requests on this connection wait for this answer.
-            held_.insert(socket);
-            checkOnWorker(socket, std::move(entry), std::move(*deferred));
-            return;
+            // Checked while the other connections' threads go on.
+            lock.unlock();
+            const bool valid = verify(deferred->key.get(), deferred->text, deferred->signature);
+            lock.relock();
+            reply = valid ? operation(entry) : invalidSignature();
         }
         if (!respond(socket, entry, reply))
             return;
     }
-}
-
-bool FakeGateway::othersWaiting(const QSslSocket* socket) const
-{
-    if (checksRunning_ > 0)
-        return true;
-    std::vector<pollfd> others;
-    for (const QSslSocket* other : open_) {
-        if (other == socket || held_.contains(const_cast<QSslSocket*>(other)))
-            continue;
-        if (other->bytesAvailable() > 0 || other->encryptedBytesAvailable() > 0)
-            return true;
-        if (other->socketDescriptor() >= 0)
-            others.push_back(pollfd{int(other->socketDescriptor()), POLLIN, 0});
-    }
-    return !others.empty() && ::poll(others.data(), others.size(), 0) > 0;
-}
-
-void FakeGateway::checkOnWorker(QSslSocket* socket, GatewayLogEntry entry, SignatureCheck check)
-{
-    ++checksRunning_;
-    QtConcurrent::run(checks_.get(), [check = std::move(check)] {
-        return verify(check.key.get(), check.text, check.signature);
-    }).then(this, [this, socket = QPointer<QSslSocket>(socket), entry = std::move(entry)](bool valid) mutable {
-        --checksRunning_;
-        const Reply reply = valid ? operation(entry) : invalidSignature();
-        if (!socket || !open_.contains(socket)) {
-            // Closed while its signature was checked: logged, unanswered.
-            log_.append(entry);
-            return;
-        }
-        held_.remove(socket);
-        if (respond(socket, entry, reply))
-            onReadable(socket);
-    });
 }
 
 bool FakeGateway::respond(QSslSocket* socket, GatewayLogEntry& entry, const Reply& reply)
@@ -332,6 +353,7 @@ bool FakeGateway::respond(QSslSocket* socket, GatewayLogEntry& entry, const Repl
         // Later requests on this connection wait for this answer.
         held_.insert(socket);
         QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
+            QMutexLocker lock(&mutex_);
             held_.remove(socket);
             write(socket, reply);
             onReadable(socket);

@@ -23,12 +23,13 @@
 // Knobs per instance: the certificate it shows, clock skew, a scripted answer
 // per path before any check (status and body, a delay, close without
 // answering, never answer), the next N requests refused, forgetting
-// registrations, and signatures checked on worker threads. Every request is logged for assertions, with its target and
+// registrations, and a thread of its own for each connection. Every request is logged for assertions, with its target and
 // body; a connection refused during its handshake logs none.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 
@@ -42,7 +43,7 @@ struct evp_pkey_st;
 class QSslConfiguration;
 class QSslServer;
 class QSslSocket;
-class QThreadPool;
+class QThread;
 
 namespace tovra::fake {
 
@@ -136,14 +137,14 @@ public:
     // refusal carries `serverTimeJson` as "serverTime" (empty: its clock).
     void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
     void forgetRegistrations() { devices_.clear(); }
-    // Signatures checked as a gateway on a machine of its own checks them:
-    // a request that arrives while others wait on other connections (or are
-    // being checked) has its signature checked on a worker thread, and waits
-    // for it on its own connection only; one that arrives alone is checked
-    // at once. Requests on different connections may then be answered (and
-    // logged) in another order than they arrived. Off: one after the other,
-    // in the order they arrive.
-    void setConcurrentChecks(bool on);
+    // Each connection accepted from now on is served on a thread of its own,
+    // as a gateway on a machine of its own serves many at once: signatures
+    // are checked side by side, and requests on different connections may
+    // be answered (and logged) in another order than they arrived. The log
+    // and counts are then to be read while no request is under way, and
+    // closeConnections() is not for such connections. Off (the default):
+    // one after the other on the stand-in's thread, in the order they arrive.
+    void setConnectionThreads(bool on) { connectionThreads_ = on; }
 
     // A manifest document served at the path, as JSON or as base64 of it
     // broken into lines.
@@ -186,6 +187,10 @@ private:
     };
 
     void onReadable(QSslSocket* socket);
+    // The TLS handshake and every request of the connection on a new thread.
+    void serveOnThread(qintptr descriptor);
+    // The connection has ended.
+    void forget(QSslSocket* socket);
     // Logs the request and answers it; false when the connection takes no
     // further request for now.
     bool respond(QSslSocket* socket, GatewayLogEntry& entry, const Reply& reply);
@@ -196,10 +201,6 @@ private:
     Reply checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred);
     // What a signed request that passed its checks gets.
     Reply operation(const GatewayLogEntry& entry);
-    void checkOnWorker(QSslSocket* socket, GatewayLogEntry entry, SignatureCheck check);
-    // Whether a check would make others wait: checks are under way, or
-    // another connection has bytes waiting.
-    bool othersWaiting(const QSslSocket* socket) const;
     Reply refusal(Refusal kind);
     static Reply invalidSignature();
     void write(QSslSocket* socket, const Reply& reply);
@@ -220,8 +221,11 @@ private:
     QSet<QSslSocket*> held_;
     QSet<QSslSocket*> open_;
     int accepted_ = 0;
-    std::unique_ptr<QThreadPool> checks_;
-    int checksRunning_ = 0;
+    bool connectionThreads_ = false;
+    // The connections served on threads of their own, and their threads.
+    QHash<QSslSocket*, QThread*> threads_;
+    // Guards the state above and below while connections have threads.
+    QRecursiveMutex mutex_;
     QList<GatewayLogEntry> log_;
     std::function<void(const GatewayLogEntry&)> observer_;
 };
