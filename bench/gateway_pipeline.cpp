@@ -1,9 +1,12 @@
 // 1,000 signed GETs through the gateway pipeline to one stand-in gateway,
 // beside 1,000 plain QNetworkAccessManager GETs of an unchecked path of the
 // same stand-in that carry the same headers and get the same answer: what
-// signing, the stand-in's checks and the answer's decoding cost on top of
-// HTTPS on loopback. Both sides keep their connections (at most six to the
-// host), as browsers do.
+// signing and the answer's decoding cost on top of HTTPS on loopback. Both
+// sides keep their connections (at most six to the host, kept from one run to
+// the next), as browsers do. The stand-in serves each connection on a thread
+// of its own, as a gateway on a machine of its own serves many at once: its
+// signature checks, made one after the other on one thread, would alone set
+// the pace of the signed requests in flight (a plain GET asks for none).
 //
 // And the longest time the UI thread is held while a notices answer of
 // 7.5 MB arrives and the notices operation makes its records of it (beside a
@@ -45,6 +48,7 @@ constexpr int requestsPerRun = 1000;
 struct Setup {
     Setup()
     {
+        gateway.setConnectionThreads(true);
         gatewayThread.start();
         gateway.moveToThread(&gatewayThread);
         QMetaObject::invokeMethod(
@@ -81,6 +85,8 @@ struct Setup {
     QThread gatewayThread;
     fake::FakeGateway gateway;
     std::unique_ptr<GatewayClient> client;
+    // The plain side's, kept for all its runs as the client keeps its pool.
+    QNetworkAccessManager manager;
 
     ~Setup()
     {
@@ -165,9 +171,9 @@ void BM_SignedGatewayGets(benchmark::State& state)
 void BM_PlainHttpsGets(benchmark::State& state)
 {
     Setup& s = setup();
-    QNetworkAccessManager manager;
     for (auto _ : state) {
-        if (test::runTask(plainGets(&manager, s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s,
+        if (test::runTask(plainGets(&s.manager,
+                                    s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s,
                                     s.signedHeaders, int(state.range(0))))
             != requestsPerRun)
             state.SkipWithError("a plain request failed");

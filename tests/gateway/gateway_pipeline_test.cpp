@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace tovra::test {
@@ -287,6 +290,75 @@ TEST_F(GatewayPipelineTest, ConnectionsAreKeptAndAnEndedOneCarriesNoOrder)
     EXPECT_EQ(runTask(accountsAtOnce(client.get(), 200)), 200);
     EXPECT_EQ(gateway(0).count("/client/account"), 200);
     EXPECT_LE(gateway(0).acceptedConnections() - before, 5);
+}
+
+// Seven at once: the seventh waits for a connection while the clock moves.
+QCoro::Task<int> slowOnesAtOnce(GatewayClient* client, qint64* advanceMs)
+{
+    std::vector<QCoro::Task<Json>> all;
+    for (int i = 0; i < 7; ++i)
+        all.push_back(client->requestJson(u"GET"_s, u"/client/slow"_s));
+    *advanceMs += 120'000;
+    int answered = 0;
+    for (auto& task : all)
+        answered += (co_await task).contains("data") ? 1 : 0;
+    co_return answered;
+}
+
+// A request that waits for its turn on a connection is signed when it goes
+// out, with the time of then.
+TEST_F(GatewayPipelineTest, AQueuedRequestIsSignedWhenItGoesOut)
+{
+    startGateways(1);
+    auto client = makeClient();
+    runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s));
+    gateway(0).setOperationAnswer("/client/slow", FakeAnswer::with(200, R"({"ok":true,"data":{}})").after(200));
+    EXPECT_EQ(runTask(slowOnesAtOnce(client.get(), &advanceMs)), 7);
+    std::vector<qint64> stamps;
+    for (const auto& entry : gateway(0).requests())
+        if (entry.path() == "/client/slow")
+            stamps.push_back(entry.header("x-timestamp").value_or("0").toLongLong());
+    ASSERT_EQ(stamps.size(), 7u);
+    std::sort(stamps.begin(), stamps.end());
+    EXPECT_LE(stamps[5] - stamps[0], 1);
+    EXPECT_GE(stamps[6] - stamps[0], 120);
+}
+
+// Served on a thread per connection, the stand-in answers every request
+// once, and refuses a signature that does not match as when it serves them
+// one after the other.
+QCoro::Task<int> tamperedAmongMany(GatewayClient* client, GatewayHttp* http, GatewayHttpRequest tampered, int* status)
+{
+    std::vector<QCoro::Task<Json>> all;
+    for (int i = 0; i < 100; ++i)
+        all.push_back(client->requestJson(u"GET"_s, u"/client/account"_s));
+    QCoro::Task<GatewayAnswer> refused = http->send(std::move(tampered));
+    int answered = 0;
+    for (auto& task : all)
+        answered += (co_await task).contains("data") ? 1 : 0;
+    *status = (co_await refused).statusCode.value_or(0);
+    co_return answered;
+}
+
+TEST_F(GatewayPipelineTest, TheStandInChecksManyAtOnceAsOneAfterTheOther)
+{
+    startGateways(1);
+    gateway(0).setConnectionThreads(true);
+    auto client = makeClient();
+    runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s));
+    const GatewayDevice& device = devices.loadOrCreateDevice();
+    HeaderList signedHeaders = buildSignedHeaders("POST", "/client/x", "{}", device, u"1.0.0"_s,
+                                                  QDateTime::currentSecsSinceEpoch(), randomBase64Url());
+    signedHeaders.prepend({"User-Agent", "tovra/v1.0.0 Platform/windows"});
+    GatewayHttp http(settings());
+    int status = 0;
+    EXPECT_EQ(runTask(tamperedAmongMany(client.get(), &http,
+                                        {"POST", QUrl(gateway(0).baseUrl() + u"/client/x"_s), signedHeaders, "{ }"},
+                                        &status)),
+              100);
+    EXPECT_EQ(status, 401);
+    EXPECT_EQ(gateway(0).count("/client/account"), 100);
+    EXPECT_EQ(gateway(0).count("/client/x"), 1);
 }
 
 TEST_F(GatewayPipelineTest, TimeSyncReadsEveryHttpDateForm)

@@ -671,5 +671,52 @@ TEST(HttpConnectionPool, AnAnswerThatCannotBeFollowedEndsItsConnection)
     }
 }
 
+// Each request's outcome: its status, or the text of its failure.
+QCoro::Task<QStringList> allAtOnce(std::shared_ptr<HttpConnectionPool> pool, std::vector<HttpExchangeRequest> requests)
+{
+    std::vector<QCoro::Task<HttpExchangeAnswer>> running;
+    for (HttpExchangeRequest& request : requests)
+        running.push_back(pool->exchange(std::move(request), shortLimits()));
+    QStringList outcomes;
+    for (auto& task : running) {
+        try {
+            outcomes.append(QString::number((co_await task).statusCode));
+        } catch (const RequestException& e) {
+            outcomes.append(e.text());
+        }
+    }
+    co_return outcomes;
+}
+
+// Headers that must be fresh on the wire are made once, when the request's
+// turn comes; one whose headers cannot be made fails unsent and passes its
+// turn on.
+TEST(HttpConnectionPool, FreshHeadersAreMadeWhenTheTurnComes)
+{
+    ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
+    HttpConnectionPoolLimits limits;
+    limits.perOrigin = 1;
+    auto pool = std::make_shared<HttpConnectionPool>(limits);
+    // The requests the server had read when each one's headers were made.
+    std::vector<qsizetype> readBefore;
+    std::vector<HttpExchangeRequest> requests;
+    for (int i = 0; i < 3; ++i) {
+        HttpExchangeRequest request{"GET", server.url(), {{"X-Early", "1"}}, {}, true};
+        request.completeHeaders = [&readBefore, &server, i](auto& headers) {
+            readBefore.push_back(server.heads.size());
+            if (i == 1)
+                throw RequestException(RequestException::Kind::unknown, u"cannot sign"_s);
+            headers.append({"X-Turn", QByteArray::number(i)});
+        };
+        requests.push_back(std::move(request));
+    }
+    EXPECT_EQ(runTask(allAtOnce(pool, std::move(requests))), (QStringList{u"200"_s, u"cannot sign"_s, u"200"_s}));
+    EXPECT_EQ(readBefore, (std::vector<qsizetype>{0, 1, 1}));
+    ASSERT_EQ(server.heads.size(), 2);
+    EXPECT_TRUE(server.heads[0].endsWith("\r\nX-Early: 1\r\nX-Turn: 0")) << server.heads[0].toStdString();
+    EXPECT_TRUE(server.heads[1].endsWith("\r\nX-Early: 1\r\nX-Turn: 2")) << server.heads[1].toStdString();
+    EXPECT_EQ(server.connections, 1);
+}
+
 } // namespace
 } // namespace tovra::test

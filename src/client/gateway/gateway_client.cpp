@@ -294,17 +294,24 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         throw gone();
     GatewayAnswer answer;
     for (int send = 0; send < maxSends; ++send) {
-        HeaderList all{{"User-Agent", userAgent_.toUtf8()}};
-        all += buildSignedHeaders(verb, target, body, device, settings_.appVersion, nowSeconds() + clockOffsetSeconds_,
-                                  randomBase64Url());
-        if (!body.isEmpty())
-            all.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-        for (const auto& [name, value] : headers)
-            setHeader(all, name, value);
-
         // A named request: g++ 12 destroys an aggregate temporary of a
         // co_await expression twice.
-        GatewayHttpRequest request{verb, url, std::move(all), body, responseType, repeatable};
+        GatewayHttpRequest request{verb, url, {}, body, responseType, repeatable};
+        // Signed when its turn on a connection comes, not when it is queued:
+        // the time stamp is that of its sending however long it waited, and
+        // requests queued by the hundred do not hold the thread before the
+        // first of them goes out.
+        request.completeHeaders = [self, verb, target, body, device, headers](HeaderList& all) {
+            if (!self)
+                throw gone();
+            all = {{"User-Agent", self->userAgent_.toUtf8()}};
+            all += buildSignedHeaders(verb, target, body, device, self->settings_.appVersion,
+                                      self->nowSeconds() + self->clockOffsetSeconds_, randomBase64Url());
+            if (!body.isEmpty())
+                all.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+            for (const auto& [name, value] : headers)
+                setHeader(all, name, value);
+        };
         auto pendingSend = http_->send(std::move(request));
         answer = co_await pendingSend;
         if (!self)

@@ -70,6 +70,7 @@ QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
     // Nothing below reads this object: it may be gone when the answer is in.
     HttpExchangeRequest wire{std::move(request.method), std::move(request.url), std::move(request.headers),
                              std::move(request.body), request.repeatable};
+    wire.completeHeaders = std::move(request.completeHeaders);
     QCoro::Task<HttpExchangeAnswer> exchange = pool_->exchange(std::move(wire), std::move(options));
     HttpExchangeAnswer raw = co_await exchange;
 

@@ -18,6 +18,8 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -38,6 +40,9 @@ struct GatewayHttpRequest {
     // Whether the gateway may see it twice without harm (reads, sign-in);
     // not an order or a transfer.
     bool repeatable = false;
+    // Adds the signing headers when the request's turn on a connection has
+    // come (see HttpExchangeRequest::completeHeaders).
+    std::function<void(HeaderList& headers)> completeHeaders = {};
 };
 
 class GatewayHttp : public QObject {

@@ -32,6 +32,8 @@ QCoro::Task<HttpExchangeAnswer> HttpConnectionPool::exchange(HttpExchangeRequest
     HttpConnectionGate::Turn turn(gate_, key);
     HttpConnectionGate::Turn::Wait waiting = turn.wait();
     co_await waiting;
+    // Before a kept connection is taken: nothing is lost when it throws.
+    completeRequestHeaders(request);
     std::unique_ptr<QSslSocket> kept = take(key, request.repeatable);
     QCoro::Task<HttpKeptExchange> running =
         httpExchangeKeeping(std::move(request), std::move(options), std::move(kept));

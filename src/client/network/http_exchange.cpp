@@ -600,7 +600,8 @@ private:
 
     void settle(AnswerReader::Status status)
     {
-        const QString what = QString::fromLatin1(request_.method) + u' ' + urlForLog(request_.url);
+        // Made only for a failure: most calls find the answer incomplete or whole.
+        const auto what = [this] { return QString::fromLatin1(request_.method) + u' ' + urlForLog(request_.url); };
         switch (status) {
         case AnswerReader::Status::more:
             return;
@@ -610,15 +611,15 @@ private:
             return;
         case AnswerReader::Status::malformed:
             fail(RequestException::Kind::unknown, QNetworkReply::ProtocolFailure,
-                 u"ProtocolFailure ("_s + QString::fromLatin1(reader_.problem()) + u"): "_s + what);
+                 u"ProtocolFailure ("_s + QString::fromLatin1(reader_.problem()) + u"): "_s + what());
             return;
         case AnswerReader::Status::headTooLarge:
             fail(RequestException::Kind::unknown, QNetworkReply::ProtocolFailure,
-                 u"The answer's head is larger than %1 bytes: "_s.arg(options_.limits.maxHeadBytes) + what);
+                 u"The answer's head is larger than %1 bytes: "_s.arg(options_.limits.maxHeadBytes) + what());
             return;
         case AnswerReader::Status::bodyTooLarge:
             fail(RequestException::Kind::unknown, QNetworkReply::UnknownContentError,
-                 u"The answer is larger than %1 bytes: "_s.arg(options_.limits.maxBodyBytes) + what);
+                 u"The answer is larger than %1 bytes: "_s.arg(options_.limits.maxBodyBytes) + what());
             return;
         case AnswerReader::Status::closed:
             fail(RequestException::Kind::connection, QNetworkReply::RemoteHostClosedError,
@@ -703,8 +704,15 @@ QCoro::Task<std::unique_ptr<Exchange>> runToTheEnd(std::unique_ptr<Exchange> exc
 
 } // namespace
 
+void completeRequestHeaders(HttpExchangeRequest& request)
+{
+    if (const auto complete = std::exchange(request.completeHeaders, {}))
+        complete(request.headers);
+}
+
 QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options)
 {
+    completeRequestHeaders(request);
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options)));
     const std::unique_ptr<Exchange> exchange = co_await running;
@@ -714,6 +722,7 @@ QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpEx
 QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,
                                                   std::unique_ptr<QSslSocket> kept)
 {
+    completeRequestHeaders(request);
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept)));
     const std::unique_ptr<Exchange> exchange = co_await running;

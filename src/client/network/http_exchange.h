@@ -55,7 +55,15 @@ struct HttpExchangeRequest {
     // may not (an order, a transfer) goes on a kept connection only when
     // that is known to be open; see HttpConnectionPool.
     bool repeatable = false;
+    // Called once, when the request's turn has come and just before it goes
+    // out: adds the headers that must be fresh on the wire (a time stamp, a
+    // one-time nonce, a signature over them), however long the request
+    // waited for a connection. What it throws fails the request unsent.
+    std::function<void(QList<std::pair<QByteArray, QByteArray>>& headers)> completeHeaders = {};
 };
+
+// Runs the request's completeHeaders, once.
+void completeRequestHeaders(HttpExchangeRequest& request);
 
 struct HttpExchangeAnswer {
     int statusCode = 0;

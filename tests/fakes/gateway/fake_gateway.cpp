@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -118,29 +119,102 @@ QByteArray GatewayLogEntry::path() const
     return q < 0 ? target : target.left(q);
 }
 
+namespace {
+
+// Hands an accepted connection to `take` when that takes it; else makes its
+// TLS handshake on its own thread, as a QSslServer does.
+class Listener : public QSslServer {
+public:
+    using QSslServer::QSslServer;
+    std::function<bool(qintptr)> take;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!take || !take(descriptor))
+            QSslServer::incomingConnection(descriptor);
+    }
+};
+
+} // namespace
+
 FakeGateway::FakeGateway(QString name, QObject* parent)
-    : QObject(parent), name_(std::move(name)), server_(new QSslServer(this))
+    : QObject(parent), name_(std::move(name)), server_(new Listener(this))
 {
     server_->setSslConfiguration(test::testTlsServerConfiguration());
+    static_cast<Listener*>(server_)->take = [this](qintptr descriptor) {
+        if (!connectionThreads_)
+            return false;
+        serveOnThread(descriptor);
+        return true;
+    };
     connect(server_, &QSslServer::pendingConnectionAvailable, this, [this] {
         while (auto* socket = static_cast<QSslSocket*>(server_->nextPendingConnection())) {
+            QMutexLocker lock(&mutex_);
             socket->setParent(this);
             ++accepted_;
             open_.insert(socket);
             connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadable(socket); });
-            connect(socket, &QSslSocket::disconnected, this, [this, socket] {
-                buffers_.remove(socket);
-                held_.remove(socket);
-                open_.remove(socket);
-                socket->deleteLater();
-            });
+            connect(socket, &QSslSocket::disconnected, this, [this, socket] { forget(socket); });
             if (socket->bytesAvailable() > 0)
                 onReadable(socket);
         }
     });
 }
 
-FakeGateway::~FakeGateway() = default;
+void FakeGateway::serveOnThread(qintptr descriptor)
+{
+    auto* thread = new QThread(this);
+    // Holds the connection on its thread, and ends it as the thread's last act.
+    auto* anchor = new QObject;
+    anchor->moveToThread(thread);
+    connect(thread, &QThread::finished, anchor, [anchor] { delete anchor; });
+    const QSslConfiguration tls = server_->sslConfiguration();
+    thread->start();
+    QMetaObject::invokeMethod(
+        anchor,
+        [this, anchor, thread, tls, descriptor] {
+            auto* socket = new QSslSocket(anchor);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                thread->quit();
+                return;
+            }
+            socket->setSslConfiguration(tls);
+            {
+                QMutexLocker lock(&mutex_);
+                ++accepted_;
+                open_.insert(socket);
+                threads_.insert(socket, thread);
+            }
+            connect(socket, &QSslSocket::readyRead, socket, [this, socket] { onReadable(socket); });
+            connect(socket, &QSslSocket::disconnected, socket, [this, socket, thread] {
+                socket->disconnect();
+                forget(socket);
+                thread->quit();
+            });
+            socket->startServerEncryption();
+        },
+        Qt::QueuedConnection);
+}
+
+void FakeGateway::forget(QSslSocket* socket)
+{
+    QMutexLocker lock(&mutex_);
+    buffers_.remove(socket);
+    held_.remove(socket);
+    open_.remove(socket);
+    threads_.remove(socket);
+    socket->deleteLater();
+}
+
+FakeGateway::~FakeGateway()
+{
+    // Connections on threads of their own end with their threads.
+    for (QThread* thread : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
+        thread->quit();
+        thread->wait();
+    }
+}
 
 void FakeGateway::closeConnections(bool notice)
 {
@@ -210,9 +284,12 @@ int FakeGateway::count(const QByteArray& path) const
 
 void FakeGateway::onReadable(QSslSocket* socket)
 {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
+    QMutexLocker lock(&mutex_);
+    buffers_[socket] += socket->readAll();
     while (!held_.contains(socket)) {
+        // Looked up anew for each request: other threads may add to the
+        // table while a signature is checked unlocked.
+        QByteArray& buffer = buffers_[socket];
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) {
             if (buffer.size() > maxHeadBytes)
@@ -243,32 +320,48 @@ void FakeGateway::onReadable(QSslSocket* socket)
         entry.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
 
-        const Reply reply = handle(entry);
-        if (reply.action == FakeAnswer::Action::answer)
-            entry.status = reply.status;
-        log_.append(entry);
-        if (observer_)
-            observer_(entry);
-        if (reply.action == FakeAnswer::Action::close) {
-            socket->abort();
-            return;
+        std::optional<SignatureCheck> deferred;
+        Reply reply = handle(entry, threads_.contains(socket) ? &deferred : nullptr);
+        if (deferred) {
+            // Checked while the other connections' threads go on.
+            lock.unlock();
+            const bool valid = verify(deferred->key.get(), deferred->text, deferred->signature);
+            lock.relock();
+            reply = valid ? operation(entry) : invalidSignature();
         }
-        if (reply.action == FakeAnswer::Action::hang) {
-            held_.insert(socket);
+        if (!respond(socket, entry, reply))
             return;
-        }
-        if (reply.delayMs > 0) {
-            // Later requests on this connection wait for this answer.
-            held_.insert(socket);
-            QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
-                held_.remove(socket);
-                write(socket, reply);
-                onReadable(socket);
-            });
-            return;
-        }
-        write(socket, reply);
     }
+}
+
+bool FakeGateway::respond(QSslSocket* socket, GatewayLogEntry& entry, const Reply& reply)
+{
+    if (reply.action == FakeAnswer::Action::answer)
+        entry.status = reply.status;
+    log_.append(entry);
+    if (observer_)
+        observer_(entry);
+    if (reply.action == FakeAnswer::Action::close) {
+        socket->abort();
+        return false;
+    }
+    if (reply.action == FakeAnswer::Action::hang) {
+        held_.insert(socket);
+        return false;
+    }
+    if (reply.delayMs > 0) {
+        // Later requests on this connection wait for this answer.
+        held_.insert(socket);
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
+            QMutexLocker lock(&mutex_);
+            held_.remove(socket);
+            write(socket, reply);
+            onReadable(socket);
+        });
+        return false;
+    }
+    write(socket, reply);
+    return true;
 }
 
 void FakeGateway::write(QSslSocket* socket, const Reply& reply)
@@ -301,7 +394,7 @@ void FakeGateway::setData(const QByteArray& path, const QByteArray& dataJson)
     setOperationAnswer(path, FakeAnswer::with(200, R"({"ok":true,"data":)" + dataJson + '}'));
 }
 
-FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
+FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred)
 {
     const QByteArray path = entry.path();
     if (auto it = answers_.find(path); it != answers_.end() && it->times != 0)
@@ -320,9 +413,15 @@ FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry)
         return registerDevice(entry);
     if (!path.startsWith("/client/"))
         return Reply{404, envelopeError("NOT_FOUND", "no such path")};
-    Reply checked = checkSigned(entry);
-    if (checked.status != 200)
+    Reply checked = checkSigned(entry, deferred);
+    if (checked.status != 200 || (deferred && *deferred))
         return checked;
+    return operation(entry);
+}
+
+FakeGateway::Reply FakeGateway::operation(const GatewayLogEntry& entry)
+{
+    const QByteArray path = entry.path();
     if (auto it = operations_.find(path); it != operations_.end() && it->times != 0)
         return replyOf(*it);
     if (auto it = handlers_.constFind(path); it != handlers_.cend()) {
@@ -386,7 +485,12 @@ FakeGateway::Reply FakeGateway::refusal(Refusal kind)
     return Reply{403, envelopeError("FORBIDDEN", "device not registered")};
 }
 
-FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry)
+FakeGateway::Reply FakeGateway::invalidSignature()
+{
+    return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};
+}
+
+FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred)
 {
     const auto id = entry.header("x-device-id");
     const auto stamp = entry.header("x-timestamp");
@@ -419,8 +523,12 @@ FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry)
     const QByteArray text = entry.method + '\n' + entry.target + '\n' + sha256Base64Url(entry.body) + '\n' + *stamp
                             + '\n' + *nonce + '\n' + *id + '\n' + *version;
     const auto raw = base64Url(*signature, 64);
+    if (raw && deferred) {
+        deferred->emplace(SignatureCheck{*key, text, *raw});
+        return Reply{};
+    }
     if (!raw || !verify(key->get(), text, *raw))
-        return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};
+        return invalidSignature();
     return Reply{};
 }
 

@@ -22,13 +22,14 @@
 //
 // Knobs per instance: the certificate it shows, clock skew, a scripted answer
 // per path before any check (status and body, a delay, close without
-// answering, never answer), the next N requests refused, and forgetting
-// registrations. Every request is logged for assertions, with its target and
+// answering, never answer), the next N requests refused, forgetting
+// registrations, and a thread of its own for each connection. Every request is logged for assertions, with its target and
 // body; a connection refused during its handshake logs none.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QSet>
 #include <QString>
 
@@ -42,6 +43,7 @@ struct evp_pkey_st;
 class QSslConfiguration;
 class QSslServer;
 class QSslSocket;
+class QThread;
 
 namespace tovra::fake {
 
@@ -135,6 +137,14 @@ public:
     // refusal carries `serverTimeJson` as "serverTime" (empty: its clock).
     void refuseNext(int count, Refusal kind, QByteArray serverTimeJson = QByteArray());
     void forgetRegistrations() { devices_.clear(); }
+    // Each connection accepted from now on is served on a thread of its own,
+    // as a gateway on a machine of its own serves many at once: signatures
+    // are checked side by side, and requests on different connections may
+    // be answered (and logged) in another order than they arrived. The log
+    // and counts are then to be read while no request is under way, and
+    // closeConnections() is not for such connections. Off (the default):
+    // one after the other on the stand-in's thread, in the order they arrive.
+    void setConnectionThreads(bool on) { connectionThreads_ = on; }
 
     // A manifest document served at the path, as JSON or as base64 of it
     // broken into lines.
@@ -169,12 +179,30 @@ private:
         QList<std::pair<QByteArray, QByteArray>> headers{};
     };
     static Reply replyOf(FakeAnswer& scripted);
+    // A signature still to be checked.
+    struct SignatureCheck {
+        std::shared_ptr<evp_pkey_st> key;
+        QByteArray text;
+        QByteArray signature;
+    };
 
     void onReadable(QSslSocket* socket);
-    Reply handle(GatewayLogEntry& entry);
+    // The TLS handshake and every request of the connection on a new thread.
+    void serveOnThread(qintptr descriptor);
+    // The connection has ended.
+    void forget(QSslSocket* socket);
+    // Logs the request and answers it; false when the connection takes no
+    // further request for now.
+    bool respond(QSslSocket* socket, GatewayLogEntry& entry, const Reply& reply);
+    // With `deferred`, a signed request whose other checks passed leaves its
+    // signature there, unchecked, and gets no reply yet.
+    Reply handle(GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred = nullptr);
     Reply registerDevice(const GatewayLogEntry& entry);
-    Reply checkSigned(const GatewayLogEntry& entry);
+    Reply checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred);
+    // What a signed request that passed its checks gets.
+    Reply operation(const GatewayLogEntry& entry);
     Reply refusal(Refusal kind);
+    static Reply invalidSignature();
     void write(QSslSocket* socket, const Reply& reply);
     Reply resolve(const GatewayLogEntry& entry) const;
 
@@ -193,6 +221,11 @@ private:
     QSet<QSslSocket*> held_;
     QSet<QSslSocket*> open_;
     int accepted_ = 0;
+    bool connectionThreads_ = false;
+    // The connections served on threads of their own, and their threads.
+    QHash<QSslSocket*, QThread*> threads_;
+    // Guards the state above and below while connections have threads.
+    QRecursiveMutex mutex_;
     QList<GatewayLogEntry> log_;
     std::function<void(const GatewayLogEntry&)> observer_;
 };
