@@ -3,6 +3,7 @@
 #include "database/query.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace tovra::testing {
 namespace {
@@ -47,10 +48,14 @@ TEST_F(SqlConnectionTest, StatementsRunFromARowHandlerLeaveTheRunningSelectIntac
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
         QList<qint64> seen;
-        c_.select(outer, {}, [&](const SqlRow& row) {
+        // A select whose statement was reset under it starts over on every
+        // row and never ends: stop it once it has gone past the table.
+        EXPECT_NO_THROW(c_.select(outer, {}, [&](const SqlRow& row) {
             seen.append(row.integer(0));
+            if (seen.size() > 3)
+                throw std::runtime_error("the select went back to an earlier row");
             each.inside(c_);
-        });
+        }));
         EXPECT_EQ(seen, (QList<qint64>{1, 2, 3}));
     }
 }
