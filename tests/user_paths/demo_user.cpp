@@ -307,10 +307,14 @@ QList<QByteArray> DemoUser::coreRequests() const
     QFile file(qEnvironmentVariable("TOVRA_FAKE_CORE_RECORD"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    // Only the lines the core has ended.
+    // Only the lines the core has ended: the text after the last line break
+    // is a line still being written, and no entry stands for it (a count of
+    // the requests is where the next one will be).
     QByteArray all = file.readAll();
     all.truncate(all.lastIndexOf('\n') + 1);
-    return all.split('\n');
+    QList<QByteArray> lines = all.split('\n');
+    lines.removeLast();
+    return lines;
 }
 
 QList<QByteArray> DemoUser::coreRequestsOf(const char* method) const

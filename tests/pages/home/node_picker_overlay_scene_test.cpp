@@ -57,10 +57,12 @@ protected:
                 return true;
         return false;
     }
-    // The deepest visible item at a point of the window.
-    QQuickItem* itemAt(QPointF scenePoint) const
+    // The deepest visible item of `root` at a point of the window. (From the
+    // window's root, an empty item laid over the frame, such as the stage the
+    // pulse is drawn on, would hide what takes the press.)
+    static QQuickItem* itemAt(QQuickItem* root, QPointF scenePoint)
     {
-        QQuickItem* top = window.contentItem();
+        QQuickItem* top = root;
         for (QQuickItem* next = top; next;) {
             top = next;
             const QPointF at = top->mapFromScene(scenePoint);
@@ -139,7 +141,7 @@ TEST_P(NodePickerOverlayTest, NothingOfThePageUnderTheOpenPickerCanBeReached)
     for (qreal y = area.top() + 4; y < area.bottom(); y += 20) {
         for (qreal x = area.left() + 4; x < area.right(); x += 20) {
             const QPointF point(x, y);
-            if (onPickerControl(itemAt(point), picker, point))
+            if (onPickerControl(itemAt(picker, point), picker, point))
                 continue;
             QTest::mouseMove(&window, point.toPoint());
             for (QQuickItem* part : {header, body})
