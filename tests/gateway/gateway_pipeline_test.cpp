@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -249,11 +250,16 @@ TEST_F(GatewayPipelineTest, ALostAnswerIsNeverSentAgainUnasked)
     }
 }
 
-QCoro::Task<int> accountsAtOnce(GatewayClient* client, int count)
+// `count` GETs of `path` at once; `whileWaiting` runs once all are asked.
+// Gives how many were answered with data.
+QCoro::Task<int> getsAtOnce(GatewayClient* client, QString path, int count,
+                            std::function<void()> whileWaiting = {})
 {
     std::vector<QCoro::Task<Json>> all;
     for (int i = 0; i < count; ++i)
-        all.push_back(client->requestJson(u"GET"_s, u"/client/account"_s));
+        all.push_back(client->requestJson(u"GET"_s, path));
+    if (whileWaiting)
+        whileWaiting();
     int answered = 0;
     for (auto& task : all)
         answered += (co_await task).contains("data") ? 1 : 0;
@@ -287,22 +293,9 @@ TEST_F(GatewayPipelineTest, ConnectionsAreKeptAndAnEndedOneCarriesNoOrder)
     // Many at once: each sent once, on six connections at most.
     const int before = gateway(0).acceptedConnections();
     gateway(0).clearLog();
-    EXPECT_EQ(runTask(accountsAtOnce(client.get(), 200)), 200);
+    EXPECT_EQ(runTask(getsAtOnce(client.get(), u"/client/account"_s, 200)), 200);
     EXPECT_EQ(gateway(0).count("/client/account"), 200);
     EXPECT_LE(gateway(0).acceptedConnections() - before, 5);
-}
-
-// Seven at once: the seventh waits for a connection while the clock moves.
-QCoro::Task<int> slowOnesAtOnce(GatewayClient* client, qint64* advanceMs)
-{
-    std::vector<QCoro::Task<Json>> all;
-    for (int i = 0; i < 7; ++i)
-        all.push_back(client->requestJson(u"GET"_s, u"/client/slow"_s));
-    *advanceMs += 120'000;
-    int answered = 0;
-    for (auto& task : all)
-        answered += (co_await task).contains("data") ? 1 : 0;
-    co_return answered;
 }
 
 // A request that waits for its turn on a connection is signed when it goes
@@ -313,7 +306,8 @@ TEST_F(GatewayPipelineTest, AQueuedRequestIsSignedWhenItGoesOut)
     auto client = makeClient();
     runTask(client->requestJson(u"GET"_s, u"/client/warm-up"_s));
     gateway(0).setOperationAnswer("/client/slow", FakeAnswer::with(200, R"({"ok":true,"data":{}})").after(200));
-    EXPECT_EQ(runTask(slowOnesAtOnce(client.get(), &advanceMs)), 7);
+    // Seven at once: the seventh waits for a connection while the clock moves.
+    EXPECT_EQ(runTask(getsAtOnce(client.get(), u"/client/slow"_s, 7, [this] { advanceMs += 120'000; })), 7);
     std::vector<qint64> stamps;
     for (const auto& entry : gateway(0).requests())
         if (entry.path() == "/client/slow")
