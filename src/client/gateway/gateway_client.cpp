@@ -39,6 +39,20 @@ RequestException gone()
                             QNetworkReply::OperationCanceledError);
 }
 
+// The headers of one send: the user agent, the signing headers once they are
+// made, the body's type, and the caller's own over them.
+QCoro::Task<void> completeSignedHeaders(HeaderList& all, QCoro::Task<HeaderList> signing, QByteArray userAgent,
+                                        bool json, HeaderList overrides)
+{
+    HeaderList signedHeaders = co_await std::move(signing);
+    all = {{"User-Agent", std::move(userAgent)}};
+    all += std::move(signedHeaders);
+    if (json)
+        all.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+    for (const auto& [name, value] : overrides)
+        setHeader(all, name, value);
+}
+
 const Json* objectMember(const Json* obj, const char* key)
 {
     if (!obj || !obj->is_object())
@@ -301,16 +315,15 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         // the time stamp is that of its sending however long it waited, and
         // requests queued by the hundred do not hold the thread before the
         // first of them goes out.
+        // The time stamp is read here, the signature made on a worker, and
+        // the request written once it is done.
         request.completeHeaders = [self, verb, target, body, device, headers](HeaderList& all) {
             if (!self)
                 throw gone();
-            all = {{"User-Agent", self->userAgent_.toUtf8()}};
-            all += buildSignedHeaders(verb, target, body, device, self->settings_.appVersion,
-                                      self->nowSeconds() + self->clockOffsetSeconds_, randomBase64Url());
-            if (!body.isEmpty())
-                all.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-            for (const auto& [name, value] : headers)
-                setHeader(all, name, value);
+            return completeSignedHeaders(all, buildSignedHeadersOnWorker(
+                                                  verb, target, body, device, self->settings_.appVersion,
+                                                  self->nowSeconds() + self->clockOffsetSeconds_),
+                                         self->userAgent_.toUtf8(), !body.isEmpty(), headers);
         };
         auto pendingSend = http_->send(std::move(request));
         answer = co_await pendingSend;

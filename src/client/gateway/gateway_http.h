@@ -42,7 +42,7 @@ struct GatewayHttpRequest {
     bool repeatable = false;
     // Adds the signing headers when the request's turn on a connection has
     // come (see HttpExchangeRequest::completeHeaders).
-    std::function<void(HeaderList& headers)> completeHeaders = {};
+    std::function<QCoro::Task<void>(HeaderList& headers)> completeHeaders = {};
 };
 
 class GatewayHttp : public QObject {

@@ -1,6 +1,36 @@
 #include "gateway/gateway_signing.h"
 
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+#include <optional>
+
 namespace tovra {
+
+namespace {
+
+// Signing workers of their own: a signature never waits behind a long job
+// (a large answer being decoded) of the shared pool.
+QThreadPool& signingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
+struct SignedOutcome {
+    HeaderList headers;
+    std::exception_ptr error;
+};
+
+} // namespace
 
 QByteArray gatewayTextToSign(const QByteArray& method, const QByteArray& target, const QByteArray& body,
                              qint64 timestamp, const QString& nonce, const QString& deviceId, const QString& appVersion)
@@ -27,6 +57,29 @@ HeaderList buildSignedHeaders(const QByteArray& method, const QByteArray& target
         {"X-App-Version", appVersion.toUtf8()},
         {"X-Signature", base64UrlNoPadding(device.keyPair.sign(text)).toLatin1()},
     };
+}
+
+QCoro::Task<HeaderList> buildSignedHeadersOnWorker(QByteArray method, QByteArray target, QByteArray body,
+                                                   GatewayDevice device, QString appVersion, qint64 timestamp)
+{
+    // The worker gets copies; the coroutine keeps its own until the await is
+    // over (an awaited temporary that owns data is freed twice by g++ 12).
+    QFuture<SignedOutcome> signing = QtConcurrent::run(
+        &signingPool(), [method, target, body, device, appVersion, timestamp] {
+            SignedOutcome out;
+            try {
+                out.headers = buildSignedHeaders(method, target, body, device, appVersion, timestamp,
+                                                 randomBase64Url());
+            } catch (...) {
+                out.error = std::current_exception();
+            }
+            return out;
+        });
+    co_await signing;
+    SignedOutcome outcome = signing.takeResult();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.headers);
 }
 
 } // namespace tovra

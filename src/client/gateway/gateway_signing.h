@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <utility>
 
 namespace tovra {
@@ -29,5 +31,11 @@ QByteArray gatewayTextToSign(const QByteArray& method, const QByteArray& target,
 HeaderList buildSignedHeaders(const QByteArray& method, const QByteArray& target, const QByteArray& body,
                               const GatewayDevice& device, const QString& appVersion, qint64 timestamp,
                               const QString& nonce);
+
+// As buildSignedHeaders with a fresh nonce, made on a worker thread: a
+// signature costs the calling thread, most often the UI thread, nothing but
+// the hand-over. The headers are made when this is called, not later.
+QCoro::Task<HeaderList> buildSignedHeadersOnWorker(QByteArray method, QByteArray target, QByteArray body,
+                                                   GatewayDevice device, QString appVersion, qint64 timestamp);
 
 } // namespace tovra

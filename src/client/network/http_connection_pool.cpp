@@ -32,8 +32,10 @@ QCoro::Task<HttpExchangeAnswer> HttpConnectionPool::exchange(HttpExchangeRequest
     HttpConnectionGate::Turn turn(gate_, key);
     HttpConnectionGate::Turn::Wait waiting = turn.wait();
     co_await waiting;
-    // Before a kept connection is taken: nothing is lost when it throws.
-    completeRequestHeaders(request);
+    // Before a kept connection is taken: nothing is lost when it throws, and
+    // the connection is looked at when the request is ready to go.
+    QCoro::Task<void> completing = completeRequestHeaders(request);
+    co_await completing;
     std::unique_ptr<QSslSocket> kept = take(key, request.repeatable);
     QCoro::Task<HttpKeptExchange> running =
         httpExchangeKeeping(std::move(request), std::move(options), std::move(kept));

@@ -704,15 +704,21 @@ QCoro::Task<std::unique_ptr<Exchange>> runToTheEnd(std::unique_ptr<Exchange> exc
 
 } // namespace
 
-void completeRequestHeaders(HttpExchangeRequest& request)
+QCoro::Task<void> completeRequestHeaders(HttpExchangeRequest& request)
 {
-    if (const auto complete = std::exchange(request.completeHeaders, {}))
-        complete(request.headers);
+    // Held until its task is done: the task may refer to it.
+    if (const auto complete = std::exchange(request.completeHeaders, {})) {
+        QCoro::Task<void> completing = complete(request.headers);
+        co_await completing;
+    }
 }
 
 QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options)
 {
-    completeRequestHeaders(request);
+    if (request.completeHeaders) {
+        QCoro::Task<void> completing = completeRequestHeaders(request);
+        co_await completing;
+    }
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options)));
     const std::unique_ptr<Exchange> exchange = co_await running;
@@ -722,7 +728,10 @@ QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpEx
 QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,
                                                   std::unique_ptr<QSslSocket> kept)
 {
-    completeRequestHeaders(request);
+    if (request.completeHeaders) {
+        QCoro::Task<void> completing = completeRequestHeaders(request);
+        co_await completing;
+    }
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept)));
     const std::unique_ptr<Exchange> exchange = co_await running;
