@@ -6,7 +6,9 @@
 // the next), as browsers do. The stand-in serves each connection on a thread
 // of its own, as a gateway on a machine of its own serves many at once: its
 // signature checks, made one after the other on one thread, would alone set
-// the pace of the signed requests in flight (a plain GET asks for none).
+// the pace of the signed requests in flight. It checks the signature a plain
+// GET repeats as well, so that each side's request costs it the same and
+// the difference is the client's alone.
 //
 // And the longest time the UI thread is held while a notices answer of
 // 7.5 MB arrives and the notices operation makes its records of it (beside a
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -49,6 +52,7 @@ struct Setup {
     Setup()
     {
         gateway.setConnectionThreads(true);
+        gateway.setCheckAnsweredSignatures(true);
         gatewayThread.start();
         gateway.moveToThread(&gatewayThread);
         QMetaObject::invokeMethod(
@@ -158,27 +162,78 @@ QCoro::Task<int> plainGets(QNetworkAccessManager* manager, QString url, QList<st
     co_return ok;
 }
 
-void BM_SignedGatewayGets(benchmark::State& state)
+// The UI thread's CPU time so far.
+double threadCpuMs()
 {
-    Setup& s = setup();
-    for (auto _ : state) {
-        if (test::runTask(signedGets(s.client.get(), int(state.range(0)))) != requestsPerRun)
-            state.SkipWithError("a signed request failed");
-    }
-    state.SetItemsProcessed(state.iterations() * requestsPerRun);
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void BM_PlainHttpsGets(benchmark::State& state)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One round: 1,000 requests of one side; its wall and UI-thread CPU time.
+struct Round {
+    double ms = 0;
+    double uiCpuMs = 0;
+    bool ok = false;
+};
+
+template <class Run>
+Round timed(Run run)
+{
+    QElapsedTimer clock;
+    const double cpuBefore = threadCpuMs();
+    clock.start();
+    const bool ok = run() == requestsPerRun;
+    return Round{double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpuBefore, ok};
+}
+
+// The two sides take turns, round after round, and which goes first changes
+// each round: the machine's load, which changes during a run, falls on both
+// alike. Each side's median, and the median of the rounds' ratios (signed
+// over plain); the UI thread's CPU per request of each side beside them.
+void BM_SignedBesidePlain(benchmark::State& state)
 {
     Setup& s = setup();
+    const int wave = int(state.range(0));
+    const QString plainUrl = s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s;
+    const auto signedRound = [&] {
+        return timed([&] { return test::runTask(signedGets(s.client.get(), wave)); });
+    };
+    const auto plainRound = [&] {
+        return timed([&] { return test::runTask(plainGets(&s.manager, plainUrl, s.signedHeaders, wave)); });
+    };
+    std::vector<double> signedMs, plainMs, ratios, signedCpu, plainCpu;
+    bool signedFirst = true;
     for (auto _ : state) {
-        if (test::runTask(plainGets(&s.manager,
-                                    s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s,
-                                    s.signedHeaders, int(state.range(0))))
-            != requestsPerRun)
-            state.SkipWithError("a plain request failed");
+        Round signedSide, plainSide;
+        if (signedFirst) {
+            signedSide = signedRound();
+            plainSide = plainRound();
+        } else {
+            plainSide = plainRound();
+            signedSide = signedRound();
+        }
+        signedFirst = !signedFirst;
+        if (!signedSide.ok || !plainSide.ok)
+            state.SkipWithError("a request failed");
+        signedMs.push_back(signedSide.ms);
+        plainMs.push_back(plainSide.ms);
+        ratios.push_back(signedSide.ms / plainSide.ms);
+        signedCpu.push_back(signedSide.uiCpuMs * 1e3 / requestsPerRun);
+        plainCpu.push_back(plainSide.uiCpuMs * 1e3 / requestsPerRun);
     }
-    state.SetItemsProcessed(state.iterations() * requestsPerRun);
+    state.counters["signed_ms"] = median(signedMs);
+    state.counters["plain_ms"] = median(plainMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["signed_ui_cpu_us_per_req"] = median(signedCpu);
+    state.counters["plain_ui_cpu_us_per_req"] = median(plainCpu);
 }
 
 constexpr int noticeCount = 2700;
@@ -254,22 +309,7 @@ void BM_LargeNoticesUiGap(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LargeNoticesUiGap)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK(BM_SignedGatewayGets)
-    ->Arg(1)
-    ->Arg(1000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainHttpsGets)
-    ->Arg(1)
-    ->Arg(1000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SignedBesidePlain)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 int main(int argc, char** argv)
 {

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -315,18 +316,29 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         // the time stamp is that of its sending however long it waited, and
         // requests queued by the hundred do not hold the thread before the
         // first of them goes out.
-        // The time stamp is read here, the signature made on a worker, and
-        // the request written once it is done.
+        // The time stamp is read here and the request written once its
+        // signature is made. While other sends are under way the signature
+        // is made on a worker, and the UI thread serves them meanwhile; a
+        // lone send signs here, where its few dozen microseconds hold no
+        // frame and the hand-over would only delay its answer.
         request.completeHeaders = [self, verb, target, body, device, headers](HeaderList& all) {
             if (!self)
                 throw gone();
-            return completeSignedHeaders(all, buildSignedHeadersOnWorker(
-                                                  verb, target, body, device, self->settings_.appVersion,
-                                                  self->nowSeconds() + self->clockOffsetSeconds_),
+            return completeSignedHeaders(all,
+                                         makeSignedHeaders(verb, target, body, device, self->settings_.appVersion,
+                                                           self->nowSeconds() + self->clockOffsetSeconds_,
+                                                           self->sendsUnderWay_ > 1),
                                          self->userAgent_.toUtf8(), !body.isEmpty(), headers);
         };
-        auto pendingSend = http_->send(std::move(request));
-        answer = co_await pendingSend;
+        {
+            ++sendsUnderWay_;
+            const auto sendOver = qScopeGuard([self] {
+                if (self)
+                    --self->sendsUnderWay_;
+            });
+            auto pendingSend = http_->send(std::move(request));
+            answer = co_await pendingSend;
+        }
         if (!self)
             throw gone();
         if (send == maxSends - 1)

@@ -59,9 +59,11 @@ HeaderList buildSignedHeaders(const QByteArray& method, const QByteArray& target
     };
 }
 
-QCoro::Task<HeaderList> buildSignedHeadersOnWorker(QByteArray method, QByteArray target, QByteArray body,
-                                                   GatewayDevice device, QString appVersion, qint64 timestamp)
+QCoro::Task<HeaderList> makeSignedHeaders(QByteArray method, QByteArray target, QByteArray body, GatewayDevice device,
+                                          QString appVersion, qint64 timestamp, bool onWorker)
 {
+    if (!onWorker)
+        co_return buildSignedHeaders(method, target, body, device, appVersion, timestamp, randomBase64Url());
     // The worker gets copies; the coroutine keeps its own until the await is
     // over (an awaited temporary that owns data is freed twice by g++ 12).
     QFuture<SignedOutcome> signing = QtConcurrent::run(

@@ -32,10 +32,11 @@ HeaderList buildSignedHeaders(const QByteArray& method, const QByteArray& target
                               const GatewayDevice& device, const QString& appVersion, qint64 timestamp,
                               const QString& nonce);
 
-// As buildSignedHeaders with a fresh nonce, made on a worker thread: a
-// signature costs the calling thread, most often the UI thread, nothing but
-// the hand-over. The headers are made when this is called, not later.
-QCoro::Task<HeaderList> buildSignedHeadersOnWorker(QByteArray method, QByteArray target, QByteArray body,
-                                                   GatewayDevice device, QString appVersion, qint64 timestamp);
+// As buildSignedHeaders with a fresh nonce, made at once: on this thread, or
+// on a worker (`onWorker`), where a signature costs this thread, most often
+// the UI thread, nothing but the hand-over, and the answer waits for two
+// thread wake-ups more.
+QCoro::Task<HeaderList> makeSignedHeaders(QByteArray method, QByteArray target, QByteArray body, GatewayDevice device,
+                                          QString appVersion, qint64 timestamp, bool onWorker);
 
 } // namespace tovra

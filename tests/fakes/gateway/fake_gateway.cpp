@@ -327,7 +327,8 @@ void FakeGateway::onReadable(QSslSocket* socket)
             lock.unlock();
             const bool valid = verify(deferred->key.get(), deferred->text, deferred->signature);
             lock.relock();
-            reply = valid ? operation(entry) : invalidSignature();
+            if (deferred->decides)
+                reply = valid ? operation(entry) : invalidSignature();
         }
         if (!respond(socket, entry, reply))
             return;
@@ -397,8 +398,18 @@ void FakeGateway::setData(const QByteArray& path, const QByteArray& dataJson)
 FakeGateway::Reply FakeGateway::handle(GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred)
 {
     const QByteArray path = entry.path();
-    if (auto it = answers_.find(path); it != answers_.end() && it->times != 0)
+    if (auto it = answers_.find(path); it != answers_.end() && it->times != 0) {
+        if (checkAnsweredSignatures_) {
+            if (std::optional<SignatureCheck> check = signatureCheckOf(entry)) {
+                check->decides = false;
+                if (deferred)
+                    *deferred = std::move(check);
+                else
+                    verify(check->key.get(), check->text, check->signature);
+            }
+        }
         return replyOf(*it);
+    }
     if (path == "/plain")
         return Reply{200, "ok", "text/plain"};
     if (path == "/ping")
@@ -490,6 +501,25 @@ FakeGateway::Reply FakeGateway::invalidSignature()
     return Reply{401, envelopeError("INVALID_SIGNATURE", "invalid signature")};
 }
 
+std::optional<FakeGateway::SignatureCheck> FakeGateway::signatureCheckOf(const GatewayLogEntry& entry) const
+{
+    const auto id = entry.header("x-device-id");
+    const auto stamp = entry.header("x-timestamp");
+    const auto nonce = entry.header("x-nonce");
+    const auto version = entry.header("x-app-version");
+    const auto signature = entry.header("x-signature");
+    if (!id || !stamp || !nonce || !version || !signature)
+        return std::nullopt;
+    const auto key = devices_.constFind({*id, *version});
+    const auto raw = base64Url(*signature, 64);
+    if (key == devices_.cend() || !raw)
+        return std::nullopt;
+    return SignatureCheck{*key,
+                          entry.method + '\n' + entry.target + '\n' + sha256Base64Url(entry.body) + '\n' + *stamp + '\n'
+                              + *nonce + '\n' + *id + '\n' + *version,
+                          *raw};
+}
+
 FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred)
 {
     const auto id = entry.header("x-device-id");
@@ -520,14 +550,12 @@ FakeGateway::Reply FakeGateway::checkSigned(const GatewayLogEntry& entry, std::o
     if (nonces_.contains(*nonce))
         return refusal(Refusal::replayedNonce);
     nonces_.insert(*nonce);
-    const QByteArray text = entry.method + '\n' + entry.target + '\n' + sha256Base64Url(entry.body) + '\n' + *stamp
-                            + '\n' + *nonce + '\n' + *id + '\n' + *version;
-    const auto raw = base64Url(*signature, 64);
-    if (raw && deferred) {
-        deferred->emplace(SignatureCheck{*key, text, *raw});
+    std::optional<SignatureCheck> check = signatureCheckOf(entry);
+    if (check && deferred) {
+        *deferred = std::move(check);
         return Reply{};
     }
-    if (!raw || !verify(key->get(), text, *raw))
+    if (!check || !verify(check->key.get(), check->text, check->signature))
         return invalidSignature();
     return Reply{};
 }

@@ -145,6 +145,12 @@ public:
     // closeConnections() is not for such connections. Off (the default):
     // one after the other on the stand-in's thread, in the order they arrive.
     void setConnectionThreads(bool on) { connectionThreads_ = on; }
+    // A request answered by setAnswer that carries the signing headers of a
+    // registered device has its signature checked all the same (its time
+    // stamp and nonce are not), and the outcome is not used: an unsigned
+    // request that repeats a signed one's headers then costs the stand-in
+    // what the signed one does, as a bench's two sides must.
+    void setCheckAnsweredSignatures(bool on) { checkAnsweredSignatures_ = on; }
 
     // A manifest document served at the path, as JSON or as base64 of it
     // broken into lines.
@@ -184,6 +190,9 @@ private:
         std::shared_ptr<evp_pkey_st> key;
         QByteArray text;
         QByteArray signature;
+        // Whether the answer depends on it (not for a check made only for
+        // its cost).
+        bool decides = true;
     };
 
     void onReadable(QSslSocket* socket);
@@ -199,6 +208,9 @@ private:
     Reply handle(GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred = nullptr);
     Reply registerDevice(const GatewayLogEntry& entry);
     Reply checkSigned(const GatewayLogEntry& entry, std::optional<SignatureCheck>* deferred);
+    // The check of the request's signature by the registered device's key;
+    // none without the headers or the device.
+    std::optional<SignatureCheck> signatureCheckOf(const GatewayLogEntry& entry) const;
     // What a signed request that passed its checks gets.
     Reply operation(const GatewayLogEntry& entry);
     Reply refusal(Refusal kind);
@@ -222,6 +234,7 @@ private:
     QSet<QSslSocket*> open_;
     int accepted_ = 0;
     bool connectionThreads_ = false;
+    bool checkAnsweredSignatures_ = false;
     // The connections served on threads of their own, and their threads.
     QHash<QSslSocket*, QThread*> threads_;
     // Guards the state above and below while connections have threads.
