@@ -398,6 +398,20 @@ TEST_F(GatewayPipelineTest, SignInTriesThreeFurtherBaseUrlsAndAllClosingIsNetwor
     EXPECT_EQ(all, GatewayException(u"Gateway network unavailable"_s, std::nullopt, u"GATEWAY_NETWORK"_s));
 }
 
+// `count` posts at once, the i-th of {"n":i} with a content type of the
+// caller's own; the data of their answers.
+QCoro::Task<std::vector<Json>> postsAtOnce(GatewayClient* client, int count)
+{
+    std::vector<QCoro::Task<Json>> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(client->requestJson(u"POST"_s, u"/client/ticket?n=%1"_s.arg(i), Json{{"n", i}},
+                                          {{"Content-Type", "application/json; charset=utf-8"}}));
+    std::vector<Json> answers;
+    for (auto& task : all)
+        answers.push_back(gateway::requireData(co_await task));
+    co_return answers;
+}
+
 TEST_F(GatewayPipelineTest, BodiesHeadersAndTargetsGoOutAsSigned)
 {
     startGateways(1);
@@ -429,6 +443,23 @@ TEST_F(GatewayPipelineTest, BodiesHeadersAndTargetsGoOutAsSigned)
     const GatewayAnswer bytes =
         runTask(client->signedRequest(u"GET"_s, u"/client/echo/bytes"_s, {}, std::nullopt, GatewayResponseType::bytes));
     EXPECT_EQ(std::get<QByteArray>(bytes.body), "bytes:");
+
+    // Sent while others are under way, each is signed apart from the others
+    // (on a worker) and passes with its own body, target and headers.
+    gateway(0).clearLog();
+    const std::vector<Json> many = runTask(postsAtOnce(client.get(), 12));
+    ASSERT_EQ(many.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(many[i]["body"], R"({"n":)" + std::to_string(i) + "}");
+        EXPECT_EQ(many[i]["target"], "/client/ticket?n=" + std::to_string(i));
+    }
+    QSet<QByteArray> nonces;
+    for (const auto& entry : gateway(0).requests()) {
+        EXPECT_EQ(entry.status, 200);
+        EXPECT_EQ(entry.header("content-type"), "application/json; charset=utf-8");
+        nonces.insert(entry.header("x-nonce").value_or(""));
+    }
+    EXPECT_EQ(nonces.size(), 12);
 }
 
 TEST_F(GatewayPipelineTest, HostileAnswersFailCleanly)
