@@ -55,9 +55,9 @@ GatewayHttp::GatewayHttp(const GatewaySettings& settings, QObject* parent)
 QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
 {
     const bool json = request.responseType == GatewayResponseType::json;
-    HttpExchangeOptions options;
-    options.tls = tls_;
-    options.proxy = chooseProxy(request.url);
+    // Given at once: the platform's default configuration is not made and
+    // dropped for every request.
+    HttpExchangeOptions options{tls_, chooseProxy(request.url), {}, {}};
     options.limits.connectTimeout = settings_.connectTimeout;
     options.limits.receiveTimeout = settings_.receiveTimeout;
     options.limits.maxBodyBytes = json ? settings_.maxJsonBytes : settings_.maxBytesBody;

@@ -1,8 +1,10 @@
 #include "network/http_exchange.h"
 
+#include <QBasicTimer>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <cctype>
 #include <coroutine>
@@ -400,14 +402,9 @@ public:
              std::unique_ptr<QSslSocket> kept = nullptr)
         : request_(std::move(request)), options_(std::move(options)),
           reader_(request_.method == "HEAD", options_.limits), keep_(keep), reused_(kept != nullptr),
-          socket_(kept ? kept.release() : new QSslSocket), timer_(new QTimer(this))
+          socket_(kept ? kept.release() : new QSslSocket)
     {
         socket_->setParent(this);
-        timer_->setSingleShot(true);
-        connect(timer_, &QTimer::timeout, this, [this] {
-            fail(RequestException::Kind::timeout, QNetworkReply::TimeoutError,
-                 describeNetworkError(QNetworkReply::TimeoutError, request_.method, request_.url));
-        });
     }
 
     bool done() const { return done_; }
@@ -433,7 +430,7 @@ public:
         });
         connect(socket_, &QAbstractSocket::errorOccurred, this, &Exchange::onSocketError);
         connect(socket_, &QAbstractSocket::disconnected, this, &Exchange::onClosed);
-        timer_->start(options_.limits.connectTimeout);
+        timer_.start(int(options_.limits.connectTimeout.count()), this);
         if (reused_) {
             // Open and checked by its pool: the request goes out at once.
             if (socket_->state() == QAbstractSocket::ConnectedState)
@@ -465,6 +462,16 @@ public:
             connect(socket_, &QAbstractSocket::connected, this, [this, wire] { write(wire); });
             socket_->connectToHost(url.host(), port);
         }
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != timer_.timerId())
+            return QObject::timerEvent(event);
+        timer_.stop();
+        fail(RequestException::Kind::timeout, QNetworkReply::TimeoutError,
+             describeNetworkError(QNetworkReply::TimeoutError, request_.method, request_.url));
     }
 
 private:
@@ -559,7 +566,7 @@ private:
         if (receiving_ || done_)
             return;
         receiving_ = true;
-        timer_->start(options_.limits.receiveTimeout);
+        timer_.start(int(options_.limits.receiveTimeout.count()), this);
     }
 
     void onReadable()
@@ -647,7 +654,7 @@ private:
     void finish()
     {
         done_ = true;
-        timer_->stop();
+        timer_.stop();
         socket_->disconnect(this);
         if (keep_ && answer && reader_.leavesConnectionOpen() && socket_->state() == QAbstractSocket::ConnectedState
             && socket_->bytesAvailable() == 0) {
@@ -667,7 +674,9 @@ private:
     bool keep_;
     bool reused_;
     QSslSocket* socket_;
-    QTimer* timer_;
+    // The limit running now (connecting, then receiving): an object's own
+    // timer, as it is started twice for every request.
+    QBasicTimer timer_;
     // While a proxy's tunnel is asked for: where the request goes then, and
     // the proxy's answer so far.
     struct TunnelState {
