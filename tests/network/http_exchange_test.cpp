@@ -14,10 +14,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorofuture.h>
 
 #include <functional>
 #include <memory>
@@ -692,8 +690,7 @@ QCoro::Task<QStringList> allAtOnce(std::shared_ptr<HttpConnectionPool> pool, std
 
 // Headers that must be fresh on the wire are made once, when the request's
 // turn comes; one whose headers cannot be made fails unsent and passes its
-// turn on; one whose headers take a while (made on a worker) goes out once
-// they are made, with them.
+// turn on.
 TEST(HttpConnectionPool, FreshHeadersAreMadeWhenTheTurnComes)
 {
     ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
@@ -703,29 +700,21 @@ TEST(HttpConnectionPool, FreshHeadersAreMadeWhenTheTurnComes)
     // The requests the server had read when each one's headers were made.
     std::vector<qsizetype> readBefore;
     std::vector<HttpExchangeRequest> requests;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         HttpExchangeRequest request{"GET", server.url(), {{"X-Early", "1"}}, {}, true};
-        request.completeHeaders = [&readBefore, &server, i](auto& headers) -> QCoro::Task<void> {
+        request.completeHeaders = [&readBefore, &server, i](auto& headers) {
             readBefore.push_back(server.heads.size());
             if (i == 1)
                 throw RequestException(RequestException::Kind::unknown, u"cannot sign"_s);
-            if (i == 2) {
-                QFuture<QByteArray> made = QtConcurrent::run([] { return QByteArray("2"); });
-                co_await made;
-                headers.append({"X-Turn", made.result()});
-                co_return;
-            }
             headers.append({"X-Turn", QByteArray::number(i)});
         };
         requests.push_back(std::move(request));
     }
-    EXPECT_EQ(runTask(allAtOnce(pool, std::move(requests))),
-              (QStringList{u"200"_s, u"cannot sign"_s, u"200"_s, u"200"_s}));
-    EXPECT_EQ(readBefore, (std::vector<qsizetype>{0, 1, 1, 2}));
-    ASSERT_EQ(server.heads.size(), 3);
-    const QByteArrayList sent{"0", "2", "3"};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(server.heads[i].endsWith("\r\nX-Early: 1\r\nX-Turn: " + sent[i])) << server.heads[i].toStdString();
+    EXPECT_EQ(runTask(allAtOnce(pool, std::move(requests))), (QStringList{u"200"_s, u"cannot sign"_s, u"200"_s}));
+    EXPECT_EQ(readBefore, (std::vector<qsizetype>{0, 1, 1}));
+    ASSERT_EQ(server.heads.size(), 2);
+    EXPECT_TRUE(server.heads[0].endsWith("\r\nX-Early: 1\r\nX-Turn: 0")) << server.heads[0].toStdString();
+    EXPECT_TRUE(server.heads[1].endsWith("\r\nX-Early: 1\r\nX-Turn: 2")) << server.heads[1].toStdString();
     EXPECT_EQ(server.connections, 1);
 }
 

@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
-#include <QScopeGuard>
 
 #include <cmath>
 
@@ -38,20 +37,6 @@ RequestException gone()
 {
     return RequestException(RequestException::Kind::cancelled, u"The gateway client went away"_s,
                             QNetworkReply::OperationCanceledError);
-}
-
-// The headers of one send: the user agent, the signing headers once they are
-// made, the body's type, and the caller's own over them.
-QCoro::Task<void> completeSignedHeaders(HeaderList& all, QCoro::Task<HeaderList> signing, QByteArray userAgent,
-                                        bool json, HeaderList overrides)
-{
-    HeaderList signedHeaders = co_await std::move(signing);
-    all = {{"User-Agent", std::move(userAgent)}};
-    all += std::move(signedHeaders);
-    if (json)
-        all.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    for (const auto& [name, value] : overrides)
-        setHeader(all, name, value);
 }
 
 const Json* objectMember(const Json* obj, const char* key)
@@ -312,33 +297,33 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         // A named request: g++ 12 destroys an aggregate temporary of a
         // co_await expression twice.
         GatewayHttpRequest request{verb, url, {}, body, responseType, repeatable};
-        // Signed when its turn on a connection comes, not when it is queued:
-        // the time stamp is that of its sending however long it waited, and
-        // requests queued by the hundred do not hold the thread before the
-        // first of them goes out.
-        // The time stamp is read here and the request written once its
-        // signature is made. While other sends are under way the signature
-        // is made on a worker, and the UI thread serves them meanwhile; a
-        // lone send signs here, where its few dozen microseconds hold no
-        // frame and the hand-over would only delay its answer.
-        request.completeHeaders = [self, verb, target, body, device, headers](HeaderList& all) {
+        // The signature covers the time the request goes out, however long
+        // it waited for a connection: the time stamp is read when its turn
+        // comes. One that will wait has its headers made meanwhile on a
+        // worker, with the time stamp of now; they serve if that is still
+        // the time stamp when its turn comes (it counts seconds), else it is
+        // signed then. So requests queued by the hundred hold the thread
+        // neither before the first of them goes out nor as each goes out.
+        std::optional<SignedHeadersAhead> ahead;
+        if (http_->wouldWait(url))
+            ahead.emplace(verb, target, body, device, settings_.appVersion, nowSeconds() + clockOffsetSeconds_);
+        request.completeHeaders = [self, verb, target, body, device, headers, ahead](HeaderList& all) {
             if (!self)
                 throw gone();
-            return completeSignedHeaders(all,
-                                         makeSignedHeaders(verb, target, body, device, self->settings_.appVersion,
-                                                           self->nowSeconds() + self->clockOffsetSeconds_,
-                                                           self->sendsUnderWay_ > 1),
-                                         self->userAgent_.toUtf8(), !body.isEmpty(), headers);
+            const qint64 timestamp = self->nowSeconds() + self->clockOffsetSeconds_;
+            std::optional<HeaderList> signedHeaders = ahead ? ahead->madeFor(timestamp) : std::nullopt;
+            if (!signedHeaders)
+                signedHeaders = buildSignedHeaders(verb, target, body, device, self->settings_.appVersion, timestamp,
+                                                   randomBase64Url());
+            all = {{"User-Agent", self->userAgent_.toUtf8()}};
+            all += std::move(*signedHeaders);
+            if (!body.isEmpty())
+                all.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+            for (const auto& [name, value] : headers)
+                setHeader(all, name, value);
         };
-        {
-            ++sendsUnderWay_;
-            const auto sendOver = qScopeGuard([self] {
-                if (self)
-                    --self->sendsUnderWay_;
-            });
-            auto pendingSend = http_->send(std::move(request));
-            answer = co_await pendingSend;
-        }
+        auto pendingSend = http_->send(std::move(request));
+        answer = co_await pendingSend;
         if (!self)
             throw gone();
         if (send == maxSends - 1)

@@ -133,8 +133,6 @@ private:
     GatewayClock clock_;
     GatewayHttp* http_;
     qint64 clockOffsetSeconds_ = 0;
-    // Sends handed to the HTTP client whose answers are not in yet.
-    int sendsUnderWay_ = 0;
 };
 
 // The process-wide client, made on first use with the build's settings.

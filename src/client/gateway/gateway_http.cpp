@@ -52,6 +52,8 @@ GatewayHttp::GatewayHttp(const GatewaySettings& settings, QObject* parent)
         tls_.setCaCertificates(tls_.caCertificates() + settings_.extraCaCertificates);
 }
 
+bool GatewayHttp::wouldWait(const QUrl& url) const { return pool_->wouldWait(url, chooseProxy(url)); }
+
 QCoro::Task<GatewayAnswer> GatewayHttp::send(GatewayHttpRequest request)
 {
     const bool json = request.responseType == GatewayResponseType::json;

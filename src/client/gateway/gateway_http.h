@@ -42,7 +42,7 @@ struct GatewayHttpRequest {
     bool repeatable = false;
     // Adds the signing headers when the request's turn on a connection has
     // come (see HttpExchangeRequest::completeHeaders).
-    std::function<QCoro::Task<void>(HeaderList& headers)> completeHeaders = {};
+    std::function<void(HeaderList& headers)> completeHeaders = {};
 };
 
 class GatewayHttp : public QObject {
@@ -53,6 +53,9 @@ public:
     // Connecting and sending may take the connection limit in all; after
     // that the whole answer must be in within the receive limit.
     QCoro::Task<GatewayAnswer> send(GatewayHttpRequest request);
+    // Whether a request to the URL sent now would wait for a connection:
+    // the others under way to its gateway take them all.
+    bool wouldWait(const QUrl& url) const;
 
 private:
     GatewaySettings settings_;

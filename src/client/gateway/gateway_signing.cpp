@@ -4,11 +4,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
-
-#include <exception>
-#include <optional>
-
 namespace tovra {
 
 namespace {
@@ -24,11 +19,6 @@ QThreadPool& signingPool()
     }();
     return *pool;
 }
-
-struct SignedOutcome {
-    HeaderList headers;
-    std::exception_ptr error;
-};
 
 } // namespace
 
@@ -59,29 +49,23 @@ HeaderList buildSignedHeaders(const QByteArray& method, const QByteArray& target
     };
 }
 
-QCoro::Task<HeaderList> makeSignedHeaders(QByteArray method, QByteArray target, QByteArray body, GatewayDevice device,
-                                          QString appVersion, qint64 timestamp, bool onWorker)
+SignedHeadersAhead::SignedHeadersAhead(QByteArray method, QByteArray target, QByteArray body, GatewayDevice device,
+                                       QString appVersion, qint64 timestamp)
+    : timestamp_(timestamp),
+      making_(QtConcurrent::run(&signingPool(), [=]() -> std::optional<HeaderList> {
+          try {
+              return buildSignedHeaders(method, target, body, device, appVersion, timestamp, randomBase64Url());
+          } catch (...) {
+              return std::nullopt;
+          }
+      }))
+{}
+
+std::optional<HeaderList> SignedHeadersAhead::madeFor(qint64 timestamp) const
 {
-    if (!onWorker)
-        co_return buildSignedHeaders(method, target, body, device, appVersion, timestamp, randomBase64Url());
-    // The worker gets copies; the coroutine keeps its own until the await is
-    // over (an awaited temporary that owns data is freed twice by g++ 12).
-    QFuture<SignedOutcome> signing = QtConcurrent::run(
-        &signingPool(), [method, target, body, device, appVersion, timestamp] {
-            SignedOutcome out;
-            try {
-                out.headers = buildSignedHeaders(method, target, body, device, appVersion, timestamp,
-                                                 randomBase64Url());
-            } catch (...) {
-                out.error = std::current_exception();
-            }
-            return out;
-        });
-    co_await signing;
-    SignedOutcome outcome = signing.takeResult();
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.headers);
+    if (timestamp != timestamp_ || !making_.isFinished())
+        return std::nullopt;
+    return making_.result();
 }
 
 } // namespace tovra

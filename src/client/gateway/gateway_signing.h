@@ -4,10 +4,11 @@
 #include "gateway/gateway_crypto.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
+#include <optional>
 
 #include <utility>
 
@@ -32,11 +33,25 @@ HeaderList buildSignedHeaders(const QByteArray& method, const QByteArray& target
                               const GatewayDevice& device, const QString& appVersion, qint64 timestamp,
                               const QString& nonce);
 
-// As buildSignedHeaders with a fresh nonce, made at once: on this thread, or
-// on a worker (`onWorker`), where a signature costs this thread, most often
-// the UI thread, nothing but the hand-over, and the answer waits for two
-// thread wake-ups more.
-QCoro::Task<HeaderList> makeSignedHeaders(QByteArray method, QByteArray target, QByteArray body, GatewayDevice device,
-                                          QString appVersion, qint64 timestamp, bool onWorker);
+// The signing headers of a request that waits for its turn on a
+// connection, made meanwhile on a worker, with a fresh nonce and the time
+// stamp of when it was queued. When the turn comes they serve if they are
+// made and their time stamp (in seconds) is still that of the moment: they
+// are then what signing at that moment would give. Otherwise the request is
+// signed then. The thread that queues and sends requests, most often the UI
+// thread, then neither signs nor waits for a worker's answer.
+class SignedHeadersAhead {
+public:
+    SignedHeadersAhead(QByteArray method, QByteArray target, QByteArray body, GatewayDevice device,
+                       QString appVersion, qint64 timestamp);
+
+    // The headers, when made (without error) for `timestamp`.
+    std::optional<HeaderList> madeFor(qint64 timestamp) const;
+
+private:
+    qint64 timestamp_;
+    // None when signing failed: the request signs at its turn, and fails then.
+    QFuture<std::optional<HeaderList>> making_;
+};
 
 } // namespace tovra

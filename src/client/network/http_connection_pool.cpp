@@ -32,10 +32,8 @@ QCoro::Task<HttpExchangeAnswer> HttpConnectionPool::exchange(HttpExchangeRequest
     HttpConnectionGate::Turn turn(gate_, key);
     HttpConnectionGate::Turn::Wait waiting = turn.wait();
     co_await waiting;
-    // Before a kept connection is taken: nothing is lost when it throws, and
-    // the connection is looked at when the request is ready to go.
-    QCoro::Task<void> completing = completeRequestHeaders(request);
-    co_await completing;
+    // Before a kept connection is taken: nothing is lost when it throws.
+    completeRequestHeaders(request);
     std::unique_ptr<QSslSocket> kept = take(key, request.repeatable);
     QCoro::Task<HttpKeptExchange> running =
         httpExchangeKeeping(std::move(request), std::move(options), std::move(kept));
@@ -44,6 +42,11 @@ QCoro::Task<HttpExchangeAnswer> HttpConnectionPool::exchange(HttpExchangeRequest
     if (done.connection)
         keep(key, std::move(done.connection));
     co_return std::move(done.answer);
+}
+
+bool HttpConnectionPool::wouldWait(const QUrl& url, const QNetworkProxy& proxy) const
+{
+    return !gate_->hasRoom(keyOf(url, proxy));
 }
 
 int HttpConnectionPool::idleConnections() const

@@ -57,6 +57,10 @@ public:
     // lives on while the task runs (it must be held by a shared_ptr).
     QCoro::Task<HttpExchangeAnswer> exchange(HttpExchangeRequest request, HttpExchangeOptions options);
 
+    // Whether a request to the URL through the proxy would wait for its
+    // turn (others take all the places of its origin).
+    bool wouldWait(const QUrl& url, const QNetworkProxy& proxy) const;
+
     // Idle connections, all origins together.
     int idleConnections() const;
 

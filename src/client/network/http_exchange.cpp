@@ -713,21 +713,15 @@ QCoro::Task<std::unique_ptr<Exchange>> runToTheEnd(std::unique_ptr<Exchange> exc
 
 } // namespace
 
-QCoro::Task<void> completeRequestHeaders(HttpExchangeRequest& request)
+void completeRequestHeaders(HttpExchangeRequest& request)
 {
-    // Held until its task is done: the task may refer to it.
-    if (const auto complete = std::exchange(request.completeHeaders, {})) {
-        QCoro::Task<void> completing = complete(request.headers);
-        co_await completing;
-    }
+    if (const auto complete = std::exchange(request.completeHeaders, {}))
+        complete(request.headers);
 }
 
 QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpExchangeOptions options)
 {
-    if (request.completeHeaders) {
-        QCoro::Task<void> completing = completeRequestHeaders(request);
-        co_await completing;
-    }
+    completeRequestHeaders(request);
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options)));
     const std::unique_ptr<Exchange> exchange = co_await running;
@@ -737,10 +731,7 @@ QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpEx
 QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,
                                                   std::unique_ptr<QSslSocket> kept)
 {
-    if (request.completeHeaders) {
-        QCoro::Task<void> completing = completeRequestHeaders(request);
-        co_await completing;
-    }
+    completeRequestHeaders(request);
     QCoro::Task<std::unique_ptr<Exchange>> running =
         runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept)));
     const std::unique_ptr<Exchange> exchange = co_await running;

@@ -58,14 +58,12 @@ struct HttpExchangeRequest {
     // Called once, when the request's turn has come and just before it goes
     // out: adds the headers that must be fresh on the wire (a time stamp, a
     // one-time nonce, a signature over them), however long the request
-    // waited for a connection. The request is written once the task is
-    // done, so slow work (a signature) may run on a worker meanwhile and
-    // leave this thread free. What it throws fails the request unsent.
-    std::function<QCoro::Task<void>(QList<std::pair<QByteArray, QByteArray>>& headers)> completeHeaders = {};
+    // waited for a connection. What it throws fails the request unsent.
+    std::function<void(QList<std::pair<QByteArray, QByteArray>>& headers)> completeHeaders = {};
 };
 
 // Runs the request's completeHeaders, once.
-QCoro::Task<void> completeRequestHeaders(HttpExchangeRequest& request);
+void completeRequestHeaders(HttpExchangeRequest& request);
 
 struct HttpExchangeAnswer {
     int statusCode = 0;
@@ -142,6 +140,8 @@ public:
     };
 
     static QString originOf(const QUrl& url);
+    // Whether a turn at the origin would be given at once.
+    bool hasRoom(const QString& origin) const { return busy_.value(origin) < perOrigin_; }
 
 private:
     struct Waiter {
