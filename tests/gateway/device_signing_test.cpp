@@ -5,6 +5,7 @@
 #include "common/preferences_store.h"
 #include "platform/protected_storage/sealed_file_storage.h"
 #include "support/fake_protected_storage.h"
+#include "support/wait_until.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -65,6 +66,24 @@ TEST(GatewaySigning, SignsTheSevenLines)
         {"X-Signature", "sXzrkbchTgi1uQ9hf3eR0BhuNB3RolXvjeLqSdl19cL0o1qsl5c0SbVXRt0ppYtq_37X3aQqYIwqNN6rwI0ICA"},
     };
     EXPECT_EQ(headers, expected);
+}
+
+// Headers made ahead on a worker serve only the time stamp they were made
+// for, and are what signing then gives with their nonce.
+TEST(GatewaySigning, HeadersMadeAheadServeOnlyTheirTimeStamp)
+{
+    const GatewayDevice device{u"AAAAAAAAAAAAAAAAAAAAAAAA"_s, Ed25519KeyPair::fromSeed(rfcSeed)};
+    const QByteArray body = R"({"planId":1})";
+    const SignedHeadersAhead ahead("POST", "/client/store/order", body, device, u"1.0.0"_s, 1700000000);
+    std::optional<HeaderList> made;
+    ASSERT_TRUE(test::waitUntil([&] { return (made = ahead.madeFor(1700000000)).has_value(); }));
+    EXPECT_FALSE(ahead.madeFor(1700000001));
+    EXPECT_FALSE(ahead.madeFor(1699999999));
+    ASSERT_EQ(made->size(), 5);
+    const QByteArray nonce = made->at(2).second;
+    EXPECT_EQ(nonce.size(), 24);
+    EXPECT_EQ(*made, buildSignedHeaders("POST", "/client/store/order", body, device, u"1.0.0"_s, 1700000000,
+                                        QString::fromLatin1(nonce)));
 }
 
 class DeviceStoreTest : public ::testing::Test {
