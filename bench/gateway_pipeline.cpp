@@ -196,7 +196,8 @@ Round timed(Run run)
 // The two sides take turns, round after round, and which goes first changes
 // each round: the machine's load, which changes during a run, falls on both
 // alike. Each side's median, and the median of the rounds' ratios (signed
-// over plain); the UI thread's CPU per request of each side beside them.
+// over plain); beside them each side's CPU per request on the UI thread
+// alone (the plain side's I/O thread and the signing workers not counted).
 void BM_SignedBesidePlain(benchmark::State& state)
 {
     Setup& s = setup();
