@@ -444,8 +444,8 @@ TEST_F(GatewayPipelineTest, BodiesHeadersAndTargetsGoOutAsSigned)
         runTask(client->signedRequest(u"GET"_s, u"/client/echo/bytes"_s, {}, std::nullopt, GatewayResponseType::bytes));
     EXPECT_EQ(std::get<QByteArray>(bytes.body), "bytes:");
 
-    // Sent while others are under way, each is signed apart from the others
-    // (on a worker) and passes with its own body, target and headers.
+    // A dozen at once, half of them waiting for a connection and signed
+    // ahead on a worker: each passes with its own body, target and headers.
     gateway(0).clearLog();
     const std::vector<Json> many = runTask(postsAtOnce(client.get(), 12));
     ASSERT_EQ(many.size(), 12u);
