@@ -297,8 +297,12 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     };
     auto reading = onWorker([text, current] {
         Read out{importRuleLines(text), {}};
-        if (const auto* rules = std::get_if<QList<Rule>>(&out.read))
+        if (const auto* rules = std::get_if<QList<Rule>>(&out.read)) {
             out.placed = placeRules(current, *rules);
+            // The placed rules are what is needed from here on: the parsed
+            // ones are let go of on this worker, not on the UI thread.
+            out.read = QList<Rule>{};
+        }
         return out;
     });
     Read got = co_await reading;
@@ -325,10 +329,15 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     // over, after the field is emptied: the rows, the emptied field and the
     // message come together.
     holdingStored_ = true;
-    auto writing = write(platform, [platform, placed = std::move(got.placed)] {
-        return platform->putPlacedRules(placed);
+    // The write lets go of its copy of the new rules as it ends, on this
+    // thread; with this share kept until then, the last is let go of on a
+    // worker.
+    QList<Rule> written = got.placed.written;
+    auto writing = write(platform, [platform, placed = std::move(got.placed)]() mutable {
+        return platform->putPlacedRules(std::move(placed));
     });
     const bool stored = co_await writing;
+    releaseOnWorkerLater(std::move(written));
     if (!self)
         co_return stored;
     holdingStored_ = false;
