@@ -61,16 +61,22 @@ ColumnLayout {
         }
 
         // Emptying a field of many lines would make its document take them
-        // out one block at a time; a fresh field is made instead. It is made
-        // at once, while the owner empties it: a field of many lines left in
-        // the window until the next frame walks all its lines whenever the
-        // rules list beside it moves, as it does when the import lands.
+        // out one block at a time; a fresh field is made instead. The old one
+        // leaves the window at once, while the owner empties it: left there
+        // until the next frame, it walks all its lines whenever the rules
+        // list beside it moves, as it does when the import lands. The fresh
+        // one is made after that turn of the event loop, which the import's
+        // rows already fill.
         Loader {
             id: field
 
             function renew() {
                 sourceComponent = null;
-                sourceComponent = fieldComponent;
+                Qt.callLater(field.refill);
+            }
+            function refill() {
+                if (!sourceComponent)
+                    sourceComponent = fieldComponent;
             }
 
             anchors.fill: parent
