@@ -15,6 +15,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <vector>
+
 using namespace tovra;
 using namespace tovra::pages::settings;
 using namespace tovra::test;
@@ -74,6 +76,20 @@ protected:
     std::unique_ptr<CustomRulesModel> rules;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
+
+// A field holding a whole import is costly to draw beside a list that moves:
+// the imported rows come only once the field has been emptied.
+TEST_F(CustomRulesModelTest, AnImportsRowsComeWithItsFieldEmptied)
+{
+    startAndLoad();
+    std::vector<bool> fieldEmptyAsRowsCame;
+    QObject::connect(rules->rules(), &QAbstractItemModel::rowsInserted, rules.get(),
+                     [&] { fieldEmptyAsRowsCame.push_back(rules->importField()->text().isEmpty()); });
+    importText(u"DOMAIN,a.example,DIRECT\nDOMAIN,b.example,DIRECT"_s);
+    ASSERT_TRUE(finish(rules->runImportRules()));
+    EXPECT_EQ(fieldEmptyAsRowsCame, std::vector<bool>{true});
+    EXPECT_EQ(shown(), (QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,DIRECT"_s}));
+}
 
 TEST_F(CustomRulesModelTest, AnImportFollowsTheOlderRulesInLineOrderAsTheCoreMatchesThem)
 {

@@ -9,9 +9,16 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QQuickTextDocument>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -374,6 +381,35 @@ TEST_F(RuleEditorTest, ImporterKeepsOutATextBeyondTheImportBounds)
     paste(u"DOMAIN,a.example,DIRECT"_s);
     EXPECT_EQ(controller()->property("text").toString(), u"# mine\nDOMAIN,a.example,DIRECT"_s);
     EXPECT_EQ(refusals.size(), 2);
+}
+
+// A field of a whole import holds a laid-out block per line, and deleting
+// them took the thread that draws for tens of milliseconds: emptied, the
+// field is made anew and the old one's document is deleted on a worker. The
+// new field follows the owner's text.
+TEST_F(RuleEditorTest, AnEmptiedLongImportFieldIsLetGoOfOffTheDrawingThread)
+{
+    loadImporter();
+    controller()->setProperty("text", u"DOMAIN,a.example,DIRECT\n"_s.repeated(5000));
+    const QPointer<QQuickItem> area = shown(u"importField"_s);
+    ASSERT_TRUE(area);
+    auto* wrapper = area->property("textDocument").value<QQuickTextDocument*>();
+    ASSERT_TRUE(wrapper && wrapper->textDocument());
+    ASSERT_EQ(wrapper->textDocument()->blockCount(), 5001);
+    auto deletedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    QObject::connect(wrapper->textDocument(), &QObject::destroyed,
+                     [deletedOn] { deletedOn->store(QThread::currentThread()); });
+
+    controller()->setProperty("text", QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deletedOn->load() != nullptr; }, int(hangGuard.count())));
+    EXPECT_TRUE(area.isNull());
+    EXPECT_NE(deletedOn->load(), QThread::currentThread());
+
+    QQuickItem* fresh = shown(u"importField"_s);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->property("text").toString(), QString());
+    controller()->setProperty("text", u"# again\n"_s);
+    EXPECT_EQ(fresh->property("text").toString(), u"# again\n"_s);
 }
 
 } // namespace

@@ -61,13 +61,22 @@ ColumnLayout {
         }
 
         // Emptying a field of many lines would make its document take them
-        // out one block at a time; a fresh field is made instead.
+        // out one block at a time; a fresh field is made instead. The old one
+        // leaves the window at once, while the owner empties it: left there
+        // until the next frame, it walks all its lines whenever the rules
+        // list beside it moves, as it does when the import lands. The fresh
+        // one is made after that turn of the event loop, which the import's
+        // rows already fill.
         Loader {
             id: field
 
             function renew() {
                 sourceComponent = null;
-                sourceComponent = fieldComponent;
+                Qt.callLater(field.refill);
+            }
+            function refill() {
+                if (!sourceComponent)
+                    sourceComponent = fieldComponent;
             }
 
             anchors.fill: parent
@@ -103,13 +112,10 @@ ColumnLayout {
                         if (!importer.controller || text === importer.controller.text)
                             return;
                         const next = importer.controller.text;
-                        if (!RuleViews.importTextFits(next)) {
+                        if (!RuleViews.importTextFits(next))
                             importer.textRefused();
-                        } else if (next.length === 0 && length > importer.renewLength) {
-                            Qt.callLater(field.renew);
-                        } else {
+                        else
                             text = next;
-                        }
                     }
 
                     Component.onCompleted: pull()
@@ -133,16 +139,22 @@ ColumnLayout {
                         target: area
                         onRefused: importer.textRefused()
                     }
-
-                    Connections {
-                        target: importer.controller
-                        ignoreUnknownSignals: true
-
-                        function onTextChanged() {
-                            area.pull();
-                        }
-                    }
                 }
+            }
+        }
+
+        // Outside the field, which it may replace.
+        Connections {
+            target: importer.controller
+            ignoreUnknownSignals: true
+
+            function onTextChanged() {
+                if (!frame.area)
+                    return;
+                if (importer.controller.text.length === 0 && frame.area.length > importer.renewLength)
+                    field.renew();
+                else
+                    frame.area.pull();
             }
         }
     }

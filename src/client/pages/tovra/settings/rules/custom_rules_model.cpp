@@ -13,6 +13,7 @@
 #include "providers/with_rollback.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -149,15 +150,23 @@ void CustomRulesModel::start()
     settings_->platform().cells().listen(
         globalRulesProvider(), this,
         [this](const AsyncValue<QList<Rule>>& value) {
-            // Without a list (still loading, or failed before the first) the
-            // rows stay as they are.
-            const bool loading = value.state == AsyncState::loading;
-            if (value.value)
-                takeStored(*value.value, loading);
+            if (holdingStored_)
+                heldStored_ = value;
             else
-                setLoading(loading && list_->size() == 0);
+                takeValue(value);
         },
         true);
+}
+
+void CustomRulesModel::takeValue(const AsyncValue<QList<Rule>>& value)
+{
+    // Without a list (still loading, or failed before the first) the rows
+    // stay as they are.
+    const bool loading = value.state == AsyncState::loading;
+    if (value.value)
+        takeStored(*value.value, loading);
+    else
+        setLoading(loading && list_->size() == 0);
 }
 
 void CustomRulesModel::takeStored(const QList<Rule>& stored, bool loading)
@@ -288,8 +297,12 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     };
     auto reading = onWorker([text, current] {
         Read out{importRuleLines(text), {}};
-        if (const auto* rules = std::get_if<QList<Rule>>(&out.read))
+        if (const auto* rules = std::get_if<QList<Rule>>(&out.read)) {
             out.placed = placeRules(current, *rules);
+            // The placed rules are what is needed from here on: the parsed
+            // ones are let go of on this worker, not on the UI thread.
+            out.read = QList<Rule>{};
+        }
         return out;
     });
     Read got = co_await reading;
@@ -310,13 +323,30 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         platform->notify(u"没有可导入的规则"_s);
         co_return false;
     }
-    auto writing = write(platform, [platform, placed = std::move(got.placed)] {
-        return platform->putPlacedRules(placed);
+    // The cell shows the new list as the write starts. A field of a whole
+    // import beside a list that moves is walked line by line by the text
+    // item at each such frame, so the list takes it only once the write is
+    // over, after the field is emptied: the rows, the emptied field and the
+    // message come together.
+    holdingStored_ = true;
+    // The write lets go of its copy of the new rules as it ends, on this
+    // thread; with this share kept until then, the last is let go of on a
+    // worker.
+    QList<Rule> written = got.placed.written;
+    auto writing = write(platform, [platform, placed = std::move(got.placed)]() mutable {
+        return platform->putPlacedRules(std::move(placed));
     });
     const bool stored = co_await writing;
-    if (!self || !stored)
+    releaseOnWorkerLater(std::move(written));
+    if (!self)
         co_return stored;
-    import_->setText({});
+    holdingStored_ = false;
+    if (stored)
+        import_->setText({});
+    if (std::optional<AsyncValue<QList<Rule>>> held = std::exchange(heldStored_, std::nullopt))
+        takeValue(*held);
+    if (!stored)
+        co_return false;
     platform->notify(u"已导入 "_s + QString::number(imported) + u" 条规则"_s);
     Q_EMIT rulesAdded();
     co_return true;

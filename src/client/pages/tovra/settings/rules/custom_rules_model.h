@@ -12,6 +12,7 @@
 
 #include "models/rule.h"
 #include "pages/tovra/brand/shell_texts.h"
+#include "providers/async_cell.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tovra::pages::settings {
 
@@ -159,6 +161,7 @@ Q_SIGNALS:
     void operationRequested(const QString& operation, const QVariantList& arguments);
 
 private:
+    void takeValue(const AsyncValue<QList<Rule>>& value);
     void takeStored(const QList<Rule>& stored, bool loading);
     void showImportTooLarge(SettingsPlatform& platform) const;
     void setWriting(bool writing);
@@ -180,6 +183,9 @@ private:
     RuleField* content_;
     RuleField* import_;
     bool writing_ = false;
+    // While an import is written, the lists the cell publishes wait here.
+    bool holdingStored_ = false;
+    std::optional<AsyncValue<QList<Rule>>> heldStored_;
     brand::TextContext texts_;
 };
 

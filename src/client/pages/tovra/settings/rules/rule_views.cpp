@@ -6,6 +6,7 @@
 
 #include "pages/tovra/settings/rules/rule_text.h"
 
+#include "common/heap_release.h"
 #include "enum/enum.h"
 
 #include <QClipboard>
@@ -13,8 +14,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QQuickTextDocument>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +93,37 @@ bool isImportCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x20 && u <= 0x7E) || u == u'\n' || u == u'\r';
+}
+
+// From this many lines a field's document is deleted on a worker.
+constexpr int kDocumentReleasedOnWorker = 4096;
+
+// When `field`, a text edit, is destroyed, its document goes to a worker if
+// it is long. The document is the field's child: `destroyed` comes after the
+// field's own destructors and before its children are deleted, so the
+// document is taken while nothing uses it any more; what the field's other
+// children let go of in it on their way out is let go before the worker
+// starts.
+QMetaObject::Connection releaseLongDocumentWith(QObject* field)
+{
+    const auto* wrapper = field->property("textDocument").value<QQuickTextDocument*>();
+    QPointer<QTextDocument> document = wrapper ? wrapper->textDocument() : nullptr;
+    if (!document || document->parent() != field)
+        return {};
+    return QObject::connect(field, &QObject::destroyed, [document, field] {
+        if (!document || document->parent() != field || document->blockCount() < kDocumentReleasedOnWorker
+            || !QCoreApplication::instance())
+            return;
+        document->setParent(nullptr);
+        // Without a thread it is handed no more events, and a worker may
+        // delete it.
+        document->moveToThread(nullptr);
+        if (document->thread()) {
+            document->deleteLater();
+            return;
+        }
+        releaseOnWorkerLater(std::shared_ptr<void>(std::shared_ptr<QTextDocument>(document.data())));
+    });
 }
 
 } // namespace
@@ -245,9 +280,12 @@ void ImportFieldGuard::setTarget(QObject* target)
         return;
     if (target_)
         target_->removeEventFilter(this);
+    QObject::disconnect(release_);
     target_ = target;
-    if (target_)
+    if (target_) {
         target_->installEventFilter(this);
+        release_ = releaseLongDocumentWith(target_);
+    }
     Q_EMIT targetChanged();
 }
 

@@ -79,6 +79,10 @@ public:
 // item with text, selectionStart and selectionEnd): a paste by the keys or
 // the middle button, or a drop, whose result would not fit is swallowed
 // before the field's document takes it, and `refused` is emitted.
+//
+// A field of a whole import holds a laid-out block per line, and deleting
+// them holds the thread for tens of milliseconds: when a text edit target
+// goes, a document of many lines is taken from it and deleted on a worker.
 class ImportFieldGuard : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -102,6 +106,7 @@ private:
     bool fitsWith(const QString& inserted) const;
 
     QPointer<QObject> target_;
+    QMetaObject::Connection release_;
 };
 
 } // namespace tovra::pages::settings
