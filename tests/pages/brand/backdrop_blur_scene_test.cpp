@@ -145,3 +145,49 @@ TEST_F(BackdropBlurTest, TheCardIsDrawnBeforeItsPictureWhichShowsThePageBehindBl
     EXPECT_GT(grey(193, 140), 10);
     EXPECT_EQ(shot.pixel(193, 81), 0xff000000);
 }
+
+TEST_F(BackdropBlurTest, ACardClosedWhileItsPictureIsMadeLetsItGo)
+{
+    load(uR"(Item {
+        Rectangle { id: page; anchors.fill: parent; color: "navy" }
+        Item {
+            id: card
+            property Item source: page
+            property real sigma: 12
+            property real radius: 16
+            x: 40
+            y: 40
+            width: 200
+            height: 120
+            Loader {
+                objectName: "cardLoader"
+                anchors.fill: parent
+                active: false
+                sourceComponent: ShellBlurEffect { target: card }
+            }
+        }
+    })"_s);
+    QQuickItem* loader = item(u"cardLoader"_s);
+    // Closed at once, then once the grab is asked for, then a frame later
+    // (the grab or the blur under way): each time the window goes on
+    // drawing, and a card shown again still gets its picture.
+    for (int step = 0; step < 3; ++step) {
+        loader->setProperty("active", true);
+        auto* picture = qobject_cast<BackdropPicture*>(item(u"blurSource"_s));
+        ASSERT_TRUE(picture);
+        if (step == 1) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picture->busy(); }));
+        } else if (step == 2) {
+            QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picture->busy() && !swapped.isEmpty(); }));
+        }
+        loader->setProperty("active", false);
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.contentItem()->update();
+        ASSERT_TRUE(swapped.wait());
+    }
+    loader->setProperty("active", true);
+    auto* picture = qobject_cast<BackdropPicture*>(item(u"blurSource"_s));
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->shown(); }));
+}
