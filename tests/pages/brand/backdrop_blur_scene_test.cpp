@@ -1,15 +1,20 @@
 // The blur behind the shell's cards and dialogs takes what lies behind as a
 // still picture: a page that draws every frame (a connected home page's
 // pulse) is taken again about once a second, not once a frame, and a page
-// at rest makes the window draw nothing at all.
+// at rest makes the window draw nothing at all. The card does not wait for
+// its picture: it is drawn first, and the picture joins it once made.
 #include "pages/common/pages_scene.h"
+#include "pages/tovra/brand/backdrop_picture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace tovra::test;
+using tovra::pages::brand::BackdropPicture;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -60,7 +65,7 @@ TEST_F(BackdropBlurTest, AMovingPageIsTakenAboutOnceASecondAndAPageAtRestDrawsNo
             ShellBlurEffect { objectName: "blur"; anchors.fill: parent; target: card }
         }
     })"_s);
-    ASSERT_EQ(item(u"blurSource"_s)->property("live").toBool(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(u"blurSource"_s)->property("shown").toBool(); }));
 
     // The page draws a frame after frame for 2.5 s: the picture follows it,
     // but about once a second.
@@ -80,4 +85,109 @@ TEST_F(BackdropBlurTest, AMovingPageIsTakenAboutOnceASecondAndAPageAtRestDrawsNo
     // A card that moves shows what lies behind its new place at once.
     item(u"card"_s)->setX(120);
     EXPECT_EQ(taken(), rested + 1);
+}
+
+TEST_F(BackdropBlurTest, TheCardIsDrawnBeforeItsPictureWhichShowsThePageBehindBlurred)
+{
+    load(uR"(Item {
+        Row {
+            id: page
+            anchors.fill: parent
+            Rectangle { width: 200; height: 300; color: "black" }
+            Rectangle { width: 200; height: 300; color: "white" }
+        }
+        Item {
+            id: card
+            property Item source: page
+            property real sigma: 6
+            property real radius: 16
+            x: 192
+            y: 80
+            width: 200
+            height: 120
+            Loader {
+                objectName: "cardLoader"
+                anchors.fill: parent
+                active: false
+                sourceComponent: ShellBlurEffect { target: card }
+            }
+        }
+    })"_s);
+    // The card comes while the window is shown, as a dialog does; by the
+    // time its picture is handed over, a frame with the card was drawn.
+    std::atomic<int> swapped = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++swapped; }, Qt::DirectConnection);
+    item(u"cardLoader"_s)->setProperty("active", true);
+    auto* picture = qobject_cast<BackdropPicture*>(item(u"blurSource"_s));
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->shown());
+    int framesBeforePicture = -1;
+    QObject::connect(picture, &BackdropPicture::pictureChanged, picture, [&] {
+        if (framesBeforePicture < 0)
+            framesBeforePicture = swapped;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture->shown() && !picture->busy(); }));
+    EXPECT_GE(framesBeforePicture, 1);
+
+    const QImage shot = window.grabWindow();
+    const auto grey = [&](int x, int y) { return qRed(shot.pixel(x, y)); };
+    // Under the card the edge of the page is spread out, evenly on both
+    // sides; beyond two sigmas from it, and outside the card, the page is
+    // as it is.
+    EXPECT_NEAR(grey(199, 140) + grey(200, 140), 255, 4);
+    EXPECT_GT(grey(199, 140), 60);
+    EXPECT_LT(grey(200, 140), 195);
+    EXPECT_EQ(grey(230, 140), 255);
+    EXPECT_EQ(grey(199, 60), 0);
+    EXPECT_EQ(grey(200, 60), 255);
+    // Seven pixels left of the edge the blur brings some white in; in the
+    // rounded corner above, cut away, the page shows unblurred.
+    EXPECT_GT(grey(193, 140), 10);
+    EXPECT_EQ(shot.pixel(193, 81), 0xff000000);
+}
+
+TEST_F(BackdropBlurTest, ACardClosedWhileItsPictureIsMadeLetsItGo)
+{
+    load(uR"(Item {
+        Rectangle { id: page; anchors.fill: parent; color: "navy" }
+        Item {
+            id: card
+            property Item source: page
+            property real sigma: 12
+            property real radius: 16
+            x: 40
+            y: 40
+            width: 200
+            height: 120
+            Loader {
+                objectName: "cardLoader"
+                anchors.fill: parent
+                active: false
+                sourceComponent: ShellBlurEffect { target: card }
+            }
+        }
+    })"_s);
+    QQuickItem* loader = item(u"cardLoader"_s);
+    // Closed at once, then once the grab is asked for, then a frame later
+    // (the grab or the blur under way): each time the window goes on
+    // drawing, and a card shown again still gets its picture.
+    for (int step = 0; step < 3; ++step) {
+        loader->setProperty("active", true);
+        auto* picture = qobject_cast<BackdropPicture*>(item(u"blurSource"_s));
+        ASSERT_TRUE(picture);
+        if (step == 1) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picture->busy(); }));
+        } else if (step == 2) {
+            QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return picture->busy() && !swapped.isEmpty(); }));
+        }
+        loader->setProperty("active", false);
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.contentItem()->update();
+        ASSERT_TRUE(swapped.wait());
+    }
+    loader->setProperty("active", true);
+    auto* picture = qobject_cast<BackdropPicture*>(item(u"blurSource"_s));
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picture->shown(); }));
 }

@@ -1,9 +1,10 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Tovra.Pages.Brand
 
 // The drawing of ShellBackdropBlur: the part of `target.source` under the
-// target, blurred with a Gaussian of `target.sigma`, masked to the target's
-// rounded rectangle.
+// target, blurred with a Gaussian of `target.sigma`, cut to the target's
+// rounded rectangle (a BackdropPicture, made off the UI thread: the card
+// shows at once and the picture joins it when made).
 //
 // What lies behind is taken as a still picture, not a live one: a live
 // source renders the whole page again, and blurs it again, for every frame
@@ -20,27 +21,34 @@ Item {
     // How often the picture was taken: the first time counts.
     property int taken: 1
 
-    // Set when a picture was asked for: the frame that takes it is ours,
-    // not a sign that the page changed.
+    // Set when a picture was shown: the frame that shows it is ours, not a
+    // sign that the page changed.
     property bool ownFrame: false
     property double takenAt: Date.now()
+    // Frames drawn while a picture is being made: the one that takes it is
+    // ours; any more show the page changed meanwhile.
+    property int framesWhileBusy: 0
+
+    function refreshLater() {
+        if (trailing.running)
+            return;
+        trailing.interval = Math.max(0, effect.takenAt + effect.refreshMs - Date.now());
+        trailing.start();
+    }
 
     function retake() {
         trailing.stop();
-        ownFrame = true;
         takenAt = Date.now();
         taken += 1;
-        grab.scheduleUpdate();
+        picture.take();
     }
 
-    ShaderEffectSource {
-        id: grab
+    BackdropPicture {
+        id: picture
 
         objectName: "blurSource"
         anchors.fill: parent
-        visible: false
-        live: false
-        sourceItem: effect.target ? effect.target.source : null
+        source: effect.target ? effect.target.source : null
         sourceRect: {
             const target = effect.target;
             if (!target || !target.source)
@@ -49,8 +57,20 @@ Item {
             const place = Qt.point(target.x, target.y);
             return target.mapToItem(target.source, 0, 0, target.width, target.height);
         }
+        sigma: effect.target ? effect.target.sigma : 0
+        radius: effect.target ? effect.target.radius : 0
         onSourceRectChanged: effect.retake()
-        onSourceItemChanged: effect.retake()
+        onSourceChanged: effect.retake()
+        onLookChanged: effect.retake()
+        onPictureChanged: effect.ownFrame = true
+        onBusyChanged: {
+            if (busy) {
+                effect.framesWhileBusy = 0;
+            } else if (effect.framesWhileBusy > 1) {
+                effect.refreshLater();
+            }
+        }
+        Component.onCompleted: take()
     }
 
     Timer {
@@ -65,42 +85,15 @@ Item {
         // Every frame passes here on the way to the screen: one not of our
         // making may show the page changed.
         function onAfterAnimating() {
+            if (picture.busy) {
+                effect.framesWhileBusy += 1;
+                return;
+            }
             if (effect.ownFrame) {
                 effect.ownFrame = false;
                 return;
             }
-            if (trailing.running)
-                return;
-            trailing.interval = Math.max(0, effect.takenAt + effect.refreshMs - Date.now());
-            trailing.start();
+            effect.refreshLater();
         }
-    }
-
-    GaussianBlur {
-        id: blurred
-
-        anchors.fill: parent
-        visible: false
-        source: grab
-        deviation: effect.target ? effect.target.sigma : 0
-        radius: Math.min(48, Math.ceil(deviation * 2))
-        samples: 2 * radius + 1
-    }
-
-    Rectangle {
-        id: mask
-
-        anchors.fill: parent
-        visible: false
-        radius: effect.target ? effect.target.radius : 0
-    }
-
-    // Kept as a picture too, so a frame of the window costs one texture
-    // here, not the mask's shader again.
-    OpacityMask {
-        anchors.fill: parent
-        source: blurred
-        maskSource: mask
-        cached: true
     }
 }

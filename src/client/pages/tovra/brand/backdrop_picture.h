@@ -1,0 +1,93 @@
+#pragma once
+// A still picture of what lies behind a frosted card: a part of `source`
+// (`sourceRect`, in the source's coordinates), blurred with a Gaussian of
+// `sigma` (edges clamped) and cut to a rounded rectangle of `radius`, drawn
+// over the item's size.
+//
+// The picture is taken when asked (`take()`): the scene graph renders the
+// source into an image on its own thread, a worker blurs and cuts it, and
+// only then is it shown. Nothing of it is a shader of its own: under a
+// software OpenGL every new shader is compiled on the render thread while
+// the window waits, and a blur's took over a second, so the card and its
+// fill show at once and the blurred picture joins them a few frames later.
+// `busy` is on from the asking until the new picture is handed to the
+// item, `shown` once there is one.
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSharedPointer>
+#include <QtQml/qqmlregistration.h>
+
+class QQuickItemGrabResult;
+
+namespace tovra::pages::brand {
+
+// `picture` blurred with a Gaussian of `sigma` pixels (edges clamped; the
+// kernel reaches two sigmas, at most 48 pixels) and cut to a rounded
+// rectangle of `radius` pixels, antialiased; the result is premultiplied.
+QImage blurredBackdrop(const QImage& picture, double sigma, double radius);
+
+class BackdropPicture : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QRectF sourceRect READ sourceRect WRITE setSourceRect NOTIFY sourceRectChanged)
+    Q_PROPERTY(double sigma READ sigma WRITE setSigma NOTIFY lookChanged)
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY lookChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY pictureChanged)
+
+public:
+    explicit BackdropPicture(QQuickItem* parent = nullptr);
+    ~BackdropPicture() override;
+
+    QQuickItem* source() const { return source_; }
+    void setSource(QQuickItem* source);
+    QRectF sourceRect() const { return sourceRect_; }
+    void setSourceRect(const QRectF& rect);
+    double sigma() const { return sigma_; }
+    void setSigma(double sigma);
+    double radius() const { return radius_; }
+    void setRadius(double radius);
+    bool busy() const { return busy_; }
+    bool shown() const { return !picture_.isNull(); }
+
+    // Takes the picture again; asked while one is being made, one more
+    // follows it, so the last asking is what is shown. Asked before the
+    // window is shown, it is taken on the window's first frame.
+    Q_INVOKABLE void take();
+
+Q_SIGNALS:
+    void sourceChanged();
+    void sourceRectChanged();
+    void lookChanged();
+    void busyChanged();
+    // A new picture is handed to the item (the frame that shows it follows).
+    void pictureChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void start();
+    void grabbed();
+    void blurred();
+    void setBusy(bool busy);
+
+    QPointer<QQuickItem> source_;
+    QRectF sourceRect_;
+    double sigma_ = 12;
+    double radius_ = 0;
+    bool busy_ = false;
+    // Asked for and not yet begun.
+    bool wanted_ = false;
+    QMetaObject::Connection frames_;
+    QSharedPointer<QQuickItemGrabResult> grab_;
+    QFutureWatcher<QImage> blurring_;
+    QImage picture_;
+    bool pictureChanged_ = false;
+};
+
+} // namespace tovra::pages::brand
