@@ -221,6 +221,54 @@ TEST_F(ShellViewTest, WhileThePulseRunsOnlyItsCirclesChangeOverTheStillFrame)
     EXPECT_TRUE(sameSpot());
 }
 
+// With the announcement open over the frame the pulse still runs under the
+// dim: a step changes the two circles and nothing else of the window, not
+// the dialog's card, its dim or the picture under them.
+TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load(840, 680);
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    QQuickItem* button = findItem(root.get(), u"connectButton"_s);
+    QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
+    QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
+    ASSERT_TRUE(button && stage && circles);
+    ASSERT_TRUE(waitUntil([&] {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        QTest::qWait(400);
+        return frames.isEmpty();
+    }));
+    button->setProperty("connected", true);
+    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 2; }));
+
+    // Everything the window draws but the circles: the frame, the overlay
+    // with the dim and the dialog, the title band.
+    QList<QQuickItem*> moving, still;
+    collectTree(circles, moving);
+    QList<QQuickItem*> all;
+    collectTree(window.contentItem(), all);
+    for (QQuickItem* item : std::as_const(all))
+        if (!moving.contains(item))
+            still.append(item);
+    ASSERT_TRUE(still.contains(snooze));
+    ChangedItems changed;
+    swapped.clear();
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 6; }));
+    EXPECT_TRUE(changed.named(findItem(root.get(), u"connectHalo"_s))) << "the pulse did not step";
+    for (QQuickItem* item : std::as_const(still))
+        EXPECT_FALSE(changed.named(item)) << "a pulse step under the dialog changes "
+                                          << item->metaObject()->className() << " "
+                                          << item->objectName().toStdString();
+}
+
 TEST_F(ShellViewTest, TheSignInViewsFloatingSupportButtonAsksTheShellForTheChat)
 {
     load(760, 620);
