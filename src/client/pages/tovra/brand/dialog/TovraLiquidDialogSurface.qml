@@ -19,6 +19,8 @@ Item {
     readonly property alias contentItem: holder
 
     readonly property var decoration: ShellTheme.tovraDialogDecoration(radius)
+    // How far its shadow reaches beyond its edges.
+    readonly property real shadowReach: box.margin
 
     implicitWidth: holder.implicitWidth + leftPadding + rightPadding
     implicitHeight: holder.implicitHeight + topPadding + bottomPadding
@@ -32,6 +34,8 @@ Item {
     }
 
     ShellBox {
+        id: box
+
         objectName: "surfaceBox"
         anchors.fill: parent
         anchors.margins: -margin

@@ -47,9 +47,11 @@ Popup {
     }
 
     parent: Overlay.overlay
-    // Centred in the window under the title bar's band.
-    x: parent ? (parent.width - width) / 2 : 0
-    y: titleBand + (viewHeight - height) / 2
+    // Centred in the window under the title bar's band, on whole pixels: a
+    // dialog that keeps its card as a picture draws it blurred at a
+    // fraction.
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: Math.round(titleBand + (viewHeight - height) / 2)
     modal: true
     // Takes the keyboard when it opens, so Escape reaches it.
     focus: true
