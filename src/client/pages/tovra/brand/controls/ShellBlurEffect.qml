@@ -25,6 +25,16 @@ Item {
     property bool ownFrame: false
     property double takenAt: Date.now()
 
+    // A strong blur keeps nothing finer than a few pixels, so it is taken
+    // at a fraction of the size and stretched back: the same picture for a
+    // sixteenth of the work at a quarter. The grab is filtered down
+    // (mipmapped) first, so that thin lines and text are averaged in, not
+    // skipped or caught by chance.
+    readonly property int shrink: {
+        const sigma = target ? target.sigma : 0;
+        return sigma >= 16 ? 4 : sigma >= 8 ? 2 : 1;
+    }
+
     function retake() {
         trailing.stop();
         ownFrame = true;
@@ -40,6 +50,8 @@ Item {
         anchors.fill: parent
         visible: false
         live: false
+        mipmap: effect.shrink > 1
+        smooth: true
         sourceItem: effect.target ? effect.target.source : null
         sourceRect: {
             const target = effect.target;
@@ -79,10 +91,11 @@ Item {
     GaussianBlur {
         id: blurred
 
-        anchors.fill: parent
+        width: Math.max(1, Math.ceil(effect.width / effect.shrink))
+        height: Math.max(1, Math.ceil(effect.height / effect.shrink))
         visible: false
         source: grab
-        deviation: effect.target ? effect.target.sigma : 0
+        deviation: effect.target ? effect.target.sigma / effect.shrink : 0
         radius: Math.min(48, Math.ceil(deviation * 2))
         samples: 2 * radius + 1
     }
