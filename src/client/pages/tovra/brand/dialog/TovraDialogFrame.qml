@@ -46,27 +46,31 @@ TovraModalDialog {
     // blur of what lies behind): a frame of the window with the dialog open
     // then costs that picture as one quad, not the blur, the glass, the
     // shadow and every text of the card again. The picture lies on whole
-    // pixels (the dialog's place is rounded, the shadow's reach too), or it
-    // would be drawn blurred or a pixel off.
+    // pixels (the dialog's place is rounded, the picture's edges too), or
+    // it would be drawn blurred or a pixel off; it is no larger than what
+    // the card and its shadow draw.
     contentItem: Item {
         Item {
             id: card
 
             objectName: "frameCard"
-            readonly property real reach: Math.ceil(surface.shadowReach)
-            x: -reach
-            y: -reach
-            width: Math.ceil(surface.width) + 2 * reach
-            height: Math.ceil(surface.height) + 2 * reach
+            readonly property rect painted: surface.paintedRect
+            x: Math.floor(painted.x)
+            y: Math.floor(painted.y)
+            width: Math.ceil(painted.x + painted.width) - x
+            height: Math.ceil(painted.y + painted.height) - y
             layer.enabled: true
-            layer.smooth: true
+            // Drawn at its own size it needs no filtering, which costs a
+            // software renderer four reads a pixel; only while the dialog
+            // grows in on opening is it smoothed.
+            layer.smooth: frame.scale !== 1
 
             TovraLiquidDialogSurface {
                 id: surface
 
                 objectName: "frameSurface"
-                x: card.reach
-                y: card.reach
+                x: -card.x
+                y: -card.y
                 width: frame.availableWidth
                 height: frame.availableHeight
                 radius: 26
