@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQml
+import QtQuick
 
 // Switches for the shell's costly effects. Blur is drawn only where the
 // scene graph runs shaders (not under the software renderer) and while
@@ -8,4 +9,11 @@ import QtQml
 // (ShellEffects.blur = false), for slow machines or remote sessions.
 QtObject {
     property bool blur: true
+    // What the shell's dialogs blur while the signed-in frame is shown: its
+    // backdrop, sidebar and page, without what moves every frame above them
+    // (the connect button's pulse) or the dialogs' own layers. It draws anew
+    // only when something in it changes, so a blur of it can follow it
+    // exactly and costs nothing while only the pulse moves. None while the
+    // frame is not shown: the dialogs then blur the window's content.
+    property Item backdrop: null
 }

@@ -121,6 +121,12 @@ Item {
             // pulse) is drawn over the rest of the frame.
             readonly property Item stage: frameStage
 
+            Component.onCompleted: ShellEffects.backdrop = frameScene
+            Component.onDestruction: {
+                if (ShellEffects.backdrop === frameScene)
+                    ShellEffects.backdrop = null;
+            }
+
             // The backdrop, the sidebar and the page are kept as one
             // picture, drawn again only when something in them changes (a
             // hover, a tap, a new text, size or theme). A page that draws
@@ -132,38 +138,47 @@ Item {
                 anchors.fill: parent
                 layer.enabled: true
 
-                AppBackdrop {
+                // What the shell's dialogs blur behind them: the picture
+                // without what moves above it.
+                Item {
+                    id: frameScene
+
+                    objectName: "frameScene"
                     anchors.fill: parent
-                }
 
-                Sidebar {
-                    id: sidebar
-                    objectName: "sidebar"
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    pages: thePages
-                    page: theState.page
-                    email: theState.session.email
-                    wide: frameItem.wide
-                    onPageSelected: page => theState.selectPage(page)
-                    onSupportRequested: shell.showSupportDialog()
-                }
+                    AppBackdrop {
+                        anchors.fill: parent
+                    }
 
-                // Each change of page fades and slides the new one in.
-                TovraPageSwitcher {
-                    id: pageContent
-                    objectName: "pageContent"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    anchors.leftMargin: sidebar.width + theState.pageSideMargin(frameItem.width)
-                    anchors.rightMargin: theState.pageSideMargin(frameItem.width)
-                    anchors.topMargin: 48
-                    anchors.bottomMargin: 24
-                    pageKey: theState.page
-                    page: thePages.pages[theState.page]?.component ?? null
+                    Sidebar {
+                        id: sidebar
+                        objectName: "sidebar"
+                        anchors.left: parent.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        pages: thePages
+                        page: theState.page
+                        email: theState.session.email
+                        wide: frameItem.wide
+                        onPageSelected: page => theState.selectPage(page)
+                        onSupportRequested: shell.showSupportDialog()
+                    }
+
+                    // Each change of page fades and slides the new one in.
+                    TovraPageSwitcher {
+                        id: pageContent
+                        objectName: "pageContent"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        anchors.leftMargin: sidebar.width + theState.pageSideMargin(frameItem.width)
+                        anchors.rightMargin: theState.pageSideMargin(frameItem.width)
+                        anchors.topMargin: 48
+                        anchors.bottomMargin: 24
+                        pageKey: theState.page
+                        page: thePages.pages[theState.page]?.component ?? null
+                    }
                 }
             }
 

@@ -5,13 +5,15 @@ import Qt5Compat.GraphicalEffects
 // target, blurred with a Gaussian of `target.sigma`, masked to the target's
 // rounded rectangle.
 //
-// What lies behind is taken as a still picture, not a live one: a live
-// source renders the whole page again, and blurs it again, for every frame
-// anything on the page draws (the connect button's pulse draws sixty a
-// second). It is taken again when the card moves or resizes, and otherwise
-// once the page behind has drawn a new frame, at most every `refreshMs`:
-// behind a blur this strong a second's delay is not seen, and a page at
-// rest costs nothing.
+// A source that is the shell's still backdrop (`target.still`) is followed
+// live: it draws anew only when something in it changes, and the blur is
+// taken again then and only then. Any other source is taken as a still
+// picture, not a live one: a live source renders the whole page again, and
+// blurs it again, for every frame anything on the page draws (the connect
+// button's pulse draws sixty a second). It is taken again when the card
+// moves or resizes, and otherwise once the page behind has drawn a new
+// frame, at most every `refreshMs`: behind a blur this strong a second's
+// delay is not seen, and a page at rest costs nothing.
 Item {
     id: effect
 
@@ -49,7 +51,7 @@ Item {
         objectName: "blurSource"
         anchors.fill: parent
         visible: false
-        live: false
+        live: effect.target ? effect.target.still : false
         mipmap: effect.shrink > 1
         smooth: true
         sourceItem: effect.target ? effect.target.source : null
@@ -73,6 +75,7 @@ Item {
 
     Connections {
         target: effect.Window.window
+        enabled: !grab.live
 
         // Every frame passes here on the way to the screen: one not of our
         // making may show the page changed.

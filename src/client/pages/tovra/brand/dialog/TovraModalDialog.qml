@@ -11,10 +11,13 @@ Popup {
     id: dialog
 
     property bool dismissible: true
-    // The item the surface blurs: the window's content, unless the dialog's
-    // overlay lies inside it (a plain window), where the blur would draw
-    // the dialog into itself.
+    // The item the surface blurs: the shell's still backdrop while the
+    // signed-in frame shows one, else the window's content, unless the
+    // dialog's overlay lies inside it (a plain window), where the blur
+    // would draw the dialog into itself.
     readonly property Item backdrop: {
+        if (ShellEffects.backdrop !== null && parent && ShellEffects.backdrop.Window.window === parent.Window.window)
+            return ShellEffects.backdrop;
         const window = parent ? parent.Window.window : null;
         if (!window || !window.contentItem)
             return null;
