@@ -244,8 +244,17 @@ TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
         QTest::qWait(400);
         return frames.isEmpty();
     }));
+    // The card blurs the frame's still picture, which holds no circles: it
+    // follows that picture, taken again only when something in it changes.
+    QQuickItem* blur = findItem(window.contentItem(), u"surfaceBlur"_s);
+    QQuickItem* scene = findItem(root.get(), u"frameScene"_s);
+    ASSERT_TRUE(blur && scene);
+    EXPECT_EQ(blur->property("source").value<QQuickItem*>(), scene);
+    EXPECT_TRUE(blur->property("still").toBool());
+
     button->setProperty("connected", true);
     ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    EXPECT_FALSE(scene->isAncestorOf(circles));
     QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
     ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 2; }));
 
