@@ -278,6 +278,56 @@ TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
                                           << item->objectName().toStdString();
 }
 
+// The dialog's dim is drawn into the frame's still picture, not as a fill
+// of the whole window over it; the circles on the stage above that picture
+// take the dim into their colours, so they look as they would under it.
+// Closed, the dialog takes its dim along.
+TEST_F(ShellViewTest, TheAnnouncementsDimIsDrawnInTheStillPictureAndOnTheCircles)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load();
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    QQuickItem* button = findItem(root.get(), u"connectButton"_s);
+    QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
+    QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
+    QQuickItem* veil = findItem(root.get(), u"frameVeil"_s);
+    QQuickItem* halo = findItem(root.get(), u"connectHalo"_s);
+    QQuickItem* barrier = findItem(window.contentItem(), u"dialogBarrier"_s);
+    ASSERT_TRUE(button && stage && circles && veil && halo && barrier);
+    const QColor dim = veil->property("color").value<QColor>();
+    EXPECT_TRUE(veil->isVisible());
+    EXPECT_GT(dim.alpha(), 0);
+    EXPECT_EQ(barrier->property("color").value<QColor>().alpha(), 0) << "the dim is drawn twice";
+
+    const QColor green = button->property("connectedGreen").value<QColor>();
+    const auto under = [&](const QColor& c) {
+        const double a = dim.alphaF();
+        return QColor::fromRgbF(float(c.redF() + (dim.redF() - c.redF()) * a),
+                                float(c.greenF() + (dim.greenF() - c.greenF()) * a),
+                                float(c.blueF() + (dim.blueF() - c.blueF()) * a), float(c.alphaF()));
+    };
+    const auto haloColour = [&] { return QQmlProperty(halo, u"border.color"_s).read().value<QColor>(); };
+    const auto close = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
+               && std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == b.alpha();
+    };
+    button->setProperty("connected", true);
+    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    EXPECT_TRUE(close(haloColour(), under(green))) << haloColour().name(QColor::HexArgb).toStdString();
+
+    const QPointF centre = snooze->mapToScene(QPointF(snooze->width() / 2, snooze->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !shown->announcements()->announcementShowing(); }));
+    EXPECT_FALSE(veil->isVisible());
+    EXPECT_EQ(haloColour(), green);
+}
+
 TEST_F(ShellViewTest, TheSignInViewsFloatingSupportButtonAsksTheShellForTheChat)
 {
     load(760, 620);

@@ -16,4 +16,11 @@ QtObject {
     // exactly and costs nothing while only the pulse moves. None while the
     // frame is not shown: the dialogs then blur the window's content.
     property Item backdrop: null
+    // The modal dialog whose dim the frame draws into its still picture,
+    // where it costs nothing per frame, in place of the dialog's own dim, a
+    // fill of the whole window drawn again for every step of the pulse
+    // under it; none when no dialog is open over the frame. One at a time:
+    // a dialog opened over another keeps its own dim, which must lie over
+    // the first dialog too.
+    property QtObject veiledBy: null
 }

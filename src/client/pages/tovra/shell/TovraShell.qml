@@ -120,6 +120,9 @@ Item {
             // What moves every frame on a page (the connect button's
             // pulse) is drawn over the rest of the frame.
             readonly property Item stage: frameStage
+            // The dim of the modal dialog open over the frame, drawn here
+            // (see ShellEffects.veiledBy); transparent when none is open.
+            readonly property color veil: ShellEffects.veiledBy !== null ? ShellTheme.dialog.barrierColor : "transparent"
 
             Component.onCompleted: ShellEffects.backdrop = frameScene
             Component.onDestruction: {
@@ -180,12 +183,22 @@ Item {
                         page: thePages.pages[theState.page]?.component ?? null
                     }
                 }
+
+                Rectangle {
+                    objectName: "frameVeil"
+                    anchors.fill: parent
+                    visible: color.a > 0
+                    color: frameItem.veil
+                }
             }
 
+            // What is drawn on the stage lies under the dialog's dim too: it
+            // darkens its own colours by `veil`, as the dim over it would.
             Item {
                 id: frameStage
                 objectName: "frameStage"
                 anchors.fill: parent
+                readonly property color veil: frameItem.veil
             }
         }
     }

@@ -38,6 +38,10 @@ Popup {
     readonly property real viewHeight: Math.max(0, windowHeight - titleBand)
     property var result: undefined
     property bool ended: false
+    // The frame draws this dialog's dim (ShellEffects.veiledBy): its own is
+    // then left undrawn. Only over the frame's still backdrop, and only for
+    // the first dialog open over it.
+    readonly property bool dimHandedOver: ShellEffects.veiledBy === dialog
 
     signal finished(var result)
 
@@ -66,7 +70,20 @@ Popup {
 
     Overlay.modal: Rectangle {
         objectName: "dialogBarrier"
-        color: ShellTheme.dialog.barrierColor
+        color: dialog.dimHandedOver ? "transparent" : ShellTheme.dialog.barrierColor
+    }
+
+    // The dim shows from the start of the opening until the start of the
+    // closing, as the window's own dim of a popup does.
+    onAboutToShow: {
+        if (ShellEffects.veiledBy === null && ShellEffects.backdrop !== null && backdrop === ShellEffects.backdrop)
+            ShellEffects.veiledBy = dialog;
+    }
+    onAboutToHide: giveBackDim()
+    Component.onDestruction: giveBackDim()
+    function giveBackDim() {
+        if (ShellEffects.veiledBy === dialog)
+            ShellEffects.veiledBy = null;
     }
 
     onClosed: {
