@@ -328,6 +328,30 @@ TEST_F(ShellViewTest, TheAnnouncementsDimIsDrawnInTheStillPictureAndOnTheCircles
     EXPECT_EQ(haloColour(), green);
 }
 
+// A dialog left open as the frame goes (a sign-out) dims the window itself
+// again: there is no still picture left to draw its dim.
+TEST_F(ShellViewTest, ADialogLeftOpenAsTheFrameGoesDimsTheWindowItself)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load();
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    QQuickItem* barrier = findItem(window.contentItem(), u"dialogBarrier"_s);
+    QQuickItem* veil = findItem(root.get(), u"frameVeil"_s);
+    ASSERT_TRUE(barrier && veil);
+    const QColor dim = veil->property("color").value<QColor>();
+    EXPECT_EQ(barrier->property("color").value<QColor>().alpha(), 0);
+    shown->session()->signOut();
+    ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
+    ASSERT_TRUE(snooze->isVisible()) << "the notice stays open over the sign-in view";
+    EXPECT_EQ(barrier->property("color").value<QColor>(), dim);
+}
+
 TEST_F(ShellViewTest, TheSignInViewsFloatingSupportButtonAsksTheShellForTheChat)
 {
     load(760, 620);

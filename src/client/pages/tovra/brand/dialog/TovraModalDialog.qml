@@ -39,9 +39,10 @@ Popup {
     property var result: undefined
     property bool ended: false
     // The frame draws this dialog's dim (ShellEffects.veiledBy): its own is
-    // then left undrawn. Only over the frame's still backdrop, and only for
-    // the first dialog open over it.
-    readonly property bool dimHandedOver: ShellEffects.veiledBy === dialog
+    // then left undrawn. Only over the frame's still backdrop, only for the
+    // first dialog open over it, and only while a frame is shown: a dialog
+    // left open as the frame goes (a sign-out) dims the window itself again.
+    readonly property bool dimHandedOver: ShellEffects.veiledBy === dialog && ShellEffects.backdrop !== null
 
     signal finished(var result)
 
