@@ -51,7 +51,7 @@ Item {
         objectName: "blurSource"
         anchors.fill: parent
         visible: false
-        live: effect.target ? effect.target.still : false
+        live: effect.target ? effect.target.still === true : false
         mipmap: effect.shrink > 1
         smooth: true
         sourceItem: effect.target ? effect.target.source : null
