@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,36 @@ TEST_F(DialogFrameTest, SizeFollowsTheWindowAndTheContent)
             EXPECT_EQ(actions->height(), 0);
             EXPECT_EQ(surface->height(), body->y() + body->height() + 20 + 18) << "no action gap";
         }
+        root.reset();
+    }
+}
+
+// The card with its shadow is kept as one picture: it must lie on whole
+// pixels whatever the window's and the body's sizes, or it is drawn blurred
+// or a pixel off; and it holds the whole shadow, or the shadow is cut.
+TEST_F(DialogFrameTest, TheCardIsOnePictureOnWholePixelsHoldingItsShadow)
+{
+    struct Case {
+        int windowWidth, windowHeight, bodyHeight;
+    };
+    const Case cases[] = {{800, 700, 100}, {801, 701, 101}, {763, 655, 37}, {300, 301, 2000}};
+    for (const Case& c : cases) {
+        const auto where = (QString::number(c.windowWidth) + u"x"_s + QString::number(c.windowHeight)).toStdString();
+        show(frameScene(c.bodyHeight, true), c.windowWidth, c.windowHeight);
+        open();
+        // A body of a fractional height makes the card's height fractional.
+        QQuickItem* body = part(u"bodyBlock"_s);
+        ASSERT_TRUE(body);
+        body->setHeight(c.bodyHeight + 0.4);
+        QQuickItem* card = part(u"frameCard"_s);
+        QQuickItem* surface = part(u"frameSurface"_s);
+        QQuickItem* box = part(u"surfaceBox"_s);
+        ASSERT_TRUE(card && surface && box);
+        EXPECT_TRUE(QQmlProperty(card, u"layer.enabled"_s).read().toBool());
+        const QRectF placed(card->mapToScene(QPointF(0, 0)), card->size());
+        EXPECT_EQ(placed, placed.toAlignedRect().toRectF()) << where << " the card lies at a fraction";
+        EXPECT_TRUE(placed.contains(box->mapRectToScene(box->property("paintedRect").toRectF())))
+            << where << " the picture cuts the shadow";
         root.reset();
     }
 }

@@ -2,6 +2,7 @@
 // inputs they are given, in light and in dark, and that taps reach the
 // callbacks only where there is one.
 #include "display/display_kit.h"
+#include "pages/tovra/brand/shell_box.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/common/pages_scene.h"
 #include "providers/global_state.h"
@@ -11,6 +12,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -229,6 +231,56 @@ TEST_F(ShellControlsTest, ShellBoxPaintsFillBorderAndShadow)
     EXPECT_LT(frame.pixelColor(200, 80 + 120 + 8).lightness(), 250) << "shadow below the box";
     EXPECT_EQ(frame.pixelColor(200, 80 - 6), QColor(Qt::white)) << "no shadow above it (offset down)";
     EXPECT_EQ(frame.pixelColor(101, 81), QColor(Qt::white)) << "the rounded corner is left out";
+}
+
+// What the box reports it paints holds every pixel it paints: a picture of
+// the box cut to it loses no shadow, and leaves out the empty band on the
+// sides a shadow does not reach.
+TEST(ShellBoxPaintedRect, HoldsEveryPaintedPixelAndLittleElse)
+{
+    const struct {
+        const char* name;
+        QVariantList shadows;
+        bool smaller;
+    } cases[] = {
+        {"none", {}, false},
+        {"moved down", {QVariantMap{{u"color"_s, u"#000000"_s}, {u"y"_s, 16}, {u"blur"_s, 34}, {u"spread"_s, -12}}}, true},
+        {"two, shrunk",
+         {QVariantMap{{u"color"_s, u"#4d000000"_s}, {u"y"_s, 16}, {u"blur"_s, 34}, {u"spread"_s, -12}},
+          QVariantMap{{u"color"_s, u"#1417C48B"_s}, {u"y"_s, 12}, {u"blur"_s, 40}, {u"spread"_s, -22}}},
+         true},
+        {"moved left, grown", {QVariantMap{{u"color"_s, u"#000000"_s}, {u"x"_s, -9}, {u"blur"_s, 5}, {u"spread"_s, 4}}},
+         true},
+        {"sharp", {QVariantMap{{u"color"_s, u"#000000"_s}, {u"x"_s, 3}, {u"y"_s, 3}}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages::brand::ShellBox box;
+        box.setRadius(26);
+        box.setColor(Qt::white);
+        box.setShadows(c.shadows);
+        const double margin = box.margin();
+        box.setSize(QSizeF(300 + 2 * margin, 200 + 2 * margin));
+        QImage image(box.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            box.paint(&painter);
+        }
+        QRect drawn;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0)
+                    drawn |= QRect(x, y, 1, 1);
+        const QRectF painted = box.paintedRect();
+        EXPECT_TRUE(painted.contains(drawn.toRectF())) << "drawn outside what it reports";
+        const QRectF box300(margin, margin, 300, 200);
+        EXPECT_TRUE(painted.contains(box300));
+        if (c.smaller) {
+            EXPECT_LT(painted.width() * painted.height(), box.width() * box.height())
+                << "a shadow moved or shrunk leaves part of the margin empty";
+        }
+    }
 }
 
 } // namespace

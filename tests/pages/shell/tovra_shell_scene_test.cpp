@@ -221,6 +221,137 @@ TEST_F(ShellViewTest, WhileThePulseRunsOnlyItsCirclesChangeOverTheStillFrame)
     EXPECT_TRUE(sameSpot());
 }
 
+// With the announcement open over the frame the pulse still runs under the
+// dim: a step changes the two circles and nothing else of the window, not
+// the dialog's card, its dim or the picture under them.
+TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load(840, 680);
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    QQuickItem* button = findItem(root.get(), u"connectButton"_s);
+    QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
+    QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
+    ASSERT_TRUE(button && stage && circles);
+    ASSERT_TRUE(waitUntil([&] {
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        QTest::qWait(400);
+        return frames.isEmpty();
+    }));
+    // The card blurs the frame's still picture, which holds no circles: it
+    // follows that picture, taken again only when something in it changes.
+    QQuickItem* blur = findItem(window.contentItem(), u"surfaceBlur"_s);
+    QQuickItem* scene = findItem(root.get(), u"frameScene"_s);
+    ASSERT_TRUE(blur && scene);
+    EXPECT_EQ(blur->property("source").value<QQuickItem*>(), scene);
+    EXPECT_TRUE(blur->property("still").toBool());
+
+    button->setProperty("connected", true);
+    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    EXPECT_FALSE(scene->isAncestorOf(circles));
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 2; }));
+
+    // Everything the window draws but the circles: the frame, the overlay
+    // with the dim and the dialog, the title band.
+    QList<QQuickItem*> moving, still;
+    collectTree(circles, moving);
+    QList<QQuickItem*> all;
+    collectTree(window.contentItem(), all);
+    for (QQuickItem* item : std::as_const(all))
+        if (!moving.contains(item))
+            still.append(item);
+    ASSERT_TRUE(still.contains(snooze));
+    ChangedItems changed;
+    swapped.clear();
+    ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 6; }));
+    EXPECT_TRUE(changed.named(findItem(root.get(), u"connectHalo"_s))) << "the pulse did not step";
+    for (QQuickItem* item : std::as_const(still))
+        EXPECT_FALSE(changed.named(item)) << "a pulse step under the dialog changes "
+                                          << item->metaObject()->className() << " "
+                                          << item->objectName().toStdString();
+}
+
+// The dialog's dim is drawn into the frame's still picture, not as a fill
+// of the whole window over it; the circles on the stage above that picture
+// take the dim into their colours, so they look as they would under it.
+// Closed, the dialog takes its dim along.
+TEST_F(ShellViewTest, TheAnnouncementsDimIsDrawnInTheStillPictureAndOnTheCircles)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load();
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    QQuickItem* button = findItem(root.get(), u"connectButton"_s);
+    QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
+    QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
+    QQuickItem* veil = findItem(root.get(), u"frameVeil"_s);
+    QQuickItem* halo = findItem(root.get(), u"connectHalo"_s);
+    QQuickItem* barrier = findItem(window.contentItem(), u"dialogBarrier"_s);
+    ASSERT_TRUE(button && stage && circles && veil && halo && barrier);
+    const QColor dim = veil->property("color").value<QColor>();
+    EXPECT_TRUE(veil->isVisible());
+    EXPECT_GT(dim.alpha(), 0);
+    EXPECT_EQ(barrier->property("color").value<QColor>().alpha(), 0) << "the dim is drawn twice";
+
+    const QColor green = button->property("connectedGreen").value<QColor>();
+    const auto under = [&](const QColor& c) {
+        const double a = dim.alphaF();
+        return QColor::fromRgbF(float(c.redF() + (dim.redF() - c.redF()) * a),
+                                float(c.greenF() + (dim.greenF() - c.greenF()) * a),
+                                float(c.blueF() + (dim.blueF() - c.blueF()) * a), float(c.alphaF()));
+    };
+    const auto haloColour = [&] { return QQmlProperty(halo, u"border.color"_s).read().value<QColor>(); };
+    const auto close = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
+               && std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == b.alpha();
+    };
+    button->setProperty("connected", true);
+    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    EXPECT_TRUE(close(haloColour(), under(green))) << haloColour().name(QColor::HexArgb).toStdString();
+
+    const QPointF centre = snooze->mapToScene(QPointF(snooze->width() / 2, snooze->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !shown->announcements()->announcementShowing(); }));
+    EXPECT_FALSE(veil->isVisible());
+    EXPECT_EQ(haloColour(), green);
+}
+
+// A dialog left open as the frame goes (a sign-out) dims the window itself
+// again: there is no still picture left to draw its dim.
+TEST_F(ShellViewTest, ADialogLeftOpenAsTheFrameGoesDimsTheWindowItself)
+{
+    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+    answerAccount();
+    storeSession(3600);
+    load();
+    QQuickItem* snooze = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+        return snooze && snooze->isVisible() && snooze->window();
+    }));
+    QQuickItem* barrier = findItem(window.contentItem(), u"dialogBarrier"_s);
+    QQuickItem* veil = findItem(root.get(), u"frameVeil"_s);
+    ASSERT_TRUE(barrier && veil);
+    const QColor dim = veil->property("color").value<QColor>();
+    EXPECT_EQ(barrier->property("color").value<QColor>().alpha(), 0);
+    shown->session()->signOut();
+    ASSERT_TRUE(waitUntil([this] { return current() == u"loginView"_s; }));
+    ASSERT_TRUE(snooze->isVisible()) << "the notice stays open over the sign-in view";
+    EXPECT_EQ(barrier->property("color").value<QColor>(), dim);
+}
+
 TEST_F(ShellViewTest, TheSignInViewsFloatingSupportButtonAsksTheShellForTheChat)
 {
     load(760, 620);

@@ -114,6 +114,8 @@ void BackdropPicture::setSource(QQuickItem* source)
     if (source == source_)
         return;
     source_ = source;
+    if (followLayer_)
+        update();
     Q_EMIT sourceChanged();
 }
 
@@ -139,6 +141,31 @@ void BackdropPicture::setRadius(double radius)
         return;
     radius_ = radius;
     Q_EMIT lookChanged();
+}
+
+void BackdropPicture::setFollowLayer(bool follow)
+{
+    if (follow == followLayer_)
+        return;
+    followLayer_ = follow;
+    update(); // the next sync hooks the layer, or lets it go
+    Q_EMIT followLayerChanged();
+}
+
+void BackdropPicture::followLayerOfSource()
+{
+    QQuickItem* layered = followLayer_ ? source_.data() : nullptr;
+    while (layered && !layered->isTextureProvider())
+        layered = layered->parentItem();
+    QSGTextureProvider* provider = layered ? layered->textureProvider() : nullptr;
+    if (provider == followed_)
+        return;
+    if (followed_)
+        disconnect(followed_, nullptr, this, nullptr);
+    followed_ = provider;
+    if (provider)
+        connect(provider, &QSGTextureProvider::textureChanged, this, &BackdropPicture::layerDrawn,
+                Qt::QueuedConnection);
 }
 
 void BackdropPicture::setBusy(bool busy)
@@ -227,6 +254,7 @@ void BackdropPicture::itemChange(ItemChange change, const ItemChangeData& value)
 
 QSGNode* BackdropPicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
+    followLayerOfSource();
     auto* node = static_cast<QSGImageNode*>(old);
     if (!window() || picture_.isNull() || width() <= 0 || height() <= 0) {
         delete node;

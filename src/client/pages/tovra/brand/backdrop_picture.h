@@ -12,10 +12,16 @@
 // fill show at once and the blurred picture joins them a few frames later.
 // `busy` is on from the asking until the new picture is handed to the
 // item, `shown` once there is one.
+//
+// With `followLayer`, the nearest item at or above `source` that draws
+// into a layer of its own is watched: `layerDrawn` tells each time that
+// layer is drawn anew, that is each time something in it changed, and at no
+// other frame (what moves above the layer draws the window, not the layer).
 #include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSGTextureProvider>
 #include <QSharedPointer>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,6 +43,7 @@ class BackdropPicture : public QQuickItem {
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY lookChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY pictureChanged)
+    Q_PROPERTY(bool followLayer READ followLayer WRITE setFollowLayer NOTIFY followLayerChanged)
 
 public:
     explicit BackdropPicture(QQuickItem* parent = nullptr);
@@ -52,6 +59,8 @@ public:
     void setRadius(double radius);
     bool busy() const { return busy_; }
     bool shown() const { return !picture_.isNull(); }
+    bool followLayer() const { return followLayer_; }
+    void setFollowLayer(bool follow);
 
     // Takes the picture again; asked while one is being made, one more
     // follows it, so the last asking is what is shown. Asked before the
@@ -65,6 +74,9 @@ Q_SIGNALS:
     void busyChanged();
     // A new picture is handed to the item (the frame that shows it follows).
     void pictureChanged();
+    void followLayerChanged();
+    // The followed layer was drawn anew.
+    void layerDrawn();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -75,6 +87,9 @@ private:
     void grabbed();
     void blurred();
     void setBusy(bool busy);
+    // On the render thread, while the UI thread waits: the layer's texture
+    // is reachable only there.
+    void followLayerOfSource();
 
     QPointer<QQuickItem> source_;
     QRectF sourceRect_;
@@ -88,6 +103,9 @@ private:
     QFutureWatcher<QImage> blurring_;
     QImage picture_;
     bool pictureChanged_ = false;
+    bool followLayer_ = false;
+    // Touched on the render thread only.
+    QPointer<QSGTextureProvider> followed_;
 };
 
 } // namespace tovra::pages::brand

@@ -231,7 +231,29 @@ void ShellBox::changed()
     }
     margin_ = margin;
     Q_EMIT appearanceChanged();
+    Q_EMIT paintedRectChanged();
     update();
+}
+
+QRectF ShellBox::paintedRect() const
+{
+    const QRectF item = boundingRect();
+    const QRectF box = item.adjusted(margin_, margin_, -margin_, -margin_);
+    if (box.width() <= 0 || box.height() <= 0)
+        return {};
+    QRectF painted = box;
+    for (const Shadow& s : parsedShadows()) {
+        // Each pass of the blur spreads the shape by half its width; the
+        // shape's own edge is smoothed over one more pixel.
+        double reach = 1;
+        if (const double sigma = sigmaOf(s.blur); sigma > 0)
+            for (const int width : boxWidths(sigma))
+                reach += width / 2;
+        const QRectF shape = box.adjusted(-s.spread, -s.spread, s.spread, s.spread).translated(s.offset);
+        if (shape.width() > 0 && shape.height() > 0)
+            painted |= shape.adjusted(-reach, -reach, reach, reach);
+    }
+    return painted & item;
 }
 
 QImage ShellBox::shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const
@@ -338,8 +360,10 @@ QSGNode* ShellBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 void ShellBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
         update();
+        Q_EMIT paintedRectChanged();
+    }
 }
 
 void ShellBox::itemChange(ItemChange change, const ItemChangeData& value)

@@ -35,6 +35,11 @@ class ShellBox : public QQuickItem {
     Q_PROPERTY(bool radial READ radial WRITE setRadial NOTIFY appearanceChanged)
     Q_PROPERTY(QVariantList shadows READ shadows WRITE setShadows NOTIFY appearanceChanged)
     Q_PROPERTY(double margin READ margin NOTIFY appearanceChanged)
+    // The part of the item anything is drawn in: the box and as far as each
+    // shadow reaches, which on some sides is less than the margin (a shadow
+    // moved down reaches less far up, one shrunk by its spread less far
+    // out). Whoever keeps the box as a picture needs no more than this.
+    Q_PROPERTY(QRectF paintedRect READ paintedRect NOTIFY paintedRectChanged)
 
 public:
     // Blur, spread and offsets beyond this are taken as this.
@@ -57,12 +62,14 @@ public:
     QVariantList shadows() const { return shadows_; }
     void setShadows(const QVariantList& shadows);
     double margin() const { return margin_; }
+    QRectF paintedRect() const;
 
     // Draws the box at the item's size.
     void paint(QPainter* painter) const;
 
 Q_SIGNALS:
     void appearanceChanged();
+    void paintedRectChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;

@@ -79,6 +79,16 @@ Item {
     // the button as any child.
     property Item stage: null
     onStageChanged: button.place()
+    // The dim that lies over the picture under the stage (the stage's
+    // `veil`): the circles drawn on the stage take it into their colours,
+    // the dim laid over them, so that they look as if under it.
+    readonly property color veil: pulseClip.parent === stage && stage !== null && stage.veil !== undefined
+                                  ? stage.veil : "transparent"
+    function underVeil(colour) {
+        const a = button.veil.a;
+        return Qt.rgba(colour.r + (button.veil.r - colour.r) * a, colour.g + (button.veil.g - colour.g) * a,
+                       colour.b + (button.veil.b - colour.b) * a, colour.a);
+    }
 
     // Puts the circles where they are drawn for the coming frame: on the
     // stage at the button's place, or back in the button.
@@ -160,7 +170,7 @@ Item {
                 radius: width / 2
                 color: "transparent"
                 border.width: Math.min(width / 2, (width - disc.width) / 2 + 2)
-                border.color: button.connected ? button.connectedGreen : ShellTheme.brandGreen
+                border.color: button.underVeil(button.connected ? button.connectedGreen : ShellTheme.brandGreen)
                 opacity: button.connected ? 0.07 + 0.14 * button.pulse : 0.05
                 layer.enabled: button.connected
             }
@@ -176,7 +186,8 @@ Item {
                 radius: width / 2
                 color: "transparent"
                 border.width: 2
-                border.color: button.connected ? button.connectedGreen : button.hasPlan ? ShellTheme.brandGreen : ShellTheme.outlineVariant
+                border.color: button.underVeil(button.connected ? button.connectedGreen
+                                                                : button.hasPlan ? ShellTheme.brandGreen : ShellTheme.outlineVariant)
                 scale: button.connected && width > 0 ? (width + 18 * button.pulse) / width : 1
                 layer.enabled: button.connected
                 layer.textureSize: Qt.size(2 * width, 2 * height)

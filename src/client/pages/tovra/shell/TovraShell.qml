@@ -120,6 +120,15 @@ Item {
             // What moves every frame on a page (the connect button's
             // pulse) is drawn over the rest of the frame.
             readonly property Item stage: frameStage
+            // The dim of the modal dialog open over the frame, drawn here
+            // (see ShellEffects.veiledBy); transparent when none is open.
+            readonly property color veil: ShellEffects.veiledBy !== null ? ShellTheme.dialog.barrierColor : "transparent"
+
+            Component.onCompleted: ShellEffects.backdrop = frameScene
+            Component.onDestruction: {
+                if (ShellEffects.backdrop === frameScene)
+                    ShellEffects.backdrop = null;
+            }
 
             // The backdrop, the sidebar and the page are kept as one
             // picture, drawn again only when something in them changes (a
@@ -132,45 +141,64 @@ Item {
                 anchors.fill: parent
                 layer.enabled: true
 
-                AppBackdrop {
+                // What the shell's dialogs blur behind them: the picture
+                // without what moves above it.
+                Item {
+                    id: frameScene
+
+                    objectName: "frameScene"
                     anchors.fill: parent
+
+                    AppBackdrop {
+                        anchors.fill: parent
+                    }
+
+                    Sidebar {
+                        id: sidebar
+                        objectName: "sidebar"
+                        anchors.left: parent.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        pages: thePages
+                        page: theState.page
+                        email: theState.session.email
+                        wide: frameItem.wide
+                        onPageSelected: page => theState.selectPage(page)
+                        onSupportRequested: shell.showSupportDialog()
+                    }
+
+                    // Each change of page fades and slides the new one in.
+                    TovraPageSwitcher {
+                        id: pageContent
+                        objectName: "pageContent"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        anchors.leftMargin: sidebar.width + theState.pageSideMargin(frameItem.width)
+                        anchors.rightMargin: theState.pageSideMargin(frameItem.width)
+                        anchors.topMargin: 48
+                        anchors.bottomMargin: 24
+                        pageKey: theState.page
+                        page: thePages.pages[theState.page]?.component ?? null
+                    }
                 }
 
-                Sidebar {
-                    id: sidebar
-                    objectName: "sidebar"
-                    anchors.left: parent.left
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    pages: thePages
-                    page: theState.page
-                    email: theState.session.email
-                    wide: frameItem.wide
-                    onPageSelected: page => theState.selectPage(page)
-                    onSupportRequested: shell.showSupportDialog()
-                }
-
-                // Each change of page fades and slides the new one in.
-                TovraPageSwitcher {
-                    id: pageContent
-                    objectName: "pageContent"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.bottom: parent.bottom
-                    anchors.leftMargin: sidebar.width + theState.pageSideMargin(frameItem.width)
-                    anchors.rightMargin: theState.pageSideMargin(frameItem.width)
-                    anchors.topMargin: 48
-                    anchors.bottomMargin: 24
-                    pageKey: theState.page
-                    page: thePages.pages[theState.page]?.component ?? null
+                Rectangle {
+                    objectName: "frameVeil"
+                    anchors.fill: parent
+                    visible: color.a > 0
+                    color: frameItem.veil
                 }
             }
 
+            // What is drawn on the stage lies under the dialog's dim too: it
+            // darkens its own colours by `veil`, as the dim over it would.
             Item {
                 id: frameStage
                 objectName: "frameStage"
                 anchors.fill: parent
+                readonly property color veil: frameItem.veil
             }
         }
     }

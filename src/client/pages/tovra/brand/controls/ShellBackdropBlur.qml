@@ -16,6 +16,9 @@ Item {
     readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
                                     && GraphicsInfo.api !== GraphicsInfo.Unknown
     readonly property bool active: ShellEffects.blur && shaders && source !== null && width > 0 && height > 0
+    // The source is the shell's still backdrop, which changes only when
+    // something in it does: the blur follows it as it changes.
+    readonly property bool still: source !== null && source === ShellEffects.backdrop
 
     Loader {
         anchors.fill: parent

@@ -9,7 +9,10 @@ import Tovra.Pages.Brand
 // What lies behind is taken as a still picture, not a live one: a live
 // source renders the whole page again, and blurs it again, for every frame
 // anything on the page draws (the connect button's pulse draws sixty a
-// second). It is taken again when the card moves or resizes, and otherwise
+// second). It is taken again when the card moves or resizes. A source that
+// is the shell's still backdrop (`target.still`) is taken again each time
+// that backdrop's layer is drawn anew, which is exactly when something in it
+// changes and never for the pulse above it. Any other source is taken again
 // once the page behind has drawn a new frame, at most every `refreshMs`:
 // behind a blur this strong a second's delay is not seen, and a page at
 // rest costs nothing.
@@ -60,6 +63,8 @@ Item {
         sigma: effect.target ? effect.target.sigma : 0
         radius: effect.target ? effect.target.radius : 0
         onSourceRectChanged: effect.retake()
+        followLayer: effect.target ? effect.target.still === true : false
+        onLayerDrawn: effect.retake()
         onSourceChanged: effect.retake()
         onLookChanged: effect.retake()
         onPictureChanged: effect.ownFrame = true
@@ -81,6 +86,7 @@ Item {
 
     Connections {
         target: effect.Window.window
+        enabled: !picture.followLayer
 
         // Every frame passes here on the way to the screen: one not of our
         // making may show the page changed.

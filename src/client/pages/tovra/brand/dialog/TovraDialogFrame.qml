@@ -41,101 +41,133 @@ TovraModalDialog {
     width: frameWidth
     height: Math.min(frameMaxHeight, chromeHeight + bodyViewportHeight)
 
-    contentItem: TovraLiquidDialogSurface {
-        objectName: "frameSurface"
-        radius: 26
-        leftPadding: frame.surfaceLeftPadding
-        topPadding: frame.surfaceTopPadding
-        rightPadding: frame.surfaceRightPadding
-        bottomPadding: frame.surfaceBottomPadding
-        backdrop: frame.backdrop
-
+    // The card with its shadow is kept as one picture, drawn again only
+    // when something on it changes (a hover, a press, a new text, a new
+    // blur of what lies behind): a frame of the window with the dialog open
+    // then costs that picture as one quad, not the blur, the glass, the
+    // shadow and every text of the card again. The picture lies on whole
+    // pixels (the dialog's place is rounded, the picture's edges too), or
+    // it would be drawn blurred or a pixel off; it is no larger than what
+    // the card and its shadow draw.
+    contentItem: Item {
         Item {
-            id: header
+            id: card
 
-            objectName: "frameHeader"
-            width: parent.width
-            height: Math.max(42, titleLabel.implicitHeight)
+            objectName: "frameCard"
+            readonly property rect painted: surface.paintedRect
+            x: Math.floor(painted.x)
+            y: Math.floor(painted.y)
+            width: Math.ceil(painted.x + painted.width) - x
+            height: Math.ceil(painted.y + painted.height) - y
+            layer.enabled: true
+            // Drawn at its own size it needs no filtering, which costs a
+            // software renderer four reads a pixel; only while the dialog
+            // grows in on opening is it smoothed.
+            layer.smooth: frame.scale !== 1
 
-            Item {
-                id: badge
+            TovraLiquidDialogSurface {
+                id: surface
 
-                objectName: "frameBadge"
-                width: 42
-                height: 42
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "frameSurface"
+                x: -card.x
+                y: -card.y
+                width: frame.availableWidth
+                height: frame.availableHeight
+                radius: 26
+                leftPadding: frame.surfaceLeftPadding
+                topPadding: frame.surfaceTopPadding
+                rightPadding: frame.surfaceRightPadding
+                bottomPadding: frame.surfaceBottomPadding
+                backdrop: frame.backdrop
 
-                ShellBox {
-                    anchors.fill: parent
-                    anchors.margins: -margin
-                    radius: 16
-                    color: ShellTheme.atOpacity(frame.accentColor, 0.13)
-                    borderColor: ShellTheme.atOpacity("white", 0.52)
-                    borderWidth: 1
-                    shadows: [{ color: ShellTheme.atOpacity(frame.accentColor, 0.14), x: 0, y: 8, blur: 18, spread: 0 }]
+                Item {
+                    id: header
+
+                    objectName: "frameHeader"
+                    width: parent.width
+                    height: Math.max(42, titleLabel.implicitHeight)
+
+                    Item {
+                        id: badge
+
+                        objectName: "frameBadge"
+                        width: 42
+                        height: 42
+                        anchors.verticalCenter: parent.verticalCenter
+
+                        ShellBox {
+                            anchors.fill: parent
+                            anchors.margins: -margin
+                            radius: 16
+                            color: ShellTheme.atOpacity(frame.accentColor, 0.13)
+                            borderColor: ShellTheme.atOpacity("white", 0.52)
+                            borderWidth: 1
+                            shadows: [{ color: ShellTheme.atOpacity(frame.accentColor, 0.14), x: 0, y: 8, blur: 18, spread: 0 }]
+                        }
+
+                        Text {
+                            anchors.centerIn: parent
+                            font.family: "Material Icons"
+                            font.pixelSize: 22
+                            text: frame.iconName
+                            color: frame.accentColor
+                        }
+                    }
+
+                    Label {
+                        id: titleLabel
+
+                        objectName: "frameTitle"
+                        anchors.left: badge.right
+                        anchors.leftMargin: 14
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: frame.title
+                        textFormat: Text.PlainText
+                        color: ShellTheme.onSurface
+                        font.pixelSize: 22
+                        font.weight: 800
+                        lineHeight: 1.16
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                    }
                 }
 
-                Text {
-                    anchors.centerIn: parent
-                    font.family: "Material Icons"
-                    font.pixelSize: 22
-                    text: frame.iconName
-                    color: frame.accentColor
+                Flickable {
+                    id: scroll
+
+                    objectName: "frameBody"
+                    y: header.height + 18
+                    width: parent.width
+                    height: frame.bodyViewportHeight
+                    clip: true
+                    contentWidth: width
+                    contentHeight: bodyColumn.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: contentHeight > height
+                    ScrollBar.vertical: ScrollBar {
+                        policy: scroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                    }
+
+                    Column {
+                        id: bodyColumn
+
+                        width: scroll.width
+                    }
+                }
+
+                ShellWrap {
+                    id: actionRow
+
+                    objectName: "frameActions"
+                    y: scroll.y + scroll.height + 20
+                    width: parent.width
+                    height: implicitHeight
+                    spacing: 10
+                    runSpacing: 8
                 }
             }
-
-            Label {
-                id: titleLabel
-
-                objectName: "frameTitle"
-                anchors.left: badge.right
-                anchors.leftMargin: 14
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: frame.title
-                textFormat: Text.PlainText
-                color: ShellTheme.onSurface
-                font.pixelSize: 22
-                font.weight: 800
-                lineHeight: 1.16
-                maximumLineCount: 2
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-            }
-        }
-
-        Flickable {
-            id: scroll
-
-            objectName: "frameBody"
-            y: header.height + 18
-            width: parent.width
-            height: frame.bodyViewportHeight
-            clip: true
-            contentWidth: width
-            contentHeight: bodyColumn.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar {
-                policy: scroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
-            }
-
-            Column {
-                id: bodyColumn
-
-                width: scroll.width
-            }
-        }
-
-        ShellWrap {
-            id: actionRow
-
-            objectName: "frameActions"
-            y: scroll.y + scroll.height + 20
-            width: parent.width
-            height: implicitHeight
-            spacing: 10
-            runSpacing: 8
         }
     }
 }

@@ -19,6 +19,12 @@ Item {
     readonly property alias contentItem: holder
 
     readonly property var decoration: ShellTheme.tovraDialogDecoration(radius)
+    // What it draws, its shadow included, in its own coordinates: beyond
+    // its edges where the shadow reaches out.
+    readonly property rect paintedRect: {
+        const painted = box.paintedRect;
+        return Qt.rect(box.x + painted.x, box.y + painted.y, painted.width, painted.height);
+    }
 
     implicitWidth: holder.implicitWidth + leftPadding + rightPadding
     implicitHeight: holder.implicitHeight + topPadding + bottomPadding
@@ -32,6 +38,8 @@ Item {
     }
 
     ShellBox {
+        id: box
+
         objectName: "surfaceBox"
         anchors.fill: parent
         anchors.margins: -margin

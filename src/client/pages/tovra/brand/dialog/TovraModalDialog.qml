@@ -11,10 +11,13 @@ Popup {
     id: dialog
 
     property bool dismissible: true
-    // The item the surface blurs: the window's content, unless the dialog's
-    // overlay lies inside it (a plain window), where the blur would draw
-    // the dialog into itself.
+    // The item the surface blurs: the shell's still backdrop while the
+    // signed-in frame shows one, else the window's content, unless the
+    // dialog's overlay lies inside it (a plain window), where the blur
+    // would draw the dialog into itself.
     readonly property Item backdrop: {
+        if (ShellEffects.backdrop !== null && parent && ShellEffects.backdrop.Window.window === parent.Window.window)
+            return ShellEffects.backdrop;
         const window = parent ? parent.Window.window : null;
         if (!window || !window.contentItem)
             return null;
@@ -35,6 +38,11 @@ Popup {
     readonly property real viewHeight: Math.max(0, windowHeight - titleBand)
     property var result: undefined
     property bool ended: false
+    // The frame draws this dialog's dim (ShellEffects.veiledBy): its own is
+    // then left undrawn. Only over the frame's still backdrop, only for the
+    // first dialog open over it, and only while a frame is shown: a dialog
+    // left open as the frame goes (a sign-out) dims the window itself again.
+    readonly property bool dimHandedOver: ShellEffects.veiledBy === dialog && ShellEffects.backdrop !== null
 
     signal finished(var result)
 
@@ -47,9 +55,11 @@ Popup {
     }
 
     parent: Overlay.overlay
-    // Centred in the window under the title bar's band.
-    x: parent ? (parent.width - width) / 2 : 0
-    y: titleBand + (viewHeight - height) / 2
+    // Centred in the window under the title bar's band, on whole pixels: a
+    // dialog that keeps its card as a picture draws it blurred at a
+    // fraction.
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: Math.round(titleBand + (viewHeight - height) / 2)
     modal: true
     // Takes the keyboard when it opens, so Escape reaches it.
     focus: true
@@ -61,7 +71,20 @@ Popup {
 
     Overlay.modal: Rectangle {
         objectName: "dialogBarrier"
-        color: ShellTheme.dialog.barrierColor
+        color: dialog.dimHandedOver ? "transparent" : ShellTheme.dialog.barrierColor
+    }
+
+    // The dim shows from the start of the opening until the start of the
+    // closing, as the window's own dim of a popup does.
+    onAboutToShow: {
+        if (ShellEffects.veiledBy === null && ShellEffects.backdrop !== null && backdrop === ShellEffects.backdrop)
+            ShellEffects.veiledBy = dialog;
+    }
+    onAboutToHide: giveBackDim()
+    Component.onDestruction: giveBackDim()
+    function giveBackDim() {
+        if (ShellEffects.veiledBy === dialog)
+            ShellEffects.veiledBy = null;
     }
 
     onClosed: {
