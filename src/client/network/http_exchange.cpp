@@ -19,6 +19,11 @@ namespace {
 constexpr qsizetype maxChunkLineBytes = 4096;
 // Read from the socket at a time: bounds the copies one step makes.
 constexpr qint64 socketReadChunk = 256 * 1024;
+// What a connection reads from the network ahead of us. Unbounded, a large
+// answer that arrives while the UI thread is busy is taken from the system
+// at once, and the TLS layer's buffer grows to hold it and keeps that room
+// for as long as the connection is kept.
+constexpr qint64 socketReadAhead = 4 * socketReadChunk;
 
 bool isTokenChar(char c)
 {
@@ -403,6 +408,7 @@ public:
           socket_(kept ? kept.release() : new QSslSocket), timer_(new QTimer(this))
     {
         socket_->setParent(this);
+        socket_->setReadBufferSize(socketReadAhead);
         timer_->setSingleShot(true);
         connect(timer_, &QTimer::timeout, this, [this] {
             fail(RequestException::Kind::timeout, QNetworkReply::TimeoutError,
