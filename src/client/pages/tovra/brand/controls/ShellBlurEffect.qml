@@ -33,26 +33,6 @@ Item {
         grab.scheduleUpdate();
     }
 
-    ShaderEffectSource {
-        id: grab
-
-        objectName: "blurSource"
-        anchors.fill: parent
-        visible: false
-        live: false
-        sourceItem: effect.target ? effect.target.source : null
-        sourceRect: {
-            const target = effect.target;
-            if (!target || !target.source)
-                return Qt.rect(0, 0, 0, 0);
-            // Read so that the rectangle follows the card when it moves.
-            const place = Qt.point(target.x, target.y);
-            return target.mapToItem(target.source, 0, 0, target.width, target.height);
-        }
-        onSourceRectChanged: effect.retake()
-        onSourceItemChanged: effect.retake()
-    }
-
     Timer {
         id: trailing
 
@@ -76,31 +56,69 @@ Item {
         }
     }
 
-    GaussianBlur {
-        id: blurred
+    // The picture, its blur and its mask are made at half the card's
+    // resolution and shown twice as large: behind a blur this strong the
+    // detail lost is not seen, and every texture of the chain (and the work
+    // of each pass) is a quarter of the card's. Those textures, each with
+    // a renderer of its own, made most of what an open dialog held.
+    Item {
+        id: reduced
 
-        anchors.fill: parent
-        visible: false
-        source: grab
-        deviation: effect.target ? effect.target.sigma : 0
-        radius: Math.min(48, Math.ceil(deviation * 2))
-        samples: 2 * radius + 1
-    }
+        readonly property real factor: 2
 
-    Rectangle {
-        id: mask
+        width: Math.max(1, Math.ceil(effect.width / factor))
+        height: Math.max(1, Math.ceil(effect.height / factor))
+        transform: Scale {
+            xScale: effect.width / reduced.width
+            yScale: effect.height / reduced.height
+        }
 
-        anchors.fill: parent
-        visible: false
-        radius: effect.target ? effect.target.radius : 0
-    }
+        ShaderEffectSource {
+            id: grab
 
-    // Kept as a picture too, so a frame of the window costs one texture
-    // here, not the mask's shader again.
-    OpacityMask {
-        anchors.fill: parent
-        source: blurred
-        maskSource: mask
-        cached: true
+            objectName: "blurSource"
+            anchors.fill: parent
+            visible: false
+            live: false
+            sourceItem: effect.target ? effect.target.source : null
+            sourceRect: {
+                const target = effect.target;
+                if (!target || !target.source)
+                    return Qt.rect(0, 0, 0, 0);
+                // Read so that the rectangle follows the card when it moves.
+                const place = Qt.point(target.x, target.y);
+                return target.mapToItem(target.source, 0, 0, target.width, target.height);
+            }
+            onSourceRectChanged: effect.retake()
+            onSourceItemChanged: effect.retake()
+        }
+
+        GaussianBlur {
+            id: blurred
+
+            anchors.fill: parent
+            visible: false
+            source: grab
+            deviation: effect.target ? effect.target.sigma / reduced.factor : 0
+            radius: Math.min(48, Math.ceil(deviation * 2))
+            samples: 2 * radius + 1
+        }
+
+        Rectangle {
+            id: mask
+
+            anchors.fill: parent
+            visible: false
+            radius: effect.target ? effect.target.radius / reduced.factor : 0
+        }
+
+        // Kept as a picture too, so a frame of the window costs one texture
+        // here, not the mask's shader again.
+        OpacityMask {
+            anchors.fill: parent
+            source: blurred
+            maskSource: mask
+            cached: true
+        }
     }
 }
