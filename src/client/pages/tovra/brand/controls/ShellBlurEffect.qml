@@ -59,8 +59,8 @@ Item {
     // The picture, its blur and its mask are made at half the card's
     // resolution and shown twice as large: behind a blur this strong the
     // detail lost is not seen, and every texture of the chain (and the work
-    // of each pass) is a quarter of the card's. Those textures, each with
-    // a renderer of its own, made most of what an open dialog held.
+    // of each pass when the picture is taken again) is a quarter of the
+    // card's.
     Item {
         id: reduced
 
