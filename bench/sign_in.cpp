@@ -68,6 +68,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -93,8 +94,15 @@ using tovra::test::residentMiB;
 // Ends the child at this point when TOVRA_BENCH_EXIT_AT names it.
 void exitAt(const char* point)
 {
-    if (qgetenv("TOVRA_BENCH_EXIT_AT") == point)
-        std::exit(0);
+    if (qgetenv("TOVRA_BENCH_EXIT_AT") != point)
+        return;
+    // Without the static objects' destructors: what they hold is what the
+    // run holds at this point, and a profiler that reports leaks at the end
+    // must see it. A moment's pause lets such a profiler write out what it
+    // has gathered.
+    std::fflush(nullptr);
+    std::this_thread::sleep_for(200ms);
+    std::_Exit(0);
 }
 
 // What of it the heap holds in use (blocks handed out and not yet freed).

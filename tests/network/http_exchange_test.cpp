@@ -223,6 +223,41 @@ TEST(HttpExchange, AnswersWhateverTheirFraming)
               (QList<QNetworkReply::RawHeaderPair>{{"X-One", "a"}, {"x-two", "b c"}, {"Content-Length", "0"}}));
 }
 
+// A connection reads only so far ahead of its reader; an answer many times
+// that, written by the server at once, still arrives whole however it is
+// framed, in the clear and over TLS.
+TEST(HttpExchange, ALargeAnswerArrivesWholeThroughTheBoundedReadAhead)
+{
+    QByteArray body(8 * 1024 * 1024, 'x');
+    for (qsizetype i = 0; i < body.size(); i += 4096)
+        body[i] = char('a' + (i / 4096) % 26);
+    const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    const QByteArray chunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        QList<Step> script;
+    };
+    const Case cases[] = {
+        {"length", say(length + body)},
+        {"one chunk", say(chunk)},
+        {"until the connection closes", sayAndClose("HTTP/1.1 200 OK\r\n\r\n" + body)},
+    };
+    for (const bool tls : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tls ? " over TLS" : ""));
+            ScriptedServer server(c.script,
+                                  tls ? std::optional(testTlsServerConfiguration()) : std::nullopt);
+            HttpExchangeOptions roomy = shortLimits();
+            roomy.limits.receiveTimeout = std::chrono::milliseconds(20000);
+            roomy.limits.maxBodyBytes = body.size();
+            const Outcome out = get(server, std::move(roomy));
+            ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
+            EXPECT_TRUE(out.answer->body == body) << out.answer->body.size();
+        }
+    }
+}
+
 TEST(HttpExchange, HostileAndBrokenServersFailOnceAndCleanly)
 {
     struct Case {

@@ -21,6 +21,11 @@ namespace {
 constexpr qsizetype maxChunkLineBytes = 4096;
 // Read from the socket at a time: bounds the copies one step makes.
 constexpr qint64 socketReadChunk = 256 * 1024;
+// What a connection reads from the network ahead of us. Unbounded, a large
+// answer that arrives while the UI thread is busy is taken from the system
+// at once, and the TLS layer's buffer grows to hold it and keeps that room
+// for as long as the connection is kept.
+constexpr qint64 socketReadAhead = 4 * socketReadChunk;
 
 bool isTokenChar(char c)
 {
@@ -405,6 +410,7 @@ public:
           socket_(kept ? kept.release() : new QSslSocket)
     {
         socket_->setParent(this);
+        socket_->setReadBufferSize(socketReadAhead);
     }
 
     bool done() const { return done_; }

@@ -71,10 +71,6 @@ void quorEncodeHeader(uint32_t length, unsigned char out[4])
 
 void QuorFrameReader::feed(const void* data, std::size_t length)
 {
-    if (offset_ > 0 && offset_ == buffer_.size()) {
-        buffer_.clear();
-        offset_ = 0;
-    }
     auto* bytes = static_cast<const unsigned char*>(data);
     buffer_.insert(buffer_.end(), bytes, bytes + length);
 }
@@ -94,12 +90,25 @@ bool QuorFrameReader::next(std::string& message, std::string& error)
         return false;
     message.assign(reinterpret_cast<const char*>(p + 4), length);
     offset_ += 4 + std::size_t(length);
-    // Drop consumed bytes once they dominate the buffer.
-    if (offset_ > 65536 && offset_ * 2 > buffer_.size()) {
+    dropConsumed();
+    return true;
+}
+
+void QuorFrameReader::dropConsumed()
+{
+    if (offset_ == buffer_.size()) {
+        buffer_.clear();
+        offset_ = 0;
+    } else if (offset_ > keptCapacity && offset_ * 2 > buffer_.size()) {
+        // Drop consumed bytes once they dominate the buffer.
         buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(offset_));
         offset_ = 0;
     }
-    return true;
+    // A connection lives as long as the core: room grown for one large
+    // message (a whole configuration, every proxy) is given back once it is
+    // read, not kept until the connection ends.
+    if (offset_ == 0 && buffer_.capacity() > keptCapacity && buffer_.capacity() > 2 * buffer_.size())
+        std::vector<unsigned char>(buffer_.begin(), buffer_.end()).swap(buffer_);
 }
 
 bool quorWriteAll(int fd, const void* data, std::size_t length)

@@ -41,8 +41,15 @@ public:
     // True with `message` set when a complete message is buffered; false when
     // more bytes are needed or (with `error` set) the peer broke the framing.
     bool next(std::string& message, std::string& error);
+    // The room the reader holds, read or not.
+    std::size_t heldBytes() const { return buffer_.capacity(); }
+
+    // What an idle reader may keep for the next messages.
+    static constexpr std::size_t keptCapacity = 64 * 1024;
 
 private:
+    void dropConsumed();
+
     std::vector<unsigned char> buffer_;
     std::size_t offset_ = 0;
 };
