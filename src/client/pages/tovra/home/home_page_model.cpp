@@ -37,7 +37,7 @@ HomePageModel::HomePageModel(QObject* parent)
     hooks.refreshProfile = [this]() -> QCoro::Task<bool> {
         if (!shell_)
             return []() -> QCoro::Task<bool> { co_return false; }();
-        return shell_->runtimeProfile()->refreshProfileForHome();
+        return shell_->session()->refreshProfileForHome();
     };
     hooks.changeStatus = [this](bool target) -> QCoro::Task<void> {
         account::TovraShellServices* services = account::TovraShellServices::of(this);
@@ -258,7 +258,7 @@ QCoro::Task<bool> HomePageModel::refreshProfile()
 {
     if (!shell_)
         co_return false;
-    auto refreshing = shell_->runtimeProfile()->refreshProfileForHome();
+    auto refreshing = shell_->session()->refreshProfileForHome();
     const bool refreshed = co_await refreshing;
     co_return refreshed;
 }
