@@ -151,8 +151,6 @@ public:
     // drops what it finds; this waits for it to have done so.
     QCoro::Task<bool> settled(std::chrono::milliseconds limit) { return context_->settled(limit); }
     int tasksRunning() const { return context_->tasksRunning(); }
-    // What the parts work in.
-    ShellPartContext& context() const { return *context_; }
 
     // The purchase flow working for this state (which the pages ask to buy
     // directly); none until one registers (the plans are then not loaded).
