@@ -211,7 +211,7 @@ QCoro::Task<void> loadList(QPointer<QObject> self, ShellPartContext& context, Sh
     } catch (...) {
         if (self && !silent && context.mounted())
             context.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                       platform::MessageKind::failure);
+                                         platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -279,7 +279,7 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
     } catch (...) {
         if (self && context_.mounted())
             context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+                                          platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -323,7 +323,7 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
     } catch (...) {
         if (self && context_.mounted())
             context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+                                          platform::MessageKind::failure);
     }
     if (!self)
         co_return;
@@ -368,7 +368,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
     } catch (...) {
         if (self && context_.mounted())
             context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+                                          platform::MessageKind::failure);
     }
 }
 
@@ -384,7 +384,7 @@ QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
     } catch (...) {
         if (self && context_.mounted())
             context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+                                          platform::MessageKind::failure);
     }
 }
 

@@ -46,8 +46,8 @@ class ShellAccountActions : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    ShellAccountActions(ShellPartContext& context, TovraShellAccount& account,
-                        TovraShellRuntimeProfile& runtimeProfile, ShellAccountLists& lists);
+    ShellAccountActions(ShellPartContext& context, TovraShellAccount& account, TovraShellRuntimeProfile& runtimeProfile,
+                        ShellAccountLists& lists);
 
     // Started on the next turn of the event loop, so the request that asked
     // (a page switch, a button) ends first. The list refreshes are silent

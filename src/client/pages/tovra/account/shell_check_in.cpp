@@ -85,8 +85,7 @@ QCoro::Task<void> ShellCheckIn::run()
         if (isTovraAlreadyCheckedInError(failure)) {
             setStatus(u"今天已经签到过了"_s);
             context_.frame().showNotifier(u"今天已经签到过了"_s);
-            account_.markCheckInDoneToday(context_.session().value_or(*session),
-                                                        context_.email());
+            account_.markCheckInDoneToday(context_.session().value_or(*session), context_.email());
         } else {
             context_.frame().showNotifier(brand::friendlyCheckInError(failure), platform::MessageKind::failure);
         }

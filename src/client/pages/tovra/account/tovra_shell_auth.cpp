@@ -151,10 +151,10 @@ QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
     // The gateway may take seconds to say: the dialog shows meanwhile, its
     // form waiting. The form sends through this session; a success closes it.
     QPointer<QObject> dialog;
-    auto showing = context_.openDialog(
-        QUrl(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s),
-        {{u"session"_s, QVariant::fromValue(this)}, {u"mode"_s, int(mode)}, {u"loading"_s, true}},
-        ShellPartContext::dialogLimit, [&dialog](QObject* made) { dialog = made; });
+    auto showing =
+        context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s),
+                            {{u"session"_s, QVariant::fromValue(this)}, {u"mode"_s, int(mode)}, {u"loading"_s, true}},
+                            ShellPartContext::dialogLimit, [&dialog](QObject* made) { dialog = made; });
     auto reading = loadAuthConfig();
     const GatewayAuthConfig config = co_await reading;
     // Closed while it waited: it stays closed.
@@ -182,7 +182,7 @@ QCoro::Task<void> TovraShellSession::submitAuthFlow(AuthFlowMode mode, AuthFlowS
     QPointer self{this};
     if (mode == AuthFlowMode::registration) {
         auto registering = context_.services()->gateway().registerAccount(submission.email, submission.emailCode,
-                                                                        submission.inviteCode, submission.password);
+                                                                          submission.inviteCode, submission.password);
         co_await registering;
         if (self && context_.mounted())
             context_.frame().showNotifier(u"注册成功，请登录"_s);
@@ -205,8 +205,8 @@ void TovraShellSession::showChangePasswordDialog()
 QCoro::Task<void> TovraShellSession::askPasswordChange()
 {
     QPointer self{this};
-    auto asking =
-        context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s), {}, ShellPartContext::dialogLimit);
+    auto asking = context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s), {},
+                                      ShellPartContext::dialogLimit);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
@@ -244,7 +244,7 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
     } catch (...) {
         if (self && context_.mounted())
             context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+                                          platform::MessageKind::failure);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "pages/tovra/account/tovra_shell_client_data.h"
 
-
 #include "pages/tovra/brand/client_config_for_messages.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/node_display.h"

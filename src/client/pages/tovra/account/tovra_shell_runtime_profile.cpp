@@ -33,7 +33,7 @@ TovraShellRuntimeProfile::TovraShellRuntimeProfile(ShellPartContext& context, co
 std::optional<Profile> TovraShellRuntimeProfile::currentProfile() const
 {
     return context_.services() && context_.services()->profiles() ? context_.services()->profiles()->currentProfile()
-                                                              : std::nullopt;
+                                                                  : std::nullopt;
 }
 
 bool TovraShellRuntimeProfile::hasRuntimeConfig(const std::optional<Profile>& profile) const
@@ -119,7 +119,7 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
         co_return restored;
     if (!options.silent && context_.mounted())
         context_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure),
-                                    restored ? platform::MessageKind::byText : platform::MessageKind::failure);
+                                      restored ? platform::MessageKind::byText : platform::MessageKind::failure);
     co_return restored;
 }
 
@@ -138,7 +138,7 @@ QCoro::Task<Profile> TovraShellRuntimeProfile::installRuntimeProfile(GatewaySess
     if (!context_.services()->runtimeProfiles())
         throw std::runtime_error("no runtime configuration holder");
     auto saving = context_.services()->runtimeProfiles()->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(),
-                                                                           download.subscriptionInfo);
+                                                                             download.subscriptionInfo);
     Profile saved = co_await saving;
     if (!self)
         co_return saved;
@@ -228,8 +228,8 @@ QCoro::Task<void> TovraShellRuntimeProfile::runAutoTestNodeDelay(bool force, qin
         if (!self)
             co_return;
         if (target && context_.services() && context_.services()->nodeGroups()) {
-            auto testing = context_.services()->nodeGroups()->testNodeDelays(clientData_.config(), target->group,
-                                                                           target->proxies);
+            auto testing =
+                context_.services()->nodeGroups()->testNodeDelays(clientData_.config(), target->group, target->proxies);
             const bool tested = co_await testing;
             if (!self)
                 co_return;

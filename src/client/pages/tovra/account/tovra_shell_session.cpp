@@ -118,7 +118,7 @@ QCoro::Task<void> TovraShellSession::restoreSession()
         co_return;
     showSession(session, snapshot, shownEmail, checkedIn);
     context_.startDetached(parts_.runtimeProfile.restoreRuntimeProfileFromCache(true),
-                         u"restoreRuntimeProfileFromCache"_s);
+                           u"restoreRuntimeProfileFromCache"_s);
     context_.startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
     context_.startDetached(parts_.clientData.loadClientConfig(false), u"loadClientConfig"_s);
     warmCurrentPageData(true);
@@ -188,9 +188,8 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
     if (!context_.mounted())
         co_return FetchOutcome{};
     showSession(current, account, email, checkedIn);
-    context_.startDetached(
-        parts_.runtimeProfile.syncRuntimeProfileForAccount(current, account, {.silent = true}),
-        u"syncRuntimeProfileForAccount"_s);
+    context_.startDetached(parts_.runtimeProfile.syncRuntimeProfileForAccount(current, account, {.silent = true}),
+                           u"syncRuntimeProfileForAccount"_s);
     context_.startDetached(parts_.clientData.loadClientConfig(false), u"loadClientConfig"_s);
     warmCurrentPageData(true);
     co_return FetchOutcome{};
@@ -230,7 +229,7 @@ QCoro::Task<void> TovraShellSession::activateRestoredSession(GatewaySession sess
             co_return;
         showSession(session, std::nullopt, nonEmpty(std::optional<QString>(storedEmail)), false);
         context_.startDetached(parts_.runtimeProfile.restoreRuntimeProfileFromCache(true),
-                             u"restoreRuntimeProfileFromCache"_s);
+                               u"restoreRuntimeProfileFromCache"_s);
         co_return;
     }
     if (!context_.mounted())

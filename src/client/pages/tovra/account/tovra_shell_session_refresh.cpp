@@ -74,9 +74,8 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
         parts_.account.showAccount(account);
         parts_.accountActions.startLoadAccountRecords();
         activePlan = hasActivePlan(account, context_.nowMs() / 1000);
-        auto syncing =
-            parts_.runtimeProfile.syncRuntimeProfileForAccount(*current(), account,
-                                         {.forceDelayTest = !silent, .forceRuntimeRefresh = forceRuntimeRefresh});
+        auto syncing = parts_.runtimeProfile.syncRuntimeProfileForAccount(
+            *current(), account, {.forceDelayTest = !silent, .forceRuntimeRefresh = forceRuntimeRefresh});
         synced = co_await syncing;
     } catch (...) {
         failure = std::current_exception();
@@ -89,8 +88,9 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
         if (silent)
             co_return false;
         if (activePlan) {
-            context_.frame().showNotifier(parts_.runtimeProfile.hasRuntimeConfig(parts_.runtimeProfile.currentProfile()) ? currentProfileKeptText
-                                                                           : nodeUpdateFailedText);
+            context_.frame().showNotifier(parts_.runtimeProfile.hasRuntimeConfig(parts_.runtimeProfile.currentProfile())
+                                              ? currentProfileKeptText
+                                              : nodeUpdateFailedText);
             co_return false;
         }
         auto showing = showModal(&context_.frame(), u"请先购买套餐，购买成功后再更新节点配置。"_s, u"暂无套餐"_s);

@@ -281,8 +281,8 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
                 co_await restoring;
             } else {
                 account_->showAccount(*account);
-                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(
-                    *session_->current(), *account, {.autoTestDelay = false, .silent = true});
+                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(*session_->current(), *account,
+                                                                              {.autoTestDelay = false, .silent = true});
                 co_await syncing;
             }
             if (!self)

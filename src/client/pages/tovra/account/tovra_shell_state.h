@@ -10,13 +10,13 @@
 // The state makes the parts, from the bottom up, and hands each the context
 // (ShellPartContext) and the parts it calls; no part sees this state. Calls
 // run one way, down:
-//   check-in, TUN -> session -> account actions -> account -> runtime profile
-//     -> announcements -> client data
-// (check-in calls the account actions and the account; TUN the account and
-// the runtime profile). What a lower part has to tell an upper one is a
-// signal the upper part connects to when it is made; what the session has to
-// tell this state (the boot ended, a session shown, signed out, data wanted)
-// is a signal this state connects to.
+//   session -> account actions -> account -> runtime profile -> client data
+//   session -> announcements -> client data
+//   check-in -> account actions, account;  TUN -> account, runtime profile
+// (the session calls every part below it). What a lower part has to tell an
+// upper one is a signal the upper part connects to when it is made; what the
+// session has to tell this state (the boot ended, a session shown, signed
+// out, data wanted) is a signal this state connects to.
 //
 // A value the views show changes only while the view is mounted, and tells
 // its own signal when it does: an operation that resumes after waiting for

@@ -97,7 +97,8 @@ void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 
 void TovraShellTun::setChainSettings(TovraChainSettings settings)
 {
-    assignWhileShown(context_.mounted(), this, chainSettings_, std::move(settings), &TovraShellTun::chainSettingsChanged);
+    assignWhileShown(context_.mounted(), this, chainSettings_, std::move(settings),
+                     &TovraShellTun::chainSettingsChanged);
 }
 
 void TovraShellTun::toggleTun(bool wanted)
@@ -242,14 +243,13 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
 {
     if (runtimeProfile_.hasRuntimeConfig(runtimeProfile_.currentProfile()))
         co_return true;
-    if (context_.session() && account_.current()
-        && hasActivePlan(account_.current(), context_.nowMs() / 1000)) {
+    if (context_.session() && account_.current() && hasActivePlan(account_.current(), context_.nowMs() / 1000)) {
         QPointer self{this};
         bool synced = false;
         std::exception_ptr failure;
         try {
-            auto syncing = runtimeProfile_.syncRuntimeProfileForAccount(
-                *context_.session(), *account_.current(), {.apply = false, .silent = true});
+            auto syncing = runtimeProfile_.syncRuntimeProfileForAccount(*context_.session(), *account_.current(),
+                                                                        {.apply = false, .silent = true});
             synced = co_await syncing;
         } catch (...) {
             failure = std::current_exception();
@@ -276,7 +276,7 @@ void TovraShellTun::updateChainSettings(account::ChainSettingsObject* settings, 
     if (!settings)
         return;
     context_.requested(u"updateChainSettings"_s,
-                     {settings->enabled(), settings->settings().entry.value_or(QString()), group});
+                       {settings->enabled(), settings->settings().entry.value_or(QString()), group});
     context_.startDetached(
         updateChainSettings(settings->settings(), group.isEmpty() ? std::nullopt : std::optional(group)),
         u"updateChainSettings"_s);
