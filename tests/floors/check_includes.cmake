@@ -4,7 +4,8 @@
 # includes a header of ours from outside common/, or (with RULES) when a file
 # of an area includes an area the area does not see or a header it hides,
 # or when a QML or JavaScript file of an area imports the QML module of an
-# area it does not see.
+# area it does not see, or when a part of the shell state (a file of
+# pages/tovra/account/) includes the state's header.
 cmake_policy(SET CMP0057 NEW)
 set(found)
 if(RULES)
@@ -72,6 +73,20 @@ foreach(file ${common})
     if(NOT line MATCHES "#[ \t]*include[ \t]*\"common/")
       list(APPEND found "${file}: ${line}")
     endif()
+  endforeach()
+endforeach()
+# The shell state's parts are handed, when made, the context and the parts
+# they call; none sees the state. In account/ the state's header is included
+# by the state itself and by the services' lookup alone.
+file(GLOB account ${ROOT}/src/client/pages/tovra/account/*)
+foreach(file ${account})
+  get_filename_component(name ${file} NAME)
+  if(name MATCHES "^tovra_shell_(state|services)\\.(h|cpp)$")
+    continue()
+  endif()
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"pages/tovra/account/tovra_shell_state\\.h\"")
+  foreach(line ${lines})
+    list(APPEND found "${file}: ${line} (a part of the shell state sees only what it is handed)")
   endforeach()
 endforeach()
 list(REMOVE_DUPLICATES found)

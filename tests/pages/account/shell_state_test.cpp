@@ -321,7 +321,7 @@ TEST_F(ShellStateTest, WarmingThePageShownLoadsWhatItNeeds)
         SCOPED_TRACE(int(c.page));
         state->selectPage(c.page);
         steps.clear();
-        state->clientData()->warmCurrentPageData(false);
+        state->session()->warmCurrentPageData(false);
         EXPECT_EQ(steps, before + c.loads);
     }
 }

@@ -173,10 +173,10 @@ TEST_F(StartupDataTest, TheFullRefreshReloadsTheSettingsAndSaysSoOnceAtATime)
     // The start-up's own load first.
     ASSERT_TRUE(waitUntil([this] { return gateway(0).count("/client/app-config") == 1; }));
     const int configs = 1;
-    state->clientData()->refreshClientData();
-    state->clientData()->refreshClientData();
-    EXPECT_TRUE(state->clientData()->clientDataRefreshing());
-    ASSERT_TRUE(waitUntil([this] { return !state->clientData()->clientDataRefreshing(); }));
+    state->session()->refreshClientData();
+    state->session()->refreshClientData();
+    EXPECT_TRUE(state->session()->clientDataRefreshing());
+    ASSERT_TRUE(waitUntil([this] { return !state->session()->clientDataRefreshing(); }));
     EXPECT_EQ(gateway(0).count("/client/app-config"), configs + 1);
     EXPECT_EQ(state->session()->currentAuthConfig(), (GatewayAuthConfig{false, true}));
     EXPECT_EQ(toasts.shown, QStringList{u"已刷新最新配置"_s});
@@ -184,7 +184,7 @@ TEST_F(StartupDataTest, TheFullRefreshReloadsTheSettingsAndSaysSoOnceAtATime)
     EXPECT_EQ(gateway(0).count("/client/notices"), 0);
 
     // Silent: the same work, nothing said.
-    runTask(state->clientData()->runClientDataRefresh(true));
+    runTask(state->session()->runClientDataRefresh(true));
     EXPECT_EQ(gateway(0).count("/client/app-config"), configs + 2);
     EXPECT_EQ(toasts.shown.size(), 1);
 }

@@ -72,7 +72,7 @@ protected:
     {
         auto f = std::make_unique<AuthFlowForm>();
         adopt(*f);
-        f->setProperty("shellState", QVariant::fromValue(state.get()));
+        f->setProperty("session", QVariant::fromValue(state->session()));
         f->setMode(int(mode));
         f->setProperty("emailVerify", emailVerify);
         f->setProperty("inviteForce", inviteForce);

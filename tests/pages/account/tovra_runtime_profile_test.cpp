@@ -406,11 +406,11 @@ protected:
 TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
 {
     // Signed out: nothing.
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
 
     signIn();
     // A fresh runtime profile and an active plan: true, quietly.
-    EXPECT_TRUE(runTask(state->runtimeProfile()->refreshProfile(false)));
+    EXPECT_TRUE(runTask(state->session()->refreshProfile(false)));
     EXPECT_TRUE(toasts.shown.isEmpty());
     EXPECT_TRUE(steps.contains(u"loadOrders"_s) && steps.contains(u"loadInviteRecords"_s));
 
@@ -418,12 +418,12 @@ TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
     gateway(0).setData("/client/account", R"({"email":"acc@b.c"})");
     gateway(0).setData("/client/subscription", R"({"transferEnable":0})");
     outside.clear();
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, u"暂无套餐"_s);
     EXPECT_EQ(dialogs.shown[0].body, u"请先购买套餐，购买成功后再更新节点配置。"_s);
     EXPECT_TRUE(outside.contains(u"stopProxy"_s));
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile(true, true)));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile(true, true)));
     EXPECT_EQ(dialogs.shown.size(), 1);
 
     // An active plan whose download cannot be installed: the current
@@ -431,10 +431,10 @@ TEST_F(RefreshProfileTest, TheRefreshReportsWhatItFound)
     answerAccount();
     current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs - 9 * 3'600'000);
     toasts.shown.clear();
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
     EXPECT_EQ(toasts.shown.last(), u"网络波动，已保留当前可用配置"_s);
     runtimeConfigPresent = false;
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
     EXPECT_EQ(toasts.shown.last(), u"节点更新失败，请稍后重试。"_s);
     EXPECT_TRUE(state->session()->signedIn());
 }
@@ -444,13 +444,13 @@ TEST_F(RefreshProfileTest, ALostSessionSignsOutUnlessSilent)
     signIn();
     gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED", "refresh token expired"));
     gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile(true, true)));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile(true, true)));
     EXPECT_TRUE(state->session()->signedIn());
     EXPECT_TRUE(toasts.shown.isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     outside.clear();
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
     EXPECT_FALSE(state->session()->signedIn());
     EXPECT_TRUE(outside.contains(u"stopProxy"_s));
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -462,7 +462,7 @@ TEST_F(RefreshProfileTest, OtherFailuresAreShownAsTheirTexts)
 {
     signIn();
     gateway(0).setOperationAnswer("/client/account", FakeAnswer::closing());
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
     ASSERT_EQ(toasts.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
@@ -470,7 +470,7 @@ TEST_F(RefreshProfileTest, OtherFailuresAreShownAsTheirTexts)
     // says: that session can never work again, so the user is signed out.
     gateway(0).setOperationAnswer("/client/account", refusal(401, "AUTH_EXPIRED"));
     gateway(0).setOperationAnswer("/client/auth/refresh", refusal(401, "INVALID_REFRESH_TOKEN"));
-    EXPECT_FALSE(runTask(state->runtimeProfile()->refreshProfile()));
+    EXPECT_FALSE(runTask(state->session()->refreshProfile()));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, u"登录已失效"_s);
     EXPECT_FALSE(state->session()->signedIn());

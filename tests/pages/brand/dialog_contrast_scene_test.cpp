@@ -185,7 +185,7 @@ TovraTheme {
             }
         }
     }
-    Component { id: auth; AuthFlowDialog { shellState: scope.shellState } }
+    Component { id: auth; AuthFlowDialog { session: scope.shellState.session } }
     Component { id: checkout; CheckoutDialog { model: scope.checkoutModel } }
     // The frame around the page: the page itself is the provider's.
     Component { id: payment; PaymentWebDialog { payment: scope.paymentState } }

@@ -65,7 +65,7 @@ TEST_F(AddedPageTest, AnEntryInTheShellsListIsInTheSidebarIsShownAndLoads)
     EXPECT_TRUE(findItem(root.get(), u"sidebarPage4"_s)->property("selected").toBool());
     EXPECT_EQ(lab->loads, QList{ShellPageLoad::chosen});
 
-    shown->clientData()->warmCurrentPageData(false);
+    shown->session()->warmCurrentPageData(false);
     EXPECT_EQ(lab->loads, (QList{ShellPageLoad::chosen, ShellPageLoad::warmUp}));
 
     // A number past the list is still no page.

@@ -3,7 +3,9 @@
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/order_actions.h"
 #include "pages/tovra/account/plan_helpers.h"
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/shell_account_lists.h"
+#include "pages/tovra/account/tovra_shell_account.h"
+#include "pages/tovra/account/tovra_shell_runtime_profile.h"
 
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
@@ -79,36 +81,39 @@ std::optional<double> commissionTransferAmount(const QVariant& typed)
     return amount;
 }
 
-ShellAccountActions::ShellAccountActions(TovraShellState& state) : QObject(&state), state_(state) {}
+ShellAccountActions::ShellAccountActions(ShellPartContext& context, TovraShellAccount& account,
+                                         TovraShellRuntimeProfile& runtimeProfile, ShellAccountLists& lists)
+    : QObject(&context), context_(context), account_(account), runtimeProfile_(runtimeProfile), lists_(lists)
+{}
 
 void ShellAccountActions::later(std::function<QCoro::Task<void>()> work, const QString& title)
 {
-    QTimer::singleShot(0, this, [this, work = std::move(work), title] { state_.startDetached(work(), title); });
+    QTimer::singleShot(0, this, [this, work = std::move(work), title] { context_.startDetached(work(), title); });
 }
 
 void ShellAccountActions::startRefreshAccount()
 {
-    state_.step(u"refreshAccount"_s);
+    context_.step(u"refreshAccount"_s);
     later([this] { return refreshAccount(); }, u"refreshAccount"_s);
 }
 
 void ShellAccountActions::startLoadOrders(bool silent)
 {
-    state_.requested(u"loadOrders"_s, {silent});
-    state_.step(u"loadOrders"_s);
+    context_.requested(u"loadOrders"_s, {silent});
+    context_.step(u"loadOrders"_s);
     later([this, silent] { return loadOrders(silent); }, u"loadOrders"_s);
 }
 
 void ShellAccountActions::startLoadTrafficRecords(bool silent)
 {
-    state_.requested(u"loadTrafficRecords"_s, {silent});
-    state_.step(u"loadTrafficRecords"_s);
+    context_.requested(u"loadTrafficRecords"_s, {silent});
+    context_.step(u"loadTrafficRecords"_s);
     later([this, silent] { return loadTrafficRecords(silent); }, u"loadTrafficRecords"_s);
 }
 
 void ShellAccountActions::startLoadInviteRecords()
 {
-    state_.step(u"loadInviteRecords"_s);
+    context_.step(u"loadInviteRecords"_s);
     later([this] { return loadInviteRecords(); }, u"loadInviteRecords"_s);
 }
 
@@ -121,30 +126,30 @@ void ShellAccountActions::startLoadAccountRecords()
 
 void ShellAccountActions::startCancelOrder(const QVariant& shown)
 {
-    const GatewayOrder order = orderFromShown(shown, state_.orderList());
-    state_.requested(u"cancelOrder"_s, {order.tradeNo.value_or(QString())});
+    const GatewayOrder order = orderFromShown(shown, lists_.orderList());
+    context_.requested(u"cancelOrder"_s, {order.tradeNo.value_or(QString())});
     later([this, order] { return cancelOrder(order); }, u"cancelOrder"_s);
 }
 
 void ShellAccountActions::startContinuePendingOrder(const QVariant& shown)
 {
-    const GatewayOrder order = orderFromShown(shown, state_.orderList());
-    state_.requested(u"continuePendingOrder"_s, {order.tradeNo.value_or(QString())});
+    const GatewayOrder order = orderFromShown(shown, lists_.orderList());
+    context_.requested(u"continuePendingOrder"_s, {order.tradeNo.value_or(QString())});
     later([this, order] { return continuePendingOrder(order); }, u"continuePendingOrder"_s);
 }
 
 void ShellAccountActions::startGenerateInviteCode()
 {
-    state_.requested(u"generateInviteCode"_s);
+    context_.requested(u"generateInviteCode"_s);
     later([this] { return generateInviteCode(); }, u"generateInviteCode"_s);
 }
 
 bool ShellAccountActions::requestTransfer(const QVariant& typed)
 {
-    state_.requested(u"transferCommission"_s, {typed});
+    context_.requested(u"transferCommission"_s, {typed});
     const std::optional<double> amount = commissionTransferAmount(typed);
     if (!amount) {
-        state_.frame().showNotifier(invalidTransferAmountText, platform::MessageKind::failure);
+        context_.frame().showNotifier(invalidTransferAmountText, platform::MessageKind::failure);
         return false;
     }
     later([this, value = *amount] { return transferCommission(value); }, u"transferCommission"_s);
@@ -153,64 +158,64 @@ bool ShellAccountActions::requestTransfer(const QVariant& typed)
 
 QCoro::Task<void> ShellAccountActions::refreshAccount()
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    if (!session || state_.accountState()->accountLoading() || !state_.mounted())
+    const std::optional<GatewaySession> session = context_.session();
+    if (!session || account_.accountLoading() || !context_.mounted())
         co_return;
     QPointer self{this};
-    state_.accountState()->setAccountLoading(true);
+    account_.setAccountLoading(true);
     try {
-        auto fetching = state_.accountState()->fetchAccount(*session);
+        auto fetching = account_.fetchAccount(*session);
         const GatewayAccount account = co_await fetching;
         if (!self)
             co_return;
-        if (state_.mounted()) {
-            state_.accountState()->showAccount(account);
+        if (context_.mounted()) {
+            account_.showAccount(account);
             if (!hasActivePlan(account)) {
-                auto clearing = state_.runtimeProfile()->clearRuntimeProfileForNoPlan();
+                auto clearing = runtimeProfile_.clearRuntimeProfileForNoPlan();
                 co_await clearing;
                 if (!self)
                     co_return;
             }
-            state_.accountActions()->startLoadInviteRecords();
-            state_.accountActions()->startLoadOrders(true);
-            state_.accountActions()->startLoadTrafficRecords(true);
+            startLoadInviteRecords();
+            startLoadOrders(true);
+            startLoadTrafficRecords(true);
         }
     } catch (...) {
         // Not reported: the fetch has tried its own fallbacks and a refresh.
     }
     if (!self)
         co_return;
-    state_.accountState()->setAccountLoading(false);
+    account_.setAccountLoading(false);
 }
 
 namespace {
 // The list loads of the account page share one shape: one at a time, the
 // list replaced on success, a failure shown only when not silent.
 template <class T, class Load>
-QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool silent,
+QCoro::Task<void> loadList(QPointer<QObject> self, ShellPartContext& context, ShellAccountLists& allLists, bool silent,
                            bool (ShellAccountLists::*loading)() const, void (ShellAccountLists::*setLoading)(bool),
                            void (ShellAccountLists::*setList)(QList<T>), Load load)
 {
-    const std::optional<GatewaySession> session = state.session()->current();
-    ShellAccountLists* lists = state.shownAccountLists();
-    if (!session || !lists || (lists->*loading)() || !state.services())
+    const std::optional<GatewaySession> session = context.session();
+    ShellAccountLists* lists = context.shown(allLists);
+    if (!session || !lists || (lists->*loading)() || !context.services())
         co_return;
     (lists->*setLoading)(true);
     try {
-        auto fetching = load(state.services()->gateway(), *session);
+        auto fetching = load(context.services()->gateway(), *session);
         QList<T> items = co_await fetching;
         if (!self)
             co_return;
-        if (ShellAccountLists* shown = state.shownAccountLists())
+        if (ShellAccountLists* shown = context.shown(allLists))
             (shown->*setList)(std::move(items));
     } catch (...) {
-        if (self && !silent && state.mounted())
-            state.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                       platform::MessageKind::failure);
+        if (self && !silent && context.mounted())
+            context.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                         platform::MessageKind::failure);
     }
     if (!self)
         co_return;
-    if (ShellAccountLists* shown = state.shownAccountLists())
+    if (ShellAccountLists* shown = context.shown(allLists))
         (shown->*setLoading)(false);
 }
 } // namespace
@@ -218,7 +223,7 @@ QCoro::Task<void> loadList(QPointer<QObject> self, TovraShellState& state, bool 
 QCoro::Task<void> ShellAccountActions::loadOrders(bool silent)
 {
     auto loading =
-        loadList<GatewayOrder>(this, state_, silent, &ShellAccountLists::ordersLoading,
+        loadList<GatewayOrder>(this, context_, lists_, silent, &ShellAccountLists::ordersLoading,
                                &ShellAccountLists::setOrdersLoading, &ShellAccountLists::setOrderList,
                                [](GatewayClient& gateway, GatewaySession s) { return gateway.orders(std::move(s)); });
     co_await loading;
@@ -227,7 +232,7 @@ QCoro::Task<void> ShellAccountActions::loadOrders(bool silent)
 QCoro::Task<void> ShellAccountActions::loadTrafficRecords(bool silent)
 {
     auto loading = loadList<GatewayTrafficRecord>(
-        this, state_, silent, &ShellAccountLists::trafficLoading, &ShellAccountLists::setTrafficLoading,
+        this, context_, lists_, silent, &ShellAccountLists::trafficLoading, &ShellAccountLists::setTrafficLoading,
         &ShellAccountLists::setTrafficList,
         [](GatewayClient& gateway, GatewaySession s) { return gateway.trafficLog(std::move(s)); });
     co_await loading;
@@ -235,16 +240,16 @@ QCoro::Task<void> ShellAccountActions::loadTrafficRecords(bool silent)
 
 QCoro::Task<void> ShellAccountActions::loadInviteRecords()
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    if (!session || !state_.services())
+    const std::optional<GatewaySession> session = context_.session();
+    if (!session || !context_.services())
         co_return;
     QPointer self{this};
     try {
-        auto loading = state_.services()->gateway().inviteRecords(*session);
+        auto loading = context_.services()->gateway().inviteRecords(*session);
         QList<GatewayInviteRecord> records = co_await loading;
         if (!self)
             co_return;
-        if (ShellAccountLists* lists = state_.shownAccountLists())
+        if (ShellAccountLists* lists = context_.shown(lists_))
             lists->setInviteList(std::move(records));
     } catch (...) {
         // The list keeps what it had.
@@ -253,14 +258,14 @@ QCoro::Task<void> ShellAccountActions::loadInviteRecords()
 
 QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    ShellAccountLists* lists = state_.shownAccountLists();
-    if (!session || !lists || lists->transferBusy() || !state_.services())
+    const std::optional<GatewaySession> session = context_.session();
+    ShellAccountLists* lists = context_.shown(lists_);
+    if (!session || !lists || lists->transferBusy() || !context_.services())
         co_return;
     QPointer self{this};
     lists->setTransferBusy(true);
     try {
-        auto sending = state_.services()->gateway().transferCommission(*session, amount);
+        auto sending = context_.services()->gateway().transferCommission(*session, amount);
         const QString message = co_await sending;
         if (!self)
             co_return;
@@ -269,67 +274,67 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
         co_await refreshing;
         if (!self)
             co_return;
-        if (state_.mounted())
-            state_.frame().showNotifier(message, platform::MessageKind::success);
+        if (context_.mounted())
+            context_.frame().showNotifier(message, platform::MessageKind::success);
     } catch (...) {
-        if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                          platform::MessageKind::failure);
     }
     if (!self)
         co_return;
-    if (ShellAccountLists* shown = state_.shownAccountLists())
+    if (ShellAccountLists* shown = context_.shown(lists_))
         shown->setTransferBusy(false);
 }
 
 QCoro::Task<void> ShellAccountActions::generateInviteCode()
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    ShellAccountLists* lists = state_.shownAccountLists();
-    if (!session || !lists || lists->inviteBusy() || !state_.services())
+    const std::optional<GatewaySession> session = context_.session();
+    ShellAccountLists* lists = context_.shown(lists_);
+    if (!session || !lists || lists->inviteBusy() || !context_.services())
         co_return;
-    const std::optional<GatewayAccount> previous = state_.accountState()->current();
+    const std::optional<GatewayAccount> previous = account_.current();
     const QStringList before = accountInviteCodes(previous);
     QPointer self{this};
     lists->setInviteBusy(true);
     try {
-        auto generating = state_.services()->gateway().generateInviteCode(*session);
+        auto generating = context_.services()->gateway().generateInviteCode(*session);
         const GatewayAccount generated = co_await generating;
         if (!self)
             co_return;
         std::optional<GatewayAccount> fetched;
         try {
-            auto fetching = state_.accountState()->fetchAccount(*session);
+            auto fetching = account_.fetchAccount(*session);
             fetched = co_await fetching;
         } catch (...) {
             // The generated code is still shown.
         }
         if (!self)
             co_return;
-        if (state_.mounted()) {
+        if (context_.mounted()) {
             const GatewayAccount merged = mergeInviteAccountSnapshots(previous, generated, fetched);
             const QStringList after = accountInviteCodes(merged);
             const bool appeared =
                 std::any_of(after.cbegin(), after.cend(), [&](const QString& code) { return !before.contains(code); });
-            state_.accountState()->showAccount(merged);
-            state_.accountActions()->startLoadInviteRecords();
-            state_.frame().showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
+            account_.showAccount(merged);
+            startLoadInviteRecords();
+            context_.frame().showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
         }
     } catch (...) {
-        if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                          platform::MessageKind::failure);
     }
     if (!self)
         co_return;
-    if (ShellAccountLists* shown = state_.shownAccountLists())
+    if (ShellAccountLists* shown = context_.shown(lists_))
         shown->setInviteBusy(false);
 }
 
 QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.services())
+    const std::optional<GatewaySession> session = context_.session();
+    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !context_.services())
         co_return;
     const QString tradeNo = *order.tradeNo;
     QPointer self{this};
@@ -340,7 +345,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         request.body = u"确认取消订单 "_s + tradeNo + u" 吗？"_s;
         request.buttons = {{u"返回"_s, false, platform::DialogButton::Style::text},
                            {u"取消订单"_s, true, platform::DialogButton::Style::danger}};
-        auto asking = state_.frame().showCommonDialog(std::move(request));
+        auto asking = context_.frame().showCommonDialog(std::move(request));
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing is cancelled.
@@ -348,7 +353,7 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
     if (!self || !answer || !answer->toBool())
         co_return;
     try {
-        auto cancelling = state_.services()->gateway().cancelOrder(*session, tradeNo);
+        auto cancelling = context_.services()->gateway().cancelOrder(*session, tradeNo);
         const QString message = co_await cancelling;
         if (!self)
             co_return;
@@ -358,28 +363,28 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
             co_return;
         auto refreshing = refreshAccount();
         co_await refreshing;
-        if (self && state_.mounted())
-            state_.frame().showNotifier(message, platform::MessageKind::success);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(message, platform::MessageKind::success);
     } catch (...) {
-        if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                          platform::MessageKind::failure);
     }
 }
 
 QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !state_.orderActions())
+    const std::optional<GatewaySession> session = context_.session();
+    if (!session || !order.tradeNo || order.tradeNo->isEmpty() || !context_.orderActions())
         co_return;
     QPointer self{this};
     try {
-        auto opening = state_.orderActions()->openPendingOrderDialog(*session, order);
+        auto opening = context_.orderActions()->openPendingOrderDialog(*session, order);
         co_await opening;
     } catch (...) {
-        if (self && state_.mounted())
-            state_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                          platform::MessageKind::failure);
     }
 }
 

@@ -6,7 +6,11 @@
 // sign-in, check-in and order flows call the loaders and the account refresh
 // directly. Each operation reports to the user itself; the loading and busy
 // flags of the shell keep each one single.
+//
+// It calls the account and the runtime profile, which it is given when made;
+// the session and the check-in above call it.
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/shell_part_context.h"
 
 #include <QObject>
 #include <QStringList>
@@ -19,7 +23,9 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class ShellAccountLists;
+class TovraShellAccount;
+class TovraShellRuntimeProfile;
 
 // The account's invite codes: its list, then its current code, trimmed,
 // blanks and repeats dropped, in the order of first appearance.
@@ -40,7 +46,8 @@ class ShellAccountActions : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    explicit ShellAccountActions(TovraShellState& state);
+    ShellAccountActions(ShellPartContext& context, TovraShellAccount& account, TovraShellRuntimeProfile& runtimeProfile,
+                        ShellAccountLists& lists);
 
     // Started on the next turn of the event loop, so the request that asked
     // (a page switch, a button) ends first. The list refreshes are silent
@@ -73,7 +80,10 @@ public:
 private:
     void later(std::function<QCoro::Task<void>()> work, const QString& title);
 
-    TovraShellState& state_;
+    ShellPartContext& context_;
+    TovraShellAccount& account_;
+    TovraShellRuntimeProfile& runtimeProfile_;
+    ShellAccountLists& lists_;
 };
 
 } // namespace tovra::pages::account

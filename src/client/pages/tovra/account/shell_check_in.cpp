@@ -3,7 +3,8 @@
 #include "pages/tovra/account/shell_account_actions.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/shell_check_in_data.h"
+#include "pages/tovra/account/tovra_shell_account.h"
 
 #include "gateway/gateway_client.h"
 #include "gateway/tovra_checkin_errors.h"
@@ -16,25 +17,28 @@ using namespace Qt::StringLiterals;
 
 namespace tovra::pages::account {
 
-ShellCheckIn::ShellCheckIn(TovraShellState& state) : QObject(&state), state_(state) {}
+ShellCheckIn::ShellCheckIn(ShellPartContext& context, ShellAccountActions& accountActions, TovraShellAccount& account,
+                           ShellCheckInData& data)
+    : QObject(&context), context_(context), accountActions_(accountActions), account_(account), data_(data)
+{}
 
 void ShellCheckIn::checkIn()
 {
-    state_.requested(u"checkIn"_s);
-    state_.startDetached(run(), u"checkIn"_s);
+    context_.requested(u"checkIn"_s);
+    context_.startDetached(run(), u"checkIn"_s);
 }
 
 void ShellCheckIn::setStatus(std::optional<QString> status)
 {
-    if (ShellCheckInData* data = state_.shownCheckInData())
+    if (ShellCheckInData* data = context_.shown(data_))
         data->setCheckInStatus(std::move(status));
 }
 
 QCoro::Task<void> ShellCheckIn::run()
 {
-    const std::optional<GatewaySession> session = state_.session()->current();
-    ShellCheckInData* data = state_.shownCheckInData();
-    if (!session || !data || data->checkInBusy() || !state_.services())
+    const std::optional<GatewaySession> session = context_.session();
+    ShellCheckInData* data = context_.shown(data_);
+    if (!session || !data || data->checkInBusy() || !context_.services())
         co_return;
     data->setCheckInBusy(true);
     data->setCheckInAttempted(true);
@@ -42,8 +46,8 @@ QCoro::Task<void> ShellCheckIn::run()
     // A slow answer says so -- but not to a user who signed in anew meanwhile.
     const int run = ++runs_;
     QTimer::singleShot(slowAfter_, this, [this, run, token = session->accessToken] {
-        const std::optional<GatewaySession>& current = state_.session()->current();
-        const ShellCheckInData* data = state_.shownCheckInData();
+        const std::optional<GatewaySession>& current = context_.session();
+        const ShellCheckInData* data = context_.shown(data_);
         if (run == runs_ && data && data->checkInBusy() && current && current->accessToken == token)
             setStatus(u"签到处理中，请稍候..."_s);
     });
@@ -59,10 +63,10 @@ QCoro::Task<void> ShellCheckIn::run()
     if (!self)
         co_return;
     if (failure && brand::isAuthExpired(failure)) {
-        if (state_.mounted())
+        if (context_.mounted())
             setStatus(u"正在刷新登录状态..."_s);
         try {
-            auto refreshing = state_.session()->refreshGatewaySession(*session);
+            auto refreshing = context_.refreshSession(*session);
             const std::optional<GatewaySession> renewed = co_await refreshing;
             if (!self)
                 co_return;
@@ -77,17 +81,16 @@ QCoro::Task<void> ShellCheckIn::run()
         if (!self)
             co_return;
     }
-    if (failure && state_.mounted()) {
+    if (failure && context_.mounted()) {
         if (isTovraAlreadyCheckedInError(failure)) {
             setStatus(u"今天已经签到过了"_s);
-            state_.frame().showNotifier(u"今天已经签到过了"_s);
-            state_.accountState()->markCheckInDoneToday(state_.session()->current().value_or(*session),
-                                                        state_.session()->shownEmail());
+            context_.frame().showNotifier(u"今天已经签到过了"_s);
+            account_.markCheckInDoneToday(context_.session().value_or(*session), context_.email());
         } else {
-            state_.frame().showNotifier(brand::friendlyCheckInError(failure), platform::MessageKind::failure);
+            context_.frame().showNotifier(brand::friendlyCheckInError(failure), platform::MessageKind::failure);
         }
     }
-    if (ShellCheckInData* shown = state_.shownCheckInData()) {
+    if (ShellCheckInData* shown = context_.shown(data_)) {
         shown->setCheckInBusy(false);
         shown->setCheckInStatus(std::nullopt);
     }
@@ -97,17 +100,17 @@ QCoro::Task<void> ShellCheckIn::run()
 QCoro::Task<void> ShellCheckIn::submit(GatewaySession session)
 {
     QPointer self{this};
-    auto sending = state_.services()->gateway().checkIn(session);
+    auto sending = context_.services()->gateway().checkIn(session);
     QString message = (co_await sending).trimmed();
-    if (!self || !state_.mounted())
+    if (!self || !context_.mounted())
         co_return;
     if (message.isEmpty())
         message = u"签到成功"_s;
     setStatus(u"签到成功，正在刷新流量"_s);
-    state_.frame().showNotifier(message, platform::MessageKind::success);
-    state_.accountState()->markCheckInDoneToday(session, state_.session()->shownEmail());
+    context_.frame().showNotifier(message, platform::MessageKind::success);
+    account_.markCheckInDoneToday(session, context_.email());
     // The reward is traffic: show it.
-    state_.accountActions()->startRefreshAccount();
+    accountActions_.startRefreshAccount();
 }
 
 } // namespace tovra::pages::account

@@ -5,7 +5,11 @@
 // in" counts as done for today. The day is stored so the home page no longer
 // offers it, and after a check-in the account is refreshed (the reward is
 // traffic).
+//
+// It calls the account actions and the account, which it is given when
+// made; nothing calls it but the home page.
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/shell_part_context.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -16,7 +20,9 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class ShellAccountActions;
+class ShellCheckInData;
+class TovraShellAccount;
 
 class ShellCheckIn : public QObject {
     Q_OBJECT
@@ -26,7 +32,8 @@ public:
     // run this long.
     static constexpr std::chrono::milliseconds slowAfter{3000};
 
-    explicit ShellCheckIn(TovraShellState& state);
+    ShellCheckIn(ShellPartContext& context, ShellAccountActions& accountActions, TovraShellAccount& account,
+                 ShellCheckInData& data);
 
     // The button: starts a check-in unless one runs or nobody is signed in.
     Q_INVOKABLE void checkIn();
@@ -44,7 +51,10 @@ private:
     QCoro::Task<void> submit(GatewaySession session);
     void setStatus(std::optional<QString> status);
 
-    TovraShellState& state_;
+    ShellPartContext& context_;
+    ShellAccountActions& accountActions_;
+    TovraShellAccount& account_;
+    ShellCheckInData& data_;
     std::chrono::milliseconds slowAfter_ = slowAfter;
     // Counts the check-ins, so a slow-answer timer speaks only for its own.
     int runs_ = 0;

@@ -1,9 +1,8 @@
 #include "pages/tovra/account/tovra_shell_account.h"
 
+#include "pages/tovra/account/shell_check_in_data.h"
 #include "pages/tovra/account/shell_startup_data.h"
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
-#include "pages/tovra/account/tovra_shell_session.h"
-#include "pages/tovra/account/tovra_shell_state.h"
 #include "common/preferences_store.h"
 #include "views/record_variant.h"
 
@@ -17,7 +16,10 @@
 
 namespace tovra::pages::account {
 
-TovraShellAccount::TovraShellAccount(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+TovraShellAccount::TovraShellAccount(ShellPartContext& context, TovraShellRuntimeProfile& runtimeProfile,
+                                     ShellCheckInData& checkInData)
+    : QObject(&context), context_(context), runtimeProfile_(runtimeProfile), checkInData_(checkInData)
+{}
 
 QVariant TovraShellAccount::account() const { return account_ ? QVariant(toVariantMap(*account_)) : QVariant(); }
 
@@ -30,31 +32,31 @@ void TovraShellAccount::showAccount(const GatewayAccount& account)
 
 void TovraShellAccount::setCurrent(std::optional<GatewayAccount> account)
 {
-    assignWhileShown(shell_.mounted(), this, account_, std::move(account), &TovraShellAccount::accountChanged);
+    assignWhileShown(context_.mounted(), this, account_, std::move(account), &TovraShellAccount::accountChanged);
     recheckHomeAccountLoading();
 }
 
 void TovraShellAccount::setAccountLoading(bool loading)
 {
-    assignWhileShown(shell_.mounted(), this, accountLoading_, loading, &TovraShellAccount::accountLoadingChanged);
+    assignWhileShown(context_.mounted(), this, accountLoading_, loading, &TovraShellAccount::accountLoadingChanged);
 }
 
 void TovraShellAccount::recheckHomeAccountLoading()
 {
-    assignWhileShown(shell_.mounted(), this, homeAccountLoading_, shell_.session()->signedIn() && !account_,
+    assignWhileShown(context_.mounted(), this, homeAccountLoading_, context_.session().has_value() && !account_,
                      &TovraShellAccount::homeAccountLoadingChanged);
 }
 
 std::optional<GatewayAccount> TovraShellAccount::loadCachedAccountSnapshot()
 {
-    shell_.step(u"loadCachedAccountSnapshot"_s);
-    return shell_.services() ? loadAccountSnapshot(shell_.services()->sessions().preferences()) : std::nullopt;
+    context_.step(u"loadCachedAccountSnapshot"_s);
+    return context_.services() ? loadAccountSnapshot(context_.services()->sessions().preferences()) : std::nullopt;
 }
 
 void TovraShellAccount::saveCachedAccountSnapshot(const GatewayAccount& account)
 {
-    if (shell_.services())
-        saveAccountSnapshot(shell_.services()->sessions().preferences(), account);
+    if (context_.services())
+        saveAccountSnapshot(context_.services()->sessions().preferences(), account);
 }
 
 GatewayAccount TovraShellAccount::storeSubscriptionAccount(const GatewaySubscription& subscription)
@@ -68,7 +70,7 @@ GatewayAccount TovraShellAccount::storeSubscriptionAccount(const GatewaySubscrip
 
 QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession session)
 {
-    shell_.step(u"fetchAccount"_s);
+    context_.step(u"fetchAccount"_s);
     QPointer self{this};
     std::exception_ptr first;
     try {
@@ -83,7 +85,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
 
     if (brand::isAuthExpired(first)) {
         // One refresh, one more try; its failure is the caller's.
-        auto refreshing = shell_.session()->refreshGatewaySession(session);
+        auto refreshing = context_.refreshSession(session);
         const std::optional<GatewaySession> refreshed = co_await refreshing;
         if (!self)
             std::rethrow_exception(first);
@@ -91,7 +93,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
             // No new session while still signed in: the refresh token is
             // missing or was refused, so this session can never work again.
             // Said as such, so that callers sign out instead of keeping it.
-            if (shell_.session()->current())
+            if (context_.session())
                 throw GatewayException(u"Invalid refresh token"_s, 401, u"AUTH_EXPIRED"_s);
             std::rethrow_exception(first);
         }
@@ -106,7 +108,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccount(GatewaySession sessi
     // the session in force (a refresh may have replaced the given one).
     std::optional<GatewaySubscription> subscription;
     try {
-        auto asking = shell_.services()->gateway().subscription(shell_.session()->current().value_or(session));
+        auto asking = context_.services()->gateway().subscription(context_.session().value_or(session));
         subscription = co_await asking;
     } catch (...) {
     }
@@ -137,7 +139,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccountOnce(GatewaySession s
     std::optional<GatewayAccount> account;
     std::exception_ptr failure;
     try {
-        auto fetching = shell_.services()->gateway().account(session);
+        auto fetching = context_.services()->gateway().account(session);
         account = co_await fetching;
     } catch (...) {
         failure = std::current_exception();
@@ -154,7 +156,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::fetchAccountOnce(GatewaySession s
     }
     if (brand::isAuthExpired(failure) || !brand::shouldFallbackToSubscription(failure))
         std::rethrow_exception(failure);
-    auto asking = shell_.services()->gateway().subscription(session);
+    auto asking = context_.services()->gateway().subscription(session);
     const GatewaySubscription subscription = co_await asking;
     if (!self)
         co_return GatewayAccount::fromSubscription(subscription);
@@ -172,7 +174,7 @@ QCoro::Task<GatewayAccount> TovraShellAccount::completeAccountWithSubscriptionSn
     QPointer self{this};
     std::optional<GatewaySubscription> subscription;
     try {
-        auto asking = shell_.services()->gateway().subscription(session);
+        auto asking = context_.services()->gateway().subscription(session);
         subscription = co_await asking;
     } catch (...) {
     }
@@ -201,32 +203,32 @@ QCoro::Task<GatewayAccount> TovraShellAccount::completeAccountWithSubscriptionSn
 
 QCoro::Task<std::optional<GatewayAccount>> TovraShellAccount::runtimeAccountSnapshot(std::optional<GatewayAccount> base)
 {
-    if (auto account = accountFromRuntimeProfile(shell_.runtimeProfile()->currentProfile(), base, shell_.nowMs()))
+    if (auto account = accountFromRuntimeProfile(runtimeProfile_.currentProfile(), base, context_.nowMs()))
         co_return account;
     QPointer self{this};
-    auto restoring = shell_.runtimeProfile()->restoreCachedRuntimeProfile();
+    auto restoring = runtimeProfile_.restoreCachedRuntimeProfile();
     const std::optional<Profile> cached = co_await restoring;
     if (!self || !cached)
         co_return std::nullopt;
-    std::optional<GatewayAccount> account = accountFromRuntimeProfile(cached, base, shell_.nowMs());
-    if (account && shell_.services() && shell_.services()->profiles())
-        shell_.services()->profiles()->makeProfileCurrent(*cached);
+    std::optional<GatewayAccount> account = accountFromRuntimeProfile(cached, base, context_.nowMs());
+    if (account && context_.services() && context_.services()->profiles())
+        context_.services()->profiles()->makeProfileCurrent(*cached);
     co_return account;
 }
 
 bool TovraShellAccount::isCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email)
 {
-    PreferencesStore* prefs = shell_.services() ? shell_.services()->sessions().preferences() : nullptr;
-    return storedText(prefs, checkInDoneKey(session, email)) == shell_.todayKeyNow();
+    PreferencesStore* prefs = context_.services() ? context_.services()->sessions().preferences() : nullptr;
+    return storedText(prefs, checkInDoneKey(session, email)) == context_.todayKeyNow();
 }
 
 void TovraShellAccount::markCheckInDoneToday(const GatewaySession& session, const std::optional<QString>& email)
 {
-    if (shell_.services()) {
-        if (PreferencesStore* prefs = shell_.services()->sessions().preferences())
-            prefs->setString(checkInDoneKey(session, email), shell_.todayKeyNow());
+    if (context_.services()) {
+        if (PreferencesStore* prefs = context_.services()->sessions().preferences())
+            prefs->setString(checkInDoneKey(session, email), context_.todayKeyNow());
     }
-    if (ShellCheckInData* checkIn = shell_.shownCheckInData())
+    if (ShellCheckInData* checkIn = context_.shown(checkInData_))
         checkIn->setCheckedInToday(true);
 }
 

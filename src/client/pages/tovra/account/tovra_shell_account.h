@@ -2,7 +2,12 @@
 // The shell's account: the one fetch with its fallbacks (subscription,
 // runtime profile, stored snapshot), the snapshot kept between runs, and the
 // daily check-in's stored day (its values are the home page's).
+//
+// It calls the runtime profile (whose usage completes an account), which it
+// is given when made; the parts above it (account actions, session, TUN,
+// check-in) call it. A shown account's e-mail it tells with a signal.
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/shell_part_context.h"
 
 #include <QObject>
 #include <QVariant>
@@ -14,7 +19,8 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class ShellCheckInData;
+class TovraShellRuntimeProfile;
 
 class TovraShellAccount : public QObject {
     Q_OBJECT
@@ -25,7 +31,8 @@ class TovraShellAccount : public QObject {
     Q_PROPERTY(bool accountLoading READ accountLoading NOTIFY accountLoadingChanged)
 
 public:
-    explicit TovraShellAccount(TovraShellState& shell);
+    TovraShellAccount(ShellPartContext& context, TovraShellRuntimeProfile& runtimeProfile,
+                      ShellCheckInData& checkInData);
 
     // The one account fetch: the account completed from the subscription,
     // then the subscription alone, then the usage of a fresh runtime
@@ -75,7 +82,9 @@ private:
     // stored as the snapshot.
     GatewayAccount storeSubscriptionAccount(const GatewaySubscription& subscription);
 
-    TovraShellState& shell_;
+    ShellPartContext& context_;
+    TovraShellRuntimeProfile& runtimeProfile_;
+    ShellCheckInData& checkInData_;
     std::optional<GatewayAccount> account_;
     bool accountLoading_ = false;
     bool homeAccountLoading_ = false;

@@ -2,7 +2,7 @@
 
 #include "pages/tovra/account/shell_startup_data.h"
 #include "pages/tovra/account/tovra_session_store.h"
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_client_data.h"
 
 #include "common/preferences_store.h"
 #include "common/print.h"
@@ -14,23 +14,29 @@
 
 namespace tovra::pages::account {
 
-TovraShellAnnouncements::TovraShellAnnouncements(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+TovraShellAnnouncements::TovraShellAnnouncements(ShellPartContext& context, TovraShellClientData& clientData)
+    : QObject(&context), context_(context), clientData_(clientData)
+{
+    // Confirming the core failure schedules the check it held back.
+    connect(&clientData_, &TovraShellClientData::coreFailureSeen, this,
+            &TovraShellAnnouncements::scheduleAnnouncementCheck);
+}
 
 void TovraShellAnnouncements::setNotices(QList<GatewayNotice> notices)
 {
-    assignWhileShown(shell_.mounted(), this, notices_, std::move(notices), &TovraShellAnnouncements::noticesChanged);
+    assignWhileShown(context_.mounted(), this, notices_, std::move(notices), &TovraShellAnnouncements::noticesChanged);
 }
 
 QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
 {
-    const std::optional<GatewaySession> session = shell_.session()->current();
-    if (!session || !shell_.services())
+    const std::optional<GatewaySession> session = context_.session();
+    if (!session || !context_.services())
         co_return;
     QPointer self{this};
     try {
-        auto fetching = shell_.services()->gateway().notices(*session);
+        auto fetching = context_.services()->gateway().notices(*session);
         const QList<GatewayNotice> notices = co_await fetching;
-        if (!self || !shell_.mounted())
+        if (!self || !context_.mounted())
             co_return;
         setNotices(notices);
         if (checkPopup)
@@ -42,26 +48,26 @@ QCoro::Task<void> TovraShellAnnouncements::loadNotices(bool checkPopup)
 
 void TovraShellAnnouncements::scheduleAnnouncementCheck()
 {
-    if (!shell_.session()->current() || notices_.isEmpty())
+    if (!context_.session() || notices_.isEmpty())
         return;
     if (!announcementGate_.schedule())
         return;
-    shell_.runAfterNextFrame([this] {
+    context_.runAfterNextFrame([this] {
         announcementGate_.completeSchedule();
-        if (!shell_.mounted())
+        if (!context_.mounted())
             return;
         // A pending core failure opens its dialog first and so holds the
         // announcement back; confirming it schedules the check again.
-        shell_.clientData()->maybeShowWindowsCoreFailure();
-        shell_.startDetached(maybeShowAnnouncement(), u"maybeShowAnnouncement"_s);
+        clientData_.maybeShowWindowsCoreFailure();
+        context_.startDetached(maybeShowAnnouncement(), u"maybeShowAnnouncement"_s);
     });
 }
 
 QCoro::Task<void> TovraShellAnnouncements::maybeShowAnnouncement()
 {
-    if (!shell_.session()->current() || announcementShowing_ || shell_.clientData()->coreFailureShowing())
+    if (!context_.session() || announcementShowing_ || clientData_.coreFailureShowing())
         co_return;
-    if (TovraShellClientData::coreFailurePending() || shell_.updatePromptShown())
+    if (TovraShellClientData::coreFailurePending() || context_.updatePromptShown())
         co_return;
     const GatewayNotice notice = latestNotice(notices_);
     if (!notice.available())
@@ -70,8 +76,8 @@ QCoro::Task<void> TovraShellAnnouncements::maybeShowAnnouncement()
     // the notice is hidden for today.
     if (!announcementGate_.consume())
         co_return;
-    PreferencesStore* prefs = shell_.services() ? shell_.services()->sessions().preferences() : nullptr;
-    if (storedText(prefs, announcementSuppressKey(notice.id)) == shell_.todayKeyNow())
+    PreferencesStore* prefs = context_.services() ? context_.services()->sessions().preferences() : nullptr;
+    if (storedText(prefs, announcementSuppressKey(notice.id)) == context_.todayKeyNow())
         co_return;
     auto showing = showAnnouncementDialog(true);
     co_await showing;
@@ -79,16 +85,16 @@ QCoro::Task<void> TovraShellAnnouncements::maybeShowAnnouncement()
 
 void TovraShellAnnouncements::showAnnouncement()
 {
-    shell_.startDetached(showAnnouncementDialog(false), u"showAnnouncementDialog"_s);
+    context_.startDetached(showAnnouncementDialog(false), u"showAnnouncementDialog"_s);
 }
 
 QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic)
 {
-    shell_.requested(u"showAnnouncementDialog"_s, {automatic});
-    if (shell_.updatePromptShown() || TovraShellClientData::coreFailurePending())
+    context_.requested(u"showAnnouncementDialog"_s, {automatic});
+    if (context_.updatePromptShown() || TovraShellClientData::coreFailurePending())
         co_return;
     QPointer self{this};
-    if (notices_.isEmpty() && shell_.session()->current()) {
+    if (notices_.isEmpty() && context_.session()) {
         auto loading = loadNotices(false);
         co_await loading;
         if (!self)
@@ -96,11 +102,11 @@ QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic
     }
     const GatewayNotice notice = latestNotice(notices_);
     if (!notice.available()) {
-        if (!automatic && shell_.mounted())
-            shell_.frame().showNotifier(u"暂无公告"_s);
+        if (!automatic && context_.mounted())
+            context_.frame().showNotifier(u"暂无公告"_s);
         co_return;
     }
-    if (announcementShowing_ || !shell_.mounted())
+    if (announcementShowing_ || !context_.mounted())
         co_return;
     announcementShowing_ = true;
     std::optional<QVariant> answer;
@@ -113,9 +119,9 @@ QCoro::Task<void> TovraShellAnnouncements::showAnnouncementDialog(bool automatic
     if (!self)
         co_return;
     const bool hideToday = answer && answer->typeId() == QMetaType::Bool && answer->toBool();
-    if (hideToday && shell_.services()) {
-        if (PreferencesStore* prefs = shell_.services()->sessions().preferences())
-            prefs->setString(announcementSuppressKey(notice.id), shell_.todayKeyNow());
+    if (hideToday && context_.services()) {
+        if (PreferencesStore* prefs = context_.services()->sessions().preferences())
+            prefs->setString(announcementSuppressKey(notice.id), context_.todayKeyNow());
     }
     announcementShowing_ = false;
 }
@@ -126,9 +132,9 @@ QCoro::Task<std::optional<QVariant>> TovraShellAnnouncements::openAnnouncementDi
     // screen a flow waits on has; an answer after it is no longer taken.
     // "查看详情" comes back here while the dialog stays open.
     QPointer self{this};
-    auto showing = shell_.openDialog(
+    auto showing = context_.openDialog(
         QUrl(u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s), {{u"notice"_s, toVariantMap(notice)}},
-        TovraShellState::dialogLimit, [self](QObject* dialog) {
+        ShellPartContext::dialogLimit, [self](QObject* dialog) {
             connect(dialog, SIGNAL(addressOpened(QString)), self.data(), SLOT(openAnnouncementAddress(QString)));
         });
     std::optional<QVariant> answer = co_await std::move(showing);
@@ -137,7 +143,7 @@ QCoro::Task<std::optional<QVariant>> TovraShellAnnouncements::openAnnouncementDi
 
 void TovraShellAnnouncements::openAnnouncementAddress(const QString& address)
 {
-    shell_.startDetached(shell_.frame().openUrl(address), u"openAnnouncementAddress"_s);
+    context_.startDetached(context_.frame().openUrl(address), u"openAnnouncementAddress"_s);
 }
 
 } // namespace tovra::pages::account

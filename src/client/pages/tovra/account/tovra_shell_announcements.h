@@ -3,7 +3,11 @@
 // announcement of a run (after the next frame, never over the core-failure
 // dialog or the update prompt, and not on a day the user hid the notice for),
 // and the home page's announcement button.
+//
+// It calls the client data (whose core-failure dialog goes first), which it
+// is given when made; the session above calls it.
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/shell_part_context.h"
 #include "pages/tovra/brand/tovra_announcement_gate.h"
 
 #include <QList>
@@ -18,14 +22,14 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class TovraShellClientData;
 
 class TovraShellAnnouncements : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
-    explicit TovraShellAnnouncements(TovraShellState& shell);
+    TovraShellAnnouncements(ShellPartContext& context, TovraShellClientData& clientData);
 
     // The notices; with checkPopup the announcement check follows. A failure
     // keeps the list and schedules nothing.
@@ -58,7 +62,8 @@ private:
     // otherwise.
     QCoro::Task<std::optional<QVariant>> openAnnouncementDialog(GatewayNotice notice);
 
-    TovraShellState& shell_;
+    ShellPartContext& context_;
+    TovraShellClientData& clientData_;
     QList<GatewayNotice> notices_;
     bool announcementShowing_ = false;
     brand::TovraStartupAnnouncementGate announcementGate_;

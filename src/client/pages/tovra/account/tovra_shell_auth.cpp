@@ -5,7 +5,8 @@
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/shell_check_in_data.h"
+#include "pages/tovra/account/tovra_shell_client_data.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/brand/input_rules.h"
@@ -32,70 +33,70 @@ const QString sessionNotStoredText = u"登录状态保存失败，请稍后重�
 
 void TovraShellSession::handleLogin(const QString& email, const QString& password)
 {
-    shell_.requested(u"handleLogin"_s);
-    shell_.startDetached(login(email, password), u"login"_s);
+    context_.requested(u"handleLogin"_s);
+    context_.startDetached(login(email, password), u"login"_s);
 }
 
 QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
 {
     const QString email = brand::trimWhiteSpace(typedEmail);
     if (const std::optional<QString> invalid = brand::validateLogin(email, password)) {
-        shell_.frame().showNotifier(*invalid, platform::MessageKind::failure);
+        context_.frame().showNotifier(*invalid, platform::MessageKind::failure);
         co_return;
     }
-    if (loginBusy() || !shell_.services() || !shell_.mounted())
+    if (loginBusy() || !context_.services() || !context_.mounted())
         co_return;
     setLoginBusy(true);
 
     QPointer self{this};
     std::exception_ptr failure;
     try {
-        auto signingIn = shell_.services()->gateway().login(email, password);
+        auto signingIn = context_.services()->gateway().login(email, password);
         const GatewaySession session = co_await signingIn;
         if (!self)
             co_return;
         if (!saveSession(session, email))
             throw std::runtime_error(sessionNotStoredText.toStdString());
-        auto fetching = shell_.accountState()->fetchAccount(session);
+        auto fetching = parts_.account.fetchAccount(session);
         const GatewayAccount account = co_await fetching;
         if (!self)
             co_return;
         const QString accountEmail = account.email && !account.email->isEmpty() ? *account.email : email;
-        const bool checkedIn = shell_.accountState()->isCheckInDoneToday(session, accountEmail);
+        const bool checkedIn = parts_.account.isCheckInDoneToday(session, accountEmail);
         const bool activePlan = hasActivePlan(account);
         if (!activePlan) {
-            auto clearing = shell_.runtimeProfile()->clearRuntimeProfileForNoPlan();
+            auto clearing = parts_.runtimeProfile.clearRuntimeProfileForNoPlan();
             co_await clearing;
             if (!self)
                 co_return;
         }
-        if (!shell_.mounted())
+        if (!context_.mounted())
             co_return;
-        if (ShellCheckInData* checkIn = shell_.shownCheckInData())
+        if (ShellCheckInData* checkIn = context_.shown(parts_.checkInData))
             checkIn->setCheckedInToday(checkedIn);
-        shell_.accountState()->setCurrent(account);
+        parts_.account.setCurrent(account);
         setCurrent(session);
         setEmail(accountEmail);
-        shell_.setResetNoticeDismissed(false);
-        shell_.announcements()->setNotices({});
+        Q_EMIT sessionShown();
+        parts_.announcements.setNotices({});
         setLoginBusy(false);
         // The notices at once, with the announcement check; the other pages'
         // data follows the warm-up.
-        shell_.startDetached(shell_.announcements()->loadNotices(true), u"loadNotices"_s);
+        context_.startDetached(parts_.announcements.loadNotices(true), u"loadNotices"_s);
         if (activePlan)
-            shell_.startDetached(syncLoginRuntimeProfile(session, account), u"syncLoginRuntimeProfile"_s);
-        shell_.step(u"warmSecondaryDataAfterLogin"_s);
-        shell_.clientData()->warmSecondaryDataAfterLogin();
+            context_.startDetached(syncLoginRuntimeProfile(session, account), u"syncLoginRuntimeProfile"_s);
+        context_.step(u"warmSecondaryDataAfterLogin"_s);
+        warmSecondaryDataAfterLogin();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !shell_.mounted())
+    if (!self || !context_.mounted())
         co_return;
     MessageOptions options;
     options.title = u"登录失败"_s;
     try {
-        auto showing = shell_.frame().showMessage(brand::friendlyLoginError(failure), options);
+        auto showing = context_.frame().showMessage(brand::friendlyLoginError(failure), options);
         co_await showing;
     } catch (...) {
         // No window to show it in: the busy flag still has to end.
@@ -109,20 +110,20 @@ QCoro::Task<void> TovraShellSession::syncLoginRuntimeProfile(GatewaySession sess
 {
     QPointer self{this};
     auto syncing =
-        shell_.runtimeProfile()->syncRuntimeProfileForAccount(session, account, {.forceDelayTest = true, .silent = true});
+        parts_.runtimeProfile.syncRuntimeProfileForAccount(session, account, {.forceDelayTest = true, .silent = true});
     const bool ready = co_await syncing;
-    if (!self || ready || !shell_.mounted())
+    if (!self || ready || !context_.mounted())
         co_return;
-    if (session_ && session_->accessToken == session.accessToken)
-        shell_.frame().showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);
+    if (context_.session_ && context_.session_->accessToken == session.accessToken)
+        context_.frame().showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);
 }
 
 QCoro::Task<GatewayAuthConfig> TovraShellSession::loadAuthConfig()
 {
-    if (!shell_.services())
+    if (!context_.services())
         co_return defaultAuthConfig;
     try {
-        auto reading = shell_.services()->gateway().authConfig();
+        auto reading = context_.services()->gateway().authConfig();
         const GatewayAuthConfig config = co_await reading;
         co_return config;
     } catch (...) {
@@ -132,32 +133,32 @@ QCoro::Task<GatewayAuthConfig> TovraShellSession::loadAuthConfig()
 
 void TovraShellSession::showRegisterDialog()
 {
-    shell_.requested(u"showRegisterDialog"_s);
-    shell_.startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s);
+    context_.requested(u"showRegisterDialog"_s);
+    context_.startDetached(showAuthFlowDialog(AuthFlowMode::registration), u"register"_s);
 }
 
 void TovraShellSession::showForgotDialog()
 {
-    shell_.requested(u"showForgotDialog"_s);
-    shell_.startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s);
+    context_.requested(u"showForgotDialog"_s);
+    context_.startDetached(showAuthFlowDialog(AuthFlowMode::forgot), u"forgot"_s);
 }
 
 QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 {
-    if (!shell_.mounted())
+    if (!context_.mounted())
         co_return;
     QPointer self{this};
     // The gateway may take seconds to say: the dialog shows meanwhile, its
     // form waiting. The form sends through this session; a success closes it.
     QPointer<QObject> dialog;
-    auto showing = shell_.openDialog(
-        QUrl(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s),
-        {{u"shellState"_s, QVariant::fromValue(&shell_)}, {u"mode"_s, int(mode)}, {u"loading"_s, true}},
-        TovraShellState::dialogLimit, [&dialog](QObject* made) { dialog = made; });
+    auto showing =
+        context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s),
+                            {{u"session"_s, QVariant::fromValue(this)}, {u"mode"_s, int(mode)}, {u"loading"_s, true}},
+                            ShellPartContext::dialogLimit, [&dialog](QObject* made) { dialog = made; });
     auto reading = loadAuthConfig();
     const GatewayAuthConfig config = co_await reading;
     // Closed while it waited: it stays closed.
-    if (self && shell_.mounted() && dialog && dialog->property("loading").toBool()) {
+    if (self && context_.mounted() && dialog && dialog->property("loading").toBool()) {
         dialog->setProperty("emailVerify", config.isEmailVerify);
         dialog->setProperty("inviteForce", config.isInviteForce);
         dialog->setProperty("loading", false);
@@ -167,45 +168,45 @@ QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 
 QCoro::Task<QString> TovraShellSession::sendEmailCode(QString email)
 {
-    if (!shell_.services())
+    if (!context_.services())
         throw std::runtime_error("the shell has no gateway");
-    auto sending = shell_.services()->gateway().sendEmailCode(email);
+    auto sending = context_.services()->gateway().sendEmailCode(email);
     QString message = co_await sending;
     co_return message;
 }
 
 QCoro::Task<void> TovraShellSession::submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission)
 {
-    if (!shell_.services())
+    if (!context_.services())
         throw std::runtime_error("the shell has no gateway");
     QPointer self{this};
     if (mode == AuthFlowMode::registration) {
-        auto registering = shell_.services()->gateway().registerAccount(submission.email, submission.emailCode,
-                                                                        submission.inviteCode, submission.password);
+        auto registering = context_.services()->gateway().registerAccount(submission.email, submission.emailCode,
+                                                                          submission.inviteCode, submission.password);
         co_await registering;
-        if (self && shell_.mounted())
-            shell_.frame().showNotifier(u"注册成功，请登录"_s);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(u"注册成功，请登录"_s);
     } else {
         auto resetting =
-            shell_.services()->gateway().forgotPassword(submission.email, submission.emailCode, submission.password);
+            context_.services()->gateway().forgotPassword(submission.email, submission.emailCode, submission.password);
         co_await resetting;
-        if (self && shell_.mounted())
-            shell_.frame().showNotifier(u"密码已重置，请重新登录"_s);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(u"密码已重置，请重新登录"_s);
     }
 }
 
 void TovraShellSession::showChangePasswordDialog()
 {
-    shell_.requested(u"showChangePasswordDialog"_s);
-    if (session_ && shell_.mounted())
-        shell_.startDetached(askPasswordChange(), u"changePassword"_s);
+    context_.requested(u"showChangePasswordDialog"_s);
+    if (context_.session_ && context_.mounted())
+        context_.startDetached(askPasswordChange(), u"changePassword"_s);
 }
 
 QCoro::Task<void> TovraShellSession::askPasswordChange()
 {
     QPointer self{this};
-    auto asking =
-        shell_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s), {}, TovraShellState::dialogLimit);
+    auto asking = context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s), {},
+                                      ShellPartContext::dialogLimit);
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
@@ -218,19 +219,19 @@ QCoro::Task<void> TovraShellSession::askPasswordChange()
 
 QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString newPassword)
 {
-    const std::optional<GatewaySession> session = session_;
-    if (!session || !shell_.services() || !shell_.mounted())
+    const std::optional<GatewaySession> session = context_.session_;
+    if (!session || !context_.services() || !context_.mounted())
         co_return;
     QPointer self{this};
     try {
-        auto changing = shell_.services()->gateway().changePassword(*session, newPassword, oldPassword);
+        auto changing = context_.services()->gateway().changePassword(*session, newPassword, oldPassword);
         const QString message = co_await changing;
         if (!self)
             co_return;
         MessageOptions options;
         options.title = u"修改成功"_s;
         try {
-            auto showing = shell_.frame().showMessage(message + u"，请重新登录。"_s, options);
+            auto showing = context_.frame().showMessage(message + u"，请重新登录。"_s, options);
             co_await showing;
         } catch (...) {
             // No window for the message: the old session still ends.
@@ -241,9 +242,9 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
         auto clearing = clearSession();
         co_await clearing;
     } catch (...) {
-        if (self && shell_.mounted())
-            shell_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                        platform::MessageKind::failure);
+        if (self && context_.mounted())
+            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
+                                          platform::MessageKind::failure);
     }
 }
 

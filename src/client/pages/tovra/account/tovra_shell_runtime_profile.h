@@ -2,7 +2,12 @@
 // The shell's runtime profile: the service's configuration kept in step with
 // the account's plan, made current and handed to the core, and the automatic
 // delay test of the nodes it shows.
+//
+// It reads the client data (the delay test's settings), which it is given
+// when made; the parts above it (account, account actions, session, TUN)
+// call it.
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/shell_part_context.h"
 #include "models/group.h"
 #include "models/profile.h"
 #include "models/proxy.h"
@@ -17,7 +22,7 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class TovraShellClientData;
 
 // The shown group and its nodes that the automatic delay test works on.
 struct NodeDelayTarget {
@@ -42,7 +47,7 @@ class TovraShellRuntimeProfile : public QObject {
     QML_ANONYMOUS
 
 public:
-    explicit TovraShellRuntimeProfile(TovraShellState& shell);
+    TovraShellRuntimeProfile(ShellPartContext& context, const TovraShellClientData& clientData);
 
     // Keeps the runtime profile in step with the account's plan: removed
     // without an active plan, reused while fresh, else downloaded, else the
@@ -61,12 +66,6 @@ public:
     // False only while a runtime profile with its configuration in memory,
     // updated less than 8 h ago, is current.
     bool runtimeProfileNeedsRefresh() const;
-    // The user's refresh of the nodes (home page, timer, full refresh): the
-    // account, then the sync, with messages unless silent. Never fails; true
-    // when the nodes are current.
-    QCoro::Task<bool> refreshProfile(bool forceRuntimeRefresh = true, bool silent = false);
-    // The home page's node refresh before a connect: loud and forced.
-    QCoro::Task<bool> refreshProfileForHome() { return refreshProfile(true, false); }
 
     // The runtime profile's pieces; the cached copy as a profile.
     QCoro::Task<std::optional<Profile>> restoreCachedRuntimeProfile();
@@ -91,7 +90,8 @@ private:
     Profile runtimeProfileTemplate() const;
     QCoro::Task<void> makeCurrentAndApply(Profile profile, bool apply);
 
-    TovraShellState& shell_;
+    ShellPartContext& context_;
+    const TovraShellClientData& clientData_;
     bool autoDelayTesting_ = false;
     std::optional<qint64> lastAutoDelayProfileId_;
 };

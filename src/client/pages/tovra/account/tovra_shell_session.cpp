@@ -3,7 +3,8 @@
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/shell_check_in_data.h"
+#include "pages/tovra/account/tovra_shell_client_data.h"
 #include "views/record_variant.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
@@ -22,18 +23,26 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
 }
 } // namespace
 
-TovraShellSession::TovraShellSession(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+TovraShellSession::TovraShellSession(ShellPartContext& context, Parts parts)
+    : QObject(&context), context_(context), parts_(parts)
+{
+    // The home page waits for an account while signed in without one.
+    connect(this, &TovraShellSession::signedInChanged, &parts_.account, &TovraShellAccount::recheckHomeAccountLoading);
+    // The lower parts tell what they learnt; the session shows it.
+    connect(&parts_.account, &TovraShellAccount::emailKnown, this, &TovraShellSession::setEmail);
+    connect(&parts_.clientData, &TovraShellClientData::authConfigLoaded, this, &TovraShellSession::setAuthConfig);
+}
 
-QVariant TovraShellSession::email() const { return email_ ? QVariant(*email_) : QVariant(); }
+QVariant TovraShellSession::email() const { return context_.email_ ? QVariant(*context_.email_) : QVariant(); }
 
 QVariantMap TovraShellSession::authConfig() const { return toVariantMap(authConfig_); }
 
 void TovraShellSession::setCurrent(std::optional<GatewaySession> session)
 {
-    if (!shell_.mounted() || session_ == session)
+    if (!context_.mounted() || context_.session_ == session)
         return;
     const bool wasSignedIn = signedIn();
-    session_ = std::move(session);
+    context_.session_ = std::move(session);
     Q_EMIT sessionChanged();
     if (wasSignedIn != signedIn())
         Q_EMIT signedInChanged();
@@ -41,42 +50,42 @@ void TovraShellSession::setCurrent(std::optional<GatewaySession> session)
 
 void TovraShellSession::setEmail(std::optional<QString> email)
 {
-    assignWhileShown(shell_.mounted(), this, email_, std::move(email), &TovraShellSession::emailChanged);
+    assignWhileShown(context_.mounted(), this, context_.email_, std::move(email), &TovraShellSession::emailChanged);
 }
 
 void TovraShellSession::setAuthConfig(GatewayAuthConfig config)
 {
-    assignWhileShown(shell_.mounted(), this, authConfig_, std::move(config), &TovraShellSession::authConfigChanged);
+    assignWhileShown(context_.mounted(), this, authConfig_, std::move(config), &TovraShellSession::authConfigChanged);
 }
 
 void TovraShellSession::setLoginBusy(bool busy)
 {
-    assignWhileShown(shell_.mounted(), this, loginBusy_, busy, &TovraShellSession::loginBusyChanged);
+    assignWhileShown(context_.mounted(), this, loginBusy_, busy, &TovraShellSession::loginBusyChanged);
 }
 
 void TovraShellSession::showSession(const GatewaySession& session, std::optional<std::optional<GatewayAccount>> account,
                                     std::optional<QString> email, bool checkedInToday)
 {
-    if (ShellCheckInData* checkIn = shell_.shownCheckInData())
+    if (ShellCheckInData* checkIn = context_.shown(parts_.checkInData))
         checkIn->setCheckedInToday(checkedInToday);
     // The account first: the home page does not wait for one it is given.
     if (account)
-        shell_.accountState()->setCurrent(*account);
+        parts_.account.setCurrent(*account);
     setCurrent(session);
     setEmail(std::move(email));
-    shell_.setResetNoticeDismissed(false);
-    shell_.setBooting(false);
+    Q_EMIT sessionShown();
+    Q_EMIT bootEnded();
 }
 
 bool TovraShellSession::saveSession(const GatewaySession& session, const QString& email)
 {
-    return shell_.services() && shell_.services()->sessions().saveSession(session, email);
+    return context_.services() && context_.services()->sessions().saveSession(session, email);
 }
 
 QCoro::Task<void> TovraShellSession::restoreSession()
 {
     QPointer self{this};
-    TovraSessionStore& store = shell_.services()->sessions();
+    TovraSessionStore& store = context_.services()->sessions();
     const StoredSession stored = store.read();
     const QString storedEmail = stored.email.value_or(QString());
     if (!stored.accessToken || !stored.expiresAt || !nonEmpty(stored.userId)) {
@@ -101,18 +110,18 @@ QCoro::Task<void> TovraShellSession::restoreSession()
     session.refreshToken = stored.refreshToken;
     if (stored.refreshExpiresAt)
         session.refreshExpiresAt = normalizeStoredSessionExpiresAt(*stored.refreshExpiresAt, now);
-    const std::optional<GatewayAccount> snapshot = shell_.accountState()->loadCachedAccountSnapshot();
+    const std::optional<GatewayAccount> snapshot = parts_.account.loadCachedAccountSnapshot();
     const std::optional<QString> shownEmail =
         snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(stored.email);
-    const bool checkedIn = shell_.accountState()->isCheckInDoneToday(session, shownEmail);
-    if (!self || !shell_.mounted())
+    const bool checkedIn = parts_.account.isCheckInDoneToday(session, shownEmail);
+    if (!self || !context_.mounted())
         co_return;
     showSession(session, snapshot, shownEmail, checkedIn);
-    shell_.startDetached(shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true),
-                         u"restoreRuntimeProfileFromCache"_s);
-    shell_.startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
-    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.clientData()->warmCurrentPageData(true);
+    context_.startDetached(parts_.runtimeProfile.restoreRuntimeProfileFromCache(true),
+                           u"restoreRuntimeProfileFromCache"_s);
+    context_.startDetached(refreshRestoredSessionData(session, storedEmail), u"refreshRestoredSessionData"_s);
+    context_.startDetached(parts_.clientData.loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
 }
 
 QCoro::Task<void> TovraShellSession::refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail)
@@ -142,30 +151,19 @@ QCoro::Task<void> TovraShellSession::refreshPathOfRestore(std::optional<QString>
     co_await clearing;
     if (!self)
         co_return;
-    shell_.setBooting(false);
+    Q_EMIT bootEnded();
 }
 
 QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshSessionFromToken(QString refreshToken,
                                                                                       QString email)
 {
-    if (!shell_.services())
-        co_return std::nullopt;
-    if (email.isEmpty())
-        email = email_.value_or(QString());
-    // The store announces the new session, which becomes _session here
-    // while the view is mounted.
-    auto refreshing = shell_.services()->sessions().refreshSessionFromToken(refreshToken, email);
-    std::optional<GatewaySession> session = co_await refreshing;
-    co_return session;
+    return context_.refreshSessionFromToken(std::move(refreshToken), std::move(email));
 }
 
 QCoro::Task<std::optional<GatewaySession>> TovraShellSession::refreshGatewaySession(GatewaySession session,
                                                                                     std::optional<QString> email)
 {
-    auto refreshing = refreshSessionFromToken(session.refreshToken.value_or(QString()),
-                                              email.value_or(email_.value_or(QString())));
-    std::optional<GatewaySession> refreshed = co_await refreshing;
-    co_return refreshed;
+    return context_.refreshSession(std::move(session), std::move(email));
 }
 
 QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAccount(GatewaySession session,
@@ -174,7 +172,7 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
     QPointer self{this};
     std::optional<GatewayAccount> fetched;
     try {
-        auto fetching = shell_.accountState()->fetchAccount(session);
+        auto fetching = parts_.account.fetchAccount(session);
         fetched = co_await fetching;
     } catch (...) {
         co_return FetchOutcome{std::current_exception()};
@@ -183,18 +181,17 @@ QCoro::Task<TovraShellSession::FetchOutcome> TovraShellSession::fetchAndShowAcco
         co_return FetchOutcome{};
     const GatewayAccount account = *fetched;
     // A refresh may already have replaced the session.
-    const GatewaySession current = session_.value_or(session);
+    const GatewaySession current = context_.session_.value_or(session);
     const std::optional<QString> email =
         nonEmpty(account.email) ? account.email : nonEmpty(std::optional<QString>(storedEmail));
-    const bool checkedIn = shell_.accountState()->isCheckInDoneToday(current, email);
-    if (!shell_.mounted())
+    const bool checkedIn = parts_.account.isCheckInDoneToday(current, email);
+    if (!context_.mounted())
         co_return FetchOutcome{};
     showSession(current, account, email, checkedIn);
-    shell_.startDetached(
-        shell_.runtimeProfile()->syncRuntimeProfileForAccount(current, account, {.silent = true}),
-        u"syncRuntimeProfileForAccount"_s);
-    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.clientData()->warmCurrentPageData(true);
+    context_.startDetached(parts_.runtimeProfile.syncRuntimeProfileForAccount(current, account, {.silent = true}),
+                           u"syncRuntimeProfileForAccount"_s);
+    context_.startDetached(parts_.clientData.loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
     co_return FetchOutcome{};
 }
 
@@ -202,13 +199,13 @@ QCoro::Task<void> TovraShellSession::runRestoreFallback(GatewaySession session)
 {
     // The fresh install first, else the cached copy.
     try {
-        auto installing = shell_.runtimeProfile()->installRuntimeProfile(session, true);
+        auto installing = parts_.runtimeProfile.installRuntimeProfile(session, true);
         co_await installing;
         co_return;
     } catch (...) {
         commonPrint().log(u"installRuntimeProfile: "_s + errorText(std::current_exception()), LogLevel::warning);
     }
-    auto restoring = shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true);
+    auto restoring = parts_.runtimeProfile.restoreRuntimeProfileFromCache(true);
     co_await restoring;
 }
 
@@ -225,25 +222,25 @@ QCoro::Task<void> TovraShellSession::activateRestoredSession(GatewaySession sess
             co_await clearing;
             if (!self)
                 co_return;
-            shell_.setBooting(false);
+            Q_EMIT bootEnded();
             co_return;
         }
-        if (!shell_.mounted())
+        if (!context_.mounted())
             co_return;
         showSession(session, std::nullopt, nonEmpty(std::optional<QString>(storedEmail)), false);
-        shell_.startDetached(shell_.runtimeProfile()->restoreRuntimeProfileFromCache(true),
-                             u"restoreRuntimeProfileFromCache"_s);
+        context_.startDetached(parts_.runtimeProfile.restoreRuntimeProfileFromCache(true),
+                               u"restoreRuntimeProfileFromCache"_s);
         co_return;
     }
-    if (!shell_.mounted())
+    if (!context_.mounted())
         co_return;
-    const std::optional<GatewayAccount> snapshot = shell_.accountState()->loadCachedAccountSnapshot();
+    const std::optional<GatewayAccount> snapshot = parts_.account.loadCachedAccountSnapshot();
     showSession(session, snapshot,
                 snapshot && nonEmpty(snapshot->email) ? snapshot->email : nonEmpty(std::optional<QString>(storedEmail)),
                 false);
-    shell_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
-    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.clientData()->warmCurrentPageData(true);
+    context_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
+    context_.startDetached(parts_.clientData.loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
 }
 
 QCoro::Task<void> TovraShellSession::refreshRestoredSessionData(GatewaySession session, QString storedEmail)
@@ -261,27 +258,27 @@ QCoro::Task<void> TovraShellSession::refreshRestoredSessionData(GatewaySession s
         co_return;
     }
     // The state shown from the snapshot stays.
-    if (!shell_.mounted())
+    if (!context_.mounted())
         co_return;
-    shell_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
-    shell_.startDetached(shell_.clientData()->loadClientConfig(false), u"loadClientConfig"_s);
-    shell_.clientData()->warmCurrentPageData(true);
+    context_.startDetached(runRestoreFallback(session), u"installRuntimeProfile"_s);
+    context_.startDetached(parts_.clientData.loadClientConfig(false), u"loadClientConfig"_s);
+    warmCurrentPageData(true);
 }
 
 void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr error)
 {
-    if (!shell_.mounted())
+    if (!context_.mounted())
         return;
-    shell_.setBooting(false);
-    shell_.frame().showNotifier(brand::friendlyGatewayError(error), platform::MessageKind::failure);
+    Q_EMIT bootEnded();
+    context_.frame().showNotifier(brand::friendlyGatewayError(error), platform::MessageKind::failure);
 }
 
 QCoro::Task<void> TovraShellSession::clearSession()
 {
     QPointer self{this};
-    if (!shell_.services())
+    if (!context_.services())
         co_return;
-    QPointer<TovraShellServices> services = shell_.services();
+    QPointer<TovraShellServices> services = context_.services();
     if (!services->sessions().clear())
         commonPrint().log(u"clearSession: the stored session could not be removed"_s, LogLevel::warning);
     if (RuntimeProfileStore* store = services->runtimeProfiles()) {
@@ -302,21 +299,19 @@ QCoro::Task<void> TovraShellSession::clearSession()
     }
     if (services->profiles())
         services->profiles()->clearCurrentProfileId();
-    if (!self || !shell_.mounted())
+    if (!self || !context_.mounted())
         co_return;
     setCurrent(std::nullopt);
-    shell_.accountState()->setCurrent(std::nullopt);
+    parts_.account.setCurrent(std::nullopt);
     setEmail(std::nullopt);
-    shell_.announcements()->setNotices({});
-    shell_.setResetNoticeDismissed(false);
-    shell_.setPage(TovraPage::home);
-    shell_.clearPageData();
+    parts_.announcements.setNotices({});
+    Q_EMIT signedOut();
 }
 
 void TovraShellSession::signOut()
 {
-    shell_.requested(u"signOut"_s);
-    shell_.startDetached(clearSession(), u"clearSession"_s);
+    context_.requested(u"signOut"_s);
+    context_.startDetached(clearSession(), u"clearSession"_s);
 }
 
 } // namespace tovra::pages::account

@@ -2,12 +2,21 @@
 // The shell's session: the restore at start-up, the shared refresh of an
 // expired session, the activation of a restored or refreshed one, sign-in,
 // the registration and password-reset dialog's requests, the registration
-// settings, the password change and sign-out.
+// settings, the password change and sign-out; and what a signed-in session
+// loads: the account with its nodes, the full refresh of the refresh
+// buttons, the current page's data and the warm-up after a sign-in.
+//
+// The top of the shell's parts: it calls the account actions, the account,
+// the runtime profile, the announcements and the client data, which it is
+// given when made; none of them calls it. Who is signed in it keeps in the
+// context, where every part reads it. What the shell itself shows (the boot
+// view, the reset notice, the page) it tells with its signals.
 //
 // Passwords pass from the inputs to the gateway client and nowhere else: no
 // log line, no message and no stored value carries one.
 #include "gateway/gateway_client_config.h"
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/shell_part_context.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +31,13 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class ShellAccountActions;
+class ShellCheckInData;
+class ShellStoreData;
+class TovraShellAccount;
+class TovraShellAnnouncements;
+class TovraShellClientData;
+class TovraShellRuntimeProfile;
 
 // The two uses of the e-mail-verified account dialog.
 enum class AuthFlowMode { registration, forgot };
@@ -43,9 +58,21 @@ class TovraShellSession : public QObject {
     Q_PROPERTY(QVariant email READ email NOTIFY emailChanged)
     Q_PROPERTY(bool loginBusy READ loginBusy NOTIFY loginBusyChanged)
     Q_PROPERTY(QVariantMap authConfig READ authConfig NOTIFY authConfigChanged)
+    Q_PROPERTY(bool clientDataRefreshing READ clientDataRefreshing NOTIFY clientDataRefreshingChanged)
 
 public:
-    explicit TovraShellSession(TovraShellState& shell);
+    // The parts the session calls, and the pages' data its flows fill.
+    struct Parts {
+        TovraShellAccount& account;
+        TovraShellRuntimeProfile& runtimeProfile;
+        ShellAccountActions& accountActions;
+        TovraShellAnnouncements& announcements;
+        TovraShellClientData& clientData;
+        const ShellStoreData& storeData;
+        ShellCheckInData& checkInData;
+    };
+
+    TovraShellSession(ShellPartContext& context, Parts parts);
 
     // ---- restore and refresh --------------------------------------------------
     QCoro::Task<void> restoreSession();
@@ -88,15 +115,35 @@ public:
     Q_INVOKABLE void showChangePasswordDialog();
     QCoro::Task<void> changePassword(QString oldPassword, QString newPassword);
 
-    bool signedIn() const { return session_.has_value(); }
+    // ---- what a signed-in session loads --------------------------------------
+    // The user's refresh of the nodes (home page, timer, full refresh): the
+    // account, then the runtime profile's sync, with messages unless silent.
+    // Never fails; true when the nodes are current.
+    QCoro::Task<bool> refreshProfile(bool forceRuntimeRefresh = true, bool silent = false);
+    // The home page's node refresh before a connect: loud and forced.
+    QCoro::Task<bool> refreshProfileForHome() { return refreshProfile(true, false); }
+    // The refresh button of the store, account and settings pages: the
+    // client and registration settings, and when signed in the account, its
+    // lists, the notices and the runtime profile. Unless silent, it says how
+    // it went. One at a time.
+    Q_INVOKABLE void refreshClientData(bool silent = false);
+    QCoro::Task<void> runClientDataRefresh(bool silent);
+    bool clientDataRefreshing() const { return refreshing_; }
+    // The current page's data (and the announcement pop-up with checkPopup).
+    void warmCurrentPageData(bool checkPopup);
+    // After a sign-in: the gateways, the lists and (a little later) the
+    // notices with the announcement check.
+    void warmSecondaryDataAfterLogin();
+
+    bool signedIn() const { return current().has_value(); }
     QVariant email() const;
     bool loginBusy() const { return loginBusy_; }
     QVariantMap authConfig() const;
 
     // The session shown (none when signed out), the e-mail shown with it and
     // the registration settings.
-    const std::optional<GatewaySession>& current() const { return session_; }
-    const std::optional<QString>& shownEmail() const { return email_; }
+    const std::optional<GatewaySession>& current() const { return context_.session(); }
+    const std::optional<QString>& shownEmail() const { return context_.email(); }
     const GatewayAuthConfig& currentAuthConfig() const { return authConfig_; }
     // The shown values change only while the view is mounted.
     void setCurrent(std::optional<GatewaySession> session);
@@ -110,6 +157,15 @@ Q_SIGNALS:
     void emailChanged();
     void loginBusyChanged();
     void authConfigChanged();
+    void clientDataRefreshingChanged();
+    // For the shell: a session is shown (restored, refreshed or signed in);
+    // the boot view's end; signed out; the store's plans wanted; the current
+    // page's data wanted.
+    void sessionShown();
+    void bootEnded();
+    void signedOut();
+    void plansWanted();
+    void currentPageWanted();
 
 private:
     QCoro::Task<void> askPasswordChange();
@@ -126,12 +182,15 @@ private:
     QCoro::Task<FetchOutcome> fetchAndShowAccount(GatewaySession session, QString storedEmail);
     QCoro::Task<void> refreshPathOfRestore(std::optional<QString> refreshToken, QString storedEmail);
 
-    void setLoginBusy(bool busy);
+    QCoro::Task<void> warmSecondaryDataAfterLoginAsync();
 
-    TovraShellState& shell_;
-    std::optional<GatewaySession> session_;
-    std::optional<QString> email_;
+    void setLoginBusy(bool busy);
+    void setRefreshing(bool refreshing);
+
+    ShellPartContext& context_;
+    Parts parts_;
     bool loginBusy_ = false;
+    bool refreshing_ = false;
     GatewayAuthConfig authConfig_{true, false};
 };
 

@@ -30,53 +30,54 @@ bool isWideShellLayout(double width) { return width >= 700; }
 double shellPageSideMargin(double width) { return isWideShellLayout(width) ? 44 : 20; }
 
 TovraShellState::TovraShellState(QObject* parent)
-    : QObject(parent), storeData_(new ShellStoreData(this)), accountLists_(new ShellAccountLists(this)),
-      checkInData_(new ShellCheckInData(this)), accountActions_(new ShellAccountActions(*this)),
-      checkInAction_(new ShellCheckIn(*this)),
-      session_(new TovraShellSession(*this)), account_(new TovraShellAccount(*this)),
-      runtimeProfile_(new TovraShellRuntimeProfile(*this)), tun_(new TovraShellTun(*this)),
-      announcements_(new TovraShellAnnouncements(*this)), clientData_(new TovraShellClientData(*this))
+    : QObject(parent), context_(new ShellPartContext(this)), storeData_(new ShellStoreData(this)),
+      accountLists_(new ShellAccountLists(this)), checkInData_(new ShellCheckInData(this)),
+      clientData_(new TovraShellClientData(*context_)),
+      announcements_(new TovraShellAnnouncements(*context_, *clientData_)),
+      runtimeProfile_(new TovraShellRuntimeProfile(*context_, *clientData_)),
+      account_(new TovraShellAccount(*context_, *runtimeProfile_, *checkInData_)),
+      accountActions_(new ShellAccountActions(*context_, *account_, *runtimeProfile_, *accountLists_)),
+      session_(new TovraShellSession(*context_, {.account = *account_,
+                                                 .runtimeProfile = *runtimeProfile_,
+                                                 .accountActions = *accountActions_,
+                                                 .announcements = *announcements_,
+                                                 .clientData = *clientData_,
+                                                 .storeData = *storeData_,
+                                                 .checkInData = *checkInData_})),
+      tun_(new TovraShellTun(*context_, *account_, *runtimeProfile_)),
+      checkInAction_(new ShellCheckIn(*context_, *accountActions_, *account_, *checkInData_))
 {
-    // The home page waits for an account while signed in without one.
-    connect(session_, &TovraShellSession::signedInChanged, account_, &TovraShellAccount::recheckHomeAccountLoading);
-    // The lower parts tell what they learnt; the session shows it.
-    connect(account_, &TovraShellAccount::emailKnown, session_, &TovraShellSession::setEmail);
-    connect(clientData_, &TovraShellClientData::authConfigLoaded, session_, &TovraShellSession::setAuthConfig);
+    connect(context_, &ShellPartContext::stepStarted, this, &TovraShellState::stepStarted);
+    connect(context_, &ShellPartContext::operationRequested, this, &TovraShellState::operationRequested);
+    // What the session tells the shell's own values and pages.
+    connect(session_, &TovraShellSession::sessionShown, this, [this] { setResetNoticeDismissed(false); });
+    connect(session_, &TovraShellSession::bootEnded, this, [this] { setBooting(false); });
+    connect(session_, &TovraShellSession::signedOut, this, &TovraShellState::showSignedOut);
+    connect(session_, &TovraShellSession::plansWanted, this, &TovraShellState::loadPlans);
+    connect(session_, &TovraShellSession::currentPageWanted, this, &TovraShellState::warmCurrentPage);
 }
 
 TovraShellState::~TovraShellState() { dispose(); }
 
 void TovraShellState::setServices(TovraShellServices* services)
 {
-    if (services_ == services)
+    if (context_->services() == services)
         return;
     // The services are the run's; they are set once, before the start-up.
     if (initialised_) {
         qWarning() << "shell: the services cannot change after the start-up";
         return;
     }
-    services_ = services;
+    context_->setServices(services);
     Q_EMIT servicesChanged();
 }
 
 void TovraShellState::setDialogs(DialogHost* dialogs)
 {
-    if (dialogs_ == dialogs)
+    if (context_->dialogs() == dialogs)
         return;
-    dialogs_ = dialogs;
+    context_->setDialogs(dialogs);
     Q_EMIT dialogsChanged();
-}
-
-QCoro::Task<std::optional<QVariant>> TovraShellState::openDialog(QUrl component, QVariantMap properties,
-                                                                 std::chrono::milliseconds limit,
-                                                                 std::function<void(QObject*)> created)
-{
-    // No view to show it in: as if it had been dismissed.
-    if (!dialogs_ || !mounted_)
-        co_return std::nullopt;
-    auto showing = dialogs_->open(std::move(component), std::move(properties), limit, std::move(created));
-    std::optional<QVariant> answer = co_await std::move(showing);
-    co_return answer;
 }
 
 void TovraShellState::componentComplete() { initState(); }
@@ -85,13 +86,14 @@ void TovraShellState::initState()
 {
     if (initialised_)
         return;
-    if (!services_) {
+    TovraShellServices* services = context_->services();
+    if (!services) {
         qWarning() << "shell: no services; the shell stays on its boot view";
         return;
     }
     initialised_ = true;
-    mounted_ = true;
-    connect(&services_->sessions(), &TovraSessionStore::sessionRefreshed, this,
+    context_->setMounted(true);
+    connect(&services->sessions(), &TovraSessionStore::sessionRefreshed, this,
             [this](const GatewaySession& session) { session_->setCurrent(session); });
 
     // 1. The application's lifecycle: a return to the foreground syncs.
@@ -103,7 +105,7 @@ void TovraShellState::initState()
             });
     // 2.-7. Settings, caches and the gateway, none awaited.
     tun()->ensureTovraDefaults();
-    if (RuntimeProfileStore* store = services_->runtimeProfiles()) {
+    if (RuntimeProfileStore* store = services->runtimeProfiles()) {
         try {
             store->scrubLegacyProfileFiles();
         } catch (...) {
@@ -112,7 +114,7 @@ void TovraShellState::initState()
         }
     }
     clientData_->preloadStartupClientConfig();
-    startDetached(services_->gateway().warmUpGateways(false), u"warmUpGateways"_s);
+    startDetached(services->gateway().warmUpGateways(false), u"warmUpGateways"_s);
     clientData_->refreshAuthConfig();
     tun()->restoreChainSettings();
     // 8. The stored session; its end ends the boot view.
@@ -128,14 +130,14 @@ void TovraShellState::initState()
 
 void TovraShellState::dispose()
 {
-    if (!mounted_)
+    if (!context_->mounted())
         return;
-    mounted_ = false;
+    context_->setMounted(false);
     disconnect(lifecycleListener_);
     clientData_->stopListening();
     // The dialogs the flows wait on close: their answers would find nobody.
-    if (dialogs_)
-        dialogs_->closeOpened();
+    if (DialogHost* dialogs = context_->dialogs())
+        dialogs->closeOpened();
     if (refreshTimer_) {
         refreshTimer_->stop();
         refreshTimer_->deleteLater();
@@ -144,40 +146,6 @@ void TovraShellState::dispose()
 }
 
 bool TovraShellState::refreshTimerActive() const { return refreshTimer_ && refreshTimer_->isActive(); }
-
-void TovraShellState::startDetached(QCoro::Task<void> task, const QString& title)
-{
-    tasks_.start(std::move(task), title);
-}
-
-// ---- for the shell's parts ---------------------------------------------------
-
-void TovraShellState::runAfterNextFrame(std::function<void()> work)
-{
-    QPointer self{this};
-    auto guarded = [self, work = std::move(work)] {
-        if (self)
-            work();
-    };
-    if (services_)
-        services_->frameHooks().afterNextFrame(std::move(guarded));
-    else
-        QTimer::singleShot(0, this, std::move(guarded));
-}
-
-qint64 TovraShellState::nowMs() const
-{
-    return services_ ? services_->frameHooks().nowMs() : QDateTime::currentMSecsSinceEpoch();
-}
-
-brand::TextContext TovraShellState::textContext() const
-{
-    return services_ ? services_->frameHooks().textContext() : brand::TextContext{};
-}
-
-bool TovraShellState::updatePromptShown() const { return services_ && services_->frameHooks().updatePromptShown(); }
-
-QString TovraShellState::todayKeyNow() const { return todayKey(QDateTime::fromMSecsSinceEpoch(nowMs()).date()); }
 
 // ---- frame and routing ------------------------------------------------------
 
@@ -202,7 +170,7 @@ void TovraShellState::selectPage(TovraPage page)
     const bool same = page_ == page;
     setPage(page);
     // The current page chosen again is shown afresh.
-    if (same && mounted_)
+    if (same && mounted())
         Q_EMIT pageChanged();
     entry->load(*this, ShellPageLoad::chosen);
 }
@@ -230,15 +198,18 @@ void TovraShellState::dismissResetNotice()
 
 void TovraShellState::setBooting(bool booting)
 {
-    assignWhileShown(mounted_, this, booting_, booting, &TovraShellState::bootingChanged);
+    assignWhileShown(mounted(), this, booting_, booting, &TovraShellState::bootingChanged);
 }
 
 void TovraShellState::setResetNoticeDismissed(bool dismissed)
 {
-    assignWhileShown(mounted_, this, resetNoticeDismissed_, dismissed, &TovraShellState::resetNoticeDismissedChanged);
+    assignWhileShown(mounted(), this, resetNoticeDismissed_, dismissed, &TovraShellState::resetNoticeDismissedChanged);
 }
 
-void TovraShellState::setPage(TovraPage page) { assignWhileShown(mounted_, this, page_, page, &TovraShellState::pageChanged); }
+void TovraShellState::setPage(TovraPage page)
+{
+    assignWhileShown(mounted(), this, page_, page, &TovraShellState::pageChanged);
+}
 
 // ---- periodic and foreground work --------------------------------------------
 
@@ -247,13 +218,13 @@ void TovraShellState::refreshTick()
     if (!session_->current() || orderBusy())
         return;
     startDetached(clientData_->loadClientConfig(false), u"loadClientConfig"_s);
-    if (runtimeProfile()->runtimeProfileNeedsRefresh())
+    if (runtimeProfile_->runtimeProfileNeedsRefresh())
         startDetached(refreshTickAsync(), u"refreshProfile"_s);
 }
 
 QCoro::Task<void> TovraShellState::refreshTickAsync()
 {
-    auto refreshing = runtimeProfile()->refreshProfile(false, true);
+    auto refreshing = session_->refreshProfile(false, true);
     co_await refreshing;
 }
 
@@ -264,9 +235,10 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
     if (booting_ || orderBusy())
         co_return;
     const std::optional<GatewaySession> session = session_->current();
-    if (!session || resumeSyncRunning_ || !services_)
+    TovraShellServices* services = context_->services();
+    if (!session || resumeSyncRunning_ || !services)
         co_return;
-    const qint64 now = services_->frameHooks().nowMs();
+    const qint64 now = services->frameHooks().nowMs();
     if (lastResumeSyncAtMs_ && now - *lastResumeSyncAtMs_ < resumeSyncSpacingMs)
         co_return;
     lastResumeSyncAtMs_ = now;
@@ -279,7 +251,7 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
         co_await loading;
         if (!self)
             co_return;
-        startDetached(services_->gateway().warmUpGateways(false), u"warmUpGateways"_s);
+        startDetached(context_->services()->gateway().warmUpGateways(false), u"warmUpGateways"_s);
 
         std::optional<GatewayAccount> account;
         std::exception_ptr fetchError;
@@ -303,33 +275,40 @@ QCoro::Task<void> TovraShellState::syncAfterForegroundResume()
                     co_return;
             }
         }
-        if (mounted_ && session_->current()) {
+        if (mounted() && session_->current()) {
             if (!account) {
                 auto restoring = runtimeProfile()->restoreRuntimeProfileFromCache(true);
                 co_await restoring;
             } else {
                 account_->showAccount(*account);
-                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(
-                    *session_->current(), *account, {.autoTestDelay = false, .silent = true});
+                auto syncing = runtimeProfile()->syncRuntimeProfileForAccount(*session_->current(), *account,
+                                                                              {.autoTestDelay = false, .silent = true});
                 co_await syncing;
             }
             if (!self)
                 co_return;
-            clientData_->warmCurrentPageData(false);
+            session_->warmCurrentPageData(false);
         }
     } catch (...) {
         failed = true;
     }
     if (!self)
         co_return;
-    if (failed && mounted_ && session_->current())
+    if (failed && mounted() && session_->current())
         startDetached(runtimeProfile()->restoreRuntimeProfileFromCache(true), u"restoreRuntimeProfileFromCache"_s);
     resumeSyncRunning_ = false;
 }
 
+void TovraShellState::showSignedOut()
+{
+    setResetNoticeDismissed(false);
+    setPage(TovraPage::home);
+    clearPageData();
+}
+
 void TovraShellState::clearPageData()
 {
-    if (!mounted_)
+    if (!mounted())
         return;
     storeData_->setPlanList({});
     accountLists_->setInviteList({});
@@ -342,8 +321,8 @@ void TovraShellState::clearPageData()
 void TovraShellState::loadPlans()
 {
     step(u"loadPlans"_s);
-    if (orderActions_)
-        orderActions_->startLoadPlans();
+    if (OrderActions* actions = context_->orderActions())
+        actions->startLoadPlans();
 }
 
 } // namespace tovra::pages::account

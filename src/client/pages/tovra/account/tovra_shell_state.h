@@ -7,6 +7,17 @@
 // its own object with its operations, its values and their signals; this
 // state keeps the page, the boot and the reset notice.
 //
+// The state makes the parts, from the bottom up, and hands each the context
+// (ShellPartContext) and the parts it calls; no part sees this state. Calls
+// run one way, down:
+//   session -> account actions -> account -> runtime profile -> client data
+//   session -> announcements -> client data
+//   check-in -> account actions, account;  TUN -> account, runtime profile
+// (the session calls every part below it). What a lower part has to tell an
+// upper one is a signal the upper part connects to when it is made; what the
+// session has to tell this state (the boot ended, a session shown, signed
+// out, data wanted) is a signal this state connects to.
+//
 // A value the views show changes only while the view is mounted, and tells
 // its own signal when it does: an operation that resumes after waiting for
 // the gateway, the preferences or a delay finds the view gone (dispose())
@@ -19,9 +30,9 @@
 #include "pages/tovra/account/assign_and_notify.h"
 #include "pages/tovra/account/shell_account_lists.h"
 #include "pages/tovra/account/shell_check_in_data.h"
+#include "pages/tovra/account/shell_part_context.h"
 #include "pages/tovra/account/shell_page_list.h"
 #include "pages/tovra/account/shell_store_data.h"
-#include "pages/tovra/account/shell_task_set.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
 #include "pages/tovra/account/tovra_shell_client_data.h"
@@ -99,7 +110,7 @@ public:
     static constexpr qint64 resumeSyncSpacingMs = 20'000;
     // How long a dialog a flow waits on may stay open before the flow gives
     // up on it, as if it had been dismissed.
-    static constexpr std::chrono::minutes dialogLimit{60};
+    static constexpr std::chrono::minutes dialogLimit = ShellPartContext::dialogLimit;
 
     explicit TovraShellState(QObject* parent = nullptr);
     ~TovraShellState() override;
@@ -108,41 +119,43 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    TovraShellServices* services() const { return services_; }
+    TovraShellServices* services() const { return context_->services(); }
     void setServices(TovraShellServices* services);
-    DialogHost* dialogs() const { return dialogs_; }
+    DialogHost* dialogs() const { return context_->dialogs(); }
     void setDialogs(DialogHost* dialogs);
     // Opens the dialog at `component` in the view's host and waits for its
     // answer, at most `limit`: none when dismissed, the limit passed, the
     // view went, or there is no host.
     QCoro::Task<std::optional<QVariant>> openDialog(QUrl component, QVariantMap properties,
                                                     std::chrono::milliseconds limit,
-                                                    std::function<void(QObject*)> created = {});
+                                                    std::function<void(QObject*)> created = {})
+    {
+        return context_->openDialog(std::move(component), std::move(properties), limit, std::move(created));
+    }
 
     // The start-up sequence; its steps start work and wait for none of it.
     // Runs once; needs the services.
     void initState();
     // Tear-down: the view is gone. Results that arrive later are dropped.
     void dispose();
-    bool mounted() const { return mounted_; }
+    bool mounted() const { return context_->mounted(); }
     // Starts work nobody waits for, owned by this state: its failure is
     // logged, never thrown, and settled() waits for its end.
-    void startDetached(QCoro::Task<void> task, const QString& title);
     template <class T>
     void startDetached(QCoro::Task<T> task, const QString& title)
     {
-        startDetached(discardResult(std::move(task)), title);
+        context_->startDetached(std::move(task), title);
     }
-    // True once none of the work this state started runs any more; false
-    // when the limit ran out first. After dispose() such work drops what it
-    // finds; this waits for it to have done so.
-    QCoro::Task<bool> settled(std::chrono::milliseconds limit) { return tasks_.settled(limit); }
-    int tasksRunning() const { return tasks_.running(); }
+    // True once none of the work this state (or a part of it) started runs
+    // any more; false when the limit ran out first. After dispose() such work
+    // drops what it finds; this waits for it to have done so.
+    QCoro::Task<bool> settled(std::chrono::milliseconds limit) { return context_->settled(limit); }
+    int tasksRunning() const { return context_->tasksRunning(); }
 
     // The purchase flow working for this state (which the pages ask to buy
     // directly); none until one registers (the plans are then not loaded).
-    OrderActions* orderActions() const { return orderActions_; }
-    void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
+    OrderActions* orderActions() const { return context_->orderActions(); }
+    void setOrderActions(OrderActions* actions) { context_->setOrderActions(actions); }
     // The store's plans, through the purchase flow.
     void loadPlans();
     // The data the pages show.
@@ -151,9 +164,9 @@ public:
     ShellCheckInData* checkInData() const { return checkInData_; }
     // The same for writing: none once the view is gone, so that a result
     // arriving after dispose() is dropped.
-    ShellStoreData* shownStoreData() const { return mounted_ ? storeData_ : nullptr; }
-    ShellAccountLists* shownAccountLists() const { return mounted_ ? accountLists_ : nullptr; }
-    ShellCheckInData* shownCheckInData() const { return mounted_ ? checkInData_ : nullptr; }
+    ShellStoreData* shownStoreData() const { return context_->shown(*storeData_); }
+    ShellAccountLists* shownAccountLists() const { return context_->shown(*accountLists_); }
+    ShellCheckInData* shownCheckInData() const { return context_->shown(*checkInData_); }
     // The store's plans and whether a purchase runs.
     const QList<GatewayPlan>& planList() const { return storeData_->planList(); }
     bool orderBusy() const { return storeData_->orderBusy(); }
@@ -196,22 +209,22 @@ public:
     bool resumeSyncRunning() const { return resumeSyncRunning_; }
     bool refreshTimerActive() const;
 
-    // ---- for the shell's parts ---------------------------------------------
+    // ---- for the pages --------------------------------------------------------
     // The frame of the services (the absent frame without them).
-    PageFrame& frame() const { return services_ ? services_->frame() : frame::absentFrame(); }
+    PageFrame& frame() const { return context_->frame(); }
     // The run's clock (the services' when they have one).
-    qint64 nowMs() const;
-    QString todayKeyNow() const;
-    brand::TextContext textContext() const;
-    bool updatePromptShown() const;
+    qint64 nowMs() const { return context_->nowMs(); }
+    QString todayKeyNow() const { return context_->todayKeyNow(); }
+    brand::TextContext textContext() const { return context_->textContext(); }
+    bool updatePromptShown() const { return context_->updatePromptShown(); }
     // Runs the work after the view's next frame, unless this state is gone.
-    void runAfterNextFrame(std::function<void()> work);
+    void runAfterNextFrame(std::function<void()> work) { context_->runAfterNextFrame(std::move(work)); }
     // Work of later topics that the shell started (stepStarted), and a view's
     // request reaching its operation (operationRequested).
-    void step(const QString& name) { Q_EMIT stepStarted(name); }
+    void step(const QString& name) { context_->step(name); }
     void requested(const QString& operation, const QVariantList& arguments = {})
     {
-        Q_EMIT operationRequested(operation, arguments);
+        context_->requested(operation, arguments);
     }
 
     // The shell's own shown values, changed only while mounted.
@@ -241,18 +254,14 @@ Q_SIGNALS:
     void operationRequested(const QString& operation, const QVariantList& arguments);
 
 private:
-    template <class T>
-    static QCoro::Task<void> discardResult(QCoro::Task<T> task)
-    {
-        co_await task;
-    }
     QCoro::Task<void> refreshTickAsync();
+    // Signed out: the first page again, the pages' data emptied.
+    void showSignedOut();
 
-    QPointer<TovraShellServices> services_;
-    QPointer<DialogHost> dialogs_;
+    // Made first: the parts below work in it.
+    ShellPartContext* context_ = nullptr;
     QPointer<ShellPageList> pages_;
     bool initialised_ = false;
-    bool mounted_ = false;
     TovraPage page_ = TovraPage::home;
     bool booting_ = true;
     bool resetNoticeDismissed_ = false;
@@ -261,20 +270,19 @@ private:
     bool resumeSyncRunning_ = false;
     std::optional<qint64> lastResumeSyncAtMs_;
     QTimer* refreshTimer_ = nullptr;
-    ShellTaskSet tasks_;
-    OrderActions* orderActions_ = nullptr;
     // The pages' data first: the parts below may fill it from the start.
     ShellStoreData* storeData_ = nullptr;
     ShellAccountLists* accountLists_ = nullptr;
     ShellCheckInData* checkInData_ = nullptr;
-    ShellAccountActions* accountActions_ = nullptr;
-    ShellCheckIn* checkInAction_ = nullptr;
-    TovraShellSession* session_ = nullptr;
-    TovraShellAccount* account_ = nullptr;
-    TovraShellRuntimeProfile* runtimeProfile_ = nullptr;
-    TovraShellTun* tun_ = nullptr;
-    TovraShellAnnouncements* announcements_ = nullptr;
+    // The parts, each made after the parts it calls.
     TovraShellClientData* clientData_ = nullptr;
+    TovraShellAnnouncements* announcements_ = nullptr;
+    TovraShellRuntimeProfile* runtimeProfile_ = nullptr;
+    TovraShellAccount* account_ = nullptr;
+    ShellAccountActions* accountActions_ = nullptr;
+    TovraShellSession* session_ = nullptr;
+    TovraShellTun* tun_ = nullptr;
+    ShellCheckIn* checkInAction_ = nullptr;
     QMetaObject::Connection lifecycleListener_;
 };
 

@@ -1,7 +1,7 @@
 #include "pages/tovra/account/tovra_shell_tun.h"
 
+#include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
-#include "pages/tovra/account/tovra_shell_state.h"
 #include "views/record_variant.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
@@ -46,7 +46,10 @@ bool isTimeoutError(std::exception_ptr error)
 
 } // namespace
 
-TovraShellTun::TovraShellTun(TovraShellState& shell) : QObject(&shell), shell_(shell) {}
+TovraShellTun::TovraShellTun(ShellPartContext& context, const TovraShellAccount& account,
+                             TovraShellRuntimeProfile& runtimeProfile)
+    : QObject(&context), context_(context), account_(account), runtimeProfile_(runtimeProfile)
+{}
 
 QVariantMap TovraShellTun::chainSettings() const { return toVariantMap(chainSettings_); }
 
@@ -54,8 +57,8 @@ QVariantMap TovraShellTun::chainSettings() const { return toVariantMap(chainSett
 
 void TovraShellTun::ensureTovraDefaults()
 {
-    shell_.step(u"ensureTovraDefaults"_s);
-    PreferencesStore* prefs = shell_.services()->sessions().preferences();
+    context_.step(u"ensureTovraDefaults"_s);
+    PreferencesStore* prefs = context_.services()->sessions().preferences();
     std::optional<bool> touched;
     try {
         touched = prefs ? prefs->getBool(tunTouchedKey) : std::nullopt;
@@ -64,18 +67,18 @@ void TovraShellTun::ensureTovraDefaults()
     }
     // Until the user switched TUN once, a TUN state saved as on (e.g. by an
     // earlier installation) must not take over the network at start-up.
-    if (touched != true && shell_.services()->tun())
-        shell_.services()->tun()->setTunWanted(false);
+    if (touched != true && context_.services()->tun())
+        context_.services()->tun()->setTunWanted(false);
 }
 
 void TovraShellTun::restoreChainSettings()
 {
-    shell_.step(u"restoreChainSettings"_s);
-    if (!shell_.services()->tun())
+    context_.step(u"restoreChainSettings"_s);
+    if (!context_.services()->tun())
         return;
     TovraChainSettings settings;
     try {
-        settings = shell_.services()->tun()->loadChainSettings();
+        settings = context_.services()->tun()->loadChainSettings();
     } catch (...) {
         commonPrint().log(u"loadTovraChainSettings: "_s + errorText(std::current_exception()), LogLevel::warning);
         return;
@@ -87,39 +90,40 @@ void TovraShellTun::restoreChainSettings()
 
 void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 {
-    assignWhileShown(shell_.mounted(), this, tunChanging_, changing, &TovraShellTun::tunChangingChanged);
+    assignWhileShown(context_.mounted(), this, tunChanging_, changing, &TovraShellTun::tunChangingChanged);
     if (target)
-        assignWhileShown(shell_.mounted(), this, tunTarget_, *target, &TovraShellTun::tunTargetChanged);
+        assignWhileShown(context_.mounted(), this, tunTarget_, *target, &TovraShellTun::tunTargetChanged);
 }
 
 void TovraShellTun::setChainSettings(TovraChainSettings settings)
 {
-    assignWhileShown(shell_.mounted(), this, chainSettings_, std::move(settings), &TovraShellTun::chainSettingsChanged);
+    assignWhileShown(context_.mounted(), this, chainSettings_, std::move(settings),
+                     &TovraShellTun::chainSettingsChanged);
 }
 
 void TovraShellTun::toggleTun(bool wanted)
 {
-    shell_.requested(u"toggleTun"_s, {wanted});
-    shell_.startDetached(switchTun(wanted), u"toggleTun"_s);
+    context_.requested(u"toggleTun"_s, {wanted});
+    context_.startDetached(switchTun(wanted), u"toggleTun"_s);
 }
 
 QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 {
     auto notify = [this](const QString& text, platform::MessageKind kind = platform::MessageKind::byText) {
-        if (shell_.mounted())
-            shell_.frame().showNotifier(text, kind);
+        if (context_.mounted())
+            context_.frame().showNotifier(text, kind);
     };
     if (tunChanging_ || unmountedSwitching_) {
         notify(tunTarget_ ? u"TUN 正在启动，请稍候"_s : u"TUN 正在关闭，请稍候"_s);
         co_return;
     }
-    QPointer<TovraShellServices> services = shell_.services();
+    QPointer<TovraShellServices> services = context_.services();
     if (!services)
         co_return;
     setTunChanging(true, wanted);
     // Without the view the flag is not kept; this guard stops a second switch
     // all the same until this one ends.
-    const bool unmountedGuard = !shell_.mounted();
+    const bool unmountedGuard = !context_.mounted();
     if (unmountedGuard)
         unmountedSwitching_ = true;
     QPointer self{this};
@@ -213,7 +217,7 @@ QCoro::Task<void> TovraShellTun::switchTun(bool wanted)
 
 QCoro::Task<bool> TovraShellTun::waitTunRuntimeState(bool target)
 {
-    QPointer<TovraShellServices> services = shell_.services();
+    QPointer<TovraShellServices> services = context_.services();
     auto inEffect = [&] { return services && services->tun() && services->tun()->realTunEnabled() == target; };
     if (!services)
         co_return false;
@@ -237,16 +241,15 @@ QCoro::Task<bool> TovraShellTun::waitTunRuntimeState(bool target)
 
 QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
 {
-    if (shell_.runtimeProfile()->hasRuntimeConfig(shell_.runtimeProfile()->currentProfile()))
+    if (runtimeProfile_.hasRuntimeConfig(runtimeProfile_.currentProfile()))
         co_return true;
-    if (shell_.session()->current() && shell_.accountState()->current()
-        && hasActivePlan(shell_.accountState()->current(), shell_.nowMs() / 1000)) {
+    if (context_.session() && account_.current() && hasActivePlan(account_.current(), context_.nowMs() / 1000)) {
         QPointer self{this};
         bool synced = false;
         std::exception_ptr failure;
         try {
-            auto syncing = shell_.runtimeProfile()->syncRuntimeProfileForAccount(
-                *shell_.session()->current(), *shell_.accountState()->current(), {.apply = false, .silent = true});
+            auto syncing = runtimeProfile_.syncRuntimeProfileForAccount(*context_.session(), *account_.current(),
+                                                                        {.apply = false, .silent = true});
             synced = co_await syncing;
         } catch (...) {
             failure = std::current_exception();
@@ -254,15 +257,15 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
         if (!self)
             co_return false;
         if (failure) {
-            if (shell_.mounted())
-                shell_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
+            if (context_.mounted())
+                context_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
             co_return false;
         }
         Q_UNUSED(synced);
-        co_return shell_.runtimeProfile()->hasRuntimeConfig(shell_.runtimeProfile()->currentProfile());
+        co_return runtimeProfile_.hasRuntimeConfig(runtimeProfile_.currentProfile());
     }
-    if (shell_.mounted())
-        shell_.frame().showNotifier(u"节点配置需要重新同步，请刷新节点或重新登录"_s);
+    if (context_.mounted())
+        context_.frame().showNotifier(u"节点配置需要重新同步，请刷新节点或重新登录"_s);
     co_return false;
 }
 
@@ -272,9 +275,9 @@ void TovraShellTun::updateChainSettings(account::ChainSettingsObject* settings, 
 {
     if (!settings)
         return;
-    shell_.requested(u"updateChainSettings"_s,
-                     {settings->enabled(), settings->settings().entry.value_or(QString()), group});
-    shell_.startDetached(
+    context_.requested(u"updateChainSettings"_s,
+                       {settings->enabled(), settings->settings().entry.value_or(QString()), group});
+    context_.startDetached(
         updateChainSettings(settings->settings(), group.isEmpty() ? std::nullopt : std::optional(group)),
         u"updateChainSettings"_s);
 }
@@ -282,15 +285,15 @@ void TovraShellTun::updateChainSettings(account::ChainSettingsObject* settings, 
 QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings, std::optional<QString> group)
 {
     setChainSettings(settings);
-    QPointer<TovraShellServices> services = shell_.services();
+    QPointer<TovraShellServices> services = context_.services();
     if (!services)
         co_return;
     // The core receives the stored settings: when they could not be stored,
     // applying would not give the user what the panel shows, so say so.
     if (services->tun() && !services->tun()->saveChainSettings(settings)) {
         commonPrint().log(u"the chain settings could not be stored"_s, LogLevel::warning);
-        if (shell_.mounted())
-            shell_.frame().showNotifier(u"链式代理保存失败，请重试"_s);
+        if (context_.mounted())
+            context_.frame().showNotifier(u"链式代理保存失败，请重试"_s);
         co_return;
     }
     const QString entry = settings.entry.value_or(QString()).trimmed();
@@ -306,14 +309,14 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         if (!self)
             co_return;
     }
-    if (!shell_.mounted())
+    if (!context_.mounted())
         co_return;
     if (!settings.enabled)
-        shell_.frame().showNotifier(u"链式代理已关闭"_s);
+        context_.frame().showNotifier(u"链式代理已关闭"_s);
     else if (settings.ready())
-        shell_.frame().showNotifier(u"链式代理已应用"_s);
+        context_.frame().showNotifier(u"链式代理已应用"_s);
     else
-        shell_.frame().showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
+        context_.frame().showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
 }
 
 } // namespace tovra::pages::account

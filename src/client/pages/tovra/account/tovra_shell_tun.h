@@ -3,7 +3,11 @@
 // before TUN goes on, the wanted state handed to the core and the state in
 // effect awaited, with rollback and a message for every outcome; the chain
 // settings kept, stored, selected and applied.
+//
+// It calls the account and the runtime profile (whose configuration TUN
+// needs), which it is given when made; nothing calls it but the pages.
 #include "pages/tovra/account/chain_settings_object.h"
+#include "pages/tovra/account/shell_part_context.h"
 #include "profile_config/tovra_chain.h"
 
 #include <QObject>
@@ -17,7 +21,8 @@
 
 namespace tovra::pages::account {
 
-class TovraShellState;
+class TovraShellAccount;
+class TovraShellRuntimeProfile;
 
 class TovraShellTun : public QObject {
     Q_OBJECT
@@ -28,7 +33,8 @@ class TovraShellTun : public QObject {
     Q_PROPERTY(QVariantMap chainSettings READ chainSettings NOTIFY chainSettingsChanged)
 
 public:
-    explicit TovraShellTun(TovraShellState& shell);
+    TovraShellTun(ShellPartContext& context, const TovraShellAccount& account,
+                  TovraShellRuntimeProfile& runtimeProfile);
 
     // Start-up: TUN off until the user switched it once; the chained exit
     // proxy's stored settings.
@@ -68,7 +74,9 @@ private:
     void setTunChanging(bool changing, std::optional<bool> target = std::nullopt);
     void setChainSettings(TovraChainSettings settings);
 
-    TovraShellState& shell_;
+    ShellPartContext& context_;
+    const TovraShellAccount& account_;
+    TovraShellRuntimeProfile& runtimeProfile_;
     bool tunChanging_ = false;
     bool tunTarget_ = false;
     TovraChainSettings chainSettings_;

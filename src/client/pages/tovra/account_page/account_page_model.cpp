@@ -91,7 +91,7 @@ void AccountPageModel::setShell(account::TovraShellState* shell)
         watch(shell_->accountState(), &account::TovraShellAccount::accountChanged);
         watch(shell_->accountState(), &account::TovraShellAccount::accountLoadingChanged);
         watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
-        watch(shell_->clientData(), &account::TovraShellClientData::clientDataRefreshingChanged);
+        watch(shell_->session(), &account::TovraShellSession::clientDataRefreshingChanged);
         for (auto signal :
              {&account::ShellAccountLists::ordersChanged, &account::ShellAccountLists::trafficRecordsChanged,
               &account::ShellAccountLists::inviteRecordsChanged, &account::ShellAccountLists::ordersLoadingChanged,
@@ -112,7 +112,7 @@ void AccountPageModel::recompute()
     AccountPageShellValues values;
     if (shell_)
         values = {shell_->accountState()->current(), shell_->session()->shownEmail(), shell_->clientData()->config(),
-                  shell_->accountState()->accountLoading(), shell_->clientData()->clientDataRefreshing()};
+                  shell_->accountState()->accountLoading(), shell_->session()->clientDataRefreshing()};
     show(values, shown);
 }
 

@@ -14,7 +14,8 @@ import Tovra.Pages.Auth
 TovraModalDialog {
     id: dialog
 
-    required property TovraShellState shellState
+    // The shell's session, which sends what the form asks.
+    required property QtObject session
     property int mode: 0
     property bool emailVerify: true
     property bool inviteForce: false
@@ -31,7 +32,7 @@ TovraModalDialog {
     AuthFlowForm {
         id: form
 
-        shellState: dialog.shellState
+        session: dialog.session
         mode: dialog.mode
         emailVerify: dialog.emailVerify
         inviteForce: dialog.inviteForce

@@ -65,7 +65,7 @@ void AuthFlowForm::sendCode(const QString& email)
         return;
     }
     // The button is disabled meanwhile; a second request is dropped.
-    if (sendingCode_ || cooldown_ > 0 || !shellState_)
+    if (sendingCode_ || cooldown_ > 0 || !session_)
         return;
     sendingCode_ = true;
     Q_EMIT progressChanged();
@@ -75,9 +75,9 @@ void AuthFlowForm::sendCode(const QString& email)
 QCoro::Task<void> AuthFlowForm::sendCodeAsync(QString email)
 {
     QPointer self{this};
-    QPointer state = shellState_;
+    QPointer session = session_;
     try {
-        auto sending = state->session()->sendEmailCode(email);
+        auto sending = session->sendEmailCode(email);
         const QString message = co_await sending;
         if (!self)
             co_return;
@@ -125,7 +125,7 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
         account::TovraShellServices::frameOf(this).showNotifier(*failed, platform::MessageKind::failure);
         return;
     }
-    if (submitting_ || !shellState_)
+    if (submitting_ || !session_)
         return;
     submitting_ = true;
     Q_EMIT progressChanged();
@@ -143,10 +143,10 @@ void AuthFlowForm::submit(const QString& email, const QString& password, const Q
 QCoro::Task<void> AuthFlowForm::submitAsync(account::AuthFlowSubmission submission)
 {
     QPointer self{this};
-    QPointer state = shellState_;
+    QPointer session = session_;
     bool done = false;
     try {
-        auto submitting = state->session()->submitAuthFlow(mode_, std::move(submission));
+        auto submitting = session->submitAuthFlow(mode_, std::move(submission));
         co_await submitting;
         done = true;
     } catch (...) {

@@ -2,9 +2,9 @@
 // The state behind the registration / password-reset dialog and the checks of
 // the change-password dialog. The dialogs are QML; what they decide is here.
 //
-//   AuthFlowForm { shellState: theState; mode: 0; emailVerify: true; onSucceeded: dialog.finish(true) }
+//   AuthFlowForm { session: theState.session; mode: 0; emailVerify: true; onSucceeded: dialog.finish(true) }
 //   onClicked: form.submit(email.text, password.text, confirm.text, code.text, invite.text)
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/tovra_shell_session.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +40,7 @@ class AuthFlowForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(tovra::pages::account::TovraShellState* shellState MEMBER shellState_ NOTIFY configChanged)
+    Q_PROPERTY(tovra::pages::account::TovraShellSession* session MEMBER session_ NOTIFY configChanged)
     // 0 registration, 1 password reset.
     Q_PROPERTY(int mode READ mode WRITE setMode NOTIFY configChanged)
     Q_PROPERTY(bool emailVerify MEMBER emailVerify_ NOTIFY configChanged)
@@ -84,7 +84,7 @@ private:
     void startCooldown();
     void onTick();
 
-    QPointer<account::TovraShellState> shellState_;
+    QPointer<account::TovraShellSession> session_;
     account::AuthFlowMode mode_ = account::AuthFlowMode::registration;
     bool emailVerify_ = true;
     bool inviteForce_ = false;

@@ -429,7 +429,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
         co_await refreshing;
         if (!self)
             co_return;
-        auto profile = state_->runtimeProfile()->refreshProfile();
+        auto profile = state_->session()->refreshProfile();
         co_await profile;
         if (self && state_->mounted())
             account::TovraShellServices::frameOf(this).showNotifier(message, platform::MessageKind::success);

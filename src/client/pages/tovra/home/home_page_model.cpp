@@ -37,7 +37,7 @@ HomePageModel::HomePageModel(QObject* parent)
     hooks.refreshProfile = [this]() -> QCoro::Task<bool> {
         if (!shell_)
             return []() -> QCoro::Task<bool> { co_return false; }();
-        return shell_->runtimeProfile()->refreshProfileForHome();
+        return shell_->session()->refreshProfileForHome();
     };
     hooks.changeStatus = [this](bool target) -> QCoro::Task<void> {
         account::TovraShellServices* services = account::TovraShellServices::of(this);
@@ -45,8 +45,11 @@ HomePageModel::HomePageModel(QObject* parent)
             return []() -> QCoro::Task<void> { co_return; }();
         return target ? services->profiles()->startProxy() : services->profiles()->stopProxy();
     };
-    control_ = new ConnectControl(account::TovraShellServices::frameOf(this).cells(), std::move(hooks), {}, this);
-    recompute();
+    // The frame is found when it is needed, never here: QML hands the model
+    // its context only after making it. A tap takes the cells of the frame
+    // then; until the shell is given, the page shows the values of none.
+    control_ = new ConnectControl(nullptr, std::move(hooks), {}, this);
+    takeIn(nullptr);
 }
 
 void HomePageModel::setShell(account::TovraShellState* shell)
@@ -109,7 +112,9 @@ void HomePageModel::scheduleRecompute()
     });
 }
 
-void HomePageModel::recompute()
+void HomePageModel::recompute() { takeIn(account::TovraShellServices::frameOf(this).cells()); }
+
+void HomePageModel::takeIn(StateContainer* cells)
 {
     HomeInputs in;
     if (shell_) {
@@ -131,7 +136,6 @@ void HomePageModel::recompute()
     std::unique_ptr<QObject> previous(watches_);
     watches_ = new QObject(this);
     auto wake = [this](const auto&) { scheduleRecompute(); };
-    StateContainer* cells = account::TovraShellServices::frameOf(this).cells();
 
     const bool hadGroup = group_.has_value();
     const QString groupName = displayGroupName();
@@ -258,7 +262,7 @@ QCoro::Task<bool> HomePageModel::refreshProfile()
 {
     if (!shell_)
         co_return false;
-    auto refreshing = shell_->runtimeProfile()->refreshProfileForHome();
+    auto refreshing = shell_->session()->refreshProfileForHome();
     const bool refreshed = co_await refreshing;
     co_return refreshed;
 }

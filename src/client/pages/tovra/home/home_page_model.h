@@ -142,6 +142,9 @@ Q_SIGNALS:
                             const QString& group);
 
 private:
+    // Takes in the shell's values and those of the cells given (none: no
+    // cell is read or watched).
+    void takeIn(StateContainer* cells);
     void scheduleRecompute();
     void setConnectBusy(bool busy);
     template <class List>

@@ -50,9 +50,9 @@ ShellPageList {
             TovraStorePage {
                 objectName: "storePage"
                 plans: list.shellState.storeData.plans
-                loading: list.shellState.storeData.plansLoading || list.shellState.clientData.clientDataRefreshing
+                loading: list.shellState.storeData.plansLoading || list.shellState.session.clientDataRefreshing
                 busy: list.shellState.storeData.orderBusy
-                onRefresh: list.shellState.clientData.refreshClientData(false)
+                onRefresh: list.shellState.session.refreshClientData(false)
                 onBuy: plan => list.orderFlow.buy(plan)
             }
         }
@@ -65,7 +65,7 @@ ShellPageList {
             TovraAccountPage {
                 objectName: "accountPage"
                 shellState: list.shellState
-                onRefresh: silent => list.shellState.clientData.refreshClientData(silent)
+                onRefresh: silent => list.shellState.session.refreshClientData(silent)
                 onRefreshOrders: list.shellState.accountActions.startLoadOrders(false)
                 onRefreshTraffic: list.shellState.accountActions.startLoadTrafficRecords(false)
                 onContinueOrder: order => list.shellState.accountActions.startContinuePendingOrder(order)
@@ -83,8 +83,8 @@ ShellPageList {
             TovraSettingsPage {
                 objectName: "settingsPage"
                 clientConfig: list.shellState.clientData.clientConfig
-                refreshing: list.shellState.clientData.clientDataRefreshing
-                onRefresh: list.shellState.clientData.refreshClientData(false)
+                refreshing: list.shellState.session.clientDataRefreshing
+                onRefresh: list.shellState.session.refreshClientData(false)
                 onChangePassword: list.shellState.session.showChangePasswordDialog()
                 onSignOut: list.shellState.session.signOut()
             }
