@@ -251,6 +251,10 @@ TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
     ASSERT_TRUE(blur && scene);
     EXPECT_EQ(blur->property("source").value<QQuickItem*>(), scene);
     EXPECT_TRUE(blur->property("still").toBool());
+    // A picture of an item without a layer of its own wraps it for the
+    // time, which redraws the still frame; the blur that follows the frame
+    // would then take another, without end.
+    EXPECT_TRUE(QQmlProperty(scene, u"layer.enabled"_s).read().toBool());
 
     button->setProperty("connected", true);
     ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));

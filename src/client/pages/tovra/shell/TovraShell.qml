@@ -142,12 +142,17 @@ Item {
                 layer.enabled: true
 
                 // What the shell's dialogs blur behind them: the picture
-                // without what moves above it.
+                // without what moves above it. A layer of its own, so that
+                // taking a picture of it changes nothing in the frame: a
+                // picture taken of an item without one wraps the item for
+                // the time, which redraws the frame, which would ask the
+                // blur that follows it for another picture, without end.
                 Item {
                     id: frameScene
 
                     objectName: "frameScene"
                     anchors.fill: parent
+                    layer.enabled: true
 
                     AppBackdrop {
                         anchors.fill: parent
