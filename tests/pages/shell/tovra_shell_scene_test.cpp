@@ -19,7 +19,23 @@ using tovra::fake::FakeAnswer;
 
 namespace {
 
-using ShellViewTest = ShellViewFixture;
+struct ShellViewTest : ShellViewFixture {
+    // Signs in with one notice waiting and shows the shell; gives the
+    // notice's hide-for-today button once the notice is open, else none.
+    QQuickItem* openWithNotice(int width = 760, int height = 620)
+    {
+        gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
+        answerAccount();
+        storeSession(3600);
+        load(width, height);
+        QQuickItem* snooze = nullptr;
+        const bool open = waitUntil([&] {
+            snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
+            return snooze && snooze->isVisible() && snooze->window();
+        });
+        return open ? snooze : nullptr;
+    }
+};
 TEST_F(ShellViewTest, TheBootViewStaysUntilTheRestoreEndsAndThenTheSignInViewShows)
 {
     gateway(0).setOperationAnswer("/client/auth/refresh",
@@ -226,15 +242,8 @@ TEST_F(ShellViewTest, WhileThePulseRunsOnlyItsCirclesChangeOverTheStillFrame)
 // the dialog's card, its dim or the picture under them.
 TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
 {
-    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
-    answerAccount();
-    storeSession(3600);
-    load(840, 680);
-    QQuickItem* snooze = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
-        return snooze && snooze->isVisible() && snooze->window();
-    }));
+    QQuickItem* snooze = openWithNotice(840, 680);
+    ASSERT_TRUE(snooze);
     QQuickItem* button = findItem(root.get(), u"connectButton"_s);
     QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
     QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
@@ -288,15 +297,8 @@ TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
 // Closed, the dialog takes its dim along.
 TEST_F(ShellViewTest, TheAnnouncementsDimIsDrawnInTheStillPictureAndOnTheCircles)
 {
-    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
-    answerAccount();
-    storeSession(3600);
-    load();
-    QQuickItem* snooze = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
-        return snooze && snooze->isVisible() && snooze->window();
-    }));
+    QQuickItem* snooze = openWithNotice();
+    ASSERT_TRUE(snooze);
     QQuickItem* button = findItem(root.get(), u"connectButton"_s);
     QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
     QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
@@ -336,15 +338,8 @@ TEST_F(ShellViewTest, TheAnnouncementsDimIsDrawnInTheStillPictureAndOnTheCircles
 // again: there is no still picture left to draw its dim.
 TEST_F(ShellViewTest, ADialogLeftOpenAsTheFrameGoesDimsTheWindowItself)
 {
-    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
-    answerAccount();
-    storeSession(3600);
-    load();
-    QQuickItem* snooze = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
-        return snooze && snooze->isVisible() && snooze->window();
-    }));
+    QQuickItem* snooze = openWithNotice();
+    ASSERT_TRUE(snooze);
     QQuickItem* barrier = findItem(window.contentItem(), u"dialogBarrier"_s);
     QQuickItem* veil = findItem(root.get(), u"frameVeil"_s);
     ASSERT_TRUE(barrier && veil);
@@ -388,15 +383,8 @@ TEST_F(ShellViewTest, TheSidebarShowsTheSignedInAddressAndItsSupportEntryAsksThe
 
 TEST_F(ShellViewTest, TheNewestNoticeOpensOverTheFrameAndCanBeHiddenForToday)
 {
-    gateway(0).setData("/client/notices", R"({"notices":[{"id":"n1","title":"维护","content":"今晚维护"}]})");
-    answerAccount();
-    storeSession(3600);
-    load();
-    QQuickItem* snooze = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        snooze = findItem(window.contentItem(), u"noticeSnooze"_s);
-        return snooze && snooze->isVisible() && snooze->window();
-    }));
+    QQuickItem* snooze = openWithNotice();
+    ASSERT_TRUE(snooze);
     EXPECT_EQ(current(), u"frame"_s);
     EXPECT_TRUE(shown->announcements()->announcementShowing());
     QQuickItem* title = findItem(window.contentItem(), u"noticeTitle"_s);
