@@ -19,6 +19,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A 200 x 120 card at (x, y) blurring `page` with `sigma`, its blur in a
+// loader ("cardLoader") that is off until the test turns it on, as a dialog
+// comes while the window is shown; closes the scene's root item.
+QString cardOver(int sigma, int x, int y)
+{
+    return uR"(
+        Item {
+            id: card
+            property Item source: page
+            property real sigma: %1
+            property real radius: 16
+            x: %2
+            y: %3
+            width: 200
+            height: 120
+            Loader {
+                objectName: "cardLoader"
+                anchors.fill: parent
+                active: false
+                sourceComponent: ShellBlurEffect { target: card }
+            }
+        }
+    })"_s.arg(sigma).arg(x).arg(y);
+}
+
 struct BackdropBlurTest : PagesScene {
     int taken() const { return item(u"blur"_s)->property("taken").toInt(); }
     // The frames the window draws over `ms` milliseconds.
@@ -96,23 +121,7 @@ TEST_F(BackdropBlurTest, TheCardIsDrawnBeforeItsPictureWhichShowsThePageBehindBl
             Rectangle { width: 200; height: 300; color: "black" }
             Rectangle { width: 200; height: 300; color: "white" }
         }
-        Item {
-            id: card
-            property Item source: page
-            property real sigma: 6
-            property real radius: 16
-            x: 192
-            y: 80
-            width: 200
-            height: 120
-            Loader {
-                objectName: "cardLoader"
-                anchors.fill: parent
-                active: false
-                sourceComponent: ShellBlurEffect { target: card }
-            }
-        }
-    })"_s);
+    )"_s + cardOver(6, 192, 80));
     // The card comes while the window is shown, as a dialog does; by the
     // time its picture is handed over, a frame with the card was drawn.
     std::atomic<int> swapped = 0;
@@ -150,23 +159,7 @@ TEST_F(BackdropBlurTest, ACardClosedWhileItsPictureIsMadeLetsItGo)
 {
     load(uR"(Item {
         Rectangle { id: page; anchors.fill: parent; color: "navy" }
-        Item {
-            id: card
-            property Item source: page
-            property real sigma: 12
-            property real radius: 16
-            x: 40
-            y: 40
-            width: 200
-            height: 120
-            Loader {
-                objectName: "cardLoader"
-                anchors.fill: parent
-                active: false
-                sourceComponent: ShellBlurEffect { target: card }
-            }
-        }
-    })"_s);
+    )"_s + cardOver(12, 40, 40));
     QQuickItem* loader = item(u"cardLoader"_s);
     // Closed at once, then once the grab is asked for, then a frame later
     // (the grab or the blur under way): each time the window goes on

@@ -122,7 +122,7 @@ QMetaObject::Connection releaseLongDocumentWith(QObject* field)
             document->deleteLater();
             return;
         }
-        releaseOnWorkerLater(std::shared_ptr<void>(std::shared_ptr<QTextDocument>(document.data())));
+        releaseOnWorkerLater(std::shared_ptr<void>(document.data()));
     });
 }
 
