@@ -9,6 +9,7 @@
 #include "app_view/connectivity_source.h"
 #include "app_view/init_error_details.h"
 #include "app_view/permissions.h"
+#include "common/heap_release.h"
 #include "common/print.h"
 #include "common/wait_for_task.h"
 #include "gateway/gateway_client.h"
@@ -163,6 +164,8 @@ ClientRun::~ClientRun()
 
 void ClientRun::prepareApplication()
 {
+    // Before the render, GL and worker threads make their arenas.
+    mapLargeBlocksApart();
     // Embedded-browser pages load the browser engine on first use, which
     // needs GL contexts shared from before the application object.
     if (!QCoreApplication::instance())

@@ -15,7 +15,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace tovra {
 namespace {
@@ -69,6 +72,38 @@ TEST(HeapReleaseTest, freedBlocksOfAWorkerLeaveTheResidentMemory)
                                 heapReleaseDelay * 10))
         << "resident before " << before << " MiB, after the work " << afterWork << " MiB, now "
         << test::residentMiB() << " MiB";
+}
+
+// A large block freed while smaller ones made after it are still held goes
+// back to the system at once, even after a larger one was freed before it
+// (which raises the C library's own limit past it) and in the arena of a
+// thread other than the main one, as the render and GL threads have.
+TEST(HeapReleaseTest, aLargeBlockFreedBehindHeldOnesLeavesTheResidentMemory)
+{
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "the setting is the GNU C library's";
+#endif
+    if (!ownAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator keeps its own pages";
+    mapLargeBlocksApart();
+    constexpr std::size_t mib = 1024 * 1024;
+    double held = 0;
+    double freed = 0;
+    std::thread([&] {
+        const auto written = [](std::size_t size) {
+            void* block = std::malloc(size);
+            std::memset(block, 1, size);
+            return block;
+        };
+        std::free(written(24 * mib));
+        void* picture = written(12 * mib);
+        void* after = written(64);
+        held = test::residentMiB();
+        std::free(picture);
+        freed = test::residentMiB();
+        std::free(after);
+    }).join();
+    EXPECT_LT(freed, held - 8) << "resident with the block " << held << " MiB, once it is freed " << freed << " MiB";
 }
 
 // A value let go later is freed on a worker, once the event that let go of it

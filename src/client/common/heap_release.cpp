@@ -25,6 +25,14 @@ void releaseFreedHeap()
 #endif
 }
 
+void mapLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // Setting the limit also ends its raising, and that of the top's trim.
+    mallopt(M_MMAP_THRESHOLD, int(largeBlockBytes));
+#endif
+}
+
 void releaseFreedHeapSoon()
 {
     if (releasePending.exchange(true))

@@ -9,12 +9,27 @@
 // thousands of nodes the process kept hundreds of MiB resident that held
 // nothing. Every worker task asks for one release once it is done.
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
 namespace tovra {
 
 inline constexpr std::chrono::milliseconds heapReleaseDelay{1000};
+
+// Blocks of at least this many bytes are mapped apart from the arenas.
+inline constexpr std::size_t largeBlockBytes = 128 * 1024;
+
+// Has every block of largeBlockBytes or more mapped on its own and
+// unmapped when freed, for the rest of the process; nothing where the C
+// library has no such setting. By default the library raises that limit to
+// the largest block freed so far, up to 32 MiB: after the first picture of
+// the window is freed, every picture, texture and read buffer of a few MiB
+// comes from the arena of the thread that made it (the render thread, the
+// GL threads, a worker) and stays resident once freed, behind the blocks
+// still held after it. A sign-in to a large profile kept about 50 MiB so in
+// its first seconds. Called once, before the threads start.
+void mapLargeBlocksApart();
 
 // One release of the freed pages of every arena, heapReleaseDelay from now,
 // on a worker; requests made meanwhile join it. Without an application it
