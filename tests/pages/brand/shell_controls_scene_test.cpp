@@ -233,6 +233,35 @@ TEST_F(ShellControlsTest, ShellBoxPaintsFillBorderAndShadow)
     EXPECT_EQ(frame.pixelColor(101, 81), QColor(Qt::white)) << "the rounded corner is left out";
 }
 
+// The pictures kept so that boxes shown again are not painted again stay
+// within their bounds however many looks pass: each size a window is
+// resized through is one.
+TEST_F(ShellControlsTest, BoxPicturesKeptForLaterStayBounded)
+{
+    loadControls(uR"(Flow {
+        width: 4000
+        Repeater {
+            model: 48
+            Item {
+                required property int index
+                width: 300; height: 200 + index
+                ShellBox {
+                    anchors.fill: parent
+                    anchors.margins: -margin
+                    radius: 20
+                    color: "white"
+                    shadows: [{ color: "#40000000", x: 0, y: 8, blur: 24, spread: 0 }]
+                }
+            }
+        }
+    })"_s);
+    ASSERT_FALSE(window.grabWindow().isNull());
+    // The boxes and their shadows painted here make about 48 MiB.
+    const qsizetype kept = pages::brand::ShellBox::keptImageBytes();
+    EXPECT_LE(kept, 12 * 1024 * 1024) << kept << " bytes";
+    EXPECT_GT(kept, 0) << "nothing is kept to be shown again";
+}
+
 // What the box reports it paints holds every pixel it paints: a picture of
 // the box cut to it loses no shadow, and leaves out the empty band on the
 // sides a shadow does not reach.

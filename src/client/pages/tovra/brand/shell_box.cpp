@@ -96,11 +96,20 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
 
 // Shadows are blurred once per look and size, then reused: the blur is by
 // far the costliest part of a box, and boxes of one kind (the cards of a
-// list, a dialog opened again) share their size and shadows. Whole boxes are
-// kept the same way, so a box shown again is not painted again. Boxes paint
-// on the scene graph's render threads, so the caches are locked.
+// list, a dialog opened again, a box whose fill changes on hover) share
+// their size and shadows. Whole boxes are kept the same way, so a box shown
+// again is not painted again. Boxes paint on the scene graph's render
+// threads, so the caches are locked.
+//
+// What is shown is in its texture already: the caches only spare painting
+// again, so they are kept to a few screens' worth of boxes. Every size a
+// window passes through while it is resized is a look of its own, and the
+// caches would otherwise fill with those. A picture larger than a quarter of
+// a cache is not kept: one such box would push out a list of small ones,
+// which are the ones shown again and again.
 class ImageCache {
 public:
+    explicit ImageCache(qsizetype bytes) : images_(bytes) {}
     std::optional<QImage> find(const QByteArray& key)
     {
         QMutexLocker lock(&mutex_);
@@ -110,30 +119,39 @@ public:
     }
     void insert(const QByteArray& key, const QImage& image)
     {
+        if (image.sizeInBytes() > images_.maxCost() / 4)
+            return;
         QMutexLocker lock(&mutex_);
         images_.insert(key, new QImage(image), image.sizeInBytes());
+    }
+    qsizetype bytes()
+    {
+        QMutexLocker lock(&mutex_);
+        return images_.totalCost();
     }
 
 private:
     QMutex mutex_;
-    QCache<QByteArray, QImage> images_{32 * 1024 * 1024}; // bytes
+    QCache<QByteArray, QImage> images_; // cost: bytes
 };
 
 ImageCache& shadowCache()
 {
-    static ImageCache cache;
+    static ImageCache cache(ShellBox::keptShadowBytes);
     return cache;
 }
 
 ImageCache& boxCache()
 {
-    static ImageCache cache;
+    static ImageCache cache(ShellBox::keptBoxBytes);
     return cache;
 }
 
 } // namespace
 
 ShellBox::ShellBox(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+qsizetype ShellBox::keptImageBytes() { return shadowCache().bytes() + boxCache().bytes(); }
 
 void ShellBox::setRadius(double radius)
 {

@@ -44,6 +44,12 @@ class ShellBox : public QQuickItem {
 public:
     // Blur, spread and offsets beyond this are taken as this.
     static constexpr double maxShadowReach = 96;
+    // The most the pictures kept for boxes shown again hold: of blurred
+    // shadows, and of whole boxes.
+    static constexpr qsizetype keptShadowBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype keptBoxBytes = 8 * 1024 * 1024;
+    // What they hold now.
+    static qsizetype keptImageBytes();
 
     explicit ShellBox(QQuickItem* parent = nullptr);
 
