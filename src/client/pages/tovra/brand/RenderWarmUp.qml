@@ -27,10 +27,10 @@ Item {
     readonly property bool done: step >= steps.length
     // Swapped frames seen since the step was set.
     property int swaps: 0
-    // Only where the scene graph runs shaders: the software renderer has
-    // nothing to compile.
-    readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
-                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+    // Whether it runs: only where the scene graph runs shaders (the
+    // software renderer has nothing to compile; the graphics API is known
+    // before the window's first frame, when the steps begin).
+    property bool wanted: GraphicsInfo.api !== GraphicsInfo.Software
 
     readonly property list<Component> steps: [
         // An opaque fill in a picture, that picture drawn sharp into
@@ -112,7 +112,7 @@ Item {
     }
 
     function advance() {
-        if (done || !shaders)
+        if (done || !wanted)
             return;
         if (step >= 0 && ++swaps < 2) {
             // Nothing else may ask for the second frame.
@@ -129,7 +129,7 @@ Item {
 
     Connections {
         target: warmUp.Window.window
-        enabled: !warmUp.done && warmUp.shaders
+        enabled: !warmUp.done && warmUp.wanted
         function onFrameSwapped() {
             warmUp.advance();
         }
