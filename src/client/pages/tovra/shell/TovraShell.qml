@@ -71,6 +71,7 @@ Item {
         // Under every view, for the first frames of the window only.
         RenderWarmUp {
             objectName: "renderWarmUp"
+            anchors.fill: parent
         }
 
         // The page colour under every case; its changes fade. Each view
