@@ -9,6 +9,8 @@
 // loop did not turn in each step, and how much of it the UI thread spent
 // on its own CPU (the rest it waited: for the render thread, or for a core
 // the loaded machine did not give it). The steps:
+//   - sign_in_view:   from the sign-in view shown, through the typing, until
+//                     the press (the window's first seconds);
 //   - press_to_home:  the click until the home page is shown;
 //   - home_to_groups: until every group of the profile is read;
 //   - after_groups:   the 15 s after that, with no input;
@@ -323,8 +325,11 @@ int signInRun(int argc, char** argv, int groupsExpected)
         std::fprintf(stderr, "%s\n", qPrintable(why));
         return 1;
     }
-    if (!user.waitShown(u"loginCard"_s, 30s) || !user.typeInto(u"email"_s, u"demo@tovra.test"_s)
-        || !user.typeInto(u"password"_s, u"demo1234"_s)) {
+    StallProbe probe;
+    const bool shown = user.waitShown(u"loginCard"_s, 30s);
+    if (shown)
+        probe.begin("sign_in_view");
+    if (!shown || !user.typeInto(u"email"_s, u"demo@tovra.test"_s) || !user.typeInto(u"password"_s, u"demo1234"_s)) {
         std::fprintf(stderr, "the sign-in view: %s\n", qPrintable(user.lastFailure()));
         return 1;
     }
@@ -336,7 +341,6 @@ int signInRun(int argc, char** argv, int groupsExpected)
         return user.run().cells()->read(tovra::currentGroupsStateProvider()).value.size() >= groupsExpected;
     };
 
-    StallProbe probe;
     QElapsedTimer since;
     QQuickItem* login = user.waitShown(u"login"_s, 10s);
     if (!login) {

@@ -68,6 +68,12 @@ Item {
         objectName: "shellTheme"
         anchors.fill: parent
 
+        // Under every view, for the first frames of the window only.
+        RenderWarmUp {
+            objectName: "renderWarmUp"
+            anchors.fill: parent
+        }
+
         // The page colour under every case; its changes fade. Each view
         // draws its own opaque backdrop over it, so it is drawn only while
         // none is loaded: hidden under one it would still cost a

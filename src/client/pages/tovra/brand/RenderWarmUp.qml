@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import Tovra.Pages.Brand
+
+// Draws, once, shortly after the window first shows, a few scraps in the
+// ways the signed-in frame, its dialogs and the connect button's pulse
+// draw: into a picture of its own (a layer) and from there into another
+// and into the window, sharp and smoothed, faded and not; boxes, text, the
+// logo, a raised button. Its pictures are as large as it is: fill the
+// window with it, as the frame's pictures fill it (drawn from smaller ones,
+// some of the frame's ways were still met anew). It must lie under an
+// opaque view (the boot or sign-in view's backdrop), so nothing of it is
+// seen.
+//
+// Why: a software OpenGL compiles a drawing routine for each new way of
+// drawing (the shader, the blending, the formats and filtering of the
+// pictures read and written) the first time it meets it, on the render
+// thread, and the window waits for that thread at its next animation
+// frame. Met for the first time when the frame first shows, or a notice or
+// the pulse starts, these cost the user a visible stall of a fifth of a
+// second; met here, a few at a time while the sign-in view is still, they
+// cost a frame a few tens of milliseconds where nothing moves. Each step is
+// shown for two swapped frames (the first may have been made before it was
+// set), then the next; after the last nothing of it is left in the scene.
+Item {
+    id: warmUp
+
+    // The step shown, -1 before the first and steps.length after the last.
+    property int step: -1
+    readonly property bool done: step >= steps.length
+    // Swapped frames seen since the step was set.
+    property int swaps: 0
+    // Whether it runs: only where the scene graph runs shaders (the
+    // software renderer has nothing to compile; the graphics API is known
+    // before the window's first frame, when the steps begin).
+    property bool wanted: GraphicsInfo.api !== GraphicsInfo.Software
+
+    readonly property list<Component> steps: [
+        // An opaque fill in a picture, that picture drawn sharp into
+        // another and that one into the window: the frame's still picture.
+        Component { Nested { Rectangle { width: 9; height: 7; color: "white" } } },
+        Component { Nested { Rectangle { width: 9; height: 7; color: "#80FFFFFF" } } },
+        Component {
+            Nested {
+                ShellBox {
+                    width: 42 + 2 * margin
+                    height: 42 + 2 * margin
+                    radius: 16
+                    color: "#2163C48B"
+                    borderColor: "#85FFFFFF"
+                    borderWidth: 1
+                    shadows: [{ color: "#2463C48B", x: 0, y: 8, blur: 18, spread: 0 }]
+                }
+            }
+        },
+        Component { Nested { TovraLogo { size: 11 } } },
+        Component { Nested { Label { text: "Tovra"; font.pixelSize: 12 } } },
+        // A smoothed picture in a picture, as it is and faded.
+        Component {
+            Nested {
+                Item {
+                    width: 11
+                    height: 9
+                    layer.enabled: true
+                    layer.smooth: true
+                    Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+                }
+            }
+        },
+        Component {
+            Nested {
+                Item {
+                    width: 11
+                    height: 9
+                    layer.enabled: true
+                    opacity: 0.5
+                    Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+                }
+            }
+        },
+        // A picture faded in a picture: an icon of a page fading in.
+        Component { Nested { ShellBox { width: 13; height: 11; radius: 3; color: "#F0F4F8"; opacity: 0.5 } } },
+        // A picture drawn into the window smoothed and faded (a dialog's
+        // card as it grows in), sharp and faded (the pulse's halo) and
+        // smoothed (its ring).
+        Component {
+            Item {
+                layer.enabled: true
+                layer.smooth: true
+                opacity: 0.5
+                scale: 0.9
+                Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+            }
+        },
+        Component {
+            Item {
+                layer.enabled: true
+                opacity: 0.5
+                Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+            }
+        },
+        Component {
+            Item {
+                layer.enabled: true
+                layer.smooth: true
+                scale: 1.05
+                Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+            }
+        },
+        // A raised button in a picture: the actions of a notice's card.
+        Component { Nested { Button { highlighted: true; text: "OK" } } }
+    ]
+
+    // A picture in a picture, both drawn sharp, as the frame's still
+    // backdrop lies in its still picture.
+    //
+    // A box of a size not yet seen is drawn over the content: its new
+    // picture, uploaded before the content is drawn and not yet drawn
+    // itself, is what a frame of a real page usually leaves bound beside
+    // what it draws, and the compiled routine depends on that too.
+    component Nested: Item {
+        default property alias content: inner.data
+        layer.enabled: true
+        Item {
+            id: inner
+            anchors.fill: parent
+            layer.enabled: true
+            ShellBox {
+                z: 1
+                width: 23 + 2 * warmUp.step
+                height: 19 + 2 * warmUp.step
+                radius: 4
+                color: "#F0F4F8"
+            }
+        }
+    }
+
+    function advance() {
+        if (done || !wanted)
+            return;
+        if (step >= 0 && ++swaps < 2) {
+            // Nothing else may ask for the second frame.
+            Window.window.update();
+            return;
+        }
+        swaps = 0;
+        step += 1;
+    }
+
+    Connections {
+        target: warmUp.Window.window
+        enabled: !warmUp.done && warmUp.wanted
+        function onFrameSwapped() {
+            warmUp.advance();
+        }
+    }
+
+    Loader {
+        objectName: "warmUpStep"
+        anchors.fill: parent
+        active: warmUp.step >= 0 && !warmUp.done
+        sourceComponent: active ? warmUp.steps[warmUp.step] : null
+    }
+}
