@@ -24,9 +24,9 @@
 //   - connect:          a click on the connect button until connected.
 // Each is printed beside a frame at 60 Hz (16.7 ms), with the count of
 // stalls over 50 ms. The resident memory is taken signed out before the
-// click, when the groups are read and 15 s later, each with what of it the
-// heap holds in use (heap_*: the rest is code, the window's buffers, and
-// freed heap not yet given back).
+// click, when the groups are read and drawn, and 15 s later, each with
+// what of it the heap holds in use (heap_*: the rest is code, the window's
+// buffers, and freed heap not yet given back).
 //
 // Each sign-in runs in a child process of this program (a run takes the
 // process's lock and global state), started with "--sign-in-run" under
@@ -312,6 +312,24 @@ bool userActions(tovra::test::DemoUser& user, StallProbe& probe)
     return true;
 }
 
+// Whether `window` swaps `count` frames within `limit` (asking for them,
+// so a still window draws too).
+bool framesSwapped(QQuickWindow* window, int count, std::chrono::milliseconds limit)
+{
+    if (!window)
+        return false;
+    int swapped = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            if (++swapped < count)
+                window->update();
+        });
+    window->update();
+    const bool done = tovra::test::waitUntil([&] { return swapped >= count; }, limit);
+    QObject::disconnect(counting);
+    return done;
+}
+
 // The child: one sign-in on the display it was given. Exit code 0 when
 // every step was reached.
 int signInRun(int argc, char** argv, int groupsExpected)
@@ -365,6 +383,14 @@ int signInRun(int argc, char** argv, int groupsExpected)
         return 1;
     }
     say("press_to_groups_ms", double(since.elapsed()));
+    // Read is not yet shown: the memory taken "when the groups are shown"
+    // waits for the window to have drawn them (two frames swapped after the
+    // read: the first may have been made before it).
+    QQuickItem* home = user.shown(u"homePage"_s);
+    if (!home || !framesSwapped(home->window(), 2, 5s)) {
+        std::fprintf(stderr, "the groups were not drawn\n");
+        return 1;
+    }
     say("rss_groups_mib", residentMiB());
     say("heap_groups_mib", heapInUseMiB());
     exitAt("groups");
