@@ -38,6 +38,9 @@ Item {
     readonly property list<Component> steps: [
         // An opaque fill in a picture, that picture drawn sharp into
         // another and that one into the window: the frame's still picture.
+        // A few new ways at a time, so that no frame of it takes long.
+        Component { Item { layer.enabled: true; Rectangle { width: 9; height: 7; color: "white" } } },
+        Component { Nested {} },
         Component { Nested { Rectangle { width: 9; height: 7; color: "white" } } },
         Component { Nested { Rectangle { width: 9; height: 7; color: "#80FFFFFF" } } },
         Component {
@@ -108,7 +111,7 @@ Item {
             }
         },
         // A raised button in a picture: the actions of a notice's card.
-        Component { Nested { Button { highlighted: true; text: "OK" } } }
+        Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } }
     ]
 
     // A picture in a picture, both drawn sharp, as the frame's still
@@ -155,7 +158,18 @@ Item {
         }
     }
 
+    // Nothing reaches its scraps: a press or hover through the view above
+    // (whose backdrop takes none) ends here.
+    MouseArea {
+        anchors.fill: parent
+        z: 1
+        enabled: stepLoader.active
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+    }
+
     Loader {
+        id: stepLoader
         objectName: "warmUpStep"
         anchors.fill: parent
         active: warmUp.step >= 0 && !warmUp.done
