@@ -24,6 +24,7 @@ QString underCover(bool wanted)
     return uR"(Item {
         RenderWarmUp {
             objectName: "warmUp"
+            shaders: true
             wanted: %1
         }
         Rectangle {
@@ -106,4 +107,19 @@ TEST_F(RenderWarmUpTest, NotWantedItDrawsNothing)
     QTest::qWait(300);
     EXPECT_EQ(step(), -1);
     EXPECT_EQ(itemsHeld(), 0);
+}
+
+TEST_F(RenderWarmUpTest, TurnedOffMidwayItTakesItsStepAwayAndDrawsNoOther)
+{
+    load(underCover(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step() >= 1; }, 5000));
+    ASSERT_GT(itemsHeld(), 0);
+    warmUp()->setProperty("wanted", false);
+    const int at = step();
+    EXPECT_EQ(itemsHeld(), 0);
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    QTest::qWait(300);
+    EXPECT_EQ(step(), at);
+    EXPECT_EQ(itemsHeld(), 0);
+    EXPECT_LE(swapped.count(), 1) << "only the frame that takes the step away";
 }

@@ -30,10 +30,16 @@ Item {
     readonly property bool done: step >= steps.length
     // Swapped frames seen since the step was set.
     property int swaps: 0
-    // Whether it runs: only where the scene graph runs shaders (the
-    // software renderer has nothing to compile; the graphics API is known
-    // before the window's first frame, when the steps begin).
-    property bool wanted: GraphicsInfo.api !== GraphicsInfo.Software
+    // Whether it may run: its owner turns it off once what lies over it
+    // is no longer an opaque view of its own (the signed-in frame, which
+    // is drawn as a picture); what step is left is then taken away and no
+    // other drawn.
+    property bool wanted: true
+    // Only where the scene graph runs shaders: the software renderer has
+    // nothing to compile (the graphics API is known before the window's
+    // first frame, when the steps begin).
+    property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool running: wanted && shaders && !done
 
     readonly property list<Component> steps: [
         // An opaque fill in a picture, that picture drawn sharp into
@@ -139,7 +145,7 @@ Item {
     }
 
     function advance() {
-        if (done || !wanted)
+        if (!running)
             return;
         if (step >= 0 && ++swaps < 2) {
             // Nothing else may ask for the second frame.
@@ -152,7 +158,7 @@ Item {
 
     Connections {
         target: warmUp.Window.window
-        enabled: !warmUp.done && warmUp.wanted
+        enabled: warmUp.running
         function onFrameSwapped() {
             warmUp.advance();
         }
@@ -172,7 +178,7 @@ Item {
         id: stepLoader
         objectName: "warmUpStep"
         anchors.fill: parent
-        active: warmUp.step >= 0 && !warmUp.done
+        active: warmUp.running && warmUp.step >= 0
         sourceComponent: active ? warmUp.steps[warmUp.step] : null
     }
 }
