@@ -24,6 +24,7 @@ QString underCover(bool wanted)
     return uR"(Item {
         RenderWarmUp {
             objectName: "warmUp"
+            shaders: true
             wanted: %1
         }
         Rectangle {
@@ -38,7 +39,7 @@ struct RenderWarmUpTest : PagesScene {
     QQuickItem* warmUp() const { return item(u"warmUp"_s); }
     int step() const { return warmUp()->property("step").toInt(); }
     int steps() const { return int(QQmlListReference(warmUp(), "steps").count()); }
-    // What the warm-up holds in the scene now.
+    // What the warm-up's step holds in the scene now.
     int itemsHeld() const
     {
         int count = 0;
@@ -48,7 +49,7 @@ struct RenderWarmUpTest : PagesScene {
                 walk(child);
             }
         };
-        walk(warmUp());
+        walk(item(u"warmUpStep"_s));
         return count;
     }
 };
@@ -74,7 +75,7 @@ TEST_F(RenderWarmUpTest, EachStepIsDrawnUnseenAndNothingIsLeftOnceDone)
             last = step();
             swapsAtStep = swapped.count();
             if (last >= 0 && last < steps()) {
-                EXPECT_GT(itemsHeld(), 1) << "step " << last << " holds nothing to draw";
+                EXPECT_GT(itemsHeld(), 0) << "step " << last << " holds nothing to draw";
                 const QImage shown = window.grabWindow();
                 for (int y = 0; y < shown.height() && !seen; y += 3)
                     for (int x = 0; x < shown.width() && !seen; x += 3)
@@ -91,7 +92,7 @@ TEST_F(RenderWarmUpTest, EachStepIsDrawnUnseenAndNothingIsLeftOnceDone)
         EXPECT_GE(framesOfStep[size_t(i)], 2) << "step " << i << " was drawn in too few frames";
     EXPECT_FALSE(seen) << "the warm-up showed through its cover";
     EXPECT_TRUE(warmUp()->property("done").toBool());
-    EXPECT_EQ(itemsHeld(), 1) << "only its empty loader may be left";
+    EXPECT_EQ(itemsHeld(), 0);
     // Once the frame that takes its last step away is drawn, it asks for
     // no more.
     QTest::qWait(300);
@@ -105,5 +106,20 @@ TEST_F(RenderWarmUpTest, NotWantedItDrawsNothing)
     load(underCover(false));
     QTest::qWait(300);
     EXPECT_EQ(step(), -1);
-    EXPECT_EQ(itemsHeld(), 1);
+    EXPECT_EQ(itemsHeld(), 0);
+}
+
+TEST_F(RenderWarmUpTest, TurnedOffMidwayItTakesItsStepAwayAndDrawsNoOther)
+{
+    load(underCover(true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step() >= 1; }, 5000));
+    ASSERT_GT(itemsHeld(), 0);
+    warmUp()->setProperty("wanted", false);
+    const int at = step();
+    EXPECT_EQ(itemsHeld(), 0);
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    QTest::qWait(300);
+    EXPECT_EQ(step(), at);
+    EXPECT_EQ(itemsHeld(), 0);
+    EXPECT_LE(swapped.count(), 1) << "only the frame that takes the step away";
 }

@@ -30,14 +30,23 @@ Item {
     readonly property bool done: step >= steps.length
     // Swapped frames seen since the step was set.
     property int swaps: 0
-    // Whether it runs: only where the scene graph runs shaders (the
-    // software renderer has nothing to compile; the graphics API is known
-    // before the window's first frame, when the steps begin).
-    property bool wanted: GraphicsInfo.api !== GraphicsInfo.Software
+    // Whether it may run: its owner turns it off once what lies over it
+    // is no longer an opaque view of its own (the signed-in frame, which
+    // is drawn as a picture); what step is left is then taken away and no
+    // other drawn.
+    property bool wanted: true
+    // Only where the scene graph runs shaders: the software renderer has
+    // nothing to compile (the graphics API is known before the window's
+    // first frame, when the steps begin).
+    property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
+    readonly property bool running: wanted && shaders && !done
 
     readonly property list<Component> steps: [
         // An opaque fill in a picture, that picture drawn sharp into
         // another and that one into the window: the frame's still picture.
+        // A few new ways at a time, so that no frame of it takes long.
+        Component { Item { layer.enabled: true; Rectangle { width: 9; height: 7; color: "white" } } },
+        Component { Nested {} },
         Component { Nested { Rectangle { width: 9; height: 7; color: "white" } } },
         Component { Nested { Rectangle { width: 9; height: 7; color: "#80FFFFFF" } } },
         Component {
@@ -108,7 +117,7 @@ Item {
             }
         },
         // A raised button in a picture: the actions of a notice's card.
-        Component { Nested { Button { highlighted: true; text: "OK" } } }
+        Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } }
     ]
 
     // A picture in a picture, both drawn sharp, as the frame's still
@@ -136,7 +145,7 @@ Item {
     }
 
     function advance() {
-        if (done || !wanted)
+        if (!running)
             return;
         if (step >= 0 && ++swaps < 2) {
             // Nothing else may ask for the second frame.
@@ -149,16 +158,27 @@ Item {
 
     Connections {
         target: warmUp.Window.window
-        enabled: !warmUp.done && warmUp.wanted
+        enabled: warmUp.running
         function onFrameSwapped() {
             warmUp.advance();
         }
     }
 
+    // Nothing reaches its scraps: a press or hover through the view above
+    // (whose backdrop takes none) ends here.
+    MouseArea {
+        anchors.fill: parent
+        z: 1
+        enabled: stepLoader.active
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+    }
+
     Loader {
+        id: stepLoader
         objectName: "warmUpStep"
         anchors.fill: parent
-        active: warmUp.step >= 0 && !warmUp.done
+        active: warmUp.running && warmUp.step >= 0
         sourceComponent: active ? warmUp.steps[warmUp.step] : null
     }
 }

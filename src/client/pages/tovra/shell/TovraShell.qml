@@ -68,10 +68,12 @@ Item {
         objectName: "shellTheme"
         anchors.fill: parent
 
-        // Under every view, for the first frames of the window only.
+        // Under the boot and sign-in views, for the first frames of the
+        // window only.
         RenderWarmUp {
             objectName: "renderWarmUp"
             anchors.fill: parent
+            wanted: theState.booting || !theState.session.signedIn
         }
 
         // The page colour under every case; its changes fade. Each view
