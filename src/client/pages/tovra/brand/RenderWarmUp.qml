@@ -65,60 +65,28 @@ Item {
         Component { Nested { TovraLogo { size: 11 } } },
         Component { Nested { Label { text: "Tovra"; font.pixelSize: 12 } } },
         // A smoothed picture in a picture, as it is and faded.
-        Component {
-            Nested {
-                Item {
-                    width: 11
-                    height: 9
-                    layer.enabled: true
-                    layer.smooth: true
-                    Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
-                }
-            }
-        },
-        Component {
-            Nested {
-                Item {
-                    width: 11
-                    height: 9
-                    layer.enabled: true
-                    opacity: 0.5
-                    Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
-                }
-            }
-        },
+        Component { Nested { Scrap { layer.smooth: true } } },
+        Component { Nested { Scrap { opacity: 0.5 } } },
         // A picture faded in a picture: an icon of a page fading in.
         Component { Nested { ShellBox { width: 13; height: 11; radius: 3; color: "#F0F4F8"; opacity: 0.5 } } },
         // A picture drawn into the window smoothed and faded (a dialog's
         // card as it grows in), sharp and faded (the pulse's halo) and
         // smoothed (its ring).
-        Component {
-            Item {
-                layer.enabled: true
-                layer.smooth: true
-                opacity: 0.5
-                scale: 0.9
-                Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
-            }
-        },
-        Component {
-            Item {
-                layer.enabled: true
-                opacity: 0.5
-                Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
-            }
-        },
-        Component {
-            Item {
-                layer.enabled: true
-                layer.smooth: true
-                scale: 1.05
-                Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
-            }
-        },
+        // (The loader sizes each to the whole window.)
+        Component { Scrap { layer.smooth: true; opacity: 0.5; scale: 0.9 } },
+        Component { Scrap { opacity: 0.5 } },
+        Component { Scrap { layer.smooth: true; scale: 1.05 } },
         // A raised button in a picture: the actions of a notice's card.
         Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } }
     ]
+
+    // A translucent fill in a picture of its own, drawn sharp unless told.
+    component Scrap: Item {
+        width: 11
+        height: 9
+        layer.enabled: true
+        Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+    }
 
     // A picture in a picture, both drawn sharp, as the frame's still
     // backdrop lies in its still picture.
