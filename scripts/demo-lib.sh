@@ -102,30 +102,41 @@ demo_running() {
   return 1
 }
 
+# A private Xvfb on the first display nobody holds. The server is given
+# its number, so that it takes the display's lock (/tmp/.X<n>-lock) as X
+# servers do: with -displayfd it takes none, and another program that picks
+# a free display by the locks (xvfb-run -a, a second demo) would claim the
+# same one. A display taken between the look and the start makes the server
+# end at once; the next number is tried then.
 demo_start_xvfb() {
-  local auth=$demo_dir/x11/Xauthority display=$demo_dir/x11/display cookie
+  local auth=$demo_dir/x11/Xauthority cookie number
   demo_end_recorded xvfb "$(command -v Xvfb)" --left
   cookie=$(mcookie)
   : >"$auth" && chmod 0600 "$auth"
-  # The server takes every cookie in the file; the client's entry names the
-  # display once the server has chosen one.
-  xauth -q -f "$auth" add :0 . "$cookie"
-  : >"$display"
-  # In a session of its own: Ctrl+C in the terminal must not end the X server
-  # under the client before the client's exit path has run.
-  setsid Xvfb -displayfd 3 -nolisten tcp -auth "$auth" -screen 0 1280x800x24 3>"$display" 2>"$demo_dir/xvfb.log" </dev/null &
-  demo_xvfb_pid=$!
-  demo_record xvfb "$demo_xvfb_pid"
-  demo_wait_for 600 eval 'test -s "$display" || ! demo_alive "$demo_xvfb_pid"' || true
-  if ! test -s "$display"; then
-    demo_say "the private Xvfb did not start (see $demo_dir/xvfb.log)"
-    return 1
-  fi
-  local number
-  number=$(tr -dc 0-9 <"$display")
-  xauth -q -f "$auth" add ":$number" . "$cookie"
-  export DISPLAY=:$number XAUTHORITY=$auth
-  demo_start_tray_host
+  for ((number = 10; number < 100; number++)); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    xauth -q -f "$auth" add ":$number" . "$cookie"
+    # In a session of its own: Ctrl+C in the terminal must not end the X server
+    # under the client before the client's exit path has run.
+    setsid Xvfb ":$number" -nolisten tcp -auth "$auth" -screen 0 1280x800x24 2>"$demo_dir/xvfb.log" </dev/null &
+    demo_xvfb_pid=$!
+    demo_record xvfb "$demo_xvfb_pid"
+    demo_wait_for 600 eval 'demo_xvfb_ready "$number" || ! demo_alive "$demo_xvfb_pid"' || true
+    if demo_xvfb_ready "$number"; then
+      export DISPLAY=:$number XAUTHORITY=$auth
+      demo_start_tray_host
+      return 0
+    fi
+    demo_alive "$demo_xvfb_pid" && break
+  done
+  demo_say "the private Xvfb did not start (see $demo_dir/xvfb.log)"
+  return 1
+}
+
+# The server on :<n> is ours (its lock names our pid) and takes connections.
+demo_xvfb_ready() {
+  [ "$(tr -dc 0-9 <"/tmp/.X$1-lock" 2>/dev/null)" = "$demo_xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$1" ] &&
+    DISPLAY=:$1 XAUTHORITY=$demo_dir/x11/Xauthority xdpyinfo >/dev/null 2>&1
 }
 
 # A tray host on the private display, a panel at its top right edge: without

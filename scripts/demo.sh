@@ -49,7 +49,17 @@ if [ "$mode" = check ]; then
   done
 fi
 
-trap demo_stop EXIT
+# What was started ends with the script, whatever ends it; a demo run by
+# hand says so, as its user may wait for it.
+demo_finish() {
+  local status=$?
+  demo_stop
+  if [ "$mode" != check ]; then
+    demo_say "stopped: everything the demo started has ended"
+  fi
+  return "$status"
+}
+trap demo_finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP

@@ -11,6 +11,10 @@ source "$root/scripts/demo-lib.sh"
 if demo_running "${TOVRA_DEMO_DIR:-$root/build/demo}"; then
   exit 1
 fi
+say() { printf 'run: %s\n' "$*" >&2; }
+say "checking the Debian packages tovra needs (the first run installs them, which takes minutes)"
 bash "$root/scripts/deps.sh"
+say "building the demo client in $root/build (the first build takes several minutes; later runs build only what changed)"
 bash "$root/scripts/build.sh" "$root/build" -DTOVRA_DEMO=ON --target tovra_demo
+say "built; starting the demo"
 exec bash "$root/scripts/demo.sh" "$@"

@@ -28,6 +28,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -79,28 +80,35 @@ class VirtualDisplay {
 public:
     bool start(QString* error)
     {
-        // -displayfd picks a free display and tells its number on stdout.
-        xvfb_.start(u"Xvfb"_s,
-                    {u"-nolisten"_s, u"tcp"_s, u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s});
-        if (!xvfb_.waitForStarted(5000)) {
-            *error = u"Xvfb does not start: "_s + xvfb_.errorString();
-            return false;
+        // The server is given a number nobody holds, so that it takes the
+        // display's lock as X servers do (with -displayfd it takes none, and
+        // a test beside the bench that picks a free display by the locks
+        // would claim the same one). A display taken between the look and
+        // the start ends the server at once: the next number is tried.
+        for (int number = 10; number < 100; ++number) {
+            const QString lock = u"/tmp/.X%1-lock"_s.arg(number);
+            const QString socket = u"/tmp/.X11-unix/X%1"_s.arg(number);
+            if (QFileInfo::exists(lock) || QFileInfo::exists(socket))
+                continue;
+            xvfb_.start(u"Xvfb"_s, {u":"_s + QString::number(number), u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
+                                    u"0"_s, u"1280x1024x24"_s});
+            if (!xvfb_.waitForStarted(5000)) {
+                *error = u"Xvfb does not start: "_s + xvfb_.errorString();
+                return false;
+            }
+            QElapsedTimer waited;
+            waited.start();
+            while (xvfb_.state() == QProcess::Running && waited.elapsed() < 10000 && !ours(lock, socket))
+                xvfb_.waitForFinished(100);
+            if (ours(lock, socket)) {
+                name_ = u":"_s + QString::number(number);
+                return true;
+            }
+            if (xvfb_.state() == QProcess::Running)
+                break;
         }
-        QByteArray out;
-        QElapsedTimer waited;
-        waited.start();
-        while (!out.contains('\n') && waited.elapsed() < 10000 && xvfb_.state() == QProcess::Running) {
-            xvfb_.waitForReadyRead(100);
-            out += xvfb_.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!ok) {
-            *error = u"Xvfb names no display: "_s + QString::fromLocal8Bit(xvfb_.readAllStandardError());
-            return false;
-        }
-        name_ = u":"_s + QString::number(number);
-        return true;
+        *error = u"Xvfb takes no display: "_s + QString::fromLocal8Bit(xvfb_.readAllStandardError());
+        return false;
     }
     ~VirtualDisplay()
     {
@@ -115,6 +123,15 @@ public:
     QString name() const { return name_; }
 
 private:
+    // The lock names our server and its socket is there.
+    bool ours(const QString& lock, const QString& socket) const
+    {
+        QFile file(lock);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        return file.readAll().trimmed().toLongLong() == xvfb_.processId() && QFileInfo::exists(socket);
+    }
+
     QProcess xvfb_;
     QString name_;
 };
