@@ -14,6 +14,8 @@ fi
 say() { printf 'run: %s\n' "$*" >&2; }
 say "checking the Debian packages tovra needs (the first run installs them, which takes minutes)"
 bash "$root/scripts/deps.sh"
+# The helper service's and the demo gateway's fixed ports.
+bash "$root/scripts/reserve-ports.sh" 47890 47901
 say "building the demo client in $root/build (the first build takes several minutes; later runs build only what changed)"
 bash "$root/scripts/build.sh" "$root/build" -DTOVRA_DEMO=ON --target tovra_demo
 say "built; starting the demo"

@@ -7,6 +7,8 @@
 #include "platform/process/system_process.h"
 #include "support/run_task.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ public:
     // the helper's answers are waited for long, and the service control
     // polls often and gives up late.
     static constexpr std::chrono::seconds helperWait{15};
+    static constexpr quint16 helperPort = 47890;
     static WindowsLimits limits()
     {
         using namespace std::chrono_literals;
@@ -39,6 +42,13 @@ public:
     void enter()
     {
         ASSERT_TRUE(scm_.isValid());
+        // The helper's bind failing shows only as a service that never
+        // answers, after the install's polls: say it at once instead.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, helperPort))
+            << "127.0.0.1:" << helperPort << " is taken (" << probe.errorString().toStdString()
+            << "): the helper service cannot listen there";
+        probe.close();
         qputenv("TOVRA_SCM_DIR", scm_.path().toUtf8());
         qunsetenv("TOVRA_ELEVATION");
     }
