@@ -135,7 +135,7 @@ demo_start_xvfb() {
 
 # The server on :<n> is ours (its lock names our pid) and takes connections.
 demo_xvfb_ready() {
-  [ "$(tr -dc 0-9 <"/tmp/.X$1-lock" 2>/dev/null)" = "$demo_xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$1" ] &&
+  [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$1-lock")" = "$demo_xvfb_pid" ] && [ -S "/tmp/.X11-unix/X$1" ] &&
     DISPLAY=:$1 XAUTHORITY=$demo_dir/x11/Xauthority xdpyinfo >/dev/null 2>&1
 }
 
