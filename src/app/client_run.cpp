@@ -38,6 +38,7 @@
 #include "platform/channels/window_ext_manager.h"
 #include "platform/desktop/desktop_objects.h"
 #include "platform/desktop/frame_hook.h"
+#include "platform/desktop/url_launcher.h"
 #include "platform/hotkeys/hot_key_facility.h"
 #include "platform/main_window/quick_main_window.h"
 #include "platform/main_window/render.h"
@@ -157,8 +158,10 @@ ClientRun::~ClientRun()
     systemProxy_.reset();
     plugins_.reset();
     errorEngine_.reset();
-    if (data_ && globalState().container() == data_->container.get())
+    if (data_ && globalState().container() == data_->container.get()) {
         globalState().setContainer(nullptr);
+        globalState().setUrlLauncher(nullptr);
+    }
     data_.reset();
 }
 
@@ -227,6 +230,11 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
 
 void ClientRun::loadFrame()
 {
+    // Addresses the client hands on (links in notices and settings, a
+    // payment page opened outside, the update's page) go to the desktop's
+    // browser; the shell may open one as soon as it starts.
+    globalState().setUrlLauncher(&platform::qtUrlLauncher());
+
     // The shell starts its work as soon as the frame is built: its services,
     // its locale and its theme first.
     StateContainer& cells = *data_->container;

@@ -2,6 +2,7 @@
 // against the stand-in core: the frame it mounts, the layers the global
 // state reports through, links from later launches, and the start-up error
 // screen.
+#include "browser_stand_in.h"
 #include "client_run_fixture.h"
 
 #include "app_view/application_view.h"
@@ -21,6 +22,7 @@
 #include "support/run_task.h"
 #include "support/wait_until.h"
 #include "views/dialog_host.h"
+#include "views/frame_services.h"
 #include "views/status_manager.h"
 
 #include "actions/common_action.h"
@@ -190,6 +192,26 @@ TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
     EXPECT_EQ(state->property("session").value<QObject*>()->property("email").toString(), u"a@b.c"_s);
     EXPECT_NE(test::findItem(shell, u"frame"_s), nullptr);
     EXPECT_NE(globalState().navigator(), nullptr);
+}
+
+// The pages open their links (a notice's, a settings row's, a payment page
+// taken outside) through the frame the run hands them; the update prompt
+// through the global state. Both reach the desktop's browser, and no message
+// says there is none.
+TEST_F(ClientRunTest, AnAddressTheClientOpensReachesTheDesktopsBrowser)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
+    test::BrowserStandIn browser;
+
+    test::runTask(frame::runFrame().openUrlReported(u"https://example.com/help"_s));
+    EXPECT_NO_THROW(test::runTask(globalState().openUrl(u"https://example.com/update"_s)));
+
+    EXPECT_EQ(browser.opened,
+              (QList<QUrl>{QUrl(u"https://example.com/help"_s), QUrl(u"https://example.com/update"_s)}));
+    for (const QString& line : logLines())
+        EXPECT_FALSE(line.contains(u"no browser"_s)) << line.toStdString();
 }
 
 TEST_F(ClientRunTest, ClosingWithMinimizeOnExitHidesTheWindowAndKeepsTheRun)

@@ -6,6 +6,7 @@
 #include "database/profiles_dao.h"
 #include "helper/helper_client.h"
 #include "l10n/app_localizations.h"
+#include "l10n/locale_resolution.h"
 #include "migration/migration.h"
 #include "models/app_state.h"
 #include "providers/database_cells.h"
@@ -39,7 +40,7 @@ QCoro::Task<StartupData> initData(int version, Brightness brightness, Locale pla
     // The list is the cell's value at once; its write-back is not awaited.
     runDetached(data.container->notifier(profilesProvider()).setAndReorder(profiles), u"setAndReorder"_s);
 
-    data.locale = getLocaleForString(data.config.appSettingProps.locale).value_or(platformLocale);
+    data.locale = startupLocale(data.config.appSettingProps.locale, platformLocale);
     AppLocalizations::load(data.locale);
     co_return data;
 }

@@ -5,13 +5,20 @@ import Tovra.Pages.Account
 import Tovra.Pages.AccountPage
 
 // Metrics ({label, value}) as a grid: four to a line from 520 wide, else
-// two; the cells of a line share its width.
+// two; the cells of a line share its width. Each cell is an inset box of the
+// shell's theme.
 Item {
     id: block
 
     property var metrics: []
     readonly property int columns: width >= 520 ? 4 : 2
     readonly property real gap: 10
+    // Read again whenever the theme changes (its every value notifies
+    // through the one signal `dark` does).
+    readonly property var inset: {
+        ShellTheme.dark;
+        return ShellTheme.accountInsetDecoration(16);
+    }
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: grid.implicitHeight + 32
@@ -26,13 +33,20 @@ Item {
         rowSpacing: block.gap
         Repeater {
             model: block.metrics
-            Rectangle {
+            Item {
                 required property var modelData
+                objectName: "metricCell"
                 width: (grid.width - (block.columns - 1) * block.gap) / block.columns
                 height: 64
-                radius: 16
-                color: ShellTheme.innerGlassColor
-                border.color: ShellTheme.lineColor
+                ShellBox {
+                    objectName: "metricCellBox"
+                    anchors.fill: parent
+                    anchors.margins: -margin
+                    radius: block.inset.radius
+                    stops: block.inset.stops
+                    borderColor: block.inset.borderColor
+                    borderWidth: block.inset.borderWidth
+                }
                 Column {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
