@@ -134,6 +134,19 @@ TEST_F(ProxyRouteTest, ConnectedRequestsLeaveThroughTheMixedPortElseDirect)
     cells->set(currentSSIDProvider(), u"Home"_s);
     EXPECT_EQ(routes(), proxied);
 
+    // The mixed port changed in the settings: the next request goes there.
+    StandInProxy moved;
+    cells->update(patchClashConfigProvider(), [&](PatchClashConfig p) {
+        p.mixedPort = moved.port();
+        return p;
+    });
+    runTask(client->requestJson(u"GET"_s, u"/client/echo"_s));
+    EXPECT_GT(moved.tunnelled, 0);
+    cells->update(patchClashConfigProvider(), [&](PatchClashConfig p) {
+        p.mixedPort = mixed.port();
+        return p;
+    });
+
     runTask(setup().updateStatus(false));
     ASSERT_FALSE(cells->read(runTimeProvider()));
     // Kept tunnels carry none of these either.

@@ -29,6 +29,12 @@ public:
             }
         });
     }
+    ~StandInProxy() override
+    {
+        // The sockets' handlers read the members, which go before them.
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+            socket->disconnect();
+    }
     quint16 port() const { return server_.serverPort(); }
     // What it answers requests it does not tunnel with.
     const QByteArray& body() const { return body_; }
