@@ -9,10 +9,11 @@
 // connection, signed anew. A send that must not repeat goes only on a
 // connection known to be open (see network/http_connection_pool.h). Its
 // proxy is the process-wide choice, asked per request, and a kept connection
-// carries only requests of the route it was opened on; certificates are validated by
-// the platform's rules, with the settings' extra CAs trusted on top, and hosts
-// of the settings' pin table must show one of their pinned leaf certificates
-// besides (a refused one is a certificate error, and nothing is sent).
+// carries only requests of the route it was opened on. Certificates are
+// validated by the platform's rules, with the settings' extra CAs trusted on
+// top, and hosts of the settings' pin table must show one of their pinned
+// leaf certificates besides (a refused one is a certificate error, and
+// nothing is sent).
 #include "gateway/gateway_answer.h"
 #include "gateway/gateway_settings.h"
 #include "gateway/gateway_signing.h"
