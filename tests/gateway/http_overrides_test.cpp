@@ -49,12 +49,18 @@ private:
     QHash<QTcpSocket*, QByteArray> buffer_;
 };
 
+// The run's state as the choice sees it, fixed.
+void useRunState(ProxyRunState state)
+{
+    setProxyRunStateSource([state] { return state; });
+}
+
 class HttpOverridesTest : public ::testing::Test {
 protected:
     void SetUp() override { installHttpOverrides(); }
     void TearDown() override
     {
-        setProxyStateSnapshot({});
+        setProxyRunStateSource({});
         setProxyChoice(nullptr);
         QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
     }
@@ -83,7 +89,7 @@ TEST_F(HttpOverridesTest, StartedProxyCarriesAllButTheLoopbackAddress)
     const QString viaLoopback = u"http://127.0.0.1:%1/helper"_s.arg(target.port());
 
     EXPECT_EQ(viaRequest(viaLocalhost), "target"); // not started: direct
-    setProxyStateSnapshot({true, false, proxy.port()});
+    useRunState({true, false, proxy.port()});
     EXPECT_EQ(viaRequest(viaLocalhost), "proxy");
     // A manager without a factory of its own asks the application's, except
     // for loopback names, which Qt itself keeps direct there.
@@ -93,10 +99,10 @@ TEST_F(HttpOverridesTest, StartedProxyCarriesAllButTheLoopbackAddress)
     ASSERT_EQ(proxy.lines.size(), 2);
     EXPECT_EQ(proxy.lines[0], "GET " + viaLocalhost.toLatin1() + " HTTP/1.1");
 
-    setProxyStateSnapshot({true, true, proxy.port()}); // suspended
+    useRunState({true, true, proxy.port()}); // suspended
     EXPECT_EQ(viaRequest(viaLocalhost), "target");
 
-    setProxyStateSnapshot({true, false, otherProxy.port()}); // a new mixed port
+    useRunState({true, false, otherProxy.port()}); // a new mixed port
     EXPECT_EQ(viaRequest(viaLocalhost), "other proxy");
     EXPECT_EQ(proxy.lines.size(), 2);
     EXPECT_EQ(otherProxy.lines.size(), 1);
@@ -108,16 +114,16 @@ TEST_F(HttpOverridesTest, DecisionsAndTheirLogLines)
     globalState().setContainer(&container);
     globalState().markAttached();
 
-    setProxyStateSnapshot({true, true, 7890});
+    useRunState({true, true, 7890});
     EXPECT_EQ(MarluneHttpOverrides::handleFindProxy(QUrl(u"https://gw.example/client/x?token=abc"_s)), u"DIRECT"_s);
-    setProxyStateSnapshot({true, false, 7891});
+    useRunState({true, false, 7891});
     EXPECT_EQ(MarluneHttpOverrides::handleFindProxy(QUrl(u"https://gw.example:8443/a"_s)), u"PROXY localhost:7891"_s);
     EXPECT_EQ(MarluneHttpOverrides::handleFindProxy(QUrl(u"http://127.0.0.1:47890/ping"_s)), u"DIRECT"_s);
-    setProxyStateSnapshot({false, false, 7891});
+    useRunState({false, false, 7891});
     EXPECT_EQ(MarluneHttpOverrides::handleFindProxy(QUrl(u"http://localhost/x"_s)), u"DIRECT"_s);
     const QNetworkProxy chosen = MarluneHttpOverrides().proxyFor(QUrl(u"http://gw.example/"_s));
     EXPECT_EQ(chosen.type(), QNetworkProxy::NoProxy);
-    setProxyStateSnapshot({true, false, 7892});
+    useRunState({true, false, 7892});
     const QNetworkProxy viaCore = MarluneHttpOverrides().proxyFor(QUrl(u"http://gw.example/"_s));
     EXPECT_EQ(viaCore.type(), QNetworkProxy::HttpProxy);
     EXPECT_EQ(viaCore.hostName(), u"localhost"_s);

@@ -3,11 +3,14 @@
 #include "network/http_connection_pool.h"
 
 #include "support/run_task.h"
+#include "support/stand_in_proxy.h"
 #include "support/test_tls.h"
 #include "support/unpinned_test_tls.h"
 #include "support/wait_until.h"
 
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -44,6 +47,29 @@ QList<Step> trickle(const QByteArray& bytes, int size, int waitMs)
     for (qsizetype i = 0; i < bytes.size(); i += size)
         steps.append(Step{bytes.mid(i, size), waitMs});
     return steps;
+}
+
+struct WholeRequest {
+    QByteArray head; // without the blank line that ends it
+    QByteArray body;
+};
+
+// The request the buffer holds (head and Content-Length body), once all of it
+// has come; the buffer is emptied then.
+std::optional<WholeRequest> takeRequest(QByteArray& buffer)
+{
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return std::nullopt;
+    qsizetype length = 0;
+    for (const QByteArray& line : buffer.left(end).split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    if (buffer.size() < end + 4 + length)
+        return std::nullopt;
+    WholeRequest request{buffer.left(end), buffer.mid(end + 4, length)};
+    buffer.clear();
+    return request;
 }
 
 // Reads requests (head and Content-Length body) and plays the script on the
@@ -103,18 +129,11 @@ private:
     {
         QByteArray& buffer = buffers_[socket];
         buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
+        const std::optional<WholeRequest> request = takeRequest(buffer);
+        if (!request)
             return;
-        qsizetype length = 0;
-        for (const QByteArray& line : buffer.left(end).split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        heads.append(buffer.left(end));
-        bodies.append(buffer.mid(end + 4, length));
-        buffer.clear();
+        heads.append(request->head);
+        bodies.append(request->body);
         play(socket, heads.size() > 1 && later ? *later : script_, 0);
     }
 
@@ -246,8 +265,7 @@ TEST(HttpExchange, ALargeAnswerArrivesWholeThroughTheBoundedReadAhead)
     for (const bool tls : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (tls ? " over TLS" : ""));
-            ScriptedServer server(c.script,
-                                  tls ? std::optional(testTlsServerConfiguration()) : std::nullopt);
+            ScriptedServer server(c.script, tls ? std::optional(testTlsServerConfiguration()) : std::nullopt);
             HttpExchangeOptions roomy = shortLimits();
             roomy.limits.receiveTimeout = std::chrono::milliseconds(20000);
             roomy.limits.maxBodyBytes = body.size();
@@ -440,61 +458,10 @@ TEST(HttpExchange, AGateKeepsABurstToSixConnectionsAtOnce)
     EXPECT_GE(server.maxOpen, 2);
 }
 
-// An HTTP proxy that tunnels CONNECT requests and keeps their lines.
-class TunnelProxy : public QObject {
-public:
-    TunnelProxy()
-    {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* client = server_.nextPendingConnection()) {
-                client->setParent(this);
-                connect(client, &QTcpSocket::readyRead, client, [this, client] { onClient(client); });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-    QList<QByteArray> lines;
-
-private:
-    void onClient(QTcpSocket* client)
-    {
-        if (QTcpSocket* upstream = upstream_.value(client)) {
-            upstream->write(client->readAll());
-            return;
-        }
-        QByteArray& head = heads_[client];
-        head += client->readAll();
-        const qsizetype end = head.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QByteArray line = head.left(head.indexOf("\r\n"));
-        lines.append(line);
-        const QByteArray rest = head.mid(end + 4);
-        const QList<QByteArray> parts = line.split(' ');
-        const QByteArray authority = parts.value(1);
-        auto* upstream = new QTcpSocket(this);
-        upstream_.insert(client, upstream);
-        connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
-        connect(upstream, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-        connect(upstream, &QTcpSocket::connected, client, [client, upstream, rest] {
-            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
-            if (!rest.isEmpty())
-                upstream->write(rest);
-        });
-        upstream->connectToHost(QString::fromLatin1(authority.left(authority.lastIndexOf(':'))),
-                                quint16(authority.mid(authority.lastIndexOf(':') + 1).toUInt()));
-    }
-
-    QTcpServer server_;
-    QHash<QTcpSocket*, QByteArray> heads_;
-    QHash<QTcpSocket*, QTcpSocket*> upstream_;
-};
-
 TEST(HttpExchange, GoesThroughTheChosenProxy)
 {
     ScriptedServer server(say("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"), testTlsServerConfiguration());
-    TunnelProxy proxy;
+    StandInProxy proxy;
     HttpExchangeOptions options = shortLimits();
     options.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port());
     const Outcome out = get(server, options);
@@ -751,6 +718,124 @@ TEST(HttpConnectionPool, FreshHeadersAreMadeWhenTheTurnComes)
     EXPECT_TRUE(server.heads[0].endsWith("\r\nX-Early: 1\r\nX-Turn: 0")) << server.heads[0].toStdString();
     EXPECT_TRUE(server.heads[1].endsWith("\r\nX-Early: 1\r\nX-Turn: 2")) << server.heads[1].toStdString();
     EXPECT_EQ(server.connections, 1);
+}
+
+// A server that ends kept connections right after an answer, as one with a
+// short keep-alive does. A request that arrives on a connection it has ended
+// is never read (its system answers it with a reset): it is counted as
+// dropped, never as served. `closeAfter` says, after each answer, whether the
+// connection ends and when: at once as the next request arrives (0), after
+// that many milliseconds unless a request comes first (> 0), or not (< 0).
+class ClosingServer : public QObject {
+public:
+    explicit ClosingServer(std::function<int()> closeAfter) : closeAfter_(std::move(closeAfter))
+    {
+        server_.setSslConfiguration(testTlsServerConfiguration());
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onData(socket); });
+            }
+        });
+    }
+    QUrl url() const { return QUrl(u"https://127.0.0.1:%1/x"_s.arg(server_.serverPort())); }
+
+    int connections = 0;
+    QList<QByteArray> served; // request lines, answered
+    int dropped = 0;          // requests that met an ended connection
+
+private:
+    void onData(QTcpSocket* socket)
+    {
+        if (ending_.contains(socket)) {
+            ++dropped;
+            ending_.remove(socket);
+            socket->abort();
+            return;
+        }
+        if (QTimer* pending = closing_.take(socket))
+            delete pending; // a request came first: the connection stays
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const std::optional<WholeRequest> request = takeRequest(buffer);
+        if (!request)
+            return;
+        served.append(request->head.left(request->head.indexOf("\r\n")));
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        const int after = closeAfter_();
+        if (after == 0) {
+            ending_.insert(socket);
+        } else if (after > 0) {
+            auto* timer = new QTimer(socket);
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, socket, [this, socket] {
+                closing_.remove(socket);
+                ending_.insert(socket);
+                socket->disconnectFromHost();
+            });
+            closing_.insert(socket, timer);
+            timer->start(after);
+        }
+    }
+
+    std::function<int()> closeAfter_;
+    QSslServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    QSet<QTcpSocket*> ending_;
+    QHash<QTcpSocket*, QTimer*> closing_;
+};
+
+// A read whose kept connection the server ended as the read went out goes
+// once more on a new connection and reaches the server once; an order does
+// not go again and fails with the connection's error.
+TEST(HttpConnectionPool, AReadThatAClosingKeptConnectionLostGoesOnceMoreAnOrderNever)
+{
+    ClosingServer server([] { return 0; });
+    auto pool = std::make_shared<HttpConnectionPool>();
+    const auto read = [&] { return runTask(pool->exchange({"GET", server.url(), {}, {}, true}, shortLimits())).body; };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(read(), "ok") << "read " << i;
+    EXPECT_EQ(server.served.size(), 5);
+    EXPECT_EQ(server.dropped, 4);
+    EXPECT_EQ(server.connections, 5);
+
+    // Right after an answer, so the order takes the kept connection.
+    HttpExchangeRequest order{"POST", server.url(), {}, "{}", false};
+    try {
+        runTask(pool->exchange(std::move(order), shortLimits()));
+        ADD_FAILURE() << "the order was answered";
+    } catch (const RequestException& e) {
+        EXPECT_EQ(e.kind(), Kind::connection);
+        EXPECT_EQ(e.networkError(), QNetworkReply::RemoteHostClosedError) << e.text().toStdString();
+    }
+    EXPECT_EQ(server.dropped, 5);
+    EXPECT_EQ(server.connections, 5); // not sent again on another
+    EXPECT_EQ(server.served.size(), 5);
+    for (const QByteArray& line : server.served)
+        EXPECT_TRUE(line.startsWith("GET ")) << line.toStdString();
+}
+
+// A server that ends 30 % of its connections 0-40 ms after an answer, and
+// reads sent now and then: each answered, each served once.
+TEST(HttpConnectionPool, ReadsSurviveAServerThatEndsConnectionsSoonAfterAnswers)
+{
+    QRandomGenerator random(50);
+    ClosingServer server([&random] { return random.bounded(10) < 3 ? 1 + int(random.bounded(40)) : -1; });
+    auto pool = std::make_shared<HttpConnectionPool>();
+    int failed = 0;
+    constexpr int reads = 240;
+    for (int i = 0; i < reads; ++i) {
+        try {
+            runTask(pool->exchange({"GET", server.url(), {}, {}, true}, shortLimits()));
+        } catch (const RequestException&) {
+            ++failed;
+        }
+        QTest::qWait(int(random.bounded(25)));
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(server.served.size(), reads);
 }
 
 } // namespace

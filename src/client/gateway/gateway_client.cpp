@@ -276,8 +276,7 @@ QCoro::Task<GatewayAnswer> GatewayClient::signedRequest(QString method, QString 
 }
 
 QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray verb, QByteArray target, QByteArray body,
-                                                 HeaderList headers, GatewayResponseType responseType,
-                                                 bool repeatable)
+                                                 HeaderList headers, GatewayResponseType responseType, bool repeatable)
 {
     const QUrl url = QUrl::fromEncoded(stripTrailingSlash(baseUrl).toUtf8() + target, QUrl::StrictMode);
     if (!isWebAddress(url))
@@ -304,14 +303,17 @@ QCoro::Task<GatewayAnswer> GatewayClient::sendTo(QString baseUrl, QByteArray ver
         // the time stamp when its turn comes (it counts seconds), else it is
         // signed then. So requests queued by the hundred hold the thread
         // neither before the first of them goes out nor as each goes out.
-        std::optional<SignedHeadersAhead> ahead;
+        // They serve once: a read that goes out again (see GatewayHttp) is
+        // signed anew, with a nonce of its own.
+        auto ahead = std::make_shared<std::optional<SignedHeadersAhead>>();
         if (http_->wouldWait(url))
-            ahead.emplace(verb, target, body, device, settings_.appVersion, nowSeconds() + clockOffsetSeconds_);
+            ahead->emplace(verb, target, body, device, settings_.appVersion, nowSeconds() + clockOffsetSeconds_);
         request.completeHeaders = [self, verb, target, body, device, headers, ahead](HeaderList& all) {
             if (!self)
                 throw gone();
             const qint64 timestamp = self->nowSeconds() + self->clockOffsetSeconds_;
-            std::optional<HeaderList> signedHeaders = ahead ? ahead->madeFor(timestamp) : std::nullopt;
+            std::optional<HeaderList> signedHeaders = *ahead ? (*ahead)->madeFor(timestamp) : std::nullopt;
+            ahead->reset();
             if (!signedHeaders)
                 signedHeaders = buildSignedHeaders(verb, target, body, device, self->settings_.appVersion, timestamp,
                                                    randomBase64Url());

@@ -3,13 +3,17 @@
 // that has a status as a GatewayAnswer (redirects are answers too). Transport
 // failures (no status) throw the client's RequestException. Each send goes on
 // the wire once, on a kept connection or a new one, and is never sent again
-// behind the caller's back: a lost answer is the caller's to deal with. A
-// send that must not repeat goes only on a connection known to be open (see
-// network/http_connection_pool.h). Its proxy is
-// the process-wide choice, asked per request; certificates are validated by
-// the platform's rules, with the settings' extra CAs trusted on top, and hosts
-// of the settings' pin table must show one of their pinned leaf certificates
-// besides (a refused one is a certificate error, and nothing is sent).
+// behind the caller's back: a lost answer is the caller's to deal with. The
+// one exception is a read that a kept connection, closed by the server as it
+// went out, lost before any byte of an answer: that goes once more on a new
+// connection, signed anew. A send that must not repeat goes only on a
+// connection known to be open (see network/http_connection_pool.h). Its
+// proxy is the process-wide choice, asked per request, and a kept connection
+// carries only requests of the route it was opened on. Certificates are
+// validated by the platform's rules, with the settings' extra CAs trusted on
+// top, and hosts of the settings' pin table must show one of their pinned
+// leaf certificates besides (a refused one is a certificate error, and
+// nothing is sent).
 #include "gateway/gateway_answer.h"
 #include "gateway/gateway_settings.h"
 #include "gateway/gateway_signing.h"

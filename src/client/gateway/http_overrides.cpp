@@ -3,7 +3,6 @@
 #include "common/print.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -11,18 +10,6 @@ using namespace Qt::StringLiterals;
 namespace tovra {
 
 namespace {
-
-QMutex& snapshotMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-ProxyStateSnapshot& snapshotValue()
-{
-    static ProxyStateSnapshot value;
-    return value;
-}
 
 // The log belongs to the UI thread.
 void logOnUiThread(const QString& line)
@@ -38,23 +25,11 @@ void logOnUiThread(const QString& line)
 
 } // namespace
 
-void setProxyStateSnapshot(const ProxyStateSnapshot& snapshot)
-{
-    QMutexLocker lock(&snapshotMutex());
-    snapshotValue() = snapshot;
-}
-
-ProxyStateSnapshot proxyStateSnapshot()
-{
-    QMutexLocker lock(&snapshotMutex());
-    return snapshotValue();
-}
-
 QString MarluneHttpOverrides::handleFindProxy(const QUrl& url)
 {
     if (url.host() == u"127.0.0.1")
         return u"DIRECT"_s;
-    const ProxyStateSnapshot state = proxyStateSnapshot();
+    const ProxyRunState state = proxyRunState();
     const int defaultPort = url.scheme() == u"https" ? 443 : 80;
     logOnUiThread(u"find "_s + url.scheme() + u"://"_s + url.host() + u':' + QString::number(url.port(defaultPort))
                   + u" proxy: "_s + (state.started ? u"true"_s : u"false"_s));

@@ -2,27 +2,15 @@
 // The process-wide proxy choice for the client's own HTTP requests: requests
 // to 127.0.0.1 always go direct; the others go through the core's mixed port
 // on the loopback address while the proxy is started and not suspended, and
-// direct otherwise. Decided per request, so a change applies to the next
-// request of every existing client.
-//
-// Qt may ask for a proxy from any thread, so the decision reads a snapshot of
-// the three values it needs, which the UI thread keeps current.
+// direct otherwise. Decided per request from the run's state as it is then
+// (network/proxy_choice.h: the source the state layer installs), so a change
+// applies to the next request of every existing client.
 #include "network/proxy_choice.h"
 
 #include <QString>
 #include <QUrl>
 
 namespace tovra {
-
-struct ProxyStateSnapshot {
-    bool started = false;   // the proxy run is counting
-    bool suspended = false; // on an excluded Wi-Fi network
-    int mixedPort = 7890;   // the core's mixed HTTP and SOCKS port
-};
-
-// Called by the state layer whenever one of the three values changes.
-void setProxyStateSnapshot(const ProxyStateSnapshot& snapshot);
-ProxyStateSnapshot proxyStateSnapshot();
 
 class MarluneHttpOverrides final : public ProxyChoice {
 public:

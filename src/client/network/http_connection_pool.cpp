@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -32,16 +33,32 @@ QCoro::Task<HttpExchangeAnswer> HttpConnectionPool::exchange(HttpExchangeRequest
     HttpConnectionGate::Turn turn(gate_, key);
     HttpConnectionGate::Turn::Wait waiting = turn.wait();
     co_await waiting;
+    // A read is kept as it was asked, headers still to be made: should a kept
+    // connection lose it, it goes out once more with headers of its own.
+    std::optional<HttpExchangeRequest> again;
+    if (mayGoAgain(request))
+        again = request;
     // Before a kept connection is taken: nothing is lost when it throws.
     completeRequestHeaders(request);
     std::unique_ptr<QSslSocket> kept = take(key, request.repeatable);
-    QCoro::Task<HttpKeptExchange> running =
-        httpExchangeKeeping(std::move(request), std::move(options), std::move(kept));
+    QCoro::Task<HttpKeptExchange> running = httpExchangeKeeping(std::move(request), options, std::move(kept));
     HttpKeptExchange done = co_await running;
+    if (done.lostUnanswered && again) {
+        // On a new connection: another kept one may be closing as well.
+        QCoro::Task<HttpKeptExchange> retrying = httpExchangeKeeping(std::move(*again), std::move(options), nullptr);
+        done = co_await retrying;
+    }
     // Before the turn passes on: the next request finds it.
     if (done.connection)
         keep(key, std::move(done.connection));
-    co_return std::move(done.answer);
+    if (!done.answer)
+        throw std::move(*done.failure);
+    co_return std::move(*done.answer);
+}
+
+bool HttpConnectionPool::mayGoAgain(const HttpExchangeRequest& request)
+{
+    return request.repeatable && (request.method == "GET" || request.method == "HEAD");
 }
 
 bool HttpConnectionPool::wouldWait(const QUrl& url, const QNetworkProxy& proxy) const
@@ -74,8 +91,8 @@ bool HttpConnectionPool::looksOpen(QSslSocket& socket)
 
 QString HttpConnectionPool::keyOf(const QUrl& url, const QNetworkProxy& proxy)
 {
-    return HttpConnectionGate::originOf(url) + u" via "_s + QString::number(int(proxy.type())) + u' '
-           + proxy.hostName() + u':' + QString::number(proxy.port()) + u' ' + proxy.user();
+    return HttpConnectionGate::originOf(url) + u" via "_s + QString::number(int(proxy.type())) + u' ' + proxy.hostName()
+           + u':' + QString::number(proxy.port()) + u' ' + proxy.user();
 }
 
 std::unique_ptr<QSslSocket> HttpConnectionPool::take(const QString& key, bool repeatable)

@@ -1,9 +1,11 @@
 #pragma once
-// Kept HTTP/1.1 connections, per origin (scheme, host, port) and proxy: a
-// request goes on an open connection an earlier answer left, else on a new
-// one, which is kept in turn when its answer leaves it open. Each request is
-// still written once and never again (see http_exchange.h): a connection
-// that fails under it fails the request.
+// Kept HTTP/1.1 connections, per origin (scheme, host, port) and route (the
+// proxy, or none): a request goes on an open connection an earlier answer
+// left on its route, else on a new one, which is kept in turn when its answer
+// leaves it open. A connection opened direct never carries a request that is
+// to go through a proxy, nor the other way round. Each request is written
+// once and never again (see http_exchange.h): a connection that fails under
+// it fails the request, with one exception below.
 //
 // A server may close a kept connection while it is idle, and a request
 // written then is lost. So a kept connection is looked at just before it is
@@ -14,6 +16,13 @@
 // when that also answered a moment ago (`sureOpenFor`), else on a new one:
 // a server does not close a connection it has just answered on, whereas one
 // idle for longer may be closing it while the request travels.
+//
+// That close can still cross a request on its way. A read (a repeatable GET
+// or HEAD) whose kept connection then closes before any byte of an answer
+// arrives goes out once more, on a new connection, with its headers made
+// anew, as HTTP clients do for idempotent requests; the server most likely
+// never read it, and reading twice does no harm. Anything else (an order, a
+// transfer) fails with the connection's error and is never sent again.
 //
 // At most `perOrigin` requests are under way to one origin at once (others
 // wait their turn in order), so no more connections than that are open to it.
@@ -75,6 +84,9 @@ private:
     };
 
     static QString keyOf(const QUrl& url, const QNetworkProxy& proxy);
+    // Whether the request may go out once more after a kept connection lost
+    // it unanswered.
+    static bool mayGoAgain(const HttpExchangeRequest& request);
     // The newest idle connection of the key that may carry the request.
     std::unique_ptr<QSslSocket> take(const QString& key, bool repeatable);
     void keep(const QString& key, std::unique_ptr<QSslSocket> socket);

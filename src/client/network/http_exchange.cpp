@@ -419,6 +419,9 @@ public:
     std::optional<RequestException> failure;
     // The connection, once the answer left it open for another request.
     std::unique_ptr<QSslSocket> kept;
+    // The failure is a kept connection that closed before any byte of an
+    // answer came.
+    bool lostUnanswered = false;
 
     void start()
     {
@@ -585,8 +588,10 @@ private:
                 return;
         }
         startReceiving();
-        while (!done_ && socket_->bytesAvailable() > 0)
+        while (!done_ && socket_->bytesAvailable() > 0) {
+            answerBegun_ = true;
             settle(reader_.feed(socket_->read(socketReadChunk)));
+        }
     }
 
     void onSocketError(QAbstractSocket::SocketError error)
@@ -635,6 +640,7 @@ private:
                  u"The answer is larger than %1 bytes: "_s.arg(options_.limits.maxBodyBytes) + what());
             return;
         case AnswerReader::Status::closed:
+            lostUnanswered = reused_ && !answerBegun_;
             fail(RequestException::Kind::connection, QNetworkReply::RemoteHostClosedError,
                  describeNetworkError(QNetworkReply::RemoteHostClosedError, request_.method, request_.url));
             return;
@@ -692,6 +698,7 @@ private:
     };
     std::optional<TunnelState> tunnel_;
     bool written_ = false;
+    bool answerBegun_ = false;
     bool receiving_ = false;
     bool done_ = false;
     std::coroutine_handle<> waiting_;
@@ -738,10 +745,20 @@ QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, H
                                                   std::unique_ptr<QSslSocket> kept)
 {
     completeRequestHeaders(request);
-    QCoro::Task<std::unique_ptr<Exchange>> running =
-        runToTheEnd(std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept)));
-    const std::unique_ptr<Exchange> exchange = co_await running;
-    co_return HttpKeptExchange{std::move(*exchange->answer), std::move(exchange->kept)};
+    // Owned by this frame: if the caller drops the task, the connection goes.
+    const auto exchange = std::make_unique<Exchange>(std::move(request), std::move(options), true, std::move(kept));
+    exchange->start();
+    ExchangeDone done{exchange.get()};
+    co_await done;
+    HttpKeptExchange out;
+    if (exchange->failure) {
+        out.failure = std::move(exchange->failure);
+        out.lostUnanswered = exchange->lostUnanswered;
+    } else {
+        out.answer = std::move(exchange->answer);
+        out.connection = std::move(exchange->kept);
+    }
+    co_return out;
 }
 
 HttpConnectionGate::Turn::Turn(std::shared_ptr<HttpConnectionGate> gate, QString origin)

@@ -30,6 +30,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace tovra {
@@ -53,12 +54,14 @@ struct HttpExchangeRequest {
     QByteArray body;
     // Whether the server may see it twice without harm (a read). One that
     // may not (an order, a transfer) goes on a kept connection only when
-    // that is known to be open; see HttpConnectionPool.
+    // that is known to be open; a GET or HEAD that may goes out once more
+    // when a kept connection loses it unanswered. See HttpConnectionPool.
     bool repeatable = false;
-    // Called once, when the request's turn has come and just before it goes
-    // out: adds the headers that must be fresh on the wire (a time stamp, a
-    // one-time nonce, a signature over them), however long the request
-    // waited for a connection. What it throws fails the request unsent.
+    // Called when the request's turn has come and just before it goes out,
+    // once each time it goes out: adds the headers that must be fresh on the
+    // wire (a time stamp, a one-time nonce, a signature over them), however
+    // long the request waited for a connection. What it throws fails the
+    // request unsent.
     std::function<void(QList<std::pair<QByteArray, QByteArray>>& headers)> completeHeaders = {};
 };
 
@@ -96,9 +99,16 @@ QCoro::Task<HttpExchangeAnswer> httpExchange(HttpExchangeRequest request, HttpEx
 // on `kept` when given (an open connection, of the request's scheme, host,
 // port and proxy; the peer check is not made again), else on a new
 // connection; either way it asks to keep the connection. Fails as
-// httpExchange does; a failed connection is closed, never handed back.
+// httpExchange does, but gives the failure rather than throwing it (only a
+// failure to make its headers is thrown); a failed connection is closed,
+// never handed back.
 struct HttpKeptExchange {
-    HttpExchangeAnswer answer;
+    std::optional<HttpExchangeAnswer> answer;
+    std::optional<RequestException> failure; // when there is no answer
+    // The request went on `kept`, and that closed before any byte of an
+    // answer came: the server had ended the connection as it went out, or
+    // it dropped the request unanswered.
+    bool lostUnanswered = false;
     std::unique_ptr<QSslSocket> connection;
 };
 QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, HttpExchangeOptions options,

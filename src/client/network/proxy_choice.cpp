@@ -1,5 +1,9 @@
 #include "network/proxy_choice.h"
 
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+
 namespace tovra {
 
 namespace {
@@ -10,7 +14,50 @@ std::shared_ptr<const ProxyChoice>& installedChoice()
     return choice;
 }
 
+std::function<ProxyRunState()>& runStateSource()
+{
+    static std::function<ProxyRunState()> source;
+    return source;
+}
+
+// The state the UI thread saw last, for requests made on other threads.
+struct LastSeen {
+    QMutex mutex;
+    ProxyRunState state;
+};
+
+LastSeen& lastSeen()
+{
+    static LastSeen seen;
+    return seen;
+}
+
+bool onUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
 } // namespace
+
+void setProxyRunStateSource(std::function<ProxyRunState()> source)
+{
+    runStateSource() = std::move(source);
+    QMutexLocker lock(&lastSeen().mutex);
+    lastSeen().state = {};
+}
+
+ProxyRunState proxyRunState()
+{
+    if (!onUiThread()) {
+        QMutexLocker lock(&lastSeen().mutex);
+        return lastSeen().state;
+    }
+    const ProxyRunState state = runStateSource() ? runStateSource()() : ProxyRunState{};
+    QMutexLocker lock(&lastSeen().mutex);
+    lastSeen().state = state;
+    return state;
+}
 
 void setProxyChoice(std::shared_ptr<const ProxyChoice> choice) { installedChoice() = std::move(choice); }
 

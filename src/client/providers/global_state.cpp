@@ -9,6 +9,7 @@
 #include "network/request.h"
 #include "platform/desktop/url_launcher.h"
 #include "providers/app_state_cells.h"
+#include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
 #include "common/web_address.h"
@@ -54,10 +55,13 @@ GlobalState::~GlobalState() = default;
 void GlobalState::setContainer(StateContainer* container)
 {
     container_ = container;
-    if (container && !userAgentHooked_) {
+    if (!container)
+        return;
+    if (!userAgentHooked_) {
         userAgentHooked_ = true;
         request().setUserAgentSource([] { return globalState().ua(); });
     }
+    setProxyRunStateSource([] { return globalState().proxyRunState(); });
 }
 
 GlobalState& globalState()
@@ -240,6 +244,14 @@ QString GlobalState::ua() const
     if (packageInfo.version.isEmpty())
         return {};
     return userAgentForVersion(packageInfo.version);
+}
+
+ProxyRunState GlobalState::proxyRunState() const
+{
+    if (!container_)
+        return {};
+    return {container_->read(isStartProvider()), container_->read(suspendProvider()),
+            int(container_->read(patchClashConfigProvider()).mixedPort)};
 }
 
 QString stackOf(std::exception_ptr error)

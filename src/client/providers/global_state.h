@@ -10,6 +10,7 @@
 
 #include "enum/enum.h"
 #include "models/brightness.h"
+#include "network/proxy_choice.h"
 #include "platform/desktop/dialog_presenter.h"
 #include "platform/desktop/route_navigator.h"
 #include "platform/desktop/status_message_queue.h"
@@ -74,7 +75,8 @@ public:
     void markAttached() { attached_ = true; }
 
     // The state container of the run (null until start-up creates it). Once
-    // there is one, profile downloads send ua().
+    // there is one, profile downloads send ua() and the proxy choice of the
+    // client's own requests follows proxyRunState().
     StateContainer* container() const { return container_; }
     void setContainer(StateContainer* container);
 
@@ -146,6 +148,12 @@ public:
     // The user's global user agent when not blank, else the client's own
     // ("tovra/v<version> Platform/windows"), else the empty text.
     QString ua() const;
+
+    // What the proxy choice of the client's own requests follows, read from
+    // the cells at the moment of asking: the proxy started (isStartProvider),
+    // suspended (suspendProvider), and the core's mixed port
+    // (patchClashConfigProvider); never started without a container.
+    ProxyRunState proxyRunState() const;
 
 private:
     template <class T>
