@@ -1,5 +1,6 @@
 #include "actions/app_container.h"
 #include "actions/profiles_action.h"
+#include "common/file_ext.h"
 #include "core/core_fixture.h"
 #include "database/database.h"
 #include "l10n/app_localizations.h"
@@ -31,6 +32,9 @@ QDateTime fakeNow;
 QDateTime fakeClock() { return fakeNow; }
 
 const QByteArray goodProfile = "mixed-port: 7890\nproxies: []\n";
+// What the stand-in core says of a document that names nothing to proxy
+// through, such as a subscription's error answer.
+const QString refused = u"configuration error: no proxies and no proxy providers"_s;
 
 // The profiles action as start-up wires it: a temporary database behind the
 // profiles cell, the stand-in core for the re-apply, a loopback server for
@@ -279,6 +283,47 @@ TEST_F(ProfilesActionTest, AnAddressThatAnswers404ShowsADialogAndStoresNothing)
     EXPECT_EQ(cells->read(currentProfileIdProvider()), std::nullopt);
     EXPECT_EQ(warnings().size(), 1);
     EXPECT_FALSE(warnings()[0].contains(u"s3cret"_s));
+}
+
+// A subscription that answers with an error text in place of a configuration
+// is a YAML mapping too: only the core can tell it is no configuration. Its
+// verdict keeps the working file and the date of its download, and reaches
+// the user by whichever way the download came.
+TEST_F(ProfilesActionTest, ADownloadTheCoreRefusesKeepsTheWorkingProfileAndTellsTheCoresMessage)
+{
+    server.answer("/expired", LoopbackHttpServer::Answer{200, R"({"error":"token expired"})"});
+    make({profile(1, "/expired")}, 1);
+    const QString file = appPath().getProfilePath(u"1"_s);
+    safeWriteAsBytes(file, goodProfile);
+    auto fileHolds = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.readAll() == goodProfile;
+    };
+
+    // By hand: the caller gets the core's message.
+    try {
+        runTask(action().updateProfile(*stored(1)));
+        ADD_FAILURE() << "stored";
+    } catch (const ProfileFileError& e) {
+        EXPECT_EQ(e.text(), refused);
+    }
+    // When due: the message is the one warning of the run.
+    fakeNow = lastUpdate.addMSecs(3600001);
+    runTask(action().autoUpdateProfiles());
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings()[0].endsWith(refused)) << warnings()[0].toStdString();
+    EXPECT_EQ(sent("validateConfig"), 2);
+    EXPECT_EQ(stored(1)->lastUpdateDate, lastUpdate);
+    EXPECT_TRUE(fileHolds());
+    QTest::qWait(700);
+    EXPECT_EQ(sent("setupConfig"), 0); // nothing new to apply
+
+    // From an address: the dialog shows it, and nothing joins the list.
+    runTask(action().addProfileFormURL(server.url(u"/expired"_s)));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].body, refused);
+    EXPECT_EQ(cells->read(profilesProvider()).size(), 1);
+    EXPECT_TRUE(fileHolds());
 }
 
 TEST_F(ProfilesActionTest, PuttingAndSelectingWriteOnlyWhatChanged)

@@ -70,7 +70,12 @@ TEST_F(CoreControllerTest, everyRequestReadsThePlausibleAnswersOfTheCore)
     const Json config = runTask(controller.getConfig(u"42"_qs));
     EXPECT_EQ(config["rules"], Json::array({"MATCH,DIRECT"}));
     EXPECT_FALSE(config.contains("rule"));
-    EXPECT_EQ(runTask(controller.validateConfig(u"/x.yaml"_qs)), QString());
+    QFile accepted(home.filePath(u"accepted.yaml"_qs));
+    ASSERT_TRUE(accepted.open(QIODevice::WriteOnly));
+    accepted.write("proxies: []\n");
+    accepted.close();
+    EXPECT_EQ(runTask(controller.validateConfig(accepted.fileName())), QString());
+    EXPECT_EQ(runTask(controller.validateConfig(u"/x.yaml"_qs)), u"configuration error: cannot open /x.yaml"_qs);
     EXPECT_EQ(runTask(controller.setupConfig(u"mixed-port: 7890\n"_qs, SetupParams{})), QString());
     EXPECT_EQ(runTask(controller.updateConfig(UpdateParams{})), QString());
     EXPECT_EQ(runTask(controller.getDelay(u"https://t"_qs, u"node-a"_qs, 3000)),

@@ -2,6 +2,7 @@
 
 #include "actions/setup_action.h"
 #include "common/print.h"
+#include "core/core_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/current_app_localizations.h"
 #include "profile_config/tovra_runtime_config.h"
@@ -10,6 +11,7 @@
 #include "providers/database_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/global_state.h"
+#include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 
 #include <QPointer>
@@ -63,8 +65,10 @@ QCoro::Task<void> ProfilesAction::addProfileFormURL(QString url)
     if (platform::RouteNavigator* navigator = globalState().navigator(); navigator && navigator->canPop())
         navigator->popToFirst();
     container().set(currentPageLabelProvider(), PageLabel::profiles);
-    auto adding = globalState().loadingRun([url] { return ProfileExtension::update(Profile::normal(QString(), url)); },
-                                           LoadingTag::profiles, false, currentAppLocalizations().addProfile());
+    const ProfileFileServices services = profileDownloadServices(container());
+    auto adding = globalState().loadingRun(
+        [url, services] { return ProfileExtension::update(Profile::normal(QString(), url), services); },
+        LoadingTag::profiles, false, currentAppLocalizations().addProfile());
     const std::optional<Profile> added = co_await std::move(adding);
     if (alive && added)
         putProfile(*added);
@@ -124,13 +128,18 @@ QCoro::Task<void> ProfilesAction::updateProfile(Profile profile)
     }
 
     (void)profiles.put(profile);
-    auto downloading = ProfileExtension::update(profile);
+    auto downloading = ProfileExtension::update(profile, profileDownloadServices(*cells));
     const Profile updated = co_await std::move(downloading);
     if (!alive)
         co_return;
     (void)cells->notifier(profilesProvider()).put(updated);
     if (cells->read(currentProfileIdProvider()) == profile.id)
         cells->notifier(setupActionProvider()).applyProfileDebounce();
+}
+
+ProfileFileServices profileDownloadServices(StateContainer& cells)
+{
+    return ProfileFileServices{nullptr, cells.read(coreControllerProvider())};
 }
 
 const CellDef<ProfilesAction>& profilesActionProvider()

@@ -6,6 +6,7 @@
 
 #include "actions/action_cell.h"
 #include "models/profile.h"
+#include "profiles/profile_file.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,6 +44,10 @@ public:
 };
 
 const CellDef<ProfilesAction>& profilesActionProvider();
+
+// What a profile download of the run talks to: the run's core judges the
+// downloaded text before it may replace the profile's file.
+ProfileFileServices profileDownloadServices(StateContainer& cells);
 
 // The wall clock that decides which profiles are due; tests hand in their own.
 using WallClock = QDateTime (*)();

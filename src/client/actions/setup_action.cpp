@@ -2,6 +2,7 @@
 
 #include "actions/common_action.h"
 #include "actions/core_action.h"
+#include "actions/profiles_action.h"
 #include "actions/proxies_action.h"
 #include "actions/settled_cell.h"
 #include "common/app_path.h"
@@ -362,7 +363,7 @@ QCoro::Task<void> SetupAction::setupConfig(bool force, std::function<QCoro::Task
         co_return;
     }
     if (profile && !isTovraRuntimeProfile(profile)) {
-        auto download = ProfileExtension::checkAndUpdateAndCopy(*profile);
+        auto download = ProfileExtension::checkAndUpdateAndCopy(*profile, profileDownloadServices(container()));
         const std::optional<Profile> updated = co_await std::move(download);
         if (!alive)
             co_return;

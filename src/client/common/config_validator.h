@@ -1,12 +1,12 @@
 #pragma once
 // The core's check of a configuration file, as the profile download needs it.
-// The core controller implements it; tests hand in a fake.
+// The core controller implements it (the actions hand in the run's); tests
+// hand in a fake.
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 
 namespace tovra {
@@ -19,10 +19,5 @@ public:
     // (not connected in time, or the request ran out of time). Never throws.
     virtual QCoro::Task<std::optional<QString>> validateConfig(QString path) = 0;
 };
-
-// The process-wide validator; null until the core controller installs itself,
-// which callers treat as "no answer".
-void setConfigValidator(std::shared_ptr<ConfigValidator> validator);
-std::shared_ptr<ConfigValidator> configValidator();
 
 } // namespace tovra

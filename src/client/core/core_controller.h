@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/config_validator.h"
 #include "core/core_service.h"
 #include "models/change_proxy_params.h"
 #include "models/compute_groups_state.h"
@@ -53,8 +54,9 @@ struct CoreRequestLimits {
 };
 
 // The typed entry for every request to the core. Every operation ends in a
-// value: when the core gives no answer, each puts in its fixed default.
-class CoreController {
+// value: when the core gives no answer, each puts in its fixed default. It is
+// the core's verdict on a downloaded profile, too.
+class CoreController : public ConfigValidator {
 public:
     using Limits = CoreRequestLimits;
     static inline const QStringList geoFileNames{u"GEOIP.metadb"_s, u"GEOIP.dat"_s, u"GEOSITE.dat"_s, u"ASN.mmdb"_s};
@@ -82,7 +84,7 @@ public:
     // The text in UTF-8.
     QCoro::Task<Json> getConfigFromData(QByteArray text);
     // "" when accepted, the core's message when not, none when no answer.
-    QCoro::Task<std::optional<QString>> validateConfig(QString path);
+    QCoro::Task<std::optional<QString>> validateConfig(QString path) override;
     QCoro::Task<std::optional<QString>> validateConfigWithData(QByteArray text);
     QCoro::Task<QString> setupConfig(QString config, SetupParams params,
                                      std::function<QCoro::Task<void>()> preloadInvoke = {});

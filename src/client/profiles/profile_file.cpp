@@ -82,14 +82,8 @@ QCoro::Task<Profile> ProfileExtension::saveFile(Profile profile, QByteArray byte
         throw FileError(("cannot write the download: " + scratch.errorString()).toStdString());
     scratch.close();
 
-    std::shared_ptr<ConfigValidator> installed;
-    ConfigValidator* validator = services.validator;
-    if (!validator) {
-        installed = configValidator();
-        validator = installed.get();
-    }
     std::optional<QString> verdict;
-    if (validator) {
+    if (ConfigValidator* validator = services.validator) {
         auto pendingValidateConfig = validator->validateConfig(scratch.fileName());
         verdict = co_await pendingValidateConfig;
     }

@@ -19,7 +19,9 @@ namespace tovra {
 class ConfigValidator;
 class Request;
 
-// What a download talks to; null members mean the process-wide ones.
+// What a download talks to: a null request is the process-wide download
+// client; a null validator means there is no core to ask, and the download
+// is held only to the local check that the core's silence falls back to.
 struct ProfileFileServices {
     Request* request = nullptr;
     ConfigValidator* validator = nullptr;

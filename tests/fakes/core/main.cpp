@@ -23,7 +23,10 @@
 //   TOVRA_FAKE_CORE_EVENTS   when set, pushes a log, a delay and a request
 //                            event right after connecting
 //   TOVRA_FAKE_CORE_VALIDATE the answer to "validateConfig" and
-//                            "validateConfigFromData" (unset: "", accepted)
+//                            "validateConfigFromData"; unset, the core judges
+//                            the document: "" (accepted) for a YAML mapping
+//                            that names proxies or proxy providers, else
+//                            its reason
 //   TOVRA_FAKE_CORE_SETUP    the answer to "setupConfig" (unset: "", accepted)
 //   TOVRA_FAKE_CORE_ANSWERS  a JSON object: method -> the "data" of its answer,
 //                            in place of the plausible one (e.g.
@@ -62,6 +65,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
 
 #include "fake_core_env.h"
 #include "quor_socket.h"
@@ -161,6 +165,31 @@ Json provider(const std::string& name)
             {"count", 2},   {"vehicle-type", "HTTP"}, {"update-at", "2026-01-01T00:00:00Z"}};
 }
 
+// The verdict on a configuration document when none is scripted: what a
+// core cannot run (no mapping, or nothing to proxy through) is refused with
+// its reason.
+std::string judge_config(const std::string& text)
+{
+    try {
+        const YAML::Node root = YAML::Load(text);
+        if (!root.IsMap())
+            return "configuration error: the document is not a mapping";
+        if (!root["proxies"] && !root["proxy-providers"])
+            return "configuration error: no proxies and no proxy providers";
+        return "";
+    } catch (const YAML::Exception& e) {
+        return std::string("configuration error: ") + e.what();
+    }
+}
+
+std::string judge_config_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "configuration error: cannot open " + path;
+    return judge_config(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
 // A JSON object from the environment, empty when unset or unreadable.
 Json env_object(const char* name)
 {
@@ -235,8 +264,12 @@ Json answer(const std::string& method, const Json& data, bool& initialised, Scri
     if (method == "startListener" || method == "stopListener" || method == "resetConnections"
         || method == "closeConnections" || method == "forceGc")
         return true;
-    if (method == "validateConfig" || method == "validateConfigFromData")
-        return env("TOVRA_FAKE_CORE_VALIDATE");
+    if (method == "validateConfig" || method == "validateConfigFromData") {
+        if (std::getenv("TOVRA_FAKE_CORE_VALIDATE"))
+            return env("TOVRA_FAKE_CORE_VALIDATE");
+        const std::string given = data.is_string() ? data.get<std::string>() : "";
+        return method == "validateConfig" ? judge_config_file(given) : judge_config(given);
+    }
     if (method == "setupConfig")
         return env("TOVRA_FAKE_CORE_SETUP");
     return ""; // updateConfig, changeProxy...: accepted

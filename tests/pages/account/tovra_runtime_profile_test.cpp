@@ -12,12 +12,15 @@
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"
 #include "gateway/gateway_device_store.h"
+#include "helper/system.h"
+#include "helper/windows.h"
 #include "l10n/app_localizations.h"
 #include "platform/protected_storage/sealed_file_storage.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
 #include "shell_state_fixture.h"
+#include "support/loopback_http_server.h"
 #include "support/test_tls.h"
 #include "support/wait_until.h"
 
@@ -82,6 +85,8 @@ protected:
     void TearDown() override
     {
         state.reset();
+        qunsetenv("TOVRA_SCM_DIR");
+        qunsetenv("TOVRA_ELEVATION");
         globalState().setDialogPresenter(nullptr);
         waitUntil([] { return false; }, std::chrono::milliseconds(20));
         SetupActionTest::TearDown();
@@ -92,9 +97,9 @@ protected:
     }
 
     // The core link's road and a mounted shell on it, signed out.
-    void road(std::optional<qint64> currentId)
+    void road(std::optional<qint64> currentId, QList<CellOverride> extra = {})
     {
-        make(currentId);
+        make(currentId, true, {}, std::move(extra));
         runtime = std::make_unique<TovraRuntimeConfig>(
             sealed, [this](QByteArray yaml) { return controller->validateConfigWithData(std::move(yaml)); });
         services = std::make_unique<TovraShellServices>(*client, *sessions, frame::runFrame());
@@ -374,6 +379,66 @@ TEST_F(RuntimeProfileTest, NoServerOfTheRuntimeProfileLiesInAPlainFile)
         ++seen;
     }
     EXPECT_GE(seen, 3); // the cache, the placeholder, the preferences at least
+}
+
+// The shell's TUN switch on the run's cells, over the runtime profile in
+// memory. The switch checks the helper service on loopback; the set-up then
+// asks it through the run's System, which grants TUN when the helper answers
+// its ping, and refuses it when the helper is silent and the installation is
+// declined. The set-up lets go of the state it decided long before the
+// switch's wait ends, and the wait still reads what was decided.
+TEST_F(RuntimeProfileTest, TheTunSwitchSaysWhatTheSetUpGranted)
+{
+    using namespace std::chrono_literals;
+    // The run's TUN control, the helper service checked through the test's
+    // control (the run's asks the process-wide one).
+    struct CheckedTun : RunTunControl {
+        CheckedTun(StateContainer& cells, Windows& control) : RunTunControl(cells), control(control) {}
+        QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() override
+        {
+            return control.ensureHelperServiceReady();
+        }
+        Windows& control;
+    };
+    qputenv("TOVRA_ELEVATION", "decline");
+    qputenv("TOVRA_SCM_DIR", home.filePath(u"scm"_s).toUtf8()); // no service installed
+    LoopbackHttpServer helperServer;
+    helperServer.answer("/ping", {200, "ok"});
+    helperServer.answer("/status", {200, R"({"tokenMatched":true})", "application/json"});
+    HelperClient answering(QString(64, u'a'), helperServer.baseUrl(), 500ms);
+    HelperClient silent(QString(64, u'a'), deadHelper(), 500ms);
+    WindowsLimits limits;
+    limits.settle = 10ms;
+    limits.installPoll = 10ms;
+    limits.installPolls = 1;
+    Windows checked(answering, limits);
+    const struct {
+        HelperClient* asked;
+        bool granted;
+        QString said;
+    } cases[] = {{&answering, true, u"TUN 已开启"_s}, {&silent, false, u"TUN 已提交，后台正在启动"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        Windows installer(*c.asked, limits);
+        System setUp(*c.asked, installer);
+        road(std::nullopt, {CellOverride::value(systemProvider(), &setUp)});
+        ASSERT_TRUE(sync(activeAccount()));
+        services->tunWaitLimit = 2500ms;
+        services->setTun(std::make_unique<CheckedTun>(*cells, checked));
+        queue.shown.clear();
+
+        runTask(state->tun()->switchTun(true));
+        EXPECT_EQ(queue.shown, (QStringList{u"正在检查 TUN 后台服务..."_s, u"正在开启 TUN..."_s, c.said}));
+        // A declined installation may still be ending.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent("updateConfig").isEmpty(); }, 20000));
+        const QList<Json> updates = sent("updateConfig");
+        ASSERT_EQ(updates.size(), 1);
+        EXPECT_EQ(updates[0]["tun"]["enable"], c.granted);
+        EXPECT_EQ(cells->read(realTunEnableProvider()), c.granted);
+        state.reset();
+        services.reset();
+        end();
+    }
 }
 
 // The user's refresh, on the shell's own fixture.

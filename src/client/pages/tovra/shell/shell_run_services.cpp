@@ -140,6 +140,9 @@ QCoro::Task<bool> RunNodeGroups::testNodeDelays(GatewayClientConfig config, Grou
 
 // ---- TUN and the chained exit proxy ---------------------------------------------
 
+RunTunControl::RunTunControl(StateContainer& cells) : cells_(cells), realTunWatch_(cells.hold(realTunEnableProvider()))
+{}
+
 QCoro::Task<WindowsHelperServiceStatus> RunTunControl::ensureHelperServiceReady()
 {
     return windows().ensureHelperServiceReady();

@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace tovra::pages::account {
 class TovraShellServices;
 } // namespace tovra::pages::account
@@ -73,9 +75,14 @@ private:
 
 // The TUN switch on the cells and the helper-service control, the chain
 // settings in their store, a node selected through the actions.
+//
+// The shell watches the TUN state in effect for as long as it is connected
+// to the run: the set-up grants it and lets go, and the switch's wait reads
+// it afterwards, so without a watcher the state granted would be gone again
+// before anyone saw it.
 class RunTunControl : public account::TunControl {
 public:
-    explicit RunTunControl(StateContainer& cells) : cells_(cells) {}
+    explicit RunTunControl(StateContainer& cells);
 
     QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() override;
     void setTunWanted(bool enable) override;
@@ -89,6 +96,7 @@ public:
 
 private:
     StateContainer& cells_;
+    std::unique_ptr<QObject> realTunWatch_;
 };
 
 // The window's frame hook, the locale setting and the update prompt's cells.
