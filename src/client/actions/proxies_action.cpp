@@ -48,15 +48,27 @@ QCoro::Task<void> ProxiesAction::updateGroups()
     QPointer<QObject> alive(context());
     commonPrint().log(u"updateGroups"_s);
     QList<Group> groups;
+    // The number of this call's latest read, taken as it is sent.
+    quint64 read = 0;
     try {
-        auto fetching = retry([](const QList<Group>& g) { return g.isEmpty(); }, [this] { return fetchGroups(); });
+        auto fetching = retry([](const QList<Group>& g) { return g.isEmpty(); },
+                              [this, &read] {
+                                  read = ++groupReadsSent_;
+                                  return fetchGroups();
+                              });
         groups = co_await std::move(fetching);
     } catch (...) {
         commonPrint().log(u"updateGroups error: "_s + errorText(std::current_exception()));
         groups.clear();
     }
-    if (alive)
-        container().set(groupsProvider(), std::move(groups));
+    if (!alive)
+        co_return;
+    if (read < groupReadWritten_) {
+        commonPrint().log(u"updateGroups: an older read ended after a newer one and is dropped"_s);
+        co_return;
+    }
+    groupReadWritten_ = read;
+    container().set(groupsProvider(), std::move(groups));
 }
 
 void ProxiesAction::updateGroupsDebounce()

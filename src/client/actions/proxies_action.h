@@ -17,7 +17,11 @@ class ProxiesAction : public ActionNotifier {
 public:
     // Asks the core for its groups (again, up to three times 200 ms apart,
     // while it gives none) and writes them to the groups cell; any failure
-    // leaves the groups empty and is only logged.
+    // leaves the groups empty and is only logged. Reads overlap (a mode
+    // change, a node choice and the debounced refresh each start one): a
+    // read asked before the one whose groups are written already is older
+    // than what is shown and is dropped, so a late answer never puts back
+    // what the core held before.
     QCoro::Task<void> updateGroups();
     // updateGroups once, 600 ms after the last call.
     void updateGroupsDebounce();
@@ -42,6 +46,11 @@ private:
     // changeProxy for each selection then updateGroupsDebounce; nobody
     // awaits it, so a failure is logged here.
     QCoro::Task<void> changeProxyJob(ProxySelectionUpdates selections);
+
+    // The reads of the groups sent so far, and the number of the one whose
+    // groups the cell holds.
+    quint64 groupReadsSent_ = 0;
+    quint64 groupReadWritten_ = 0;
 };
 
 const CellDef<ProxiesAction>& proxiesActionProvider();

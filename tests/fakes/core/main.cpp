@@ -41,11 +41,14 @@
 //                            whole answer, which then is no delay record);
 //                            other proxies measure 42
 //   TOVRA_FAKE_CORE_EMPTY_PROXIES  the first N "getProxies" answers hold no
-//                            proxies and no groups
+//                            proxies and no groups (whatever else is set)
 //   TOVRA_FAKE_CORE_CUE      a file the core watches while connected: every
 //                            line appended to it is one JSON object, either
 //                            {"event": type, "data": payload} (pushed as an
-//                            event) or {"signal": n} (the core raises it)
+//                            event), {"signal": n} (the core raises it) or
+//                            {"reload": n, "ms": m}: the next n "getProxies"
+//                            answers hold nothing and each comes m ms late,
+//                            as from a core still loading its proxies
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
@@ -220,17 +223,22 @@ struct Script {
     Json delays = env_object("TOVRA_FAKE_CORE_DELAYS");
     Json testDelays = env_object("TOVRA_FAKE_CORE_TEST_DELAYS");
     int emptyProxies = std::atoi(env("TOVRA_FAKE_CORE_EMPTY_PROXIES").c_str());
+    // Of those, the ones still to answer late, and by how much.
+    int lateProxies = 0;
+    int lateMs = 0;
 };
+
+Json emptyProxiesAnswer() { return Json{{"proxies", Json::object()}, {"all", Json::array()}}; }
 
 // Plausible data for every request the client sends.
 Json answer(const std::string& method, const Json& data, bool& initialised, Script& script)
 {
-    if (script.answers.contains(method))
-        return script.answers[method];
     if (method == "getProxies" && script.emptyProxies > 0) {
         --script.emptyProxies;
-        return Json{{"proxies", Json::object()}, {"all", Json::array()}};
+        return emptyProxiesAnswer();
     }
+    if (script.answers.contains(method))
+        return script.answers[method];
     auto params = [&] { return data.is_string() ? Json::parse(data.get<std::string>(), nullptr, false) : Json(); };
     if (method == "initClash") {
         initialised = true;
@@ -349,10 +357,14 @@ int serve(const char* arg, const std::string& scenario)
             const Json cued = Json::parse(line, nullptr, false);
             if (!cued.is_object())
                 continue;
-            if (cued.contains("signal"))
+            if (cued.contains("signal")) {
                 ::raise(cued["signal"].get<int>());
-            else
+            } else if (cued.contains("reload")) {
+                script.emptyProxies = script.lateProxies = cued.value("reload", 0);
+                script.lateMs = cued.value("ms", 0);
+            } else {
                 send_event(fd, cued.value("event", ""), cued.value("data", Json()));
+            }
         }
         pollfd watch{fd, POLLIN, 0};
         if (::poll(&watch, 1, 20) <= 0)
@@ -385,7 +397,9 @@ int serve(const char* arg, const std::string& scenario)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             std::string reply;
             const auto filed = script.fileAnswers.find(method);
-            if (scenario != "wrong" && !script.answers.contains(method) && filed != script.fileAnswers.end()) {
+            const bool emptied = method == "getProxies" && script.emptyProxies > 0;
+            if (scenario != "wrong" && !emptied && !script.answers.contains(method)
+                && filed != script.fileAnswers.end()) {
                 // Sent as the file holds it: no tree of a long answer is built.
                 reply = R"({"method":)" + Json(method).dump() + R"(,"data":)" + filed->second + R"(,"id":)"
                         + Json(request.value("id", "")).dump() + R"(,"code":0})";
@@ -394,7 +408,11 @@ int serve(const char* arg, const std::string& scenario)
                                                 : answer(method, request.value("data", Json()), initialised, script);
                 reply = Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}}.dump();
             }
-            if (script.delays.contains(method) && script.delays[method].is_number_integer()) {
+            if (emptied && script.lateProxies > 0) {
+                --script.lateProxies;
+                later.push_back(
+                    {std::chrono::steady_clock::now() + std::chrono::milliseconds(script.lateMs), std::move(reply)});
+            } else if (script.delays.contains(method) && script.delays[method].is_number_integer()) {
                 const auto wait = std::chrono::milliseconds(script.delays[method].get<int>());
                 later.push_back({std::chrono::steady_clock::now() + wait, std::move(reply)});
             } else {

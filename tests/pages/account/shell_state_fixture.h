@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <qcoro/qcorotimer.h>
+
 namespace tovra::test {
 
 class ShellStateFixture : public ShellGatewayFixture {
@@ -145,7 +147,11 @@ protected:
         QCoro::Task<void> stopProxy() override
         {
             f.outside.append(u"stopProxy"_s);
-            co_return;
+            // A stop held by the case: a core still applying a configuration.
+            while (f.stopHeld) {
+                auto waiting = QCoro::sleepFor(std::chrono::milliseconds(10));
+                co_await waiting;
+            }
         }
         ShellStateFixture& f;
     };
@@ -182,6 +188,8 @@ protected:
     std::optional<Profile> current;
     std::optional<Profile> cached;
     bool runtimeConfigPresent = true;
+    // The proxy's stop does not end while this holds.
+    bool stopHeld = false;
     QList<qint64> madeCurrent;
     QStringList* applyLog = nullptr;
     pages::brand::TextContext textContext;

@@ -44,6 +44,21 @@ protected:
         ShellStateFixture::TearDown();
     }
 
+    // Signed in, and the change-password dialog answers with the passwords
+    // it checked.
+    void signInToChangePassword()
+    {
+        answerAccount();
+        storeSession(3600);
+        startAndBoot();
+        ASSERT_TRUE(state->session()->signedIn());
+        flowDialogs.answer = [](const FakeDialogHost::Shown& d) -> std::optional<std::optional<QVariant>> {
+            if (d.url.fileName() != u"ChangePasswordDialog.qml")
+                return std::nullopt;
+            return QVariant(QVariantMap{{u"oldPassword"_s, u"old-pass"_s}, {u"newPassword"_s, u"new-pass1"_s}});
+        };
+    }
+
     // Booted with nobody signed in.
     void bootSignedOut()
     {
@@ -453,17 +468,7 @@ TEST_F(AuthTest, ASentCodeStartsTheCountdownAndAFailedOneDoesNot)
 
 TEST_F(AuthTest, AChangedPasswordSignsOutAfterTheMessageAndAFailureKeepsTheSession)
 {
-    answerAccount();
-    storeSession(3600);
-    startAndBoot();
-    ASSERT_TRUE(state->session()->signedIn());
-
-    // The dialog answers with the passwords it checked.
-    flowDialogs.answer = [](const FakeDialogHost::Shown& d) -> std::optional<std::optional<QVariant>> {
-        if (d.url.fileName() != u"ChangePasswordDialog.qml")
-            return std::nullopt;
-        return QVariant(QVariantMap{{u"oldPassword"_s, u"old-pass"_s}, {u"newPassword"_s, u"new-pass1"_s}});
-    };
+    ASSERT_NO_FATAL_FAILURE(signInToChangePassword());
     gateway(0).setOperationAnswer("/client/account/change-password", refusal(400, "OLD_PASSWORD_INVALID", "wrong"));
     state->session()->showChangePasswordDialog();
     ASSERT_TRUE(waitUntil([this] { return !toasts.shown.isEmpty(); }));
@@ -483,6 +488,30 @@ TEST_F(AuthTest, AChangedPasswordSignsOutAfterTheMessageAndAFailureKeepsTheSessi
     dialogs.close();
     ASSERT_TRUE(waitUntil([this] { return !state->session()->signedIn(); }));
     EXPECT_FALSE(sessions->read().accessToken);
+}
+
+// The proxy's stop can wait many seconds behind a configuration the core is
+// still applying; the user is signed out as the message closes all the same.
+TEST_F(AuthTest, AChangedPasswordSignsOutAsTheMessageClosesThoughTheProxyIsSlowToStop)
+{
+    ASSERT_NO_FATAL_FAILURE(signInToChangePassword());
+    gateway(0).setOperationAnswer("/client/account/change-password",
+                                  FakeAnswer::with(200, R"({"ok":true,"data":{"message":"已修改"}})"));
+    stopHeld = true;
+    state->session()->showChangePasswordDialog();
+    ASSERT_TRUE(waitUntil([this] { return !dialogs.shown.isEmpty(); }));
+    EXPECT_TRUE(state->session()->signedIn());
+    dialogs.close();
+
+    ASSERT_TRUE(waitUntil([this] { return outside.contains(u"stopProxy"_s); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state->session()->signedIn()) << "still signed in while the proxy stops";
+    EXPECT_FALSE(sessions->read().accessToken);
+    // The profile is let go once the proxy has stopped.
+    EXPECT_FALSE(outside.contains(u"clearCurrentProfileId"_s));
+    stopHeld = false;
+    EXPECT_TRUE(waitUntil([this] { return outside.contains(u"clearCurrentProfileId"_s); }));
+    EXPECT_FALSE(state->session()->signedIn());
 }
 
 TEST_F(AuthTest, TheChangePasswordDialogIsAskedForOnlyWhileSignedIn)

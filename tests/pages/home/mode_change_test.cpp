@@ -31,7 +31,7 @@ std::string proxiesAnswer(const QStringList& globalMembers)
     for (const char* n : {"n1", "n2"})
         proxies[n] = {{"name", n}, {"type", "Shadowsocks"}};
     proxies["DIRECT"] = {{"name", "DIRECT"}, {"type", "Direct"}};
-    proxies["G"] = {{"name", "G"}, {"type", "Selector"}, {"now", "n2"}, {"all", {"n1", "n2"}}};
+    proxies["G"] = {{"name", "G"}, {"type", "Selector"}, {"hidden", false}, {"now", "n2"}, {"all", {"n1", "n2"}}};
     Json members = Json::array();
     for (const QString& m : globalMembers)
         members.push_back(m.toStdString());
@@ -261,4 +261,43 @@ TEST_F(ModeChangeTest, OneChangeRunsPerRun)
     ModeChange& first = ModeChange::of(*cells);
     EXPECT_EQ(&first, &ModeChange::of(*cells));
     EXPECT_EQ(first.parent(), cells.get());
+}
+
+// What the home page shows in its node row for the current mode's groups.
+static QString shownNode(StateContainer& cells)
+{
+    const QList<Group> groups = cells.read(currentGroupsStateProvider()).value;
+    const std::optional<Group> group = displayGroup(groups);
+    const QList<Proxy> proxies = displayProxies(group);
+    const std::optional<QString> watched =
+        group ? cells.read(selectedProxyNameProvider()(group->name)) : std::optional<QString>();
+    const std::optional<Proxy> selected = selectedProxy(proxies, effectiveSelectedName(proxies, watched, {}));
+    return homeNodeRowValue(true, group && !proxies.isEmpty(), false, selected).text.simplified;
+}
+
+// Reads of the groups overlap: the debounced refresh after a node choice,
+// the mode change's own. A read asked while the core was still loading its
+// proxies, whose empty answer comes after the mode change has read the
+// groups afresh, must not put the emptiness back: the home page would read
+// "点击更新节点" with a node chosen.
+TEST_F(ModeChangeTest, AnOlderReadOfTheGroupsEndingLateKeepsTheNewerOne)
+{
+    start({u"G"_s, u"n1"_s, u"n2"_s}, true);
+    ASSERT_EQ(shownNode(*cells), shownNodeLabel(u"n2"_s));
+    const qsizetype before = sent("getProxies").size();
+    // The core reloads: its next three answers hold nothing and come late.
+    cue(Json{{"reload", 3}, {"ms", 2500}});
+    QTest::qWait(100);
+    auto late = nodeGroups->updateGroups();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent("getProxies").size() == before + 3; }, 20000));
+
+    // Meanwhile to global on n1, read afresh at once.
+    runTask(change->applyModeChange(request(Mode::global)));
+    ASSERT_EQ(shownNode(*cells), shownNodeLabel(u"n1"_s));
+    runTask(std::move(late));
+    EXPECT_EQ(shownNode(*cells), shownNodeLabel(u"n1"_s));
+
+    // And back to rule, still on n1.
+    runTask(change->applyModeChange(request(Mode::rule)));
+    EXPECT_EQ(shownNode(*cells), shownNodeLabel(u"n1"_s));
 }

@@ -285,27 +285,29 @@ QCoro::Task<void> TovraShellSession::clearSession()
         store->clearRuntimeConfig();
         store->clearRuntimeCache();
     }
-    if (services->profiles()) {
-        // A proxy that does not stop keeps none of the session: sign-out
-        // goes on.
-        try {
-            auto stopping = services->profiles()->stopProxy();
-            co_await stopping;
-        } catch (...) {
-            commonPrint().log(u"clearSession: "_s + errorText(std::current_exception()), LogLevel::warning);
-        }
-        if (!services)
-            co_return;
+    const std::optional<GatewaySession> ending = context_.session_;
+    // The user is signed out now, not once the proxy has stopped: the stop
+    // waits behind whatever the core is still applying, which can take many
+    // seconds, and the signed-in view must not outlive the session.
+    if (context_.mounted()) {
+        setCurrent(std::nullopt);
+        parts_.account.setCurrent(std::nullopt);
+        setEmail(std::nullopt);
+        parts_.announcements.setNotices({});
+        Q_EMIT signedOut();
     }
-    if (services->profiles())
-        services->profiles()->clearCurrentProfileId();
-    if (!self || !context_.mounted())
+    if (!self || !services || !services->profiles())
         co_return;
-    setCurrent(std::nullopt);
-    parts_.account.setCurrent(std::nullopt);
-    setEmail(std::nullopt);
-    parts_.announcements.setNotices({});
-    Q_EMIT signedOut();
+    // A proxy that does not stop keeps none of the session: sign-out goes on.
+    try {
+        auto stopping = services->profiles()->stopProxy();
+        co_await stopping;
+    } catch (...) {
+        commonPrint().log(u"clearSession: "_s + errorText(std::current_exception()), LogLevel::warning);
+    }
+    // A sign-in made while the proxy stopped keeps the profile it chose.
+    if (self && services && services->profiles() && (!context_.session_ || context_.session_ == ending))
+        services->profiles()->clearCurrentProfileId();
 }
 
 void TovraShellSession::signOut()

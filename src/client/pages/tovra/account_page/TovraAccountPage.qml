@@ -46,11 +46,37 @@ Item {
         return title.dictionary ? ShellTexts.lx(title.simplified) : ShellTexts.tx(title.simplified, title.english);
     }
 
-    Loader {
+    // The pane shown: "main" for anything but the three sub-panes.
+    readonly property string shownPane: ["invite", "traffic", "orders"].includes(backend.pane) ? backend.pane : "main"
+
+    // Each pane is made when first shown and then kept while the page is, so
+    // that it keeps its own scroll position: back from the orders, the main
+    // pane is where the user left it.
+    component PaneSlot: Loader {
+        required property string pane
+        readonly property bool current: page.shownPane === pane
+        property bool kept: false
         anchors.fill: parent
-        sourceComponent: backend.pane === "invite" ? invitePane
-                       : backend.pane === "traffic" ? trafficPane
-                       : backend.pane === "orders" ? ordersPane : mainPane
+        active: current || kept
+        visible: current
+        onLoaded: kept = true
+    }
+
+    PaneSlot {
+        pane: "main"
+        sourceComponent: mainPane
+    }
+    PaneSlot {
+        pane: "invite"
+        sourceComponent: invitePane
+    }
+    PaneSlot {
+        pane: "traffic"
+        sourceComponent: trafficPane
+    }
+    PaneSlot {
+        pane: "orders"
+        sourceComponent: ordersPane
     }
 
     component PaneScroll: ScrollView {
@@ -98,6 +124,7 @@ Item {
                 }
             }
             PaneScroll {
+                objectName: "mainScroll"
                 anchors.top: header.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -188,6 +215,7 @@ Item {
                 title: ShellTexts.lx("推广中心")
             }
             PaneScroll {
+                objectName: "inviteScroll"
                 anchors.top: header.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -286,6 +314,7 @@ Item {
                 }
             }
             PaneScroll {
+                objectName: "trafficScroll"
                 anchors.top: header.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -347,6 +376,7 @@ Item {
                 }
             }
             PaneScroll {
+                objectName: "ordersScroll"
                 anchors.top: header.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -36,8 +36,12 @@ Rectangle {
     signal chainSwitched(bool enabled)
     signal chainSettingsAsked
 
-    readonly property real rowHeight: compact ? 50 : 56
-    readonly property real gap: compact ? 8 : 10
+    // The card is 154 high (168 when not compact): the home page keeps that
+    // much room for it under the button; the chain settings row adds one
+    // row and its divider.
+    readonly property real rowHeight: compact ? 44 : 48
+    readonly property real tileHeight: compact ? 48 : 50
+    readonly property real gap: compact ? 6 : 8
 
     implicitHeight: column.implicitHeight + 2 * gap
     radius: 22
@@ -192,7 +196,7 @@ Rectangle {
         signal switched(bool wanted)
 
         Layout.fillWidth: true
-        implicitHeight: card.compact ? 54 : 60
+        implicitHeight: card.tileHeight
         Behavior on implicitHeight { NumberAnimation { duration: 140 } }
         enabled: !busy
         onClicked: tile.switched(!tile.value)
@@ -257,7 +261,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: card.gap
-        spacing: card.gap / 2
+        spacing: 0
 
         HomeNodeRow {
             objectName: "nodeRow"
@@ -316,6 +320,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.leftMargin: 6
             Layout.rightMargin: 6
+            Layout.topMargin: 4
             // Two tiles: two columns (three only for more than two tiles).
             columns: 2
             columnSpacing: 10

@@ -73,12 +73,24 @@ Item {
     }
     Component.onDestruction: home.shown = false
 
+    // A short page: smaller gaps and speed panel, so that the card keeps
+    // its place under the button.
+    readonly property bool veryCompact: home.veryCompact(body.height, screenHeight)
     readonly property real screenWidth: Screen.width > 0 ? Screen.width : 1280
     readonly property real screenHeight: Screen.height > 0 ? Screen.height : 800
     readonly property real diameter: {
         void home.notices.noticeCount
         void home.card.chainEnabled
-        return home.buttonDiameter(body.height, body.width, screenHeight)
+        return home.buttonDiameter(body.height, body.width, screenHeight, othersHeight)
+    }
+    // What the sections besides the button take, with the gaps between
+    // them: the button gets the rest, down to its smallest size.
+    readonly property real othersHeight: {
+        let taken = 0;
+        for (const notice of [bannedNotice, expiringNotice, loadingNotice, noPlanNotice, resetSlot])
+            if (notice.visible)
+                taken += notice.implicitHeight + column.spacing;
+        return taken + 2 * column.spacing + meter.implicitHeight + card.implicitHeight;
     }
 
     // While the picker is open the page under it takes no press, hover or
@@ -119,14 +131,16 @@ Item {
             id: column
             width: Math.min(body.width, 760)
             x: (body.width - width) / 2
-            spacing: 10
+            spacing: page.veryCompact ? 6 : 10
 
             AccountBannedNotice {
+                id: bannedNotice
                 objectName: "bannedNotice"
                 Layout.fillWidth: true
                 visible: home.notices.banned
             }
             PlanExpiringNotice {
+                id: expiringNotice
                 objectName: "expiringNotice"
                 Layout.fillWidth: true
                 visible: home.notices.planExpiring
@@ -134,11 +148,13 @@ Item {
                 renew: function () { page.openStore() }
             }
             AccountLoadingNotice {
+                id: loadingNotice
                 objectName: "loadingNotice"
                 Layout.fillWidth: true
                 visible: home.notices.showLoadingNotice
             }
             NoPlanNotice {
+                id: noPlanNotice
                 objectName: "noPlanNotice"
                 Layout.fillWidth: true
                 visible: home.notices.showNoPlanNotice
@@ -151,6 +167,7 @@ Item {
             // The reset slot: the reset notice, else the check-in banner or
             // the space it keeps.
             Item {
+                id: resetSlot
                 objectName: "resetSlot"
                 Layout.fillWidth: true
                 visible: home.notices.showResetNotice || home.notices.showCheckInArea
@@ -227,6 +244,7 @@ Item {
                     objectName: "speedMeter"
                     anchors.fill: parent
                     screenWidth: page.screenWidth
+                    compact: page.veryCompact
                     upload: home.speed.uploadSpeed
                     download: home.speed.downloadSpeed
                 }

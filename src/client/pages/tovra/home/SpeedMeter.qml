@@ -14,9 +14,11 @@ Rectangle {
     // The width of the screen; the panel takes at most 96 less, held between
     // 260 and 390.
     property real screenWidth: 800
+    // A short page: the panel holds its two lines with less room around.
+    property bool compact: false
 
     implicitWidth: Math.max(260, Math.min(390, screenWidth - 96))
-    implicitHeight: 64
+    implicitHeight: compact ? 46 : 64
     radius: 18
     color: ShellTheme.panelColor
     border.color: ShellTheme.lineColor
@@ -53,7 +55,7 @@ Rectangle {
     Rectangle {
         anchors.centerIn: parent
         width: 1
-        height: parent.height - 24
+        height: parent.height - (meter.compact ? 16 : 24)
         color: ShellTheme.lineColor
     }
     Metric {

@@ -123,18 +123,25 @@ double homeAvailableHeight(double height, double screenHeight)
 
 bool isCompactHome(double availableHeight) { return availableHeight < 760; }
 
+bool isVeryCompactHome(double availableHeight) { return availableHeight < 640; }
+
 double connectButtonDiameter(const ConnectButtonSpace& space)
 {
     const double h = homeAvailableHeight(space.height, space.screenHeight);
     const double contentWidth = std::min(space.width, 760.0);
     const bool compact = isCompactHome(h);
-    const bool veryCompact = h < 640;
+    const bool veryCompact = isVeryCompactHome(h);
     const bool narrow = space.width < 520;
     const double slot = narrow ? (veryCompact ? 54 : 62) : 60;
     double card = compact ? 154 : 168;
     if (space.chainEnabled)
         card += compact ? 56 : 64;
-    const double reserved = space.notices * slot + card + (compact ? 54 : 58) + (veryCompact ? 26 : 34);
+    const double foot = veryCompact ? 26 : 34;
+    // The sections' own heights win when they are taller than their slots (a
+    // notice that wraps to more lines): the button gives way, so that the
+    // card's foot stays on the page.
+    const double reserved =
+        std::max(space.notices * slot + card + (compact ? 54 : 58) + foot, space.othersHeight + foot);
     const double byWidth =
         narrow ? std::clamp(contentWidth * 0.68, 236.0, 300.0) : std::clamp(contentWidth * 0.42, 230.0, 284.0);
     const double byHeight = std::clamp(h - reserved, veryCompact ? 196.0 : 218.0, narrow ? 300.0 : 284.0);

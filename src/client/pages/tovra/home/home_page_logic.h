@@ -92,10 +92,15 @@ struct ConnectButtonSpace {
     double screenHeight = 0;
     int notices = 0;
     bool chainEnabled = false;
+    // What the notices, the speed meter and the card take as laid out, with
+    // the gaps between the sections; 0 when not known.
+    double othersHeight = 0;
 };
 // The available height (the screen's less 180, at least 520, when unbounded).
 double homeAvailableHeight(double height, double screenHeight);
 bool isCompactHome(double availableHeight);
+// Below 640: the smallest sizes and gaps.
+bool isVeryCompactHome(double availableHeight);
 double connectButtonDiameter(const ConnectButtonSpace& space);
 
 } // namespace tovra::pages::home

@@ -61,9 +61,7 @@ void HomePageModel::setShell(account::TovraShellState* shell)
     shell_ = shell;
     if (shell_) {
         shellWatch_ = new QObject(this);
-        auto watch = [this](auto* part, auto signal) {
-            connect(part, signal, shellWatch_, [this] { recompute(); });
-        };
+        auto watch = [this](auto* part, auto signal) { connect(part, signal, shellWatch_, [this] { recompute(); }); };
         watch(shell_->accountState(), &account::TovraShellAccount::accountChanged);
         watch(shell_->accountState(), &account::TovraShellAccount::homeAccountLoadingChanged);
         watch(shell_.data(), &account::TovraShellState::resetNoticeDismissedChanged);
@@ -91,14 +89,19 @@ void HomePageModel::setNow(std::function<qint64()> now)
     recompute();
 }
 
-double HomePageModel::buttonDiameter(double height, double width, double screenHeight) const
+double HomePageModel::buttonDiameter(double height, double width, double screenHeight, double othersHeight) const
 {
-    return connectButtonDiameter({height, width, screenHeight, notices_->noticeCount(), chain_.enabled});
+    return connectButtonDiameter({height, width, screenHeight, notices_->noticeCount(), chain_.enabled, othersHeight});
 }
 
 bool HomePageModel::compact(double height, double screenHeight) const
 {
     return isCompactHome(homeAvailableHeight(height, screenHeight));
+}
+
+bool HomePageModel::veryCompact(double height, double screenHeight) const
+{
+    return isVeryCompactHome(homeAvailableHeight(height, screenHeight));
 }
 
 void HomePageModel::scheduleRecompute()

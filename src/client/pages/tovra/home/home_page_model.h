@@ -97,9 +97,10 @@ public:
     QCoro::Task<bool> refreshMissingNodes();
 
     // The connect button's diameter for the body's available size (a height
-    // that is not finite is unbounded).
-    Q_INVOKABLE double buttonDiameter(double height, double width, double screenHeight) const;
+    // that is not finite is unbounded) and what the other sections take.
+    Q_INVOKABLE double buttonDiameter(double height, double width, double screenHeight, double othersHeight = 0) const;
     Q_INVOKABLE bool compact(double height, double screenHeight) const;
+    Q_INVOKABLE bool veryCompact(double height, double screenHeight) const;
 
     // The button's tap: ignored while busy; busy until 450 ms after the
     // connect or disconnect ended.

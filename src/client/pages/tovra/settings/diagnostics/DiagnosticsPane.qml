@@ -112,8 +112,11 @@ Item {
                                                                             actionRow.success, actionRow.failure)
     }
 
+    // After an action the report shown stays until the next one replaces
+    // it, where the user scrolled to; only a refresh shows the progress.
     ScrollView {
         id: scroll
+        objectName: "diagnosticsScroll"
         visible: diagnostics.ready
         anchors.top: header.bottom
         anchors.left: parent.left

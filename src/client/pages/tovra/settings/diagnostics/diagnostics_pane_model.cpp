@@ -63,10 +63,13 @@ HelperServiceMaintenance& DiagnosticsPaneModel::maintenance()
     maintenance_ = HelperServiceMaintenance::of(this);
     if (!maintenance_)
         maintenance_ = new HelperServiceMaintenance(this);
-    connect(maintenance_, &HelperServiceMaintenance::runningChanged, this,
-            &DiagnosticsPaneModel::actionRunningChanged);
-    // The pane shown when an action ends collects again, whoever started it.
-    connect(maintenance_, &HelperServiceMaintenance::finished, this, [this] { refresh(); });
+    connect(maintenance_, &HelperServiceMaintenance::runningChanged, this, &DiagnosticsPaneModel::actionRunningChanged);
+    // The pane shown when an action ends collects again, whoever started it;
+    // the list stays in place, where the user was, until the new one comes.
+    connect(maintenance_, &HelperServiceMaintenance::finished, this, [this] {
+        Q_EMIT operationRequested(u"refreshDiagnostics"_s, {});
+        runDetached(collect(Shown::kept), u"Windows diagnostics"_s);
+    });
     if (maintenance_->running())
         Q_EMIT actionRunningChanged();
     return *maintenance_;
@@ -92,12 +95,12 @@ void DiagnosticsPaneModel::refresh()
     runDetached(collect(), u"Windows diagnostics"_s);
 }
 
-QCoro::Task<void> DiagnosticsPaneModel::collect()
+QCoro::Task<void> DiagnosticsPaneModel::collect(Shown shown)
 {
     if (!settings_)
         co_return;
     const quint64 generation = ++generation_;
-    if (report_) {
+    if (report_ && shown == Shown::progress) {
         report_.reset();
         Q_EMIT reportChanged();
     }

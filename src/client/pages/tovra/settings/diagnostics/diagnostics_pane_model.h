@@ -4,7 +4,8 @@
 // maintenance actions through the run's one HelperServiceMaintenance (one
 // action at a time, however often the pane is left and shown again). Each
 // start of a collection replaces the one shown; an older one that ends later
-// is dropped; each action that ends starts a new one.
+// is dropped; each action that ends starts a new one, which keeps the report
+// shown until it has the next.
 #include "pages/tovra/settings/diagnostics/helper_service_maintenance.h"
 #include "pages/tovra/settings/diagnostics/windows_diagnostic_report.h"
 #include "pages/tovra/settings/diagnostics/windows_diagnostics.h"
@@ -54,9 +55,12 @@ public:
     // An entry's text in the view's language.
     Q_INVOKABLE QString shown(const QString& text, bool english, bool traditional) const;
 
+    // What the pane shows while a collection runs: its progress (a refresh
+    // the user asked for), or the report it has (after an action).
+    enum class Shown { progress, kept };
     // Starts a new collection; the pane shows its progress until it ends.
     Q_INVOKABLE void refresh();
-    QCoro::Task<void> collect();
+    QCoro::Task<void> collect(Shown shown = Shown::progress);
     // The shown report's text to the clipboard, then `message`.
     Q_INVOKABLE void copyReport(const QString& message);
     // Action 0 start, 1 repair, 2 reinstall, 3 stop, with its three

@@ -1,0 +1,69 @@
+// The home page on the mounted shell at the window sizes users run it at:
+// the notices, the connect button, the speed and the whole connection card
+// fit the page, the card's foot included, without scrolling.
+#include "pages/shell/shell_view_fixture.h"
+
+#include <QDateTime>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace tovra;
+using namespace tovra::pages::account;
+using namespace tovra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Case {
+    const char* name;
+    int width;
+    int height;
+    // The plan runs out in three days: its notice shows above the check-in
+    // (two notices fit the large window; smaller ones scroll).
+    bool expiring;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class HomeLayoutTest : public ShellViewFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HomeLayoutTest, TheConnectionCardLiesWhollyInsideThePage)
+{
+    const Case& c = GetParam();
+    QByteArray account = R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡")";
+    if (c.expiring)
+        account += R"(,"expiredAt":)" + QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3 * 86400);
+    gateway(0).setData("/client/account", account + "}");
+    gateway(0).setData("/client/store/plans", R"({"plans":[{"id":7,"name":"Pro","monthPrice":1500}]})");
+    storeSession(3600);
+    load(c.width, c.height);
+    ASSERT_TRUE(waitUntil([&] { return current() == u"frame"_s && shown->accountState()->current(); }));
+    QQuickItem* body = nullptr;
+    QQuickItem* card = nullptr;
+    QQuickItem* checkIn = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = findItem(root.get(), u"homeBody"_s);
+        card = findItem(root.get(), u"connectionCard"_s);
+        checkIn = findItem(root.get(), u"checkInBanner"_s);
+        return body && card && checkIn && checkIn->isVisible();
+    }));
+    if (c.expiring) {
+        ASSERT_TRUE(waitUntil([&] { return findItem(root.get(), u"expiringNotice"_s)->isVisible(); }));
+    }
+    // The entrance has ended and the layout has settled.
+    QTest::qWait(600);
+
+    const QRectF inBody = card->mapRectToItem(body, QRectF(0, 0, card->width(), card->height()));
+    EXPECT_GE(inBody.top(), 0);
+    EXPECT_LE(inBody.bottom(), body->height())
+        << "the card's foot is cut: it ends at " << inBody.bottom() << " of a page " << body->height() << " high";
+    EXPECT_LE(body->property("contentHeight").toReal(), body->height()) << "the page scrolls";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HomeLayoutTest,
+                         ::testing::Values(Case{"Default", 840, 680, false}, Case{"Small", 760, 620, false},
+                                           Case{"Large", 1280, 800, false}, Case{"LargeExpiring", 1280, 800, true}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
