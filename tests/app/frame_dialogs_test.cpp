@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -235,14 +236,20 @@ protected:
         return n == 0 ? QColor() : QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
     }
 
-    // The deepest item at a point of the window, as a press finds it.
+    // The deepest item at a point of the window, as a press finds it: of
+    // the children there, the one drawn on top (highest z, then the last).
     QQuickItem* itemAt(QPointF point) const
     {
         QQuickItem* top = frame->contentItem();
         for (QQuickItem* next = top; next;) {
             top = next;
-            const QPointF at = top->mapFromScene(point);
-            next = top->childAt(at.x(), at.y());
+            next = nullptr;
+            QList<QQuickItem*> children = top->childItems();
+            std::stable_sort(children.begin(), children.end(),
+                             [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+            for (auto it = children.crbegin(); it != children.crend() && !next; ++it)
+                if ((*it)->isVisible() && (*it)->contains((*it)->mapFromScene(point)))
+                    next = *it;
         }
         return top;
     }
