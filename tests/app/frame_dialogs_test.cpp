@@ -1,6 +1,8 @@
-// The client's frame with its full-window dialogs open, in the light and
-// the dark theme: the title bar's own buttons stay on top, in reach and
-// readable over the checkout page and the payment dialog.
+// The client's frame with its dialogs open, in the light and the dark
+// theme: the title bar's own buttons stay on top, in reach and readable over
+// the checkout page and the payment dialog; toasts and the common dialogs
+// show above a shell dialog, and a common dialog there takes the input; the
+// update prompt and a link's offer draw their styled pieces.
 #include "client_run_fixture.h"
 
 #include "client_run.h"
@@ -21,6 +23,9 @@
 #include "support/run_task.h"
 #include "support/text_contrast.h"
 #include "support/wait_until.h"
+#include "actions/common_action.h"
+#include "l10n/current_app_localizations.h"
+#include "platform/single_instance/link_manager.h"
 #include "views/dialog_host.h"
 
 #include <QApplication>
@@ -32,11 +37,15 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QQuickTextDocument>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -227,6 +236,81 @@ protected:
         return n == 0 ? QColor() : QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
     }
 
+    // The deepest item at a point of the window, as a press finds it: of
+    // the children there, the one drawn on top (highest z, then the last).
+    QQuickItem* itemAt(QPointF point) const
+    {
+        QQuickItem* top = frame->contentItem();
+        for (QQuickItem* next = top; next;) {
+            top = next;
+            next = nullptr;
+            QList<QQuickItem*> children = top->childItems();
+            std::stable_sort(children.begin(), children.end(),
+                             [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+            for (auto it = children.crbegin(); it != children.crend() && !next; ++it)
+                if ((*it)->isVisible() && (*it)->contains((*it)->mapFromScene(point)))
+                    next = *it;
+        }
+        return top;
+    }
+    static bool within(QQuickItem* item, const QQuickItem* ancestor)
+    {
+        for (; item; item = item->parentItem())
+            if (item == ancestor)
+                return true;
+        return false;
+    }
+    static QPoint centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    // A shown item of that name, once it is there.
+    QQuickItem* shown(const QString& name, std::function<bool(QQuickItem*)> fits = {}) const
+    {
+        QQuickItem* found = nullptr;
+        test::waitUntil(
+            [&] {
+                for (QQuickItem* item : test::findItems(frame->contentItem(), name))
+                    if (item->isVisible() && item->width() > 0 && (!fits || fits(item)))
+                        found = item;
+                return found != nullptr;
+            },
+            15s);
+        return found;
+    }
+    // The change-password dialog, opened as the account page opens it; its
+    // confirm button once the dialog has entered.
+    QQuickItem* openChangePassword()
+    {
+        state->session()->showChangePasswordDialog();
+        QQuickItem* confirm = shown(u"confirmChange"_s);
+        test::waitUntil([] { return false; }, 600ms);
+        return confirm;
+    }
+    // The common dialog whose body holds `part`, settled after its entrance.
+    QQuickItem* commonDialogWith(const QString& part) const
+    {
+        QQuickItem* body =
+            shown(u"dialogBody"_s, [&](QQuickItem* item) { return documentOf(item)->toPlainText().contains(part); });
+        if (!body)
+            return nullptr;
+        test::waitUntil([] { return false; }, 400ms);
+        return body;
+    }
+    static const QTextDocument* documentOf(QQuickItem* text)
+    {
+        return text->property("textDocument").value<QQuickTextDocument*>()->textDocument();
+    }
+    // The character format of the piece of the body's text that holds `part`.
+    static std::optional<QTextCharFormat> formatOf(QQuickItem* body, const QString& part)
+    {
+        for (QTextBlock block = documentOf(body)->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().text().contains(part))
+                    return it.fragment().charFormat();
+        return std::nullopt;
+    }
+
     QQuickWindow* frame = nullptr;
     TovraShellState* state = nullptr;
     std::vector<QCoro::Task<std::optional<QVariant>>> opening;
@@ -241,23 +325,6 @@ TEST_F(FrameDialogsTest, TheTitleBarsButtonsStayOnTopAndInReachOverEveryFullDial
         // size; its browser cannot be made in this process.
         {"payment", [&] { return openPayment(); }},
     };
-    // The deepest item at a point of the window.
-    const auto itemAt = [&](QPointF point) {
-        QQuickItem* top = frame->contentItem();
-        for (QQuickItem* next = top; next;) {
-            top = next;
-            const QPointF at = top->mapFromScene(point);
-            next = top->childAt(at.x(), at.y());
-        }
-        return top;
-    };
-    const auto within = [](QQuickItem* item, QQuickItem* ancestor) {
-        for (; item; item = item->parentItem())
-            if (item == ancestor)
-                return true;
-        return false;
-    };
-
     QQuickItem* header = test::findItem(frame->contentItem(), u"windowHeader"_s);
     ASSERT_TRUE(header);
     for (const auto& [dark, size] : {std::pair{false, QSize(760, 620)}, std::pair{true, QSize(1100, 800)}}) {
@@ -278,12 +345,13 @@ TEST_F(FrameDialogsTest, TheTitleBarsButtonsStayOnTopAndInReachOverEveryFullDial
                 QQuickItem* button = test::findItem(frame->contentItem(), QString::fromLatin1(name));
                 ASSERT_TRUE(button) << name;
                 const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-                EXPECT_TRUE(within(itemAt(centre), button)) << name << " is under " << itemAt(centre)->metaObject()->className();
+                EXPECT_TRUE(within(itemAt(centre), button))
+                    << name << " is under " << itemAt(centre)->metaObject()->className();
                 // Nothing of the dialog lies under the buttons either.
                 const QRectF buttonArea = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
                 if (d.name != std::string("checkout page")) {
-                    EXPECT_FALSE(dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()))
-                                     .intersects(buttonArea))
+                    EXPECT_FALSE(
+                        dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height())).intersects(buttonArea))
                         << name;
                 }
             }
@@ -296,8 +364,7 @@ TEST_F(FrameDialogsTest, TheTitleBarsButtonsStayOnTopAndInReachOverEveryFullDial
             // The buttons are made anew with the maximise icon.
             maximize = test::findItem(frame->contentItem(), u"maximizeButton"_s);
             ASSERT_TRUE(maximize);
-            const QPoint again =
-                maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
+            const QPoint again = maximize->mapToScene(QPointF(maximize->width() / 2, maximize->height() / 2)).toPoint();
             QTest::mouseClick(frame, Qt::LeftButton, {}, again);
             EXPECT_TRUE(test::waitUntil([&] { return !(frame->windowStates() & Qt::WindowMaximized); }));
             QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
@@ -306,6 +373,135 @@ TEST_F(FrameDialogsTest, TheTitleBarsButtonsStayOnTopAndInReachOverEveryFullDial
             ASSERT_TRUE(test::waitUntil([&] { return frame->contentItem()->size() == QSizeF(size); }));
         }
     }
+}
+
+TEST_F(FrameDialogsTest, AToastShowsAboveAShellDialogUndimmedAndOutsideTheFramesPicture)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        // The dialog's own check of empty inputs says so in a toast.
+        QQuickItem* confirm = openChangePassword();
+        ASSERT_TRUE(confirm);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, centreOf(confirm));
+        QQuickItem* card = shown(u"notifierCard"_s);
+        ASSERT_TRUE(card);
+        test::waitUntil([] { return false; }, 500ms);
+        EXPECT_TRUE(confirm->isVisible()) << "the dialog stays open";
+
+        // A press at the card finds the card, not the dialog or its barrier.
+        QQuickItem* top = itemAt(centreOf(card));
+        EXPECT_TRUE(within(top, card)) << "the card is under " << top->metaObject()->className() << " "
+                                       << top->objectName().toStdString();
+        // No part of the frame's still picture holds it, so it never makes
+        // the frame or a dialog's backdrop draw again.
+        for (QQuickItem* up = card; up; up = up->parentItem())
+            EXPECT_NE(up->objectName(), u"TovraShell"_s);
+        // Drawn in its own colour: a band along its top edge, clear of the
+        // rounding, the icon and the text.
+        const QImage window = frame->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QRectF band = card->mapRectToScene(QRectF(40, 3, card->width() * 0.5 - 40, 5));
+        const QColor seen = meanColour(window, band);
+        const QColor own = card->property("color").value<QColor>();
+        EXPECT_LT(std::abs(seen.redF() - own.redF()) + std::abs(seen.greenF() - own.greenF())
+                      + std::abs(seen.blueF() - own.blueF()),
+                  0.06)
+            << seen.name().toStdString() << " where the card is " << own.name().toStdString();
+        QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"cancelChange"_s), "clicked");
+        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"confirmChange"_s); }, 10s));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"notifierCard"_s); }, 10s));
+    }
+}
+
+TEST_F(FrameDialogsTest, AMessageAboveAShellDialogTakesThePressesAndTheKeysFirst)
+{
+    QQuickItem* confirm = openChangePassword();
+    ASSERT_TRUE(confirm);
+    QQuickItem* oldPassword = test::findItem(frame->contentItem(), u"oldPassword"_s);
+    ASSERT_TRUE(oldPassword);
+    // The user is typing in the dialog's first input.
+    frame->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::mouseClick(frame, Qt::LeftButton, {}, centreOf(oldPassword));
+    QQuickItem* oldInput = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (oldInput = frame->activeFocusItem()) && within(oldInput, oldPassword); }))
+        << "the dialog's first input has the keyboard";
+
+    // The confirm button of a message over the dialog answers it; the
+    // dialog under it stays as it was.
+    auto asking = globalState().showMessage(u"先看这条消息"_s);
+    QQuickItem* body = commonDialogWith(u"先看这条消息"_s);
+    ASSERT_TRUE(body);
+    QTest::keyClick(frame, Qt::Key_X);
+    EXPECT_EQ(oldInput->property("text").toString(), QString()) << "a key typed under the message";
+    QQuickItem* confirmMessage = nullptr;
+    for (QQuickItem* button : test::findItems(frame->contentItem(), u"dialogButton"_s))
+        if (button->isVisible() && button->property("highlighted").toBool())
+            confirmMessage = button;
+    ASSERT_TRUE(confirmMessage);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, centreOf(confirmMessage));
+    ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); }, 5s)) << "the press never reached the message";
+    EXPECT_EQ(test::runTask(std::move(asking)), std::optional<bool>(true));
+    test::waitUntil([] { return false; }, 400ms);
+    EXPECT_TRUE(confirm->isVisible()) << "the press closed the dialog under the message";
+    // The keyboard is the dialog's again.
+    QTest::keyClick(frame, Qt::Key_Y);
+    EXPECT_EQ(oldInput->property("text").toString(), u"y"_s);
+
+    // Escape closes the message above, not the dialog under it.
+    auto second = globalState().showMessage(u"再看一条"_s);
+    ASSERT_TRUE(commonDialogWith(u"再看一条"_s));
+    QTest::keyClick(frame, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return second.isReady(); }, 5s)) << "Escape never reached the message";
+    EXPECT_EQ(test::runTask(std::move(second)), std::nullopt);
+    test::waitUntil([] { return false; }, 400ms);
+    EXPECT_TRUE(confirm->isVisible()) << "Escape closed the dialog under the message";
+}
+
+TEST_F(FrameDialogsTest, TheUpdatePromptAndALinksOfferDrawTheirStyledPiecesAndOutsideTextAsWritten)
+{
+    // As the home page hands the found record back when the user taps it.
+    const Json record{{"tag_name", "v9.9.9 <b>x</b>"},
+                      {"body", "- fixes <img src=\"file:///etc/passwd\">\n"},
+                      {"force_update", false},
+                      {"force_after", "next week"},
+                      {"remaining_seconds", 3700}};
+    auto prompting = run->cells()->notifier(commonActionProvider()).checkUpdateResultHandle(record, true);
+    QQuickItem* prompt = commonDialogWith(u"距离强制更新还有 1 小时 1 分钟"_s);
+    ASSERT_TRUE(prompt);
+    const QString shownText = documentOf(prompt)->toPlainText();
+    EXPECT_TRUE(shownText.contains(u"v9.9.9 <b>x</b>"_s)) << shownText.toStdString();
+    EXPECT_TRUE(shownText.contains(u"- fixes <img src=\"file:///etc/passwd\">"_s)) << shownText.toStdString();
+    const auto countdown = formatOf(prompt, u"距离强制更新还有"_s);
+    ASSERT_TRUE(countdown);
+    EXPECT_EQ(countdown->foreground().color(), QColor(u"#BA1A1A"_s)) << "the countdown in the error colour";
+    EXPECT_EQ(countdown->fontWeight(), QFont::ExtraBold);
+    const auto forceAfter = formatOf(prompt, u"强制更新时间：next week"_s);
+    ASSERT_TRUE(forceAfter);
+    EXPECT_LT(forceAfter->foreground().color().alphaF(), 0.8) << "the forced-update time muted";
+    EXPECT_LT(forceAfter->font().pixelSize(), 14);
+    const auto headline = formatOf(prompt, u"v9.9.9"_s);
+    ASSERT_TRUE(headline);
+    EXPECT_GT(headline->font().pixelSize(), 18);
+    const auto notes = formatOf(prompt, u"- fixes"_s);
+    ASSERT_TRUE(notes);
+    EXPECT_FALSE(notes->fontUnderline());
+    for (const QVariant& entry : run->dialogs()->dialogs())
+        run->dialogs()->barrierTapped(entry.toMap().value(u"id"_s).toInt());
+    test::runTask(std::move(prompting));
+
+    // A link's offer, as a second launch forwards it.
+    // Its address holds what markup would read as "<b>".
+    platform::linkManager()->receive(u"tovra://install-config?url=https%3A%2F%2Fa.test%2Fs%3Fq%3D%26lt%3Bb%26gt%3B"_s);
+    QQuickItem* offer = commonDialogWith(u"https://a.test/s?q=&lt;b&gt;"_s);
+    ASSERT_TRUE(offer);
+    const auto address = formatOf(offer, u"https://a.test/s?q=&lt;b&gt;"_s);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->foreground().color(), globalState().theme().scheme().primary);
+    EXPECT_TRUE(address->fontUnderline());
+    const auto lead = formatOf(offer, currentAppLocalizations().doYouWantToPass());
+    ASSERT_TRUE(lead);
+    EXPECT_FALSE(lead->fontUnderline());
 }
 
 } // namespace

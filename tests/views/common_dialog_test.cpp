@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,38 @@ TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthPaddingAndADangerButton)
     EXPECT_NE(fill(shown[0]), QColor(u"#E5484D"_s)) << "a filled button keeps the frame's colour";
     root.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
+}
+
+TEST(StyledDialogText, OutsideTextInAPieceShowsAsWrittenAndNeverAsMarkup)
+{
+    using Style = platform::TextSpan::Style;
+    const SpanColours colours{QColor(u"#52648A"_s), QColor(u"#BA1A1A"_s), QColor(0, 0, 0, 153)};
+    const QStringList hostile = {
+        u"<b>bold</b>"_s,
+        u"<img src=\"file:///etc/passwd\">"_s,
+        u"a &amp; b &lt; c"_s,
+        u"</span></div><a href=\"https://x.test\">x</a>"_s,
+        u"<!-- hidden --> <style>*{color:red}</style>"_s,
+        u"quote \" and ' apostrophe"_s,
+        u"two  spaces,\nnew line,\r\nand one more"_s,
+    };
+    for (const QString& text : hostile) {
+        SCOPED_TRACE(text.toStdString());
+        for (const Style style : {Style::plain, Style::headline, Style::emphasis, Style::muted, Style::link}) {
+            QTextDocument document;
+            document.setHtml(richTextOf({{u"> "_s}, {text, style}, {u" <"_s}}, colours));
+            QString expected = u"> "_s + text + u" <"_s;
+            expected.replace(u"\r\n"_s, u"\n"_s);
+            EXPECT_EQ(document.toPlainText(), expected);
+            EXPECT_TRUE(document.allFormats().size() > 0);
+            // Nothing of it became a link or an image.
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it) {
+                    EXPECT_FALSE(it.fragment().charFormat().isAnchor());
+                    EXPECT_FALSE(it.fragment().charFormat().isImageFormat());
+                }
+        }
+    }
 }
 
 } // namespace

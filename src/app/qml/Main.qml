@@ -1,9 +1,11 @@
-// The client's frame: one frameless Material window. From the outside in:
-// the toast layer (over the shell and the common dialogs, below the title
-// bar's band), the shell, the dialogs over the shell, and the 40-pixel title
-// bar over the top of all of them: it lies over the window's popup layer
-// too, so minimise, maximise and close stay in reach whatever page or dialog
-// is open (the shell's dialogs keep clear of its band).
+// The client's frame: one frameless Material window. The shell fills the
+// content; the shell's dialogs are popups on the window's popup layer, which
+// is drawn over all content. Over that layer, from the bottom: the common
+// dialogs, the 40-pixel title bar and the toasts. So a message shows above
+// any dialog of the shell and a modal one takes the input first, and
+// minimise, maximise and close stay in reach whatever page or dialog is open
+// (the dialogs keep clear of the band). None of them lies inside the frame's
+// still picture, so a toast or a message never makes the frame redraw.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -35,6 +37,8 @@ ApplicationWindow {
         objectName: "statusManager"
         anchors.fill: parent
         topInset: root.theme ? root.theme.topInset : 0
+        layerParent: root.Overlay.overlay.parent
+        layerZ: root.Overlay.overlay.z + 3
 
         // The branded shell, built once for the run.
         TovraShell {
@@ -46,6 +50,8 @@ ApplicationWindow {
         DialogLayer {
             id: dialogLayer
             objectName: "dialogLayer"
+            parent: root.Overlay.overlay.parent
+            z: root.Overlay.overlay.z + 1
             anchors.fill: parent
             primaryColor: root.theme ? root.theme.primary : "#52648A"
         }
@@ -55,7 +61,7 @@ ApplicationWindow {
             // Beside the popup layer and over it: a modal dialog there takes
             // every press that reaches the layer.
             parent: root.Overlay.overlay.parent
-            z: root.Overlay.overlay.z + 1
+            z: root.Overlay.overlay.z + 2
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top

@@ -127,12 +127,12 @@ QCoro::Task<void> CommonAction::checkUpdateResultHandle(std::optional<Json> reco
     options.cancelText = u"稍后再说"_s;
     options.dismissible = !forced;
     options.useRootNavigator = forced;
-    const QString text = update_prompt::promptText(*record);
+    QList<platform::TextSpan> text = update_prompt::promptSpans(*record);
 
     cells.set(updatePromptVisibleProvider(), true);
     std::optional<bool> answer;
     try {
-        auto shown = globalState().showMessage(text, options);
+        auto shown = globalState().showMessage(std::move(text), options);
         answer = co_await shown;
     } catch (...) {
         if (!forced && alive)

@@ -174,8 +174,9 @@ std::optional<QString> formatForceAfter(const Json& value)
     return at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
 }
 
-QString promptText(const Json& record)
+QList<platform::TextSpan> promptSpans(const Json& record)
 {
+    using Style = platform::TextSpan::Style;
     const bool forced = field(record, "force_update").is_boolean() && field(record, "force_update").get<bool>();
     const auto current = textOf(field(record, "current_version"));
     const auto minSupported = textOf(field(record, "min_supported"));
@@ -183,22 +184,32 @@ QString promptText(const Json& record)
     const auto countdown = formatUpdateCountdown(record);
     const QStringList items = utils().parseReleaseBody(textOf(field(record, "body")));
 
-    QString text = textOf(field(record, "tag_name")).value_or(QString()) + u" \n"_s;
-    text += u"\n"_s;
+    QList<platform::TextSpan> spans;
+    spans.append({textOf(field(record, "tag_name")).value_or(QString()) + u" \n"_s, Style::headline});
+    QString plain = u"\n"_s;
     if (forced) {
-        text += u"当前版本"_s;
+        plain += u"当前版本"_s;
         if (current)
-            text += u" v"_s + *current;
-        text += u"已停止支持，请更新后继续使用。\n\n"_s;
+            plain += u" v"_s + *current;
+        plain += u"已停止支持，请更新后继续使用。\n\n"_s;
     }
     for (const QString& item : items)
-        text += u"- "_s + item + u" \n"_s;
+        plain += u"- "_s + item + u" \n"_s;
+    spans.append({plain});
     if (countdown)
-        text += u"\n"_s + *countdown + u"\n"_s;
+        spans.append({u"\n"_s + *countdown + u"\n"_s, Style::emphasis});
     if (!forced && forceAfter)
-        text += u"强制更新时间："_s + *forceAfter + u"\n"_s;
+        spans.append({u"强制更新时间："_s + *forceAfter + u"\n"_s, Style::muted});
     if (forced && minSupported)
-        text += u"\n最低可用版本：v"_s + *minSupported + u"\n"_s;
+        spans.append({u"\n最低可用版本：v"_s + *minSupported + u"\n"_s});
+    return spans;
+}
+
+QString promptText(const Json& record)
+{
+    QString text;
+    for (const platform::TextSpan& span : promptSpans(record))
+        text += span.text;
     return text;
 }
 

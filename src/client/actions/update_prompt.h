@@ -4,6 +4,7 @@
 
 #include "actions/action_cell.h"
 #include "common/json.h"
+#include "platform/desktop/dialog_presenter.h"
 
 #include <QDateTime>
 #include <QString>
@@ -46,6 +47,9 @@ std::optional<QString> formatUpdateCountdown(const Json& record);
 // The forced-update time as "yyyy-MM-dd HH:mm" in local time; a text that
 // is not a date-time comes back trimmed and unchanged.
 std::optional<QString> formatForceAfter(const Json& value);
+// The prompt's text in its styled pieces: the version as a headline, the
+// countdown emphasised, the forced-update time muted.
+QList<platform::TextSpan> promptSpans(const Json& record);
 // The prompt's text, in its plain form.
 QString promptText(const Json& record);
 

@@ -163,8 +163,11 @@ QCoro::Task<void> ApplicationView::offerProfile(QString url)
     const AppLocalizations& texts = currentAppLocalizations();
     MessageOptions options;
     options.title = texts.addProfile();
-    auto asking =
-        globalState().showMessage(texts.doYouWantToPass() + u' ' + url + u' ' + texts.createProfile(), options);
+    // The address comes from outside: it is a piece of its own, drawn as
+    // written, never read as markup.
+    auto asking = globalState().showMessage(
+        {{texts.doYouWantToPass()}, {u' ' + url + u' ', platform::TextSpan::Style::link}, {texts.createProfile()}},
+        options);
     const std::optional<bool> confirmed = co_await asking;
     if (!self || !confirmed.value_or(false))
         co_return;

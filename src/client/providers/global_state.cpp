@@ -146,10 +146,19 @@ void GlobalState::showNotifier(const QString& text, const std::optional<platform
 
 QCoro::Task<std::optional<bool>> GlobalState::showMessage(QString text, MessageOptions options)
 {
+    return showMessage(QList<platform::TextSpan>{{std::move(text)}}, std::move(options));
+}
+
+QCoro::Task<std::optional<bool>> GlobalState::showMessage(QList<platform::TextSpan> spans, MessageOptions options)
+{
     const AppLocalizations& texts = currentAppLocalizations();
     platform::DialogRequest request;
     request.title = options.title.value_or(texts.tip());
-    request.body = std::move(text);
+    for (const platform::TextSpan& span : std::as_const(spans))
+        request.body += span.text;
+    // A plain text needs no styling.
+    if (spans.size() > 1 || (spans.size() == 1 && spans.front().style != platform::TextSpan::Style::plain))
+        request.spans = std::move(spans);
     if (options.cancelable)
         request.buttons.append(
             {options.cancelText.value_or(texts.cancel()), false, platform::DialogButton::Style::text});

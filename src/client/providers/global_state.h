@@ -124,6 +124,8 @@ public:
     void showNotifier(const QString& text, platform::MessageKind kind);
     // True when confirmed, false when cancelled, none when dismissed.
     QCoro::Task<std::optional<bool>> showMessage(QString text, MessageOptions options = {});
+    // The same with a text of styled pieces.
+    QCoro::Task<std::optional<bool>> showMessage(QList<platform::TextSpan> spans, MessageOptions options = {});
     // Fails when no window is mounted.
     QCoro::Task<std::optional<QVariant>> showCommonDialog(platform::DialogRequest request);
 

@@ -16,6 +16,47 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
+namespace {
+
+QString cssColour(const QColor& colour)
+{
+    return u"rgba(%1,%2,%3,%4%)"_s.arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(qRound(colour.alphaF() * 100));
+}
+
+} // namespace
+
+QString richTextOf(const QList<platform::TextSpan>& spans, const SpanColours& colours)
+{
+    using Style = platform::TextSpan::Style;
+    const auto css = [&](Style style) -> QString {
+        switch (style) {
+        case Style::plain:
+            break;
+        case Style::headline:
+            return u"font-size:24px"_s;
+        case Style::emphasis:
+            return u"color:"_s + cssColour(colours.error) + u";font-weight:800"_s;
+        case Style::muted:
+            return u"color:"_s + cssColour(colours.muted) + u";font-size:12px"_s;
+        case Style::link:
+            return u"color:"_s + cssColour(colours.primary) + u";text-decoration:underline"_s;
+        }
+        return {};
+    };
+    QString html = u"<div style=\"white-space:pre-wrap\">"_s;
+    for (const platform::TextSpan& span : spans) {
+        QString text = span.text.toHtmlEscaped();
+        text.replace(u"\r\n"_s, u"\n"_s);
+        text.replace(u'\n', u"<br>"_s);
+        const QString style = css(span.style);
+        html += style.isEmpty() ? text : u"<span style=\""_s + style + u"\">"_s + text + u"</span>"_s;
+    }
+    return html + u"</div>"_s;
+}
+
 void DialogWaiter::answered(const QVariant& value)
 {
     QVariant answer = value;
@@ -155,6 +196,7 @@ QVariantList DialogHost::dialogs() const
         list.append(QVariantMap{{u"id"_s, o.id},
                                 {u"title"_s, o.request.title},
                                 {u"body"_s, o.request.body},
+                                {u"styled"_s, !o.request.spans.isEmpty()},
                                 {u"dismissible"_s, o.request.dismissible},
                                 {u"icon"_s, o.request.icon},
                                 {u"accent"_s, o.request.accent},
@@ -187,6 +229,14 @@ void DialogHost::barrierTapped(int id)
             close(id, std::nullopt);
             return;
         }
+}
+
+QString DialogHost::styledBody(int id, const QColor& primary, const QColor& error, const QColor& muted) const
+{
+    for (const Open& o : open_)
+        if (o.id == id)
+            return o.request.spans.isEmpty() ? QString() : richTextOf(o.request.spans, {primary, error, muted});
+    return {};
 }
 
 void DialogHost::close(int id, std::optional<QVariant> value)

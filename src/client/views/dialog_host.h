@@ -18,6 +18,7 @@
 //   std::optional<QVariant> answer = co_await std::move(showing);
 #include "platform/desktop/dialog_presenter.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -30,6 +31,17 @@
 #include <functional>
 
 namespace tovra {
+
+// The colours a dialog's styled text is drawn in.
+struct SpanColours {
+    QColor primary;
+    QColor error;
+    QColor muted;
+};
+// The styled pieces as rich text. Each piece's text is escaped, so nothing
+// in it is read as markup (an address or a release note from outside shows
+// as written); its line breaks and runs of spaces are kept.
+QString richTextOf(const QList<platform::TextSpan>& spans, const SpanColours& colours);
 
 // One shown dialog's answer. It is not the host's child: the one waiting
 // learns the answer even when the host is gone.
@@ -53,7 +65,8 @@ class DialogHost : public QObject, public QQmlParserStatus, public platform::Dia
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    // Maps {id, title, body, dismissible, buttons: [{label, filled}]}.
+    // Maps {id, title, body, styled, dismissible, buttons: [{label, filled}]};
+    // a styled body is drawn from styledBody().
     Q_PROPERTY(QVariantList dialogs READ dialogs NOTIFY dialogsChanged)
     // Whether it is the client's dialog presenter (the frame's host is; a
     // host that only opens a page's dialogs is not). Read when made.
@@ -97,6 +110,9 @@ public:
     Q_INVOKABLE void answer(int id, int index);
     // A barrier tap: closes it with no value when it is dismissible.
     Q_INVOKABLE void barrierTapped(int id);
+    // The styled body of the open dialog `id` as rich text in these colours
+    // (empty when it has none).
+    Q_INVOKABLE QString styledBody(int id, const QColor& primary, const QColor& error, const QColor& muted) const;
 
 Q_SIGNALS:
     void dialogsChanged();

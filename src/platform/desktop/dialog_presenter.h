@@ -21,9 +21,23 @@ struct DialogButton {
     Style style = Style::text;
 };
 
+// One piece of a dialog's styled text; the presenter gives each style its
+// look (the headline large, the emphasis in the error colour and extra bold,
+// the muted small and faint, the link in the primary colour, underlined).
+struct TextSpan {
+    enum class Style { plain, headline, emphasis, muted, link };
+    QString text;
+    Style style = Style::plain;
+
+    bool operator==(const TextSpan&) const = default;
+};
+
 struct DialogRequest {
     QString title;
     QString body; // selectable text in a scrolling area 340 wide, at most 260 high
+    // When given, the body drawn in these styled pieces (`body` is then
+    // their text run together, for a presenter that shows only plain text).
+    QList<TextSpan> spans;
     QList<DialogButton> buttons;
     bool dismissible = true; // a tap outside closes it with no value
     bool useRootNavigator = false;

@@ -5,16 +5,48 @@ import Tovra.Views
 
 // Shows the client's dialogs over the content it fills: a black barrier at
 // 38 % ("Dismiss") and the CommonDialog with the message and its buttons,
-// the last opened on top. A barrier tap closes a dismissible dialog with no
-// answer.
-Item {
+// the last opened on top. A barrier tap or Escape closes a dismissible
+// dialog with no answer. While one is shown the layer holds the keyboard,
+// so nothing under it (a popup's own Escape among them) sees a key; the
+// focus goes back where it was once the last has closed.
+FocusScope {
     id: root
 
     property alias host: host
     property color primaryColor: "#52648A"
+    readonly property color errorColor: Material.theme === Material.Dark ? "#FFB4AB" : "#BA1A1A"
+    readonly property bool showing: host.dialogs.length > 0
+    property Item focusBefore: null
 
     DialogHost {
         id: host
+    }
+
+    // Whether the keyboard is still the layer's (a button of a dialog may
+    // hold it, or nothing once that button has gone).
+    function holdsKeyboard() {
+        for (let item = Window.activeFocusItem; item; item = item.parent)
+            if (item === root)
+                return true;
+        return Window.activeFocusItem === null;
+    }
+    onShowingChanged: {
+        if (showing) {
+            if (!holdsKeyboard())
+                focusBefore = Window.activeFocusItem;
+            root.forceActiveFocus();
+        } else {
+            const back = focusBefore;
+            focusBefore = null;
+            if (back && back.visible && holdsKeyboard())
+                back.forceActiveFocus();
+        }
+    }
+    // A shown dialog keeps Escape from the shortcuts under it.
+    Keys.onShortcutOverride: (event) => { event.accepted = root.showing && event.key === Qt.Key_Escape }
+    Keys.onEscapePressed: (event) => {
+        if (root.showing)
+            host.barrierTapped(host.dialogs[host.dialogs.length - 1].id);
     }
 
     Repeater {
@@ -67,11 +99,15 @@ Item {
                 TextEdit {
                     objectName: "dialogBody"
                     width: Math.min(340, dialog.contentArea.width)
-                    text: entry.modelData.body
+                    // A styled body is rich text made from escaped pieces.
+                    text: entry.modelData.styled
+                          ? host.styledBody(entry.modelData.id, root.primaryColor, root.errorColor,
+                                            Qt.rgba(color.r, color.g, color.b, 0.6))
+                          : entry.modelData.body
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
+                    textFormat: entry.modelData.styled ? TextEdit.RichText : TextEdit.PlainText
                     color: dialog.Material.foreground
                     font.pixelSize: 14
                 }

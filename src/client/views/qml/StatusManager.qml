@@ -4,12 +4,15 @@ import Tovra.Views
 // The toast layer over the window content (title bar and dialogs included):
 // one card at a time near the top, 430 wide at the right, or at most 360
 // and centred when the layer is narrower than 560. A sideways swipe
-// dismisses the card and the next message shows at once.
+// dismisses the card and the next message shows at once. A window with
+// popups hands the layer a place above them (`layerParent`, `layerZ`).
 Item {
     id: root
 
     default property alias content: contentHost.data
     property alias manager: manager
+    property Item layerParent: null
+    property real layerZ: 1
     property real overlayTopOffset: 96
     property real topInset: 0
     property color primaryColor: "#52648A"
@@ -27,9 +30,10 @@ Item {
     Item {
         id: messageLayer
         objectName: "messageLayer"
+        parent: root.layerParent ? root.layerParent : root
         anchors.fill: parent
         anchors.topMargin: root.overlayTopOffset + root.topInset + 8
-        z: 1
+        z: root.layerZ
 
         readonly property real available: width - 24
         readonly property bool narrow: available < 560
