@@ -249,6 +249,9 @@ public:
         window->update();
     }
     qint64 longestMs() const { return longest_; }
+    // Whether a frame was drawn since it began to look: the gaps after it
+    // are counted.
+    bool drawing() const { return last_ >= 0; }
 
 private:
     QQuickWindow* window_;
@@ -326,6 +329,7 @@ int pasteRun(int argc, char** argv)
         PeakMemory peak;
         FrameGaps gaps(window);
         test::UiStallProbe stalls;
+        waitUntil([&] { return gaps.drawing(); }, 10s);
         QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
         if (!waitUntil([&] { return fieldLength() == int(list.size()); }, 10min)) {
             std::fprintf(stderr, "the paste did not reach the field (%d)\n", fieldLength());
@@ -350,6 +354,7 @@ int pasteRun(int argc, char** argv)
         PeakMemory peak;
         FrameGaps gaps(window);
         test::UiStallProbe stalls;
+        waitUntil([&] { return gaps.drawing(); }, 10s);
         if (!user.click(u"importRules"_s))
             return fail("the import button");
         if (!user.waitToast(u"已导入 %1 条规则"_s.arg(pastedLines), 10min))
