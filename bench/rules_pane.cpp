@@ -5,6 +5,18 @@
 // holds them; the pane should stay within 1.5 times the bare list. Last, an
 // import of 100,000 lines through the pane, with the longest time the UI
 // thread did not turn (the goal: under 100 ms).
+//
+// Then a paste through the client's real window (a demo build: the
+// signed-in frame, its still pictures and stage, on a virtual X server, in a
+// child process; see demo_window_child.h): settings, custom rules, advanced,
+// 100,000 lines (4.2 MB) put on the clipboard and pasted with ctrl+V into
+// the import field, then imported. While it runs the window is asked for a
+// frame after every frame, as an animation would; reported are the longest
+// gap between two frames (and the longest time the UI thread did not turn)
+// for the paste and for the import, the resident memory before the paste,
+// its peak during it, after it, during the import, and once the import has
+// emptied the field and the user has gone home, and the share of a core the
+// client takes at rest with the whole list in its field.
 #include "pages/common/shell_theme_provided.h"
 #include "pages/settings/settings_fake_platform.h"
 
@@ -36,6 +48,22 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#ifdef TOVRA_DEMO_GATEWAY_PORT
+#include "client_run.h"
+#include "demo_data.h"
+#include "demo_window_child.h"
+#include "support/resident_memory.h"
+#include "user_paths/demo_user.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <cstring>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace tovra;
 using namespace tovra::bench;
@@ -191,6 +219,182 @@ void importHundredThousand(benchmark::State& state)
     std::printf("longest UI-thread gap during a 100,000-line import: %lld ms\n", longest);
 }
 
+#ifdef TOVRA_DEMO_GATEWAY_PORT
+
+constexpr int pastedLines = 100'000;
+
+QString pastedList()
+{
+    QString text;
+    text.reserve(pastedLines * 42);
+    for (int i = 0; i < pastedLines; ++i)
+        text += u"DOMAIN-SUFFIX,d0-%1.example.com,DIRECT\n"_s.arg(i);
+    return text;
+}
+
+// The window asked for a frame after each frame, as a running animation
+// asks, and the longest time between two.
+class FrameGaps : public QObject {
+public:
+    explicit FrameGaps(QQuickWindow* window) : window_(window)
+    {
+        clock_.start();
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            const qint64 now = clock_.elapsed();
+            if (last_ >= 0)
+                longest_ = std::max(longest_, now - last_);
+            last_ = now;
+            window_->update();
+        });
+        window->update();
+    }
+    qint64 longestMs() const { return longest_; }
+    // Whether a frame was drawn since it began to look: the gaps after it
+    // are counted.
+    bool drawing() const { return last_ >= 0; }
+
+private:
+    QQuickWindow* window_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+};
+
+// The resident memory's peak, looked at every 50 ms.
+class PeakMemory : public QObject {
+public:
+    PeakMemory()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { peak_ = std::max(peak_, test::residentMiB()); });
+        timer_.start(50);
+        peak_ = test::residentMiB();
+    }
+    double peakMiB() const { return std::max(peak_, test::residentMiB()); }
+
+private:
+    QTimer timer_;
+    double peak_ = 0;
+};
+
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec) + double(usage.ru_stime.tv_sec)) * 1e3
+           + (double(usage.ru_utime.tv_usec) + double(usage.ru_stime.tv_usec)) / 1e3;
+}
+
+// The child: the paste and the import through the window on the display it
+// was given. Exit code 0 when every step was reached.
+int pasteRun(int argc, char** argv)
+{
+    using namespace std::chrono_literals;
+    using test::residentMiB;
+    using test::waitUntil;
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ClientRun::prepareApplication();
+    QApplication app(argc, argv);
+    test::DemoUser user;
+    const auto fail = [&](const char* what) {
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(user.lastFailure()));
+        return 1;
+    };
+    if (const QString why = user.start(); !why.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(why));
+        return 1;
+    }
+    if (!user.signIn())
+        return fail("the sign-in");
+    if (!user.click(u"sidebarPage3"_s) || !user.waitShown(u"settingsPage"_s))
+        return fail("the settings page");
+    if (!user.click(u"customRules"_s) || !user.waitShown(u"ruleList"_s))
+        return fail("the rules pane");
+    if (!user.click(u"advancedMode"_s) || !user.waitShown(u"importField"_s))
+        return fail("the importer");
+    const auto field = [&] { return user.shown(u"importField"_s); };
+    const auto fieldLength = [&] {
+        QQuickItem* area = field();
+        return area ? area->property("length").toInt() : -1;
+    };
+    if (!user.click(field()))
+        return fail("the import field");
+    const QString list = pastedList();
+    QGuiApplication::clipboard()->setText(list);
+    waitUntil([] { return false; }, 2s);
+    QQuickWindow* window = user.window();
+    sayFigure("rss_before_paste_mib", residentMiB());
+
+    {
+        PeakMemory peak;
+        FrameGaps gaps(window);
+        test::UiStallProbe stalls;
+        waitUntil([&] { return gaps.drawing(); }, 10s);
+        QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+        if (!waitUntil([&] { return fieldLength() == int(list.size()); }, 10min)) {
+            std::fprintf(stderr, "the paste did not reach the field (%d)\n", fieldLength());
+            return 1;
+        }
+        // The frames after it.
+        waitUntil([] { return false; }, 2s);
+        sayFigure("paste_longest_frame_gap_ms", double(gaps.longestMs()));
+        sayFigure("paste_longest_ui_stall_ms", double(stalls.longestMs()));
+        sayFigure("rss_peak_during_paste_mib", peak.peakMiB());
+    }
+    waitUntil([] { return false; }, 2s);
+    sayFigure("rss_after_paste_mib", residentMiB());
+    // At rest with the list in the field (its cursor blinking).
+    const double cpuBefore = processCpuMs();
+    QElapsedTimer rest;
+    rest.start();
+    waitUntil([] { return false; }, 5s);
+    sayFigure("idle_cpu_percent_with_list", 100.0 * (processCpuMs() - cpuBefore) / double(rest.elapsed()));
+
+    {
+        PeakMemory peak;
+        FrameGaps gaps(window);
+        test::UiStallProbe stalls;
+        waitUntil([&] { return gaps.drawing(); }, 10s);
+        if (!user.click(u"importRules"_s))
+            return fail("the import button");
+        if (!user.waitToast(u"已导入 %1 条规则"_s.arg(pastedLines), 10min))
+            return fail("the import");
+        if (!waitUntil([&] { return fieldLength() == 0; }, 60s)) {
+            std::fprintf(stderr, "the field was not emptied\n");
+            return 1;
+        }
+        waitUntil([] { return false; }, 2s);
+        sayFigure("import_longest_frame_gap_ms", double(gaps.longestMs()));
+        sayFigure("import_longest_ui_stall_ms", double(stalls.longestMs()));
+        sayFigure("rss_peak_during_import_mib", peak.peakMiB());
+    }
+    waitUntil([] { return false; }, 3s);
+    sayFigure("rss_field_emptied_mib", residentMiB());
+    if (!user.click(u"sidebarPage0"_s) || !user.waitShown(u"homePage"_s))
+        return fail("the home page");
+    waitUntil([] { return false; }, 5s);
+    sayFigure("rss_home_mib", residentMiB());
+    return 0;
+}
+
+void pasteThroughTheWindow(benchmark::State& state)
+{
+    const bench::DemoChildProfile profile{{}, fake::demoCoreAnswers()};
+    auto all = bench::runDemoChildren(state, [&](QString* error) {
+        return bench::runDemoChild(profile, {u"--paste-run"_s}, std::chrono::minutes(30), error);
+    });
+    if (all.empty())
+        return;
+    const double before = bench::medianOf(all["rss_before_paste_mib"]);
+    if (before > 0) {
+        state.counters["rss_peak_during_paste_ratio"] = bench::medianOf(all["rss_peak_during_paste_mib"]) / before;
+        state.counters["rss_home_ratio"] = bench::medianOf(all["rss_home_mib"]) / before;
+    }
+}
+BENCHMARK(pasteThroughTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+#endif
+
 BENCHMARK_CAPTURE(openToFirstFrame, pane, &pane)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scrollToEnd, pane, &pane)->Unit(benchmark::kMillisecond);
@@ -201,6 +405,11 @@ BENCHMARK(importHundredThousand)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 int main(int argc, char** argv)
 {
+#ifdef TOVRA_DEMO_GATEWAY_PORT
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--paste-run") == 0)
+            return pasteRun(argc, argv);
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The controls as the client draws them.

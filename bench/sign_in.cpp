@@ -38,7 +38,7 @@
 // TOVRA_BENCH_EXIT_AT ("groups" or "settled") ends the child at that point
 // (under heaptrack, what it holds then is what the profiler finds leaked;
 // two runs' difference is what came between).
-#include "app/client_home.h"
+#include "demo_window_child.h"
 #include "user_paths/demo_user.h"
 
 #include "client_run.h"
@@ -196,11 +196,7 @@ private:
     std::map<std::string, Step> steps_;
 };
 
-void say(const char* key, double value)
-{
-    std::printf("figure %s %.2f\n", key, value);
-    std::fflush(stdout);
-}
+using tovra::bench::sayFigure;
 
 constexpr auto settleAfterStep = 500ms;
 
@@ -319,11 +315,10 @@ bool framesSwapped(QQuickWindow* window, int count, std::chrono::milliseconds li
     if (!window)
         return false;
     int swapped = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-            if (++swapped < count)
-                window->update();
-        });
+    const QMetaObject::Connection counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (++swapped < count)
+            window->update();
+    });
     window->update();
     const bool done = tovra::test::waitUntil([&] { return swapped >= count; }, limit);
     QObject::disconnect(counting);
@@ -353,8 +348,8 @@ int signInRun(int argc, char** argv, int groupsExpected)
     }
     // Let the start-up's own work end before the measured part.
     tovra::test::waitUntil([] { return false; }, 2s);
-    say("rss_signed_out_mib", residentMiB());
-    say("heap_signed_out_mib", heapInUseMiB());
+    sayFigure("rss_signed_out_mib", residentMiB());
+    sayFigure("heap_signed_out_mib", heapInUseMiB());
     const auto groupsRead = [&] {
         return user.run().cells()->read(tovra::currentGroupsStateProvider()).value.size() >= groupsExpected;
     };
@@ -376,13 +371,13 @@ int signInRun(int argc, char** argv, int groupsExpected)
         std::fprintf(stderr, "no home page\n");
         return 1;
     }
-    say("press_to_home_ms", double(since.elapsed()));
+    sayFigure("press_to_home_ms", double(since.elapsed()));
     probe.begin("home_to_groups");
     if (!tovra::test::waitUntil(groupsRead, 120s)) {
         std::fprintf(stderr, "the groups were not read\n");
         return 1;
     }
-    say("press_to_groups_ms", double(since.elapsed()));
+    sayFigure("press_to_groups_ms", double(since.elapsed()));
     // Read is not yet shown: the memory taken "when the groups are shown"
     // waits for the window to have drawn them (two frames swapped after the
     // read: the first may have been made before it).
@@ -391,30 +386,28 @@ int signInRun(int argc, char** argv, int groupsExpected)
         std::fprintf(stderr, "the groups were not drawn\n");
         return 1;
     }
-    say("rss_groups_mib", residentMiB());
-    say("heap_groups_mib", heapInUseMiB());
+    sayFigure("rss_groups_mib", residentMiB());
+    sayFigure("heap_groups_mib", heapInUseMiB());
     exitAt("groups");
     probe.begin("after_groups");
     tovra::test::waitUntil([] { return false; }, std::chrono::milliseconds(settleAfterGroupsMs));
     probe.end();
-    say("rss_settled_mib", residentMiB());
-    say("heap_settled_mib", heapInUseMiB());
+    sayFigure("rss_settled_mib", residentMiB());
+    sayFigure("heap_settled_mib", heapInUseMiB());
     exitAt("settled");
     if (!userActions(user, probe))
         return 1;
     probe.end();
     for (const std::string& name : probe.order()) {
         const StallProbe::Step& s = probe.step(name);
-        say((name + "_stall_ms").c_str(), s.longestMs);
-        say((name + "_stall_cpu_ms").c_str(), s.cpuMs);
-        say((name + "_over50").c_str(), s.over50);
+        sayFigure((name + "_stall_ms").c_str(), s.longestMs);
+        sayFigure((name + "_stall_cpu_ms").c_str(), s.cpuMs);
+        sayFigure((name + "_over50").c_str(), s.over50);
     }
     return 0;
 }
 
-struct Profile {
-    QByteArray configuration; // empty: the demo's own
-    QByteArray coreAnswers;
+struct Profile : tovra::bench::DemoChildProfile {
     int groups = 0;
 };
 
@@ -444,123 +437,34 @@ const Profile& largeProfile()
     return p;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-}
-
 // One sign-in in a child; its figures, or an error text.
 std::map<std::string, double> oneSignIn(const Profile& profile, QString* error)
 {
-    tovra::test::ClientHome home;
-    const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).canonicalPath();
-    QProcessEnvironment env = home.environment();
-    env.insert(u"TOVRA_BIN_DIR"_s, bin);
-    env.insert(u"TOVRA_QUOR_API_DIR"_s, bin);
-    env.insert(u"TOVRA_REGISTRY_FILE"_s, home.path(u"registry.json"_s));
-    const QString answers = home.path(u"core-answers.json"_s);
-    home.write(answers, profile.coreAnswers);
-    env.insert(u"TOVRA_FAKE_CORE_ANSWERS_FILE"_s, answers);
-
-    QProcess gateway;
-    QProcessEnvironment gatewayEnv = env;
-    if (!profile.configuration.isEmpty()) {
-        const QString configuration = home.path(u"subscription.yaml"_s);
-        home.write(configuration, profile.configuration);
-        gatewayEnv.insert(u"TOVRA_FAKE_GATEWAY_CONFIGURATION_FILE"_s, configuration);
-    }
-    gateway.setProcessEnvironment(gatewayEnv);
-    gateway.start(bin + u"/tovraFakeGateway"_s, {QString::number(TOVRA_DEMO_GATEWAY_PORT), u"1"_s});
-    QByteArray said;
-    tovra::test::waitUntil(
-        [&] {
-            said += gateway.readAllStandardOutput();
-            return said.contains("gateway-1 https://") || gateway.state() == QProcess::NotRunning;
-        },
-        20s);
-    if (!said.contains("gateway-1 https://")) {
-        *error = u"the stand-in gateway did not start: "_s + QString::fromUtf8(gateway.readAllStandardError());
-        stop(gateway);
-        return {};
-    }
-
-    QProcess child;
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    // A profiler may be put in front of the child (perf record -g --, heaptrack).
-    QStringList args{u"-a"_s, u"-s"_s, u"-screen 0 1280x900x24"_s};
-    args += qEnvironmentVariable("TOVRA_BENCH_CHILD_WRAPPER").split(u' ', Qt::SkipEmptyParts);
-    args += {QCoreApplication::applicationFilePath(), u"--sign-in-run"_s, QString::number(profile.groups)};
-    child.start(u"xvfb-run"_s, args);
-    QByteArray out;
-    const bool ended = tovra::test::waitUntil(
-        [&] {
-            out += child.readAllStandardOutput();
-            child.readAllStandardError();
-            return child.state() == QProcess::NotRunning;
-        },
-        240s);
-    out += child.readAllStandardOutput();
-    stop(child);
-    stop(gateway);
-    if (!ended || child.exitCode() != 0) {
-        *error = u"the sign-in run failed (exit %1): "_s.arg(child.exitCode()) + QString::fromUtf8(out.right(400));
-        return {};
-    }
-    std::map<std::string, double> figures;
-    for (const QByteArray& line : out.split('\n')) {
-        const QList<QByteArray> parts = line.trimmed().split(' ');
-        if (parts.size() == 3 && parts[0] == "figure")
-            figures[parts[1].toStdString()] = parts[2].toDouble();
-    }
-    return figures;
+    return tovra::bench::runDemoChild(profile, {u"--sign-in-run"_s, QString::number(profile.groups)}, 240s, error);
 }
 
 void BM_SignInThroughTheWindow(benchmark::State& state, const Profile& (*profile)())
 {
-    std::map<std::string, std::vector<double>> all;
-    for (auto _ : state) {
-        QString error;
-        const std::map<std::string, double> figures = oneSignIn(profile(), &error);
-        if (figures.empty()) {
-            state.SkipWithError(error.toStdString().c_str());
-            return;
-        }
-        for (const auto& [key, value] : figures)
-            all[key].push_back(value);
-    }
-    for (const auto& [key, values] : all)
-        state.counters[key] = median(values);
+    auto all = tovra::bench::runDemoChildren(state, [&](QString* error) { return oneSignIn(profile(), error); });
+    if (all.empty())
+        return;
     state.counters["frame_ms"] = frameMs;
-    const double signedOut = median(all["rss_signed_out_mib"]);
+    const double signedOut = tovra::bench::medianOf(all["rss_signed_out_mib"]);
     if (signedOut > 0) {
-        state.counters["rss_groups_ratio"] = median(all["rss_groups_mib"]) / signedOut;
-        state.counters["rss_settled_ratio"] = median(all["rss_settled_mib"]) / signedOut;
+        state.counters["rss_groups_ratio"] = tovra::bench::medianOf(all["rss_groups_mib"]) / signedOut;
+        state.counters["rss_settled_ratio"] = tovra::bench::medianOf(all["rss_settled_mib"]) / signedOut;
     }
     // The longest stall of any step of the sign-in, and of any action after
     // it, in frames.
     const auto longestOf = [&](std::initializer_list<const char*> steps) {
         double longest = 0;
         for (const char* step : steps)
-            longest = std::max(longest, median(all[std::string(step) + "_stall_ms"]));
+            longest = std::max(longest, tovra::bench::medianOf(all[std::string(step) + "_stall_ms"]));
         return longest / frameMs;
     };
     state.counters["longest_stall_frames"] = longestOf({"press_to_home", "home_to_groups", "after_groups"});
-    state.counters["longest_action_stall_frames"] = longestOf(
-        {"open_picker", "scroll_picker", "pick_node", "change_mode", "change_mode_back", "connect"});
+    state.counters["longest_action_stall_frames"] =
+        longestOf({"open_picker", "scroll_picker", "pick_node", "change_mode", "change_mode_back", "connect"});
 }
 BENCHMARK_CAPTURE(BM_SignInThroughTheWindow, demo_profile, &demoProfile)
     ->Iterations(3)

@@ -61,7 +61,12 @@ void releaseOnWorkerLater(std::shared_ptr<void> owned)
     QMetaObject::invokeMethod(
         app,
         [owned = std::move(owned)]() mutable {
-            auto releasing = QtConcurrent::run([owned = std::move(owned)]() mutable { owned.reset(); });
+            auto releasing = QtConcurrent::run([owned = std::move(owned)]() mutable {
+                owned.reset();
+                // What was let go of is given back to the system, not kept
+                // in the arenas (a long list, a document of many lines).
+                releaseFreedHeapSoon();
+            });
             Q_UNUSED(releasing);
         },
         Qt::QueuedConnection);

@@ -41,8 +41,9 @@ void releaseFreedHeap();
 
 // Lets go of what `owned` holds on a worker, once the event this thread is
 // handling is over (so the callers up the stack have let go of their shares
-// too). Freeing a list of a hundred thousand records holds a thread for a
-// frame or more; without an application it is let go here.
+// too), and then asks for a release of the freed heap. Freeing a list of a
+// hundred thousand records holds a thread for a frame or more; without an
+// application it is let go here.
 void releaseOnWorkerLater(std::shared_ptr<void> owned);
 
 template <class T>

@@ -383,6 +383,32 @@ TEST_F(RuleEditorTest, ImporterKeepsOutATextBeyondTheImportBounds)
     EXPECT_EQ(refusals.size(), 2);
 }
 
+// A text edit draws every line of its text, each frame, unless it observes
+// its viewport, which it sets itself only for a long text set whole: a list
+// pasted into the field, or typed, was drawn whole (gigabytes and minutes a
+// frame for 100,000 lines). The field observes it whatever put its text there.
+TEST_F(RuleEditorTest, TheImportFieldDrawsOnlyWhatIsInViewWhateverPutItsTextThere)
+{
+    loadImporter();
+    QQuickItem* area = shown(u"importField"_s);
+    ASSERT_TRUE(area);
+    area->forceActiveFocus();
+    const auto observes = [&] { return area->flags().testFlag(QQuickItem::ItemObservesViewport); };
+    QString list;
+    for (int i = 0; i < 3000; ++i)
+        list += u"DOMAIN-SUFFIX,d0-%1.example.com,DIRECT\n"_s.arg(i);
+    paste(list);
+    type(u"x"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(observes()) << "pasted";
+    controller()->setProperty("text", u"# short\n"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(observes()) << "set whole, short";
+    controller()->setProperty("text", list);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(observes()) << "set whole, long";
+}
+
 // A field of a whole import holds a laid-out block per line, and deleting
 // them took the thread that draws for tens of milliseconds: emptied, the
 // field is made anew and the old one's document is deleted on a worker. The

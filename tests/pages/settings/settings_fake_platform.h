@@ -33,7 +33,12 @@ public:
     void setAllowLan(bool allow) override { run().setAllowLan(allow); }
     QList<Rule> globalRules() override { return run().globalRules(); }
     QCoro::Task<void> putRules(QList<Rule> rules) override { return run().putRules(std::move(rules)); }
-    QCoro::Task<void> putPlacedRules(PlacedRules placed) override { return run().putPlacedRules(std::move(placed)); }
+    QCoro::Task<void> putPlacedRules(PlacedRules placed) override
+    {
+        if (importDelay.count() > 0)
+            co_await QCoro::sleepFor(importDelay);
+        co_await run().putPlacedRules(std::move(placed));
+    }
     QCoro::Task<void> deleteRules(QList<qint64> ids) override { return run().deleteRules(std::move(ids)); }
     void notify(const QString& text, platform::MessageKind kind) override
     {
@@ -88,6 +93,8 @@ public:
     int actionsAtOnce = 0;
     int mostActionsAtOnce = 0;
     std::chrono::milliseconds actionDelay{0};
+    // How long an import's write takes before it is stored.
+    std::chrono::milliseconds importDelay{0};
     WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;
 

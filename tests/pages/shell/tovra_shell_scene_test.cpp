@@ -3,6 +3,7 @@
 // sidebar and the pages' own requests lead to.
 #include "pages/common/shell_theme_provided.h"
 #include "shell_view_fixture.h"
+#include "support/changed_items.h"
 
 #include <QLoggingCategory>
 #include <QQmlProperty>
@@ -128,49 +129,6 @@ TEST_F(ShellViewTest, TheFrameIsWideFromSevenHundredPixels)
     }
 }
 
-// The items the window marks changed before each frame, as the scene
-// graph's "dirty" log names them, while alive.
-class ChangedItems {
-public:
-    ChangedItems()
-    {
-        lines().clear();
-        previous_ = qInstallMessageHandler(&ChangedItems::take);
-        QLoggingCategory::setFilterRules(u"qt.quick.dirty.debug=true"_s);
-    }
-    ~ChangedItems()
-    {
-        QLoggingCategory::setFilterRules(u"qt.quick.dirty.debug=false"_s);
-        qInstallMessageHandler(previous_);
-    }
-    // Whether a logged change names the item.
-    static bool named(const QQuickItem* item)
-    {
-        const QString address = QString::asprintf("(%p", static_cast<const void*>(item));
-        return std::any_of(lines().cbegin(), lines().cend(), [&](const QString& l) { return l.contains(address); });
-    }
-
-private:
-    static QStringList& lines()
-    {
-        static QStringList all;
-        return all;
-    }
-    static void take(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && qstrcmp(context.category, "qt.quick.dirty") == 0)
-            lines().append(message);
-    }
-    QtMessageHandler previous_ = nullptr;
-};
-
-void collectTree(QQuickItem* from, QList<QQuickItem*>& out)
-{
-    out.append(from);
-    for (QQuickItem* child : from->childItems())
-        collectTree(child, out);
-}
-
 // The frame is kept as one still picture, drawn again only when something
 // in it changes; the connect button's pulse is drawn on the stage above it,
 // at the button's place and cut to its scrolling view. A pulse step changes
@@ -286,9 +244,8 @@ TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
     ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 6; }));
     EXPECT_TRUE(changed.named(findItem(root.get(), u"connectHalo"_s))) << "the pulse did not step";
     for (QQuickItem* item : std::as_const(still))
-        EXPECT_FALSE(changed.named(item)) << "a pulse step under the dialog changes "
-                                          << item->metaObject()->className() << " "
-                                          << item->objectName().toStdString();
+        EXPECT_FALSE(changed.named(item)) << "a pulse step under the dialog changes " << item->metaObject()->className()
+                                          << " " << item->objectName().toStdString();
 }
 
 // The dialog's dim is drawn into the frame's still picture, not as a fill

@@ -82,6 +82,7 @@ ShellPageList {
         component: Component {
             TovraSettingsPage {
                 objectName: "settingsPage"
+                stage: list.stage
                 clientConfig: list.shellState.clientData.clientConfig
                 refreshing: list.shellState.session.clientDataRefreshing
                 onRefresh: list.shellState.session.refreshClientData(false)

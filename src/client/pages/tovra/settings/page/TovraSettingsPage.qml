@@ -14,6 +14,9 @@ Item {
 
     property var clientConfig: ({})
     property bool refreshing: false
+    // Where a pane draws what is large or changes often, over the frame's
+    // still picture; none draws it in place.
+    property Item stage: null
 
     signal refresh
     signal changePassword
@@ -255,6 +258,7 @@ Item {
         id: rulesPane
         CustomRulesPage {
             platformOwner: backend
+            stage: page.stage
             backAction: () => backend.setPane("main")
         }
     }

@@ -8,10 +8,16 @@ import Tovra.Pages.Settings
 // Takes many rule lines at once. Its text lives in the controller (any object
 // with a `text` property: the owner's state); only printable ASCII and line
 // ends are kept of what is typed or pasted.
+//
+// The field, with its box, is drawn on the frame's stage when it is given
+// one (see OnStage): a whole pasted list changes nothing in the page's
+// picture, and a keystroke or a blink of the cursor draws the field alone.
 ColumnLayout {
     id: importer
 
     property QtObject controller
+    // The frame's stage, or none (the field is then drawn in place).
+    property Item stage: null
 
     // Past this length a field is made anew rather than emptied.
     readonly property int renewLength: 4096
@@ -38,7 +44,7 @@ ColumnLayout {
         color: ShellTheme.onSurfaceVariant
     }
 
-    Rectangle {
+    Item {
         id: frame
 
         readonly property real lineHeight: Math.ceil(metrics.height)
@@ -48,10 +54,6 @@ ColumnLayout {
         // 6 lines at least, 10 at most; more scroll.
         implicitHeight: Math.min(Math.max(area ? area.lineCount : 0, 6), 10) * lineHeight
                         + (area ? area.topPadding + area.bottomPadding : 20)
-        radius: 14
-        color: ShellTheme.fieldColor
-        border.width: area && area.activeFocus ? 1.4 : 1
-        border.color: area && area.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
 
         FontMetrics {
             id: metrics
@@ -60,27 +62,51 @@ ColumnLayout {
             font.pixelSize: 13
         }
 
-        // Emptying a field of many lines would make its document take them
-        // out one block at a time; a fresh field is made instead. The old one
-        // leaves the window at once, while the owner empties it: left there
-        // until the next frame, it walks all its lines whenever the rules
-        // list beside it moves, as it does when the import lands. The fresh
-        // one is made after that turn of the event loop, which the import's
-        // rows already fill.
-        Loader {
-            id: field
+        OnStage {
+            id: staged
 
-            function renew() {
-                sourceComponent = null;
-                Qt.callLater(field.refill);
-            }
-            function refill() {
-                if (!sourceComponent)
-                    sourceComponent = fieldComponent;
-            }
-
+            objectName: "importFieldStage"
             anchors.fill: parent
-            sourceComponent: fieldComponent
+            stage: importer.stage
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: ShellTheme.fieldColor
+                border.width: frame.area && frame.area.activeFocus ? 1.4 : 1
+                border.color: frame.area && frame.area.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
+
+                // Emptying a field of many lines would make its document take them
+                // out one block at a time; a fresh field is made instead. The old one
+                // leaves the window at once, while the owner empties it: left there
+                // until the next frame, it walks all its lines whenever the rules
+                // list beside it moves, as it does when the import lands. The fresh
+                // one is made after that turn of the event loop, which the import's
+                // rows already fill.
+                Loader {
+                    id: field
+
+                    function renew() {
+                        sourceComponent = null;
+                        Qt.callLater(field.refill);
+                    }
+                    function refill() {
+                        if (!sourceComponent)
+                            sourceComponent = fieldComponent;
+                    }
+
+                    anchors.fill: parent
+                    sourceComponent: fieldComponent
+                }
+            }
+
+            // The dim of a shell dialog, over the field as over the picture.
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                visible: color.a > 0
+                color: staged.veil
+            }
         }
 
         Component {

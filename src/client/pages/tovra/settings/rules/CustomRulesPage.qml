@@ -13,6 +13,9 @@ Item {
 
     property SettingsPageModel platformOwner
     property var backAction: null
+    // Where the import field is drawn, over the frame's still picture (see
+    // AdvancedRuleImporter), or none.
+    property Item stage: null
     readonly property CustomRulesModel model: rules
 
     CustomRulesModel {
@@ -130,9 +133,44 @@ Item {
                 advanced: rules.advanced
                 onModeSelected: advanced => rules.setAdvanced(advanced)
             }
-            Loader {
+            // A change of mode cross-fades the quick builder and the
+            // importer in 180 ms; the box takes the new one's height at once
+            // and cuts the old one while it fades.
+            Item {
+                id: modes
+
+                readonly property bool fading: builderView.active && importerView.active
+
                 width: parent.width
-                sourceComponent: rules.advanced ? importer : builder
+                height: rules.advanced ? importerView.height : builderView.height
+                clip: fading
+
+                Loader {
+                    id: builderView
+
+                    objectName: "builderView"
+                    width: parent.width
+                    opacity: rules.advanced ? 0 : 1
+                    active: !rules.advanced || opacity > 0
+                    visible: active
+                    sourceComponent: builder
+                    Behavior on opacity {
+                        NumberAnimation { duration: 180 }
+                    }
+                }
+                Loader {
+                    id: importerView
+
+                    objectName: "importerView"
+                    width: parent.width
+                    opacity: rules.advanced ? 1 : 0
+                    active: rules.advanced || opacity > 0
+                    visible: active
+                    sourceComponent: importer
+                    Behavior on opacity {
+                        NumberAnimation { duration: 180 }
+                    }
+                }
             }
             RuleListHeader {
                 width: parent.width
@@ -178,6 +216,7 @@ Item {
         id: importer
         AdvancedRuleImporter {
             controller: rules.importField
+            stage: pane.stage
             onImportRequested: rules.importRules()
             onTextRefused: rules.refuseImportText()
         }

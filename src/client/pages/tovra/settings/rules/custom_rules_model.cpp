@@ -42,14 +42,27 @@ QList<Rule> CustomRuleListModel::shown() const
 
 namespace {
 
+// A list from this length on is freed off the UI thread.
+constexpr qsizetype kReleasedOnWorker = 4096;
+
+// What an import leaves in its field: the field without the text imported,
+// where the field still holds it whole at its start or its end (lines typed
+// after or before it while it was written); else the field as it is, since
+// the text imported was edited meanwhile and nothing typed may be lost.
+QString leftAfterImport(const QString& field, const QString& imported)
+{
+    if (field.startsWith(imported))
+        return field.mid(imported.size());
+    if (field.endsWith(imported))
+        return field.left(field.size() - imported.size());
+    return field;
+}
+
 // Two rules make the same row when everything a row shows and acts on is the
 // same: the order key places a rule but is never shown, and the store may
 // key an import differently from the list that showed it first (it places it
 // before every stored key, some of which the list never shows). A reload
 // that differs in keys alone then changes no row.
-// A list from this length on is freed off the UI thread.
-constexpr qsizetype kReleasedOnWorker = 4096;
-
 bool sameRow(const Rule& a, const Rule& b)
 {
     return a.id == b.id && a.ruleAction == b.ruleAction && a.content == b.content && a.ruleTarget == b.ruleTarget
@@ -128,6 +141,26 @@ void CustomRulesModel::setWriting(bool writing)
         return;
     writing_ = writing;
     Q_EMIT writingChanged();
+    if (!writing)
+        turns_.wakeAll();
+}
+
+QCoro::Task<bool> CustomRulesModel::awaitTurn(std::shared_ptr<SettingsPlatform> platform)
+{
+    QPointer self{this};
+    // The waiters resume one after the other; the first to run marks the
+    // editor writing again before it waits, and the others wait once more.
+    while (self && writing_) {
+        auto waiting = turns_.wait(turnLimit);
+        const bool woken = co_await std::move(waiting);
+        if (!woken) {
+            if (self)
+                platform->notify(brand::tx(texts_, u"规则正在保存，请稍后再试"_s,
+                                           u"Rules are still being saved, please try again later"_s));
+            co_return false;
+        }
+    }
+    co_return bool(self);
 }
 
 void CustomRulesModel::setLoading(bool loading)
@@ -229,10 +262,11 @@ QCoro::Task<void> CustomRulesModel::discard(QCoro::Task<bool> task) { co_await t
 
 QCoro::Task<bool> CustomRulesModel::runAddQuickRule()
 {
-    if (!settings_ || writing_)
+    if (!settings_)
         co_return false;
     const RuleKind& kind = ruleKindFor(kind_);
-    const std::optional<QString> line = quickRuleLine(kind, content_->text(), policy_, noResolve_);
+    const QString content = content_->text();
+    const std::optional<QString> line = quickRuleLine(kind, content, policy_, noResolve_);
     if (!line) {
         settings_->platform().notify(u"请先填写匹配内容"_s);
         co_return false;
@@ -240,14 +274,15 @@ QCoro::Task<bool> CustomRulesModel::runAddQuickRule()
     QPointer self{this};
     auto putting = putRule(*line);
     const bool stored = co_await putting;
-    if (self && stored)
+    // A text typed while the rule waited for its turn stays.
+    if (self && stored && content_->text() == content)
         content_->setText({});
     co_return stored;
 }
 
 QCoro::Task<bool> CustomRulesModel::putRule(QString text)
 {
-    if (!settings_ || writing_ || !settings_->platform().attached())
+    if (!settings_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
     Rule rule;
@@ -258,9 +293,11 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
         co_return false;
     }
     QPointer self{this};
+    auto turn = awaitTurn(platform);
+    if (!co_await turn || !self)
+        co_return false;
     // One rule as an import of one: its place comes from the stored keys.
-    auto writing =
-        write(platform, [platform, rule] { return platform->putRules({rule}); });
+    auto writing = write(platform, [platform, rule] { return platform->putRules({rule}); });
     const bool stored = co_await writing;
     if (!self || !stored)
         co_return stored;
@@ -277,15 +314,19 @@ void CustomRulesModel::importRules()
 
 QCoro::Task<bool> CustomRulesModel::runImportRules()
 {
-    if (!settings_ || writing_ || !settings_->platform().attached())
+    if (!settings_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
     QPointer self{this};
-    // A pasted file may be large: it is read on a worker while the editor
-    // counts as writing, so no second request starts meanwhile. The worker
-    // shares the text; this local keeps it until the await is over (see
-    // worker_task.h).
+    // What is imported is the text of the tap, also when it waits for a
+    // write before it. A pasted file may be large: it is read on a worker
+    // while the editor counts as writing, so no second request starts
+    // meanwhile. The worker shares the text; this local keeps it until the
+    // await is over (see worker_task.h).
     const QString text = import_->text();
+    auto turn = awaitTurn(platform);
+    if (!co_await turn || !self)
+        co_return false;
     // The new rules are placed there too, on the list the cell shows now, as
     // the cell places them: the cell then only publishes the list built
     // (unless its list changed meanwhile).
@@ -342,7 +383,7 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         co_return stored;
     holdingStored_ = false;
     if (stored)
-        import_->setText({});
+        import_->setText(leftAfterImport(import_->text(), text));
     if (std::optional<AsyncValue<QList<Rule>>> held = std::exchange(heldStored_, std::nullopt))
         takeValue(*held);
     if (!stored)
@@ -378,11 +419,14 @@ void CustomRulesModel::deleteRule(int row)
 
 QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
 {
-    if (!settings_ || writing_ || !settings_->platform().attached())
+    if (!settings_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
-    auto writing =
-        write(platform, [platform, id] { return platform->deleteRules({id}); });
+    QPointer self{this};
+    auto turn = awaitTurn(platform);
+    if (!co_await turn || !self)
+        co_return false;
+    auto writing = write(platform, [platform, id] { return platform->deleteRules({id}); });
     co_return co_await writing;
 }
 

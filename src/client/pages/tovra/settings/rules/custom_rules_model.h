@@ -8,8 +8,15 @@
 // what is stored (the cell reloads it) and the fields keep their text. An
 // import is one transaction. After each stored change the settings page
 // applies the profile again, debounced, so the core gets the list once.
+//
+// One write at a time: an add, import or delete asked for while another is
+// written waits for it and then runs, in the order asked. What it stores is
+// what the user asked for at the tap (the field's text, the row's rule), and
+// a stored change takes out of its field only the text it stored: what was
+// typed meanwhile stays.
 #include "pages/tovra/settings/page/settings_page_model.h"
 
+#include "core/wake_list.h"
 #include "models/rule.h"
 #include "pages/tovra/brand/shell_texts.h"
 #include "providers/async_cell.h"
@@ -22,6 +29,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,7 +106,7 @@ class CustomRulesModel : public QObject {
     Q_PROPERTY(tovra::pages::settings::RuleField* contentField READ contentField CONSTANT)
     Q_PROPERTY(tovra::pages::settings::RuleField* importField READ importField CONSTANT)
     // A write (or an import's reading) is under way; the add, import and
-    // delete requests wait for it.
+    // delete requests asked meanwhile wait for it, in order.
     Q_PROPERTY(bool writing READ writing NOTIFY writingChanged)
     // The language of the texts the backend shows through the translation
     // call (the views bind them to the shell's locale).
@@ -146,6 +154,10 @@ public:
     QCoro::Task<bool> runImportRules();
     QCoro::Task<bool> runDeleteRule(qint64 id);
 
+    // How long a request waits for the write before it; past it the request
+    // is refused with a message.
+    static constexpr std::chrono::minutes turnLimit{3};
+
 Q_SIGNALS:
     void settingsChanged();
     void loadingChanged();
@@ -167,6 +179,10 @@ private:
     void setWriting(bool writing);
     void setLoading(bool loading);
     static QCoro::Task<void> discard(QCoro::Task<bool> task);
+    // Waits until no write is under way (true), or refuses with a message
+    // when the wait passes turnLimit (false). The caller checks that it
+    // still exists before it goes on.
+    QCoro::Task<bool> awaitTurn(std::shared_ptr<SettingsPlatform> platform);
     // Runs one change of the stored list with the backend marked writing:
     // after a stored change the profile is applied again (debounced), a
     // failure is shown. True when the change was stored.
@@ -183,6 +199,8 @@ private:
     RuleField* content_;
     RuleField* import_;
     bool writing_ = false;
+    // The requests waiting for the write under way.
+    WakeList turns_;
     // While an import is written, the lists the cell publishes wait here.
     bool holdingStored_ = false;
     std::optional<AsyncValue<QList<Rule>>> heldStored_;

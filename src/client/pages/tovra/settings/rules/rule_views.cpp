@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QTextDocument>
 
@@ -281,12 +282,31 @@ void ImportFieldGuard::setTarget(QObject* target)
     if (target_)
         target_->removeEventFilter(this);
     QObject::disconnect(release_);
+    QObject::disconnect(observe_);
     target_ = target;
     if (target_) {
         target_->installEventFilter(this);
         release_ = releaseLongDocumentWith(target_);
+        // A text edit draws only the lines in its view when it observes its
+        // viewport; it sets that itself only when its text is set whole, and
+        // a text typed or pasted into it would be drawn with every line, each
+        // frame, however few are in view (a pasted list of 100,000 lines
+        // took gigabytes and minutes a frame). It is set after every change,
+        // once the edit that set the text whole has turned it off again.
+        if (auto* item = qobject_cast<QQuickItem*>(target_.data())) {
+            item->setFlag(QQuickItem::ItemObservesViewport);
+            if (item->metaObject()->indexOfSignal("textChanged()") >= 0)
+                observe_ =
+                    QObject::connect(item, SIGNAL(textChanged()), this, SLOT(observeViewport()), Qt::QueuedConnection);
+        }
     }
     Q_EMIT targetChanged();
+}
+
+void ImportFieldGuard::observeViewport()
+{
+    if (auto* item = qobject_cast<QQuickItem*>(target_.data()))
+        item->setFlag(QQuickItem::ItemObservesViewport);
 }
 
 bool ImportFieldGuard::fitsWith(const QString& inserted) const

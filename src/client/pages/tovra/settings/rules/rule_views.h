@@ -80,6 +80,8 @@ public:
 // the middle button, or a drop, whose result would not fit is swallowed
 // before the field's document takes it, and `refused` is emitted.
 //
+// The field draws only the lines in its view, whatever put its text there.
+//
 // A field of a whole import holds a laid-out block per line, and deleting
 // them holds the thread for tens of milliseconds: when a text edit target
 // goes, a document of many lines is taken from it and deleted on a worker.
@@ -101,12 +103,16 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private Q_SLOTS:
+    void observeViewport();
+
 private:
     // Whether the field still fits with `inserted` in place of its selection.
     bool fitsWith(const QString& inserted) const;
 
     QPointer<QObject> target_;
     QMetaObject::Connection release_;
+    QMetaObject::Connection observe_;
 };
 
 } // namespace tovra::pages::settings
