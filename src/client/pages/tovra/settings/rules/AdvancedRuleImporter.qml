@@ -88,6 +88,7 @@ ColumnLayout {
 
             ScrollView {
                 readonly property alias area: area
+                ScrollBar.vertical: ShellScrollBar {}
 
                 TextArea {
                     id: area
