@@ -416,12 +416,14 @@ TEST_F(FrameDialogsTest, TheCommonDialogHoldsItsMessageTo260BlursThePageAndFades
     ASSERT_TRUE(test::waitUntil([&] { return entry->opacity() == 1; }));
     QList<qreal> fading;
     QObject::connect(entry, &QQuickItem::opacityChanged, entry, [&] { fading.append(entry->opacity()); });
+    // Its confirm button (another message the run shows meanwhile may lie
+    // over it: the button is pressed, not the point).
     QQuickItem* confirm = test::findItems(dialog, u"dialogButton"_s).first();
-    QTest::mouseClick(frame, Qt::LeftButton, {},
-                      confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint());
+    QMetaObject::invokeMethod(confirm, "clicked");
     ASSERT_TRUE(test::waitUntil([&] { return answered; }));
     EXPECT_EQ(answer, std::optional<bool>(true));
-    ASSERT_TRUE(test::waitUntil([&] { return test::findItem(frame->contentItem(), u"commonDialog"_s) == nullptr; }));
+    const QPointer<QQuickItem> leaving = entry;
+    ASSERT_TRUE(test::waitUntil([&] { return leaving.isNull(); }));
     // It faded through values between, not vanished at once.
     EXPECT_TRUE(std::any_of(fading.cbegin(), fading.cend(), [](qreal o) { return o > 0 && o < 1; }));
 }

@@ -21,6 +21,9 @@ Button {
     property string iconName
     property bool iconTurning: false
     property int turnDuration: 900
+    // The label on the fill: the theme's label for the brand green; a
+    // button of another tone gives its own.
+    property color toneInk: ShellTheme.onBrandColor
 
     topInset: 0
     bottomInset: 0
@@ -62,7 +65,7 @@ Button {
         // Room for the icon: the icon and the text are centred together.
         leftPadding: icon.visible ? icon.size + 8 : 0
         color: !button.enabled ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.38)
-                               : button.outlined ? ShellTheme.accountAccentColor(button.tone) : ShellTheme.onBrandColor
+                               : button.outlined ? ShellTheme.accountAccentColor(button.tone) : button.toneInk
 
         TurningIcon {
             id: icon
@@ -84,7 +87,7 @@ Button {
             width: button.busySize
             height: button.busySize
             padding: 0
-            Material.accent: button.outlined ? button.tone : ShellTheme.onBrandColor
+            Material.accent: button.outlined ? button.tone : button.toneInk
             visible: button.busy
             running: visible
         }

@@ -33,6 +33,7 @@ TovraDialogFrame {
             objectName: "logoutConfirm"
             implicitHeight: 44
             tone: ShellTheme.dangerRed
+            toneInk: "white"
             text: ShellTexts.tx("退出", "Log Out")
             onClicked: dialog.finish(true)
         }
