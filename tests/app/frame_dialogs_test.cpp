@@ -327,8 +327,10 @@ TEST_F(FrameDialogsTest, TheShellsDialogsCarryTheShellsAccentAndFilledButtons)
         QColor fill;
     };
     const Case cases[] = {
-        {"announcement", u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s,
-         {{u"notice"_s, QVariantMap{{u"title"_s, u"维护"_s}, {u"content"_s, u"<p>今晚维护</p>"_s}}}}, "noticeClose",
+        {"announcement",
+         u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s,
+         {{u"notice"_s, QVariantMap{{u"title"_s, u"维护"_s}, {u"content"_s, u"<p>今晚维护</p>"_s}}}},
+         "noticeClose",
          brandGreen},
         {"new period", u"qrc:/Tovra/Pages/Checkout/NewPeriodDialog.qml"_s, {}, "newPeriodConfirm", brandGreen},
         {"sign out", u"qrc:/Tovra/Pages/Settings/page/LogoutDialog.qml"_s, {}, "logoutConfirm", dangerRed},

@@ -386,4 +386,3 @@ TEST_F(HomeCardTest, TheRecoveryDialogLiesOnTheBareGlassAndTurnsItsButtonsIcon)
     EXPECT_FALSE(icon->property("turning").toBool());
     EXPECT_TRUE(button->isEnabled());
 }
-

@@ -201,7 +201,8 @@ TEST_F(ShellLookTest, EveryVerticalScrollAreaHasTheSixPixelRoundedBar)
     gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡"})");
     gateway(0).setData("/client/store/plans",
                        R"({"plans":[{"id":7,"name":"Pro","transferEnable":100,"monthPrice":1500}]})");
-    gateway(0).setData("/client/store/payment-methods", R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"}]})");
+    gateway(0).setData("/client/store/payment-methods",
+                       R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"}]})");
     struct Case {
         const char* name;
         const char* page;
@@ -229,8 +230,8 @@ TEST_F(ShellLookTest, EveryVerticalScrollAreaHasTheSixPixelRoundedBar)
             ASSERT_TRUE(waitUntil([&] { return shownItem(QString::fromLatin1(name)) != nullptr; })) << name;
             click(name);
         }
-        ASSERT_TRUE(waitUntil([&] { return shownItem(QString::fromLatin1(c.shown)) != nullptr; },
-                              std::chrono::seconds(20)))
+        ASSERT_TRUE(
+            waitUntil([&] { return shownItem(QString::fromLatin1(c.shown)) != nullptr; }, std::chrono::seconds(20)))
             << c.shown;
         // Every vertical bar shown: 6 wide, rounded to 6, on its area's right edge.
         QList<QQuickItem*> bars;
@@ -290,7 +291,8 @@ TEST_F(ShellLookTest, TheWalletOrdersAndTrafficRecordsShowTheirMetricsPillsAndCh
         ASSERT_TRUE(label && value);
         EXPECT_FALSE(value->property("text").toString().isEmpty());
         EXPECT_GE(value->property("font").value<QFont>().pixelSize(), 20);
-        EXPECT_LT(label->property("font").value<QFont>().pixelSize(), value->property("font").value<QFont>().pixelSize());
+        EXPECT_LT(label->property("font").value<QFont>().pixelSize(),
+                  value->property("font").value<QFont>().pixelSize());
     }
 
     // Each order's status on a pill tinted with its colour.
@@ -327,15 +329,16 @@ TEST_F(ShellLookTest, TheDiagnosticsCopyButtonCarriesTheCopyIcon)
     ASSERT_TRUE(waitUntil([this] { return shownItem(u"windowsDiagnostics"_s) != nullptr; }));
     click("windowsDiagnostics");
     QQuickItem* copy = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (copy = shownItem(u"copyDiagnostics"_s)) != nullptr; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        waitUntil([&] { return (copy = shownItem(u"copyDiagnostics"_s)) != nullptr; }, std::chrono::seconds(20)));
     QQuickItem* icon = findItem(copy, u"buttonIcon"_s);
     ASSERT_TRUE(icon);
     EXPECT_TRUE(icon->isVisible());
     EXPECT_EQ(icon->property("name").toString(), u"content_copy"_s);
     // Before the label, both centred together.
     QQuickItem* label = findItem(copy, u"buttonLabel"_s);
-    const qreal textLeft = (label->width() + label->property("leftPadding").toReal()
-                            - label->property("contentWidth").toReal()) / 2;
+    const qreal textLeft =
+        (label->width() + label->property("leftPadding").toReal() - label->property("contentWidth").toReal()) / 2;
     EXPECT_LE(icon->mapToScene(QPointF(icon->width(), 0)).x(), label->mapToScene(QPointF(textLeft, 0)).x() + 0.5);
 }
 

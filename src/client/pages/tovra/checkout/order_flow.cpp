@@ -400,7 +400,7 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
     try {
         // The shell's own confirmation, on its dialog frame.
         auto asking = state_->openDialog(QUrl(u"qrc:/Tovra/Pages/Checkout/NewPeriodDialog.qml"_s), {},
-                                          account::TovraShellState::dialogLimit);
+                                         account::TovraShellState::dialogLimit);
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing starts.
