@@ -35,6 +35,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QQuickTextDocument>
@@ -502,6 +504,125 @@ TEST_F(FrameDialogsTest, TheUpdatePromptAndALinksOfferDrawTheirStyledPiecesAndOu
     const auto lead = formatOf(offer, currentAppLocalizations().doYouWantToPass());
     ASSERT_TRUE(lead);
     EXPECT_FALSE(lead->fontUnderline());
+}
+
+// A shell dialog is a popup on the window's overlay, which takes its style
+// from the window, not from the shell that made it: each must still carry
+// the shell's accent and the shell's filled button (corners of 16, heavy
+// label), not the window's slate, square one.
+TEST_F(FrameDialogsTest, TheShellsDialogsCarryTheShellsAccentAndFilledButtons)
+{
+    const QColor brandGreen(u"#17C48B"_s);
+    const QColor dangerRed(u"#E5484D"_s);
+    struct Case {
+        const char* name;
+        QString url;
+        QVariantMap properties;
+        const char* filled;
+        QColor fill;
+    };
+    const Case cases[] = {
+        {"announcement",
+         u"qrc:/Tovra/Pages/Brand/dialog/AnnouncementDialog.qml"_s,
+         {{u"notice"_s, QVariantMap{{u"title"_s, u"维护"_s}, {u"content"_s, u"<p>今晚维护</p>"_s}}}},
+         "noticeClose",
+         brandGreen},
+        {"new period", u"qrc:/Tovra/Pages/Checkout/NewPeriodDialog.qml"_s, {}, "newPeriodConfirm", brandGreen},
+        {"sign out", u"qrc:/Tovra/Pages/Settings/page/LogoutDialog.qml"_s, {}, "logoutConfirm", dangerRed},
+    };
+    // The window's own accent is not the shell's.
+    auto* shell = frame->findChild<QQuickItem*>(u"TovraShell"_s);
+    ASSERT_TRUE(shell);
+    QQmlExpression windowAccent(qmlContext(shell), shell, u"Material.accent"_s);
+    ASSERT_NE(windowAccent.evaluate().value<QColor>(), brandGreen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* dialog = openShellDialog(c.url, c.properties);
+        ASSERT_TRUE(dialog);
+        QQuickItem* button = test::findItem(dialog, QString::fromLatin1(c.filled));
+        ASSERT_TRUE(button);
+        QQuickItem* fill = test::findItem(button, u"buttonFill"_s);
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->property("color").value<QColor>(), c.fill);
+        EXPECT_EQ(fill->property("radius").toReal(), 16);
+        EXPECT_EQ(button->property("font").value<QFont>().weight(), 800);
+        // What else the dialog shows (its text buttons, a spinner) takes the
+        // shell's accent from the dialog.
+        QQmlExpression accent(qmlContext(button), button, u"Material.accent"_s);
+        EXPECT_EQ(accent.evaluate().value<QColor>(), brandGreen);
+        closeDialogs();
+    }
+}
+
+// The new period's confirmation on the shell's dialog frame: the amber
+// badge 42 square, the title at weight 800, the body at a line height of
+// 1.45, at most 460 wide.
+TEST_F(FrameDialogsTest, TheNewPeriodConfirmationIsOnTheShellsDialogFrame)
+{
+    QQuickItem* dialog = openShellDialog(u"qrc:/Tovra/Pages/Checkout/NewPeriodDialog.qml"_s);
+    ASSERT_TRUE(dialog);
+    QQuickItem* badge = test::findItem(dialog, u"frameBadge"_s);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->size(), QSizeF(42, 42));
+    QQuickItem* title = test::findItem(dialog, u"frameTitle"_s);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), u"提前开启下一周期"_s);
+    EXPECT_EQ(title->property("font").value<QFont>().weight(), 800);
+    QQuickItem* body = test::findItem(dialog, u"newPeriodBody"_s);
+    ASSERT_TRUE(body);
+    EXPECT_DOUBLE_EQ(body->property("lineHeight").toReal(), 1.45);
+    EXPECT_LE(dialog->width(), 460);
+    ASSERT_TRUE(test::findItem(dialog, u"newPeriodCancel"_s));
+    closeDialogs();
+}
+
+// A message of the common dialog: its text in an area at most 260 high that
+// scrolls, the page behind blurred, and a fade out once answered.
+TEST_F(FrameDialogsTest, TheCommonDialogHoldsItsMessageTo260BlursThePageAndFadesOut)
+{
+    QString longText;
+    for (int i = 0; i < 60; ++i)
+        longText += u"line %1\n"_s.arg(i);
+    std::optional<bool> answer;
+    bool answered = false;
+    auto asking = [](std::optional<bool>* out, bool* done, QString text) -> QCoro::Task<void> {
+        auto shown = globalState().showMessage(std::move(text));
+        *out = co_await std::move(shown);
+        *done = true;
+    }(&answer, &answered, longText);
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        dialog = test::findItem(frame->contentItem(), u"commonDialog"_s);
+        return dialog && dialog->width() > 0;
+    }));
+    QQuickItem* message = test::findItem(dialog, u"dialogMessage"_s);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->height(), 260);
+    EXPECT_EQ(message->width(), 340);
+    EXPECT_GT(message->property("contentHeight").toReal(), 260) << "the message scrolls";
+
+    // The frame's still picture, blurred with the client's sigma.
+    QQuickItem* blur = test::findItem(frame->contentItem(), u"dialogBlur"_s);
+    ASSERT_TRUE(blur);
+    auto* source = blur->property("source").value<QQuickItem*>();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->objectName(), u"frameScene"_s);
+    EXPECT_EQ(blur->property("sigma").toReal(), 5);
+
+    QQuickItem* entry = dialog->parentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return entry->opacity() == 1; }));
+    QList<qreal> fading;
+    QObject::connect(entry, &QQuickItem::opacityChanged, entry, [&] { fading.append(entry->opacity()); });
+    // Its confirm button (another message the run shows meanwhile may lie
+    // over it: the button is pressed, not the point).
+    QQuickItem* confirm = test::findItems(dialog, u"dialogButton"_s).first();
+    QMetaObject::invokeMethod(confirm, "clicked");
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }));
+    EXPECT_EQ(answer, std::optional<bool>(true));
+    const QPointer<QQuickItem> leaving = entry;
+    ASSERT_TRUE(test::waitUntil([&] { return leaving.isNull(); }));
+    // It faded through values between, not vanished at once.
+    EXPECT_TRUE(std::any_of(fading.cbegin(), fading.cend(), [](qreal o) { return o > 0 && o < 1; }));
 }
 
 } // namespace

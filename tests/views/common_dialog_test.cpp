@@ -70,11 +70,13 @@ TEST_F(CommonDialogTest, SizeFollowsTheView)
     struct Case {
         int width, height;
         double dialogWidth, dialogHeight, contentMax;
+        // The message's area: at most 260, and no more than the content's.
+        double messageMax;
     };
     const QList<Case> cases = {
-        {760, 620, 430, 560, 444},
-        {1400, 1000, 430, 560, 444},
-        {400, 300, 360, 260, 144},
+        {760, 620, 430, 560, 444, 260},
+        {1400, 1000, 430, 560, 444, 260},
+        {400, 300, 360, 260, 144, 144},
     };
     QString longText;
     for (int i = 0; i < 80; ++i)
@@ -95,8 +97,11 @@ TEST_F(CommonDialogTest, SizeFollowsTheView)
         EXPECT_DOUBLE_EQ(dialog->property("contentMaxHeight").toDouble(), c.contentMax);
         QQuickItem* content = find(u"dialogContent"_s);
         ASSERT_TRUE(content);
-        EXPECT_DOUBLE_EQ(content->height(), c.contentMax);
-        EXPECT_GT(content->property("contentHeight").toDouble(), c.contentMax) << "the content scrolls";
+        EXPECT_DOUBLE_EQ(content->height(), c.messageMax);
+        QQuickItem* message = find(u"dialogMessage"_s);
+        ASSERT_TRUE(message);
+        EXPECT_DOUBLE_EQ(message->height(), c.messageMax);
+        EXPECT_GT(message->property("contentHeight").toDouble(), c.messageMax) << "the message scrolls";
         QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 5));
         ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
         EXPECT_FALSE(*closedWith) << "a barrier tap gives none";
@@ -123,6 +128,8 @@ TEST_F(CommonDialogTest, ButtonsAndBarrier)
                       cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelable.done; }, 20000));
     EXPECT_EQ(cancelable.answer, false);
+    // It fades out, then goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(u"commonDialog"_s) == nullptr; }, 20000));
 
     Shown confirmOnly;
     MessageOptions options;

@@ -2,6 +2,7 @@
 #include "support/fake_desktop.h"
 #include "views/display_helpers.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace tovra;
@@ -129,6 +131,77 @@ TEST(DisplayHelpersTest, TheDefaultTextScaleIsTheLogicalDpiOver96)
 {
     ASSERT_TRUE(QGuiApplication::primaryScreen());
     EXPECT_DOUBLE_EQ(defaultTextScaleFactor(), QGuiApplication::primaryScreen()->logicalDotsPerInch() / 96.0);
+}
+
+TEST(DisplayHelpersTest, ATextCutAtItsLastLineEndsWithThreeDots)
+{
+    Measure measure(1.0);
+    const TextStyle style = bodyMedium();
+    const QFontMetricsF metrics([&] {
+        QFont f = QGuiApplication::font();
+        f.setPixelSize(int(std::lround(style.fontSize.value_or(14))));
+        return f;
+    }());
+    const QSizeF word = measure.computeTextSize(u"tovra"_s, style);
+    const QSizeF words = measure.computeTextSize(u"tovra tovra"_s, style);
+    struct Case {
+        const char* name;
+        QString text;
+        int maxLines;
+        std::optional<double> maxWidth;
+        QString shown;
+        int lines;
+        bool exceeded;
+    };
+    const std::optional<double> none;
+    const Case cases[] = {
+        {"fits in its lines", u"tovra tovra tovra"_s, 3, word.width() + 1, u"tovra tovra tovra"_s, 3, false},
+        {"no limit", u"tovra tovra tovra"_s, 0, word.width() + 1, u"tovra tovra tovra"_s, 3, false},
+        // The last line keeps what fits before the dots.
+        {"wrapped, cut at the first line", u"tovra tovra tovra"_s, 1, words.width() + 1, u"tovra t*..."_s, 1, true},
+        {"wrapped, cut at the second line", u"tovra tovra tovra tovra tovra"_s, 2, words.width() + 1,
+         u"tovra tovra\ntovra t*..."_s, 2, true},
+        {"a hard break", u"tovra\ntovra\ntovra"_s, 2, 10 * words.width(), u"tovra\ntovra..."_s, 2, true},
+        // Without a width there is nothing to end at: the lines are cut.
+        {"no width", u"tovra\ntovra\ntovra"_s, 2, none, u"tovra\ntovra"_s, 2, true},
+        {"one long word", u"tovratovratovratovra"_s, 1, words.width(), QString(), 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextLayout laid = measure.computeText(c.text, style, c.maxLines, c.maxWidth);
+        EXPECT_EQ(laid.lines, c.lines);
+        EXPECT_EQ(laid.exceeded, c.exceeded);
+        EXPECT_DOUBLE_EQ(laid.size.height(), c.lines * word.height());
+        // "*": any part of a word.
+        if (c.shown.contains(u'*')) {
+            const QString start = c.shown.section(u'*', 0, 0);
+            EXPECT_TRUE(QString(laid.shown).replace(u' ', u'\n').startsWith(QString(start).replace(u' ', u'\n')))
+                << laid.shown.toStdString();
+        } else if (!c.shown.isEmpty()) {
+            EXPECT_EQ(laid.shown, c.shown);
+        }
+        if (c.exceeded && c.maxWidth) {
+            EXPECT_TRUE(laid.shown.endsWith(u"..."_s)) << laid.shown.toStdString();
+            EXPECT_FALSE(laid.shown.contains(QChar(0x2026)));
+            EXPECT_LE(laid.size.width(), *c.maxWidth);
+            // The last line is as wide as its text with the dots.
+            const QString last = laid.shown.section(u'\n', -1);
+            if (c.maxLines == 1)
+                EXPECT_NEAR(laid.size.width(), metrics.horizontalAdvance(last), 1);
+        }
+    }
+
+    // QML measures the same way: a width limit cuts to the lines and the dots.
+    DisplayHelpers display(globalState());
+    display.setTheme(DisplayScheme{false, QColor(100, 200, 50), std::nullopt, QColor(1, 2, 3), QColor(0, 0, 0),
+                                   QColor(Qt::white), std::nullopt},
+                     1.0);
+    const QSizeF cut = display.textSize(u"tovra tovra tovra"_s, 14, 400, 1, words.width() + 1);
+    const QString shown = measure.computeText(u"tovra tovra tovra"_s, style, 1, words.width() + 1).shown;
+    EXPECT_NEAR(cut.width(), metrics.horizontalAdvance(shown), 1);
+    EXPECT_DOUBLE_EQ(cut.height(), word.height());
+    EXPECT_DOUBLE_EQ(display.textSize(u"tovra tovra tovra"_s, 14).width(),
+                     measure.computeTextSize(u"tovra tovra tovra"_s, style).width());
 }
 
 TEST(DisplayTest, ABlankNotifierShowsNothing)

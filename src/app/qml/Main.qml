@@ -54,6 +54,16 @@ ApplicationWindow {
             z: root.Overlay.overlay.z + 1
             anchors.fill: parent
             primaryColor: root.theme ? root.theme.primary : "#52648A"
+            // The page behind a message, blurred: the frame's still
+            // picture while the signed-in frame shows one, else the shell.
+            backdrop: Component {
+                ShellBackdropBlur {
+                    objectName: "dialogBlur"
+                    source: ShellEffects.backdrop !== null ? ShellEffects.backdrop : tovraShell
+                    // The client's common blur (kCommonBlurSigma).
+                    sigma: 5
+                }
+            }
         }
 
         Loader {

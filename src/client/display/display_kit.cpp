@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -166,15 +168,72 @@ Measure::Layout Measure::layout(const QString& text, const TextStyle& style, std
     return out;
 }
 
+TextLayout Measure::computeText(const QString& text, const TextStyle& style, int maxLines,
+                                std::optional<double> maxWidth)
+{
+    ++layouts_;
+    if (maxWidth)
+        maxWidth = std::max(0.0, *maxWidth);
+    QString content = text;
+    content.replace(u'\n', QChar::LineSeparator);
+    const QFont f = font(style);
+    QTextLayout layout(content, f);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(maxWidth ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    TextLayout out;
+    double height = 0;
+    // The widest line before the last one shown, and that last line.
+    double widthBefore = 0;
+    double lastWidth = 0;
+    int lastStart = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(maxWidth.value_or(unbounded));
+        if (maxLines > 0 && out.lines == maxLines) {
+            out.exceeded = true;
+            break;
+        }
+        widthBefore = std::max(widthBefore, lastWidth);
+        lastWidth = line.naturalTextWidth();
+        lastStart = line.textStart();
+        height += line.height();
+        ++out.lines;
+    }
+    layout.endLayout();
+    out.shown = text;
+    if (out.exceeded) {
+        const QString before = text.left(lastStart);
+        const QString rest = text.mid(lastStart);
+        if (!maxWidth) {
+            // Lines are the text's own: the last shown ends at its break.
+            out.shown = before + rest.section(u'\n', 0, 0);
+        } else {
+            // The last line keeps, by whole characters as the reader sees
+            // them, what of the rest fits before the ellipsis.
+            const QString ellipsis = QString::fromUtf16(kEllipsis);
+            const QFontMetricsF metrics(f);
+            const double room = *maxWidth - metrics.horizontalAdvance(ellipsis);
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest);
+            qsizetype kept = 0;
+            for (qsizetype at = graphemes.toNextBoundary(); at > 0; at = graphemes.toNextBoundary()) {
+                if (rest.at(at - 1) == u'\n' || metrics.horizontalAdvance(rest.left(at)) > room)
+                    break;
+                kept = at;
+            }
+            const QString last = rest.left(kept).trimmed() + ellipsis;
+            out.shown = before + last;
+            lastWidth = std::min(*maxWidth, metrics.horizontalAdvance(last));
+        }
+    }
+    out.size = QSizeF(std::max(widthBefore, lastWidth), height);
+    return out;
+}
+
 QSizeF Measure::computeTextSize(const QString& text, const TextStyle& style, int maxLines)
 {
-    if (maxLines <= 0)
-        return layout(text, style, std::nullopt).size;
-    // Only the lines shown count.
-    QStringList lines = text.split(u'\n');
-    if (lines.size() > maxLines)
-        lines = lines.mid(0, maxLines);
-    return layout(lines.join(u'\n'), style, std::nullopt).size;
+    return computeText(text, style, std::max(0, maxLines)).size;
 }
 
 bool Measure::computeTextIsOverflow(const QString& text, const TextStyle& style, int maxLines, double maxWidth)

@@ -93,6 +93,21 @@ PageTransition pageTransition(ViewMode mode);
 // desktop platform.
 bool hasCommonScrollBar(bool vertical, bool desktopPlatform = true);
 
+// A text laid out as it is shown.
+struct TextLayout {
+    QSizeF size;
+    // The lines shown.
+    int lines = 0;
+    // More lines would have followed the last one shown.
+    bool exceeded = false;
+    // What is shown: the lines kept, the last cut to end with the ellipsis
+    // when more followed.
+    QString shown;
+};
+
+// The ellipsis at the end of a text cut at its last line.
+inline constexpr char16_t kEllipsis[] = u"...";
+
 // Text measurement at one text scale; its cache lives until the next theme
 // build makes a new Measure.
 class Measure {
@@ -100,6 +115,13 @@ public:
     explicit Measure(double textScale, QString family = {});
 
     double textScale() const { return textScale_; }
+    // The text laid out left to right at most `maxLines` lines (0: as many
+    // as it has) and `maxWidth` wide (none: lines are the text's own). A
+    // text with more lines is cut after its last line shown, which then
+    // ends with the ellipsis "..." within the width; at no width limit the
+    // lines are only cut, as there is no width to end at.
+    TextLayout computeText(const QString& text, const TextStyle& style, int maxLines = 0,
+                           std::optional<double> maxWidth = std::nullopt);
     // The laid-out size without a width limit (lines are the text's own).
     QSizeF computeTextSize(const QString& text, const TextStyle& style, int maxLines = 0);
     // Whether the text needs more than `maxLines` lines at that width.

@@ -76,9 +76,13 @@ QVariantMap DisplayHelpers::pushTransition(double viewWidth) const
 
 bool DisplayHelpers::scrollBar(bool vertical) const { return hasCommonScrollBar(vertical); }
 
-QSizeF DisplayHelpers::textSize(const QString& text, double fontSize, int weight, int maxLines)
+QSizeF DisplayHelpers::textSize(const QString& text, double fontSize, int weight, int maxLines, double maxWidth)
 {
-    return measure().computeTextSize(text, TextStyle{std::max(0.0, finite(fontSize)), std::nullopt, weight}, maxLines);
+    const double width = finite(maxWidth);
+    return measure()
+        .computeText(text, TextStyle{std::max(0.0, finite(fontSize)), std::nullopt, weight}, std::max(0, maxLines),
+                     width >= 0 ? std::optional<double>(width) : std::nullopt)
+        .size;
 }
 
 bool DisplayHelpers::textOverflows(const QString& text, double fontSize, int weight, int maxLines, double maxWidth)

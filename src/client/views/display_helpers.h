@@ -73,7 +73,10 @@ public:
     // of that width.
     Q_INVOKABLE QVariantMap pushTransition(double viewWidth) const;
     Q_INVOKABLE bool scrollBar(bool vertical) const;
-    Q_INVOKABLE QSizeF textSize(const QString& text, double fontSize, int weight = 400, int maxLines = 0);
+    // The size of the text as shown at most maxLines lines (0: all) and
+    // maxWidth wide (below 0: no limit), cut with the ellipsis "...".
+    Q_INVOKABLE QSizeF textSize(const QString& text, double fontSize, int weight = 400, int maxLines = 0,
+                                double maxWidth = -1);
     Q_INVOKABLE bool textOverflows(const QString& text, double fontSize, int weight, int maxLines, double maxWidth);
     // A transient message; blank texts and core-link noise show nothing.
     Q_INVOKABLE void showNotifier(const QString& text) const;

@@ -250,19 +250,25 @@ TEST_F(OrderFlowTest, TheNextPeriodStartsEarlyOnlyOnceConfirmed)
         {"取消", QVariant(false), 0},
         {"确认开启", QVariant(true), 1},
     };
+    // The confirmation is the shell's own dialog on its frame, not the
+    // common message dialog.
+    const QUrl confirmation(u"qrc:/Tovra/Pages/Checkout/NewPeriodDialog.qml"_s);
+    std::optional<QVariant> answer;
+    screens.answer = [&](const FakeDialogHost::Shown& d) -> std::optional<std::optional<QVariant>> {
+        if (d.url == confirmation)
+            return answer;
+        return std::nullopt;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.answer = c.answer;
+        answer = c.answer;
         dialogs.shown.clear();
+        screens.shown.clear();
         const int before = gateway(0).count("/client/account/new-period");
         runTask(flow()->openNewPeriod());
-        ASSERT_GE(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.shown[0].title, u"提前开启下一周期"_s);
-        // The restart badge in amber, 460 wide at most, its own padding.
-        EXPECT_EQ(dialogs.shown[0].icon, u"restart_alt"_s);
-        EXPECT_EQ(dialogs.shown[0].accent, u"#E79A2F"_s);
-        EXPECT_EQ(dialogs.shown[0].maxWidth, 460);
-        EXPECT_EQ(dialogs.shown[0].padding, QMarginsF(22, 20, 22, 18));
+        ASSERT_EQ(screens.shown.size(), 1);
+        EXPECT_EQ(screens.shown[0].url, confirmation);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << titles().join(u'|').toStdString();
         EXPECT_EQ(gateway(0).count("/client/account/new-period") - before, c.requests);
         EXPECT_FALSE(state->orderBusy());
     }
@@ -275,7 +281,7 @@ TEST_F(OrderFlowTest, TheNextPeriodStartsEarlyOnlyOnceConfirmed)
     runTask(flow()->openNewPeriod());
     EXPECT_EQ(gateway(0).count("/client/account/new-period"), before + 1);
     EXPECT_TRUE(toasts.shown.isEmpty()) << toasts.shown.join(u'|').toStdString();
-    EXPECT_EQ(titles(), (QStringList{u"提前开启下一周期"_s, u"提前开启失败"_s}));
+    EXPECT_EQ(titles(), QStringList{u"提前开启失败"_s});
 }
 
 TEST(OrderFlowTexts, PaymentAddressesAndPendingRefusals)

@@ -3,6 +3,7 @@
 // switches, the chain tile and its settings row, and the notices' texts and
 // layouts by width.
 #include "pages/tovra/home/node_picker_model.h"
+#include "pages/tovra/home/node_recovery_model.h"
 #include "pages/tovra/brand/shell_locale.h"
 #include "pages/common/pages_scene.h"
 #include "providers/app_state_cells.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QQuickItem>
 #include <QTest>
+
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -296,4 +299,90 @@ TEST_F(HomeCardTest, TheRecoveryDialogSaysTheListIsEmpty)
         int(hangGuard.count())));
     EXPECT_EQ(subtitle->property("text").toString(), u"当前未获取到可用节点"_s);
     snapshot(u"node-recovery.png"_s);
+}
+
+TEST_F(HomeCardTest, WhileOneHeaderActionRunsBothIconsFadeAndItsOwnTurns)
+{
+    loadWide(uR"(TovraTheme { anchors.fill: parent; NodePickerPage { objectName: "page"; anchors.fill: parent } })"_s,
+             720, 420);
+    auto* picker = item(u"page"_s)->property("picker").value<pages::home::NodePickerModel*>();
+    ASSERT_TRUE(picker);
+    pages::home::NodePickerInputs inputs;
+    inputs.group.name = u"GLOBAL"_s;
+    inputs.proxies.append(Proxy{u"n1"_s, u"Shadowsocks"_s, std::nullopt});
+    pages::home::NodePickerHooks hooks;
+    // Each runs a while, long enough to be seen running.
+    hooks.refresh = []() -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+        co_return false;
+    };
+    hooks.testDelays = [](GatewayClientConfig, Group, QList<Proxy>) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+        co_return true;
+    };
+    picker->setInputs(inputs, &state, hooks);
+    struct Case {
+        const char* button;
+        const char* other;
+        int turnMs;
+    };
+    const Case cases[] = {{"pickerRefresh", "pickerTest", 620}, {"pickerTest", "pickerRefresh", 520}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->busy(); }, int(hangGuard.count())));
+        click(QString::fromLatin1(c.button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->busy(); }, int(hangGuard.count())));
+        QQuickItem* own = inside(QString::fromLatin1(c.button), u"roundIcon"_s);
+        QQuickItem* other = inside(QString::fromLatin1(c.other), u"roundIcon"_s);
+        ASSERT_TRUE(own && other);
+        // Both actions are unavailable: both icons at 32 %.
+        EXPECT_DOUBLE_EQ(own->opacity(), 0.32);
+        EXPECT_DOUBLE_EQ(other->opacity(), 0.32);
+        EXPECT_TRUE(own->property("turning").toBool());
+        EXPECT_FALSE(other->property("turning").toBool());
+        EXPECT_EQ(own->property("turnDuration").toInt(), c.turnMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->busy(); }, int(hangGuard.count())));
+        EXPECT_DOUBLE_EQ(own->opacity(), 1);
+        EXPECT_EQ(own->rotation(), 0) << "upright again";
+    }
+}
+
+TEST_F(HomeCardTest, TheRecoveryDialogLiesOnTheBareGlassAndTurnsItsButtonsIcon)
+{
+    loadWide(uR"(TovraTheme {
+    anchors.fill: parent
+    NodeRecoveryDialog { id: recovery; objectName: "recovery"; home: null }
+})"_s,
+             640, 480);
+    QObject* dialog = root->findChild<QObject*>(u"recovery"_s);
+    ASSERT_TRUE(dialog);
+    auto* model = dialog->property("recovery").value<pages::home::NodeRecoveryModel*>();
+    ASSERT_TRUE(model);
+    model->setRefresh([]() -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+        co_return false;
+    });
+    QMetaObject::invokeMethod(dialog, "open");
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (button = findItem(window.contentItem(), u"recoveryRefresh"_s)) && button->isVisible(); },
+        int(hangGuard.count())));
+    // The glass surface itself, without the frame's badge.
+    EXPECT_TRUE(findItem(window.contentItem(), u"recoverySurface"_s));
+    EXPECT_FALSE(findItem(window.contentItem(), u"frameBadge"_s));
+    QQuickItem* icon = findItem(button, u"buttonIcon"_s);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("name").toString(), u"refresh"_s);
+    EXPECT_FALSE(icon->property("turning").toBool());
+
+    QTest::mouseClick(&window, Qt::LeftButton, {},
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->refreshing(); }, int(hangGuard.count())));
+    EXPECT_TRUE(icon->property("turning").toBool());
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(findItem(button, u"buttonLabel"_s)->property("text").toString(), u"正在更新"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->refreshing(); }, int(hangGuard.count())));
+    EXPECT_FALSE(icon->property("turning").toBool());
+    EXPECT_TRUE(button->isEnabled());
 }

@@ -5,6 +5,7 @@
 #include "shell_view_fixture.h"
 
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QQmlContext>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tovra;
 using namespace tovra::pages::brand;
@@ -192,6 +194,152 @@ TEST_F(ShellLookTest, TheAnnouncementButtonIsTheActionBlueWithItsIcon)
     // A glyph of the icon font, not a picture character.
     EXPECT_EQ(button->property("iconName").toString(), u"campaign"_s);
     snapshot(u"shell-home.png"_s);
+}
+
+TEST_F(ShellLookTest, EveryVerticalScrollAreaHasTheSixPixelRoundedBar)
+{
+    gateway(0).setData("/client/account", R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡"})");
+    gateway(0).setData("/client/store/plans",
+                       R"({"plans":[{"id":7,"name":"Pro","transferEnable":100,"monthPrice":1500}]})");
+    gateway(0).setData("/client/store/payment-methods",
+                       R"({"methods":[{"id":"1","name":"支付宝","payment":"alipay"}]})");
+    struct Case {
+        const char* name;
+        const char* page;
+        std::vector<const char*> clicks;
+        // Shown once the scroll area is.
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"home", "sidebarPage0", {}, "homeBody"},
+        {"store", "sidebarPage1", {}, "storeCards"},
+        {"checkout", "sidebarPage1", {"buyButton"}, "checkoutScroll"},
+        {"account", "sidebarPage2", {}, "openOrders"},
+        {"account orders", "sidebarPage2", {"openOrders"}, "ordersSection"},
+        {"settings", "sidebarPage3", {}, "officialWebsite"},
+        {"custom rules", "sidebarPage3", {"customRules"}, "rulesBack"},
+        {"diagnostics", "sidebarPage3", {"rulesBack", "windowsDiagnostics"}, "copyDiagnostics"},
+    };
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click(c.page);
+        for (const char* name : c.clicks) {
+            ASSERT_TRUE(waitUntil([&] { return shownItem(QString::fromLatin1(name)) != nullptr; })) << name;
+            click(name);
+        }
+        ASSERT_TRUE(
+            waitUntil([&] { return shownItem(QString::fromLatin1(c.shown)) != nullptr; }, std::chrono::seconds(20)))
+            << c.shown;
+        // Every vertical bar shown: 6 wide, rounded to 6, on its area's right edge.
+        QList<QQuickItem*> bars;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickScrollBar") && item->property("orientation").toInt() == Qt::Vertical)
+                bars.append(item);
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(window.contentItem());
+        ASSERT_FALSE(bars.isEmpty());
+        for (QQuickItem* bar : bars) {
+            EXPECT_EQ(bar->width(), 6);
+            auto* thumb = bar->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(thumb);
+            EXPECT_EQ(thumb->property("radius").toReal(), 6);
+            ASSERT_TRUE(bar->parentItem());
+            EXPECT_EQ(bar->x() + bar->width(), bar->parentItem()->width());
+        }
+        // Back out of the checkout page the case opened.
+        if (shownItem(u"checkoutHeader"_s))
+            clickItem(findItem(windowItem(u"checkoutHeader"_s), u"headerBack"_s));
+        ASSERT_TRUE(waitUntil([&] { return shownItem(u"checkoutHeader"_s) == nullptr; }));
+    }
+}
+
+TEST_F(ShellLookTest, TheWalletOrdersAndTrafficRecordsShowTheirMetricsPillsAndChips)
+{
+    gateway(0).setData("/client/account",
+                       R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡","balance":123.5,)"
+                       R"("commissionBalance":8})");
+    gateway(0).setData("/client/store/orders",
+                       R"({"orders":[{"tradeNo":"T1","status":"0","planName":"Pro","period":"month_price",)"
+                       R"("totalAmount":1500},{"tradeNo":"T2","status":"3","planName":"Pro","totalAmount":1500}]})");
+    gateway(0).setData("/client/account/traffic-log",
+                       R"({"records":[{"upload":1024,"download":2048,"recordAt":1700000000}]})");
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    click("sidebarPage2");
+    ASSERT_TRUE(waitUntil([this] { return shownItem(u"walletBalance"_s) != nullptr; }));
+
+    // The wallet's two metrics: a small label over a large value, side by
+    // side on the row of a card this wide.
+    QQuickItem* wallet = shownItem(u"walletBalance"_s);
+    ASSERT_GE(wallet->width(), 430);
+    QQuickItem* balance = shownItem(u"walletBalanceMetric"_s);
+    QQuickItem* commission = shownItem(u"walletCommissionMetric"_s);
+    ASSERT_TRUE(balance && commission);
+    EXPECT_NEAR(middle(balance), middle(commission), 0.5);
+    EXPECT_GT(commission->mapToScene(QPointF(0, 0)).x(), balance->mapToScene(QPointF(balance->width(), 0)).x());
+    for (QQuickItem* metric : {balance, commission}) {
+        QQuickItem* label = findItem(metric, u"metricLabel"_s);
+        QQuickItem* value = findItem(metric, u"metricValue"_s);
+        ASSERT_TRUE(label && value);
+        EXPECT_FALSE(value->property("text").toString().isEmpty());
+        EXPECT_GE(value->property("font").value<QFont>().pixelSize(), 20);
+        EXPECT_LT(label->property("font").value<QFont>().pixelSize(),
+                  value->property("font").value<QFont>().pixelSize());
+    }
+
+    // Each order's status on a pill tinted with its colour.
+    click("openOrders");
+    QList<QQuickItem*> pills;
+    ASSERT_TRUE(waitUntil([&] { return (pills = findItems(root.get(), u"orderStatus"_s)).size() == 2; }));
+    for (QQuickItem* pill : pills) {
+        QQuickItem* text = findItem(pill, u"statusChipText"_s);
+        ASSERT_TRUE(text);
+        SCOPED_TRACE(text->property("text").toString().toStdString());
+        const QColor tone = text->property("color").value<QColor>();
+        EXPECT_EQ(pill->property("radius").toReal(), pill->height() / 2);
+        QColor tint = tone;
+        tint.setAlphaF(0.12f);
+        EXPECT_EQ(pill->property("color").value<QColor>().rgba(), tint.rgba());
+    }
+
+    // A traffic record's upload, download and rate as chips, the rate with the speed icon.
+    clickItem(windowItem(u"headerBack"_s));
+    ASSERT_TRUE(waitUntil([this] { return shownItem(u"openTraffic"_s) != nullptr; }));
+    click("openTraffic");
+    QQuickItem* rate = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (rate = shownItem(u"trafficRate"_s)) != nullptr; }));
+    EXPECT_EQ(findItem(rate, u"usageChipIcon"_s)->property("name").toString(), u"speed"_s);
+    EXPECT_EQ(findItem(rate, u"usageChipText"_s)->property("text").toString(), u"1x"_s);
+}
+
+TEST_F(ShellLookTest, TheDiagnosticsCopyButtonCarriesTheCopyIcon)
+{
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    click("sidebarPage3");
+    ASSERT_TRUE(waitUntil([this] { return shownItem(u"windowsDiagnostics"_s) != nullptr; }));
+    click("windowsDiagnostics");
+    QQuickItem* copy = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (copy = shownItem(u"copyDiagnostics"_s)) != nullptr; }, std::chrono::seconds(20)));
+    QQuickItem* icon = findItem(copy, u"buttonIcon"_s);
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->property("name").toString(), u"content_copy"_s);
+    // Before the label, both centred together.
+    QQuickItem* label = findItem(copy, u"buttonLabel"_s);
+    const qreal textLeft =
+        (label->width() + label->property("leftPadding").toReal() - label->property("contentWidth").toReal()) / 2;
+    EXPECT_LE(icon->mapToScene(QPointF(icon->width(), 0)).x(), label->mapToScene(QPointF(textLeft, 0)).x() + 0.5);
 }
 
 TEST_F(ShellLookTest, ACommissionRecordBelowZeroIsDrawnRed)

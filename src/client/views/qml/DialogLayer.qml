@@ -3,12 +3,14 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Tovra.Views
 
-// Shows the client's dialogs over the content it fills: a black barrier at
-// 38 % ("Dismiss") and the CommonDialog with the message and its buttons,
-// the last opened on top. A barrier tap or Escape closes a dismissible
-// dialog with no answer. While one is shown the layer holds the keyboard,
-// so nothing under it (a popup's own Escape among them) sees a key; the
-// focus goes back where it was once the last has closed.
+// Shows the client's dialogs over the content it fills: what lies behind
+// blurred (`backdrop`), a black barrier at 38 % ("Dismiss") and the
+// CommonDialog with the message and its buttons, the last opened on top. A
+// barrier tap or Escape closes a dismissible dialog with no answer. A dialog
+// fades and grows in over 150 ms and fades out over 75 ms once answered.
+// While one is shown the layer holds the keyboard, so nothing under it (a
+// popup's own Escape among them) sees a key; the focus goes back where it
+// was once the last has closed.
 FocusScope {
     id: root
 
@@ -17,9 +19,45 @@ FocusScope {
     readonly property color errorColor: Material.theme === Material.Dark ? "#FFB4AB" : "#BA1A1A"
     readonly property bool showing: host.dialogs.length > 0
     property Item focusBefore: null
+    // Drawn under each dialog's barrier over the whole layer: the blur of
+    // what lies behind, which the layer's owner knows (none: no blur).
+    property Component backdrop: null
 
     DialogHost {
         id: host
+        onDialogsChanged: root.follow()
+    }
+
+    // The dialogs shown, the leaving ones still fading out among them: each
+    // keeps its delegate while others come and go.
+    ListModel {
+        id: shownDialogs
+    }
+    // id -> the host's entry, kept until its dialog has faded out.
+    property var entries: ({})
+
+    function follow() {
+        const open = host.dialogs;
+        const ids = open.map(d => d.id);
+        for (let i = 0; i < shownDialogs.count; ++i) {
+            if (ids.indexOf(shownDialogs.get(i).dialogId) < 0)
+                shownDialogs.setProperty(i, "leaving", true);
+        }
+        for (const d of open) {
+            if (entries[d.id] !== undefined)
+                continue;
+            entries[d.id] = d;
+            shownDialogs.append({ dialogId: d.id, leaving: false });
+        }
+    }
+    function gone(id) {
+        for (let i = 0; i < shownDialogs.count; ++i) {
+            if (shownDialogs.get(i).dialogId === id) {
+                shownDialogs.remove(i);
+                break;
+            }
+        }
+        delete entries[id];
     }
 
     // Whether the keyboard is still the layer's (a button of a dialog may
@@ -50,18 +88,40 @@ FocusScope {
     }
 
     Repeater {
-        model: host.dialogs
+        model: shownDialogs
         delegate: Item {
             id: entry
-            required property var modelData
+            required property int dialogId
+            required property bool leaving
+            readonly property var modelData: root.entries[dialogId]
             anchors.fill: parent
             opacity: 0
+            // A leaving dialog takes no more taps.
+            enabled: !leaving
             Component.onCompleted: enter.start()
+            onLeavingChanged: {
+                if (leaving) {
+                    enter.stop();
+                    exit.start();
+                }
+            }
 
             ParallelAnimation {
                 id: enter
                 NumberAnimation { target: entry; property: "opacity"; from: 0; to: 1; duration: 150 }
                 NumberAnimation { target: dialog; property: "scale"; from: 0.8; to: 1; duration: 150; easing.type: Easing.OutCubic }
+            }
+            SequentialAnimation {
+                id: exit
+                NumberAnimation { target: entry; property: "opacity"; to: 0; duration: 75 }
+                ScriptAction { script: root.gone(entry.dialogId) }
+            }
+
+            Loader {
+                objectName: "dialogBackdrop"
+                anchors.fill: parent
+                active: root.backdrop !== null
+                sourceComponent: root.backdrop
             }
 
             Rectangle {
@@ -96,20 +156,36 @@ FocusScope {
                 maxWidth: entry.modelData.maxWidth
                 padding: entry.modelData.padding
 
-                TextEdit {
-                    objectName: "dialogBody"
+                // The message: 340 wide, at most 260 high (less when the
+                // dialog has less room), scrolling beyond.
+                Flickable {
+                    id: message
+                    objectName: "dialogMessage"
                     width: Math.min(340, dialog.contentArea.width)
-                    // A styled body is rich text made from escaped pieces.
-                    text: entry.modelData.styled
-                          ? host.styledBody(entry.modelData.id, root.primaryColor, root.errorColor,
-                                            Qt.rgba(color.r, color.g, color.b, 0.6))
-                          : entry.modelData.body
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    textFormat: entry.modelData.styled ? TextEdit.RichText : TextEdit.PlainText
-                    color: dialog.Material.foreground
-                    font.pixelSize: 14
+                    height: Math.min(messageText.implicitHeight, 260, dialog.contentMaxHeight)
+                    contentWidth: width
+                    contentHeight: messageText.implicitHeight
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    interactive: contentHeight > height
+                    ScrollBar.vertical: CommonScrollBar {}
+
+                    TextEdit {
+                        id: messageText
+                        objectName: "dialogBody"
+                        width: message.width
+                        // A styled body is rich text made from escaped pieces.
+                        text: entry.modelData.styled
+                              ? host.styledBody(entry.modelData.id, root.primaryColor, root.errorColor,
+                                                Qt.rgba(color.r, color.g, color.b, 0.6))
+                              : entry.modelData.body
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        textFormat: entry.modelData.styled ? TextEdit.RichText : TextEdit.PlainText
+                        color: dialog.Material.foreground
+                        font.pixelSize: 14
+                    }
                 }
 
                 actions: [

@@ -85,6 +85,7 @@ Item {
         property real maxWidth: 760
         contentWidth: availableWidth
         clip: true
+        ScrollBar.vertical: ShellScrollBar {}
         Column {
             id: column
             x: Math.max(0, (scroll.availableWidth - width) / 2)
@@ -143,13 +144,11 @@ Item {
                 }
                 SettingsSection {
                     title: ShellTexts.lx("余额与佣金")
-                    PlainListTile {
+                    WalletBalanceRow {
                         objectName: "walletBalance"
-                        enabled: true
-                        iconName: "account_balance_wallet"
-                        title: ShellTexts.lx("账户余额") + "  " + backend.wallet.balance
-                        subtitle: ShellTexts.lx("可用佣金") + "  " + backend.wallet.commissionBalance
-                        trailing: InlineActionButton {
+                        balance: backend.wallet.balance
+                        commissionBalance: backend.wallet.commissionBalance
+                        action: InlineActionButton {
                             objectName: "walletTransfer"
                             iconName: backend.transferringCommission ? "hourglass_top" : "swap_horiz"
                             text: ShellTexts.lx(backend.transferringCommission ? "划转中" : "划转")
@@ -348,11 +347,19 @@ Item {
                     Repeater {
                         model: backend.trafficRecords
                         AccountPlainRow {
+                            id: trafficRow
                             required property var entry
+                            required property int index
+                            objectName: "trafficRecord" + index
                             iconName: "timeline"
                             title: entry.date
-                            subtitle: "↑ " + entry.upload + "   ↓ " + entry.download + "   " + entry.rate
                             value: entry.used
+                            detail: Row {
+                                spacing: 6
+                                TinyUsageChip { iconName: "arrow_upward"; text: trafficRow.entry.upload }
+                                TinyUsageChip { iconName: "arrow_downward"; text: trafficRow.entry.download }
+                                TinyUsageChip { objectName: "trafficRate"; iconName: "speed"; text: trafficRow.entry.rate }
+                            }
                         }
                     }
                 }
@@ -419,16 +426,13 @@ Item {
                             title: entry.title.length > 0 ? entry.title : ShellTexts.lx("套餐订单")
                             subtitle: backend.periodText(entry.period, ShellLocale.isEnglish, ShellLocale.isTraditionalChinese)
                                       + " · " + entry.tradeNo
+                            detail: OrderStatusChip {
+                                objectName: "orderStatus"
+                                text: ShellTexts.lx(orderRow.entry.status)
+                                tone: orderRow.entry.statusColor
+                            }
                             trailing: Column {
                                 spacing: 4
-                                Label {
-                                    objectName: "orderStatus"
-                                    anchors.right: parent.right
-                                    text: ShellTexts.lx(orderRow.entry.status)
-                                    color: orderRow.entry.statusColor
-                                    font.pixelSize: 12
-                                    font.weight: 700
-                                }
                                 Label {
                                     anchors.right: parent.right
                                     text: orderRow.entry.amount

@@ -118,7 +118,7 @@ TovraModalDialog {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             visible: !dialog.loading
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ShellScrollBar {}
 
             Column {
                 id: bodyColumn

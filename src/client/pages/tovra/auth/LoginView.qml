@@ -41,7 +41,7 @@ Item {
         contentHeight: Math.max(height, card.height + 48)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ShellScrollBar {}
 
         SurfacePanel {
             id: card

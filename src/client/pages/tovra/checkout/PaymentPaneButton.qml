@@ -14,9 +14,9 @@ Button {
 
     property string iconName
     property bool busy: false
-    // On the filled accent of a highlighted button, the style's label colour;
-    // else the theme's text colour (the window's palette is light in both).
-    readonly property color ink: highlighted && !flat ? Material.primaryHighlightedTextColor : ShellTheme.onSurface
+    // On the filled accent of a highlighted button (the shell's brand green
+    // in its dialogs), the theme's label for it; else the theme's text colour.
+    readonly property color ink: highlighted && !flat ? ShellTheme.onBrandColor : ShellTheme.onSurface
 
     contentItem: Row {
         spacing: 8

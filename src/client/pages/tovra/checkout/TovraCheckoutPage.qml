@@ -55,7 +55,7 @@ Rectangle {
             contentWidth: width
             contentHeight: sections.height
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ShellScrollBar {}
 
             Column {
                 id: sections

@@ -398,16 +398,9 @@ QCoro::Task<void> OrderFlow::openNewPeriod()
     QPointer self{this};
     std::optional<QVariant> answer;
     try {
-        platform::DialogRequest request;
-        request.title = u"提前开启下一周期"_s;
-        request.body = u"确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"_s;
-        request.buttons = {{u"取消"_s, false, platform::DialogButton::Style::text},
-                           {u"确认开启"_s, true, platform::DialogButton::Style::filled}};
-        request.icon = u"restart_alt"_s;
-        request.accent = u"#E79A2F"_s;
-        request.maxWidth = 460;
-        request.padding = QMarginsF(22, 20, 22, 18);
-        auto asking = account::TovraShellServices::frameOf(this).showCommonDialog(std::move(request));
+        // The shell's own confirmation, on its dialog frame.
+        auto asking = state_->openDialog(QUrl(u"qrc:/Tovra/Pages/Checkout/NewPeriodDialog.qml"_s), {},
+                                         account::TovraShellState::dialogLimit);
         answer = co_await asking;
     } catch (...) {
         // No window to ask in: nothing starts.

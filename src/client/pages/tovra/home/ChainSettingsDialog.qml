@@ -28,7 +28,7 @@ TovraModalDialog {
         contentWidth: width
         contentHeight: chainPanel.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ShellScrollBar {}
 
         ChainPanel {
             id: chainPanel

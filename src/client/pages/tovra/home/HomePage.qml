@@ -125,6 +125,7 @@ Item {
         anchors.bottom: parent.bottom
         contentHeight: column.implicitHeight
         clip: true
+        ScrollBar.vertical: ShellScrollBar {}
         enabled: !page.pickerOpen
 
         ColumnLayout {

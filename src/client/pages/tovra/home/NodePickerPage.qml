@@ -36,8 +36,9 @@ Rectangle {
     Component.onCompleted: pickerModel.start()
     Component.onDestruction: pickerModel.shown = false
 
-    // A round header button; without `tap` it is disabled (icon faded). The
-    // icon turns while `spinning`.
+    // A round header button; without `tap` it is disabled (icon faded to
+    // 32 %, also while it turns). The icon turns while `spinning`, one turn
+    // every `turnDuration` ms.
     component NodePickerRoundButton: AbstractButton {
         id: round
 
@@ -45,6 +46,7 @@ Rectangle {
         property var tap: null
         property string iconName
         property bool spinning: false
+        property int turnDuration: 620
 
         enabled: typeof tap === "function"
         implicitWidth: 42
@@ -61,21 +63,15 @@ Rectangle {
             border.color: ShellTheme.lineColor
         }
         contentItem: Item {
-            KitIcon {
-                id: glyph
+            TurningIcon {
+                objectName: "roundIcon"
                 anchors.centerIn: parent
                 name: round.iconName
                 size: 22
                 color: ShellTheme.brandTextColor
-                opacity: round.enabled || round.spinning ? 1 : 0.32
-                RotationAnimator on rotation {
-                    running: round.spinning
-                    from: 0
-                    to: 360
-                    duration: 620
-                    loops: Animation.Infinite
-                    onRunningChanged: if (!running) glyph.rotation = 0
-                }
+                opacity: round.enabled ? 1 : 0.32
+                turning: round.spinning
+                turnDuration: round.turnDuration
             }
         }
     }
@@ -158,6 +154,7 @@ Rectangle {
                 tooltip: "延迟检测"
                 iconName: "bolt"
                 spinning: pickerModel.testing
+                turnDuration: 520
                 tap: pickerModel.busy ? null : function () { pickerModel.testDelay(true) }
             }
         }
@@ -180,7 +177,7 @@ Rectangle {
                 clip: true
                 model: pickerModel
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ShellScrollBar {}
 
                 // The row under a press, shown pressed until the press ends.
                 property int pressedRow: -1

@@ -79,7 +79,7 @@ Item {
             contentWidth: width
             contentHeight: cards.height + 2 + page.bottomInset + 84
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ShellScrollBar {}
 
             Column {
                 id: cards

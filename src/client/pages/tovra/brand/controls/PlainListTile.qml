@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tovra.Pages.Brand
 
 // A row of a settings section: a tinted icon box, a title and an optional
-// subtitle (one line each), an optional trailing view. A tap calls
+// subtitle (one line each), an optional view under them (`detail`), an
+// optional trailing view. A tap calls
 // `tapAction`; without one the row is disabled.
 AbstractButton {
     id: tile
@@ -15,6 +16,8 @@ AbstractButton {
     // Empty: none.
     property string subtitle
     property Item trailing: null
+    // Under the title and subtitle, 6 below them (a record's chips).
+    property Item detail: null
     // A function, or null.
     property var tapAction: null
 
@@ -37,6 +40,10 @@ AbstractButton {
     onTrailingChanged: {
         if (trailing)
             trailing.parent = trailingSlot;
+    }
+    onDetailChanged: {
+        if (detail)
+            detail.parent = detailSlot;
     }
 
     background: Rectangle {
@@ -98,6 +105,21 @@ AbstractButton {
                 lineHeight: 1.15
                 maximumLineCount: 1
                 elide: Text.ElideRight
+            }
+
+            Item {
+                width: 1
+                height: 6
+                visible: tile.detail !== null
+            }
+
+            Item {
+                id: detailSlot
+
+                objectName: "tileDetail"
+                visible: tile.detail !== null
+                width: parent.width
+                height: tile.detail ? tile.detail.height : 0
             }
         }
 

@@ -41,9 +41,9 @@ TovraDialogFrame {
             text: "今日不再提示"
             onClicked: dialog.finish(true)
         },
-        Button {
+        ShellButton {
             objectName: "noticeClose"
-            highlighted: true
+            implicitHeight: 44
             text: "关闭"
             onClicked: dialog.finish(false)
         }

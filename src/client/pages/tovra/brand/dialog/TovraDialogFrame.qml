@@ -146,7 +146,7 @@ TovraModalDialog {
                     contentHeight: bodyColumn.implicitHeight
                     boundsBehavior: Flickable.StopAtBounds
                     interactive: contentHeight > height
-                    ScrollBar.vertical: ScrollBar {
+                    ScrollBar.vertical: ShellScrollBar {
                         policy: scroll.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
                     }
 

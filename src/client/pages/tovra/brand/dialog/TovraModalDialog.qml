@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tovra.Pages.Brand
 
 // The shell's modal dialog: centred over the window with the theme's barrier
@@ -55,6 +56,15 @@ Popup {
     }
 
     parent: Overlay.overlay
+    // A popup takes its style from the window it shows in, not from the
+    // item that made it: the shell's theme is set on it again, or what the
+    // dialog shows (its buttons, fields and spinners) would carry the
+    // window's accent and brightness instead of the shell's.
+    Material.theme: ShellTheme.dark ? Material.Dark : Material.Light
+    Material.primary: ShellTheme.primary
+    Material.accent: ShellTheme.primary
+    Material.background: ShellTheme.scaffoldBackground
+    Material.foreground: ShellTheme.onSurface
     // Centred in the window under the title bar's band, on whole pixels: a
     // dialog that keeps its card as a picture draws it blurred at a
     // fraction.

@@ -124,6 +124,7 @@ Item {
         anchors.bottom: parent.bottom
         contentWidth: availableWidth
         clip: true
+        ScrollBar.vertical: ShellScrollBar {}
 
         Column {
             x: Math.max(0, (scroll.availableWidth - width) / 2)
@@ -235,6 +236,7 @@ Item {
             ShellButton {
                 objectName: "copyDiagnostics"
                 width: parent.width
+                iconName: "content_copy"
                 text: ShellTexts.lx("复制诊断信息")
                 onClicked: diagnostics.copyReport(ShellTexts.tx("Windows 兼容诊断信息已复制", "Diagnostics copied"))
             }

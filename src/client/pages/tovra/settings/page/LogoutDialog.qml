@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Settings
@@ -30,12 +29,11 @@ TovraDialogFrame {
             text: ShellTexts.tx("取消", "Cancel")
             onClicked: dialog.finish(false)
         },
-        Button {
+        ShellButton {
             objectName: "logoutConfirm"
-            highlighted: true
-            // Its label stays the style's white on the red: a foreground of
-            // its own would give the theme's text colour instead.
-            Material.accent: ShellTheme.dangerRed
+            implicitHeight: 44
+            tone: ShellTheme.dangerRed
+            toneInk: "white"
             text: ShellTexts.tx("退出", "Log Out")
             onClicked: dialog.finish(true)
         }

@@ -89,6 +89,7 @@ Item {
                 anchors.bottom: parent.bottom
                 contentWidth: availableWidth
                 clip: true
+                ScrollBar.vertical: ShellScrollBar {}
 
                 Column {
                     x: Math.max(0, (scroll.availableWidth - width) / 2)

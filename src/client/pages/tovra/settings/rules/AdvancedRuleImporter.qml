@@ -114,6 +114,7 @@ ColumnLayout {
 
             ScrollView {
                 readonly property alias area: area
+                ScrollBar.vertical: ShellScrollBar {}
 
                 TextArea {
                     id: area

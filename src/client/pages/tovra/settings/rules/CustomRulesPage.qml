@@ -73,7 +73,7 @@ Item {
         width: Math.min(668, parent.width)
         clip: true
         model: rules.loading ? null : rules.rules
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ShellScrollBar {}
         reuseItems: true
         bottomMargin: 84
 
