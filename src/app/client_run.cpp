@@ -252,7 +252,7 @@ void ClientRun::loadFrame()
     if (!engine_->rootObjects().isEmpty())
         window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
     if (!window_)
-        throw std::runtime_error("the main window could not be built");
+        throw TracedRuntimeError("the main window could not be built");
     render_ = std::make_unique<platform::Render>(window_);
     mainWindow_ = std::make_unique<platform::QuickMainWindow>(window_, *render_);
     navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));

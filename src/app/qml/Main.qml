@@ -35,6 +35,7 @@ ApplicationWindow {
         objectName: "statusManager"
         anchors.fill: parent
         topInset: root.theme ? root.theme.topInset : 0
+        textScale: root.theme ? root.theme.textScale : 1
 
         // The branded shell, built once for the run.
         TovraShell {
@@ -48,6 +49,7 @@ ApplicationWindow {
             objectName: "dialogLayer"
             anchors.fill: parent
             primaryColor: root.theme ? root.theme.primary : "#52648A"
+            textScale: root.theme ? root.theme.textScale : 1
         }
 
         Loader {

@@ -12,6 +12,8 @@ Item {
 
     property alias host: host
     property color primaryColor: "#52648A"
+    // The text scale the client renders at, for the dialogs' texts.
+    property real textScale: 1
 
     DialogHost {
         id: host
@@ -59,6 +61,7 @@ Item {
                 viewHeight: root.height
                 title: entry.modelData.title
                 primaryColor: root.primaryColor
+                textScale: root.textScale
                 iconName: entry.modelData.icon
                 accentColor: entry.modelData.accent !== "" ? entry.modelData.accent : root.primaryColor
                 maxWidth: entry.modelData.maxWidth
@@ -73,7 +76,7 @@ Item {
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
                     color: dialog.Material.foreground
-                    font.pixelSize: 14
+                    font.pixelSize: Math.round(14 * root.textScale)
                 }
 
                 actions: [
@@ -86,6 +89,7 @@ Item {
                             objectName: "dialogButton"
                             text: modelData.label
                             font.capitalization: Font.MixedCase
+                            font.pixelSize: Math.round(14 * root.textScale)
                             flat: !modelData.filled
                             highlighted: modelData.filled
                             // Red for a danger; otherwise the frame's own (reset).

@@ -12,6 +12,8 @@ Item {
     property alias manager: manager
     property real overlayTopOffset: 96
     property real topInset: 0
+    // The text scale the client renders at, for the toasts' texts.
+    property real textScale: 1
     property color primaryColor: "#52648A"
     property color errorColor: "#BA1A1A"
 
@@ -66,6 +68,7 @@ Item {
                     accentKind: swipe.message ? swipe.message.accent : "primary"
                     actionLabel: swipe.message ? swipe.message.actionLabel : ""
                     narrow: messageLayer.narrow
+                    textScale: root.textScale
                     primaryColor: root.primaryColor
                     errorColor: root.errorColor
                     opacity: 1 - Math.min(Math.abs(x) / width, 1)

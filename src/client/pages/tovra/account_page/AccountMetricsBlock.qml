@@ -44,7 +44,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 12
+                        font.pixelSize: ShellFont.px(12)
                         color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.9)
                     }
                     Label {
@@ -54,7 +54,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 17
+                        font.pixelSize: ShellFont.px(17)
                         font.weight: 800
                         color: ShellTheme.accountValueColor
                     }

@@ -396,10 +396,11 @@ Item {
                                     anchors.right: parent.right
                                     text: ShellTexts.lx(orderRow.entry.status)
                                     color: orderRow.entry.statusColor
-                                    font.pixelSize: 12
+                                    font.pixelSize: ShellFont.px(12)
                                     font.weight: 700
                                 }
                                 Label {
+                                    font.pixelSize: ShellFont.px(14)
                                     anchors.right: parent.right
                                     text: orderRow.entry.amount
                                     font.weight: 700

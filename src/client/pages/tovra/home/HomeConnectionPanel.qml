@@ -109,7 +109,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: card.compact ? 14 : 15
+                font.pixelSize: ShellFont.px(card.compact ? 14 : 15)
                 font.weight: Font.DemiBold
                 color: ShellTheme.onSurface
             }
@@ -125,7 +125,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: card.compact ? 13 : 14
+                font.pixelSize: ShellFont.px(card.compact ? 13 : 14)
                 font.weight: Font.DemiBold
                 color: ShellTheme.brandTextColor
                 Behavior on text {
@@ -170,7 +170,7 @@ Rectangle {
             text: option.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.pixelSize: card.compact ? 13 : 14
+            font.pixelSize: ShellFont.px(card.compact ? 13 : 14)
             font.weight: option.selected ? Font.Bold : Font.Medium
             color: option.selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
             opacity: option.enabled ? 1 : 0.5
@@ -214,7 +214,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.title
                 elide: Text.ElideRight
-                font.pixelSize: card.compact ? 13 : 14
+                font.pixelSize: ShellFont.px(card.compact ? 13 : 14)
                 font.weight: Font.DemiBold
                 color: ShellTheme.onSurface
             }
@@ -243,7 +243,7 @@ Rectangle {
                 Label {
                     objectName: tile.objectName + "BusyText"
                     text: tile.busyText
-                    font.pixelSize: 12
+                    font.pixelSize: ShellFont.px(12)
                     color: ShellTheme.onSurfaceVariant
                 }
             }
@@ -290,7 +290,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: ShellTexts.lx("分流方式")
                 elide: Text.ElideRight
-                font.pixelSize: card.compact ? 14 : 15
+                font.pixelSize: ShellFont.px(card.compact ? 14 : 15)
                 font.weight: Font.DemiBold
                 color: ShellTheme.onSurface
             }

@@ -124,7 +124,7 @@ Rectangle {
                 spacing: 2
                 Label {
                     text: "节点选择"
-                    font.pixelSize: pickerPage.compactLayout ? 18 : 22
+                    font.pixelSize: ShellFont.px(pickerPage.compactLayout ? 18 : 22)
                     font.weight: Font.Bold
                     color: ShellTheme.onSurface
                 }
@@ -135,7 +135,7 @@ Rectangle {
                     text: pickerModel.subtitle
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: 13
+                    font.pixelSize: ShellFont.px(13)
                     color: pickerModel.busy ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
                     Behavior on text {
                         SequentialAnimation {
@@ -286,7 +286,7 @@ Rectangle {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             textFormat: Text.PlainText
-                            font.pixelSize: 15
+                            font.pixelSize: ShellFont.px(15)
                             font.weight: row.selected ? Font.Bold : Font.Medium
                             color: ShellTheme.onSurface
                         }
@@ -297,7 +297,7 @@ Rectangle {
                             anchors.top: nodeName.bottom
                             anchors.topMargin: 2
                             text: row.noted ? pickerModel.chainNote : ""
-                            font.pixelSize: 12
+                            font.pixelSize: ShellFont.px(12)
                             color: ShellTheme.onSurfaceVariant
                         }
                         DelayPill {

@@ -37,7 +37,7 @@ TovraDialogFrame {
             Layout.fillWidth: true
             text: recovery.refreshing ? "正在更新节点，请稍候..." : "当前未获取到可用节点"
             wrapMode: Text.Wrap
-            font.pixelSize: 14
+            font.pixelSize: ShellFont.px(14)
             color: ShellTheme.onSurfaceVariant
         }
         NodePickerIconButton {
@@ -78,7 +78,7 @@ TovraDialogFrame {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: "节点列表为空，可以重新同步节点配置。"
-            font.pixelSize: 14
+            font.pixelSize: ShellFont.px(14)
             color: ShellTheme.onSurface
         }
         NoticeButton {

@@ -30,14 +30,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: parent.icon + " " + parent.label
             color: ShellTheme.onSurfaceVariant
-            font.pixelSize: 12
+            font.pixelSize: ShellFont.px(12)
         }
         Label {
             objectName: "speedValue"
             anchors.horizontalCenter: parent.horizontalCenter
             text: parent.value
             color: ShellTheme.onSurface
-            font.pixelSize: 16
+            font.pixelSize: ShellFont.px(16)
             font.bold: true
         }
     }

@@ -20,7 +20,7 @@ Button {
     leftInset: 0
     rightInset: 0
     implicitHeight: 48
-    font.pixelSize: 15
+    font.pixelSize: ShellFont.px(15)
     font.weight: 800
     font.capitalization: Font.MixedCase
 

@@ -30,6 +30,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "noticeDetails"
+            font.pixelSize: ShellFont.px(14)
             visible: dialog.address.length > 0
             flat: true
             text: "查看详情"
@@ -37,12 +38,14 @@ TovraDialogFrame {
         },
         Button {
             objectName: "noticeSnooze"
+            font.pixelSize: ShellFont.px(14)
             flat: true
             text: "今日不再提示"
             onClicked: dialog.finish(true)
         },
         Button {
             objectName: "noticeClose"
+            font.pixelSize: ShellFont.px(14)
             highlighted: true
             text: "关闭"
             onClicked: dialog.finish(false)

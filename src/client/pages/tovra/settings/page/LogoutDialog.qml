@@ -16,6 +16,7 @@ TovraDialogFrame {
     maxWidth: 460
 
     Label {
+        font.pixelSize: ShellFont.px(14)
         width: Math.min(420, parent ? parent.width : 420)
         text: ShellTexts.tx("退出后需要重新登录账号。", "You need to sign in again.")
         textFormat: Text.PlainText
@@ -26,12 +27,14 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "logoutCancel"
+            font.pixelSize: ShellFont.px(14)
             flat: true
             text: ShellTexts.tx("取消", "Cancel")
             onClicked: dialog.finish(false)
         },
         Button {
             objectName: "logoutConfirm"
+            font.pixelSize: ShellFont.px(14)
             highlighted: true
             // Its label stays the style's white on the red: a foreground of
             // its own would give the theme's text colour instead.

@@ -34,7 +34,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.bottomMargin: -8
         text: ShellTexts.rx("批量导入")
-        font.pixelSize: 12
+        font.pixelSize: ShellFont.px(12)
         color: ShellTheme.onSurfaceVariant
     }
 
@@ -57,7 +57,7 @@ ColumnLayout {
             id: metrics
 
             font.family: "monospace"
-            font.pixelSize: 13
+            font.pixelSize: ShellFont.px(13)
         }
 
         // Emptying a field of many lines would make its document take them
@@ -161,6 +161,7 @@ ColumnLayout {
 
     Button {
         objectName: "importRules"
+        font.pixelSize: ShellFont.px(14)
         Layout.fillWidth: true
         implicitHeight: 46
         background: Rectangle {
@@ -186,6 +187,7 @@ ColumnLayout {
                 }
 
                 Label {
+                    font.pixelSize: ShellFont.px(14)
                     text: ShellTexts.rx("导入规则")
                     color: "white"
                     font.weight: Font.DemiBold
