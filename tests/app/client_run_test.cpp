@@ -536,7 +536,9 @@ TEST_F(ClientRunTest, TheTextScaleSettingResizesTheShellsToastsAndDialogsTexts)
 
     // A dialog that stays while the scale changes, and a toast each time.
     const QString body = u"How large?"_s;
-    auto asking = globalState().showMessage(body, {.title = u"Text size"_s});
+    MessageOptions titled;
+    titled.title = u"Text size"_s;
+    auto asking = globalState().showMessage(body, titled);
     ASSERT_TRUE(test::waitUntil([&] { return !dialog(body).isEmpty(); }));
     const auto toastSize = [&](const QString& text) {
         for (QQuickItem* item : test::findItems(content, u"notifierText"_s))
@@ -722,6 +724,7 @@ TEST_F(ClientRunTest, AHomeUnderARegularFileShowsTheErrorScreen)
     QQuickWindow* screen = errorScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(errorScreenText(screen), run->initError());
+    SCOPED_TRACE(run->initError().toStdString());
     expectTraceShownAndCopied(screen);
     EXPECT_FALSE(QFileInfo(home.path(u"blocker"_s)).isDir());
 }
@@ -736,6 +739,7 @@ TEST_F(ClientRunTest, AKeyStoreThatCannotBeWrittenShowsTheErrorScreen)
     QQuickWindow* screen = errorScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(errorScreenText(screen), run->initError());
+    SCOPED_TRACE(run->initError().toStdString());
     expectTraceShownAndCopied(screen);
     // The main window never showed.
     EXPECT_EQ(run->window(), nullptr);
@@ -753,6 +757,7 @@ TEST_F(ClientRunTest, ADatabaseThatCannotOpenShowsTheErrorScreen)
     QQuickWindow* screen = errorScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(errorScreenText(screen), run->initError());
+    SCOPED_TRACE(run->initError().toStdString());
     expectTraceShownAndCopied(screen);
     EXPECT_EQ(run->window(), nullptr);
 }
