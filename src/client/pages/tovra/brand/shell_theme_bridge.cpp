@@ -76,10 +76,13 @@ void ShellThemeBridge::rebuild()
 {
     ShellThemeData next = tovraThemeData(shellSchemeOf(frame::themeScheme(state_)));
     const double scale = frame::themeTextScale(state_);
-    if (next == data_ && scale == textScale_)
+    if (scale != textScale_) {
+        textScale_ = scale;
+        Q_EMIT textScaleChanged();
+    }
+    if (next == data_)
         return;
     data_ = std::move(next);
-    textScale_ = scale;
     Q_EMIT changed();
 }
 

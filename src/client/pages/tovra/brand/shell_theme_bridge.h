@@ -37,7 +37,7 @@ class ShellThemeBridge : public QObject {
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     // The text scale the client renders at (the theme build's); the shell's
     // text sizes are multiplied by it (ShellFont.px).
-    Q_PROPERTY(double textScale READ textScale NOTIFY changed)
+    Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
     // fixed role colours
     Q_PROPERTY(QColor brandGreen READ brandGreenColor CONSTANT)
     Q_PROPERTY(QColor actionBlue READ actionBlueColor CONSTANT)
@@ -152,6 +152,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void textScaleChanged();
 
 private:
     void rebuild();
