@@ -11,6 +11,7 @@
 #include "app_view/permissions.h"
 #include "common/heap_release.h"
 #include "common/print.h"
+#include "common/traced_error.h"
 #include "common/wait_for_task.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_overrides.h"
@@ -192,7 +193,9 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
         return 0;
     }
     if (locked.outcome == platform::SingleInstanceLock::Outcome::failed)
-        return showInitError(new InitErrorDetails(locked.error, {}));
+        // The lock reports its failure as a text: the trace is of where
+        // start-up met it.
+        return showInitError(new InitErrorDetails(locked.error, CallTrace::here().text()));
 
     linkServer_ =
         std::make_unique<platform::AppLinkServer>(platform::AppLinkServer::socketPathFor(lock->lockFilePath()));
@@ -260,7 +263,7 @@ void ClientRun::loadFrame()
     if (!engine_->rootObjects().isEmpty())
         window_ = qobject_cast<QQuickWindow*>(engine_->rootObjects().first());
     if (!window_)
-        throw std::runtime_error("the main window could not be built");
+        throw TracedRuntimeError("the main window could not be built");
     render_ = std::make_unique<platform::Render>(window_);
     mainWindow_ = std::make_unique<platform::QuickMainWindow>(window_, *render_);
     navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));

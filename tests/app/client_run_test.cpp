@@ -30,6 +30,7 @@
 #include "models/setting_props.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDateTime>
 #include <QFile>
 #include <QApplication>
@@ -43,10 +44,13 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -104,6 +108,22 @@ protected:
         EXPECT_TRUE(run->cells()->read(profilesProvider()).isEmpty());
     }
 
+    // This test binary started again in `env` with only the named case of
+    // this suite, which passes there.
+    static void expectPassesInAChild(const QString& testCase, const QProcessEnvironment& env)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ClientRunTest."_s + testCase});
+        ASSERT_TRUE(process.waitForStarted(5000));
+        const bool ended = process.waitForFinished(120000);
+        const QString output = QString::fromUtf8(process.readAll());
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+    }
+
     // The start-up error screen's window, when it shows.
     static QQuickWindow* errorScreen()
     {
@@ -116,6 +136,22 @@ protected:
     {
         QObject* text = screen->findChild<QObject*>(u"errorText"_s);
         return text ? text->property("text").toString() : QString();
+    }
+    // The screen shows the calls that led to the failure, and "Copy
+    // Details" copies them under the error.
+    static void expectTraceShownAndCopied(QQuickWindow* screen)
+    {
+        auto* trace = screen->findChild<QQuickItem*>(u"traceText"_s);
+        ASSERT_NE(trace, nullptr);
+        const QString shown = trace->property("text").toString();
+        EXPECT_TRUE(shown.startsWith(u"#0 "_s)) << shown.toStdString();
+        EXPECT_TRUE(trace->isVisible());
+        auto* details = screen->property("details").value<QObject*>();
+        ASSERT_NE(details, nullptr);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(details, "copyDetails"));
+        const QString copied = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(copied.endsWith(u"\n\n=== STACK TRACE ===\n"_s + shown)) << copied.toStdString();
     }
 
     const QString link = u"tovra://install-config?url=https%3A%2F%2Fa.test%2Fs%3Ftoken%3Dx"_s;
@@ -473,23 +509,97 @@ TEST_F(ClientRunTest, WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang.toStdString());
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& name : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
             env.remove(name);
         env.insert(u"LANG"_s, c.lang);
         env.insert(u"TOVRA_TEST_LOCALE_CHILD"_s, c.expect);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {u"--gtest_filter=ClientRunTest.WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere"_s});
-        ASSERT_TRUE(process.waitForStarted(5000));
-        const bool ended = process.waitForFinished(90000);
-        const QString output = QString::fromUtf8(process.readAll());
-        ASSERT_TRUE(ended) << output.toStdString();
-        EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
+        expectPassesInAChild(u"WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere"_s, env);
     }
+}
+
+// The text scale the client renders at reaches the texts the window draws:
+// the shell's, a toast's and a dialog's, each time the theme setting changes.
+// The desktop's own text scale counts while the setting is off; it is read
+// once per process, so the test runs in a child on a desktop at 150 % (a
+// logical 144 dots per inch, the platform's own scaling off so that the
+// desktop reports it as its text scale).
+TEST_F(ClientRunTest, TheTextScaleSettingResizesTheShellsToastsAndDialogsTexts)
+{
+    if (qEnvironmentVariableIsEmpty("TOVRA_TEST_SCALE_CHILD")) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(u"screens.json"_s));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                     R"( "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"TOVRA_TEST_SCALE_CHILD"_s, u"1"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen:configfile="_s + config.fileName());
+        env.insert(u"QT_ENABLE_HIGHDPI_SCALING"_s, u"0"_s);
+        expectPassesInAChild(u"TheTextScaleSettingResizesTheShellsToastsAndDialogsTexts"_s, env);
+        return;
+    }
+
+    ASSERT_DOUBLE_EQ(QGuiApplication::primaryScreen()->logicalDotsPerInch(), 144);
+    usePaths();
+    // Signed in (a stored session, shown at once): the sidebar's labels.
+    storeSession();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    StateContainer& cells = *run->cells();
+    QQuickItem* content = run->window()->contentItem();
+    const auto pixelSize = [&](const QString& name) {
+        QQuickItem* item = test::findItem(content, name);
+        return item ? item->property("font").value<QFont>().pixelSize() : -1;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) > 0; }, 20s));
+
+    // A dialog that stays while the scale changes, and a toast each time.
+    const QString body = u"How large?"_s;
+    MessageOptions titled;
+    titled.title = u"Text size"_s;
+    auto asking = globalState().showMessage(body, titled);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog(body).isEmpty(); }));
+    const auto toastSize = [&](const QString& text) {
+        for (QQuickItem* item : test::findItems(content, u"notifierText"_s))
+            if (item->property("text").toString() == text)
+                return item->property("font").value<QFont>().pixelSize();
+        return -1;
+    };
+
+    struct Case {
+        TextScale setting;
+        double renders;
+    };
+    // The desktop's 1.5 is above the bound as well.
+    const Case cases[] = {
+        {{.enable = false, .scale = 1.0}, 1.4}, {{.enable = true, .scale = 2.0}, 1.4},
+        {{.enable = true, .scale = 0.5}, 0.8},  {{.enable = true, .scale = 1.0}, 1.0},
+        {{.enable = false, .scale = 0.5}, 1.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.setting.enable) + " at " + std::to_string(c.setting.scale));
+        cells.update(themeSettingProvider(), [&](ThemeProps props) {
+            props.textScale = c.setting;
+            return props;
+        });
+        EXPECT_DOUBLE_EQ(globalState().measure().textScale(), c.renders);
+        // Design sizes: the sidebar's label 15, the toast's text 14, the
+        // dialog's title 16 and its message 14.
+        const auto at = [&](int size) { return int(std::lround(size * c.renders)); };
+        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); }, 5s))
+            << pixelSize(u"navLabel"_s);
+        const QString toast = u"Size "_s + QString::number(c.renders) + (c.setting.enable ? u" set"_s : u""_s);
+        globalState().showNotifier(toast);
+        EXPECT_TRUE(test::waitUntil([&] { return toastSize(toast) > 0; }, 10s));
+        EXPECT_EQ(toastSize(toast), at(14));
+        EXPECT_EQ(pixelSize(u"dialogTitle"_s), at(16));
+        EXPECT_EQ(pixelSize(u"dialogBody"_s), at(14));
+    }
+    run->dialogs()->answer(dialog(body).value(u"id"_s).toInt(), 1);
+    test::runTask(std::move(asking));
 }
 
 TEST_F(ClientRunTest, AtTheSmallestWindowTheDialogAndTheToastKeepTheirSizesWithTheToastOnTop)
@@ -636,6 +746,8 @@ TEST_F(ClientRunTest, AHomeUnderARegularFileShowsTheErrorScreen)
     QQuickWindow* screen = errorScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(errorScreenText(screen), run->initError());
+    SCOPED_TRACE(run->initError().toStdString());
+    expectTraceShownAndCopied(screen);
     EXPECT_FALSE(QFileInfo(home.path(u"blocker"_s)).isDir());
 }
 
@@ -649,6 +761,8 @@ TEST_F(ClientRunTest, AKeyStoreThatCannotBeWrittenShowsTheErrorScreen)
     QQuickWindow* screen = errorScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(errorScreenText(screen), run->initError());
+    SCOPED_TRACE(run->initError().toStdString());
+    expectTraceShownAndCopied(screen);
     // The main window never showed.
     EXPECT_EQ(run->window(), nullptr);
     EXPECT_EQ(platform::desktopObjects().window(), nullptr);
@@ -665,6 +779,8 @@ TEST_F(ClientRunTest, ADatabaseThatCannotOpenShowsTheErrorScreen)
     QQuickWindow* screen = errorScreen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(errorScreenText(screen), run->initError());
+    SCOPED_TRACE(run->initError().toStdString());
+    expectTraceShownAndCopied(screen);
     EXPECT_EQ(run->window(), nullptr);
 }
 

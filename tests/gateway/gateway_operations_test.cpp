@@ -317,6 +317,23 @@ TEST_F(GatewayOperationsTest, SessionsAndAccounts)
     EXPECT_EQ(run(client->authConfig()), (GatewayAuthConfig{true, false}));
 }
 
+// A failed call carries the calls that led to its failure, taken where it
+// was raised, and nothing the call was given.
+TEST_F(GatewayOperationsTest, AFailedCallCarriesTheTraceOfWhereItWasRaised)
+{
+    auto client = makeClient();
+    gateway(0).setOperationAnswer(
+        "/client/auth/login",
+        FakeAnswer::with(401, R"({"ok":false,"error":{"code":"INVALID_CREDENTIALS","message":"wrong password"}})"));
+    const auto refused = failureOf<GatewayException>(client->login(u"a@b.c"_s, u"secret-pw"_s));
+    EXPECT_EQ(refused.message(), u"wrong password"_s);
+    const QString trace = stackOf(std::make_exception_ptr(refused));
+    EXPECT_TRUE(trace.startsWith(u"#0 "_s)) << trace.toStdString();
+    EXPECT_GE(trace.count(u'\n'), 3) << trace.toStdString();
+    EXPECT_FALSE(trace.contains(u"secret-pw"_s));
+    EXPECT_FALSE(trace.contains(u"a@b.c"_s));
+}
+
 TEST_F(GatewayOperationsTest, InviteCodePayloadsOfEveryKind)
 {
     struct Case {

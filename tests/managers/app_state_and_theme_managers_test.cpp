@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,6 +58,32 @@ TEST_F(ManagersTest, TheThemeManagerFollowsTheSettingAndAsksThePlatformOnce)
     });
     EXPECT_DOUBLE_EQ(theme.textScale(), 1.4);
     EXPECT_EQ(asked, 1);
+}
+
+// The desktop's scale, while the setting is off, is read again when the
+// view's screen changes it: the next build is at the new scale.
+TEST_F(ManagersTest, TheThemeManagerFollowsTheScaleOfTheViewsScreen)
+{
+    double desktop = 1.0;
+    ThemeManager theme(*container, [&] { return desktop; });
+    theme.followView(&window);
+    ASSERT_NE(window.screen(), nullptr);
+    EXPECT_DOUBLE_EQ(theme.textScale(), 1.0);
+    desktop = 1.5;
+    Q_EMIT window.screen()->logicalDotsPerInchChanged(144);
+    EXPECT_DOUBLE_EQ(theme.textScale(), 1.4);
+    EXPECT_DOUBLE_EQ(globalState().theme().textScale(), 1.4);
+    desktop = 0.5;
+    Q_EMIT window.screen()->logicalDotsPerInchChanged(48);
+    EXPECT_DOUBLE_EQ(theme.textScale(), 0.8);
+    // With the setting on, the desktop's scale does not count.
+    container->update(themeSettingProvider(), [](ThemeProps p) {
+        p.textScale = {.enable = true, .scale = 1.2};
+        return p;
+    });
+    desktop = 1.5;
+    Q_EMIT window.screen()->logicalDotsPerInchChanged(144);
+    EXPECT_DOUBLE_EQ(theme.textScale(), 1.2);
 }
 
 TEST_F(ManagersTest, EachThemeSettingsChangeIsANewThemeBuildAtTheScaleKeepingTheScheme)

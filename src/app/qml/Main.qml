@@ -39,6 +39,7 @@ ApplicationWindow {
         topInset: root.theme ? root.theme.topInset : 0
         layerParent: root.Overlay.overlay.parent
         layerZ: root.Overlay.overlay.z + 3
+        textScale: root.theme ? root.theme.textScale : 1
 
         // The branded shell, built once for the run.
         TovraShell {
@@ -64,6 +65,7 @@ ApplicationWindow {
                     sigma: 5
                 }
             }
+            textScale: root.theme ? root.theme.textScale : 1
         }
 
         Loader {

@@ -93,7 +93,7 @@ QCoro::Task<void> ProxiesAction::changeProxy(QString groupName, QString proxyNam
     CoreController* controller = container().read(coreControllerProvider());
     // A run without a core (a view shown on its own) has nobody to tell.
     if (!controller)
-        throw std::runtime_error("no core to send the selection to");
+        throw TracedRuntimeError("no core to send the selection to");
     CoreController& core = *controller;
     auto changing = core.changeProxy(ChangeProxyParams{std::move(groupName), std::move(proxyName)});
     co_await std::move(changing);

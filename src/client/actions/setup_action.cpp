@@ -161,7 +161,7 @@ QCoro::Task<void> SetupAction::handleStart()
         if (!started) {
             auto stopping = handleStop();
             co_await std::move(stopping);
-            throw std::runtime_error(listenerRefusedText.toStdString());
+            throw TracedRuntimeError(listenerRefusedText.toStdString());
         }
     }
     startTime_ = QDateTime::currentMSecsSinceEpoch();
@@ -282,7 +282,7 @@ QCoro::Task<void> SetupAction::sendUpdateConfig()
     auto updating = core().updateConfig(std::move(params));
     const QString reply = co_await std::move(updating);
     if (!reply.isEmpty())
-        throw std::runtime_error(reply.toStdString());
+        throw TracedRuntimeError(reply.toStdString());
 }
 
 void SetupAction::updateConfigDebounce()
@@ -416,7 +416,7 @@ QCoro::Task<void> SetupAction::sendConfig(QString config, QString md5, Preload p
     auto setup = core().setupConfig(std::move(config), setupParams(), std::move(preloadInvoke));
     const QString reply = co_await std::move(setup);
     if (!setupAccepted(reply))
-        throw std::runtime_error(reply.toStdString());
+        throw TracedRuntimeError(reply.toStdString());
     guard.accepted = true;
     if (!alive)
         co_return;
@@ -440,7 +440,7 @@ QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfi
     if (isTovraRuntimeProfile(profile)) {
         const std::optional<QByteArray> text = tovraRuntimeConfig().getTovraRuntimeConfig(state.profileId);
         if (!text)
-            throw std::runtime_error(resyncText.toStdString());
+            throw TracedRuntimeError(resyncText.toStdString());
         auto reading = core().getConfigFromData(*text);
         raw = co_await std::move(reading);
     } else {

@@ -185,7 +185,7 @@ QCoro::Task<void> preflightWindowsHelperService(HelperServiceCheck check)
         auto asking = check ? check() : windows().checkService();
         auto limited =
             withTimeout<WindowsHelperServiceStatus>(std::move(asking), 2s, []() -> WindowsHelperServiceStatus {
-                throw std::runtime_error("the check did not finish within 2 s");
+                throw TracedRuntimeError("the check did not finish within 2 s");
             });
         const WindowsHelperServiceStatus status = co_await std::move(limited);
         if (status != WindowsHelperServiceStatus::running)

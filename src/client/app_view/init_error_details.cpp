@@ -15,14 +15,7 @@ InitErrorDetails::InitErrorDetails(QString error, QString stackTrace, QObject* p
 
 InitErrorDetails* InitErrorDetails::of(std::exception_ptr failure, QObject* parent)
 {
-    QString trace;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TracedError& e) {
-        trace = e.stackTrace();
-    } catch (...) {
-    }
-    return new InitErrorDetails(errorText(failure), trace, parent);
+    return new InitErrorDetails(errorText(failure), stackOf(failure), parent);
 }
 
 QString InitErrorDetails::report() const

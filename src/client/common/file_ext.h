@@ -2,6 +2,8 @@
 // File writes that do not fail on a missing file or folder. Every file is
 // replaced atomically (written beside the old one, then renamed over it) and
 // is private to the user; folders these helpers create are private too.
+#include "common/traced_error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@
 
 namespace tovra {
 
-class FileError : public std::runtime_error {
+class FileError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

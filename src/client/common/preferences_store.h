@@ -4,6 +4,7 @@
 // file atomically (a private temporary file beside it, then a rename), so a
 // writer that dies half-way leaves the previous file in place and the store
 // still opens. Secrets do not belong here: they go to protected storage.
+#include "common/traced_error.h"
 #include "common/json.h"
 
 #include <QString>
@@ -18,7 +19,7 @@
 namespace tovra {
 
 // A stored value of another kind than the one asked for.
-class PreferencesError : public std::runtime_error {
+class PreferencesError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

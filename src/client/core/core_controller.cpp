@@ -6,6 +6,7 @@
 #include "core/proxies_reader.h"
 #include "models/group_computations.h"
 #include "models/init_params.h"
+#include "common/traced_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,19 +97,19 @@ void CoreController::initGeo()
     const QString assets = appPath().executableDirPath() + u"/assets/data/"_s;
     try {
         if (!QDir().mkpath(home))
-            throw std::runtime_error(("cannot create " + home).toStdString());
+            throw TracedRuntimeError(("cannot create " + home).toStdString());
         for (const auto& name : geoFileNames) {
             const QString target = QDir(home).filePath(name);
             if (QFileInfo::exists(target))
                 continue;
             QFile source(assets + name);
             if (!source.open(QIODevice::ReadOnly))
-                throw std::runtime_error(readGeoError(source.fileName(), source.errorString()).toStdString());
+                throw TracedRuntimeError(readGeoError(source.fileName(), source.errorString()).toStdString());
             // Written beside the target and renamed into place, so a core
             // never sees half a file.
             QSaveFile out(target);
             if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit())
-                throw std::runtime_error(readGeoError(target, out.errorString()).toStdString());
+                throw TracedRuntimeError(readGeoError(target, out.errorString()).toStdString());
         }
     } catch (const std::exception& e) {
         coreLog(u"Failed to initialize geo data: "_s + QString::fromUtf8(e.what()), LogLevel::error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/config_validator.h"
+#include "common/traced_error.h"
 #include "core/core_service.h"
 #include "models/change_proxy_params.h"
 #include "models/compute_groups_state.h"
@@ -30,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 // The core reported an error while reading a configuration; the text is its
 // message.
-class CoreConfigError : public std::runtime_error {
+class CoreConfigError : public std::runtime_error, public TracedError {
 public:
     explicit CoreConfigError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const { return message_; }

@@ -1,6 +1,8 @@
 #pragma once
 // The values that cross the boundary to SQLite: NULL, a 64-bit integer or a
 // text. Every column of the client's tables is INTEGER or TEXT.
+#include "common/traced_error.h"
+
 #include <QList>
 #include <QString>
 
@@ -16,7 +18,7 @@ inline bool isSqlNull(const SqlValue& v) { return std::holds_alternative<std::mo
 enum class SqlType { Integer, Text };
 
 // A statement that SQLite refused, or a connection that could not be opened.
-class SqliteException : public std::runtime_error {
+class SqliteException : public std::runtime_error, public TracedError {
 public:
     SqliteException(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
     int code() const { return code_; }

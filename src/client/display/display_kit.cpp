@@ -107,13 +107,15 @@ TextStyle titleMedium() { return TextStyle{16, std::nullopt, 500}; }
 double ap(double n, double textScale) { return n * ((textScale - 1) * 0.5 + 1); }
 double mAp(double n, double textScale) { return n * std::min(1.0, (textScale - 1) * 0.5 + 1); }
 
+double screenTextScaleFactor(const QScreen* screen)
+{
+    const double dpi = screen ? screen->logicalDotsPerInch() : 0;
+    return std::isfinite(dpi) && dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
 double defaultTextScaleFactor()
 {
-    static const double factor = [] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const double dpi = screen ? screen->logicalDotsPerInch() : 0;
-        return dpi > 0 ? dpi / 96.0 : 1.0;
-    }();
+    static const double factor = screenTextScaleFactor(QGuiApplication::primaryScreen());
     return factor;
 }
 

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+class QScreen;
+
 namespace tovra {
 
 // Colour variants. The alpha levels are the client's own (10 % is 15, not 26).
@@ -73,6 +75,8 @@ inline constexpr double kCommonBlurSigma = 5;
 // The platform's text scale factor (logical DPI / 96; 1 without a screen), as
 // it was when first read.
 double defaultTextScaleFactor();
+// The text scale factor of that screen now (1 without one).
+double screenTextScaleFactor(const QScreen* screen);
 // The padding of an information card: 16.mAp on all four sides.
 double baseInfoEdgeInsets(double textScale);
 // The height of a dashboard tile n rows high, never below 0.

@@ -2,6 +2,8 @@
 // The primitives behind the device identity and request signing: Ed25519 key
 // pairs and signatures, SHA-256, secure random bytes and the base64url and PEM
 // texts the gateway reads. All of them come from OpenSSL.
+#include "common/traced_error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -14,7 +16,7 @@ struct evp_pkey_st;
 namespace tovra {
 
 // A primitive failed or was handed a value of the wrong shape.
-class GatewayCryptoError : public std::runtime_error {
+class GatewayCryptoError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

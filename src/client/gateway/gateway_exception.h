@@ -1,5 +1,7 @@
 #pragma once
 // The error record of every gateway call. Its text form is exactly `message`.
+#include "common/traced_error.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,7 +10,7 @@
 
 namespace tovra {
 
-class GatewayException : public std::runtime_error {
+class GatewayException : public std::runtime_error, public TracedError {
 public:
     GatewayException(QString message, std::optional<int> statusCode = std::nullopt,
                      std::optional<QString> code = std::nullopt);

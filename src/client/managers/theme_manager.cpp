@@ -6,7 +6,9 @@
 #include "providers/global_state.h"
 #include "providers/settings_cells.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +32,9 @@ ThemeManager::ThemeManager(StateContainer& cells, PlatformFactor platformFactor,
     : QObject(parent), cells_(cells), readPlatformFactor_(std::move(platformFactor))
 {
     if (!readPlatformFactor_)
-        readPlatformFactor_ = [] { return defaultTextScaleFactor(); };
+        readPlatformFactor_ = [this] {
+            return screenTextScaleFactor(view_ && view_->screen() ? view_->screen() : QGuiApplication::primaryScreen());
+        };
     takeScheme();
     globalState().addThemeListener(this, [this] {
         if (takeScheme())
@@ -78,11 +82,38 @@ void ThemeManager::followView(QWindow* view)
 {
     if (view_)
         view_->removeEventFilter(this);
+    QObject::disconnect(viewScreen_);
     view_ = view;
-    if (!view_)
+    if (!view_) {
+        followScreen(nullptr);
         return;
+    }
     view_->installEventFilter(this);
+    viewScreen_ = connect(view_, &QWindow::screenChanged, this, [this](QScreen* screen) {
+        followScreen(screen);
+        platformScaleChanged();
+    });
+    followScreen(view_->screen());
+    platformScaleChanged();
     viewResized(view_->size());
+}
+
+void ThemeManager::followScreen(QScreen* screen)
+{
+    QObject::disconnect(screenScale_);
+    if (screen)
+        screenScale_ = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &ThemeManager::platformScaleChanged);
+}
+
+void ThemeManager::platformScaleChanged()
+{
+    // Only a scale in use that is now another asks for a new build.
+    if (!platformFactor_)
+        return;
+    const double before = *platformFactor_;
+    platformFactor_.reset();
+    if (platformFactor() != before)
+        build();
 }
 
 void ThemeManager::setSystemTopInset(double inset)

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QWindow>
 
+class QScreen;
+
 #include <functional>
 #include <optional>
 
@@ -44,12 +46,15 @@ public:
     // The platform's text scale factor; asked once, when first needed.
     using PlatformFactor = std::function<double()>;
 
-    // `cells` must outlive the manager. Without `platformFactor`, the
-    // platform's default text scale factor (logical DPI over 96).
+    // `cells` must outlive the manager. Without `platformFactor`, the text
+    // scale factor of the followed view's screen (logical DPI over 96; the
+    // primary screen's before there is a view), read again whenever that
+    // screen's scale changes or the view moves to another screen.
     explicit ThemeManager(StateContainer& cells, PlatformFactor platformFactor = {}, QObject* parent = nullptr);
 
     // The view whose size the client lays out in: its size now and after
     // every resize goes to the view-size cell, each after the next frame.
+    // Its screen's scale is followed as above.
     void followView(QWindow* view);
     // The system's top inset (a desktop window has none: 0 until told).
     void setSystemTopInset(double inset);
@@ -76,6 +81,8 @@ protected:
 private:
     void build();
     double platformFactor();
+    void followScreen(QScreen* screen);
+    void platformScaleChanged();
     void viewResized(QSize size);
     void updateTopInset();
     // Takes the current theme build's colours; whether they changed.
@@ -86,6 +93,8 @@ private:
     std::optional<double> platformFactor_;
     double textScale_ = 1.0;
     QPointer<QWindow> view_;
+    QMetaObject::Connection screenScale_;
+    QMetaObject::Connection viewScreen_;
     std::optional<double> viewHeight_;
     double systemTopInset_ = 0;
     double topInset_ = 0;

@@ -17,6 +17,7 @@
 //      removal of "clash_config" and of the id table.
 // A failure at any step ends the migration with an error and leaves the
 // version as it was, so the next start migrates again.
+#include "common/traced_error.h"
 #include "common/json.h"
 #include "models/config.h"
 #include "models/migration_data.h"
@@ -34,7 +35,7 @@ namespace platform {
 class ProtectedStorage;
 }
 
-class MigrationError : public std::runtime_error {
+class MigrationError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

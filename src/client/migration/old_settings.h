@@ -9,6 +9,7 @@
 // Converting reads and writes nothing; writing the files is a step of its own,
 // so that a conversion that fails on a value of the wrong kind has touched
 // nothing at all.
+#include "common/traced_error.h"
 #include "common/json.h"
 #include "models/migration_data.h"
 
@@ -25,7 +26,7 @@ namespace tovra {
 
 // Old data that cannot be converted (a value of the wrong kind, a rule id that
 // is no text); the text says where.
-class OldSettingsError : public std::runtime_error {
+class OldSettingsError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

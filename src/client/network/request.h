@@ -4,6 +4,7 @@
 
 // moc cannot read the enumeration macros; it does not need these.
 #ifndef Q_MOC_RUN
+#include "common/traced_error.h"
 #include "models/ip_info.h"
 #include "models/result.h"
 #include "network/ip_service.h"
@@ -46,7 +47,7 @@ std::optional<QString> findHeader(const QList<QNetworkReply::RawHeaderPair>& hea
 // A failed request. text() is what the caller shows: a localised text for a
 // bad status and for unclassified failures, otherwise a description of the
 // network error (never with the URL's query).
-class RequestException : public std::runtime_error {
+class RequestException : public std::runtime_error, public TracedError {
 public:
     enum class Kind { unknown, badStatus, timeout, cancelled, connection, certificate };
     RequestException(Kind kind, const QString& text, QNetworkReply::NetworkError error = QNetworkReply::NoError);

@@ -1,13 +1,15 @@
 #pragma once
 // Failures of turning a profile into the document the core runs. The text is
 // what the user sees; it never holds a secret of the configuration.
+#include "common/traced_error.h"
+
 #include <QString>
 
 #include <stdexcept>
 
 namespace tovra {
 
-class ProfileConfigError : public std::runtime_error {
+class ProfileConfigError : public std::runtime_error, public TracedError {
 public:
     explicit ProfileConfigError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
     {}

@@ -4,6 +4,7 @@
 // None of these change the list or the database: they return a new Profile
 // for the caller to store.
 
+#include "common/traced_error.h"
 #include "models/profile.h"
 
 #include <QByteArray>
@@ -57,7 +58,7 @@ private:
 
 // A configuration that was not stored; text() is what the user sees (the
 // core's own message for a rejected one).
-class ProfileFileError : public std::runtime_error {
+class ProfileFileError : public std::runtime_error, public TracedError {
 public:
     explicit ProfileFileError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
     const QString& text() const { return text_; }

@@ -176,7 +176,7 @@ QCoro::Task<std::optional<bool>> GlobalState::showMessage(QList<platform::TextSp
 QCoro::Task<std::optional<QVariant>> GlobalState::showCommonDialog(platform::DialogRequest request)
 {
     if (!dialogs_)
-        throw std::runtime_error("no window is mounted to show a dialog");
+        throw TracedRuntimeError("no window is mounted to show a dialog");
     auto shown = dialogs_->show(std::move(request));
     co_return co_await shown;
 }
@@ -237,9 +237,9 @@ QCoro::Task<void> GlobalState::openUrl(QString text)
     if (!isWebAddress(url))
         throw std::invalid_argument("only http and https addresses with a host can be opened");
     if (!urlLauncher_)
-        throw std::runtime_error("no browser is available to open the address");
+        throw TracedRuntimeError("no browser is available to open the address");
     if (!urlLauncher_->open(url))
-        throw std::runtime_error("the browser could not be asked to open the address");
+        throw TracedRuntimeError("the browser could not be asked to open the address");
     co_return;
 }
 
@@ -261,17 +261,6 @@ ProxyRunState GlobalState::proxyRunState() const
         return {};
     return {container_->read(isStartProvider()), container_->read(suspendProvider()),
             int(container_->read(patchClashConfigProvider()).mixedPort)};
-}
-
-QString stackOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TracedError& e) {
-        return e.stackTrace();
-    } catch (...) {
-        return {};
-    }
 }
 
 } // namespace tovra

@@ -8,6 +8,7 @@
 // The window registers its message queue and dialog presenter while it is
 // mounted; before that, messages show nothing and dialogs fail.
 
+#include "common/traced_error.h"
 #include "enum/enum.h"
 #include "models/brightness.h"
 #include "network/proxy_choice.h"
@@ -43,17 +44,6 @@ struct PackageInfo {
     QString appName;
     QString version;
 };
-
-// An error that carries a stack trace of its own (script errors do); the log
-// line of a failure shows it.
-class TracedError {
-public:
-    virtual ~TracedError() = default;
-    virtual QString stackTrace() const = 0;
-};
-
-// The stack trace an error carries; empty when it carries none.
-QString stackOf(std::exception_ptr error);
 
 struct SafeRunOptions {
     bool silence = true; // report as a transient message, else in a dialog

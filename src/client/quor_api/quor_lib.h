@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/traced_error.h"
+
 #include <QByteArray>
 #include <QLibrary>
 #include <QObject>
@@ -15,13 +17,13 @@ namespace tovra {
 
 // The binding was used in the wrong state: before initialisation, a second
 // initialisation, a library of another binding.
-class QuorStateError : public std::runtime_error {
+class QuorStateError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A call failed with the library's error text, or the library could not load.
-class QuorCallError : public std::runtime_error {
+class QuorCallError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

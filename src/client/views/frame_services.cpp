@@ -59,14 +59,14 @@ public:
         refused("a dialog");
         // Fails as the task's outcome, when awaited, as a frame without a
         // window does.
-        throw std::runtime_error("no frame to show a dialog in");
+        throw TracedRuntimeError("no frame to show a dialog in");
         co_return std::nullopt;
     }
 
     QCoro::Task<void> openUrl(QString) override
     {
         refused("an address to open");
-        throw std::runtime_error("no frame to open an address from");
+        throw TracedRuntimeError("no frame to open an address from");
         co_return;
     }
 
@@ -105,6 +105,7 @@ PageFrame& absentFrame()
 }
 
 const DisplayScheme& themeScheme(GlobalState& source) { return source.theme().scheme(); }
+double themeTextScale(GlobalState& source) { return source.theme().textScale(); }
 
 void addThemeListener(GlobalState& source, QObject* owner, std::function<void()> listener)
 {

@@ -67,10 +67,11 @@ PageFrame& runFrame();
 // back.
 PageFrame& absentFrame();
 
-// The theme builds: the scheme of the current build of `source` (the run's
-// process-wide state, handed by whoever owns the engine), and `listener` run
-// after each build while `owner` lives.
+// The theme builds: the scheme and the text scale of the current build of
+// `source` (the run's process-wide state, handed by whoever owns the
+// engine), and `listener` run after each build while `owner` lives.
 const DisplayScheme& themeScheme(GlobalState& source);
+double themeTextScale(GlobalState& source);
 void addThemeListener(GlobalState& source, QObject* owner, std::function<void()> listener);
 
 } // namespace frame

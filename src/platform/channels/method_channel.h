@@ -10,6 +10,8 @@
 // client calls the native side (MethodChannel::invokeMethod), and the native
 // side calls the client (ChannelHub::invokeClient, for events such as
 // "shouldTerminate").
+#include "common/traced_error.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -27,7 +29,7 @@ struct MethodCall {
 };
 
 // The other side failed the call: an error code, a message and details.
-class PlatformException : public std::runtime_error {
+class PlatformException : public std::runtime_error, public TracedError {
 public:
     PlatformException(QString code, QString message, QVariant details = {});
     QString code;
@@ -36,7 +38,7 @@ public:
 };
 
 // Nothing serves the channel, or its side does not know the method.
-class MissingPluginException : public std::runtime_error {
+class MissingPluginException : public std::runtime_error, public TracedError {
 public:
     explicit MissingPluginException(const QString& what);
 };

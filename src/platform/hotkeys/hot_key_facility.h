@@ -4,6 +4,8 @@
 // focus. The key is a USB HID usage with its page in the upper 16 bits (the
 // keyboard page is 7: A is 0x00070004), so a binding names the same physical
 // key whatever the keyboard layout.
+#include "common/traced_error.h"
+
 #include <QList>
 #include <QString>
 
@@ -23,7 +25,7 @@ struct HotKey {
 };
 
 // A registration the platform refused; the text says which and why.
-class HotKeyError : public std::runtime_error {
+class HotKeyError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

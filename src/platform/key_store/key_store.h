@@ -4,6 +4,8 @@
 // named values of a kind (text, 32-bit number, bytes). The unnamed (default)
 // value of a key has the empty name. Key paths and value names compare without
 // regard to case, as the registry's do.
+#include "common/traced_error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,7 @@ namespace tovra::platform {
 
 // Reading or writing the store failed; the text says why (and, for a file that
 // cannot be used, which file).
-class KeyStoreError : public std::runtime_error {
+class KeyStoreError : public std::runtime_error, public TracedError {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -17,6 +17,8 @@ Rectangle {
     // Only whether the padding is zero matters: it narrows the gap under the title.
     property bool zeroPadding: false
     property color primaryColor: "#52648A"
+    // The text scale the client renders at; the title's size follows it.
+    property real textScale: 1
     // The tile: a "Material Icons" glyph (empty: a plain "i") in this colour.
     property string iconName
     property color accentColor: primaryColor
@@ -76,7 +78,7 @@ Rectangle {
                 objectName: "dialogTitle"
                 Layout.fillWidth: true
                 text: frame.title
-                font.pixelSize: 16
+                font.pixelSize: Math.round(16 * frame.textScale)
                 font.bold: true
                 lineHeight: 1.16
                 maximumLineCount: 2

@@ -22,6 +22,8 @@ FocusScope {
     // Drawn under each dialog's barrier over the whole layer: the blur of
     // what lies behind, which the layer's owner knows (none: no blur).
     property Component backdrop: null
+    // The text scale the client renders at, for the dialogs' texts.
+    property real textScale: 1
 
     DialogHost {
         id: host
@@ -151,6 +153,7 @@ FocusScope {
                 viewHeight: root.height
                 title: entry.modelData.title
                 primaryColor: root.primaryColor
+                textScale: root.textScale
                 iconName: entry.modelData.icon
                 accentColor: entry.modelData.accent !== "" ? entry.modelData.accent : root.primaryColor
                 maxWidth: entry.modelData.maxWidth
@@ -184,7 +187,7 @@ FocusScope {
                         wrapMode: TextEdit.Wrap
                         textFormat: entry.modelData.styled ? TextEdit.RichText : TextEdit.PlainText
                         color: dialog.Material.foreground
-                        font.pixelSize: 14
+                        font.pixelSize: Math.round(14 * root.textScale)
                     }
                 }
 
@@ -198,6 +201,7 @@ FocusScope {
                             objectName: "dialogButton"
                             text: modelData.label
                             font.capitalization: Font.MixedCase
+                            font.pixelSize: Math.round(14 * root.textScale)
                             flat: !modelData.filled
                             highlighted: modelData.filled
                             // Red for a danger; otherwise the frame's own (reset).

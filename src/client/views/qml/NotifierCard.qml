@@ -11,6 +11,8 @@ Rectangle {
     property string accentKind: "primary"
     property string actionLabel
     property bool narrow: false
+    // The text scale the client renders at; the text's size follows it.
+    property real textScale: 1
     property color primaryColor: "#52648A"
     property color errorColor: "#BA1A1A"
     readonly property color successColor: "#18A77A"
@@ -74,7 +76,7 @@ Rectangle {
             width: row.width - 34 - row.spacing - (actionButton.visible ? actionButton.width + row.spacing : 0)
             text: card.text
             font.bold: true
-            font.pixelSize: 14
+            font.pixelSize: Math.round(14 * card.textScale)
             wrapMode: Text.Wrap
             maximumLineCount: card.narrow ? 4 : 6
             elide: Text.ElideRight
@@ -91,6 +93,7 @@ Rectangle {
             text: card.actionLabel
             font.capitalization: Font.MixedCase
             font.bold: true
+            font.pixelSize: Math.round(14 * card.textScale)
             palette.buttonText: card.accent
             onClicked: card.actionTriggered()
         }

@@ -15,6 +15,8 @@ Item {
     property real layerZ: 1
     property real overlayTopOffset: 96
     property real topInset: 0
+    // The text scale the client renders at, for the toasts' texts.
+    property real textScale: 1
     property color primaryColor: "#52648A"
     property color errorColor: "#BA1A1A"
 
@@ -70,6 +72,7 @@ Item {
                     accentKind: swipe.message ? swipe.message.accent : "primary"
                     actionLabel: swipe.message ? swipe.message.actionLabel : ""
                     narrow: messageLayer.narrow
+                    textScale: root.textScale
                     primaryColor: root.primaryColor
                     errorColor: root.errorColor
                     opacity: 1 - Math.min(Math.abs(x) / width, 1)

@@ -5,6 +5,7 @@
 
 #include "common/preferences_store.h"
 #include "profile_config/tovra_runtime_config.h"
+#include "common/traced_error.h"
 
 #include <limits>
 
@@ -174,7 +175,7 @@ void saveAccountSnapshot(PreferencesStore* preferences, const GatewayAccount& ac
         return;
     const QString text = QString::fromStdString(accountSnapshotToJson(account).dump());
     if (!preferences->setString(accountSnapshotKey, text))
-        throw std::runtime_error("the account snapshot could not be written");
+        throw TracedRuntimeError("the account snapshot could not be written");
 }
 
 GatewayAccount mergeAccountSnapshot(const std::optional<GatewayAccount>& cached, const GatewayAccount& newer)

@@ -16,6 +16,7 @@
 
 #include "gateway/gateway_client.h"
 #include "views/frame_services.h"
+#include "common/traced_error.h"
 
 #include <QUrl>
 
@@ -56,7 +57,7 @@ QCoro::Task<void> TovraShellSession::login(QString typedEmail, QString password)
         if (!self)
             co_return;
         if (!saveSession(session, email))
-            throw std::runtime_error(sessionNotStoredText.toStdString());
+            throw TracedRuntimeError(sessionNotStoredText.toStdString());
         auto fetching = parts_.account.fetchAccount(session);
         const GatewayAccount account = co_await fetching;
         if (!self)
@@ -169,7 +170,7 @@ QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 QCoro::Task<QString> TovraShellSession::sendEmailCode(QString email)
 {
     if (!context_.services())
-        throw std::runtime_error("the shell has no gateway");
+        throw TracedRuntimeError("the shell has no gateway");
     auto sending = context_.services()->gateway().sendEmailCode(email);
     QString message = co_await sending;
     co_return message;
@@ -178,7 +179,7 @@ QCoro::Task<QString> TovraShellSession::sendEmailCode(QString email)
 QCoro::Task<void> TovraShellSession::submitAuthFlow(AuthFlowMode mode, AuthFlowSubmission submission)
 {
     if (!context_.services())
-        throw std::runtime_error("the shell has no gateway");
+        throw TracedRuntimeError("the shell has no gateway");
     QPointer self{this};
     if (mode == AuthFlowMode::registration) {
         auto registering = context_.services()->gateway().registerAccount(submission.email, submission.emailCode,

@@ -12,6 +12,7 @@
 #include "gateway/gateway_client.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "views/frame_services.h"
+#include "common/traced_error.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -127,16 +128,16 @@ QCoro::Task<Profile> TovraShellRuntimeProfile::installRuntimeProfile(GatewaySess
 {
     context_.step(u"installRuntimeProfile"_s);
     if (!context_.services() || !context_.services()->runtimeProfiles())
-        throw std::runtime_error("no runtime configuration holder");
+        throw TracedRuntimeError("no runtime configuration holder");
     QPointer self{this};
     auto downloading = context_.services()->gateway().downloadConfig(std::move(session));
     const GatewayConfigDownload download = co_await downloading;
     if (!self || !context_.services())
-        throw std::runtime_error("the shell has ended");
+        throw TracedRuntimeError("the shell has ended");
     // The holder checks the configuration before it changes anything: a
     // refused one leaves the runtime profile in place.
     if (!context_.services()->runtimeProfiles())
-        throw std::runtime_error("no runtime configuration holder");
+        throw TracedRuntimeError("no runtime configuration holder");
     auto saving = context_.services()->runtimeProfiles()->saveRuntimeProfile(download.bytes, runtimeProfileTemplate(),
                                                                              download.subscriptionInfo);
     Profile saved = co_await saving;

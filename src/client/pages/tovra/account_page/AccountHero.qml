@@ -48,12 +48,13 @@ TovraGlassSurface {
                     wrapMode: Text.Wrap
                     maximumLineCount: hero.compact ? 4 : 2
                     elide: Text.ElideRight
-                    font.pixelSize: 22
+                    font.pixelSize: ShellTexts.px(22)
                     font.weight: 800
                     color: ShellTheme.brandTextColor
                 }
                 Label {
                     objectName: "planExpiry"
+                    font.pixelSize: ShellTexts.px(14)
                     width: parent.width
                     text: hero.expiry
                     textFormat: Text.PlainText
@@ -74,13 +75,13 @@ TovraGlassSurface {
         Label {
             text: ShellTexts.lx("剩余")
             color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.9)
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
         }
         Label {
             objectName: "planRemaining"
             text: hero.remaining + " / " + hero.total
             textFormat: Text.PlainText
-            font.pixelSize: 18
+            font.pixelSize: ShellTexts.px(18)
             font.weight: 700
             color: ShellTheme.accountValueColor
         }

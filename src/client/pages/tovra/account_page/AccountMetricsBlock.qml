@@ -58,7 +58,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 12
+                        font.pixelSize: ShellTexts.px(12)
                         color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.9)
                     }
                     Label {
@@ -68,7 +68,7 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: 17
+                        font.pixelSize: ShellTexts.px(17)
                         font.weight: 800
                         color: ShellTheme.accountValueColor
                     }

@@ -38,7 +38,7 @@ AbstractButton {
             }
             Label {
                 text: pill.text
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 font.weight: 700
                 color: pill.shown
                 anchors.verticalCenter: parent.verticalCenter

@@ -21,7 +21,7 @@ PlainListTile {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: 15
+        font.pixelSize: ShellTexts.px(15)
         font.weight: 700
         color: row.valueColor
     }

@@ -36,7 +36,7 @@ AbstractButton {
             }
             Label {
                 text: wide.text
-                font.pixelSize: 15
+                font.pixelSize: ShellTexts.px(15)
                 font.weight: 700
                 color: wide.shown
                 anchors.verticalCenter: parent.verticalCenter

@@ -23,7 +23,7 @@ Rectangle {
         anchors.centerIn: parent
         text: chip.text
         textFormat: Text.PlainText
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         font.weight: 700
         color: chip.tone
     }

@@ -37,7 +37,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             textFormat: Text.PlainText
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: 600
             color: ShellTheme.onSurfaceVariant
         }

@@ -434,6 +434,7 @@ Item {
                             trailing: Column {
                                 spacing: 4
                                 Label {
+                                    font.pixelSize: ShellTexts.px(14)
                                     anchors.right: parent.right
                                     text: orderRow.entry.amount
                                     font.weight: 700

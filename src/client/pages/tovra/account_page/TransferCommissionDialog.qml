@@ -27,6 +27,7 @@ TovraDialogFrame {
         spacing: 10
         Label {
             objectName: "transferAvailable"
+            font.pixelSize: ShellTexts.px(14)
             width: parent.width
             text: "当前可用佣金：" + dialog.available
             textFormat: Text.PlainText
@@ -35,6 +36,7 @@ TovraDialogFrame {
         TextField {
             id: amount
             objectName: "transferAmount"
+            font.pixelSize: ShellTexts.px(16)
             width: parent.width
             placeholderText: ShellTexts.lx("划转金额")
             // The style's faint hint does not read on the glass.
@@ -44,6 +46,7 @@ TovraDialogFrame {
             onAccepted: dialog.confirm()
             Label {
                 id: prefix
+                font.pixelSize: ShellTexts.px(14)
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: "￥ "
@@ -55,7 +58,7 @@ TovraDialogFrame {
             text: ShellTexts.lx("划转后的余额仅用于账户消费。")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.8)
         }
     }
@@ -63,6 +66,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "transferCancel"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             text: "取消"
             onClicked: dialog.finish(undefined)

@@ -19,7 +19,7 @@ Column {
         textFormat: Text.PlainText
         maximumLineCount: 1
         elide: Text.ElideRight
-        font.pixelSize: 13
+        font.pixelSize: ShellTexts.px(13)
         font.weight: 500
         color: ShellTheme.onSurfaceVariant
     }
@@ -30,7 +30,7 @@ Column {
         textFormat: Text.PlainText
         maximumLineCount: 1
         elide: Text.ElideRight
-        font.pixelSize: 22
+        font.pixelSize: ShellTexts.px(22)
         font.weight: 800
         color: ShellTheme.accountValueColor
     }

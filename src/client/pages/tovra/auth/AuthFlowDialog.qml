@@ -78,7 +78,7 @@ TovraModalDialog {
                     text: dialog.title
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: 20
+                    font.pixelSize: ShellTexts.px(20)
                     font.weight: Font.Bold
                     color: ShellTheme.onSurface
                 }
@@ -88,7 +88,7 @@ TovraModalDialog {
                     width: parent.width
                     text: form.isRegister ? ShellTexts.lx("填写邮箱并设置密码") : ShellTexts.lx("验证邮箱后重置密码")
                     elide: Text.ElideRight
-                    font.pixelSize: 13
+                    font.pixelSize: ShellTexts.px(13)
                     color: ShellTheme.onSurfaceVariant
                 }
             }

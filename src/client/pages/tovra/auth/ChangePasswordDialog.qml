@@ -72,6 +72,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "cancelChange"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             text: ShellTexts.tx("取消", "Cancel")
             onClicked: dialog.finish(undefined)

@@ -38,7 +38,7 @@ Column {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "tovra"
-            font.pixelSize: 18
+            font.pixelSize: ShellTexts.px(18)
             font.weight: Font.Bold
             color: ShellTheme.onSurface
         }
@@ -51,14 +51,14 @@ Column {
         Label {
             objectName: "loginTitle"
             text: ShellTexts.lx("登录")
-            font.pixelSize: 24
+            font.pixelSize: ShellTexts.px(24)
             font.weight: Font.Bold
             color: ShellTheme.onSurface
         }
 
         Label {
             text: ShellTexts.lx("登录后继续")
-            font.pixelSize: 14
+            font.pixelSize: ShellTexts.px(14)
             color: ShellTheme.onSurfaceVariant
         }
     }
@@ -103,6 +103,7 @@ Column {
 
         Button {
             objectName: "register"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.lx("注册")
@@ -115,6 +116,7 @@ Column {
 
         Button {
             objectName: "forgotPassword"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.lx("找回密码")

@@ -67,7 +67,7 @@ Item {
             objectName: "inputLabel"
             x: field.x
             y: floating ? 7 : (frame.height - height) / 2
-            font.pixelSize: floating ? 11.5 : 15
+            font.pixelSize: ShellTexts.px(floating ? 11.5 : 15)
             text: input.label
             color: input.hasError ? ShellTheme.errorColor
                                   : field.activeFocus ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
@@ -90,7 +90,7 @@ Item {
             topPadding: 0
             bottomPadding: 0
             background: null
-            font.pixelSize: 15
+            font.pixelSize: ShellTexts.px(15)
             color: ShellTheme.onSurface
             selectByMouse: true
             placeholderText: activeFocus ? input.hint : ""
@@ -144,7 +144,7 @@ Item {
         visible: input.hasError
         text: input.errorText
         wrapMode: Text.Wrap
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         color: ShellTheme.errorColor
     }
 }

@@ -63,6 +63,7 @@ double sane(double radius) { return std::isfinite(radius) && radius > 0 ? radius
 ShellThemeBridge::ShellThemeBridge(GlobalState& state, QObject* parent) : QObject(parent), state_(state)
 {
     data_ = tovraThemeData(shellSchemeOf(frame::themeScheme(state_)));
+    textScale_ = frame::themeTextScale(state_);
     frame::addThemeListener(state_, this, [this] { rebuild(); });
 }
 
@@ -74,6 +75,11 @@ ShellThemeBridge* ShellThemeBridge::create(QQmlEngine* engine, QJSEngine*)
 void ShellThemeBridge::rebuild()
 {
     ShellThemeData next = tovraThemeData(shellSchemeOf(frame::themeScheme(state_)));
+    const double scale = frame::themeTextScale(state_);
+    if (scale != textScale_) {
+        textScale_ = scale;
+        Q_EMIT textScaleChanged();
+    }
     if (next == data_)
         return;
     data_ = std::move(next);

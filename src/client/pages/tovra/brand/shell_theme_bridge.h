@@ -35,6 +35,9 @@ class ShellThemeBridge : public QObject {
     QML_NAMED_ELEMENT(ShellTheme)
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    // The text scale the client renders at (the theme build's); the shell's
+    // text sizes are multiplied by it (ShellTexts.px).
+    Q_PROPERTY(double textScale READ textScale NOTIFY textScaleChanged)
     // fixed role colours
     Q_PROPERTY(QColor brandGreen READ brandGreenColor CONSTANT)
     Q_PROPERTY(QColor actionBlue READ actionBlueColor CONSTANT)
@@ -91,6 +94,7 @@ public:
     const ShellScheme& scheme() const { return data_.scheme; }
 
     bool dark() const { return data_.scheme.dark; }
+    double textScale() const { return textScale_; }
     static QColor brandGreenColor() { return QColor::fromRgba(brandGreen); }
     static QColor actionBlueColor() { return QColor::fromRgba(actionBlue); }
     static QColor dangerRedColor() { return QColor::fromRgba(dangerRed); }
@@ -148,12 +152,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void textScaleChanged();
 
 private:
     void rebuild();
 
     GlobalState& state_;
     ShellThemeData data_;
+    double textScale_ = 1.0;
 };
 
 } // namespace tovra::pages::brand

@@ -43,7 +43,7 @@ SurfacePanel {
             Label {
                 text: "实付金额"
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 font.weight: 700
                 color: ShellTheme.onSurfaceVariant
             }
@@ -54,7 +54,7 @@ SurfacePanel {
                 text: bar.payableText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 24
+                font.pixelSize: ShellTexts.px(24)
                 font.weight: 900
                 lineHeight: 1
                 color: ShellTheme.onSurface
@@ -67,7 +67,7 @@ SurfacePanel {
                 text: "原价 " + bar.fullText + " · 已优惠 " + bar.discountText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 font.weight: 700
                 color: ShellTheme.onSurfaceVariant
             }
@@ -119,7 +119,7 @@ SurfacePanel {
                         anchors.verticalCenter: parent.verticalCenter
                         text: payButton.text
                         textFormat: Text.PlainText
-                        font.pixelSize: 15
+                        font.pixelSize: ShellTexts.px(15)
                         font.weight: 800
                         color: payButton.enabled ? ShellTheme.onInkColor : ShellTheme.onSurfaceVariant
                     }

@@ -35,7 +35,7 @@ Item {
         textFormat: Text.PlainText
         maximumLineCount: 1
         elide: Text.ElideRight
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         font.weight: 700
         color: ShellTheme.onSurface
     }

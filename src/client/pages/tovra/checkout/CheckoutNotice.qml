@@ -45,7 +45,7 @@ Item {
         text: notice.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         font.weight: 700
         color: ShellTheme.onSurface
     }

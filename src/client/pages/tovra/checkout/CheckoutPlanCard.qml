@@ -58,7 +58,7 @@ SurfacePanel {
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.pixelSize: 22
+                    font.pixelSize: ShellTexts.px(22)
                     font.weight: 800
                     lineHeight: 1.08
                     color: ShellTheme.onSurface
@@ -71,7 +71,7 @@ SurfacePanel {
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
-                    font.pixelSize: 13
+                    font.pixelSize: ShellTexts.px(13)
                     font.weight: 700
                     color: ShellTheme.onSurfaceVariant
                 }
@@ -89,7 +89,7 @@ SurfacePanel {
                     anchors.right: parent.right
                     text: card.payableText
                     textFormat: Text.PlainText
-                    font.pixelSize: 24
+                    font.pixelSize: ShellTexts.px(24)
                     font.weight: 900
                     color: ShellTheme.onSurface
                 }
@@ -100,7 +100,7 @@ SurfacePanel {
                     visible: card.hasDiscount
                     text: "已优惠 " + card.discountText
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font.pixelSize: ShellTexts.px(12)
                     font.weight: 700
                     color: ShellTheme.brandTextColor
                 }

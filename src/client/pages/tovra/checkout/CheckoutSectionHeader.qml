@@ -43,7 +43,7 @@ Item {
             text: header.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: 16
+            font.pixelSize: ShellTexts.px(16)
             font.weight: 800
             color: ShellTheme.onSurface
         }
@@ -54,7 +54,7 @@ Item {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: 700
             color: ShellTheme.onSurfaceVariant
         }

@@ -69,7 +69,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight
-                font.pixelSize: 14
+                font.pixelSize: ShellTexts.px(14)
                 font.weight: 800
                 color: ShellTheme.onSurface
             }
@@ -81,7 +81,7 @@ AbstractButton {
                 text: tile.subtitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 13
+                font.pixelSize: ShellTexts.px(13)
                 font.weight: 700
                 color: ShellTheme.onSurfaceVariant
             }

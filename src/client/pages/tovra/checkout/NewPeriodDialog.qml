@@ -19,7 +19,7 @@ TovraDialogFrame {
         text: "确认后会立即开启下一订单周期并重新计算套餐流量，当前周期剩余流量不会继续保留。"
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 14
+        font.pixelSize: ShellTexts.px(14)
         lineHeight: 1.45
         color: ShellTheme.onSurface
     }

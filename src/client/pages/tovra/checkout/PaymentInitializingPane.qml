@@ -27,6 +27,7 @@ Item {
 
         Label {
             objectName: "initializingText"
+            font.pixelSize: ShellTexts.px(14)
             anchors.horizontalCenter: parent.horizontalCenter
             text: "正在打开内嵌支付页..."
             color: ShellTheme.onSurfaceVariant

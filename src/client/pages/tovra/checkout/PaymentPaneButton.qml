@@ -11,6 +11,7 @@ import Tovra.Pages.Checkout
 // glyph (or a small spinner while `busy`) before its text.
 Button {
     id: button
+    font.pixelSize: ShellTexts.px(14)
 
     property string iconName
     property bool busy: false
@@ -44,6 +45,7 @@ Button {
         }
 
         Label {
+            font.pixelSize: ShellTexts.px(14)
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             color: button.ink

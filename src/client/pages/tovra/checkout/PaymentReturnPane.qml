@@ -51,12 +51,13 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "正在确认支付结果"
             font.weight: 700
-            font.pixelSize: 17
+            font.pixelSize: ShellTexts.px(17)
             color: ShellTheme.onSurface
         }
 
         Label {
             objectName: "returnMessage"
+            font.pixelSize: ShellTexts.px(14)
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -79,12 +79,13 @@ TovraModalDialog {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.weight: 700
-                    font.pixelSize: 16
+                    font.pixelSize: ShellTexts.px(16)
                     color: ShellTheme.onSurface
                 }
 
                 Label {
                     objectName: "paymentOrderLine"
+                    font.pixelSize: ShellTexts.px(14)
                     width: parent.width
                     text: dialog.payment.orderLine
                     textFormat: Text.PlainText
@@ -237,6 +238,7 @@ TovraModalDialog {
 
                 Label {
                     objectName: "paymentStatus"
+                    font.pixelSize: ShellTexts.px(14)
                     width: dialog.compact ? footerLayout.width
                                           : footerLayout.width - refresh.width - footerLayout.columnSpacing
                     text: dialog.payment.statusText

@@ -43,12 +43,13 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "支付页面加载失败"
             font.weight: 700
-            font.pixelSize: 17
+            font.pixelSize: ShellTexts.px(17)
             color: ShellTheme.onSurface
         }
 
         Label {
             objectName: "errorMessage"
+            font.pixelSize: ShellTexts.px(14)
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

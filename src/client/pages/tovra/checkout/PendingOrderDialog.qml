@@ -66,7 +66,7 @@ TovraModalDialog {
                     anchors.verticalCenter: parent.verticalCenter
                     text: ShellTexts.tx("发现待处理订单", "Pending Order Found")
                     elide: Text.ElideRight
-                    font.pixelSize: 22
+                    font.pixelSize: ShellTexts.px(22)
                     font.weight: 700
                     color: ShellTheme.onSurface
                 }
@@ -100,6 +100,7 @@ TovraModalDialog {
 
                     Label {
                         objectName: "pendingPlan"
+                        font.pixelSize: ShellTexts.px(14)
                         width: parent.width
                         text: dialog.model.planName.length > 0 ? dialog.model.planName
                                                                : ShellTexts.tx("待付款订单", "Pending Order")
@@ -117,6 +118,7 @@ TovraModalDialog {
                             id: trade
 
                             objectName: "pendingTrade"
+                            font.pixelSize: ShellTexts.px(14)
                             anchors.left: parent.left
                             anchors.right: amount.left
                             anchors.rightMargin: 12
@@ -131,6 +133,7 @@ TovraModalDialog {
                             id: amount
 
                             objectName: "pendingAmount"
+                            font.pixelSize: ShellTexts.px(14)
                             anchors.right: parent.right
                             text: dialog.model.amountText
                             font.weight: 700
@@ -195,6 +198,7 @@ TovraModalDialog {
 
                 Button {
                     objectName: "pendingCancel"
+                    font.pixelSize: ShellTexts.px(14)
                     flat: true
                     text: ShellTexts.tx("取消旧订单", "Cancel Order")
                     onClicked: dialog.model.cancelOrder()

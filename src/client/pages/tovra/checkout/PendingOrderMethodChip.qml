@@ -44,6 +44,7 @@ AbstractButton {
 
             Label {
                 objectName: "chipName"
+                font.pixelSize: ShellTexts.px(14)
                 anchors.verticalCenter: parent.verticalCenter
                 text: chip.method.name ?? ""
                 textFormat: Text.PlainText

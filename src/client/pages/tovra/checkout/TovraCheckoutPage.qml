@@ -178,7 +178,7 @@ Rectangle {
                                     verticalAlignment: Text.AlignVCenter
                                     text: couponButton.text
                                     textFormat: Text.PlainText
-                                    font.pixelSize: 14
+                                    font.pixelSize: ShellTexts.px(14)
                                     font.weight: 800
                                     color: couponButton.enabled ? page.couponAccent
                                                                 : ShellTheme.atOpacity(page.couponAccent, 0.5)

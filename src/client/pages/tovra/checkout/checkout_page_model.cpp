@@ -8,6 +8,7 @@
 #include "gateway/gateway_client.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
+#include "common/traced_error.h"
 
 #include <stdexcept>
 
@@ -55,7 +56,7 @@ QCoro::Task<void> CheckoutPageModel::loadMethods()
     QList<GatewayPaymentMethod> methods;
     try {
         if (!gateway_)
-            throw std::runtime_error("the gateway client is gone");
+            throw TracedRuntimeError("the gateway client is gone");
         auto loading = gateway_->paymentMethods(session_);
         methods = co_await loading;
     } catch (...) {
@@ -95,7 +96,7 @@ QCoro::Task<void> CheckoutPageModel::runCouponCheck(QString code)
     std::optional<GatewayCoupon> coupon;
     try {
         if (!gateway_)
-            throw std::runtime_error("the gateway client is gone");
+            throw TracedRuntimeError("the gateway client is gone");
         auto checking = gateway_->checkCoupon(session_, code, plan_.id);
         coupon = co_await checking;
     } catch (...) {

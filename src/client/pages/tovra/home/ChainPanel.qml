@@ -87,7 +87,7 @@ Rectangle {
             objectName: "statusPillText"
             anchors.centerIn: parent
             text: pill.label
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: Font.DemiBold
             color: pill.tone
         }
@@ -132,7 +132,7 @@ Rectangle {
                 anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 text: "链式代理"
-                font.pixelSize: 18
+                font.pixelSize: ShellTexts.px(18)
                 font.weight: Font.Bold
                 color: ShellTheme.onSurface
             }
@@ -163,7 +163,7 @@ Rectangle {
             width: parent.width
             text: "入口节点跟随首页「节点选择」，链路顺序：tovra 入口 -> 用户落地代理。"
             wrapMode: Text.Wrap
-            font.pixelSize: 13
+            font.pixelSize: ShellTexts.px(13)
             color: ShellTheme.onSurfaceVariant
         }
 
@@ -197,7 +197,7 @@ Rectangle {
 
                 Text {
                     text: "当前入口节点"
-                    font.pixelSize: 12
+                    font.pixelSize: ShellTexts.px(12)
                     color: ShellTheme.onSurfaceVariant
                 }
                 Text {
@@ -206,7 +206,7 @@ Rectangle {
                     text: chainForm.entryLabel
                     maximumLineCount: 1
                     elide: Text.ElideRight
-                    font.pixelSize: 15
+                    font.pixelSize: ShellTexts.px(15)
                     font.weight: Font.DemiBold
                     color: chainForm.hasEntry ? ShellTheme.onSurface : ShellTheme.onSurfaceVariant
                 }
@@ -257,7 +257,7 @@ Rectangle {
                             text: segment.modelData.label
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            font.pixelSize: 14
+                            font.pixelSize: ShellTexts.px(14)
                             font.weight: segment.selected ? Font.Bold : Font.Medium
                             color: segment.selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
                         }
@@ -337,6 +337,7 @@ Rectangle {
                 id: saveButton
 
                 objectName: "saveButton"
+                font.pixelSize: ShellTexts.px(14)
                 anchors.right: parent.right
                 height: 44
                 topInset: 0
@@ -359,7 +360,7 @@ Rectangle {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "保存并应用"
-                        font.pixelSize: 14
+                        font.pixelSize: ShellTexts.px(14)
                         font.weight: Font.DemiBold
                         color: ShellTheme.onBrandColor
                     }

@@ -213,14 +213,14 @@ Item {
             Label {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "\u23FB"
-                font.pixelSize: 52
+                font.pixelSize: ShellTexts.px(52)
                 color: button.faceColor
             }
             Label {
                 objectName: "connectMainText"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.mainText
-                font.pixelSize: 18
+                font.pixelSize: ShellTexts.px(18)
                 font.bold: true
                 color: button.connected ? "white" : button.hasPlan ? ShellTheme.onSurface : ShellTheme.onSurfaceVariant
             }
@@ -228,7 +228,7 @@ Item {
                 objectName: "connectHint"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.hintText
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 color: button.faceColor
             }
         }

@@ -25,7 +25,7 @@ Rectangle {
         objectName: "delayText"
         anchors.centerIn: parent
         text: pill.text
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         font.weight: Font.DemiBold
         color: pill.toneColor
     }

@@ -113,7 +113,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: card.compact ? 14 : 15
+                font.pixelSize: ShellTexts.px(card.compact ? 14 : 15)
                 font.weight: Font.DemiBold
                 color: ShellTheme.onSurface
             }
@@ -129,7 +129,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: card.compact ? 13 : 14
+                font.pixelSize: ShellTexts.px(card.compact ? 13 : 14)
                 font.weight: Font.DemiBold
                 color: ShellTheme.brandTextColor
                 Behavior on text {
@@ -174,7 +174,7 @@ Rectangle {
             text: option.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.pixelSize: card.compact ? 13 : 14
+            font.pixelSize: ShellTexts.px(card.compact ? 13 : 14)
             font.weight: option.selected ? Font.Bold : Font.Medium
             color: option.selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
             opacity: option.enabled ? 1 : 0.5
@@ -218,7 +218,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: tile.title
                 elide: Text.ElideRight
-                font.pixelSize: card.compact ? 13 : 14
+                font.pixelSize: ShellTexts.px(card.compact ? 13 : 14)
                 font.weight: Font.DemiBold
                 color: ShellTheme.onSurface
             }
@@ -247,7 +247,7 @@ Rectangle {
                 Label {
                     objectName: tile.objectName + "BusyText"
                     text: tile.busyText
-                    font.pixelSize: 12
+                    font.pixelSize: ShellTexts.px(12)
                     color: ShellTheme.onSurfaceVariant
                 }
             }
@@ -294,7 +294,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: ShellTexts.lx("分流方式")
                 elide: Text.ElideRight
-                font.pixelSize: card.compact ? 14 : 15
+                font.pixelSize: ShellTexts.px(card.compact ? 14 : 15)
                 font.weight: Font.DemiBold
                 color: ShellTheme.onSurface
             }

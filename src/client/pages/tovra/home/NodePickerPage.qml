@@ -120,7 +120,7 @@ Rectangle {
                 spacing: 2
                 Label {
                     text: "节点选择"
-                    font.pixelSize: pickerPage.compactLayout ? 18 : 22
+                    font.pixelSize: ShellTexts.px(pickerPage.compactLayout ? 18 : 22)
                     font.weight: Font.Bold
                     color: ShellTheme.onSurface
                 }
@@ -131,7 +131,7 @@ Rectangle {
                     text: pickerModel.subtitle
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: 13
+                    font.pixelSize: ShellTexts.px(13)
                     color: pickerModel.busy ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
                     Behavior on text {
                         SequentialAnimation {
@@ -283,7 +283,7 @@ Rectangle {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             textFormat: Text.PlainText
-                            font.pixelSize: 15
+                            font.pixelSize: ShellTexts.px(15)
                             font.weight: row.selected ? Font.Bold : Font.Medium
                             color: ShellTheme.onSurface
                         }
@@ -294,7 +294,7 @@ Rectangle {
                             anchors.top: nodeName.bottom
                             anchors.topMargin: 2
                             text: row.noted ? pickerModel.chainNote : ""
-                            font.pixelSize: 12
+                            font.pixelSize: ShellTexts.px(12)
                             color: ShellTheme.onSurfaceVariant
                         }
                         DelayPill {

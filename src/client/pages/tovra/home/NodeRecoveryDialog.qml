@@ -58,7 +58,7 @@ TovraModalDialog {
                         width: parent.width
                         text: "节点选择"
                         elide: Text.ElideRight
-                        font.pixelSize: 20
+                        font.pixelSize: ShellTexts.px(20)
                         font.weight: 800
                         color: ShellTheme.onSurface
                     }
@@ -67,7 +67,7 @@ TovraModalDialog {
                         width: parent.width
                         text: recovery.refreshing ? "正在更新节点，请稍候..." : "当前未获取到可用节点"
                         wrapMode: Text.Wrap
-                        font.pixelSize: 13
+                        font.pixelSize: ShellTexts.px(13)
                         color: ShellTheme.onSurfaceVariant
                     }
                 }
@@ -111,7 +111,7 @@ TovraModalDialog {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: "节点列表为空，可以重新同步节点配置。"
-                    font.pixelSize: 14
+                    font.pixelSize: ShellTexts.px(14)
                     color: ShellTheme.onSurface
                 }
                 Item {

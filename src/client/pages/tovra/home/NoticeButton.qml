@@ -63,7 +63,7 @@ AbstractButton {
                 id: label
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
-                font.pixelSize: 14
+                font.pixelSize: ShellTexts.px(14)
                 font.weight: Font.Bold
                 color: button.look !== "filled" ? button.tone
                      : Qt.colorEqual(button.tone, ShellTheme.brandGreen) ? ShellTheme.onBrandColor : "white"

@@ -21,7 +21,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: 15
+        font.pixelSize: ShellTexts.px(15)
         font.weight: Font.Bold
         color: parent.titleColor
     }
@@ -34,7 +34,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
         elide: Text.ElideRight
         maximumLineCount: parent.messageLines
-        font.pixelSize: 13
+        font.pixelSize: ShellTexts.px(13)
         color: ShellTheme.onSurfaceVariant
     }
 }

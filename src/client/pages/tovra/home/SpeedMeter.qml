@@ -32,14 +32,14 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             text: parent.icon + " " + parent.label
             color: ShellTheme.onSurfaceVariant
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
         }
         Label {
             objectName: "speedValue"
             anchors.horizontalCenter: parent.horizontalCenter
             text: parent.value
             color: ShellTheme.onSurface
-            font.pixelSize: 16
+            font.pixelSize: ShellTexts.px(16)
             font.bold: true
         }
     }

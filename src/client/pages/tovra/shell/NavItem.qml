@@ -85,7 +85,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            font.pixelSize: 15
+            font.pixelSize: ShellTexts.px(15)
             font.weight: entry.selected ? Font.DemiBold : Font.Medium
             color: entry.foreground
             text: entry.label

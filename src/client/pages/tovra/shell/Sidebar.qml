@@ -95,7 +95,7 @@ Item {
                 anchors.leftMargin: 14
                 anchors.right: parent.right
                 anchors.verticalCenter: logo.verticalCenter
-                font.pixelSize: 21
+                font.pixelSize: ShellTexts.px(21)
                 font.weight: Font.Bold
                 color: ShellTheme.onSurface
                 text: "tovra"
@@ -175,7 +175,7 @@ Item {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    font.pixelSize: 12
+                    font.pixelSize: ShellTexts.px(12)
                     font.weight: Font.Bold
                     color: ShellTheme.onSurface
                     // The address is outside input: shown as it is, never

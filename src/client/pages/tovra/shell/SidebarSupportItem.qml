@@ -62,7 +62,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: Font.DemiBold
             color: ShellTheme.onSurfaceVariant
             text: support.label

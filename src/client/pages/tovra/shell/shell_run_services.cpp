@@ -22,6 +22,7 @@
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
+#include "common/traced_error.h"
 
 #include <QPointer>
 
@@ -128,7 +129,7 @@ QCoro::Task<void> RunNodeGroups::sendSelection(QString group, QString proxy)
 {
     QPointer<StateContainer> state = cells_;
     if (!state)
-        throw std::runtime_error("the run's cells ended before the selection was sent");
+        throw TracedRuntimeError("the run's cells ended before the selection was sent");
     auto sending = state->notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
     co_await sending;
 }

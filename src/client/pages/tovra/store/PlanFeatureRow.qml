@@ -33,7 +33,7 @@ Item {
         text: row.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 14
+        font.pixelSize: ShellTexts.px(14)
         font.weight: 700
         lineHeight: 1.35
         color: ShellTheme.onSurfaceVariant

@@ -62,7 +62,7 @@ SurfacePanel {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                font.pixelSize: 16
+                font.pixelSize: ShellTexts.px(16)
                 font.weight: 700
                 color: ShellTheme.onSurface
             }
@@ -111,7 +111,7 @@ SurfacePanel {
                     text: ShellTexts.tx("起售价", "From")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font.pixelSize: 13
+                    font.pixelSize: ShellTexts.px(13)
                     font.weight: 800
                     color: ShellTheme.onSurface
                 }
@@ -122,7 +122,7 @@ SurfacePanel {
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
-                    font.pixelSize: 12
+                    font.pixelSize: ShellTexts.px(12)
                     font.weight: 600
                     color: ShellTheme.onSurfaceVariant
                 }
@@ -148,7 +148,7 @@ SurfacePanel {
                     anchors.centerIn: parent
                     text: panel.card.price ?? "--"
                     textFormat: Text.PlainText
-                    font.pixelSize: 18
+                    font.pixelSize: ShellTexts.px(18)
                     font.weight: 900
                     color: ShellTheme.brandTextColor
                 }
@@ -185,7 +185,7 @@ SurfacePanel {
                                       panel.moreFeatures + " more benefits are available.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 font.weight: 600
                 color: ShellTheme.onSurfaceVariant
             }
@@ -235,7 +235,7 @@ SurfacePanel {
                         anchors.verticalCenter: parent.verticalCenter
                         text: buyButton.text
                         textFormat: Text.PlainText
-                        font.pixelSize: 15
+                        font.pixelSize: ShellTexts.px(15)
                         font.weight: 800
                         color: buyButton.enabled ? ShellTheme.onInkColor : ShellTheme.onSurfaceVariant
                     }

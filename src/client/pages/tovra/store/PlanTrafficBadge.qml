@@ -40,7 +40,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.label
             textFormat: Text.PlainText
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: 700
             color: ShellTheme.actionTextColor
         }

@@ -31,6 +31,7 @@ SurfacePanel {
 
             Label {
                 objectName: "loadingTitle"
+                font.pixelSize: ShellTexts.px(14)
                 width: parent.width
                 text: ShellTexts.tx("正在加载套餐", "Loading plans")
                 textFormat: Text.PlainText
@@ -44,7 +45,7 @@ SurfacePanel {
                 text: ShellTexts.tx("网络较慢时请稍等片刻", "Please wait a moment")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 font.weight: 600
                 color: ShellTheme.onSurfaceVariant
             }

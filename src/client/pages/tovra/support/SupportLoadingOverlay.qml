@@ -64,6 +64,7 @@ Rectangle {
 
         Label {
             objectName: "overlayText"
+            font.pixelSize: ShellTexts.px(14)
             anchors.horizontalCenter: parent.horizontalCenter
             text: ShellTexts.tx("正在连接在线客服...", "Connecting support...")
             color: ShellTheme.onSurfaceVariant

@@ -28,6 +28,7 @@ Item {
 
         Label {
             objectName: "paneMessage"
+            font.pixelSize: ShellTexts.px(14)
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -41,6 +42,7 @@ Item {
             id: open
 
             objectName: "paneOpen"
+            font.pixelSize: ShellTexts.px(14)
             anchors.horizontalCenter: parent.horizontalCenter
             visible: typeof pane.openAction === "function"
             text: ShellTexts.tx("打开客服", "Open")
@@ -57,6 +59,7 @@ Item {
                 }
 
                 Label {
+                    font.pixelSize: ShellTexts.px(14)
                     anchors.verticalCenter: parent.verticalCenter
                     text: open.text
                     color: open.palette.buttonText

@@ -63,7 +63,7 @@ TovraModalDialog {
                 anchors.verticalCenter: parent.verticalCenter
                 text: ShellTexts.tx("在线客服", "Support")
                 font.weight: 700
-                font.pixelSize: 16
+                font.pixelSize: ShellTexts.px(16)
                 color: ShellTheme.onSurface
             }
 

@@ -54,7 +54,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 textFormat: Text.PlainText
-                font.pixelSize: 15
+                font.pixelSize: ShellTexts.px(15)
                 font.weight: 700
                 color: "white"
             }

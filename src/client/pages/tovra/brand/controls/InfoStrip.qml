@@ -40,6 +40,7 @@ Item {
         id: label
 
         objectName: "stripText"
+        font.pixelSize: ShellTexts.px(14)
         x: 14 + 19 + 10
         width: Math.max(0, strip.width - x - 14)
         anchors.verticalCenter: parent.verticalCenter

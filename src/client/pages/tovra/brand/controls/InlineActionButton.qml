@@ -57,7 +57,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             textFormat: Text.PlainText
-            font.pixelSize: 13
+            font.pixelSize: ShellTexts.px(13)
             font.weight: 800
             color: button.foreground
         }

@@ -38,7 +38,7 @@ Item {
             text: header.title
             textFormat: Text.PlainText
             color: ShellTheme.onSurface
-            font.pixelSize: 22
+            font.pixelSize: ShellTexts.px(22)
             font.weight: 700
             font.letterSpacing: 0
             lineHeight: 1.05
@@ -64,7 +64,7 @@ Item {
                 text: header.subtitle
                 textFormat: Text.PlainText
                 color: ShellTheme.onSurfaceVariant
-                font.pixelSize: 14
+                font.pixelSize: ShellTexts.px(14)
                 font.weight: 600
                 maximumLineCount: 1
                 elide: Text.ElideRight

@@ -80,7 +80,7 @@ AbstractButton {
                 text: tile.title
                 textFormat: Text.PlainText
                 color: ShellTheme.onSurface
-                font.pixelSize: 16 // 15.5: pixel sizes are whole
+                font.pixelSize: ShellTexts.px(16) // 15.5: pixel sizes are whole
                 font.weight: 600
                 lineHeight: 1.1
                 maximumLineCount: 1
@@ -100,7 +100,7 @@ AbstractButton {
                 text: tile.subtitle
                 textFormat: Text.PlainText
                 color: ShellTheme.onSurfaceVariant
-                font.pixelSize: 13 // 12.5: pixel sizes are whole
+                font.pixelSize: ShellTexts.px(13) // 12.5: pixel sizes are whole
                 font.weight: 500
                 lineHeight: 1.15
                 maximumLineCount: 1

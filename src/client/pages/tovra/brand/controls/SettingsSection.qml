@@ -23,7 +23,7 @@ Column {
         width: section.width
         text: section.title
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: ShellTexts.px(13)
         font.weight: 700
         font.letterSpacing: 0
         color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.82)

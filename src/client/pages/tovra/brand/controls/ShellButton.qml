@@ -31,7 +31,7 @@ Button {
     rightInset: 0
     implicitHeight: 48
     horizontalPadding: 20
-    font.pixelSize: 15
+    font.pixelSize: ShellTexts.px(15)
     font.weight: 800
     font.capitalization: Font.MixedCase
 

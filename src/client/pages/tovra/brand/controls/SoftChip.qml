@@ -35,7 +35,7 @@ Rectangle {
             objectName: "softChipLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: Font.Bold
             color: ShellTheme.actionTextColor
         }

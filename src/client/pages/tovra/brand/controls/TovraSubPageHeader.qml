@@ -46,7 +46,7 @@ Item {
         text: header.title
         textFormat: Text.PlainText
         color: ShellTheme.onSurface
-        font.pixelSize: 20
+        font.pixelSize: ShellTexts.px(20)
         font.weight: 700
         font.letterSpacing: 0
         lineHeight: 1.05

@@ -53,7 +53,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.label
             textFormat: Text.PlainText
-            font.pixelSize: 11
+            font.pixelSize: ShellTexts.px(11)
             font.weight: 800
             font.letterSpacing: 0
             color: ShellTheme.dangerRed

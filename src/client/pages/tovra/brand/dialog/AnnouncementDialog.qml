@@ -30,6 +30,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "noticeDetails"
+            font.pixelSize: ShellTexts.px(14)
             visible: dialog.address.length > 0
             flat: true
             text: "查看详情"
@@ -37,6 +38,7 @@ TovraDialogFrame {
         },
         Button {
             objectName: "noticeSnooze"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             text: "今日不再提示"
             onClicked: dialog.finish(true)

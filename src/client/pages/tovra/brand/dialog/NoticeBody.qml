@@ -22,7 +22,7 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: ShellTheme.onSurface
-        font.pixelSize: 22
+        font.pixelSize: ShellTexts.px(22)
         font.weight: 700
         lineHeight: 1.22
     }

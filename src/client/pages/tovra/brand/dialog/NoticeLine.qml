@@ -41,7 +41,7 @@ Item {
         text: line.marked ? line.row.text : ""
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 14
+        font.pixelSize: ShellTexts.px(14)
         font.weight: 500
         lineHeight: 1.42
         color: ShellTheme.atOpacity(ShellTheme.onSurface, 0.9)
@@ -58,7 +58,7 @@ Item {
         text: line.marked ? "" : line.row.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 14
+        font.pixelSize: ShellTexts.px(14)
         font.weight: heading ? 700 : 500
         font.letterSpacing: 0
         lineHeight: 1.48

@@ -125,7 +125,7 @@ TovraModalDialog {
                         text: frame.title
                         textFormat: Text.PlainText
                         color: ShellTheme.onSurface
-                        font.pixelSize: 22
+                        font.pixelSize: ShellTexts.px(22)
                         font.weight: 800
                         lineHeight: 1.16
                         maximumLineCount: 2

@@ -71,7 +71,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 font.weight: 700
                 color: row.entry.color
             }

@@ -25,7 +25,7 @@ PlainListTile {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 13
+            font.pixelSize: ShellTexts.px(13)
             font.weight: 600
             color: ShellTheme.brandTextColor
         }

@@ -15,6 +15,7 @@ TovraDialogFrame {
     maxWidth: 460
 
     Label {
+        font.pixelSize: ShellTexts.px(14)
         width: Math.min(420, parent ? parent.width : 420)
         text: ShellTexts.tx("退出后需要重新登录账号。", "You need to sign in again.")
         textFormat: Text.PlainText
@@ -25,6 +26,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "logoutCancel"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             text: ShellTexts.tx("取消", "Cancel")
             onClicked: dialog.finish(false)

@@ -31,7 +31,7 @@ ItemDelegate {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 15
+            font.pixelSize: ShellTexts.px(15)
             font.weight: choice.selected ? 700 : 500
             color: ShellTheme.brandTextColor
         }

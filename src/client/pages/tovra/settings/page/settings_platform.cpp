@@ -10,6 +10,7 @@
 #include "helper/windows.h"
 #include "views/frame_services.h"
 #include "providers/state_container.h"
+#include "common/traced_error.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -128,9 +129,9 @@ private:
     {
         if (control_)
             return *control_;
-        commonPrint().log(u"The settings page has no settings operations for %1; nothing was changed"_s.arg(
-                              QLatin1StringView(what)),
-                          LogLevel::error);
+        commonPrint().log(
+            u"The settings page has no settings operations for %1; nothing was changed"_s.arg(QLatin1StringView(what)),
+            LogLevel::error);
         return refusing_;
     }
 
@@ -150,7 +151,7 @@ private:
     private:
         static QCoro::Task<void> refused()
         {
-            throw std::runtime_error("the rules cannot be changed here");
+            throw TracedRuntimeError("the rules cannot be changed here");
             co_return;
         }
     };

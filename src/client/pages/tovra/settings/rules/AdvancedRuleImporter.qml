@@ -40,7 +40,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.bottomMargin: -8
         text: ShellTexts.rx("批量导入")
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         color: ShellTheme.onSurfaceVariant
     }
 
@@ -59,7 +59,7 @@ ColumnLayout {
             id: metrics
 
             font.family: "monospace"
-            font.pixelSize: 13
+            font.pixelSize: ShellTexts.px(13)
         }
 
         OnStage {
@@ -188,6 +188,7 @@ ColumnLayout {
 
     Button {
         objectName: "importRules"
+        font.pixelSize: ShellTexts.px(14)
         Layout.fillWidth: true
         implicitHeight: 46
         background: Rectangle {
@@ -213,6 +214,7 @@ ColumnLayout {
                 }
 
                 Label {
+                    font.pixelSize: ShellTexts.px(14)
                     text: ShellTexts.rx("导入规则")
                     color: "white"
                     font.weight: Font.DemiBold

@@ -48,7 +48,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: 18
+            font.pixelSize: ShellTexts.px(18)
             font.weight: 800
             color: ShellTheme.brandTextColor
         }
@@ -92,13 +92,14 @@ Item {
                 }
                 Label {
                     text: ShellTexts.tx("规则", "Rules")
-                    font.pixelSize: 16
+                    font.pixelSize: ShellTexts.px(16)
                     font.weight: 800
                     color: ShellTheme.brandTextColor
                 }
             }
             Label {
                 objectName: "rulesIntro"
+                font.pixelSize: ShellTexts.px(14)
                 width: parent.width
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -114,6 +115,7 @@ Item {
                 border.color: ShellTheme.atOpacity("#E79A2F", 0.3)
                 Label {
                     id: notice
+                    font.pixelSize: ShellTexts.px(14)
                     anchors.fill: parent
                     anchors.margins: 10
                     wrapMode: Text.Wrap

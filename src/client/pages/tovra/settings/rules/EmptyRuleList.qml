@@ -22,7 +22,7 @@ RowLayout {
         Layout.fillWidth: true
         text: ShellTexts.rx("暂无自定义规则，可以用上方快速添加或批量导入。")
         wrapMode: Text.Wrap
-        font.pixelSize: 13
+        font.pixelSize: ShellTexts.px(13)
         color: ShellTheme.onSurfaceVariant
     }
 }

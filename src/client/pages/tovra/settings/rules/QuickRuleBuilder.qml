@@ -102,6 +102,7 @@ ColumnLayout {
 
     Button {
         objectName: "addRule"
+        font.pixelSize: ShellTexts.px(14)
         Layout.fillWidth: true
         implicitHeight: 46
         background: Rectangle {
@@ -127,6 +128,7 @@ ColumnLayout {
                 }
 
                 Label {
+                    font.pixelSize: ShellTexts.px(14)
                     text: ShellTexts.rx("添加规则")
                     color: "white"
                     font.weight: Font.DemiBold

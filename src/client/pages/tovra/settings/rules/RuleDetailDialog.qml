@@ -74,7 +74,7 @@ TovraDialogFrame {
                 selectByMouse: true
                 wrapMode: TextEdit.WrapAnywhere
                 font.family: "monospace"
-                font.pixelSize: 13
+                font.pixelSize: ShellTexts.px(13)
                 color: ShellTheme.onSurface
                 selectionColor: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.35)
                 selectedTextColor: ShellTheme.onSurface
@@ -88,7 +88,7 @@ TovraDialogFrame {
             text: RuleViews.detailShown(dialog.explanation)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             color: ShellTheme.onSurfaceVariant
         }
     }
@@ -96,6 +96,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "detailClose"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.rx("关闭")

@@ -19,7 +19,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         text: parent.label
         elide: Text.ElideRight
-        font.pixelSize: 12
+        font.pixelSize: ShellTexts.px(12)
         font.weight: Font.DemiBold
         color: ShellTheme.onSurfaceVariant
     }
@@ -31,7 +31,7 @@ RowLayout {
         // Rule texts are the user's: never read as markup.
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 13
+        font.pixelSize: ShellTexts.px(13)
         font.weight: Font.Bold
     }
 }

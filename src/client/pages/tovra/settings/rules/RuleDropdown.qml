@@ -64,7 +64,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 text: dropdown.label
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 color: ShellTheme.onSurfaceVariant
             }
 
@@ -75,7 +75,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: 14
+                font.pixelSize: ShellTexts.px(14)
                 font.weight: Font.DemiBold
             }
         }

@@ -28,7 +28,7 @@ RowLayout {
         objectName: "editorTitle"
         Layout.fillWidth: true
         text: ShellTexts.rx("规则编辑")
-        font.pixelSize: 15
+        font.pixelSize: ShellTexts.px(15)
         font.weight: Font.DemiBold
         elide: Text.ElideRight
     }

@@ -42,7 +42,7 @@ Rectangle {
             text: ruleTexts.finalCardText(card.policyLabel)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 13
+            font.pixelSize: ShellTexts.px(13)
         }
     }
 }

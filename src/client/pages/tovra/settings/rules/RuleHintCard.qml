@@ -41,7 +41,7 @@ RowLayout {
             objectName: "hintTitle"
             Layout.fillWidth: true
             text: card.title
-            font.pixelSize: 14
+            font.pixelSize: ShellTexts.px(14)
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
         }
@@ -50,7 +50,7 @@ RowLayout {
             objectName: "hintBody"
             Layout.fillWidth: true
             text: card.body
-            font.pixelSize: 13
+            font.pixelSize: ShellTexts.px(13)
             color: ShellTheme.onSurfaceVariant
             wrapMode: Text.Wrap
         }

@@ -25,7 +25,7 @@ RowLayout {
         objectName: "ruleListTitle"
         Layout.fillWidth: true
         text: ShellTexts.rx("已添加规则")
-        font.pixelSize: 15
+        font.pixelSize: ShellTexts.px(15)
         font.weight: Font.DemiBold
         elide: Text.ElideRight
     }
@@ -43,7 +43,7 @@ RowLayout {
             objectName: "ruleCount"
             anchors.centerIn: parent
             text: ShellTexts.tx(header.count + " 条", header.count + " rules", header.count + " 條")
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: Font.DemiBold
             color: ShellTheme.actionTextColor
         }

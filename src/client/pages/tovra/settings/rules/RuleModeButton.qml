@@ -35,7 +35,7 @@ AbstractButton {
         text: button.label
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 13
+        font.pixelSize: ShellTexts.px(13)
         font.weight: button.selected ? Font.Bold : Font.Medium
         color: button.selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
         Behavior on color { ColorAnimation { duration: 160 } }

@@ -27,7 +27,7 @@ RowLayout {
     Label {
         Layout.fillWidth: true
         text: "no-resolve"
-        font.pixelSize: 14
+        font.pixelSize: ShellTexts.px(14)
     }
 
     Switch {

@@ -44,7 +44,7 @@ AbstractButton {
                 text: row.option.label ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 14
+                font.pixelSize: ShellTexts.px(14)
                 font.weight: row.selected ? Font.Bold : Font.Medium
                 color: row.selected ? ShellTheme.brandGreen : ShellTheme.onSurface
                 Behavior on color { ColorAnimation { duration: 150 } }
@@ -56,7 +56,7 @@ AbstractButton {
                 text: row.option.description ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 12
+                font.pixelSize: ShellTexts.px(12)
                 color: ShellTheme.onSurfaceVariant
             }
         }

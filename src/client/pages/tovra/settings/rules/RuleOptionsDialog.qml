@@ -63,6 +63,7 @@ TovraDialogFrame {
     actions: [
         Button {
             objectName: "optionsCancel"
+            font.pixelSize: ShellTexts.px(14)
             flat: true
             Material.foreground: ShellTheme.actionTextColor
             text: ShellTexts.tx("取消", "Cancel")

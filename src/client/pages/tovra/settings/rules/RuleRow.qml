@@ -66,7 +66,7 @@ Item {
             anchors.centerIn: parent
             text: row.texts.type
             textFormat: Text.PlainText
-            font.pixelSize: 11
+            font.pixelSize: ShellTexts.px(11)
             font.weight: Font.Bold
             color: row.texts.targetColor
         }
@@ -90,7 +90,7 @@ Item {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 14
+            font.pixelSize: ShellTexts.px(14)
             font.weight: Font.DemiBold
         }
 
@@ -101,7 +101,7 @@ Item {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 11
+            font.pixelSize: ShellTexts.px(11)
             font.weight: Font.Bold
             color: ShellTheme.onSurfaceVariant
         }
@@ -129,7 +129,7 @@ Item {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font.pixelSize: 12
+            font.pixelSize: ShellTexts.px(12)
             font.weight: Font.DemiBold
             color: row.texts.targetColor
         }
