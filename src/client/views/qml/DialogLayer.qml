@@ -24,6 +24,9 @@ FocusScope {
     property Component backdrop: null
     // The text scale the client renders at, for the dialogs' texts.
     property real textScale: 1
+    // Above the popups it would stand in the way of their input while it
+    // shows nothing.
+    visible: showing || shownDialogs.count > 0
 
     DialogHost {
         id: host

@@ -36,6 +36,9 @@ Item {
         anchors.fill: parent
         anchors.topMargin: root.overlayTopOffset + root.topInset + 8
         z: root.layerZ
+        // Beside the popups it would stand in the way of their input while
+        // it shows nothing.
+        visible: box.sourceComponent !== null || box.children.length > 0
 
         readonly property real available: width - 24
         readonly property bool narrow: available < 560
