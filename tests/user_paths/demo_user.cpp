@@ -297,6 +297,20 @@ bool DemoUser::signIn(const QString& email, const QString& password)
     return true;
 }
 
+bool DemoUser::connect()
+{
+    if (!click(u"connectButton"_s))
+        return false;
+    if (!waitUntil([&] {
+            QQuickItem* button = shown(u"connectButton"_s);
+            return button && button->property("connected").toBool() && !button->property("busy").toBool();
+        })) {
+        failure_ = u"not connected"_s;
+        return false;
+    }
+    return true;
+}
+
 bool DemoUser::waitToast(const QString& text, std::chrono::milliseconds limit)
 {
     return waitUntil([&] { return toasts_.contains(text); }, limit);

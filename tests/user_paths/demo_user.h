@@ -77,6 +77,10 @@ public:
     bool signIn(const QString& email = QStringLiteral("demo@tovra.test"),
                 const QString& password = QStringLiteral("demo1234"));
 
+    // Clicks the home page's connect button and waits until it shows the
+    // connection made.
+    bool connect();
+
     // The toasts shown so far, in order (each text once per showing).
     const QStringList& toasts() const { return toasts_; }
     bool waitToast(const QString& text, std::chrono::milliseconds limit = hangGuard);

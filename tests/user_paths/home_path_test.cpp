@@ -103,13 +103,7 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     EXPECT_TRUE(rowText(u"rowValue"_s).endsWith(other)) << "the node stays in use";
 
     // Connect.
-    ASSERT_TRUE(user.click(u"connectButton"_s)) << user.lastFailure().toStdString();
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            QQuickItem* button = user.shown(u"connectButton"_s);
-            return button && button->property("connected").toBool() && !button->property("busy").toBool();
-        },
-        hangGuard));
+    EXPECT_TRUE(user.connect()) << user.lastFailure().toStdString();
 
     // At the core, in order: with the proxy stopped, the switch to global
     // sends the node for the selection group and for "GLOBAL" before the

@@ -74,6 +74,7 @@ Item {
             objectName: "renderWarmUp"
             anchors.fill: parent
             wanted: theState.booting || !theState.session.signedIn
+            pages: thePages
         }
 
         // The page colour under every case; its changes fade. Each view

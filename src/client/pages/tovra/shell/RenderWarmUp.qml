@@ -1,16 +1,23 @@
 import QtQuick
 import QtQuick.Controls
 import Tovra.Pages.Brand
+import Tovra.Pages.Account
+import Tovra.Pages.Home
+import Tovra.Pages
+import Tovra.Views
 
-// Draws, once, shortly after the window first shows, a few scraps in the
-// ways the signed-in frame, its dialogs and the connect button's pulse
-// draw: into a picture of its own (a layer) and from there into another
-// and into the window, sharp and smoothed, faded and not; boxes, text, the
-// logo, a raised button. Its pictures are as large as it is: fill the
-// window with it, as the frame's pictures fill it (drawn from smaller ones,
-// some of the frame's ways were still met anew). It must lie under an
-// opaque view (the boot or sign-in view's backdrop), so nothing of it is
-// seen.
+// Draws, once, shortly after the window first shows, the pieces the
+// signed-in frame, its dialogs, its messages and the connect button's pulse
+// are made of, in the ways the frame draws them: the frame's sidebar and
+// backdrop in its still picture (a picture in a picture), the connect button
+// with its pulse running on a stage above that picture, a dialog's card
+// sharp, and smoothed, faded and grown as it enters, a message dialog and a
+// toast as they fade in, and scraps for what a page holds (boxes, text, the
+// logo, a raised button, a faded icon). Its pictures are as large as it is:
+// fill the window with it, as the frame's pictures fill it (drawn from
+// smaller ones, some of the frame's ways were still met anew). It must lie
+// under an opaque view (the boot or sign-in view's backdrop), so nothing of
+// it is seen.
 //
 // Why: a software OpenGL compiles a drawing routine for each new way of
 // drawing (the shader, the blending, the formats and filtering of the
@@ -22,6 +29,9 @@ import Tovra.Pages.Brand
 // cost a frame a few tens of milliseconds where nothing moves. Each step is
 // shown for two swapped frames (the first may have been made before it was
 // set), then the next; after the last nothing of it is left in the scene.
+// A new piece of the frame, or a piece drawn a new way (another layer, a
+// faded or smoothed picture, a glow), gets a step here: the user paths'
+// count of the ways met after the sign-in view fails until it has one.
 Item {
     id: warmUp
 
@@ -40,6 +50,8 @@ Item {
     // first frame, when the steps begin).
     property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
     readonly property bool running: wanted && shaders && !done
+    // The shell's list of pages, for the sidebar's entries.
+    property ShellPageList pages: null
 
     readonly property list<Component> steps: [
         // An opaque fill in a picture, that picture drawn sharp into
@@ -67,15 +79,37 @@ Item {
         // A smoothed picture in a picture, as it is and faded.
         Component { Nested { Scrap { layer.smooth: true } } },
         Component { Nested { Scrap { opacity: 0.5 } } },
+        // An opaque fill cut to a view, into the window and in a picture:
+        // a text cursor in a field of the sign-in view or a page.
+        Component { Cut {} },
+        Component { Nested { Cut {} } },
         // A picture faded in a picture: an icon of a page fading in.
         Component { Nested { ShellBox { width: 13; height: 11; radius: 3; color: "#F0F4F8"; opacity: 0.5 } } },
-        // A picture drawn into the window smoothed and faded (a dialog's
-        // card as it grows in), sharp and faded (the pulse's halo) and
-        // smoothed (its ring).
-        // (The loader sizes each to the whole window.)
-        Component { Scrap { layer.smooth: true; opacity: 0.5; scale: 0.9 } },
-        Component { Scrap { opacity: 0.5 } },
-        Component { Scrap { layer.smooth: true; scale: 1.05 } },
+        // The frame's still picture as the signed-in frame fills it: its
+        // backdrop, and the sidebar with the entries of the shell's pages.
+        Component { Nested { AppBackdrop { anchors.fill: parent } } },
+        Component {
+            Nested {
+                Sidebar {
+                    height: parent.height
+                    pages: warmUp.pages
+                    email: "tovra"
+                }
+            }
+        },
+        // The connect button, connected, in the still picture, its pulse's
+        // circles on the stage above it (the halo faded, the ring smoothed
+        // and grown), as the home page draws them while the pulse runs.
+        Component { PulseOnStage {} },
+        // A shell dialog's card drawn into the window: sharp, and smoothed,
+        // faded and grown as it enters.
+        Component { DialogCard {} },
+        Component { DialogCard { layer.smooth: true; opacity: 0.5; scale: 0.9 } },
+        // A message dialog of the window as it enters, and a toast fading
+        // in and shown.
+        Component { CommonDialog { title: "tovra"; iconName: "info"; opacity: 0.5; scale: 0.9 } },
+        Component { Item { NotifierCard { width: 300; text: "tovra"; opacity: 0.5 } } },
+        Component { Item { NotifierCard { width: 300; text: "tovra" } } },
         // A raised button in a picture: the actions of a notice's card.
         Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } }
     ]
@@ -86,6 +120,62 @@ Item {
         height: 9
         layer.enabled: true
         Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+    }
+
+    // An opaque fill, sharp-edged, in a view that cuts what it holds.
+    component Cut: Item {
+        width: 11
+        height: 9
+        clip: true
+        Rectangle { width: 2; height: 12; color: "black" }
+    }
+
+    // The connect button in a still picture and the stage above it.
+    component PulseOnStage: Item {
+        Nested {
+            anchors.fill: parent
+            ConnectButton {
+                x: 16
+                y: 16
+                connected: true
+                hasPlan: true
+                stage: pulseStage
+            }
+        }
+        Item {
+            id: pulseStage
+            anchors.fill: parent
+            readonly property color veil: "transparent"
+        }
+    }
+
+    // A shell dialog's card, kept as one picture as its frame keeps it: the
+    // frosted surface with the header's tinted badge and the title.
+    component DialogCard: Item {
+        width: 320
+        height: 180
+        layer.enabled: true
+        TovraLiquidDialogSurface {
+            anchors.fill: parent
+            anchors.margins: 24
+            leftPadding: 22
+            topPadding: 20
+            ShellBox {
+                width: 42 + 2 * margin
+                height: 42 + 2 * margin
+                radius: 16
+                color: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.13)
+                borderColor: ShellTheme.atOpacity("white", 0.52)
+                borderWidth: 1
+                shadows: [{ color: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.14), x: 0, y: 8, blur: 18, spread: 0 }]
+            }
+            Label {
+                x: 56
+                text: "tovra"
+                font.pixelSize: ShellTexts.px(22)
+                font.weight: 800
+            }
+        }
     }
 
     // A picture in a picture, both drawn sharp, as the frame's still
