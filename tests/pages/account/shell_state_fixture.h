@@ -136,7 +136,6 @@ protected:
         }
         void forgetProfileGroups(std::optional<qint64>) override {}
         void clearCurrentProfileId() override { f.outside.append(u"clearCurrentProfileId"_s); }
-        void saveSelections(const ProxySelectionUpdates&) override {}
         void changeMode(Mode) override {}
         QCoro::Task<void> updateConfigNow() override { co_return; }
         QCoro::Task<void> startProxy() override

@@ -369,7 +369,6 @@ protected:
         explicit Groups(AutoDelayTest& t) : t(t) {}
         QList<Group> currentGroups() const override { return t.groups; }
         QCoro::Task<void> updateGroups() override { return t.countUpdate(); }
-        QCoro::Task<void> sendSelection(QString, QString) override { co_return; }
         QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) override
         {
             return t.recordTest(std::move(config), std::move(group), std::move(proxies));

@@ -48,6 +48,7 @@ protected:
     {
         ShellStateFixture::SetUp();
         services->setTun(std::make_unique<Tun>(*this));
+        services->setNodeSelection(std::make_unique<Road>(*this));
         services->tunWaitLimit = 400ms;
         services->tunPollInterval = 20ms;
         applyLog = &chain;
@@ -92,12 +93,27 @@ protected:
             return t.saveSucceeds;
         }
         TovraChainSettings loadChainSettings() const override { return t.saved; }
-        void selectProxies(const ProxySelectionUpdates& selections) override
+        TunTest& t;
+    };
+    // The road of a node choice: the chain's entry is kept, then sent on
+    // the debounced timer.
+    struct Road : NodeSelection {
+        explicit Road(TunTest& t) : t(t) {}
+        void keep(const ProxySelectionUpdates& selections) override { kept = selections; }
+        QCoro::Task<void> send(ProxySelectionUpdates selections, bool) override
         {
+            for (const QString& group : selections.keys())
+                t.chain.append(u"send now "_s + group + u"/"_s + selections.value(group));
+            co_return;
+        }
+        void sendSoon(const ProxySelectionUpdates& selections) override
+        {
+            EXPECT_EQ(selections, kept) << "kept before it is sent";
             for (const QString& group : selections.keys())
                 t.chain.append(u"select "_s + group + u"/"_s + selections.value(group));
         }
         TunTest& t;
+        ProxySelectionUpdates kept;
     };
 
     QCoro::Task<WindowsHelperServiceStatus> helperCheck()

@@ -56,10 +56,11 @@ protected:
         ASSERT_FALSE(cells->read(groupsProvider()).isEmpty());
         // The run's controls on the road's cells, as the page's context
         // hands them.
-        profiles = std::make_unique<pages::shell::RunProfileControl>(*cells);
-        nodeGroups = std::make_unique<pages::shell::RunNodeGroups>(*cells);
-        change = std::make_unique<ModeChange>(cells.get());
-        throughTheRun(*change);
+        context = std::make_unique<TestPageContext>();
+        context->services().setProfiles(std::make_unique<pages::shell::RunProfileControl>(*cells));
+        context->services().setNodeGroups(std::make_unique<pages::shell::RunNodeGroups>(*cells));
+        context->services().setNodeSelection(std::make_unique<pages::shell::RunNodeSelection>(*cells));
+        change = std::make_unique<ModeChange>(cells.get(), context->services());
         seen = methods().size();
         queue.shown.clear();
     }
@@ -94,20 +95,16 @@ protected:
         }
         return out;
     }
-    void throughTheRun(ModeChange& c)
-    {
-        c.setControls([this] { return ModeChange::Controls{profiles.get(), nodeGroups.get(), &frame::runFrame()}; });
-    }
     OrderedMap<QString, QString> saved() { return cells->read(selectedMapProvider()); }
     Mode mode() { return cells->read(patchClashConfigProvider()).mode; }
     void TearDown() override
     {
         change.reset();
+        context.reset();
         SetupActionTest::TearDown();
     }
 
-    std::unique_ptr<pages::shell::RunProfileControl> profiles;
-    std::unique_ptr<pages::shell::RunNodeGroups> nodeGroups;
+    std::unique_ptr<TestPageContext> context;
     std::unique_ptr<ModeChange> change;
     qsizetype seen = 0;
 };
@@ -183,14 +180,23 @@ TEST_F(ModeChangeTest, AFailingSendIsTriedThreeTimesThenShown)
     QList<qint64> tries;
     QElapsedTimer clock;
     clock.start();
-    change->setSender([&](QString group, QString) -> QCoro::Task<void> {
-        if (group == u"G"_s)
-            tries.append(clock.elapsed());
-        return []() -> QCoro::Task<void> {
+    // The run's road keeps the choice; the core refuses every send.
+    struct Refusing : pages::shell::RunNodeSelection {
+        Refusing(StateContainer& cells, std::function<void(QString)> tried)
+            : RunNodeSelection(cells), tried(std::move(tried))
+        {}
+        QCoro::Task<void> send(ProxySelectionUpdates selections, bool) override
+        {
+            tried(selections.keys().value(0));
             throw std::runtime_error("the core refused the selection");
             co_return;
-        }();
-    });
+        }
+        std::function<void(QString)> tried;
+    };
+    context->services().setNodeSelection(std::make_unique<Refusing>(*cells, [&](const QString& group) {
+        if (group == u"G"_s)
+            tries.append(clock.elapsed());
+    }));
     runTask(change->applyModeChange(request(Mode::global)));
     ASSERT_EQ(tries.size(), 3);
     // The pauses are coarse timers, which Qt may fire up to 5 % early.
@@ -210,20 +216,17 @@ TEST_F(ModeChangeTest, AnUpdatePastTheLimitSaysSoAlsoWhenThePageIsGone)
     for (const bool pageGone : {false, true}) {
         SCOPED_TRACE(pageGone);
         start({u"G"_s, u"n1"_s}, true);
-        ModeChange::of(*cells).setLimits({300ms});
-        throughTheRun(ModeChange::of(*cells));
         // Tapped on the home page, which the user may leave at once; its
         // context hands the run's controls on the road's cells.
-        TestPageContext context;
-        context.services().setProfiles(std::make_unique<pages::shell::RunProfileControl>(*cells));
-        context.services().setNodeGroups(std::make_unique<pages::shell::RunNodeGroups>(*cells));
+        ModeChange& run = *ModeChange::of(context->services());
+        run.setLimits({300ms});
         auto page = std::make_unique<HomePageModel>();
-        context.adopt(*page);
+        context->adopt(*page);
         page->chooseMode(u"rule"_s);
-        ASSERT_TRUE(ModeChange::of(*cells).running());
+        ASSERT_TRUE(run.running());
         if (pageGone)
             page.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ModeChange::of(*cells).running(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !run.running(); }, 5000));
         EXPECT_EQ(queue.shown, QStringList{mode_change_texts::timedOut});
         // The mode is stored; the update itself goes on.
         EXPECT_EQ(mode(), Mode::rule);
@@ -258,9 +261,10 @@ TEST_F(ModeChangeTest, ChangesRunOneAtATime)
 TEST_F(ModeChangeTest, OneChangeRunsPerRun)
 {
     start({u"G"_s}, false);
-    ModeChange& first = ModeChange::of(*cells);
-    EXPECT_EQ(&first, &ModeChange::of(*cells));
-    EXPECT_EQ(first.parent(), cells.get());
+    ModeChange* first = ModeChange::of(context->services());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, ModeChange::of(context->services()));
+    EXPECT_EQ(first->parent(), cells.get());
 }
 
 // What the home page shows in its node row for the current mode's groups.
@@ -288,7 +292,7 @@ TEST_F(ModeChangeTest, AnOlderReadOfTheGroupsEndingLateKeepsTheNewerOne)
     // The core reloads: its next three answers hold nothing and come late.
     cue(Json{{"reload", 3}, {"ms", 2500}});
     QTest::qWait(100);
-    auto late = nodeGroups->updateGroups();
+    auto late = context->services().nodeGroups()->updateGroups();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sent("getProxies").size() == before + 3; }, 20000));
 
     // Meanwhile to global on n1, read afresh at once.

@@ -1,9 +1,8 @@
 #pragma once
 // The core's groups as the delay tests and the mode change need them: the
-// groups the client holds, the groups read from the core again, a selection
-// sent at once, and the test of a group's nodes. The run's works on the
-// proxies action and the delay test (shell/node_delays.h); without one no
-// node is tested.
+// groups the client holds, the groups read from the core again, and the test
+// of a group's nodes. The run's works on the proxies action and the delay
+// test (shell/node_delays.h); without one no node is tested.
 #include "gateway/gateway_client_config.h"
 #include "models/group.h"
 
@@ -19,10 +18,6 @@ public:
 
     virtual QList<Group> currentGroups() const = 0;
     virtual QCoro::Task<void> updateGroups() = 0;
-    // The node `proxy` selected in the core's `group` now, then the core's
-    // connections closed or reset (by the setting); fails when it could not
-    // be sent (no core).
-    virtual QCoro::Task<void> sendSelection(QString group, QString proxy) = 0;
     // True when the test ran.
     virtual QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) = 0;
 };

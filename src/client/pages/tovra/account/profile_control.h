@@ -2,12 +2,11 @@
 // What the shell and its pages ask of the profile list, the core's set-up
 // and the proxy: the current profile, a profile stored and made current, the
 // current one applied to the core again, the groups of a profile forgotten,
-// the nodes chosen kept in it, the outbound mode changed and the changed
-// configuration sent, the proxy started and stopped. The run's works on the
-// profiles and set-up actions; a test hands its own.
+// the outbound mode changed and the changed configuration sent, the proxy
+// started and stopped. The run's works on the profiles and set-up actions; a
+// test hands its own.
 #include "enum/enum.h"
 #include "models/profile.h"
-#include "models/proxy_display.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -30,9 +29,6 @@ public:
     virtual void forgetProfileGroups(std::optional<qint64> profileId) = 0;
     // Sign-out: no current profile.
     virtual void clearCurrentProfileId() = 0;
-    // Each node of `selections` kept as the selection of its group in the
-    // current profile (nothing without one); nothing is sent to the core.
-    virtual void saveSelections(const ProxySelectionUpdates& selections) = 0;
     // The outbound mode stored in the settings ("GLOBAL" made the current
     // group for global); the core hears of it with the next configuration.
     virtual void changeMode(Mode mode) = 0;

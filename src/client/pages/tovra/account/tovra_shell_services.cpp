@@ -42,6 +42,8 @@ void TovraShellServices::setProfiles(std::unique_ptr<ProfileControl> control) { 
 
 void TovraShellServices::setNodeGroups(std::unique_ptr<NodeGroupControl> control) { nodeGroups_ = std::move(control); }
 
+void TovraShellServices::setNodeSelection(std::unique_ptr<NodeSelection> road) { nodeSelection_ = std::move(road); }
+
 void TovraShellServices::setTun(std::unique_ptr<TunControl> control) { tun_ = std::move(control); }
 
 void TovraShellServices::setSettings(std::unique_ptr<SettingsControl> control) { settings_ = std::move(control); }

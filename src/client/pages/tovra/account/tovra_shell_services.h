@@ -3,8 +3,9 @@
 // the session store, the frame (transient and modal messages, the common
 // dialog, the browser, the cells), and small interfaces on the rest of the
 // client, one per side that answers them (the runtime configuration holder,
-// the profile list and the proxy, the core's groups, the TUN switch and the
-// chain settings, the settings page's settings and rules, the frame's hooks).
+// the profile list and the proxy, the core's groups, the road of a node
+// choice, the TUN switch and the chain settings, the settings page's settings
+// and rules, the frame's hooks).
 // The run makes one with its frame, fills it for its cells
 // (shell/shell_run_services.h) and hands it to the QML engine; a test makes
 // one with stand-ins and the frame of its choice:
@@ -20,6 +21,7 @@
 // every request with a logged error.
 #include "pages/tovra/account/frame_hooks.h"
 #include "pages/tovra/account/node_group_control.h"
+#include "pages/tovra/account/node_selection.h"
 #include "pages/tovra/account/profile_control.h"
 #include "pages/tovra/account/runtime_profile_store.h"
 #include "pages/tovra/account/settings_control.h"
@@ -52,8 +54,8 @@ public:
     // `gateway`, `sessions` and `frame` (the frame pages show their messages
     // and dialogs in) must outlive this object. The interfaces
     // start absent (a sign-out then skips their steps, no runtime profile is
-    // kept, TUN is never switched, no node is tested) and the frame hooks
-    // answer as without a window; connectToRun fills them.
+    // kept, TUN is never switched, no node is tested, no choice is kept) and
+    // the frame hooks answer as without a window; connectToRun fills them.
     TovraShellServices(GatewayClient& gateway, TovraSessionStore& sessions, PageFrame& frame,
                        QObject* parent = nullptr);
     ~TovraShellServices() override;
@@ -83,6 +85,8 @@ public:
     void setProfiles(std::unique_ptr<ProfileControl> control);
     NodeGroupControl* nodeGroups() const { return nodeGroups_.get(); }
     void setNodeGroups(std::unique_ptr<NodeGroupControl> control);
+    NodeSelection* nodeSelection() const { return nodeSelection_.get(); }
+    void setNodeSelection(std::unique_ptr<NodeSelection> road);
     TunControl* tun() const { return tun_.get(); }
     void setTun(std::unique_ptr<TunControl> control);
     SettingsControl* settings() const { return settings_.get(); }
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<RuntimeProfileStore> runtimeProfiles_;
     std::unique_ptr<ProfileControl> profiles_;
     std::unique_ptr<NodeGroupControl> nodeGroups_;
+    std::unique_ptr<NodeSelection> nodeSelection_;
     std::unique_ptr<TunControl> tun_;
     std::unique_ptr<SettingsControl> settings_;
     std::unique_ptr<FrameHooks> frameHooks_;

@@ -297,10 +297,11 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         co_return;
     }
     const QString entry = settings.entry.value_or(QString()).trimmed();
-    if (settings.enabled && group && !entry.isEmpty() && services->tun()) {
+    if (settings.enabled && group && !entry.isEmpty() && services->nodeSelection()) {
         ProxySelectionUpdates selection;
         selection.insert(*group, entry);
-        services->tun()->selectProxies(selection);
+        services->nodeSelection()->keep(selection);
+        services->nodeSelection()->sendSoon(selection);
     }
     if (services->profiles()) {
         QPointer self{this};

@@ -2,12 +2,11 @@
 // What the shell's TUN switch and chained exit proxy ask of the run: the
 // helper service checked, the wanted TUN state and the state in effect, the
 // VPN setting, the changed configuration sent to the core, the chain
-// settings stored and loaded, and the nodes a user chose made the selections
-// of their groups (the chain's entry, a node picked on the home page). The
-// run's works on its cells and the helper-service control; a test hands its
-// own; without one TUN is never switched and no choice is kept.
+// settings stored and loaded (the chain's entry takes the road of every node
+// choice, node_selection.h). The run's works on its cells and the
+// helper-service control; a test hands its own; without one TUN is never
+// switched.
 #include "enum/enum.h"
-#include "models/proxy_display.h"
 #include "profile_config/tovra_chain.h"
 
 #include <QString>
@@ -34,11 +33,6 @@ public:
     // False when the settings could not be stored.
     virtual bool saveChainSettings(const TovraChainSettings& settings) = 0;
     virtual TovraChainSettings loadChainSettings() const = 0;
-    // Each node of `selections` made the selection of its group: stored in
-    // the current profile at once, sent to the core in order 600 ms after
-    // the last call (one timer for every group: a later call's selections
-    // replace those still pending).
-    virtual void selectProxies(const ProxySelectionUpdates& selections) = 0;
 };
 
 } // namespace tovra::pages::account

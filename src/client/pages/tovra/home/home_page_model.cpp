@@ -170,7 +170,8 @@ void HomePageModel::takeIn(StateContainer* cells)
         takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
     }
-    card_->watchModeChange(cells ? &ModeChange::of(*cells) : nullptr);
+    account::TovraShellServices* context = cells ? account::TovraShellServices::of(this) : nullptr;
+    card_->watchModeChange(context ? ModeChange::of(*context) : nullptr);
     const bool hasNodes = group_ && !proxies_.isEmpty();
     const std::optional<QString> shownBefore = selection_;
     selection_ = effectiveSelectedName(proxies_, watched, chain_);
@@ -294,30 +295,25 @@ void HomePageModel::chooseMode(const QString& mode)
         chosen = Mode::global;
     else
         return;
-    StateContainer* cells = this->cells();
-    if (!cells)
+    account::TovraShellServices* context = account::TovraShellServices::of(this);
+    ModeChange* change = context ? ModeChange::of(*context) : nullptr;
+    if (!change)
         return;
-    ModeChange& change = ModeChange::of(*cells);
-    // The run's one change acts through the context of the page that asks.
-    QPointer<account::TovraShellServices> services = account::TovraShellServices::of(this);
-    if (services && !change.running())
-        change.setControls([services]() -> ModeChange::Controls {
-            if (!services)
-                return {};
-            return {services->profiles(), services->nodeGroups(), &services->frame()};
-        });
     ModeChange::Request request{groups_, group_, proxies_, selectionNoFallback_, chosen};
-    change.changeMode(std::move(request));
+    change->changeMode(std::move(request));
 }
 
 void HomePageModel::chooseNode(const QString& name)
 {
     Q_EMIT operationRequested(u"chooseNode"_s, {name});
-    // Kept in the profile at once and sent a moment later; a failed send
-    // ends the sends that remain, and the choice stays kept.
+    // Kept in the profile at once and sent now, not waited for: a failed
+    // send ends the sends that remain, and the choice stays kept.
     account::TovraShellServices* services = account::TovraShellServices::of(this);
-    if (services && services->tun())
-        services->tun()->selectProxies(proxySelectionUpdates(groups_, group_, proxies_, name));
+    if (account::NodeSelection* road = services ? services->nodeSelection() : nullptr) {
+        const ProxySelectionUpdates updates = proxySelectionUpdates(groups_, group_, proxies_, name);
+        road->keep(updates);
+        runDetached(road->send(updates, false), u"node choice"_s);
+    }
     if (std::optional<TovraChainSettings> next = chainAfterChoice(chain_, name))
         Q_EMIT chainSettingsChosen(chainObject(std::move(*next)), displayGroupName());
 }

@@ -112,8 +112,8 @@ public:
     // The mode segment's tap ("rule" or "global"; anything else is ignored):
     // the mode change, unless one runs.
     Q_INVOKABLE void chooseMode(const QString& mode);
-    // The picker's choice: through the context's TUN and chain side, saved
-    // in the profile and sent to the core (not waited for, failures logged)
+    // The picker's choice: on the context's road of a node choice, kept in
+    // the profile and sent to the core (not waited for, failures logged)
     // and, with the chain on, made its entry (chainSettingsChosen).
     Q_INVOKABLE void chooseNode(const QString& name);
     // The chain tile: the new settings go out through chainSettingsChosen;

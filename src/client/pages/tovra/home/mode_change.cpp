@@ -46,24 +46,33 @@ QCoro::Task<void> pause(std::chrono::milliseconds duration)
     co_await sleeping;
 }
 
-} // namespace
-
-ModeChange::ModeChange(StateContainer* cells, ModeChangeLimits limits, QObject* parent)
-    : QObject(parent), cells_(cells), limits_(limits)
+// A side of the run the change acts through, or the change fails.
+template <class Side>
+Side& present(Side* side)
 {
-    sender_ = [this](QString group, QString proxy) -> QCoro::Task<void> {
-        return groups().sendSelection(std::move(group), std::move(proxy));
-    };
+    if (!side)
+        throw ControlsAbsent();
+    return *side;
 }
 
-ModeChange& ModeChange::of(StateContainer& cells)
+} // namespace
+
+ModeChange::ModeChange(StateContainer* cells, account::TovraShellServices& context, ModeChangeLimits limits,
+                       QObject* parent)
+    : QObject(parent), cells_(cells), context_(&context), limits_(limits)
+{}
+
+ModeChange* ModeChange::of(account::TovraShellServices& context)
 {
     static const QString name = u"tovraModeChange"_s;
-    if (auto* existing = cells.findChild<ModeChange*>(name, Qt::FindDirectChildrenOnly))
-        return *existing;
-    auto* made = new ModeChange(&cells, {}, &cells);
+    StateContainer* cells = context.frame().cells();
+    if (!cells)
+        return nullptr;
+    if (auto* existing = cells->findChild<ModeChange*>(name, Qt::FindDirectChildrenOnly))
+        return existing;
+    auto* made = new ModeChange(cells, context, {}, cells);
     made->setObjectName(name);
-    return *made;
+    return made;
 }
 
 StateContainer& ModeChange::cells() const
@@ -73,27 +82,16 @@ StateContainer& ModeChange::cells() const
     return *cells_;
 }
 
-account::ProfileControl& ModeChange::profiles() const
+account::NodeSelection& ModeChange::selection() const
 {
-    account::ProfileControl* profiles = findControls_ ? findControls_().profiles : nullptr;
-    if (!profiles)
-        throw ControlsAbsent();
-    return *profiles;
+    return present(context_ ? context_->nodeSelection() : nullptr);
 }
 
-account::NodeGroupControl& ModeChange::groups() const
-{
-    account::NodeGroupControl* groups = findControls_ ? findControls_().groups : nullptr;
-    if (!groups)
-        throw ControlsAbsent();
-    return *groups;
-}
+account::ProfileControl& ModeChange::profiles() const { return present(context_ ? context_->profiles() : nullptr); }
 
-PageFrame& ModeChange::frame() const
-{
-    PageFrame* frame = findControls_ ? findControls_().frame : nullptr;
-    return frame ? *frame : frame::absentFrame();
-}
+account::NodeGroupControl& ModeChange::groups() const { return present(context_ ? context_->nodeGroups() : nullptr); }
+
+PageFrame& ModeChange::frame() const { return context_ ? context_->frame() : frame::absentFrame(); }
 
 void ModeChange::setRunning(bool running)
 {
@@ -148,7 +146,7 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
             preferredGlobalProxyName(groups, candidates, request.selection, cells().read(selectedMapProvider()));
         if (name) {
             updates = proxySelectionUpdates(groups, request.displayGroup, candidates, *name);
-            saveProxySelectionUpdates(updates);
+            selection().keep(updates);
         }
     }
     const bool started = cells().read(isStartProvider());
@@ -158,7 +156,7 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
 
     if (!before.isEmpty()) {
         // A stopped core may not hear them; the profile carries them anyway.
-        auto sending = started ? applyProxySelectionsReliably(before) : applyProxySelections(before, true);
+        auto sending = started ? applyProxySelectionsReliably(before) : selection().send(before, true);
         co_await sending;
         if (!self)
             co_return true;
@@ -193,24 +191,6 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
     co_return true;
 }
 
-void ModeChange::saveProxySelectionUpdates(const ProxySelectionUpdates& updates) { profiles().saveSelections(updates); }
-
-QCoro::Task<void> ModeChange::applyProxySelections(ProxySelectionUpdates updates, bool ignoreFailures)
-{
-    QPointer self{this};
-    for (const QString& group : updates.keys()) {
-        if (!self)
-            co_return;
-        try {
-            auto sending = sender_(group, updates.value(group));
-            co_await sending;
-        } catch (...) {
-            if (!ignoreFailures)
-                throw;
-        }
-    }
-}
-
 QCoro::Task<void> ModeChange::applyProxySelectionsReliably(ProxySelectionUpdates updates)
 {
     QPointer self{this};
@@ -225,7 +205,7 @@ QCoro::Task<void> ModeChange::applyProxySelectionsReliably(ProxySelectionUpdates
                 co_return;
         }
         try {
-            auto sending = applyProxySelections(updates);
+            auto sending = selection().send(updates, false);
             co_await sending;
             if (!self)
                 co_return;

@@ -1,7 +1,7 @@
 #pragma once
 // The home page's outbound mode change, with the selections that keep the
-// node in use sent around it (a node picked on its own goes through the page
-// context's TunControl instead).
+// node in use sent around it on the road of every node choice (the context's
+// NodeSelection, as a node picked on its own).
 //
 // A mode change keeps the user on the node they were using: switching to
 // global, the display group and "GLOBAL" are set to that node in the
@@ -15,10 +15,12 @@
 // There is one ModeChange per run (ModeChange::of), outliving the pages: a
 // change started from a page that goes away runs to its end, so the settings
 // and the core stay in step, and its failure or time-out is still shown (the
-// message goes to the frame of the context the change was asked in, which
-// lives for the run, not to the page).
+// message goes to the frame of the context it was made in, which lives for
+// the run, not to the page).
 #include "pages/tovra/account/node_group_control.h"
+#include "pages/tovra/account/node_selection.h"
 #include "pages/tovra/account/profile_control.h"
+#include "pages/tovra/account/tovra_shell_services.h"
 
 #include "models/group.h"
 #include "models/proxy.h"
@@ -32,7 +34,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 
 namespace tovra {
@@ -71,27 +72,20 @@ public:
         std::optional<QString> selection;
         Mode mode = Mode::rule;
     };
-    // Sends one selection to the core; the default is the node groups'.
-    using Sender = std::function<QCoro::Task<void>(QString group, QString proxy)>;
-    // The run's sides the change acts through, and the frame it reports in.
-    struct Controls {
-        account::ProfileControl* profiles = nullptr;
-        account::NodeGroupControl* groups = nullptr;
-        PageFrame* frame = nullptr;
-    };
+    // The change reads `cells` and acts through the sides of the run that
+    // `context` holds: the road of a node choice, the profiles and the
+    // core's groups; it reports in the context's frame. A step whose side is
+    // absent fails the change; once the context is gone, the failure is
+    // refused as the absent frame refuses.
+    ModeChange(StateContainer* cells, account::TovraShellServices& context, ModeChangeLimits limits = {},
+               QObject* parent = nullptr);
 
-    explicit ModeChange(StateContainer* cells, ModeChangeLimits limits = {}, QObject* parent = nullptr);
-
-    // The run's one instance, made on first use and owned by the cells.
-    static ModeChange& of(StateContainer& cells);
+    // The run's one instance, made on first use in `context` and owned by its
+    // cells; null when its frame has no cells.
+    static ModeChange* of(account::TovraShellServices& context);
 
     bool running() const { return running_; }
     void setLimits(ModeChangeLimits limits) { limits_ = limits; }
-    void setSender(Sender sender) { sender_ = std::move(sender); }
-    // Where the change finds its controls, asked at each step (the page
-    // context's); a step whose control is absent fails the change, and
-    // without a frame the failure is refused as the absent frame refuses.
-    void setControls(std::function<Controls()> find) { findControls_ = std::move(find); }
 
     // Starts the change and returns at once; false (nothing started) while
     // one runs.
@@ -103,11 +97,6 @@ Q_SIGNALS:
     void runningChanged();
 
 private:
-    // Stores each update in the current profile's selections.
-    void saveProxySelectionUpdates(const ProxySelectionUpdates& updates);
-    // Sends each update in order; a failure ends the sends and is passed on,
-    // or with ignoreFailures is dropped and the next update follows.
-    QCoro::Task<void> applyProxySelections(ProxySelectionUpdates updates, bool ignoreFailures = false);
     // Up to `attempts` rounds of sending all, settling and refreshing the
     // groups, with growing pauses; the last failure is passed on.
     QCoro::Task<void> applyProxySelectionsReliably(ProxySelectionUpdates updates);
@@ -115,14 +104,14 @@ private:
     QCoro::Task<bool> runSteps(Request request);
     void setRunning(bool running);
     StateContainer& cells() const;
+    account::NodeSelection& selection() const;
     account::ProfileControl& profiles() const;
     account::NodeGroupControl& groups() const;
     PageFrame& frame() const;
 
     QPointer<StateContainer> cells_;
+    QPointer<account::TovraShellServices> context_;
     ModeChangeLimits limits_;
-    Sender sender_;
-    std::function<Controls()> findControls_;
     bool running_ = false;
 };
 

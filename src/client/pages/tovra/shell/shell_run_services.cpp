@@ -35,6 +35,7 @@ void connectToRun(account::TovraShellServices& services, StateContainer& cells)
     services.setRuntimeProfiles(std::make_unique<RunRuntimeProfiles>());
     services.setProfiles(std::make_unique<RunProfileControl>(cells));
     services.setNodeGroups(std::make_unique<RunNodeGroups>(cells));
+    services.setNodeSelection(std::make_unique<RunNodeSelection>(cells));
     services.setTun(std::make_unique<RunTunControl>(cells));
     services.setSettings(std::make_unique<RunSettingsControl>(cells));
     services.setFrameHooks(std::make_unique<RunFrameHooks>(cells));
@@ -91,13 +92,6 @@ void RunProfileControl::forgetProfileGroups(std::optional<qint64> profileId)
 
 void RunProfileControl::clearCurrentProfileId() { cells_.set(currentProfileIdProvider(), std::nullopt); }
 
-void RunProfileControl::saveSelections(const ProxySelectionUpdates& selections)
-{
-    ProfilesAction& profiles = cells_.notifier(profilesActionProvider());
-    for (const QString& group : selections.keys())
-        profiles.updateCurrentSelectedMap(group, selections.value(group));
-}
-
 void RunProfileControl::changeMode(Mode mode) { cells_.notifier(setupActionProvider()).changeMode(mode); }
 
 QCoro::Task<void> RunProfileControl::updateConfigNow()
@@ -125,18 +119,43 @@ QCoro::Task<void> RunNodeGroups::updateGroups()
     co_await updating;
 }
 
-QCoro::Task<void> RunNodeGroups::sendSelection(QString group, QString proxy)
-{
-    QPointer<StateContainer> state = cells_;
-    if (!state)
-        throw TracedRuntimeError("the run's cells ended before the selection was sent");
-    auto sending = state->notifier(proxiesActionProvider()).changeProxy(std::move(group), std::move(proxy));
-    co_await sending;
-}
-
 QCoro::Task<bool> RunNodeGroups::testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies)
 {
     return shell::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
+}
+
+// ---- a node choice -------------------------------------------------------------
+
+void RunNodeSelection::keep(const ProxySelectionUpdates& selections)
+{
+    if (!cells_)
+        return;
+    ProfilesAction& profiles = cells_->notifier(profilesActionProvider());
+    for (const QString& group : selections.keys())
+        profiles.updateCurrentSelectedMap(group, selections.value(group));
+}
+
+QCoro::Task<void> RunNodeSelection::send(ProxySelectionUpdates selections, bool ignoreFailures)
+{
+    // Only the cells are read after a wait: this object may go first.
+    QPointer<StateContainer> state = cells_;
+    for (const QString& group : selections.keys()) {
+        try {
+            if (!state)
+                throw TracedRuntimeError("the run's cells ended before the selection was sent");
+            auto sending = state->notifier(proxiesActionProvider()).changeProxy(group, selections.value(group));
+            co_await sending;
+        } catch (...) {
+            if (!ignoreFailures)
+                throw;
+        }
+    }
+}
+
+void RunNodeSelection::sendSoon(const ProxySelectionUpdates& selections)
+{
+    if (cells_)
+        cells_->notifier(proxiesActionProvider()).changeProxiesDebounce(selections);
 }
 
 // ---- TUN and the chained exit proxy ---------------------------------------------
@@ -174,12 +193,6 @@ void RunTunControl::updateConfigDebounce() { cells_.notifier(setupActionProvider
 bool RunTunControl::saveChainSettings(const TovraChainSettings& settings) { return saveTovraChainSettings(settings); }
 
 TovraChainSettings RunTunControl::loadChainSettings() const { return loadTovraChainSettings(); }
-
-void RunTunControl::selectProxies(const ProxySelectionUpdates& selections)
-{
-    RunProfileControl(cells_).saveSelections(selections);
-    cells_.notifier(proxiesActionProvider()).changeProxiesDebounce(selections);
-}
 
 // ---- the frame ----------------------------------------------------------------
 

@@ -1,13 +1,14 @@
 #pragma once
 // The run fills the shell's services with its own side of each interface:
 // the process-wide runtime configuration holder, the profile list and the
-// proxy on its cells, the core's groups and the delay test, the TUN switch
-// and the chained exit proxy, the settings page's settings and rules
+// proxy on its cells, the core's groups and the delay test, the road of a
+// node choice, the TUN switch and the chained exit proxy, the settings page's settings and rules
 // (run_settings_control.h), the window's frame hooks. The run calls
 // connectToRun once, before the frame loads; a test hands only the part it
 // needs (each class here is the run's, made on the cells it is given).
 #include "pages/tovra/account/frame_hooks.h"
 #include "pages/tovra/account/node_group_control.h"
+#include "pages/tovra/account/node_selection.h"
 #include "pages/tovra/account/profile_control.h"
 #include "pages/tovra/account/runtime_profile_store.h"
 #include "pages/tovra/account/tun_control.h"
@@ -49,7 +50,6 @@ public:
     QCoro::Task<void> applyProfile() override;
     void forgetProfileGroups(std::optional<qint64> profileId) override;
     void clearCurrentProfileId() override;
-    void saveSelections(const ProxySelectionUpdates& selections) override;
     void changeMode(Mode mode) override;
     QCoro::Task<void> updateConfigNow() override;
     QCoro::Task<void> startProxy() override;
@@ -66,15 +66,28 @@ public:
 
     QList<Group> currentGroups() const override;
     QCoro::Task<void> updateGroups() override;
-    QCoro::Task<void> sendSelection(QString group, QString proxy) override;
     QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) override;
 
 private:
     QPointer<StateContainer> cells_;
 };
 
+// A node choice kept in the current profile through the profiles action and
+// sent through the proxies action.
+class RunNodeSelection : public account::NodeSelection {
+public:
+    explicit RunNodeSelection(StateContainer& cells) : cells_(&cells) {}
+
+    void keep(const ProxySelectionUpdates& selections) override;
+    QCoro::Task<void> send(ProxySelectionUpdates selections, bool ignoreFailures) override;
+    void sendSoon(const ProxySelectionUpdates& selections) override;
+
+private:
+    QPointer<StateContainer> cells_;
+};
+
 // The TUN switch on the cells and the helper-service control, the chain
-// settings in their store, a node selected through the actions.
+// settings in their store.
 //
 // The shell watches the TUN state in effect for as long as it is connected
 // to the run: the set-up grants it and lets go, and the switch's wait reads
@@ -92,7 +105,6 @@ public:
     void updateConfigDebounce() override;
     bool saveChainSettings(const TovraChainSettings& settings) override;
     TovraChainSettings loadChainSettings() const override;
-    void selectProxies(const ProxySelectionUpdates& selections) override;
 
 private:
     StateContainer& cells_;
