@@ -1,8 +1,12 @@
-// The custom rules pane with 50,000 stored rules offscreen, beside a bare
-// ListView of one Text per row on a plain model of the same lines, driven the
-// same way in the same binary: opening to the first frame and scrolling to
-// the end. The rules are loaded into the rules cell once, as the settings page
-// holds them; the pane should stay within 1.5 times the bare list. Last, an
+// The custom rules pane with 50,000 stored rules, beside a bare ListView of
+// one Text per row on a plain model of the same lines, driven the same way in
+// the same binary on a virtual X server of its own: opening to the first
+// frame and scrolling to the end. The rules are loaded into the rules cell
+// once, as the settings page holds them; the pane should stay within twice
+// the bare list. Side by side (`openPaneBesideBareList`,
+// `scrollPaneBesideBareList`): both mounted into windows of the same size
+// that stay shown, in alternating rounds; the counters give both medians and
+// their ratio (bench/bench_rules_pane --benchmark_filter=Beside). Last, an
 // import of 100,000 lines through the pane, with the longest time the UI
 // thread did not turn (the goal: under 100 ms).
 //
@@ -144,14 +148,26 @@ ListView {
     }
 })";
 
+// The pane, done once it shows the stored rules: it starts following them
+// right after it is made.
+Side paneSide()
+{
+    return {paneQml, [](QQuickItem* view) { view->setProperty("platformOwner", QVariant::fromValue(&run().settings)); },
+            [](MountWindow& window) { return window.find(u"ruleList"_s)->property("count").toInt() == ruleCount; }};
+}
+
+Side bareSide()
+{
+    return {bareQml, [](QQuickItem* view) {
+                view->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
+            }};
+}
+
 std::unique_ptr<ListViewScene> pane()
 {
-    auto scene = std::make_unique<ListViewScene>(run().engine, paneQml, u"ruleList"_s);
-    scene->root->setProperty("platformOwner", QVariant::fromValue(&run().settings));
-    scene->show();
-    // The pane starts following the stored list right after it is made.
-    // Events are handled until then without the pauses a test's wait takes
-    // between its looks.
+    auto scene = sceneOf(run().engine, paneSide(), u"ruleList"_s);
+    // Events are handled until the rules show without the pauses a test's
+    // wait takes between its looks.
     const QDeadlineTimer limit(20000);
     while (scene->list()->property("count").toInt() != ruleCount) {
         if (limit.hasExpired())
@@ -161,12 +177,12 @@ std::unique_ptr<ListViewScene> pane()
     return scene;
 }
 
-std::unique_ptr<ListViewScene> bare()
+std::unique_ptr<ListViewScene> bare() { return sceneOf(run().engine, bareSide(), u"ruleList"_s); }
+
+void openPaneBesideBareList(benchmark::State& state) { openBesideFloor(state, run().engine, paneSide(), bareSide()); }
+void scrollPaneBesideBareList(benchmark::State& state)
 {
-    auto scene = std::make_unique<ListViewScene>(run().engine, bareQml, u"ruleList"_s);
-    scene->root->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
-    scene->show();
-    return scene;
+    scrollBesideFloor(state, run().engine, paneSide(), bareSide(), u"ruleList"_s);
 }
 
 // The pane in the importer's mode takes 100,000 lines in its field, then
@@ -395,6 +411,8 @@ BENCHMARK(pasteThroughTheWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRe
 
 #endif
 
+BENCHMARK(openPaneBesideBareList)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollPaneBesideBareList)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, pane, &pane)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scrollToEnd, pane, &pane)->Unit(benchmark::kMillisecond);
@@ -410,7 +428,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--paste-run") == 0)
             return pasteRun(argc, argv);
 #endif
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runOnVirtualDisplay(argc, argv);
     QGuiApplication app(argc, argv);
     // The controls as the client draws them.
     QQuickStyle::setStyle(u"Material"_s);

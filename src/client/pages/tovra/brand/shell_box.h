@@ -50,6 +50,22 @@ public:
     static constexpr qsizetype keptBoxBytes = 8 * 1024 * 1024;
     // What they hold now.
     static qsizetype keptImageBytes();
+    // How many shadow pictures have been blurred in this process: the blur
+    // is the costliest part of a box, done once per look and shared.
+    static qint64 shadowBlurs();
+
+    struct Shadow {
+        QColor colour;
+        QPointF offset;
+        double blur = 0;
+        double spread = 0;
+    };
+    // The shadows as given, malformed entries left out.
+    QList<Shadow> parsedShadows() const;
+    // The shadows of a box of `radius` at `box` in a picture of `size`,
+    // blurred at that size (what the box shows, which is made from a shared
+    // smaller picture, is the same).
+    static QImage blurredShadows(QSize size, const QRectF& box, double radius, const QList<Shadow>& shadows);
 
     explicit ShellBox(QQuickItem* parent = nullptr);
 
@@ -83,19 +99,21 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    struct Shadow {
-        QColor colour;
-        QPointF offset;
-        double blur = 0;
-        double spread = 0;
-    };
     void changed();
-    QList<Shadow> parsedShadows() const;
     QList<QPair<double, QColor>> parsedStops() const;
     // The shadows of a box of this size, as one image (cached by look).
     QImage shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
+    // The columns and rows of that image that are the same as the one at
+    // `start`: `extra` of them after it.
+    struct FlatBand {
+        QPoint start;
+        QPoint extra;
+    };
+    FlatBand flatBand(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
     // What tells two looks apart, at a size in device pixels.
     QByteArray lookKey(QSize pixels, double ratio) const;
+    // Draws the box, with or without its shadows.
+    void paintBox(QPainter* painter, bool withShadows) const;
     // The whole box at a size in device pixels (cached by look).
     QImage image(QSize pixels, double ratio, const QByteArray& key) const;
 
