@@ -4,11 +4,12 @@
 // frame and scrolling to the end. The rules are loaded into the rules cell
 // once, as the settings page holds them; the pane should stay within twice
 // the bare list. Side by side (`openPaneBesideBareList`,
-// `scrollPaneBesideBareList`): both mounted into windows of the same size
-// that stay shown, in alternating rounds; the counters give both medians and
-// their ratio (bench/bench_rules_pane --benchmark_filter=Beside). Last, an
-// import of 100,000 lines through the pane, with the longest time the UI
-// thread did not turn (the goal: under 100 ms).
+// `scrollPaneBesideBareList`): the pane and a bare ListView whose rows hold
+// the four texts the pane's rows show, both mounted into windows of the same
+// size that stay shown, in alternating rounds; the counters give both
+// medians and their ratio (bench/bench_rules_pane --benchmark_filter=Beside).
+// Last, an import of 100,000 lines through the pane, with the longest time
+// the UI thread did not turn (the goal: under 100 ms).
 //
 // Then a paste through the client's real window (a demo build: the
 // signed-in frame, its still pictures and stage, on a virtual X server, in a
@@ -45,6 +46,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +96,9 @@ struct Run {
     SettingsPageModel settings;
     QObject holder;
     QStringListModel plain;
+    // The same rows with the four texts the pane shows of each: the type,
+    // what it matches, the line and the policy.
+    QStandardItemModel shownRows;
     bool loaded = false;
 
     Run()
@@ -112,6 +117,18 @@ struct Run {
         // shows the same lines in the order the pane does.
         std::reverse(lines.begin(), lines.end());
         plain.setStringList(lines);
+        for (const QString& line : std::as_const(lines)) {
+            const Rule rule = parseRuleText(line);
+            auto* row = new QStandardItem(line);
+            row->setData(ruleActionConfigText(rule.ruleAction), Qt::UserRole + 1);
+            row->setData(rule.content.value_or(QString()), Qt::UserRole + 2);
+            row->setData(rule.ruleTarget.value_or(QString()), Qt::UserRole + 3);
+            shownRows.appendRow(row);
+        }
+        shownRows.setItemRoleNames({{Qt::DisplayRole, "line"},
+                                    {Qt::UserRole + 1, "type"},
+                                    {Qt::UserRole + 2, "match"},
+                                    {Qt::UserRole + 3, "target"}});
         settings.setPlatform(platform);
         platform->cells().listen(
             globalRulesProvider(), &holder,
@@ -156,12 +173,34 @@ Side paneSide()
             [](MountWindow& window) { return window.find(u"ruleList"_s)->property("count").toInt() == ruleCount; }};
 }
 
-Side bareSide()
+Side bareSide(QAbstractItemModel* rows, const QByteArray& qml = bareQml)
 {
-    return {bareQml, [](QQuickItem* view) {
-                view->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
-            }};
+    return {qml, [rows](QQuickItem* view) { view->setProperty("model", QVariant::fromValue(rows)); }};
 }
+
+// Beside the pane: a bare list of its rows, each with the texts the pane
+// shows of it at the pane's sizes and places.
+const QByteArray shownRowsQml = R"(import QtQuick
+ListView {
+    objectName: "ruleList"
+    delegate: Item {
+        required property string type
+        required property string match
+        required property string line
+        required property string target
+        width: ListView.view.width
+        height: 48
+        Text { y: 16; width: 76; text: type; font.pixelSize: 11; font.bold: true }
+        Column {
+            x: 86
+            width: parent.width - 250
+            y: 6
+            Text { width: parent.width; text: match; elide: Text.ElideRight; font.pixelSize: 14 }
+            Text { width: parent.width; text: line; elide: Text.ElideRight; font.pixelSize: 11 }
+        }
+        Text { x: parent.width - 154; y: 16; text: target; font.pixelSize: 12 }
+    }
+})";
 
 std::unique_ptr<ListViewScene> pane()
 {
@@ -177,12 +216,15 @@ std::unique_ptr<ListViewScene> pane()
     return scene;
 }
 
-std::unique_ptr<ListViewScene> bare() { return sceneOf(run().engine, bareSide(), u"ruleList"_s); }
+std::unique_ptr<ListViewScene> bare() { return sceneOf(run().engine, bareSide(&run().plain), u"ruleList"_s); }
 
-void openPaneBesideBareList(benchmark::State& state) { openBesideFloor(state, run().engine, paneSide(), bareSide()); }
+void openPaneBesideBareList(benchmark::State& state)
+{
+    openBesideFloor(state, run().engine, paneSide(), bareSide(&run().shownRows, shownRowsQml));
+}
 void scrollPaneBesideBareList(benchmark::State& state)
 {
-    scrollBesideFloor(state, run().engine, paneSide(), bareSide(), u"ruleList"_s);
+    scrollBesideFloor(state, run().engine, paneSide(), bareSide(&run().shownRows, shownRowsQml), u"ruleList"_s);
 }
 
 // The pane in the importer's mode takes 100,000 lines in its field, then
