@@ -365,6 +365,38 @@ TEST(ShellBoxShadows, SameAsBlurredAtTheBoxSize)
     }
 }
 
+// A sheen laid over the fill looks as a second box of the same shape with
+// the sheen's stops laid over the first does.
+TEST(ShellBoxSheen, LooksAsASecondBoxOverTheFill)
+{
+    const auto stop = [](double position, const char* colour) {
+        return QVariantMap{{u"position"_s, position}, {u"color"_s, QString::fromLatin1(colour)}};
+    };
+    const QVariantList fill{stop(0, "#bcffffff"), stop(1, "#94f3f5f8")};
+    const QVariantList sheen{stop(0, "#66ffffff"), stop(0.42, "#00ffffff"), stop(1, "#0717c48b")};
+    const QSizeF size(301.5, 217);
+    const auto painted = [&](const QList<pages::brand::ShellBox*>& boxes) {
+        QImage image(size.toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (pages::brand::ShellBox* box : boxes)
+            box->paint(&painter);
+        return image;
+    };
+    pages::brand::ShellBox tint;
+    pages::brand::ShellBox over;
+    pages::brand::ShellBox both;
+    for (pages::brand::ShellBox* box : {&tint, &over, &both}) {
+        box->setRadius(24);
+        box->setSize(size);
+    }
+    tint.setStops(fill);
+    over.setStops(sheen);
+    both.setStops(fill);
+    both.setSheenStops(sheen);
+    EXPECT_EQ(painted({&both}), painted({&tint, &over}));
+}
+
 // What the box reports it paints holds every pixel it paints: a picture of
 // the box cut to it loses no shadow, and leaves out the empty band on the
 // sides a shadow does not reach.

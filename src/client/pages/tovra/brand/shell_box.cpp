@@ -94,6 +94,8 @@ QImage widened(const QImage& tile, QPoint at, QPoint extra)
     const int w = tile.width() + extra.x();
     const int h = tile.height() + extra.y();
     QImage out(w, h, tile.format());
+    if (out.isNull())
+        return out;
     const int left = at.x() + 1;
     const int right = tile.width() - left;
     for (int y = 0; y < h; ++y) {
@@ -203,6 +205,14 @@ void ShellBox::setStops(const QVariantList& stops)
     }
 }
 
+void ShellBox::setSheenStops(const QVariantList& stops)
+{
+    if (stops != sheenStops_) {
+        sheenStops_ = stops;
+        changed();
+    }
+}
+
 void ShellBox::setBorderColor(const QColor& colour)
 {
     if (colour != borderColor_) {
@@ -252,10 +262,10 @@ QList<ShellBox::Shadow> ShellBox::parsedShadows() const
     return out;
 }
 
-QList<QPair<double, QColor>> ShellBox::parsedStops() const
+QList<QPair<double, QColor>> ShellBox::parsedStops(const QVariantList& stops)
 {
     QList<QPair<double, QColor>> out;
-    for (const QVariant& entry : stops_) {
+    for (const QVariant& entry : stops) {
         const QVariantMap map = entry.toMap();
         const QColor colour = map.value(u"color"_s).value<QColor>();
         if (colour.isValid())
@@ -399,7 +409,10 @@ QByteArray ShellBox::lookKey(QSize pixels, double ratio) const
     QDataStream out(&key, QIODevice::WriteOnly);
     out << pixels << ratio << width() << height() << radius_ << color_.rgba() << borderColor_.rgba() << borderWidth_
         << radial_;
-    for (const auto& [position, colour] : parsedStops())
+    for (const auto& [position, colour] : parsedStops(stops_))
+        out << position << colour.rgba();
+    out << -1.0;
+    for (const auto& [position, colour] : parsedStops(sheenStops_))
         out << position << colour.rgba();
     out << -1.0;
     for (const Shadow& s : parsedShadows())
@@ -489,7 +502,7 @@ void ShellBox::paintBox(QPainter* painter, bool withShadows) const
         painter->drawImage(0, 0, shadowsImage(size, box, shadows));
 
     const QPainterPath shape = roundedPath(box, radius_);
-    const QList<QPair<double, QColor>> gradient = parsedStops();
+    const QList<QPair<double, QColor>> gradient = parsedStops(stops_);
     if (gradient.size() == 1) {
         painter->fillPath(shape, gradient.first().second);
     } else if (!gradient.isEmpty() && radial_) {
@@ -504,6 +517,12 @@ void ShellBox::paintBox(QPainter* painter, bool withShadows) const
         painter->fillPath(shape, fill);
     } else if (color_.alpha() > 0) {
         painter->fillPath(shape, color_);
+    }
+    if (const QList<QPair<double, QColor>> sheen = parsedStops(sheenStops_); !sheen.isEmpty()) {
+        QLinearGradient over(box.topLeft(), box.bottomRight());
+        for (const auto& [position, colour] : sheen)
+            over.setColorAt(position, colour);
+        painter->fillPath(shape, over);
     }
 
     if (borderWidth_ > 0 && borderColor_.alpha() > 0) {

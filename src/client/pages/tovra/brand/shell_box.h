@@ -28,6 +28,9 @@ class ShellBox : public QQuickItem {
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY appearanceChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
     Q_PROPERTY(QVariantList stops READ stops WRITE setStops NOTIFY appearanceChanged)
+    // A second gradient laid over the fill, from corner to corner: a sheen
+    // over a tint is one picture rather than two boxes of the same shape.
+    Q_PROPERTY(QVariantList sheenStops READ sheenStops WRITE setSheenStops NOTIFY appearanceChanged)
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY appearanceChanged)
     Q_PROPERTY(double borderWidth READ borderWidth WRITE setBorderWidth NOTIFY appearanceChanged)
     // The stops run from the centre outwards, over a circle of half the
@@ -75,6 +78,8 @@ public:
     void setColor(const QColor& colour);
     QVariantList stops() const { return stops_; }
     void setStops(const QVariantList& stops);
+    QVariantList sheenStops() const { return sheenStops_; }
+    void setSheenStops(const QVariantList& stops);
     QColor borderColor() const { return borderColor_; }
     void setBorderColor(const QColor& colour);
     double borderWidth() const { return borderWidth_; }
@@ -100,7 +105,7 @@ protected:
 
 private:
     void changed();
-    QList<QPair<double, QColor>> parsedStops() const;
+    static QList<QPair<double, QColor>> parsedStops(const QVariantList& stops);
     // The shadows of a box of this size, as one image (cached by look).
     QImage shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
     // The columns and rows of that image that are the same as the one at
@@ -120,6 +125,7 @@ private:
     double radius_ = 0;
     QColor color_ = Qt::transparent;
     QVariantList stops_;
+    QVariantList sheenStops_;
     QColor borderColor_ = Qt::transparent;
     double borderWidth_ = 0;
     bool radial_ = false;
