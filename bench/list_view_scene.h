@@ -1,8 +1,8 @@
 #pragma once
-// A view made from QML in an offscreen window, and the two measures the list
-// benchmarks take of it beside a bare ListView: the time to a first frame,
-// and the time to scroll to the end and draw there. The view holds (or is) a
-// list with a given object name.
+// A view made from QML in a window of its own, made for each measure, and
+// the two measures the list benchmarks take of it beside a bare ListView: the
+// time to a first frame, and the time to scroll to the end and draw there.
+// The view holds (or is) a list with a given object name.
 //
 // Side by side (`openBesideFloor`, `scrollBesideFloor`): the view and its
 // floor each mounted into a window of its own, shown once on the virtual X
