@@ -1,8 +1,13 @@
-// The node picker with 5,000 nodes (in 50 groups of the core) offscreen,
-// beside a bare ListView of one Text per row on a plain model, driven the
-// same way in the same binary: opening to the first frame, scrolling to the
-// end, and 10,000 stored delays reaching the rows. The picker should stay
-// within 1.5 times the bare list.
+// The node picker with 5,000 nodes (in 50 groups of the core), beside a bare
+// ListView of one Text per row on a plain model, driven the same way in the
+// same binary on a virtual X server of its own: opening to the first frame,
+// scrolling to the end, and 10,000 stored delays reaching the rows. The
+// picker should stay within 1.5 times the bare list.
+//
+// Side by side (`pickerBesideBareList`...): the picker and the bare list
+// mounted into windows of the same size that stay shown, in alternating
+// rounds; the counters give both medians and their ratio. Run with
+//   bench/bench_node_picker --benchmark_filter=Beside
 #include "actions/app_container.h"
 #include "list_view_scene.h"
 #include "pages/common/shell_theme_provided.h"
@@ -99,35 +104,29 @@ ListView {
     }
 })";
 
-std::unique_ptr<ListViewScene> picker()
+Side pickerSide(bool withNodes)
 {
-    auto scene = std::make_unique<ListViewScene>(run().engine, pickerQml, u"nodeList"_s);
-    auto* model = scene->root->property("picker").value<NodePickerModel*>();
-    model->setInputs(run().inputs, run().cells.get(), {});
-    scene->show();
-    return scene;
+    return {pickerQml, [withNodes](QQuickItem* view) {
+                NodePickerInputs inputs = run().inputs;
+                if (!withNodes)
+                    inputs.proxies.clear();
+                view->property("picker").value<NodePickerModel*>()->setInputs(std::move(inputs), run().cells.get(), {});
+            }};
 }
 
+Side bareSide()
+{
+    return {bareQml, [](QQuickItem* view) {
+                run().plain.setItemRoleNames({{Qt::DisplayRole, "display"}, {Qt::UserRole + 1, "delay"}});
+                view->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
+            }};
+}
+
+// One window with the view, shown and drawn.
+std::unique_ptr<ListViewScene> picker() { return sceneOf(run().engine, pickerSide(true), u"nodeList"_s); }
 // The picker's own frame (header and card) without a node.
-std::unique_ptr<ListViewScene> emptyPicker()
-{
-    auto scene = std::make_unique<ListViewScene>(run().engine, pickerQml, u"nodeList"_s);
-    auto* model = scene->root->property("picker").value<NodePickerModel*>();
-    NodePickerInputs none = run().inputs;
-    none.proxies.clear();
-    model->setInputs(std::move(none), run().cells.get(), {});
-    scene->show();
-    return scene;
-}
-
-std::unique_ptr<ListViewScene> bare()
-{
-    auto scene = std::make_unique<ListViewScene>(run().engine, bareQml, u"nodeList"_s);
-    run().plain.setItemRoleNames({{Qt::DisplayRole, "display"}, {Qt::UserRole + 1, "delay"}});
-    scene->root->setProperty("model", QVariant::fromValue(static_cast<QAbstractItemModel*>(&run().plain)));
-    scene->show();
-    return scene;
-}
+std::unique_ptr<ListViewScene> emptyPicker() { return sceneOf(run().engine, pickerSide(false), u"nodeList"_s); }
+std::unique_ptr<ListViewScene> bare() { return sceneOf(run().engine, bareSide(), u"nodeList"_s); }
 
 // 10,000 delays stored (each node twice: being tested, then measured).
 void delaysReachPicker(benchmark::State& state)
@@ -169,6 +168,22 @@ void delaysReachBare(benchmark::State& state)
     }
 }
 
+void openPickerBesideBareList(benchmark::State& state)
+{
+    openBesideFloor(state, run().engine, pickerSide(true), bareSide());
+}
+void openPickerWithoutNodesBesideBareList(benchmark::State& state)
+{
+    openBesideFloor(state, run().engine, pickerSide(false), bareSide());
+}
+void scrollPickerBesideBareList(benchmark::State& state)
+{
+    scrollBesideFloor(state, run().engine, pickerSide(true), bareSide(), u"nodeList"_s);
+}
+
+BENCHMARK(openPickerBesideBareList)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(openPickerWithoutNodesBesideBareList)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(scrollPickerBesideBareList)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, picker, &picker)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, bareList, &bare)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openToFirstFrame, pickerWithoutNodes, &emptyPicker)->Unit(benchmark::kMillisecond);
@@ -181,7 +196,7 @@ BENCHMARK(delaysReachBare)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    runOnVirtualDisplay(argc, argv);
     QGuiApplication app(argc, argv);
     // The controls as the client draws them.
     QQuickStyle::setStyle(u"Material"_s);

@@ -262,6 +262,141 @@ TEST_F(ShellControlsTest, BoxPicturesKeptForLaterStayBounded)
     EXPECT_GT(kept, 0) << "nothing is kept to be shown again";
 }
 
+// A card's shadows are blurred once for their look and shared: a card shown
+// again, at another size (a window being resized) or in another place does
+// not blur them again; another look (radius, colour) does. The picture kept
+// for it is small, however large the card.
+TEST_F(ShellControlsTest, CardShadowsAreBlurredOncePerLook)
+{
+    loadControls(uR"(Item {
+        property int shown: 1
+        property real cardWidth: 700
+        property real cardRadius: 23
+        property color shade: "#3a102030"
+        Repeater {
+            model: shown
+            Item {
+                x: 40; y: 40; width: cardWidth; height: 820
+                ShellBox {
+                    anchors.fill: parent
+                    anchors.margins: -margin
+                    radius: cardRadius
+                    color: "white"
+                    shadows: [{ color: shade, x: 0, y: 16, blur: 34, spread: -12 },
+                              { color: "#1417C48B", x: 0, y: 12, blur: 40, spread: -22 }]
+                }
+            }
+        }
+    })"_s);
+    const auto drawn = [&] { return !window.grabWindow().isNull(); };
+    ASSERT_TRUE(drawn());
+    const qint64 first = pages::brand::ShellBox::shadowBlurs();
+    const qsizetype kept = pages::brand::ShellBox::keptImageBytes();
+
+    const struct {
+        const char* step;
+        const char* property;
+        QVariant value;
+        bool blursAgain;
+    } steps[] = {
+        {"closed", "shown", 0, false},
+        {"shown again", "shown", 1, false},
+        {"narrower", "cardWidth", 560, false},
+        {"two of them", "shown", 2, false},
+        {"another radius", "cardRadius", 18, true},
+        {"another colour", "shade", QColor(u"#50203040"_s), true},
+    };
+    qint64 before = first;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        root->setProperty(s.property, s.value);
+        ASSERT_TRUE(drawn());
+        const qint64 now = pages::brand::ShellBox::shadowBlurs();
+        if (s.blursAgain)
+            EXPECT_GT(now, before);
+        else
+            EXPECT_EQ(now, before);
+        before = now;
+    }
+    // For each of the three looks only the shared picture of the shadows is
+    // kept, far smaller than one of the card's size (about 3.4 MiB).
+    EXPECT_LT(pages::brand::ShellBox::keptImageBytes() - kept, 3 * 512 * 1024);
+}
+
+// What the box shows of its shadows, made from the shared smaller picture,
+// is to the pixel what blurring them at the box's own size gives.
+TEST(ShellBoxShadows, SameAsBlurredAtTheBoxSize)
+{
+    const QVariantMap glass{{u"color"_s, u"#4d000000"_s}, {u"y"_s, 16}, {u"blur"_s, 34}, {u"spread"_s, -12}};
+    const QVariantMap tint{{u"color"_s, u"#1417C48B"_s}, {u"y"_s, 12}, {u"blur"_s, 40}, {u"spread"_s, -22}};
+    const struct {
+        const char* name;
+        QVariantList shadows;
+        double radius;
+        QSizeF box;
+    } cases[] = {
+        {"card", {glass, tint}, 24, {664, 790}},
+        {"fractional size", {glass, tint}, 26, {300.5, 200.25}},
+        {"moved left, grown",
+         {QVariantMap{{u"color"_s, u"#000000"_s}, {u"x"_s, -9}, {u"blur"_s, 5}, {u"spread"_s, 4}}},
+         12,
+         {400, 90}},
+        {"sharp", {QVariantMap{{u"color"_s, u"#80000000"_s}, {u"x"_s, 3}, {u"y"_s, 3}}}, 8, {250, 250}},
+        {"wide and low", {glass}, 40, {600, 60}},
+        {"too small for a band", {tint}, 30, {70, 70}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages::brand::ShellBox box;
+        box.setRadius(c.radius);
+        box.setShadows(c.shadows);
+        const double margin = box.margin();
+        box.setSize(QSizeF(c.box.width() + 2 * margin, c.box.height() + 2 * margin));
+        const QSize size = box.size().toSize();
+        QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        {
+            QPainter painter(&shown);
+            box.paint(&painter);
+        }
+        const QImage blurred = pages::brand::ShellBox::blurredShadows(size, QRectF(QPointF(margin, margin), c.box),
+                                                                      c.radius, box.parsedShadows());
+        EXPECT_EQ(shown, blurred);
+    }
+}
+
+// A sheen laid over the fill looks as a second box of the same shape with
+// the sheen's stops laid over the first does.
+TEST(ShellBoxSheen, LooksAsASecondBoxOverTheFill)
+{
+    const auto stop = [](double position, const char* colour) {
+        return QVariantMap{{u"position"_s, position}, {u"color"_s, QString::fromLatin1(colour)}};
+    };
+    const QVariantList fill{stop(0, "#bcffffff"), stop(1, "#94f3f5f8")};
+    const QVariantList sheen{stop(0, "#66ffffff"), stop(0.42, "#00ffffff"), stop(1, "#0717c48b")};
+    const QSizeF size(301.5, 217);
+    const auto painted = [&](const QList<pages::brand::ShellBox*>& boxes) {
+        QImage image(size.toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (pages::brand::ShellBox* box : boxes)
+            box->paint(&painter);
+        return image;
+    };
+    pages::brand::ShellBox tint;
+    pages::brand::ShellBox over;
+    pages::brand::ShellBox both;
+    for (pages::brand::ShellBox* box : {&tint, &over, &both}) {
+        box->setRadius(24);
+        box->setSize(size);
+    }
+    tint.setStops(fill);
+    over.setStops(sheen);
+    both.setStops(fill);
+    both.setSheenStops(sheen);
+    EXPECT_EQ(painted({&both}), painted({&tint, &over}));
+}
+
 // What the box reports it paints holds every pixel it paints: a picture of
 // the box cut to it loses no shadow, and leaves out the empty band on the
 // sides a shadow does not reach.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -86,6 +87,28 @@ void boxBlur(QImage& mask, int width, bool horizontal)
     }
 }
 
+// The picture with its column `at.x()` repeated `extra.x()` more times and
+// its row `at.y()` repeated `extra.y()` more times.
+QImage widened(const QImage& tile, QPoint at, QPoint extra)
+{
+    const int w = tile.width() + extra.x();
+    const int h = tile.height() + extra.y();
+    QImage out(w, h, tile.format());
+    if (out.isNull())
+        return out;
+    const int left = at.x() + 1;
+    const int right = tile.width() - left;
+    for (int y = 0; y < h; ++y) {
+        const int from = y <= at.y() ? y : y <= at.y() + extra.y() ? at.y() : y - extra.y();
+        const auto* in = reinterpret_cast<const quint32*>(tile.constScanLine(from));
+        auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+        std::copy(in, in + left, line);
+        std::fill(line + left, line + left + extra.x(), in[at.x()]);
+        std::copy(in + left, in + left + right, line + left + extra.x());
+    }
+    return out;
+}
+
 QPainterPath roundedPath(const QRectF& rect, double radius)
 {
     QPainterPath path;
@@ -135,6 +158,8 @@ private:
     QCache<QByteArray, QImage> images_; // cost: bytes
 };
 
+std::atomic<qint64> blurs{0};
+
 ImageCache& shadowCache()
 {
     static ImageCache cache(ShellBox::keptShadowBytes);
@@ -152,6 +177,8 @@ ImageCache& boxCache()
 ShellBox::ShellBox(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 qsizetype ShellBox::keptImageBytes() { return shadowCache().bytes() + boxCache().bytes(); }
+
+qint64 ShellBox::shadowBlurs() { return blurs.load(std::memory_order_relaxed); }
 
 void ShellBox::setRadius(double radius)
 {
@@ -174,6 +201,14 @@ void ShellBox::setStops(const QVariantList& stops)
 {
     if (stops != stops_) {
         stops_ = stops;
+        changed();
+    }
+}
+
+void ShellBox::setSheenStops(const QVariantList& stops)
+{
+    if (stops != sheenStops_) {
+        sheenStops_ = stops;
         changed();
     }
 }
@@ -227,10 +262,10 @@ QList<ShellBox::Shadow> ShellBox::parsedShadows() const
     return out;
 }
 
-QList<QPair<double, QColor>> ShellBox::parsedStops() const
+QList<QPair<double, QColor>> ShellBox::parsedStops(const QVariantList& stops)
 {
     QList<QPair<double, QColor>> out;
-    for (const QVariant& entry : stops_) {
+    for (const QVariant& entry : stops) {
         const QVariantMap map = entry.toMap();
         const QColor colour = map.value(u"color"_s).value<QColor>();
         if (colour.isValid())
@@ -276,15 +311,63 @@ QRectF ShellBox::paintedRect() const
 
 QImage ShellBox::shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const
 {
+    // A long box's shadows are the same along its straight sides: past the
+    // corners and the blur's reach every column (row) of the picture is the
+    // same. The picture is made for a box shortened by that flat band to a
+    // column (row) of it, which is the same for every size of the box, and
+    // widened again by repeating that column (row).
+    const FlatBand band = flatBand(size, box, shadows);
+    const QPoint cut = band.extra;
+    const QSize tileSize(size.width() - cut.x(), size.height() - cut.y());
+    const QRectF tileBox = box.adjusted(0, 0, -cut.x(), -cut.y());
     QByteArray key;
     {
         QDataStream out(&key, QIODevice::WriteOnly);
-        out << size << box << radius_;
+        out << tileSize << tileBox << radius_;
         for (const Shadow& s : shadows)
             out << s.colour.rgba() << s.offset << s.blur << s.spread;
     }
-    if (std::optional<QImage> cached = shadowCache().find(key))
-        return *cached;
+    std::optional<QImage> tile = shadowCache().find(key);
+    if (!tile) {
+        tile = blurredShadows(tileSize, tileBox, radius_, shadows);
+        shadowCache().insert(key, *tile);
+    }
+    if (cut.isNull())
+        return *tile;
+    return widened(*tile, band.start, cut);
+}
+
+ShellBox::FlatBand ShellBox::flatBand(QSize size, const QRectF& box, const QList<Shadow>& shadows) const
+{
+    // Per direction, the columns (rows) where every shadow's picture is flat:
+    // clear of the rounded corners by a pixel of smoothing, and of those by
+    // the blur's reach.
+    int firstX = 0;
+    int lastX = size.width() - 1;
+    int firstY = 0;
+    int lastY = size.height() - 1;
+    for (const Shadow& s : shadows) {
+        const QRectF shape = box.adjusted(-s.spread, -s.spread, s.spread, s.spread).translated(s.offset);
+        if (shape.width() <= 0 || shape.height() <= 0)
+            continue;
+        const double corner =
+            std::clamp(radius_ + std::max(0.0, s.spread), 0.0, std::min(shape.width(), shape.height()) / 2);
+        int reach = 0;
+        if (const double sigma = sigmaOf(s.blur); sigma > 0)
+            for (const int width : boxWidths(sigma))
+                reach += width / 2;
+        firstX = std::max(firstX, static_cast<int>(std::ceil(shape.left() + corner)) + 1 + reach);
+        lastX = std::min(lastX, static_cast<int>(std::floor(shape.right() - corner)) - 2 - reach);
+        firstY = std::max(firstY, static_cast<int>(std::ceil(shape.top() + corner)) + 1 + reach);
+        lastY = std::min(lastY, static_cast<int>(std::floor(shape.bottom() - corner)) - 2 - reach);
+    }
+    const QPoint extra(std::max(0, lastX - firstX), std::max(0, lastY - firstY));
+    return {{extra.x() > 0 ? firstX : 0, extra.y() > 0 ? firstY : 0}, extra};
+}
+
+QImage ShellBox::blurredShadows(QSize size, const QRectF& box, double radius, const QList<Shadow>& shadows)
+{
+    blurs.fetch_add(1, std::memory_order_relaxed);
 
     // Each shadow a blurred copy of the box moved and grown, drawn in order.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -300,7 +383,7 @@ QImage ShellBox::shadowsImage(QSize size, const QRectF& box, const QList<Shadow>
             p.setBrush(Qt::black);
             const QRectF shape = box.adjusted(-s.spread, -s.spread, s.spread, s.spread).translated(s.offset);
             if (shape.width() > 0 && shape.height() > 0)
-                p.drawPath(roundedPath(shape, radius_ + std::max(0.0, s.spread)));
+                p.drawPath(roundedPath(shape, radius + std::max(0.0, s.spread)));
         }
         if (const double sigma = sigmaOf(s.blur); sigma > 0)
             for (const int width : boxWidths(sigma)) {
@@ -317,7 +400,6 @@ QImage ShellBox::shadowsImage(QSize size, const QRectF& box, const QList<Shadow>
         all.drawImage(0, 0, shadow);
     }
     all.end();
-    shadowCache().insert(key, image);
     return image;
 }
 
@@ -327,7 +409,10 @@ QByteArray ShellBox::lookKey(QSize pixels, double ratio) const
     QDataStream out(&key, QIODevice::WriteOnly);
     out << pixels << ratio << width() << height() << radius_ << color_.rgba() << borderColor_.rgba() << borderWidth_
         << radial_;
-    for (const auto& [position, colour] : parsedStops())
+    for (const auto& [position, colour] : parsedStops(stops_))
+        out << position << colour.rgba();
+    out << -1.0;
+    for (const auto& [position, colour] : parsedStops(sheenStops_))
         out << position << colour.rgba();
     out << -1.0;
     for (const Shadow& s : parsedShadows())
@@ -339,12 +424,23 @@ QImage ShellBox::image(QSize pixels, double ratio, const QByteArray& key) const
 {
     if (std::optional<QImage> cached = boxCache().find(key))
         return *cached;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // At its own size the box starts from the picture of its shadows rather
+    // than drawing that into an empty one.
+    const QRectF box = boundingRect().adjusted(margin_, margin_, -margin_, -margin_);
+    const QList<Shadow> shadows = parsedShadows();
+    const bool fromShadows = ratio == 1 && pixels == boundingRect().size().toSize() && !shadows.isEmpty()
+                             && box.width() > 0 && box.height() > 0;
+    QImage image;
+    if (fromShadows) {
+        image = shadowsImage(pixels, box, shadows);
+    } else {
+        image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
     image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        paint(&painter);
+        paintBox(&painter, !fromShadows);
     }
     boxCache().insert(key, image);
     return image;
@@ -391,7 +487,9 @@ void ShellBox::itemChange(ItemChange change, const ItemChangeData& value)
         update();
 }
 
-void ShellBox::paint(QPainter* painter) const
+void ShellBox::paint(QPainter* painter) const { paintBox(painter, true); }
+
+void ShellBox::paintBox(QPainter* painter, bool withShadows) const
 {
     const QRectF box = boundingRect().adjusted(margin_, margin_, -margin_, -margin_);
     if (box.width() <= 0 || box.height() <= 0)
@@ -399,11 +497,12 @@ void ShellBox::paint(QPainter* painter) const
     painter->setRenderHint(QPainter::Antialiasing);
 
     const QSize size = boundingRect().size().toSize();
-    if (const QList<Shadow> shadows = parsedShadows(); !shadows.isEmpty() && !size.isEmpty())
+    if (const QList<Shadow> shadows = withShadows ? parsedShadows() : QList<Shadow>{};
+        !shadows.isEmpty() && !size.isEmpty())
         painter->drawImage(0, 0, shadowsImage(size, box, shadows));
 
     const QPainterPath shape = roundedPath(box, radius_);
-    const QList<QPair<double, QColor>> gradient = parsedStops();
+    const QList<QPair<double, QColor>> gradient = parsedStops(stops_);
     if (gradient.size() == 1) {
         painter->fillPath(shape, gradient.first().second);
     } else if (!gradient.isEmpty() && radial_) {
@@ -418,6 +517,12 @@ void ShellBox::paint(QPainter* painter) const
         painter->fillPath(shape, fill);
     } else if (color_.alpha() > 0) {
         painter->fillPath(shape, color_);
+    }
+    if (const QList<QPair<double, QColor>> sheen = parsedStops(sheenStops_); !sheen.isEmpty()) {
+        QLinearGradient over(box.topLeft(), box.bottomRight());
+        for (const auto& [position, colour] : sheen)
+            over.setColorAt(position, colour);
+        painter->fillPath(shape, over);
     }
 
     if (borderWidth_ > 0 && borderColor_.alpha() > 0) {

@@ -28,6 +28,9 @@ class ShellBox : public QQuickItem {
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY appearanceChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY appearanceChanged)
     Q_PROPERTY(QVariantList stops READ stops WRITE setStops NOTIFY appearanceChanged)
+    // A second gradient laid over the fill, from corner to corner: a sheen
+    // over a tint is one picture rather than two boxes of the same shape.
+    Q_PROPERTY(QVariantList sheenStops READ sheenStops WRITE setSheenStops NOTIFY appearanceChanged)
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY appearanceChanged)
     Q_PROPERTY(double borderWidth READ borderWidth WRITE setBorderWidth NOTIFY appearanceChanged)
     // The stops run from the centre outwards, over a circle of half the
@@ -50,6 +53,22 @@ public:
     static constexpr qsizetype keptBoxBytes = 8 * 1024 * 1024;
     // What they hold now.
     static qsizetype keptImageBytes();
+    // How many shadow pictures have been blurred in this process: the blur
+    // is the costliest part of a box, done once per look and shared.
+    static qint64 shadowBlurs();
+
+    struct Shadow {
+        QColor colour;
+        QPointF offset;
+        double blur = 0;
+        double spread = 0;
+    };
+    // The shadows as given, malformed entries left out.
+    QList<Shadow> parsedShadows() const;
+    // The shadows of a box of `radius` at `box` in a picture of `size`,
+    // blurred at that size (what the box shows, which is made from a shared
+    // smaller picture, is the same).
+    static QImage blurredShadows(QSize size, const QRectF& box, double radius, const QList<Shadow>& shadows);
 
     explicit ShellBox(QQuickItem* parent = nullptr);
 
@@ -59,6 +78,8 @@ public:
     void setColor(const QColor& colour);
     QVariantList stops() const { return stops_; }
     void setStops(const QVariantList& stops);
+    QVariantList sheenStops() const { return sheenStops_; }
+    void setSheenStops(const QVariantList& stops);
     QColor borderColor() const { return borderColor_; }
     void setBorderColor(const QColor& colour);
     double borderWidth() const { return borderWidth_; }
@@ -83,25 +104,28 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
-    struct Shadow {
-        QColor colour;
-        QPointF offset;
-        double blur = 0;
-        double spread = 0;
-    };
     void changed();
-    QList<Shadow> parsedShadows() const;
-    QList<QPair<double, QColor>> parsedStops() const;
+    static QList<QPair<double, QColor>> parsedStops(const QVariantList& stops);
     // The shadows of a box of this size, as one image (cached by look).
     QImage shadowsImage(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
+    // The columns and rows of that image that are the same as the one at
+    // `start`: `extra` of them after it.
+    struct FlatBand {
+        QPoint start;
+        QPoint extra;
+    };
+    FlatBand flatBand(QSize size, const QRectF& box, const QList<Shadow>& shadows) const;
     // What tells two looks apart, at a size in device pixels.
     QByteArray lookKey(QSize pixels, double ratio) const;
+    // Draws the box, with or without its shadows.
+    void paintBox(QPainter* painter, bool withShadows) const;
     // The whole box at a size in device pixels (cached by look).
     QImage image(QSize pixels, double ratio, const QByteArray& key) const;
 
     double radius_ = 0;
     QColor color_ = Qt::transparent;
     QVariantList stops_;
+    QVariantList sheenStops_;
     QColor borderColor_ = Qt::transparent;
     double borderWidth_ = 0;
     bool radial_ = false;

@@ -49,13 +49,7 @@ Item {
                   { position: 1, color: ShellTheme.atOpacity("#1B2430", 0.62) }]
                : [{ position: 0, color: ShellTheme.atOpacity(ShellTheme.surfaceContainerLowest, 0.74) },
                   { position: 1, color: ShellTheme.atOpacity(ShellTheme.surfaceContainerLow, 0.58) }]
-    }
-
-    ShellBox {
-        objectName: "glassSheen"
-        anchors.fill: parent
-        radius: surface.radius
-        stops: [
+        sheenStops: [
             { position: 0, color: ShellTheme.atOpacity("white", ShellTheme.dark ? 0.05 : 0.4) },
             { position: 0.42, color: ShellTheme.atOpacity("white", 0) },
             { position: 1, color: ShellTheme.atOpacity(ShellTheme.brandGreen, ShellTheme.dark ? 0.02 : 0.026) }
