@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/client_home.h"
+#include "stop_process.h"
 #include "support/wait_until.h"
 
 #include <QByteArray>
@@ -41,17 +42,6 @@ inline double medianOf(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-inline void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
 }
 
 // What the stand-ins serve: the subscription's configuration (empty: the

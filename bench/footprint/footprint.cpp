@@ -24,6 +24,8 @@
 // Connected (BM_ConnectedBesidePulseWindow): the same counters for the
 // signed-in client connected, shown and hidden, beside a bare window that
 // runs only the connect button's pulse.
+#include "stop_process.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -275,16 +277,7 @@ public:
     // The tail of the output of the program started last.
     const QByteArray& output() const { return output_; }
 
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(2000);
-        }
-    }
+    static void stop(QProcess& process) { tovra::bench::stopProcess(process); }
 
 private:
     QString display_;

@@ -19,9 +19,11 @@ struct Case {
     const char* name;
     int width;
     int height;
-    // The plan runs out in three days: its notice shows above the check-in
-    // (two notices fit the large window; smaller ones scroll).
+    // The plan runs out in three days: its notice shows above the check-in.
     bool expiring;
+    // 93 % of the period's traffic is used: the reset notice, with its price,
+    // start-early and check-in buttons, takes the check-in's place.
+    bool nearLimit = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -32,21 +34,24 @@ TEST_P(HomeLayoutTest, TheConnectionCardLiesWhollyInsideThePage)
 {
     const Case& c = GetParam();
     QByteArray account = R"({"email":"acc@b.c","transferEnable":100,"planName":"季卡")";
+    if (c.nearLimit)
+        account += R"(,"upload":3,"download":90,"planId":7,"allowNewPeriod":true,"resetDay":12)";
     if (c.expiring)
         account += R"(,"expiredAt":)" + QByteArray::number(QDateTime::currentSecsSinceEpoch() + 3 * 86400);
     gateway(0).setData("/client/account", account + "}");
-    gateway(0).setData("/client/store/plans", R"({"plans":[{"id":7,"name":"Pro","monthPrice":1500}]})");
+    gateway(0).setData("/client/store/plans",
+                       R"({"plans":[{"id":7,"name":"Pro","monthPrice":1500,"resetPrice":500}]})");
     storeSession(3600);
     load(c.width, c.height);
     ASSERT_TRUE(waitUntil([&] { return current() == u"frame"_s && shown->accountState()->current(); }));
     QQuickItem* body = nullptr;
     QQuickItem* card = nullptr;
-    QQuickItem* checkIn = nullptr;
+    QQuickItem* slot = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         body = findItem(root.get(), u"homeBody"_s);
         card = findItem(root.get(), u"connectionCard"_s);
-        checkIn = findItem(root.get(), u"checkInBanner"_s);
-        return body && card && checkIn && checkIn->isVisible();
+        slot = findItem(root.get(), c.nearLimit ? u"resetNotice"_s : u"checkInBanner"_s);
+        return body && card && slot && slot->isVisible();
     }));
     if (c.expiring) {
         ASSERT_TRUE(waitUntil([&] { return findItem(root.get(), u"expiringNotice"_s)->isVisible(); }));
@@ -63,7 +68,9 @@ TEST_P(HomeLayoutTest, TheConnectionCardLiesWhollyInsideThePage)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HomeLayoutTest,
                          ::testing::Values(Case{"Default", 840, 680, false}, Case{"Small", 760, 620, false},
-                                           Case{"Large", 1280, 800, false}, Case{"LargeExpiring", 1280, 800, true}),
+                                           Case{"Large", 1280, 800, false}, Case{"LargeExpiring", 1280, 800, true},
+                                           Case{"DefaultExpiring", 840, 680, true},
+                                           Case{"DefaultExpiringNearLimit", 840, 680, true, true}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,8 +8,13 @@ import Tovra.Pages.Home
 
 // Signed in, the account not loaded yet: a small spinner and one line.
 SurfacePanel {
-    padding: 14
-    radius: 20
+    id: notice
+
+    // On a short page: a lower panel, so that the card keeps its place.
+    property bool compact: false
+
+    padding: compact ? 6 : 14
+    radius: compact ? 16 : 20
     RowLayout {
         width: parent.width
         spacing: 12
@@ -20,6 +25,7 @@ SurfacePanel {
             Material.accent: ShellTheme.brandGreen
         }
         NoticeTexts {
+            compact: notice.compact
             Layout.fillWidth: true
             messageLines: 1
             title: ShellTexts.tx("正在同步账号信息", "Syncing account")

@@ -17,18 +17,23 @@ SurfacePanel {
     property var checkIn: null
     readonly property bool narrow: width < 460
 
-    padding: 14
-    radius: 20
+    // On a short page: a lower panel, so that the card keeps its place.
+    property bool compact: false
+
+    padding: compact ? 6 : 14
+    radius: compact ? 16 : 20
     GridLayout {
         width: parent.width
         columns: banner.narrow ? 2 : 3
         columnSpacing: 12
-        rowSpacing: 10
+        rowSpacing: banner.compact ? 4 : 10
         NoticeBadge {
+            compact: banner.compact
             iconName: "card_giftcard"
             tone: ShellTheme.successGreen
         }
         NoticeTexts {
+            compact: banner.compact
             Layout.fillWidth: true
             messageLines: banner.narrow ? 4 : 2
             title: ShellTexts.tx("每日签到", "Daily Check-in")
@@ -38,6 +43,7 @@ SurfacePanel {
                      : ShellTexts.tx("每天领取随机流量，仅当前周期有效。", "Claim random traffic for the current cycle.")
         }
         NoticeButton {
+            compact: banner.compact
             objectName: "checkIn"
             Layout.columnSpan: banner.narrow ? 2 : 1
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter

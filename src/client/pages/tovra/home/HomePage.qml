@@ -73,8 +73,9 @@ Item {
     }
     Component.onDestruction: home.shown = false
 
-    // A short page: smaller gaps and speed panel, so that the card keeps
-    // its place under the button.
+    // A short page: lower notices and card, and, shorter still, smaller gaps
+    // and speed panel, so that the card keeps its place under the button.
+    readonly property bool compact: home.compact(body.height, screenHeight)
     readonly property bool veryCompact: home.veryCompact(body.height, screenHeight)
     readonly property real screenWidth: Screen.width > 0 ? Screen.width : 1280
     readonly property real screenHeight: Screen.height > 0 ? Screen.height : 800
@@ -132,17 +133,19 @@ Item {
             id: column
             width: Math.min(body.width, 760)
             x: (body.width - width) / 2
-            spacing: page.veryCompact ? 6 : 10
+            spacing: page.veryCompact ? 4 : 10
 
             AccountBannedNotice {
                 id: bannedNotice
                 objectName: "bannedNotice"
+                compact: page.compact
                 Layout.fillWidth: true
                 visible: home.notices.banned
             }
             PlanExpiringNotice {
                 id: expiringNotice
                 objectName: "expiringNotice"
+                compact: page.compact
                 Layout.fillWidth: true
                 visible: home.notices.planExpiring
                 daysLeft: home.notices.daysLeft
@@ -151,12 +154,14 @@ Item {
             AccountLoadingNotice {
                 id: loadingNotice
                 objectName: "loadingNotice"
+                compact: page.compact
                 Layout.fillWidth: true
                 visible: home.notices.showLoadingNotice
             }
             NoPlanNotice {
                 id: noPlanNotice
                 objectName: "noPlanNotice"
+                compact: page.compact
                 Layout.fillWidth: true
                 visible: home.notices.showNoPlanNotice
                 kind: home.notices.noPlanState
@@ -176,6 +181,7 @@ Item {
                 ResetTrafficNotice {
                     id: resetNotice
                     objectName: "resetNotice"
+                    compact: page.compact
                     width: parent.width
                     visible: home.notices.showResetNotice
                     percent: home.notices.usagePercent
@@ -191,6 +197,7 @@ Item {
                 DailyCheckInBanner {
                     id: checkInBanner
                     objectName: "checkInBanner"
+                    compact: page.compact
                     width: parent.width
                     visible: !home.notices.showResetNotice
                     enabled: home.notices.canCheckIn
@@ -261,7 +268,7 @@ Item {
                     id: card
                     objectName: "connectionCard"
                     anchors.fill: parent
-                    compact: home.compact(body.height, page.screenHeight)
+                    compact: page.compact
                     nodeTitle: ShellTexts.lx("节点选择")
                     nodeValue: home.card.nodeRowKind === "tx" ? ShellTexts.tx(home.card.nodeRowText, home.card.nodeRowEnglish)
                              : home.card.nodeRowKind === "lx" ? ShellTexts.lx(home.card.nodeRowText) : home.card.nodeRowText

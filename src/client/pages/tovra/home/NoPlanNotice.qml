@@ -22,25 +22,31 @@ SurfacePanel {
     readonly property color tone: kind === "expired" ? ShellTheme.dangerRed
                                 : kind === "unavailable" ? ShellTheme.warningAmber : ShellTheme.brandGreen
 
-    padding: 14
-    radius: 20
+    // On a short page: a lower panel, so that the card keeps its place.
+    property bool compact: false
+
+    padding: compact ? 6 : 14
+    radius: compact ? 16 : 20
     GridLayout {
         width: parent.width
         columns: notice.narrow ? 2 : 3
         columnSpacing: 12
-        rowSpacing: 10
+        rowSpacing: notice.compact ? 4 : 10
         NoticeBadge {
+            compact: notice.compact
             objectName: "noPlanIcon"
             iconName: notice.kind === "expired" ? "event_busy"
                     : notice.kind === "unavailable" ? "data_usage" : "shopping_bag"
             tone: notice.tone
         }
         NoticeTexts {
+            compact: notice.compact
             Layout.fillWidth: true
             title: notice.title
             message: notice.message
         }
         NoticeButton {
+            compact: notice.compact
             objectName: "openStore"
             Layout.columnSpan: notice.narrow ? 2 : 1
             Layout.fillWidth: notice.narrow

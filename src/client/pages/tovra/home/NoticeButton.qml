@@ -9,7 +9,8 @@ import Tovra.Views
 // A notice's button in its colour: "filled" (white label; on the brand green
 // the theme's label for it), "tonal" (faint
 // ground, coloured label) or "outlined". While busy a small white spinner
-// stands before the label and the button is faded and takes no tap.
+// stands before the label and the button is faded and takes no tap. Compact,
+// on a short page, it is lower.
 AbstractButton {
     id: button
 
@@ -17,13 +18,14 @@ AbstractButton {
     property string look: "filled"
     property string iconName
     property bool busy: false
+    property bool compact: false
     // A function, or null.
     property var tap: null
 
     enabled: !busy && typeof tap === "function"
     onClicked: tap()
-    implicitHeight: 36
-    implicitWidth: row.implicitWidth + 28
+    implicitHeight: compact ? 26 : 36
+    implicitWidth: row.implicitWidth + (compact ? 20 : 28)
     opacity: busy ? 0.6 : 1
 
     background: Rectangle {

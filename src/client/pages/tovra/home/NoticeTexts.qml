@@ -6,14 +6,16 @@ import Tovra.Pages.Account
 import Tovra.Pages.Home
 
 // A notice's title in bold (one line) and its text below, both plain text
-// and cut with an ellipsis.
+// and cut with an ellipsis. Compact, on a short page: smaller type and one
+// line of text.
 ColumnLayout {
     property string title
     property string message
     property color titleColor: ShellTheme.onSurface
     property int messageLines: 2
+    property bool compact: false
 
-    spacing: 3
+    spacing: compact ? 1 : 3
     Label {
         objectName: "homeNoticeTitle"
         Layout.fillWidth: true
@@ -21,7 +23,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: ShellTexts.px(15)
+        font.pixelSize: ShellTexts.px(parent.compact ? 14 : 15)
         font.weight: Font.Bold
         color: parent.titleColor
     }
@@ -33,8 +35,8 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         elide: Text.ElideRight
-        maximumLineCount: parent.messageLines
-        font.pixelSize: ShellTexts.px(13)
+        maximumLineCount: parent.compact ? 1 : parent.messageLines
+        font.pixelSize: ShellTexts.px(parent.compact ? 12 : 13)
         color: ShellTheme.onSurfaceVariant
     }
 }

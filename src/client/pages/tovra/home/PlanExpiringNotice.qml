@@ -14,18 +14,23 @@ SurfacePanel {
     property var renew: null
     readonly property bool narrow: width < 460
 
-    padding: 14
-    radius: 20
+    // On a short page: a lower panel, so that the card keeps its place.
+    property bool compact: false
+
+    padding: compact ? 6 : 14
+    radius: compact ? 16 : 20
     GridLayout {
         width: parent.width
         columns: notice.narrow ? 2 : 3
         columnSpacing: 12
-        rowSpacing: 10
+        rowSpacing: notice.compact ? 4 : 10
         NoticeBadge {
+            compact: notice.compact
             iconName: "schedule"
             tone: ShellTheme.warningAmber
         }
         NoticeTexts {
+            compact: notice.compact
             Layout.fillWidth: true
             messageLines: notice.narrow ? 4 : 2
             title: ShellTexts.tx("套餐即将到期", "Plan expiring soon")
@@ -35,6 +40,7 @@ SurfacePanel {
                      : ShellTexts.tx("套餐今天到期，请及时续费。", "Your plan expires today. Please renew.")
         }
         NoticeButton {
+            compact: notice.compact
             objectName: "renew"
             Layout.columnSpan: notice.narrow ? 2 : 1
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter

@@ -28,12 +28,16 @@ SurfacePanel {
     readonly property bool hasButtons: canCheckIn || typeof buyResetTraffic === "function"
                                        || typeof startNewPeriod === "function"
 
-    padding: 14
-    radius: 20
+    // On a short page: a lower panel, so that the card keeps its place.
+    property bool compact: false
+
+    padding: compact ? 6 : 14
+    radius: compact ? 16 : 20
 
     component Buttons: Flow {
         spacing: 8
         NoticeButton {
+            compact: notice.compact
             objectName: "resetCheckIn"
             visible: notice.canCheckIn
             tone: ShellTheme.successGreen
@@ -43,6 +47,7 @@ SurfacePanel {
             tap: notice.checkIn
         }
         NoticeButton {
+            compact: notice.compact
             objectName: "buyResetTraffic"
             visible: typeof notice.buyResetTraffic === "function"
             look: "tonal"
@@ -51,6 +56,7 @@ SurfacePanel {
             tap: notice.buyResetTraffic
         }
         NoticeButton {
+            compact: notice.compact
             objectName: "startNewPeriod"
             visible: typeof notice.startNewPeriod === "function"
             look: "outlined"
@@ -62,16 +68,18 @@ SurfacePanel {
 
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: notice.compact ? 4 : 10
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
             NoticeBadge {
+                compact: notice.compact
                 Layout.alignment: Qt.AlignTop
                 iconName: "water_drop"
                 tone: ShellTheme.warningAmber
             }
             NoticeTexts {
+                compact: notice.compact
                 Layout.fillWidth: true
                 messageLines: notice.narrow ? 6 : 4
                 title: ShellTexts.tx("本周期流量已使用 " + notice.percent + "%", notice.percent + "% used this cycle")
@@ -94,6 +102,7 @@ SurfacePanel {
             RoundIconButton {
                 objectName: "dismissReset"
                 Layout.alignment: Qt.AlignTop
+                implicitWidth: notice.compact ? 32 : 40
                 tooltip: ShellTexts.tx("关闭提醒", "Dismiss")
                 iconName: "close"
                 iconColor: ShellTheme.onSurfaceVariant

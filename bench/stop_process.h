@@ -1,0 +1,21 @@
+// Ends a process a bench started: asked first, so that it can tidy up (the
+// client ends its core, Xvfb its socket), killed when it has not ended
+// within ten seconds.
+#pragma once
+
+#include <QProcess>
+
+namespace tovra::bench {
+
+inline void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+} // namespace tovra::bench
