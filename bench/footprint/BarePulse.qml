@@ -1,7 +1,9 @@
 // The baseline of a connected window: the bare window's Material window with
 // nothing but the connect button's circles and their pulse, drawn the plain
 // way (the halo's opacity and the ring's width follow the pulse), as any
-// Qt Quick application would draw it.
+// Qt Quick application would draw it. The pulse steps as the client's does,
+// `stepsPerSecond` times a second over a 3600 ms round trip, so that both
+// draw the same number of frames; the bench gives the client's window size.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -17,11 +19,17 @@ ApplicationWindow {
     property real pulse: 0
     readonly property real size: 240
 
-    SequentialAnimation on pulse {
-        loops: Animation.Infinite
+    readonly property int stepsPerSecond: 20
+    property double phaseMs: 0
+
+    Timer {
+        interval: Math.round(1000 / window.stepsPerSecond)
+        repeat: true
         running: window.visibility !== Window.Hidden && window.visibility !== Window.Minimized
-        NumberAnimation { from: 0; to: 1; duration: 1800 }
-        NumberAnimation { from: 1; to: 0; duration: 1800 }
+        onTriggered: {
+            window.phaseMs = (window.phaseMs + interval) % 3600;
+            window.pulse = window.phaseMs < 1800 ? window.phaseMs / 1800 : (3600 - window.phaseMs) / 1800;
+        }
     }
 
     Rectangle {

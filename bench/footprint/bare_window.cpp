@@ -3,7 +3,8 @@
 // Material ApplicationWindow holding one label, its QML compiled ahead of
 // time as an application's would be. It writes the same first-frame report
 // as the client. With --pulse it shows the connect button's circles and
-// their endless pulse instead of the label: the floor of a connected window.
+// their endless pulse instead of the label: the floor of a connected window;
+// --size=WIDTHxHEIGHT gives it the size of the window it is measured beside.
 #include "platform/process/first_frame_report.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,13 @@ int main(int argc, char* argv[])
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return 1;
+    for (const QString& argument : app.arguments()) {
+        if (!argument.startsWith(u"--size="_s))
+            continue;
+        const QStringList size = argument.mid(7).split(u'x');
+        if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+            window->resize(size[0].toInt(), size[1].toInt());
+    }
     QObject::connect(window, &QQuickWindow::frameSwapped, window, &tovra::platform::reportFirstFrame,
                      Qt::DirectConnection);
     // Shown only now, as the client shows its window, so no frame can come

@@ -35,6 +35,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -363,8 +364,9 @@ std::optional<Rest> restOf(qint64 pid, const std::function<bool(int)>& wait)
 }
 
 // The process's shown top-level windows on the X display; with `close`, each
-// is asked to close as a window manager's close button does (WM_DELETE_WINDOW).
-int shownWindows(const QString& display, qint64 pid, bool close)
+// is asked to close as a window manager's close button does (WM_DELETE_WINDOW);
+// with `size`, the size of the last one found is written there.
+int shownWindows(const QString& display, qint64 pid, bool close, QSize* size = nullptr)
 {
     xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -399,6 +401,13 @@ int shownWindows(const QString& display, qint64 pid, bool close)
             if (!ours || !viewable)
                 continue;
             ++shown;
+            if (size) {
+                if (xcb_get_geometry_reply_t* geometry =
+                        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr)) {
+                    *size = QSize(geometry->width, geometry->height);
+                    std::free(geometry);
+                }
+            }
             if (!close)
                 continue;
             xcb_client_message_event_t event{};
@@ -721,7 +730,9 @@ BENCHMARK(BM_IdleBesideBareWindow)->Iterations(3)->Unit(benchmark::kSecond);
 // Connected, beside the bare window running only the connect button's pulse
 // (bare_window --pulse): the wake-ups per second and the CPU share over 20 s
 // with no input, on one X server and in the same scene-graph backend, the
-// two launched in turn. The client is signed in and connects at start-up
+// two launched in turn. The bare window steps its pulse as often as the
+// client does and takes the size the client's window had when last measured
+// (the client goes first), so that both draw the same frames. The client is signed in and connects at start-up
 // (its setting to connect on start, turned on in its home after a first
 // run), so its home page shows the connected button; then its
 // window is closed to the tray, where nothing is seen and nothing may be
@@ -733,7 +744,6 @@ void BM_ConnectedBesidePulseWindow(benchmark::State& state)
     const Program client = clientProgram(bin);
     Program pulse = bareProgram(bin);
     pulse.name = u"bare_pulse"_s;
-    pulse.arguments = {u"--pulse"_s};
 
     QString error;
     RestStage stage;
@@ -760,7 +770,9 @@ void BM_ConnectedBesidePulseWindow(benchmark::State& state)
     const auto measure = [&](Launcher& launcher, QProcess& process, const Program& program, int which) {
         return tally.measure(launcher, process, program, size_t(which), &error);
     };
+    QSize clientSize(760, 620);
     const auto measurePulse = [&] {
+        pulse.arguments = {u"--pulse"_s, u"--size=%1x%2"_s.arg(clientSize.width()).arg(clientSize.height())};
         QProcess process;
         const bool ok = pulseLauncher.start(process, pulse, &error)
                         && pulseLauncher.idle(process, pulse, settleMs, &error) && measure(pulseLauncher, process, pulse, bare);
@@ -775,6 +787,7 @@ void BM_ConnectedBesidePulseWindow(benchmark::State& state)
             error = u"the client did not connect at start-up"_s;
             return false;
         }
+        shownWindows(display, process.processId(), false, &clientSize);
         if (!measure(clientLauncher, process, client, shown))
             return false;
         return closeToTray(display, clientLauncher, process, client, &error)

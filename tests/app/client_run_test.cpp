@@ -268,6 +268,40 @@ TEST_F(ClientRunTest, ClosingWithMinimizeOnExitHidesTheWindowAndKeepsTheRun)
     EXPECT_TRUE(run->window()->isVisible());
 }
 
+TEST_F(ClientRunTest, HiddenToTheTrayTheConnectedClientAsksTheCoreForNoTrafficUntilShownAgain)
+{
+    // Connected at start-up; the home writes down every request the
+    // stand-in core gets.
+    const QJsonObject config{{u"appSettingProps"_s, QJsonObject{{u"autoRun"_s, true}}}};
+    const QString configText = QString::fromUtf8(QJsonDocument(config).toJson(QJsonDocument::Compact));
+    const QJsonObject stored{{u"version"_s, 1}, {u"config"_s, configText}};
+    home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(stored).toJson());
+    const auto trafficAsked = [&] {
+        QFile file(home.recordPath());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("\"getTraffic\"")) : 0;
+    };
+
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    ASSERT_TRUE(test::waitUntil([&] { return run->cells()->read(isStartProvider()); }, 20s));
+    // Shown: the speed is asked for every second.
+    ASSERT_TRUE(test::waitUntil([&] { return trafficAsked() >= 2; }, 10s));
+
+    run->window()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return !run->window()->isVisible(); }));
+    // A request already on its way when the window went may still land.
+    test::waitUntil([] { return false; }, 500ms);
+    const int asked = trafficAsked();
+    test::waitUntil([] { return false; }, 3500ms);
+    EXPECT_EQ(trafficAsked(), asked);
+    EXPECT_TRUE(run->cells()->read(isStartProvider()));
+
+    // Shown again, the speed is asked for at once and then every second.
+    test::runTask(platform::desktopObjects().window()->show());
+    EXPECT_TRUE(test::waitUntil([&] { return trafficAsked() >= asked + 2; }, 3s));
+}
+
 TEST_F(ClientRunTest, ALinkALaterLaunchForwardsIsOfferedAndNoLogLineHoldsItsToken)
 {
     usePaths();

@@ -188,11 +188,30 @@ void SetupAction::armRunTimer()
     }
     runTimer_ = new QTimer(context());
     runTimer_->setInterval(1000);
-    QObject::connect(runTimer_, &QTimer::timeout, context(), [this] {
-        CommonAction& common = container().notifier(commonActionProvider());
-        common.updateRunTime();
-        common.startUpdateTraffic();
-    });
+    QObject::connect(runTimer_, &QTimer::timeout, context(), [this] { tick(); });
+    if (shown_)
+        runTimer_->start();
+}
+
+void SetupAction::tick()
+{
+    CommonAction& common = container().notifier(commonActionProvider());
+    common.updateRunTime();
+    common.startUpdateTraffic();
+}
+
+void SetupAction::setShown(bool shown)
+{
+    if (shown_ == shown)
+        return;
+    shown_ = shown;
+    if (!runTimer_)
+        return;
+    if (!shown) {
+        runTimer_->stop();
+        return;
+    }
+    tick();
     runTimer_->start();
 }
 

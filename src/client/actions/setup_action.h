@@ -47,6 +47,12 @@ public:
     bool isStart() const;
     // The proxy's start in milliseconds since the epoch, none while stopped.
     std::optional<qint64> startTimeMs() const { return startTime_; }
+    // Whether the window is shown, where the traffic the run-time timer asks
+    // the core for every second is seen. While it is not (hidden to the
+    // tray, minimised), the timer rests: nothing shows the figures, and each
+    // tick would wake the client and the core. Shown again, it ticks at once
+    // and then every second. Shown until told otherwise.
+    void setShown(bool shown);
 
     // Sends the current profile's configuration with "setupConfig" when it
     // differs from the last one sent (always when forced), then refreshes the
@@ -95,6 +101,8 @@ private:
     // handleStart as the set-up's preload action, noting a refusal.
     QCoro::Task<void> handleStartNoting(std::shared_ptr<bool> refused);
     void armRunTimer();
+    // One tick of the run-time timer: the run time, then the traffic.
+    void tick();
     QCoro::Task<void> afterApply();
     QCoro::Task<void> sendUpdateConfig();
     // A silent applyProfile that nobody awaits; its failure is logged.
@@ -106,6 +114,7 @@ private:
 
     std::optional<qint64> startTime_;
     QTimer* runTimer_ = nullptr;
+    bool shown_ = true;
     // Outside calls of updateStatus take turns; shared so that a waiting call
     // keeps the queue alive.
     std::shared_ptr<SerialTurns> statusTurns_;

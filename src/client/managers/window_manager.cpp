@@ -1,6 +1,7 @@
 #include "managers/window_manager.h"
 
 #include "actions/detached_task.h"
+#include "actions/setup_action.h"
 #include "actions/store_action.h"
 #include "actions/system_action.h"
 #include "common/debouncer.h"
@@ -41,6 +42,14 @@ WindowManager::WindowManager(StateContainer& cells, platform::QuickMainWindow& w
         render_.resume();
     });
     connect(&window, &platform::QuickMainWindow::minimized, this, &WindowManager::onMinimize);
+    if (QQuickWindow* quick = window.window()) {
+        const auto follow = [this](QWindow::Visibility visibility) {
+            cells_.notifier(setupActionProvider())
+                .setShown(visibility != QWindow::Hidden && visibility != QWindow::Minimized);
+        };
+        connect(quick, &QWindow::visibilityChanged, this, follow);
+        follow(quick->visibility());
+    }
     connect(&window, &platform::QuickMainWindow::moved, this, &WindowManager::onMoved);
     connect(&window, &platform::QuickMainWindow::resized, this, &WindowManager::onResized);
 }

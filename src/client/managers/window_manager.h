@@ -2,7 +2,8 @@
 // What the main window's events mean to the client, for the run: a refused
 // close hides to the tray or exits (SystemAction.handleBackOrExit), the
 // system's request to end runs the exit path, focus and restore draw again,
-// a minimise saves the settings and pauses drawing; a move keeps only the
+// a minimise saves the settings and pauses drawing; hidden or minimised, the
+// run's figures rest (SetupAction.setShown); a move keeps only the
 // new top/left in the window settings, a resize only width/height. A change
 // of the autostart setting is applied 600 ms after the last one.
 #include "platform/channels/window_ext_manager.h"
