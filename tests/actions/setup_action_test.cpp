@@ -2,6 +2,8 @@
 
 #include <QDirIterator>
 
+#include <sys/stat.h>
+
 #include <yaml-cpp/yaml.h>
 
 using namespace tovra;
@@ -59,6 +61,31 @@ TEST_F(SetupActionTest, AProfileIsBuiltAndSentButOnlyThePlaceholderReachesTheDis
     apply(false);
     EXPECT_EQ(sentConfigs().size(), 1);
     EXPECT_FALSE(QFile::exists(configFile()));
+}
+
+// Each set-up (a mode change) writes the placeholder only where the file holds
+// something else: an atomic write waits for the disk on the UI thread.
+TEST_F(SetupActionTest, ThePlaceholderIsWrittenOnlyWhereTheFileHoldsSomethingElse)
+{
+    make(1);
+    // An atomic write puts a new file in place: the same file, not written.
+    const auto fileId = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(configFile()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    apply(true);
+    const ino_t first = fileId();
+    ASSERT_NE(first, ino_t(0));
+    apply(true);
+    ASSERT_EQ(sentConfigs().size(), 2);
+    EXPECT_EQ(fileId(), first) << "the placeholder was written again";
+
+    // A file that holds a real configuration gets the placeholder.
+    safeWriteAsBytes(configFile(), "mixed-port: 7890\n");
+    apply(true);
+    QFile file(configFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), tovraRuntimePlaceholder.toUtf8());
 }
 
 TEST_F(SetupActionTest, TheRuntimeProfileNeedsItsConfigurationInMemory)

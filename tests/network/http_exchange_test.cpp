@@ -253,6 +253,14 @@ TEST(HttpExchange, ALargeAnswerArrivesWholeThroughTheBoundedReadAhead)
     const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     const QByteArray chunk = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                              + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+    // Chunks of every size from a byte up, with extensions, written in
+    // pieces of a size prime to theirs: the reads end inside sizes, line
+    // ends and data, and the pieces come back in their order.
+    QByteArray manyChunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0, size = 1; at < body.size(); at += size, size = size * 3 + 1)
+        manyChunks += QByteArray::number(std::min(size, body.size() - at), 16) + ";n=" + QByteArray::number(at) + "\r\n"
+                      + body.mid(at, size) + "\r\n";
+    manyChunks += "0\r\nX-Trailer: t\r\n\r\n";
     struct Case {
         const char* name;
         QList<Step> script;
@@ -261,6 +269,8 @@ TEST(HttpExchange, ALargeAnswerArrivesWholeThroughTheBoundedReadAhead)
         {"length", say(length + body)},
         {"one chunk", say(chunk)},
         {"until the connection closes", sayAndClose("HTTP/1.1 200 OK\r\n\r\n" + body)},
+        {"many chunks cut anywhere", trickle(manyChunks, 65537, 0)},
+        {"a head cut in its lines", trickle(length + body, 7, 0).mid(0, 12) + say((length + body).mid(84))},
     };
     for (const bool tls : {false, true}) {
         for (const Case& c : cases) {

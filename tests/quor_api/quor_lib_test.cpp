@@ -25,7 +25,9 @@ struct Recorder {
     QStringList errors;
     void attach(QuorFrameChannel* channel)
     {
-        QObject::connect(channel, &QuorFrameChannel::frame, channel, [this](const QByteArray& f) { frames.append(f); });
+        QObject::connect(channel, &QuorFrameChannel::frame, channel, [this](unsigned char type, const QByteArray& p) {
+            frames.append(QByteArray(1, char(type)) + p);
+        });
         QObject::connect(channel, &QuorFrameChannel::error, channel, [this](const QString& e) { errors.append(e); });
     }
     bool hasFrame(const QByteArray& frame) const { return frames.contains(frame); }

@@ -426,7 +426,7 @@ QCoro::Task<void> SetupAction::sendConfig(QString config, QString md5, Preload p
     QPointer<QObject> alive(context());
     // The real configuration stays in memory: the file the core's folder
     // holds is only ever the placeholder.
-    safeWriteAsString(appPath().configFilePath(), tovraRuntimePlaceholder);
+    safeWriteAsBytesIfChanged(appPath().configFilePath(), tovraRuntimePlaceholder.toUtf8());
     globalState().lastConfigMd5 = md5;
     // Until the core has taken it, the core may still hold the previous
     // configuration: a failed send lets the next unforced apply send this

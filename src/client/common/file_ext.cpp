@@ -86,6 +86,17 @@ void safeWriteAsBytes(const QString& path, const QByteArray& bytes)
 
 void safeWriteAsString(const QString& path, const QString& text) { safeWriteAsBytes(path, text.toUtf8()); }
 
+void safeWriteAsBytesIfChanged(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink() && info.size() == bytes.size() && file.open(QIODevice::ReadOnly)
+        && file.read(bytes.size() + 1) == bytes)
+        return;
+    file.close();
+    safeWriteAsBytes(path, bytes);
+}
+
 void safeCopy(const QString& path, const QString& newPath)
 {
     QFile source(path);

@@ -35,6 +35,9 @@ int removeAtomicWriteLeftovers(const QString& dir, const QString& targetName);
 // FileError when the write does not succeed.
 void safeWriteAsBytes(const QString& path, const QByteArray& bytes);
 void safeWriteAsString(const QString& path, const QString& text);
+// safeWriteAsBytes, unless the file holds these bytes already: each atomic
+// write waits for the disk, on the thread that asks.
+void safeWriteAsBytesIfChanged(const QString& path, const QByteArray& bytes);
 
 // Copies the file over `newPath` (created with its folders when missing). A
 // missing source is created empty and nothing is copied.

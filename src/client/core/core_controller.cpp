@@ -50,13 +50,39 @@ QFuture<QList<Group>> toGroupsTask(ComputeGroupsState state)
     return QtConcurrent::run([s = std::move(state)] { return computeGroups(s); });
 }
 
+namespace {
+
+// Puts `text` into `data` as a JSON string, at `key` or as the whole of it.
+// A long one (a configuration of megabytes) is put in by the worker that
+// writes the request out: copying or converting it here took the UI thread
+// a long moment.
+template <class Text>
+CoreDataFill putText(Json& data, Text text, const char* key = nullptr)
+{
+    const auto put = [key](Json& into, const Text& t) {
+        std::string utf8;
+        if constexpr (std::is_same_v<Text, QString>)
+            utf8 = t.toStdString();
+        else
+            utf8.assign(t.constData(), std::size_t(t.size()));
+        (key ? into[key] : into) = std::move(utf8);
+    };
+    if (text.size() < backgroundDecodeThreshold) {
+        put(data, text);
+        return {};
+    }
+    return [put, text = std::move(text)](Json& into) { put(into, text); };
+}
+
+} // namespace
+
 CoreController::CoreController(CoreService& service, Limits limits) : service_(service), limits_(limits) {}
 
 QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> limit,
-                                                         CoreDataForm form)
+                                                         CoreDataForm form, CoreDataFill fill)
 {
-    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), limit, form);
+    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), limit, form, std::move(fill));
     auto reply = co_await pendingInvokeGated;
     if (!reply || reply->data.is_null())
         co_return std::nullopt;
@@ -65,9 +91,9 @@ QCoro::Task<std::optional<Json>> CoreController::request(ActionMethod method, Js
 
 QCoro::Task<std::optional<QString>> CoreController::requestText(ActionMethod method, Json data,
                                                                 std::optional<std::chrono::milliseconds> limit,
-                                                                CoreDataForm form)
+                                                                CoreDataForm form, CoreDataFill fill)
 {
-    auto pendingRequest = request(method, std::move(data), limit, form);
+    auto pendingRequest = request(method, std::move(data), limit, form, std::move(fill));
     auto value = co_await pendingRequest;
     if (!value)
         co_return std::nullopt;
@@ -159,9 +185,10 @@ QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString defaultTestUr
     co_return groups;
 }
 
-QCoro::Task<Json> CoreController::readConfig(ActionMethod method, std::string data)
+QCoro::Task<Json> CoreController::readConfig(ActionMethod method, Json data, CoreDataFill fill)
 {
-    auto pendingInvokeGated = service_.invokeGated(method, std::move(data), std::nullopt);
+    auto pendingInvokeGated =
+        service_.invokeGated(method, std::move(data), std::nullopt, CoreDataForm::asIs, std::move(fill));
     auto reply = co_await pendingInvokeGated;
     // No answer is a failed read, never an empty configuration.
     if (!reply)
@@ -189,7 +216,9 @@ QCoro::Task<Json> CoreController::getConfig(QString profileId)
 
 QCoro::Task<Json> CoreController::getConfigFromData(QByteArray text)
 {
-    return readConfig(ActionMethod::getConfigFromData, text.toStdString());
+    Json data;
+    CoreDataFill fill = putText(data, std::move(text));
+    return readConfig(ActionMethod::getConfigFromData, std::move(data), std::move(fill));
 }
 
 QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path)
@@ -199,19 +228,23 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path)
 
 QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QByteArray text)
 {
-    return requestText(ActionMethod::validateConfigFromData, text.toStdString());
+    Json data;
+    CoreDataFill fill = putText(data, std::move(text));
+    return requestText(ActionMethod::validateConfigFromData, std::move(data), std::nullopt, CoreDataForm::asIs,
+                       std::move(fill));
 }
 
 QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams params,
                                                  std::function<QCoro::Task<void>()> preloadInvoke)
 {
     Json data = toJson(params);
-    data["config"] = config.toStdString();
+    CoreDataFill fill = putText(data, std::move(config), "config");
     // Issued before preloadInvoke runs, so its message goes out first. The
     // parameters go as their JSON text, written out with the rest of the
     // message: a configuration of megabytes is escaped twice, off the UI
     // thread when it is long.
-    auto pending = requestText(ActionMethod::setupConfig, std::move(data), limits_.setupConfig, CoreDataForm::asText);
+    auto pending = requestText(ActionMethod::setupConfig, std::move(data), limits_.setupConfig, CoreDataForm::asText,
+                               std::move(fill));
     if (preloadInvoke) {
         auto pendingPreloadInvoke = preloadInvoke();
         co_await pendingPreloadInvoke;

@@ -110,12 +110,12 @@ public:
 private:
     QCoro::Task<std::optional<Json>> request(ActionMethod method, Json data,
                                              std::optional<std::chrono::milliseconds> limit = std::nullopt,
-                                             CoreDataForm form = CoreDataForm::asIs);
+                                             CoreDataForm form = CoreDataForm::asIs, CoreDataFill fill = {});
     QCoro::Task<std::optional<QString>> requestText(ActionMethod method, Json data,
                                                     std::optional<std::chrono::milliseconds> limit = std::nullopt,
-                                                    CoreDataForm form = CoreDataForm::asIs);
+                                                    CoreDataForm form = CoreDataForm::asIs, CoreDataFill fill = {});
     QCoro::Task<bool> requestBool(ActionMethod method);
-    QCoro::Task<Json> readConfig(ActionMethod method, std::string data);
+    QCoro::Task<Json> readConfig(ActionMethod method, Json data, CoreDataFill fill = {});
     QCoro::Task<Traffic> traffic(ActionMethod method, bool onlyProxy);
 
     CoreService& service_;

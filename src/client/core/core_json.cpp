@@ -156,12 +156,21 @@ ActionResult readCoreMessage(const QByteArray& utf8)
     return fromJson<ActionResult>(json);
 }
 
-QCoro::Task<ActionResult> decodeCoreMessage(QByteArray utf8, qsizetype characters)
+ActionResult readCoreBytes(const QByteArray& bytes)
 {
-    if (characters < backgroundDecodeThreshold)
-        co_return readCoreMessage(utf8);
+    if (!simdjson::validate_utf8(bytes.constData(), std::size_t(bytes.size())))
+        throw std::runtime_error("the message is not valid UTF-8");
+    return readCoreMessage(bytes.trimmed());
+}
+
+QCoro::Task<ActionResult> decodeCoreMessage(QByteArray bytes)
+{
+    // A message holds at least a character per byte: the long texts go to
+    // the worker as the decoders of texts do.
+    if (bytes.size() < backgroundDecodeThreshold)
+        co_return readCoreBytes(bytes);
     // As in decodeCoreJson.
-    auto reading = onWorker([bytes = utf8] { return readCoreMessage(bytes); });
+    auto reading = onWorker([copy = bytes] { return readCoreBytes(copy); });
     ActionResult result = co_await reading;
     co_return result;
 }

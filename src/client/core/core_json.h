@@ -29,7 +29,11 @@ bool nestsWithin(std::string_view text, std::size_t limit);
 // Throws when the text is no JSON, nests too deep or is no object, and as
 // the record's reader throws.
 ActionResult readCoreMessage(const QByteArray& utf8);
-// readCoreMessage, off the UI thread when the text is long.
-QCoro::Task<ActionResult> decodeCoreMessage(QByteArray utf8, qsizetype characters);
+// One message as the core's pipe delivers it: strict UTF-8, white space
+// around it allowed; throws as readCoreMessage does, and for bytes that are
+// not UTF-8.
+ActionResult readCoreBytes(const QByteArray& bytes);
+// readCoreBytes, off the UI thread when the message is long.
+QCoro::Task<ActionResult> decodeCoreMessage(QByteArray bytes);
 
 } // namespace tovra

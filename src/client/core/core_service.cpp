@@ -95,30 +95,18 @@ QCoro::Task<void> CoreService::ready()
 
 void CoreService::onData(const QByteArray& payload)
 {
-    // One strict UTF-8 stream over all frames: a sequence split over two
-    // frames is joined.
-    QString text = dataDecoder_(payload);
-    if (dataDecoder_.hasError()) {
-        coreLog(u"Transport data stream error: invalid UTF-8"_s, LogLevel::error);
-        dataDecoder_ = QStringDecoder(QStringDecoder::Utf8);
-        return;
-    }
-    handleText(text);
-}
-
-void CoreService::handleText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    [](QPointer<CoreService> self, QByteArray utf8, qsizetype characters) -> QCoro::Task<void> {
+    // Kept in bytes: a reply of megabytes turned into a string and back took
+    // the UI thread a long moment. A long one is checked and read on a worker.
+    [](QPointer<CoreService> self, QByteArray utf8) -> QCoro::Task<void> {
         try {
-            auto decoding = decodeCoreMessage(std::move(utf8), characters);
+            auto decoding = decodeCoreMessage(std::move(utf8));
             ActionResult result = co_await std::move(decoding);
             if (self)
                 self->handleResult(std::move(result));
         } catch (const std::exception& e) {
             coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }
-    }(this, trimmed.toUtf8(), trimmed.size());
+    }(this, payload);
 }
 
 void CoreService::handleResult(ActionResult result)
@@ -202,7 +190,7 @@ void CoreService::onDisconnected()
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod method, Json data,
                                                                   std::optional<std::chrono::milliseconds> limit,
-                                                                  CoreDataForm form)
+                                                                  CoreDataForm form, CoreDataFill fill)
 {
     QPointer self{this};
     auto pendingWaitConnected = transport_.waitConnected(limits_.gate);
@@ -215,20 +203,20 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
                 LogLevel::error);
         co_return std::nullopt;
     }
-    auto pendingInvoke = invoke(method, std::move(data), limit, form);
+    auto pendingInvoke = invoke(method, std::move(data), limit, form, std::move(fill));
     co_return co_await pendingInvoke;
 }
 
 QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
                                                              std::optional<std::chrono::milliseconds> limit,
-                                                             CoreDataForm form)
+                                                             CoreDataForm form, CoreDataFill fill)
 {
     const QString id = makeRequestId(method);
     auto pending = std::make_shared<Pending>();
     pending->deadline = Clock::now() + limit.value_or(limits_.reply);
     pending_[id] = pending;
     armExpiry(pending->deadline);
-    post(method, std::move(data), form, id, pending);
+    post(method, std::move(data), form, std::move(fill), id, pending);
 
     // Ended by the reply, the limit (expireRequests) or a disconnection; a
     // reply after the limit finds no entry and reaches nobody.
@@ -240,12 +228,12 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method
     co_return std::move(pending->value);
 }
 
-void CoreService::post(ActionMethod method, Json data, CoreDataForm form, const QString& id,
+void CoreService::post(ActionMethod method, Json data, CoreDataForm form, CoreDataFill fill, const QString& id,
                        const std::shared_ptr<Pending>& pending)
 {
     auto message = std::make_shared<Outgoing>();
     outbox_.push_back(message);
-    if (!holdsLongText(data)) {
+    if (!fill && !holdsLongText(data)) {
         message->bytes = encodeAction(method, std::move(data), form, id);
         message->ready = true;
         flushOutbox();
@@ -265,8 +253,10 @@ void CoreService::post(ActionMethod method, Json data, CoreDataForm form, const 
         }
         flushOutbox();
     });
-    watcher->setFuture(QtConcurrent::run([method, data = std::move(data), form, id]() mutable {
+    watcher->setFuture(QtConcurrent::run([method, data = std::move(data), form, fill = std::move(fill), id]() mutable {
         try {
+            if (fill)
+                fill(data);
             return encodeAction(method, std::move(data), form, id);
         } catch (const std::exception&) {
             return QByteArray();
@@ -276,11 +266,27 @@ void CoreService::post(ActionMethod method, Json data, CoreDataForm form, const 
 
 void CoreService::flushOutbox()
 {
-    while (!outbox_.empty() && outbox_.front()->ready && transport_.isConnected()) {
+    while (!sendingOnWorker_ && !outbox_.empty() && outbox_.front()->ready && transport_.isConnected()) {
         const std::shared_ptr<Outgoing> message = outbox_.front();
         outbox_.pop_front();
-        if (!message->bytes.isEmpty())
+        if (message->bytes.isEmpty())
+            continue;
+        if (std::size_t(message->bytes.size()) < backgroundEncodeThreshold) {
             transport_.send(message->bytes);
+            continue;
+        }
+        // A long one goes out from a worker; what follows waits for it.
+        sendingOnWorker_ = true;
+        auto* watcher = new QFutureWatcher<QString>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            const QString failure = watcher->result();
+            watcher->deleteLater();
+            if (!failure.isEmpty())
+                coreLog(u"IPC error: "_s + failure, LogLevel::error);
+            sendingOnWorker_ = false;
+            flushOutbox();
+        });
+        watcher->setFuture(transport_.sendOnWorker(message->bytes));
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -38,6 +37,12 @@ struct CoreServiceLimits {
 // holds its JSON text (the set-up's parameters with the configuration).
 enum class CoreDataForm { asIs, asText };
 
+// What completes a request's data on the worker that writes its message out:
+// a long text (a configuration of megabytes) turned into the JSON string it
+// goes as, which took the UI thread a long moment. The message keeps its
+// place among the requests all the same.
+using CoreDataFill = std::function<void(Json& data)>;
+
 // The client's one link to the proxy core: owns the pipe transport, matches
 // requests with replies under their time limits, tells replies from events,
 // starts the core (through the helper service when it answers, else as its
@@ -61,10 +66,11 @@ public:
     // The gate every request passes: waits for a connected core, then invokes.
     QCoro::Task<std::optional<ActionResult>> invokeGated(ActionMethod method, Json data,
                                                          std::optional<std::chrono::milliseconds> limit,
-                                                         CoreDataForm form = CoreDataForm::asIs);
+                                                         CoreDataForm form = CoreDataForm::asIs,
+                                                         CoreDataFill fill = {});
     QCoro::Task<std::optional<ActionResult>> invoke(ActionMethod method, Json data,
                                                     std::optional<std::chrono::milliseconds> limit,
-                                                    CoreDataForm form = CoreDataForm::asIs);
+                                                    CoreDataForm form = CoreDataForm::asIs, CoreDataFill fill = {});
     // Starts the core: "" on success, else the failure text for the user.
     QCoro::Task<QString> preload();
     QCoro::Task<bool> shutdown(bool wait);
@@ -95,14 +101,13 @@ private:
 
     QCoro::Task<void> initServer();
     void onData(const QByteArray& payload);
-    void handleText(const QString& text);
     void complete(const std::shared_ptr<Pending>& pending, std::optional<ActionResult> value);
     void clearCompleter();
     void armExpiry(Clock::time_point deadline);
     void expireRequests();
     void handleInvokeCrashEvent();
     void onDisconnected();
-    void post(ActionMethod method, Json data, CoreDataForm form, const QString& id,
+    void post(ActionMethod method, Json data, CoreDataForm form, CoreDataFill fill, const QString& id,
               const std::shared_ptr<Pending>& pending);
     void flushOutbox();
     QCoro::Task<QString> start();
@@ -130,6 +135,7 @@ private:
         bool ready = false;
     };
     std::deque<std::shared_ptr<Outgoing>> outbox_;
+    bool sendingOnWorker_ = false;
     // One timer for all open requests, armed for the earliest limit: a timer
     // per request would cost a timer registration per round trip.
     QTimer expiry_;
@@ -140,7 +146,6 @@ private:
     bool serverReady_ = false;
     QPointer<QProcess> coreProcess_;
     QString coreErrorOutput_;
-    QStringDecoder dataDecoder_{QStringDecoder::Utf8};
 };
 
 // The process-wide service on the run's pipe name.

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +20,8 @@ QCoro::Task<void> IPCCoreTransport::init()
 {
     try {
         channel_ = lib_.restartIpcServer(pipeName_);
-        connect(channel_.get(), &QuorFrameChannel::frame, this, &IPCCoreTransport::handleFrame);
+        connect(channel_.get(), &QuorFrameChannel::frame, this,
+                qOverload<unsigned char, const QByteArray&>(&IPCCoreTransport::handleFrame));
         connect(channel_.get(), &QuorFrameChannel::error, this,
                 [](const QString& text) { coreLog(u"IPC error: "_s + text, LogLevel::error); });
         while (!ready_) {
@@ -34,10 +36,14 @@ QCoro::Task<void> IPCCoreTransport::init()
 
 void IPCCoreTransport::handleFrame(const QByteArray& frame)
 {
-    if (frame.isEmpty() || closed_)
+    if (!frame.isEmpty())
+        handleFrame(static_cast<unsigned char>(frame.at(0)), frame.mid(1));
+}
+
+void IPCCoreTransport::handleFrame(unsigned char type, const QByteArray& payload)
+{
+    if (closed_)
         return;
-    const auto type = static_cast<unsigned char>(frame.at(0));
-    const QByteArray payload = frame.mid(1);
     switch (type) {
     case static_cast<unsigned char>(IpcFrameType::ready):
         coreLog(u"IPC Ready"_s);
@@ -90,6 +96,18 @@ void IPCCoreTransport::send(const QByteArray& message)
     } catch (const std::exception& e) {
         coreLog(u"IPC error: "_s + QString::fromUtf8(e.what()), LogLevel::error);
     }
+}
+
+QFuture<QString> IPCCoreTransport::sendOnWorker(const QByteArray& message)
+{
+    return QtConcurrent::run([&lib = lib_, message]() -> QString {
+        try {
+            lib.postIpcMessage(message);
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    });
 }
 
 void IPCCoreTransport::disconnected()

@@ -4,6 +4,7 @@
 #include "core/wake_list.h"
 #include "quor_api/quor_lib.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -39,6 +40,9 @@ public:
     ByteStream& dataStream() { return dataStream_; }
     // One message, UTF-8.
     void send(const QByteArray& message);
+    // One message sent from a worker: framing and writing megabytes took the
+    // UI thread a long moment. Gives the failure's text, empty when it went.
+    QFuture<QString> sendOnWorker(const QByteArray& message);
     // The owner shuts the core down: the connected state ends now.
     void disconnected();
     // Ends the transport for the rest of the run.
@@ -52,8 +56,9 @@ public:
     // Called after every disconnected frame; set by the owner once ready.
     std::function<void()> onDisconnected;
 
-    // One frame as the bridge delivers it.
+    // One frame as the bridge delivers it: a type byte and a payload.
     void handleFrame(const QByteArray& frame);
+    void handleFrame(unsigned char type, const QByteArray& payload);
 
 Q_SIGNALS:
     void readyChanged();

@@ -21,6 +21,16 @@ namespace {
 constexpr qsizetype maxChunkLineBytes = 4096;
 // Read from the socket at a time: bounds the copies one step makes.
 constexpr qint64 socketReadChunk = 256 * 1024;
+
+// Where the UI thread's connections read into, made once and kept. A buffer
+// of this size made for each read is mapped apart from the heap and unmapped
+// again once read (heap_release.h), and an answer of megabytes arrives in
+// hundreds of reads: each unmap stops every core the process runs on.
+char* keptReadBuffer()
+{
+    static thread_local std::unique_ptr<char[]> buffer(new char[socketReadChunk]);
+    return buffer.get();
+}
 // What a connection reads from the network ahead of us. Unbounded, a large
 // answer that arrives while the UI thread is busy is taken from the system
 // at once, and the TLS layer's buffer grows to hold it and keeps that room
@@ -90,13 +100,32 @@ public:
         : bodilessMethod_(bodiless), maxHead_(limits.maxHeadBytes), maxBody_(limits.maxBodyBytes)
     {}
 
-    Status feed(const QByteArray& bytes)
+    // Reads the bytes where they are; only a line begun and not yet ended
+    // is kept for the next read (bounded by the head's and the chunk line's
+    // limits), so a body is copied once, from the read into the answer.
+    Status feed(QByteArrayView bytes)
     {
-        buffer_ += bytes;
-        const Status status = parse();
-        buffer_.remove(0, pos_);
-        pos_ = 0;
-        return status;
+        if (!buffer_.isEmpty()) {
+            // The line begun before is ended first, with what follows it
+            // read in place.
+            const qsizetype lf = bytes.indexOf('\n');
+            const qsizetype take = lf < 0 ? bytes.size() : lf + 1;
+            buffer_.append(bytes.first(take));
+            bytes = bytes.sliced(take);
+            const QByteArray begun = std::exchange(buffer_, {});
+            const Status status = parseOver(begun);
+            if (status != Status::more || bytes.isEmpty()) {
+                // What comes after an answer is kept: it leaves the connection unfit for another.
+                buffer_.append(bytes);
+                return status;
+            }
+            if (!buffer_.isEmpty()) {
+                // Still inside a line (it ended where the read did).
+                buffer_.append(bytes);
+                return parseOver(std::exchange(buffer_, {}));
+            }
+        }
+        return parseOver(bytes);
     }
 
     // The connection closed: the end of a body that runs until then, else
@@ -124,6 +153,17 @@ public:
 private:
     enum class State { head, body, chunkSize, chunkData, chunkEnd, trailer, untilClose, done };
 
+    Status parseOver(QByteArrayView bytes)
+    {
+        view_ = bytes;
+        pos_ = 0;
+        const Status status = parse();
+        buffer_ = view_.sliced(pos_).toByteArray();
+        view_ = {};
+        pos_ = 0;
+        return status;
+    }
+
     Status malformed(QByteArray what)
     {
         problem_ = std::move(what);
@@ -134,25 +174,25 @@ private:
     // is not whole.
     std::optional<QByteArray> line()
     {
-        const qsizetype lf = buffer_.indexOf('\n', pos_);
+        const qsizetype lf = view_.indexOf('\n', pos_);
         if (lf < 0)
             return std::nullopt;
         qsizetype end = lf;
-        if (end > pos_ && buffer_[end - 1] == '\r')
+        if (end > pos_ && view_[end - 1] == '\r')
             --end;
-        QByteArray text = buffer_.mid(pos_, end - pos_);
+        QByteArray text = view_.sliced(pos_, end - pos_).toByteArray();
         pos_ = lf + 1;
         return text;
     }
 
-    qsizetype pending() const { return buffer_.size() - pos_; }
+    qsizetype pending() const { return view_.size() - pos_; }
 
     // Moves what has arrived of the current body or chunk into the answer;
     // true once all of it is there.
     bool takeRemaining()
     {
         const qsizetype take = qsizetype(std::min<qint64>(remaining_, pending()));
-        answer_.body.append(buffer_.constData() + pos_, take);
+        answer_.body.append(view_.constData() + pos_, take);
         pos_ += take;
         remaining_ -= take;
         return remaining_ == 0;
@@ -164,7 +204,7 @@ private:
             switch (state_) {
             case State::head:
             case State::trailer: {
-                const qsizetype lf = buffer_.indexOf('\n', pos_);
+                const qsizetype lf = view_.indexOf('\n', pos_);
                 if (headBytes_ + (lf < 0 ? pending() : lf + 1 - pos_) > maxHead_)
                     return Status::headTooLarge;
                 if (lf < 0)
@@ -199,7 +239,7 @@ private:
                 const std::optional<QByteArray> text = line();
                 if (!text) {
                     // Only the "\r" of the line end may wait for its "\n".
-                    if (pending() > 1 || (pending() == 1 && buffer_[pos_] != '\r'))
+                    if (pending() > 1 || (pending() == 1 && view_[pos_] != '\r'))
                         return malformed("chunk data not followed by a line end");
                     return Status::more;
                 }
@@ -211,8 +251,8 @@ private:
             case State::untilClose: {
                 if (answer_.body.size() + pending() > maxBody_)
                     return Status::bodyTooLarge;
-                answer_.body.append(buffer_.constData() + pos_, pending());
-                pos_ = buffer_.size();
+                answer_.body.append(view_.constData() + pos_, pending());
+                pos_ = view_.size();
                 return Status::more;
             }
             case State::done:
@@ -356,8 +396,11 @@ private:
     bool framedByClose_ = false;
     qint64 headBytes_ = 0;
     qint64 remaining_ = 0;
-    QByteArray buffer_;
+    // What is being read now, and the part of a line kept from the read
+    // before.
+    QByteArrayView view_;
     qsizetype pos_ = 0;
+    QByteArray buffer_;
     QByteArray problem_;
     HttpExchangeAnswer answer_;
 };
@@ -588,9 +631,13 @@ private:
                 return;
         }
         startReceiving();
+        char* const into = keptReadBuffer();
         while (!done_ && socket_->bytesAvailable() > 0) {
+            const qint64 read = socket_->read(into, socketReadChunk);
+            if (read <= 0)
+                break;
             answerBegun_ = true;
-            settle(reader_.feed(socket_->read(socketReadChunk)));
+            settle(reader_.feed(QByteArrayView(into, read)));
         }
     }
 

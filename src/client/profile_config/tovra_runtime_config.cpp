@@ -185,27 +185,42 @@ std::optional<QByteArray> TovraRuntimeConfig::secretKey()
     return fresh;
 }
 
-void TovraRuntimeConfig::saveCache(const QByteArray& yaml, const std::optional<SubscriptionInfo>& info)
+QCoro::Task<void> TovraRuntimeConfig::saveCache(QByteArray yaml, std::optional<SubscriptionInfo> info)
 {
+    std::optional<QByteArray> key;
     try {
-        const auto key = secretKey();
-        if (!key)
-            return;
-        const auto sealed = RuntimeCacheCipher::encrypt(*key, yaml);
-        if (!sealed)
-            return;
-        Json cache = Json::object();
-        cache["version"] = 1;
-        cache["cachedAt"] = QDateTime::currentMSecsSinceEpoch();
-        cache["nonce"] = sealed->nonce.toBase64().toStdString();
-        cache["cipherText"] = sealed->cipherText.toBase64().toStdString();
-        cache["mac"] = sealed->mac.toBase64().toStdString();
-        cache["subscriptionInfo"] = info ? toJson(*info) : Json(nullptr);
-        const std::string text = cache.dump();
-        writeFileAtomically(cachePath(), QByteArray::fromStdString(text));
+        key = secretKey();
     } catch (const std::exception&) {
-        // A lost cache only costs a download at the next start.
     }
+    if (!key)
+        co_return;
+    // Sealing, encoding and writing a configuration of megabytes took the UI
+    // thread a long moment: a worker does it. A clear of the cache meanwhile
+    // (a sign-out) wins: what was being written is dropped.
+    const std::shared_ptr<CacheWrites> writes = cacheWrites_;
+    const quint64 generation = writes->generation;
+    auto writing = onWorker([writes, generation, key = *key, yaml, info] {
+        try {
+            const auto sealed = RuntimeCacheCipher::encrypt(key, yaml);
+            if (!sealed)
+                return false;
+            Json cache = Json::object();
+            cache["version"] = 1;
+            cache["cachedAt"] = QDateTime::currentMSecsSinceEpoch();
+            cache["nonce"] = sealed->nonce.toBase64().toStdString();
+            cache["cipherText"] = sealed->cipherText.toBase64().toStdString();
+            cache["mac"] = sealed->mac.toBase64().toStdString();
+            cache["subscriptionInfo"] = info ? toJson(*info) : Json(nullptr);
+            const std::string text = cache.dump();
+            const std::lock_guard<std::mutex> writing(writes->mutex);
+            return writes->generation == generation
+                   && writeFileAtomically(cachePath(), QByteArray::fromStdString(text));
+        } catch (const std::exception&) {
+            // A lost cache only costs a download at the next start.
+            return false;
+        }
+    });
+    co_await writing;
 }
 
 namespace {
@@ -280,7 +295,8 @@ QCoro::Task<Profile> TovraRuntimeConfig::saveTovraRuntimeProfile(QByteArray byte
     Profile out = rebuilt(std::move(profile), QDateTime::currentDateTime(), subscriptionInfo);
     setTovraRuntimeConfig(out.id, *yaml);
     writePlaceholder(out.id);
-    saveCache(*yaml, subscriptionInfo);
+    auto caching = saveCache(*yaml, subscriptionInfo);
+    co_await caching;
     co_return out;
 }
 
@@ -308,7 +324,13 @@ QCoro::Task<std::optional<Profile>> TovraRuntimeConfig::restoreTovraRuntimeProfi
 
 void TovraRuntimeConfig::clearTovraRuntimeConfig() { runtimeProfileConfigs_.clear(); }
 
-void TovraRuntimeConfig::clearTovraRuntimeCache() { QFile::remove(cachePath()); }
+void TovraRuntimeConfig::clearTovraRuntimeCache()
+{
+    // After a write under way, never before it.
+    const std::lock_guard<std::mutex> clearing(cacheWrites_->mutex);
+    ++cacheWrites_->generation;
+    QFile::remove(cachePath());
+}
 
 int TovraRuntimeConfig::scrubLegacyTovraProfileFiles()
 {

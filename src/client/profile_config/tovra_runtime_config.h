@@ -16,6 +16,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tovra {
@@ -77,13 +79,19 @@ public:
 
 private:
     QCoro::Task<bool> accepted(QByteArray yaml);
-    void saveCache(const QByteArray& yaml, const std::optional<SubscriptionInfo>& info);
+    QCoro::Task<void> saveCache(QByteArray yaml, std::optional<SubscriptionInfo> info);
     std::optional<QByteArray> secretKey();
 
     platform::ProtectedStorage& secrets_;
     Validator validator_;
     QHash<qint64, QByteArray> runtimeProfileConfigs_;
     SerialTurns turns_;
+    // The cache file's writes on workers, and the clears that outdate them.
+    struct CacheWrites {
+        std::mutex mutex;
+        quint64 generation = 0;
+    };
+    std::shared_ptr<CacheWrites> cacheWrites_ = std::make_shared<CacheWrites>();
 };
 
 // The process-wide one: protected storage of the user, validation by the core.

@@ -36,7 +36,7 @@ Ports& ports()
 
 std::atomic<int64_t> nextPort{1};
 
-void dispatch(int64_t port, int32_t kind, const QByteArray& data)
+void dispatch(int64_t port, int32_t kind, const QByteArray& data, int frameType)
 {
     // What a frame wakes (a caller waiting for its reply) goes on when the
     // frame has been handled, without another turn of the event loop.
@@ -60,10 +60,10 @@ void dispatch(int64_t port, int32_t kind, const QByteArray& data)
         p.channels.erase(it); // the subscription has ended
         return;
     }
-    if (kind == QUOR_POST_BYTES)
-        Q_EMIT it->second->frame(data);
-    else
+    if (kind != QUOR_POST_BYTES)
         Q_EMIT it->second->error(QString::fromUtf8(data));
+    else if (frameType >= 0)
+        Q_EMIT it->second->frame(static_cast<unsigned char>(frameType), data);
 }
 
 // Called on the library's threads: copy the bytes and hand them to the
@@ -73,12 +73,20 @@ extern "C" void postFromLibrary(int64_t port, int32_t kind, const uint8_t* data,
     // Port 0 is a call nobody waits for: skip the hop to the application.
     if (port == 0 && (kind == QUOR_POST_DONE || kind == QUOR_POST_FAILED))
         return;
+    // A frame's type is split from its payload here: a message of megabytes
+    // is copied once, on this thread, and never again on the application's.
+    int frameType = -1;
+    if (kind == QUOR_POST_BYTES && length > 0) {
+        frameType = data[0];
+        ++data;
+        --length;
+    }
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
     auto* app = QCoreApplication::instance();
     if (!app)
         return;
     QMetaObject::invokeMethod(
-        app, [port, kind, bytes] { dispatch(port, kind, bytes); }, Qt::QueuedConnection);
+        app, [port, kind, bytes, frameType] { dispatch(port, kind, bytes, frameType); }, Qt::QueuedConnection);
 }
 
 void packBytes(QByteArray& out, QByteArrayView bytes)

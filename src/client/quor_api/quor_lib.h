@@ -35,7 +35,8 @@ class QuorFrameChannel : public QObject {
 public:
     using QObject::QObject;
 Q_SIGNALS:
-    void frame(const QByteArray& frame);
+    // A frame of the bridge: its type and what follows the type.
+    void frame(unsigned char type, const QByteArray& payload);
     void error(const QString& text);
 };
 

@@ -126,6 +126,9 @@ QList<Proxy> tovraDisplayProxies(const std::optional<Group>& group)
     QList<Proxy> shown;
     if (!group)
         return shown;
+    // Room for all at once: growing a list of thousands of nodes step by step
+    // copies it over and over, on the UI thread while the home page is built.
+    shown.reserve(group->all.size());
     for (const Proxy& proxy : group->all)
         if (isTovraDisplayProxy(proxy))
             shown.append(proxy);
