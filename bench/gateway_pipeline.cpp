@@ -17,6 +17,7 @@
 #include "gateway/gateway_client.h"
 #include "network/http_connection_pool.h"
 
+#include "common/heap_release.h"
 #include "common/preferences_store.h"
 #include "support/fake_protected_storage.h"
 #include "support/run_task.h"
@@ -411,5 +412,7 @@ BENCHMARK(BM_SignedBesidePlain)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    // The client's own choice of how the heap maps large blocks.
+    mapLargeBlocksApart();
     return runBenchmarksInQtApplication(argc, argv, [] { setupHolder().reset(); });
 }

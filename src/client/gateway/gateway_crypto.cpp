@@ -29,8 +29,12 @@ std::shared_ptr<EVP_PKEY> privateKeyOf(QByteArrayView seed)
 } // namespace
 
 Ed25519KeyPair::Ed25519KeyPair(QByteArray seed, QByteArray publicKey, std::shared_ptr<EVP_PKEY> key)
-    : seed_(std::move(seed)), publicKey_(std::move(publicKey)), key_(std::move(key))
-{}
+    : seed_(std::move(seed)), publicKey_(std::move(publicKey)), key_(std::move(key)),
+      signer_(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+{
+    if (!signer_ || EVP_DigestSignInit(signer_.get(), nullptr, nullptr, nullptr, key_.get()) != 1)
+        throw GatewayCryptoError("Ed25519 signing is not available");
+}
 
 Ed25519KeyPair Ed25519KeyPair::fromSeed(QByteArrayView seed)
 {
@@ -47,10 +51,13 @@ Ed25519KeyPair Ed25519KeyPair::generate() { return fromSeed(secureRandomBytes(ke
 
 QByteArray Ed25519KeyPair::sign(QByteArrayView message) const
 {
+    // A copy of the context made ready once: readying one for the key (the
+    // algorithm looked up among the providers) costs a fifth of a signature.
+    // The copy only reads the original, so threads may sign at once.
     MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     QByteArray signature(signatureSize, Qt::Uninitialized);
     size_t length = size_t(signatureSize);
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1
+    if (!ctx || EVP_MD_CTX_copy_ex(ctx.get(), signer_.get()) != 1
         || EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, bytesOf(message),
                           size_t(message.size()))
                != 1

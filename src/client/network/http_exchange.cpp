@@ -397,8 +397,13 @@ QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error)
 }
 
 // One request on one connection: a new one, or a kept one handed in.
-// Resumes its waiting coroutine once, from the event loop, when it has an
-// answer or a failure.
+// Resumes its waiting coroutine once, when it has an answer or a failure:
+// straight from the socket's signal that brought the end (an answer ends
+// where the next request begins, without a turn of the event loop between
+// them), from the event loop after a time limit. The waiting coroutine may
+// end the exchange then, so the socket never goes with it: a kept one goes
+// to its pool, another is deleted from the event loop, once its signal is
+// over.
 class Exchange final : public QObject {
 public:
     // `keep`: ask the server to keep the connection, and keep it when the
@@ -432,13 +437,22 @@ public:
             return;
         if (!reused_)
             socket_->setProxy(options_.proxy);
-        connect(socket_, &QIODevice::readyRead, this, &Exchange::onReadable);
+        connect(socket_, &QIODevice::readyRead, this, [this] {
+            onReadable();
+            resumeIfDone();
+        });
         connect(socket_, &QIODevice::bytesWritten, this, [this] {
             if (written_ && socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0)
                 startReceiving();
         });
-        connect(socket_, &QAbstractSocket::errorOccurred, this, &Exchange::onSocketError);
-        connect(socket_, &QAbstractSocket::disconnected, this, &Exchange::onClosed);
+        connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            onSocketError(error);
+            resumeIfDone();
+        });
+        connect(socket_, &QAbstractSocket::disconnected, this, [this] {
+            onClosed();
+            resumeIfDone();
+        });
         timer_.start(int(options_.limits.connectTimeout.count()), this);
         if (reused_) {
             // Open and checked by its pool: the request goes out at once.
@@ -455,7 +469,10 @@ public:
             tunnel_ = TunnelState{tls, wire, {}};
             socket_->setProxy(QNetworkProxy::NoProxy);
             if (tls)
-                connect(socket_, &QSslSocket::encrypted, this, [this, wire] { writeIfAccepted(wire); });
+                connect(socket_, &QSslSocket::encrypted, this, [this, wire] {
+                    writeIfAccepted(wire);
+                    resumeIfDone();
+                });
             connect(socket_, &QAbstractSocket::connected, this, [this, url, port] {
                 const QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(port);
                 socket_->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
@@ -464,7 +481,10 @@ public:
             return;
         }
         if (tls) {
-            connect(socket_, &QSslSocket::encrypted, this, [this, wire] { writeIfAccepted(wire); });
+            connect(socket_, &QSslSocket::encrypted, this, [this, wire] {
+                writeIfAccepted(wire);
+                resumeIfDone();
+            });
             socket_->setSslConfiguration(options_.tls);
             socket_->connectToHostEncrypted(url.host(), port);
         } else {
@@ -481,6 +501,10 @@ protected:
         timer_.stop();
         fail(RequestException::Kind::timeout, QNetworkReply::TimeoutError,
              describeNetworkError(QNetworkReply::TimeoutError, request_.method, request_.url));
+        // Not from inside this object's own event: the coroutine may end it.
+        if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
+            QMetaObject::invokeMethod(
+                this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -588,9 +612,12 @@ private:
                 return;
         }
         startReceiving();
+        // What has arrived, at most a chunk at a time: a buffer as large as
+        // the chunk for the few hundred bytes of a small answer would be
+        // mapped from the system and given back at each read.
         while (!done_ && socket_->bytesAvailable() > 0) {
             answerBegun_ = true;
-            settle(reader_.feed(socket_->read(socketReadChunk)));
+            settle(reader_.feed(socket_->read(std::min(socket_->bytesAvailable(), socketReadChunk))));
         }
     }
 
@@ -668,16 +695,24 @@ private:
         done_ = true;
         timer_.stop();
         socket_->disconnect(this);
+        socket_->setParent(nullptr);
         if (keep_ && answer && reader_.leavesConnectionOpen() && socket_->state() == QAbstractSocket::ConnectedState
             && socket_->bytesAvailable() == 0) {
-            socket_->setParent(nullptr);
             kept.reset(socket_);
         } else {
             socket_->abort();
+            socket_->deleteLater();
         }
+    }
+
+    // The last thing a handler of the socket's signals does: the coroutine
+    // resumed may end this exchange.
+    void resumeIfDone()
+    {
+        if (!done_)
+            return;
         if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
-            QMetaObject::invokeMethod(
-                this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            waiting.resume();
     }
 
     HttpExchangeRequest request_;
