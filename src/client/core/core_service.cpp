@@ -95,20 +95,31 @@ QCoro::Task<void> CoreService::ready()
 
 void CoreService::onData(const QByteArray& payload)
 {
+    // A frame of ASCII alone (most of them: a connection's event, a reply)
+    // is its own UTF-8 and UTF-16 length, and goes on as it is, unless the
+    // decoder may be waiting for the end of a sequence.
+    if (!decoderMayHoldBytes_
+        && std::all_of(payload.cbegin(), payload.cend(), [](char c) { return uchar(c) < 0x80; })) {
+        const QByteArray trimmed = payload.trimmed();
+        handleMessage(trimmed, trimmed.size());
+        return;
+    }
     // One strict UTF-8 stream over all frames: a sequence split over two
     // frames is joined.
     QString text = dataDecoder_(payload);
     if (dataDecoder_.hasError()) {
         coreLog(u"Transport data stream error: invalid UTF-8"_s, LogLevel::error);
         dataDecoder_ = QStringDecoder(QStringDecoder::Utf8);
+        decoderMayHoldBytes_ = false;
         return;
     }
-    handleText(text);
+    decoderMayHoldBytes_ = !payload.isEmpty() && uchar(payload.back()) >= 0x80;
+    const QString trimmed = text.trimmed();
+    handleMessage(trimmed.toUtf8(), trimmed.size());
 }
 
-void CoreService::handleText(const QString& text)
+void CoreService::handleMessage(QByteArray utf8, qsizetype characters)
 {
-    const QString trimmed = text.trimmed();
     [](QPointer<CoreService> self, QByteArray utf8, qsizetype characters) -> QCoro::Task<void> {
         try {
             auto decoding = decodeCoreMessage(std::move(utf8), characters);
@@ -118,7 +129,7 @@ void CoreService::handleText(const QString& text)
         } catch (const std::exception& e) {
             coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }
-    }(this, trimmed.toUtf8(), trimmed.size());
+    }(this, std::move(utf8), characters);
 }
 
 void CoreService::handleResult(ActionResult result)
@@ -130,7 +141,9 @@ void CoreService::handleResult(ActionResult result)
     }
     if (result.id && result.id->isEmpty()) {
         try {
-            coreEventManager().sendEvent(fromJson<CoreEvent>(result.data));
+            // Nobody else reads an event's data: it moves on, not copied.
+            coreEventManager().sendEvent(pending ? fromJson<CoreEvent>(result.data)
+                                                 : fromJsonTakingData<CoreEvent>(result.data));
         } catch (const std::exception& e) {
             coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }
@@ -219,9 +232,8 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
     co_return co_await pendingInvoke;
 }
 
-QCoro::Task<std::optional<ActionResult>> CoreService::invoke(ActionMethod method, Json data,
-                                                             std::optional<std::chrono::milliseconds> limit,
-                                                             CoreDataForm form)
+QCoro::Task<std::optional<ActionResult>>
+CoreService::invoke(ActionMethod method, Json data, std::optional<std::chrono::milliseconds> limit, CoreDataForm form)
 {
     const QString id = makeRequestId(method);
     auto pending = std::make_shared<Pending>();

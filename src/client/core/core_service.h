@@ -95,7 +95,9 @@ private:
 
     QCoro::Task<void> initServer();
     void onData(const QByteArray& payload);
-    void handleText(const QString& text);
+    // One message as UTF-8 without white space around it, and its length
+    // in UTF-16 characters.
+    void handleMessage(QByteArray utf8, qsizetype characters);
     void complete(const std::shared_ptr<Pending>& pending, std::optional<ActionResult> value);
     void clearCompleter();
     void armExpiry(Clock::time_point deadline);
@@ -141,6 +143,9 @@ private:
     QPointer<QProcess> coreProcess_;
     QString coreErrorOutput_;
     QStringDecoder dataDecoder_{QStringDecoder::Utf8};
+    // The last frame the decoder read ended in a byte outside ASCII: it may
+    // hold the first bytes of a sequence the next frame ends.
+    bool decoderMayHoldBytes_ = false;
 };
 
 // The process-wide service on the run's pipe name.
