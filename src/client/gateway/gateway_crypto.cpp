@@ -78,7 +78,10 @@ QByteArray sha256(QByteArrayView bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+    // Looked up among the providers once, not at each digest.
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* md = fetched ? fetched : EVP_sha256();
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, md, nullptr) != 1)
         throw GatewayCryptoError("SHA-256 is not available");
     return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length));
 }
@@ -91,7 +94,23 @@ QString base64UrlNoPadding(QByteArrayView bytes)
 
 QString sha256Base64Url(QByteArrayView bytes) { return base64UrlNoPadding(sha256(bytes)); }
 
-QString randomBase64Url() { return base64UrlNoPadding(secureRandomBytes(18)); }
+QString randomBase64Url()
+{
+    // Drawn from the secure source for several at a time, per thread: a draw
+    // costs as much as the rest of a small request's headers. What is drawn
+    // is handed out once and names nothing secret (a nonce, a device id).
+    constexpr qsizetype size = 18;
+    constexpr qsizetype batch = 64;
+    thread_local QByteArray drawn;
+    thread_local qsizetype used = 0;
+    if (used == drawn.size()) {
+        drawn = secureRandomBytes(size * batch);
+        used = 0;
+    }
+    const QByteArrayView next = QByteArrayView(drawn).sliced(used, size);
+    used += size;
+    return base64UrlNoPadding(next);
+}
 
 QString publicKeyToPem(QByteArrayView publicKey)
 {
