@@ -1,9 +1,9 @@
 // 1,000 signed GETs through the gateway pipeline to one stand-in gateway,
-// beside 1,000 plain QNetworkAccessManager GETs of an unchecked path of the
-// same stand-in that carry the same headers and get the same answer: what
-// signing and the answer's decoding cost on top of HTTPS on loopback. Both
-// sides keep their connections (at most six to the host, kept from one run to
-// the next), as browsers do. The stand-in serves each connection on a thread
+// beside 1,000 GETs of a lean keep-alive HTTPS client (a QSslSocket loop) of
+// an unchecked path of the same stand-in that carry the same headers and get
+// the same answer: what signing, the pipeline and the answer's decoding cost
+// on top of HTTPS on loopback. Both sides keep their connections (at most six
+// to the host, kept from one run to the next), as browsers do. The stand-in serves each connection on a thread
 // of its own, as a gateway on a machine of its own serves many at once: its
 // signature checks, made one after the other on one thread, would alone set
 // the pace of the signed requests in flight. It checks the signature a plain
@@ -15,7 +15,9 @@
 // frame at 60 Hz, 16.7 ms): the median and the worst of nine fetches.
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"
+#include "network/http_connection_pool.h"
 
+#include "common/heap_release.h"
 #include "common/preferences_store.h"
 #include "support/fake_protected_storage.h"
 #include "support/run_task.h"
@@ -24,8 +26,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QEventLoop>
+#include <QSslSocket>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,14 +39,141 @@
 
 #include <benchmark/benchmark.h>
 
-#include <qcoro/qcoronetworkreply.h>
-
 using namespace Qt::StringLiterals;
 using namespace tovra;
 
 namespace {
 
 constexpr int requestsPerRun = 1000;
+
+// The floor: a lean keep-alive HTTPS client on the same thread, a
+// QSslSocket per connection and nothing else. It writes the bytes the signed
+// side writes (its request line, Host and headers as they went on the wire)
+// and reads each answer's head to its Content-Length, as many connections to
+// the host as the client's pool opens (one request after the other on each),
+// kept from one run to the next.
+class LeanHttpsClient {
+public:
+    LeanHttpsClient(QString host, quint16 port, QByteArray request, QByteArray expectedBody)
+        : host_(std::move(host)), port_(port), request_(std::move(request)), expected_(std::move(expectedBody))
+    {
+        tls_ = QSslConfiguration::defaultConfiguration();
+        tls_.setCaCertificates(tls_.caCertificates() + QList{test::testTlsCertificate()});
+    }
+
+    // `count` requests over at most `connections` connections; how many
+    // answers were the expected body.
+    int run(int count, int connections)
+    {
+        queued_ = count;
+        ok_ = 0;
+        finished_ = 0;
+        total_ = count;
+        while (int(connections_.size()) < connections)
+            connections_.push_back(std::make_unique<Connection>(this));
+        for (int i = 0; i < connections && queued_ > 0; ++i)
+            connections_[i]->next();
+        if (finished_ < total_)
+            loop_.exec();
+        return ok_;
+    }
+
+private:
+    struct Connection {
+        explicit Connection(LeanHttpsClient* owner) : client(owner)
+        {
+            socket.setSslConfiguration(client->tls_);
+            QObject::connect(&socket, &QSslSocket::encrypted, [this] { send(); });
+            QObject::connect(&socket, &QIODevice::readyRead, [this] { read(); });
+            // A failed connection ends the run short of its answers.
+            QObject::connect(&socket, &QAbstractSocket::errorOccurred, [this] { client->loop_.quit(); });
+        }
+
+        // Takes the next queued request, if any.
+        void next()
+        {
+            if (client->queued_ == 0)
+                return;
+            --client->queued_;
+            if (socket.state() == QAbstractSocket::ConnectedState && socket.isEncrypted())
+                send();
+            else
+                socket.connectToHostEncrypted(client->host_, client->port_);
+        }
+
+        void send()
+        {
+            bodyLength = -1;
+            socket.write(client->request_);
+        }
+
+        void read()
+        {
+            buffer += socket.readAll();
+            if (bodyLength < 0) {
+                const qsizetype end = buffer.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                headLength = end + 4;
+                bodyLength = 0;
+                for (qsizetype at = 0; at < end;) {
+                    const qsizetype lineEnd = std::min<qsizetype>(end, buffer.indexOf("\r\n", at));
+                    const QByteArrayView line = QByteArrayView(buffer).sliced(at, lineEnd - at);
+                    if (line.size() > 15 && line.first(15).compare("content-length:", Qt::CaseInsensitive) == 0)
+                        bodyLength = line.sliced(15).trimmed().toLongLong();
+                    at = lineEnd + 2;
+                }
+            }
+            if (buffer.size() < headLength + bodyLength)
+                return;
+            client->ok_ += QByteArrayView(buffer).sliced(headLength, bodyLength) == client->expected_ ? 1 : 0;
+            buffer.remove(0, headLength + bodyLength);
+            bodyLength = -1;
+            if (++client->finished_ == client->total_)
+                client->loop_.quit();
+            else
+                next();
+        }
+
+        LeanHttpsClient* client;
+        QSslSocket socket;
+        QByteArray buffer;
+        qsizetype headLength = 0;
+        qint64 bodyLength = -1;
+    };
+
+    QString host_;
+    quint16 port_;
+    QByteArray request_;
+    QByteArray expected_;
+    QSslConfiguration tls_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    QEventLoop loop_;
+    int queued_ = 0;
+    int finished_ = 0;
+    int total_ = 0;
+    int ok_ = 0;
+};
+
+// The request the signed side wrote, at the plain path: the same line, Host
+// and headers, in their order.
+QByteArray plainRequestBytes(const QByteArray& target, const QList<std::pair<QByteArray, QByteArray>>& headers)
+{
+    QByteArray out = "GET " + target + " HTTP/1.1\r\n";
+    for (const auto& [name, value] : headers)
+        out += name + ": " + value + "\r\n";
+    return out + "\r\n";
+}
+
+// Both sides send `wave` requests at once and wait for the wave; the lean
+// client spreads a wave over as many connections as the pool opens.
+int plainGets(LeanHttpsClient& client, int wave)
+{
+    int ok = 0;
+    for (int sent = 0; sent < requestsPerRun; sent += wave)
+        ok += client.run(wave, std::min(wave, HttpConnectionPoolLimits{}.perOrigin));
+    return ok;
+}
 
 // The stand-in runs on a thread of its own, as a gateway runs on a machine of
 // its own: its checks cost the client no time on its thread.
@@ -76,6 +205,8 @@ struct Setup {
         test::runTask(client->requestJson(u"GET"_s, u"/client/notice?page=1"_s));
         QMetaObject::invokeMethod(
             &gateway, [this] { signedHeaders = gateway.requests().last().headers; }, Qt::BlockingQueuedConnection);
+        lean = std::make_unique<LeanHttpsClient>(u"127.0.0.1"_s, gateway.port(),
+                                                 plainRequestBytes(plainPath + "?page=1", signedHeaders), noticeAnswer);
     }
     static inline const QByteArray signedPath = "/client/notice";
     static inline const QByteArray plainPath = "/plain/notice";
@@ -90,7 +221,7 @@ struct Setup {
     fake::FakeGateway gateway;
     std::unique_ptr<GatewayClient> client;
     // The plain side's, kept for all its runs as the client keeps its pool.
-    QNetworkAccessManager manager;
+    std::unique_ptr<LeanHttpsClient> lean;
 
     ~Setup()
     {
@@ -130,34 +261,6 @@ QCoro::Task<int> signedGets(GatewayClient* client, int wave)
             const Json answer = co_await task;
             ok += answer.contains("data") ? 1 : 0;
         }
-    }
-    co_return ok;
-}
-
-QCoro::Task<bool> plainGet(QNetworkAccessManager* manager, QNetworkRequest request)
-{
-    std::unique_ptr<QNetworkReply> reply(manager->get(request));
-    co_await reply.get();
-    co_return reply->readAll() == Setup::noticeAnswer;
-}
-
-QCoro::Task<int> plainGets(QNetworkAccessManager* manager, QString url, QList<std::pair<QByteArray, QByteArray>> headers,
-                           int wave)
-{
-    QNetworkRequest request{QUrl(url)};
-    for (const auto& [name, value] : headers)
-        if (name.compare("host", Qt::CaseInsensitive) != 0 && name.compare("connection", Qt::CaseInsensitive) != 0)
-            request.setRawHeader(name, value);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(tls.caCertificates() + QList{test::testTlsCertificate()});
-    request.setSslConfiguration(tls);
-    int ok = 0;
-    for (int sent = 0; sent < requestsPerRun; sent += wave) {
-        std::vector<QCoro::Task<bool>> inFlight;
-        for (int i = 0; i < wave; ++i)
-            inFlight.push_back(plainGet(manager, request));
-        for (auto& task : inFlight)
-            ok += (co_await task) ? 1 : 0;
     }
     co_return ok;
 }
@@ -202,13 +305,8 @@ void BM_SignedBesidePlain(benchmark::State& state)
 {
     Setup& s = setup();
     const int wave = int(state.range(0));
-    const QString plainUrl = s.gateway.baseUrl() + QString::fromLatin1(Setup::plainPath) + u"?page=1"_s;
-    const auto signedRound = [&] {
-        return timed([&] { return test::runTask(signedGets(s.client.get(), wave)); });
-    };
-    const auto plainRound = [&] {
-        return timed([&] { return test::runTask(plainGets(&s.manager, plainUrl, s.signedHeaders, wave)); });
-    };
+    const auto signedRound = [&] { return timed([&] { return test::runTask(signedGets(s.client.get(), wave)); }); };
+    const auto plainRound = [&] { return timed([&] { return plainGets(*s.lean, wave); }); };
     std::vector<double> signedMs, plainMs, ratios, signedCpu, plainCpu;
     bool signedFirst = true;
     for (auto _ : state) {
@@ -314,5 +412,7 @@ BENCHMARK(BM_SignedBesidePlain)->Arg(1)->Arg(1000)->UseRealTime()->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    // The client's own choice of how the heap maps large blocks.
+    mapLargeBlocksApart();
     return runBenchmarksInQtApplication(argc, argv, [] { setupHolder().reset(); });
 }

@@ -2,7 +2,8 @@
 // frames, through the core service, the event manager and the core manager
 // into the 1,000-entry connections cell; beside decoding the same texts into
 // connection records and appending them to a deque capped at 1,000: what the
-// road adds to the decoding every event costs anyway.
+// road adds to the decoding every event costs anyway. Both sides in one run,
+// in alternating rounds.
 #include "actions/app_container.h"
 #include "bench_core_env.h"
 #include "core/core_controller.h"
@@ -16,11 +17,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <vector>
 
 using namespace tovra;
 
@@ -66,7 +71,57 @@ public:
     }
 };
 
-void BM_RequestEventsThroughTheManager(benchmark::State& state)
+// One round of the manager's side: the frames handed over, all events
+// delivered; milliseconds.
+double managerRound(CoreService& service, CoreController& controller, TurnHook& frames,
+                    const QList<QByteArray>& dataFrames)
+{
+    auto cells =
+        createStateContainer(AppState{}, Config{},
+                             {CellOverride::value(coreControllerProvider(), &controller),
+                              CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames))});
+    CoreManager manager(*cells, frames, [] { return true; });
+    QObject owner;
+    int delivered = 0;
+    cells->listen(requestsProvider(), &owner, [&delivered](const FixedList<TrackerInfo>&) { ++delivered; });
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (const QByteArray& frame : dataFrames)
+        service.transport().handleFrame(frame);
+    while (delivered < kEvents)
+        QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(cells->read(requestsProvider()).size());
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double dequeRound(const QList<QByteArray>& texts)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::deque<TrackerInfo> connections;
+    for (const QByteArray& text : texts) {
+        const Json message = Json::parse(text.constData(), text.constData() + text.size());
+        connections.push_back(fromJson<TrackerInfo>(message["data"]["data"]));
+        if (connections.size() > std::size_t(AppState::maxRequests))
+            connections.pop_front();
+    }
+    benchmark::DoNotOptimize(connections.size());
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two sides take turns in one run, round after round, and which goes
+// first changes each round: the machine's load falls on both alike. Each
+// side's median per round and the median of the rounds' ratios (manager over
+// deque).
+void BM_RequestEventsBesideACappedDeque(benchmark::State& state)
 {
     bench::StandInCoreEnv env;
     HelperClient& helper = env.helper;
@@ -75,54 +130,37 @@ void BM_RequestEventsThroughTheManager(benchmark::State& state)
     CoreController controller(service);
     TurnHook frames;
 
-    QList<QByteArray> frames3;
-    for (const QByteArray& text : eventTexts())
-        frames3.append(QByteArray(1, char(IpcFrameType::data)) + text);
-
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto cells = createStateContainer(
-            AppState{}, Config{},
-            {CellOverride::value(coreControllerProvider(), &controller),
-             CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames))});
-        CoreManager manager(*cells, frames, [] { return true; });
-        QObject owner;
-        int delivered = 0;
-        cells->listen(requestsProvider(), &owner, [&delivered](const FixedList<TrackerInfo>&) { ++delivered; });
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
-
-        for (const QByteArray& frame : frames3)
-            service.transport().handleFrame(frame);
-        while (delivered < kEvents)
-            QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(cells->read(requestsProvider()).size());
-
-        state.PauseTiming();
-        cells.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kEvents);
-    tovra::test::runTask(service.destroy());
-}
-BENCHMARK(BM_RequestEventsThroughTheManager)->Unit(benchmark::kMillisecond);
-
-void BM_DecodeIntoACappedDeque(benchmark::State& state)
-{
     const QList<QByteArray> texts = eventTexts();
+    QList<QByteArray> dataFrames;
+    for (const QByteArray& text : texts)
+        dataFrames.append(QByteArray(1, char(IpcFrameType::data)) + text);
+
+    std::vector<double> managerMs, dequeMs, ratios;
+    bool managerFirst = true;
     for (auto _ : state) {
-        std::deque<TrackerInfo> connections;
-        for (const QByteArray& text : texts) {
-            const Json message = Json::parse(text.constData(), text.constData() + text.size());
-            connections.push_back(fromJson<TrackerInfo>(message["data"]["data"]));
-            if (connections.size() > std::size_t(AppState::maxRequests))
-                connections.pop_front();
+        double road = 0, floor = 0;
+        if (managerFirst) {
+            road = managerRound(service, controller, frames, dataFrames);
+            floor = dequeRound(texts);
+        } else {
+            floor = dequeRound(texts);
+            road = managerRound(service, controller, frames, dataFrames);
         }
-        benchmark::DoNotOptimize(connections.size());
+        managerFirst = !managerFirst;
+        managerMs.push_back(road);
+        dequeMs.push_back(floor);
+        ratios.push_back(road / floor);
     }
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    tovra::test::runTask(service.destroy());
+    state.counters["manager_ms"] = median(managerMs);
+    state.counters["deque_ms"] = median(dequeMs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1)
+        state.counters["load"] = load[0];
 }
-BENCHMARK(BM_DecodeIntoACappedDeque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestEventsBesideACappedDeque)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 } // namespace
 

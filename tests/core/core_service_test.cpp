@@ -210,6 +210,33 @@ TEST(CoreServiceTexts, startErrorsAreClassifiedByTheirText)
     EXPECT_EQ(CoreService::tail(out).size(), 500);
 }
 
+// The data stream is one UTF-8 text over all frames, whether a frame is
+// ASCII alone or not: a frame that ends inside a sequence leaves the decoder
+// waiting for its end, and an ASCII frame after it is then no UTF-8 (it is
+// dropped, and the stream starts afresh).
+TEST_F(CoreServiceTest, eachFrameIsOneWholeUtf8MessageAndABadOneSpoilsNoOther)
+{
+    auto& core = makeService();
+    runTask(core.ready());
+    const auto logEvent = [](const char* payload) {
+        return QByteArray(R"({"method":"message","data":{"type":"log","data":{"LogLevel":"info","Payload":")") + payload
+               + R"("}},"id":""})";
+    };
+    const auto data = [](const QByteArray& text) { return QByteArray(1, char(IpcFrameType::data)) + text; };
+    LogCapture log;
+    // The frame cut inside a character is refused on its own; its stray
+    // bytes never reach the message after it.
+    for (const QByteArray& text : {logEvent("plain"), logEvent("节点 ready"), logEvent("cut") + "\xe4",
+                                   logEvent("after the cut"), logEvent("afresh")})
+        core.transport().handleFrame(data(text));
+    ASSERT_TRUE(waitUntil([&] { return events.logs.size() >= 4; }));
+    QStringList payloads;
+    for (const Log& l : events.logs)
+        payloads.append(l.payload);
+    EXPECT_EQ(payloads, (QStringList{u"plain"_qs, u"节点 ready"_qs, u"after the cut"_qs, u"afresh"_qs}));
+    EXPECT_EQ(log.count(u"Failed to parse transport data: the message is not valid UTF-8"_qs), 1);
+}
+
 } // namespace
 
 TEST_F(CoreServiceTest, destroyEndsTheCoreOnceAndASecondCallDoesNothing)

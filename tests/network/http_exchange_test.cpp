@@ -578,6 +578,19 @@ TEST(HttpConnectionPool, KeepsItsConnectionsForTheRequestsThatFollow)
     EXPECT_LE(pool->idleConnections(), 6);
 }
 
+// An answer resumes its request straight from the socket's signal; a pool
+// its owner let go of meanwhile ends after that signal, not inside it.
+TEST(HttpConnectionPool, ItsOwnerMayLetGoOfItWhileARequestIsUnderWay)
+{
+    ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
+    auto pool = std::make_shared<HttpConnectionPool>();
+    const std::weak_ptr<HttpConnectionPool> held = pool;
+    QCoro::Task<HttpExchangeAnswer> running = pool->exchange({"GET", server.url(), {}, {}, true}, shortLimits());
+    pool.reset();
+    EXPECT_EQ(runTask(std::move(running)).body, "ok");
+    EXPECT_TRUE(waitUntil([&] { return held.expired(); }));
+}
+
 TEST(HttpConnectionPool, AConnectionTheServerEndedWhileIdleCarriesNothing)
 {
     const auto stray = [](ScriptedServer& server) {

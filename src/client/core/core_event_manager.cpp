@@ -6,9 +6,9 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-void CoreEventManager::sendEvent(const CoreEvent& event)
+void CoreEventManager::sendEvent(CoreEvent event)
 {
-    queue_.append(event);
+    queue_.append(std::move(event));
     if (scheduled_)
         return;
     scheduled_ = true;

@@ -31,7 +31,7 @@ class CoreEventManager : public QObject {
 public:
     using QObject::QObject;
 
-    void sendEvent(const CoreEvent& event);
+    void sendEvent(CoreEvent event);
     // The same listener may be registered more than once.
     void addListener(CoreEventListener* listener);
     // Removes its first registration.

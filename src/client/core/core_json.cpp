@@ -150,10 +150,10 @@ ActionResult readCoreMessage(const QByteArray& utf8)
     // The tree decoder and the records' readers recurse once per level.
     if (!nestsWithin(text, simd::maxDepth))
         throw std::runtime_error("the message nests deeper than " + std::to_string(simd::maxDepth) + " levels");
-    const Json json = Json::parse(text);
+    Json json = Json::parse(text);
     if (!json.is_object())
         throw std::runtime_error("the message is not a JSON object");
-    return fromJson<ActionResult>(json);
+    return fromJsonTakingData<ActionResult>(json);
 }
 
 ActionResult readCoreBytes(const QByteArray& bytes)

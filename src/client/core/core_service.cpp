@@ -118,7 +118,9 @@ void CoreService::handleResult(ActionResult result)
     }
     if (result.id && result.id->isEmpty()) {
         try {
-            coreEventManager().sendEvent(fromJson<CoreEvent>(result.data));
+            // Nobody else reads an event's data: it moves on, not copied.
+            coreEventManager().sendEvent(pending ? fromJson<CoreEvent>(result.data)
+                                                 : fromJsonTakingData<CoreEvent>(result.data));
         } catch (const std::exception& e) {
             coreLog(u"Failed to parse transport data: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         }

@@ -29,8 +29,12 @@ std::shared_ptr<EVP_PKEY> privateKeyOf(QByteArrayView seed)
 } // namespace
 
 Ed25519KeyPair::Ed25519KeyPair(QByteArray seed, QByteArray publicKey, std::shared_ptr<EVP_PKEY> key)
-    : seed_(std::move(seed)), publicKey_(std::move(publicKey)), key_(std::move(key))
-{}
+    : seed_(std::move(seed)), publicKey_(std::move(publicKey)), key_(std::move(key)),
+      signer_(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+{
+    if (!signer_ || EVP_DigestSignInit(signer_.get(), nullptr, nullptr, nullptr, key_.get()) != 1)
+        throw GatewayCryptoError("Ed25519 signing is not available");
+}
 
 Ed25519KeyPair Ed25519KeyPair::fromSeed(QByteArrayView seed)
 {
@@ -47,10 +51,13 @@ Ed25519KeyPair Ed25519KeyPair::generate() { return fromSeed(secureRandomBytes(ke
 
 QByteArray Ed25519KeyPair::sign(QByteArrayView message) const
 {
+    // A copy of the context made ready once: readying one for the key (the
+    // algorithm looked up among the providers) costs a fifth of a signature.
+    // The copy only reads the original, so threads may sign at once.
     MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     QByteArray signature(signatureSize, Qt::Uninitialized);
     size_t length = size_t(signatureSize);
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1
+    if (!ctx || EVP_MD_CTX_copy_ex(ctx.get(), signer_.get()) != 1
         || EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length, bytesOf(message),
                           size_t(message.size()))
                != 1
@@ -71,7 +78,10 @@ QByteArray sha256(QByteArrayView bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+    // Looked up among the providers once, not at each digest.
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* md = fetched ? fetched : EVP_sha256();
+    if (EVP_Digest(bytes.data(), size_t(bytes.size()), digest, &length, md, nullptr) != 1)
         throw GatewayCryptoError("SHA-256 is not available");
     return QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length));
 }
@@ -84,7 +94,23 @@ QString base64UrlNoPadding(QByteArrayView bytes)
 
 QString sha256Base64Url(QByteArrayView bytes) { return base64UrlNoPadding(sha256(bytes)); }
 
-QString randomBase64Url() { return base64UrlNoPadding(secureRandomBytes(18)); }
+QString randomBase64Url()
+{
+    // Drawn from the secure source for several at a time, per thread: a draw
+    // costs as much as the rest of a small request's headers. What is drawn
+    // is handed out once and names nothing secret (a nonce, a device id).
+    constexpr qsizetype size = 18;
+    constexpr qsizetype batch = 64;
+    thread_local QByteArray drawn;
+    thread_local qsizetype used = 0;
+    if (used == drawn.size()) {
+        drawn = secureRandomBytes(size * batch);
+        used = 0;
+    }
+    const QByteArrayView next = QByteArrayView(drawn).sliced(used, size);
+    used += size;
+    return base64UrlNoPadding(next);
+}
 
 QString publicKeyToPem(QByteArrayView publicKey)
 {

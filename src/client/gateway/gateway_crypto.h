@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 struct evp_pkey_st;
+struct evp_md_ctx_st;
 
 namespace tovra {
 
@@ -43,6 +44,8 @@ private:
     QByteArray publicKey_;
     // Made once: deriving the key from the seed costs more than a signature.
     std::shared_ptr<evp_pkey_st> key_;
+    // A signing context readied for the key, copied for each signature.
+    std::shared_ptr<evp_md_ctx_st> signer_;
 };
 
 // `count` bytes from the system's cryptographically secure random source.

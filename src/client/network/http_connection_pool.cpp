@@ -1,5 +1,7 @@
 #include "network/http_connection_pool.h"
 
+#include <QCoreApplication>
+
 #include <poll.h>
 
 #include <algorithm>
@@ -51,6 +53,12 @@ QCoro::Task<HttpExchangeAnswer> HttpConnectionPool::exchange(HttpExchangeRequest
     // Before the turn passes on: the next request finds it.
     if (done.connection)
         keep(key, std::move(done.connection));
+    // This runs inside the signal of the socket that brought the end, which
+    // must outlive it: a pool its owner let go of meanwhile ends (closing
+    // its idle sockets) from the event loop.
+    if (self.use_count() == 1)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [last = self] {}, Qt::QueuedConnection);
     if (!done.answer)
         throw std::move(*done.failure);
     co_return std::move(*done.answer);

@@ -31,6 +31,7 @@
 // One pool serves one TLS configuration and one peer check per host: a kept
 // connection is not checked again, so every request to an origin through a
 // pool gives the same HttpExchangeOptions::tls and acceptPeer.
+#include "network/http_connection_gate.h"
 #include "network/http_exchange.h"
 
 #include <QElapsedTimer>

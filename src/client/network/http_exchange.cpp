@@ -1,12 +1,14 @@
 #include "network/http_exchange.h"
 
+#include "network/http_answer_reader.h"
+#include "network/http_wire.h"
+
 #include <QBasicTimer>
 #include <QPointer>
 #include <QSslSocket>
-#include <QTimer>
 #include <QTimerEvent>
 
-#include <cctype>
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -17,8 +19,6 @@ namespace tovra {
 
 namespace {
 
-// A chunk-size line longer than this is no chunk size.
-constexpr qsizetype maxChunkLineBytes = 4096;
 // Read from the socket at a time: bounds the copies one step makes.
 constexpr qint64 socketReadChunk = 256 * 1024;
 
@@ -36,374 +36,6 @@ char* keptReadBuffer()
 // at once, and the TLS layer's buffer grows to hold it and keeps that room
 // for as long as the connection is kept.
 constexpr qint64 socketReadAhead = 4 * socketReadChunk;
-
-bool isTokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-}
-
-bool isToken(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text)
-        if (!isTokenChar(c))
-            return false;
-    return true;
-}
-
-bool isFieldValue(QByteArrayView text)
-{
-    for (char c : text)
-        if (c == '\r' || c == '\n' || c == '\0')
-            return false;
-    return true;
-}
-
-// The fields that frame the request on the wire: the exchange's own.
-bool isFramingField(QByteArrayView name)
-{
-    for (const char* own : {"host", "content-length", "transfer-encoding", "connection"})
-        if (name.compare(own, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-QByteArray trimmedOws(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    return text.sliced(begin, end - begin).toByteArray();
-}
-
-bool allDigits(QByteArrayView text, qsizetype maxDigits)
-{
-    if (text.isEmpty() || text.size() > maxDigits)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-// Reads one answer from the bytes as they come.
-class AnswerReader {
-public:
-    enum class Status { more, done, malformed, headTooLarge, bodyTooLarge, closed };
-
-    AnswerReader(bool bodiless, const HttpExchangeLimits& limits)
-        : bodilessMethod_(bodiless), maxHead_(limits.maxHeadBytes), maxBody_(limits.maxBodyBytes)
-    {}
-
-    // Reads the bytes where they are; only a line begun and not yet ended
-    // is kept for the next read (bounded by the head's and the chunk line's
-    // limits), so a body is copied once, from the read into the answer.
-    Status feed(QByteArrayView bytes)
-    {
-        if (!buffer_.isEmpty()) {
-            // The line begun before is ended first, with what follows it
-            // read in place.
-            const qsizetype lf = bytes.indexOf('\n');
-            const qsizetype take = lf < 0 ? bytes.size() : lf + 1;
-            buffer_.append(bytes.first(take));
-            bytes = bytes.sliced(take);
-            const QByteArray begun = std::exchange(buffer_, {});
-            const Status status = parseOver(begun);
-            if (status != Status::more || bytes.isEmpty()) {
-                // What comes after an answer is kept: it leaves the connection unfit for another.
-                buffer_.append(bytes);
-                return status;
-            }
-            if (!buffer_.isEmpty()) {
-                // Still inside a line (it ended where the read did).
-                buffer_.append(bytes);
-                return parseOver(std::exchange(buffer_, {}));
-            }
-        }
-        return parseOver(bytes);
-    }
-
-    // The connection closed: the end of a body that runs until then, else
-    // too early.
-    Status end()
-    {
-        if (state_ == State::untilClose) {
-            state_ = State::done;
-            return Status::done;
-        }
-        return state_ == State::done ? Status::done : Status::closed;
-    }
-
-    HttpExchangeAnswer take() { return std::move(answer_); }
-    const QByteArray& problem() const { return problem_; }
-
-    // Whether the connection may carry another request after this answer:
-    // it is whole, its end was known without the connection closing,
-    // nothing came after it, and the server keeps HTTP/1.1 connections.
-    bool leavesConnectionOpen() const
-    {
-        return state_ == State::done && !framedByClose_ && http11_ && !closeAsked_ && buffer_.isEmpty();
-    }
-
-private:
-    enum class State { head, body, chunkSize, chunkData, chunkEnd, trailer, untilClose, done };
-
-    Status parseOver(QByteArrayView bytes)
-    {
-        view_ = bytes;
-        pos_ = 0;
-        const Status status = parse();
-        buffer_ = view_.sliced(pos_).toByteArray();
-        view_ = {};
-        pos_ = 0;
-        return status;
-    }
-
-    Status malformed(QByteArray what)
-    {
-        problem_ = std::move(what);
-        return Status::malformed;
-    }
-
-    // The next line without its line end (CRLF, or a bare LF); none while it
-    // is not whole.
-    std::optional<QByteArray> line()
-    {
-        const qsizetype lf = view_.indexOf('\n', pos_);
-        if (lf < 0)
-            return std::nullopt;
-        qsizetype end = lf;
-        if (end > pos_ && view_[end - 1] == '\r')
-            --end;
-        QByteArray text = view_.sliced(pos_, end - pos_).toByteArray();
-        pos_ = lf + 1;
-        return text;
-    }
-
-    qsizetype pending() const { return view_.size() - pos_; }
-
-    // Moves what has arrived of the current body or chunk into the answer;
-    // true once all of it is there.
-    bool takeRemaining()
-    {
-        const qsizetype take = qsizetype(std::min<qint64>(remaining_, pending()));
-        answer_.body.append(view_.constData() + pos_, take);
-        pos_ += take;
-        remaining_ -= take;
-        return remaining_ == 0;
-    }
-
-    Status parse()
-    {
-        for (;;) {
-            switch (state_) {
-            case State::head:
-            case State::trailer: {
-                const qsizetype lf = view_.indexOf('\n', pos_);
-                if (headBytes_ + (lf < 0 ? pending() : lf + 1 - pos_) > maxHead_)
-                    return Status::headTooLarge;
-                if (lf < 0)
-                    return Status::more;
-                headBytes_ += lf + 1 - pos_;
-                const QByteArray text = *line();
-                if (const Status s = state_ == State::head ? headLine(text) : trailerLine(text); s != Status::more)
-                    return s;
-                break;
-            }
-            case State::body:
-                if (!takeRemaining())
-                    return Status::more;
-                state_ = State::done;
-                return Status::done;
-            case State::chunkSize: {
-                const std::optional<QByteArray> text = line();
-                if (text ? text->size() > maxChunkLineBytes : pending() > maxChunkLineBytes)
-                    return malformed("chunk size line too long");
-                if (!text)
-                    return Status::more;
-                if (const Status s = chunkSizeLine(*text); s != Status::more)
-                    return s;
-                break;
-            }
-            case State::chunkData:
-                if (!takeRemaining())
-                    return Status::more;
-                state_ = State::chunkEnd;
-                break;
-            case State::chunkEnd: {
-                const std::optional<QByteArray> text = line();
-                if (!text) {
-                    // Only the "\r" of the line end may wait for its "\n".
-                    if (pending() > 1 || (pending() == 1 && view_[pos_] != '\r'))
-                        return malformed("chunk data not followed by a line end");
-                    return Status::more;
-                }
-                if (!text->isEmpty())
-                    return malformed("chunk data not followed by a line end");
-                state_ = State::chunkSize;
-                break;
-            }
-            case State::untilClose: {
-                if (answer_.body.size() + pending() > maxBody_)
-                    return Status::bodyTooLarge;
-                answer_.body.append(view_.constData() + pos_, pending());
-                pos_ = view_.size();
-                return Status::more;
-            }
-            case State::done:
-                return Status::done;
-            }
-        }
-    }
-
-    Status headLine(const QByteArray& text)
-    {
-        if (!statusSeen_) {
-            // "HTTP/1.x 200 reason", the reason possibly empty or missing.
-            if (text.size() < 12 || !text.startsWith("HTTP/1.") || text[7] < '0' || text[7] > '9' || text[8] != ' '
-                || !allDigits(QByteArrayView(text).sliced(9, 3), 3) || (text.size() > 12 && text[12] != ' '))
-                return malformed("no HTTP/1 status line");
-            answer_.statusCode = text.mid(9, 3).toInt();
-            http11_ = text[7] != '0';
-            statusSeen_ = true;
-            return Status::more;
-        }
-        if (!text.isEmpty()) {
-            if (text[0] == ' ' || text[0] == '\t')
-                return malformed("folded header line");
-            const qsizetype colon = text.indexOf(':');
-            if (colon <= 0 || !isToken(QByteArrayView(text).first(colon)))
-                return malformed("malformed header line");
-            const QByteArray value = trimmedOws(QByteArrayView(text).sliced(colon + 1));
-            if (!isFieldValue(value))
-                return malformed("control character in a header");
-            answer_.headers.append({text.left(colon), value});
-            return Status::more;
-        }
-        // The end of the head.
-        const int status = answer_.statusCode;
-        if (status >= 100 && status < 200) {
-            if (status == 101)
-                return malformed("switching protocols unasked");
-            answer_.headers.clear();
-            statusSeen_ = false;
-            return Status::more;
-        }
-        for (const auto& [name, value] : answer_.headers)
-            if (name.compare("connection", Qt::CaseInsensitive) == 0)
-                for (const QByteArray& option : value.split(','))
-                    closeAsked_ = closeAsked_ || trimmedOws(option).compare("close", Qt::CaseInsensitive) == 0;
-        if (bodilessMethod_ || status == 204 || status == 304) {
-            state_ = State::done;
-            return Status::done;
-        }
-        return framing();
-    }
-
-    Status framing()
-    {
-        QList<QByteArray> codings;
-        QList<QByteArray> lengths;
-        bool anyCoding = false;
-        for (const auto& [name, value] : answer_.headers) {
-            if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
-                anyCoding = true;
-                for (const QByteArray& c : value.split(','))
-                    if (const QByteArray t = trimmedOws(c).toLower(); !t.isEmpty())
-                        codings.append(t);
-            } else if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
-                for (const QByteArray& l : value.split(','))
-                    lengths.append(trimmedOws(l));
-            }
-        }
-        if (anyCoding) {
-            // Nothing but "chunked" was asked for or can be read.
-            if (codings != QList<QByteArray>{"chunked"})
-                return malformed("unsupported transfer coding");
-            state_ = State::chunkSize;
-            return Status::more;
-        }
-        if (lengths.isEmpty()) {
-            framedByClose_ = true;
-            state_ = State::untilClose;
-            return Status::more;
-        }
-        for (const QByteArray& l : lengths)
-            if (!allDigits(l, 18) || l != lengths.first())
-                return malformed("malformed content length");
-        remaining_ = lengths.first().toLongLong();
-        if (remaining_ > maxBody_)
-            return Status::bodyTooLarge;
-        answer_.body.reserve(qsizetype(remaining_));
-        state_ = remaining_ == 0 ? State::done : State::body;
-        return remaining_ == 0 ? Status::done : Status::more;
-    }
-
-    Status chunkSizeLine(const QByteArray& text)
-    {
-        // hex digits, then optional white space and ";extensions".
-        qsizetype digits = 0;
-        while (digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[digits])))
-            ++digits;
-        if (digits == 0 || digits > 15)
-            return malformed("malformed chunk size");
-        qsizetype rest = digits;
-        while (rest < text.size() && (text[rest] == ' ' || text[rest] == '\t'))
-            ++rest;
-        if (rest < text.size() && text[rest] != ';')
-            return malformed("malformed chunk size");
-        if (!isFieldValue(QByteArrayView(text).sliced(rest)))
-            return malformed("control character in a chunk extension");
-        bool ok = false;
-        const qint64 size = text.left(digits).toLongLong(&ok, 16);
-        if (!ok)
-            return malformed("malformed chunk size");
-        if (size == 0) {
-            state_ = State::trailer;
-            return Status::more;
-        }
-        if (answer_.body.size() + size > maxBody_)
-            return Status::bodyTooLarge;
-        remaining_ = size;
-        state_ = State::chunkData;
-        return Status::more;
-    }
-
-    Status trailerLine(const QByteArray& text)
-    {
-        if (!text.isEmpty()) {
-            // Trailer fields are read past, not kept.
-            if (text[0] == ' ' || text[0] == '\t' || text.indexOf(':') <= 0)
-                return malformed("malformed trailer line");
-            return Status::more;
-        }
-        state_ = State::done;
-        return Status::done;
-    }
-
-    bool bodilessMethod_;
-    qint64 maxHead_;
-    qint64 maxBody_;
-    State state_ = State::head;
-    bool statusSeen_ = false;
-    bool http11_ = false;
-    bool closeAsked_ = false;
-    bool framedByClose_ = false;
-    qint64 headBytes_ = 0;
-    qint64 remaining_ = 0;
-    // What is being read now, and the part of a line kept from the read
-    // before.
-    QByteArrayView view_;
-    qsizetype pos_ = 0;
-    QByteArray buffer_;
-    QByteArray problem_;
-    HttpExchangeAnswer answer_;
-};
 
 QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error)
 {
@@ -440,8 +72,13 @@ QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error)
 }
 
 // One request on one connection: a new one, or a kept one handed in.
-// Resumes its waiting coroutine once, from the event loop, when it has an
-// answer or a failure.
+// Resumes its waiting coroutine once, when it has an answer or a failure:
+// straight from the socket's signal that brought the end (an answer ends
+// where the next request begins, without a turn of the event loop between
+// them), from the event loop after a time limit. The waiting coroutine may
+// end the exchange then, so the socket never goes with it: a kept one goes
+// to its pool, another is deleted from the event loop, once its signal is
+// over.
 class Exchange final : public QObject {
 public:
     // `keep`: ask the server to keep the connection, and keep it when the
@@ -475,20 +112,29 @@ public:
             return;
         if (!reused_)
             socket_->setProxy(options_.proxy);
-        connect(socket_, &QIODevice::readyRead, this, &Exchange::onReadable);
+        connect(socket_, &QIODevice::readyRead, this, [this] {
+            onReadable();
+            resumeIfDone();
+        });
         connect(socket_, &QIODevice::bytesWritten, this, [this] {
             if (written_ && socket_->bytesToWrite() == 0 && socket_->encryptedBytesToWrite() == 0)
                 startReceiving();
         });
-        connect(socket_, &QAbstractSocket::errorOccurred, this, &Exchange::onSocketError);
-        connect(socket_, &QAbstractSocket::disconnected, this, &Exchange::onClosed);
+        connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            onSocketError(error);
+            resumeIfDone();
+        });
+        connect(socket_, &QAbstractSocket::disconnected, this, [this] {
+            onClosed();
+            resumeIfDone();
+        });
         timer_.start(int(options_.limits.connectTimeout.count()), this);
         if (reused_) {
             // Open and checked by its pool: the request goes out at once.
             if (socket_->state() == QAbstractSocket::ConnectedState)
                 write(wire);
             else
-                settle(AnswerReader::Status::closed);
+                settle(HttpAnswerReader::Status::closed);
             return;
         }
         const quint16 port = quint16(url.port(tls ? 443 : 80));
@@ -498,7 +144,10 @@ public:
             tunnel_ = TunnelState{tls, wire, {}};
             socket_->setProxy(QNetworkProxy::NoProxy);
             if (tls)
-                connect(socket_, &QSslSocket::encrypted, this, [this, wire] { writeIfAccepted(wire); });
+                connect(socket_, &QSslSocket::encrypted, this, [this, wire] {
+                    writeIfAccepted(wire);
+                    resumeIfDone();
+                });
             connect(socket_, &QAbstractSocket::connected, this, [this, url, port] {
                 const QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1() + ':' + QByteArray::number(port);
                 socket_->write("CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
@@ -507,7 +156,10 @@ public:
             return;
         }
         if (tls) {
-            connect(socket_, &QSslSocket::encrypted, this, [this, wire] { writeIfAccepted(wire); });
+            connect(socket_, &QSslSocket::encrypted, this, [this, wire] {
+                writeIfAccepted(wire);
+                resumeIfDone();
+            });
             socket_->setSslConfiguration(options_.tls);
             socket_->connectToHostEncrypted(url.host(), port);
         } else {
@@ -524,6 +176,10 @@ protected:
         timer_.stop();
         fail(RequestException::Kind::timeout, QNetworkReply::TimeoutError,
              describeNetworkError(QNetworkReply::TimeoutError, request_.method, request_.url));
+        // Not from inside this object's own event: the coroutine may end it.
+        if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
+            QMetaObject::invokeMethod(
+                this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -533,7 +189,7 @@ private:
         const QUrl& url = request_.url;
         const bool web =
             url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") && !url.host().isEmpty();
-        if (!web || !isToken(request_.method)) {
+        if (!web || !http::isToken(request_.method)) {
             failSoon(u"Not a request that can be sent: "_s + QString::fromLatin1(request_.method.left(32)) + u' '
                      + urlForLog(url));
             return {};
@@ -544,12 +200,12 @@ private:
         QByteArray out = request_.method + ' ' + target + " HTTP/1.1\r\n";
         out += "Host: " + url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
         for (const auto& [name, value] : request_.headers) {
-            if (!isToken(name) || !isFieldValue(value)) {
+            if (!http::isToken(name) || !http::isFieldValue(value)) {
                 failSoon(u"A request header cannot be sent as it is: "_s + QString::fromLatin1(request_.method) + u' '
                          + urlForLog(url));
                 return {};
             }
-            if (!isFramingField(name))
+            if (!http::isFramingField(name))
                 out += name + ": " + value + "\r\n";
         }
         const bool carriesBody = request_.method == "POST" || request_.method == "PUT" || request_.method == "PATCH";
@@ -663,30 +319,30 @@ private:
             settle(reader_.end());
     }
 
-    void settle(AnswerReader::Status status)
+    void settle(HttpAnswerReader::Status status)
     {
         // Made only for a failure: most calls find the answer incomplete or whole.
         const auto what = [this] { return QString::fromLatin1(request_.method) + u' ' + urlForLog(request_.url); };
         switch (status) {
-        case AnswerReader::Status::more:
+        case HttpAnswerReader::Status::more:
             return;
-        case AnswerReader::Status::done:
+        case HttpAnswerReader::Status::done:
             answer = reader_.take();
             finish();
             return;
-        case AnswerReader::Status::malformed:
+        case HttpAnswerReader::Status::malformed:
             fail(RequestException::Kind::unknown, QNetworkReply::ProtocolFailure,
                  u"ProtocolFailure ("_s + QString::fromLatin1(reader_.problem()) + u"): "_s + what());
             return;
-        case AnswerReader::Status::headTooLarge:
+        case HttpAnswerReader::Status::headTooLarge:
             fail(RequestException::Kind::unknown, QNetworkReply::ProtocolFailure,
                  u"The answer's head is larger than %1 bytes: "_s.arg(options_.limits.maxHeadBytes) + what());
             return;
-        case AnswerReader::Status::bodyTooLarge:
+        case HttpAnswerReader::Status::bodyTooLarge:
             fail(RequestException::Kind::unknown, QNetworkReply::UnknownContentError,
                  u"The answer is larger than %1 bytes: "_s.arg(options_.limits.maxBodyBytes) + what());
             return;
-        case AnswerReader::Status::closed:
+        case HttpAnswerReader::Status::closed:
             lostUnanswered = reused_ && !answerBegun_;
             fail(RequestException::Kind::connection, QNetworkReply::RemoteHostClosedError,
                  describeNetworkError(QNetworkReply::RemoteHostClosedError, request_.method, request_.url));
@@ -715,21 +371,29 @@ private:
         done_ = true;
         timer_.stop();
         socket_->disconnect(this);
+        socket_->setParent(nullptr);
         if (keep_ && answer && reader_.leavesConnectionOpen() && socket_->state() == QAbstractSocket::ConnectedState
             && socket_->bytesAvailable() == 0) {
-            socket_->setParent(nullptr);
             kept.reset(socket_);
         } else {
             socket_->abort();
+            socket_->deleteLater();
         }
+    }
+
+    // The last thing a handler of the socket's signals does: the coroutine
+    // resumed may end this exchange.
+    void resumeIfDone()
+    {
+        if (!done_)
+            return;
         if (const std::coroutine_handle<> waiting = std::exchange(waiting_, {}))
-            QMetaObject::invokeMethod(
-                this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            waiting.resume();
     }
 
     HttpExchangeRequest request_;
     HttpExchangeOptions options_;
-    AnswerReader reader_;
+    HttpAnswerReader reader_;
     bool keep_;
     bool reused_;
     QSslSocket* socket_;
@@ -806,58 +470,6 @@ QCoro::Task<HttpKeptExchange> httpExchangeKeeping(HttpExchangeRequest request, H
         out.connection = std::move(exchange->kept);
     }
     co_return out;
-}
-
-HttpConnectionGate::Turn::Turn(std::shared_ptr<HttpConnectionGate> gate, QString origin)
-    : gate_(std::move(gate)), origin_(std::move(origin))
-{}
-
-HttpConnectionGate::Turn::~Turn()
-{
-    if (holding_ || (waiter_ && waiter_->granted))
-        gate_->release(origin_);
-}
-
-bool HttpConnectionGate::Turn::take()
-{
-    int& busy = gate_->busy_[origin_];
-    if (busy >= gate_->perOrigin_)
-        return false;
-    ++busy;
-    holding_ = true;
-    return true;
-}
-
-void HttpConnectionGate::Turn::queue(std::coroutine_handle<> waiting)
-{
-    waiter_ = std::make_shared<Waiter>(Waiter{waiting});
-    gate_->queues_[origin_].append(waiter_);
-}
-
-QString HttpConnectionGate::originOf(const QUrl& url)
-{
-    return url.scheme() + u"://"_s + url.host() + u':' + QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
-}
-
-void HttpConnectionGate::release(const QString& origin)
-{
-    // The turn passes to the first waiter still there, resumed from the event
-    // loop; a waiter gone before then passes it on from its destructor.
-    QList<std::weak_ptr<Waiter>>& queue = queues_[origin];
-    while (!queue.isEmpty()) {
-        const std::shared_ptr<Waiter> next = queue.takeFirst().lock();
-        if (!next)
-            continue;
-        next->granted = true;
-        QTimer::singleShot(0, [weak = std::weak_ptr<Waiter>(next)] {
-            if (const std::shared_ptr<Waiter> w = weak.lock())
-                w->handle.resume();
-        });
-        return;
-    }
-    queues_.remove(origin);
-    if (--busy_[origin] <= 0)
-        busy_.remove(origin);
 }
 
 } // namespace tovra
