@@ -1,5 +1,7 @@
 // Plan state of an account, a plan's periods, traffic and features.
 #include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shell_store_data.h"
+#include "pages/tovra/account/shown_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,26 @@ TEST(ShownRecords, APageMapFindsItsRecordOrStandsForOne)
     const GatewayOrder unknown = orderFromShown(QVariantMap{{u"planName"_s, u"Pro"_s}}, {order});
     EXPECT_FALSE(unknown.tradeNo);
     EXPECT_EQ(unknown.planName, u"Pro"_s);
+}
+
+TEST(ShownRecords, AShownPlanComesBackWholeOrAsTheListHasItNow)
+{
+    GatewayPlan pro;
+    pro.id = u"7"_s;
+    pro.name = u"Pro"_s;
+    pro.monthPrice = 1500;
+    pro.description = u"fast;wide"_s;
+    ShellStoreData store;
+    store.setPlanList({pro});
+    ASSERT_EQ(store.plans().size(), 1);
+    const QVariant shown = store.plans().first();
+
+    // The record itself crosses QML: nothing of it is lost on the way back.
+    EXPECT_EQ(planFromShown(shown, {}), pro);
+    // A list loaded since holds the plan anew: the list's record.
+    GatewayPlan renewed = pro;
+    renewed.monthPrice = 1800;
+    EXPECT_EQ(planFromShown(shown, {renewed}), renewed);
 }
 
 } // namespace

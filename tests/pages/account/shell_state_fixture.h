@@ -5,8 +5,10 @@
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/account/shell_page_list.h"
 #include "pages/tovra/account_page/account_shell_page.h"
+#include "pages/tovra/auth/auth_dialog_opener.h"
 #include "pages/tovra/settings/page/settings_shell_page.h"
 #include "pages/tovra/store/store_shell_page.h"
+#include "pages/tovra/support/support_chat_opener.h"
 
 #include "l10n/app_localizations.h"
 #include "providers/global_state.h"
@@ -65,6 +67,7 @@ protected:
         state = std::make_unique<pages::account::TovraShellState>();
         state->setServices(services.get());
         addPages(*state);
+        addDialogOpeners(*state);
     }
 
     // The view hands its state the shell's pages, in the sidebar's order;
@@ -77,6 +80,14 @@ protected:
         list->add(new pages::account_page::AccountShellPage);
         list->add(new pages::settings::SettingsShellPage);
         shell.setPages(list);
+    }
+
+    // The view makes the openers of the dialogs the state's flows show for
+    // the areas that own them; so does this.
+    static void addDialogOpeners(pages::account::TovraShellState& shell)
+    {
+        (new pages::auth::AuthDialogOpener)->setShellState(&shell);
+        (new pages::support::SupportChatOpener)->setShellState(&shell);
     }
 
     // The state's view is gone, and the work it started has ended (or has

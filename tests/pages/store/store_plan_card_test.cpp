@@ -1,5 +1,6 @@
 // The store's plan cards from plans the service sends, hostile ones included,
 // and the way back from a plan as QML holds it to the record.
+#include "pages/tovra/account/shown_plan.h"
 #include "pages/tovra/store/store_plan_card.h"
 #include "pages/tovra/store/store_page_model.h"
 
@@ -141,6 +142,15 @@ TEST(StorePlanCard, PlansComeBackFromWhatQmlHolds)
     QVariantMap noId = toVariantMap(plan(u""_s));
     for (const QVariant& v : {QVariant(), QVariant(u"plan"_s), QVariant(QVariantList{1, 2}), QVariant(noId)})
         EXPECT_FALSE(planFromVariant(v)) << v.toString().toStdString();
+}
+
+TEST(StorePlanCard, APlanTheShellShowsIsTakenAsItIs)
+{
+    GatewayPlan p = plan(u"42"_s);
+    p.description = u"a;b"_s;
+    p.monthPrice = 1990.5;
+    EXPECT_EQ(planFromVariant(QVariant::fromValue(pages::account::ShownPlan(p))), p);
+    EXPECT_FALSE(planFromVariant(QVariant::fromValue(pages::account::ShownPlan(plan(u""_s)))));
 }
 
 TEST(StorePageModel, CardsFollowThePlansAndBuyFindsTheGivenPlan)

@@ -2,8 +2,8 @@
 // a maintenance action shows its progress on its own row, and the list stays
 // shown, where the user scrolled to, while the pane collects again.
 #include "install_folder.h"
-#include "pages/settings/rules_scene.h"
-#include "pages/settings/settings_fake_platform.h"
+#include "pages/settings/rules/rules_scene.h"
+#include "pages/settings/page/settings_fake_platform.h"
 
 #include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
 #include "pages/tovra/settings/page/settings_page_model.h"

@@ -2,7 +2,7 @@
 // collection wins, the copy, and the helper service's maintenance one action
 // at a time with its messages and a new collection afterwards.
 #include "install_folder.h"
-#include "pages/settings/settings_fake_platform.h"
+#include "pages/settings/page/settings_fake_platform.h"
 
 #include "pages/tovra/settings/diagnostics/diagnostics_pane_model.h"
 

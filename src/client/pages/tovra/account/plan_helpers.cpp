@@ -1,5 +1,7 @@
 #include "pages/tovra/account/plan_helpers.h"
 
+#include "pages/tovra/account/shown_plan.h"
+
 #include "common/json.h"
 #include "common/num_ext.h"
 
@@ -177,11 +179,14 @@ QStringList planFeatures(const GatewayPlan& plan)
 
 GatewayPlan planFromShown(const QVariant& value, const QList<GatewayPlan>& plans)
 {
-    const QVariantMap map = value.toMap();
-    const QString id = map.value(u"id"_s).toString();
+    const std::optional<GatewayPlan> shown = ShownPlan::of(value);
+    const QVariantMap map = shown ? QVariantMap() : value.toMap();
+    const QString id = shown ? shown->id : map.value(u"id"_s).toString();
     for (const GatewayPlan& plan : plans)
         if (!id.isEmpty() && plan.id == id)
             return plan;
+    if (shown)
+        return *shown;
     GatewayPlan plan;
     plan.id = id;
     plan.name = map.value(u"name"_s).toString();

@@ -50,8 +50,8 @@ bool isPlanExpired(const std::optional<GatewayAccount>& account, qint64 now = no
 std::optional<qint64> planDaysLeft(std::optional<qint64> expiredAt, qint64 now = nowInSeconds());
 // The first plan whose id is the decimal text of the account's plan id.
 std::optional<GatewayPlan> currentPlan(const std::optional<GatewayAccount>& account, const QList<GatewayPlan>& plans);
-// The plan a page hands back (a map with its id): the plan of the list with
-// that id, else what the map says of it.
+// The plan a page hands back (a ShownPlan, or a map of its fields): the plan
+// of the list with that id, else the one handed back (what a map says of it).
 GatewayPlan planFromShown(const QVariant& value, const QList<GatewayPlan>& plans);
 // The order a page hands back (a map with its trade number): the order of
 // the list with that number, else what the map says of it.

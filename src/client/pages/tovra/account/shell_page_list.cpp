@@ -13,6 +13,14 @@ ShellPage* ShellPageList::at(int number) const
     return number >= 0 && number < pages_.size() ? pages_.at(number).data() : nullptr;
 }
 
+int ShellPageList::numberOf(ShellPage* page) const
+{
+    for (qsizetype i = 0; page && i < pages_.size(); ++i)
+        if (pages_.at(i) == page)
+            return int(i);
+    return -1;
+}
+
 void ShellPageList::add(ShellPage* page)
 {
     if (!page)

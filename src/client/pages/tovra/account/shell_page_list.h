@@ -32,6 +32,9 @@ public:
     int count() const { return int(pages_.size()); }
     // The page at `number`; none out of range.
     ShellPage* at(int number) const;
+    // The number of `page`, for the code that leads to a page of the list
+    // by its entry; -1 when the list does not hold it.
+    Q_INVOKABLE int numberOf(tovra::pages::account::ShellPage* page) const;
     // Adds a page after the others; it becomes this list's child when it
     // has no parent.
     void add(ShellPage* page);

@@ -31,6 +31,8 @@
 namespace tovra::pages::account {
 
 class OrderActions;
+class SessionDialogs;
+class SupportChatDialog;
 class TovraShellSession;
 
 class ShellPartContext : public QObject {
@@ -99,6 +101,13 @@ public:
     // The purchase flow working for the shell; none until one registers.
     OrderActions* orderActions() const { return orderActions_; }
     void setOrderActions(OrderActions* actions) { orderActions_ = actions; }
+    // The dialogs of the areas above that open them for the shell's flows:
+    // the session's (sign-up, reset, new password) and the support chat.
+    // None until one registers (its requests then show nothing).
+    SessionDialogs* sessionDialogs() const { return sessionDialogs_; }
+    void setSessionDialogs(SessionDialogs* dialogs) { sessionDialogs_ = dialogs; }
+    SupportChatDialog* supportChat() const { return supportChat_; }
+    void setSupportChat(SupportChatDialog* chat) { supportChat_ = chat; }
 
     // Who is signed in: the session shown (none when signed out) and the
     // e-mail shown with it.
@@ -130,6 +139,8 @@ private:
     bool mounted_ = false;
     ShellTaskSet tasks_;
     OrderActions* orderActions_ = nullptr;
+    SessionDialogs* sessionDialogs_ = nullptr;
+    SupportChatDialog* supportChat_ = nullptr;
     // Written by the session part alone.
     std::optional<GatewaySession> session_;
     std::optional<QString> email_;

@@ -1,8 +1,7 @@
 #include "pages/tovra/account/shell_store_data.h"
 
 #include "pages/tovra/account/assign_and_notify.h"
-
-#include "views/record_variant.h"
+#include "pages/tovra/account/shown_plan.h"
 
 namespace tovra::pages::account {
 
@@ -13,7 +12,7 @@ void ShellStoreData::setPlanList(QList<GatewayPlan> plans)
     QVariantList shown;
     shown.reserve(plans.size());
     for (const GatewayPlan& plan : plans)
-        shown.append(toVariantMap(plan));
+        shown.append(QVariant::fromValue(ShownPlan(plan)));
     plans_ = std::move(plans);
     shownPlans_ = std::move(shown);
     Q_EMIT plansChanged();

@@ -18,8 +18,6 @@
 #include "views/frame_services.h"
 #include "common/traced_error.h"
 
-#include <QUrl>
-
 #include <stdexcept>
 
 namespace tovra::pages::account {
@@ -146,24 +144,10 @@ void TovraShellSession::showForgotDialog()
 
 QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 {
-    if (!context_.mounted())
+    SessionDialogs* dialogs = context_.sessionDialogs();
+    if (!context_.mounted() || !dialogs)
         co_return;
-    QPointer self{this};
-    // The gateway may take seconds to say: the dialog shows meanwhile, its
-    // form waiting. The form sends through this session; a success closes it.
-    QPointer<QObject> dialog;
-    auto showing =
-        context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml"_s),
-                            {{u"session"_s, QVariant::fromValue(this)}, {u"mode"_s, int(mode)}, {u"loading"_s, true}},
-                            ShellPartContext::dialogLimit, [&dialog](QObject* made) { dialog = made; });
-    auto reading = loadAuthConfig();
-    const GatewayAuthConfig config = co_await reading;
-    // Closed while it waited: it stays closed.
-    if (self && context_.mounted() && dialog && dialog->property("loading").toBool()) {
-        dialog->setProperty("emailVerify", config.isEmailVerify);
-        dialog->setProperty("inviteForce", config.isInviteForce);
-        dialog->setProperty("loading", false);
-    }
+    auto showing = dialogs->showAuthFlow(mode);
     co_await std::move(showing);
 }
 
@@ -205,9 +189,11 @@ void TovraShellSession::showChangePasswordDialog()
 
 QCoro::Task<void> TovraShellSession::askPasswordChange()
 {
+    SessionDialogs* dialogs = context_.sessionDialogs();
+    if (!dialogs)
+        co_return;
     QPointer self{this};
-    auto asking = context_.openDialog(QUrl(u"qrc:/Tovra/Pages/Auth/ChangePasswordDialog.qml"_s), {},
-                                      ShellPartContext::dialogLimit);
+    auto asking = dialogs->askPasswordChange();
     const std::optional<QVariant> answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;

@@ -1,6 +1,6 @@
 #include "pages/tovra/account/tovra_shell_services.h"
 
-#include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/account/shell_services_holder.h"
 
 #include <QQmlEngine>
 
@@ -17,8 +17,8 @@ TovraShellServices* TovraShellServices::of(const QObject* object)
     for (const QObject* o = object; o; o = o->parent()) {
         // A shell state carries the context it was handed (the flows it owns
         // work in it).
-        if (const auto* state = qobject_cast<const TovraShellState*>(o); state && state->services())
-            return state->services();
+        if (const auto* holder = qobject_cast<const ShellServicesHolder*>(o); holder && holder->services())
+            return holder->services();
         if (QQmlEngine* engine = qmlEngine(o))
             return foundSingleton<TovraShellServices>(engine);
     }

@@ -16,6 +16,7 @@
 // log line, no message and no stored value carries one.
 #include "gateway/gateway_client_config.h"
 #include "gateway/gateway_records.h"
+#include "pages/tovra/account/session_dialogs.h"
 #include "pages/tovra/account/shell_part_context.h"
 
 #include <QObject>
@@ -38,9 +39,6 @@ class TovraShellAccount;
 class TovraShellAnnouncements;
 class TovraShellClientData;
 class TovraShellRuntimeProfile;
-
-// The two uses of the e-mail-verified account dialog.
-enum class AuthFlowMode { registration, forgot };
 
 // What the registration or reset dialog sends.
 struct AuthFlowSubmission {

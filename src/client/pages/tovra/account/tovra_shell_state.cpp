@@ -5,6 +5,7 @@
 #include "pages/tovra/account/shell_account_actions.h"
 #include "pages/tovra/account/shell_check_in.h"
 #include "pages/tovra/account/shell_startup_data.h"
+#include "pages/tovra/account/support_chat_dialog.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_announcements.h"
@@ -183,11 +184,8 @@ void TovraShellState::warmCurrentPage()
 
 void TovraShellState::showSupportChat()
 {
-    // Nothing waits on the chat's answer, and a conversation may well last
-    // longer than a flow's screen: it stays up to a day.
-    constexpr std::chrono::hours chatLimit{24};
-    startDetached(openDialog(QUrl(u"qrc:/Tovra/Pages/Support/SupportWebDialog.qml"_s), {}, chatLimit),
-                  u"showSupportChat"_s);
+    if (SupportChatDialog* chat = supportChat())
+        startDetached(chat->showSupportChat(), u"showSupportChat"_s);
 }
 
 void TovraShellState::dismissResetNotice()

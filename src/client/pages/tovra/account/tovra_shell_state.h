@@ -31,6 +31,7 @@
 #include "pages/tovra/account/shell_account_lists.h"
 #include "pages/tovra/account/shell_check_in_data.h"
 #include "pages/tovra/account/shell_part_context.h"
+#include "pages/tovra/account/shell_services_holder.h"
 #include "pages/tovra/account/shell_page_list.h"
 #include "pages/tovra/account/shell_store_data.h"
 #include "pages/tovra/account/tovra_shell_account.h"
@@ -63,14 +64,16 @@ class QTimer;
 namespace tovra::pages::account {
 
 class OrderActions;
+class SessionDialogs;
 class ShellAccountActions;
+class SupportChatDialog;
 class ShellCheckIn;
 
-class TovraShellState : public QObject, public QQmlParserStatus {
+class TovraShellState : public QObject, public QQmlParserStatus, public ShellServicesHolder {
     Q_OBJECT
     Q_MOC_INCLUDE("pages/tovra/account/shell_account_actions.h")
     Q_MOC_INCLUDE("pages/tovra/account/shell_check_in.h")
-    Q_INTERFACES(QQmlParserStatus)
+    Q_INTERFACES(QQmlParserStatus tovra::pages::account::ShellServicesHolder)
     QML_ELEMENT
 
     Q_PROPERTY(
@@ -119,7 +122,7 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    TovraShellServices* services() const { return context_->services(); }
+    TovraShellServices* services() const override { return context_->services(); }
     void setServices(TovraShellServices* services);
     DialogHost* dialogs() const { return context_->dialogs(); }
     void setDialogs(DialogHost* dialogs);
@@ -156,6 +159,12 @@ public:
     // directly); none until one registers (the plans are then not loaded).
     OrderActions* orderActions() const { return context_->orderActions(); }
     void setOrderActions(OrderActions* actions) { context_->setOrderActions(actions); }
+    // The areas that own the session's dialogs and the support chat open
+    // them; none until they register.
+    SessionDialogs* sessionDialogs() const { return context_->sessionDialogs(); }
+    void setSessionDialogs(SessionDialogs* dialogs) { context_->setSessionDialogs(dialogs); }
+    SupportChatDialog* supportChat() const { return context_->supportChat(); }
+    void setSupportChat(SupportChatDialog* chat) { context_->setSupportChat(chat); }
     // The store's plans, through the purchase flow.
     void loadPlans();
     // The data the pages show.

@@ -9,17 +9,11 @@
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 
-#include "actions/profiles_action.h"
-#include "actions/proxies_action.h"
-#include "actions/setup_action.h"
 #include "common/preferences_store.h"
 #include "common/print.h"
 #include "helper/windows.h"
 #include "network/request.h"
-#include "providers/app_state_cells.h"
 #include "views/frame_services.h"
-#include "providers/settings_cells.h"
-#include "providers/state_container.h"
 
 #include <QElapsedTimer>
 

@@ -89,8 +89,8 @@ void OrderFlow::buyResetPack(const QVariant& shown)
         return;
     const QList<GatewayPlan>& plans = state_->planList();
     const std::optional<GatewayPlan> own = account::currentPlan(state_->accountState()->current(), plans);
-    GatewayPlan plan =
-        shown.toMap().value(u"id"_s).toString().isEmpty() && own ? *own : account::planFromShown(shown, plans);
+    GatewayPlan asked = account::planFromShown(shown, plans);
+    GatewayPlan plan = asked.id.isEmpty() && own ? *own : std::move(asked);
     state_->requested(u"buyResetTraffic"_s, {plan.id});
     runDetached(buyResetTraffic(std::move(plan)), u"buyResetTraffic"_s);
 }

@@ -35,7 +35,7 @@ ShellPageList {
                 onDismissResetNotice: list.shellState.dismissResetNotice()
                 onToggleTun: wanted => list.shellState.tun.toggleTun(wanted)
                 onShowAnnouncement: list.shellState.announcements.showAnnouncement()
-                onOpenStore: list.shellState.selectPage(1)
+                onOpenStore: list.shellState.selectPage(list.numberOf(storePage))
                 onCheckIn: list.shellState.checkInAction.checkIn()
                 onBuyResetTraffic: list.orderFlow.buyResetPack(null)
                 onStartNewPeriod: list.orderFlow.startNewPeriod()
@@ -44,6 +44,7 @@ ShellPageList {
     }
 
     StoreShellPage {
+        id: storePage
         icon: "storefront"
         label: ShellTexts.tx("商城", "Store")
         component: Component {

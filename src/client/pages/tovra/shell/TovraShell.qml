@@ -60,6 +60,14 @@ Item {
         id: theOrderFlow
         shellState: theState
     }
+    // The session's dialogs (sign-up, reset, new password) and the support
+    // chat, opened by the areas that own them for this state.
+    AuthDialogOpener {
+        shellState: theState
+    }
+    SupportChatOpener {
+        shellState: theState
+    }
 
     // Every case in the shell's theme (the shell's dialogs are made inside
     // it too).

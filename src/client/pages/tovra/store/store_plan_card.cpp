@@ -1,6 +1,7 @@
 #include "pages/tovra/store/store_plan_card.h"
 
 #include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/account/shown_plan.h"
 
 #include "common/record.h"
 #include "pages/tovra/brand/tovra_money.h"
@@ -59,6 +60,8 @@ QVariantMap toVariantMap(const StorePlanCard& card)
 
 std::optional<GatewayPlan> planFromVariant(const QVariant& value)
 {
+    if (std::optional<GatewayPlan> shown = account::ShownPlan::of(value))
+        return shown->id.isEmpty() ? std::nullopt : shown;
     if (value.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QByteArray text = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact);

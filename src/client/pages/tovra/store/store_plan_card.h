@@ -46,9 +46,9 @@ StorePlanCard storePlanCard(const GatewayPlan& plan, qsizetype position);
 // features, moreFeatures, buyable.
 QVariantMap toVariantMap(const StorePlanCard& card);
 
-// A plan as QML holds it (the record's own field names, as the shell state
-// publishes it) back as the record; none for anything that is not such a
-// plan.
+// A plan as QML holds it (the shell state's ShownPlan, or a map of the
+// record's own field names) back as the record; none for anything that is
+// not such a plan, or one without an id.
 std::optional<GatewayPlan> planFromVariant(const QVariant& value);
 
 } // namespace tovra::pages::store

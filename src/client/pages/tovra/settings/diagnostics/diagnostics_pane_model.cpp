@@ -2,6 +2,8 @@
 
 #include "actions/detached_task.h"
 #include "pages/tovra/brand/tovra_diagnostic_l10n.h"
+#include "pages/tovra/account/tovra_shell_services.h"
+#include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
 
 #include <QHash>
 
@@ -105,6 +107,8 @@ QCoro::Task<void> DiagnosticsPaneModel::collect(Shown shown)
         Q_EMIT reportChanged();
     }
     auto sources = settings_->platform().diagnosticsSources();
+    if (!sources)
+        sources = liveWindowsDiagnosticsSources(account::TovraShellServices::frameOf(settings_));
     QPointer self{this};
     auto collecting = collectWindowsDiagnostics(std::move(sources), limits_);
     WindowsDiagnosticReport report = co_await collecting;

@@ -1,7 +1,5 @@
 #include "pages/tovra/settings/page/settings_platform.h"
 
-#include "pages/tovra/settings/diagnostics/windows_diagnostics_sources.h"
-
 #include "pages/tovra/brand/open_outside.h"
 
 #include "actions/detached_task.h"
@@ -115,10 +113,6 @@ public:
         }
         }
         co_return WindowsHelperServiceActionResult{};
-    }
-    std::shared_ptr<WindowsDiagnosticsSources> diagnosticsSources() override
-    {
-        return liveWindowsDiagnosticsSources(frame_);
     }
 
 private:

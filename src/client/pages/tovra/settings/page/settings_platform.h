@@ -50,7 +50,9 @@ public:
     // The helper service: false when there is no service control.
     virtual bool hasServiceControl() = 0;
     virtual QCoro::Task<WindowsHelperServiceActionResult> runServiceAction(HelperServiceAction action) = 0;
-    virtual std::shared_ptr<WindowsDiagnosticsSources> diagnosticsSources() = 0;
+    // The machine the diagnostics read when it is not this one (a test's);
+    // none, and they read this machine through the page's frame.
+    virtual std::shared_ptr<WindowsDiagnosticsSources> diagnosticsSources() { return nullptr; }
 };
 
 // How the run sets the system's autostart entry (the platform layer lies

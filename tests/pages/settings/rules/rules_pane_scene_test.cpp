@@ -3,7 +3,7 @@
 // the longest time the window did not turn is printed; what is asked while
 // an import is written waits for it.
 #include "rules_scene.h"
-#include "settings_fake_platform.h"
+#include "pages/settings/page/settings_fake_platform.h"
 
 #include "database/database.h"
 #include "database/rules_dao.h"

@@ -3,7 +3,7 @@
 // writes, imports as one transaction, refused lines, and failing writes
 // (a trigger refuses them).
 #include "database/db_fixture.h"
-#include "settings_fake_platform.h"
+#include "pages/settings/page/settings_fake_platform.h"
 
 #include "pages/tovra/settings/page/settings_page_model.h"
 #include "pages/tovra/settings/rules/custom_rules_model.h"
