@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "virtual_display.h"
+
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 #include <unistd.h>
@@ -54,6 +56,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using tovra::bench::VirtualDisplay;
 
 constexpr int idleMs = 10000;
 constexpr int launchLimitMs = 60000;
@@ -76,67 +80,6 @@ struct Sample {
     double firstFrameMs = 0;
     double rssMiB = 0;
     bool webEngineMapped = false;
-};
-
-// A private X server on a free display, ended with this object.
-class VirtualDisplay {
-public:
-    bool start(QString* error)
-    {
-        // The server is given a number nobody holds, so that it takes the
-        // display's lock as X servers do (with -displayfd it takes none, and
-        // a test beside the bench that picks a free display by the locks
-        // would claim the same one). A display taken between the look and
-        // the start ends the server at once: the next number is tried.
-        for (int number = 10; number < 100; ++number) {
-            const QString lock = u"/tmp/.X%1-lock"_s.arg(number);
-            const QString socket = u"/tmp/.X11-unix/X%1"_s.arg(number);
-            if (QFileInfo::exists(lock) || QFileInfo::exists(socket))
-                continue;
-            xvfb_.start(u"Xvfb"_s, {u":"_s + QString::number(number), u"-nolisten"_s, u"tcp"_s, u"-screen"_s,
-                                    u"0"_s, u"1280x1024x24"_s});
-            if (!xvfb_.waitForStarted(5000)) {
-                *error = u"Xvfb does not start: "_s + xvfb_.errorString();
-                return false;
-            }
-            QElapsedTimer waited;
-            waited.start();
-            while (xvfb_.state() == QProcess::Running && waited.elapsed() < 10000 && !ours(lock, socket))
-                xvfb_.waitForFinished(100);
-            if (ours(lock, socket)) {
-                name_ = u":"_s + QString::number(number);
-                return true;
-            }
-            if (xvfb_.state() == QProcess::Running)
-                break;
-        }
-        *error = u"Xvfb takes no display: "_s + QString::fromLocal8Bit(xvfb_.readAllStandardError());
-        return false;
-    }
-    ~VirtualDisplay()
-    {
-        if (xvfb_.state() == QProcess::NotRunning)
-            return;
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(5000)) {
-            xvfb_.kill();
-            xvfb_.waitForFinished(2000);
-        }
-    }
-    QString name() const { return name_; }
-
-private:
-    // The lock names our server and its socket is there.
-    bool ours(const QString& lock, const QString& socket) const
-    {
-        QFile file(lock);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        return file.readAll().trimmed().toLongLong() == xvfb_.processId() && QFileInfo::exists(socket);
-    }
-
-    QProcess xvfb_;
-    QString name_;
 };
 
 class Launcher {
@@ -818,14 +761,7 @@ BENCHMARK(BM_ConnectedBesidePulseWindow)->Iterations(3)->Unit(benchmark::kSecond
 int main(int argc, char** argv)
 {
     // --display=:N measures on that X server instead of a private one.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--display=", 10) == 0)
-            givenDisplay = QString::fromLocal8Bit(argv[i] + 10);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    givenDisplay = tovra::bench::takeDisplayArgument(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -266,7 +266,12 @@ void ClientRun::loadFrame()
         throw TracedRuntimeError("the main window could not be built");
     render_ = std::make_unique<platform::Render>(window_);
     mainWindow_ = std::make_unique<platform::QuickMainWindow>(window_, *render_);
-    navigator_ = std::make_unique<ShellNavigator>(window_->findChild<QQuickItem*>(u"TovraShell"_s));
+    auto* shell = window_->findChild<QQuickItem*>(u"TovraShell"_s);
+    navigator_ = std::make_unique<ShellNavigator>(shell);
+    // The render warm-up waits for the attach: its frames would hold this
+    // thread, which the attach needs, each while a drawing routine compiles.
+    if (shell)
+        shell->setProperty("warmUpHeld", true);
 
     // Start-up measurements read the first frame's time (on the render
     // thread, as it happens; only the first call counts).
@@ -379,6 +384,8 @@ void ClientRun::afterFirstFrame()
                 co_await starting;
                 if (!run)
                     co_return;
+                if (QQuickItem* shell = run->window_ ? run->window_->findChild<QQuickItem*>(u"TovraShell"_s) : nullptr)
+                    shell->setProperty("warmUpHeld", false);
                 run->attached_ = true;
                 Q_EMIT run->attached();
             }(self, self->view_.get(), hooks),

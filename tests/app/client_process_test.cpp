@@ -253,6 +253,18 @@ TEST_F(ClientProcessTest, TheFirstFrameIsReportedWhenAsked)
     EXPECT_GT(ms, 0);
 }
 
+// The sign-in view's shadows are painted boxes: neither the shader-effects
+// module nor the shader compiler it links is loaded for the first frames.
+TEST_F(ClientProcessTest, TheSignedOutClientLoadsNoShaderEffectsModule)
+{
+    launch(first);
+    ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
+    const QByteArray maps = home.read(u"/proc/%1/maps"_s.arg(first.processId()));
+    ASSERT_TRUE(maps.contains("libQt6Quick")) << maps.toStdString();
+    EXPECT_FALSE(maps.contains("graphicaleffects"));
+    EXPECT_FALSE(maps.contains("libQt6ShaderTools"));
+}
+
 TEST_F(ClientProcessTest, ALockFileNobodyHoldsIsGranted)
 {
     // What a killed run leaves: the file, without a holder.

@@ -211,6 +211,22 @@ TEST_F(ClientRunTest, AFirstRunShowsTheFrameWithItsLayersAndAttaches)
     EXPECT_TRUE(registry.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8()));
 }
 
+// The render warm-up's frames would hold the thread the attach runs on: it
+// waits from before the first frame until the attach has ended.
+TEST_F(ClientRunTest, TheRenderWarmUpWaitsForTheAttach)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_NE(run->window(), nullptr);
+    QQuickItem* warmUp = test::findItem(run->window()->contentItem(), u"renderWarmUp"_s);
+    ASSERT_NE(warmUp, nullptr);
+    EXPECT_TRUE(warmUp->property("held").toBool());
+    EXPECT_FALSE(warmUp->property("running").toBool());
+
+    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
+    EXPECT_FALSE(warmUp->property("held").toBool());
+}
+
 TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
 {
     usePaths();

@@ -45,11 +45,16 @@ Item {
     // is drawn as a picture); what step is left is then taken away and no
     // other drawn.
     property bool wanted: true
+    // Whether it must wait: the window's owner holds it while the start-up
+    // work that follows the first frame runs, since each frame it draws
+    // holds the window's thread while a routine compiles, and that work
+    // needs the thread.
+    property bool held: false
     // Only where the scene graph runs shaders: the software renderer has
     // nothing to compile (the graphics API is known before the window's
     // first frame, when the steps begin).
     property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
-    readonly property bool running: wanted && shaders && !done
+    readonly property bool running: wanted && !held && shaders && !done
     // The shell's list of pages, for the sidebar's entries.
     property ShellPageList pages: null
 
@@ -212,6 +217,13 @@ Item {
         }
         swaps = 0;
         step += 1;
+    }
+
+    // Released after the window has drawn its last frame: the first step
+    // waits for the next one.
+    onRunningChanged: {
+        if (running && Window.window)
+            Window.window.update();
     }
 
     Connections {

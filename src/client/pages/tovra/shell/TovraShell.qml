@@ -26,6 +26,10 @@ Item {
     // The support entry of the sidebar or the sign-in view was tapped.
     signal supportRequested
 
+    // Set while the run's start-up work after the first frame goes on: the
+    // render warm-up waits for it.
+    property bool warmUpHeld: false
+
     // Opens the support chat over the window (the state's dialog).
     property var openSupportChat: () => theState.showSupportChat()
 
@@ -83,6 +87,7 @@ Item {
             anchors.fill: parent
             wanted: theState.booting || !theState.session.signedIn
             pages: thePages
+            held: shell.warmUpHeld
         }
 
         // The page colour under every case; its changes fade. Each view
