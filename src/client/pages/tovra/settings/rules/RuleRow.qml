@@ -87,8 +87,9 @@ Item {
         Text {
             objectName: "ruleMatch"
             width: parent.width
-            // The colour a label of the style takes.
-            color: enabled ? Material.foreground : Material.hintTextColor
+            // The colour a label of the style takes, from the row's one
+            // look-up of the style.
+            color: enabled ? row.Material.foreground : row.Material.hintTextColor
             text: row.texts.matchLine
             // Rule texts are the user's: never read as markup.
             textFormat: Text.PlainText
@@ -148,6 +149,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         live: pointer.hovered
         glyph: "info_outline"
+        ink: row.Material.foreground
+        touchTarget: row.Material.touchTarget
         tip: ShellTexts.rx("查看详情")
         onActivated: row.openDetails()
     }
@@ -160,6 +163,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         live: pointer.hovered
         glyph: "delete_outline"
+        ink: row.Material.foreground
+        touchTarget: row.Material.touchTarget
         tip: ShellTexts.rx("删除")
         onActivated: row.deleteRequested()
     }
