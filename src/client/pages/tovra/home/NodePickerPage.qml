@@ -85,6 +85,14 @@ Rectangle {
         to: 600
         duration: 600
     }
+    // What every row draws alike, worked out once for the picker rather
+    // than in each row as it is built.
+    readonly property int nameSize: ShellTexts.px(15)
+    readonly property int noteSize: ShellTexts.px(12)
+    readonly property color selectedRowColor: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
+    readonly property color pressedRowColor: ShellTheme.atOpacity(ShellTheme.onSurface, 0.05)
+    readonly property color ringColor: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.5)
+
     function entranceAt(elapsed) {
         if (elapsed <= 0)
             return 0;
@@ -221,16 +229,15 @@ Rectangle {
                         : pickerPage.entranceAt(pickerPage.entranceClock - born - Math.min(index * 4, 56))
 
                     objectName: "node-" + name
-                    width: ListView.view.width
+                    width: list.width
                     height: noted ? 66 : 54
                     Component.onCompleted: {
                         if (pickerModel.entering && index < 17)
                             born = pickerPage.entranceClock;
                     }
                     radius: 16
-                    color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.08)
-                                        : list.pressedRow === row.index ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.05)
-                                                                        : "transparent"
+                    color: row.selected ? pickerPage.selectedRowColor
+                                        : list.pressedRow === row.index ? pickerPage.pressedRowColor : "transparent"
 
                     Rectangle {
                         visible: row.index > 0
@@ -258,7 +265,7 @@ Rectangle {
                             radius: 14
                             color: selected ? ShellTheme.brandGreen : "transparent"
                             border.width: selected ? 0 : 1.5
-                            border.color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.5)
+                            border.color: pickerPage.ringColor
                             Behavior on color { ColorAnimation { duration: 140 } }
                             Text {
                                 anchors.centerIn: parent
@@ -283,7 +290,7 @@ Rectangle {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             textFormat: Text.PlainText
-                            font.pixelSize: ShellTexts.px(15)
+                            font.pixelSize: pickerPage.nameSize
                             font.weight: row.selected ? Font.Bold : Font.Medium
                             color: ShellTheme.onSurface
                         }
@@ -294,7 +301,7 @@ Rectangle {
                             anchors.top: nodeName.bottom
                             anchors.topMargin: 2
                             text: row.noted ? pickerModel.chainNote : ""
-                            font.pixelSize: ShellTexts.px(12)
+                            font.pixelSize: pickerPage.noteSize
                             color: ShellTheme.onSurfaceVariant
                         }
                         DelayPill {

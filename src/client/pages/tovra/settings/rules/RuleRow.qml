@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.Settings
@@ -10,7 +11,8 @@ import "qrc:/Tovra/Pages/Brand/dialog/dialogs.js" as Dialogs
 // dialog and delete (at once, without asking).
 //
 // A long list scrolls many rows by, so a row holds as little as its look
-// allows: anchors in place of layouts, its texts read once, and the two
+// allows: anchors in place of layouts, its texts read once and shown as
+// plain texts (a styled label costs the style's lookups in each), and the two
 // actions drawn as their glyphs until the pointer comes over the row, when
 // the real tool buttons (hover and press feedback) take their place.
 Item {
@@ -59,7 +61,7 @@ Item {
         border.width: 1
         border.color: ShellTheme.atOpacity(row.texts.targetColor, 0.28)
 
-        Label {
+        Text {
             id: typeLabel
 
             objectName: "ruleType"
@@ -82,9 +84,12 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
 
-        Label {
+        Text {
             objectName: "ruleMatch"
             width: parent.width
+            // The colour a label of the style takes, from the row's one
+            // look-up of the style.
+            color: enabled ? row.Material.foreground : row.Material.hintTextColor
             text: row.texts.matchLine
             // Rule texts are the user's: never read as markup.
             textFormat: Text.PlainText
@@ -94,7 +99,7 @@ Item {
             font.weight: Font.DemiBold
         }
 
-        Label {
+        Text {
             objectName: "ruleLine"
             width: parent.width
             text: row.texts.rawLine
@@ -119,7 +124,7 @@ Item {
         radius: height / 2
         color: ShellTheme.atOpacity(row.texts.targetColor, 0.12)
 
-        Label {
+        Text {
             id: targetLabel
 
             objectName: "ruleTargetLabel"
@@ -144,6 +149,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         live: pointer.hovered
         glyph: "info_outline"
+        ink: row.Material.foreground
+        touchTarget: row.Material.touchTarget
         tip: ShellTexts.rx("查看详情")
         onActivated: row.openDetails()
     }
@@ -156,6 +163,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         live: pointer.hovered
         glyph: "delete_outline"
+        ink: row.Material.foreground
+        touchTarget: row.Material.touchTarget
         tip: ShellTexts.rx("删除")
         onActivated: row.deleteRequested()
     }

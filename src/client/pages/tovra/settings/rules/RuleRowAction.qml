@@ -13,13 +13,17 @@ Item {
     property string glyph
     property string tip
     property bool live: false
+    // The style's foreground and touch size, looked up once by the row for
+    // both its actions.
+    property color ink
+    property real touchTarget
     signal activated()
     readonly property bool focused: activeFocus || (button.item !== null && button.item.activeFocus)
 
     // In the tab order as the tool button is; the focus passes on to it.
     activeFocusOnTab: true
-    implicitWidth: Math.max(Material.touchTarget, glyphText.implicitWidth + 12)
-    implicitHeight: Math.max(Material.touchTarget, glyphText.implicitHeight + 12)
+    implicitWidth: Math.max(touchTarget, glyphText.implicitWidth + 12)
+    implicitHeight: Math.max(touchTarget, glyphText.implicitHeight + 12)
     ToolTip.visible: button.item ? button.item.hovered : false
     ToolTip.text: tip
 
@@ -32,7 +36,7 @@ Item {
         // A tool button's weight.
         font.weight: Font.Medium
         text: rowAction.glyph
-        color: rowAction.Material.foreground
+        color: rowAction.ink
     }
     MouseArea {
         anchors.fill: parent
