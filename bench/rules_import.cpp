@@ -3,7 +3,7 @@
 // following) beside the same rows inserted in one transaction with prepared
 // statements on a bare SQLite connection. Each run starts on an empty
 // database.
-#include "pages/settings/settings_fake_platform.h"
+#include "pages/settings/page/settings_fake_platform.h"
 
 #include "database/database.h"
 #include "database/rules_dao.h"

@@ -23,7 +23,7 @@
 // emptied the field and the user has gone home, and the share of a core the
 // client takes at rest with the whole list in its field.
 #include "pages/common/shell_theme_provided.h"
-#include "pages/settings/settings_fake_platform.h"
+#include "pages/settings/page/settings_fake_platform.h"
 
 #include "actions/app_container.h"
 #include "list_view_scene.h"
