@@ -9,6 +9,7 @@
 // first changes each round, so that the machine's load falls on both alike:
 // each side's median time per round trip and the median of the rounds'
 // ratios (core over echo).
+#include "bench_stats.h"
 #include "bench_core_env.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -38,12 +39,6 @@ using namespace tovra;
 namespace {
 
 constexpr int roundTripsPerRound = 500;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The echo: a child process that answers each framed request with the
 // stand-in core's framed reply to it.
@@ -173,13 +168,7 @@ void BM_CoreRoundTripBesideEcho(benchmark::State& state)
         ratios.push_back(core / bare);
     }
     tovra::test::runTask(service.destroy());
-    state.counters["core_us"] = median(coreUs);
-    state.counters["echo_us"] = median(echoUs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    double load[1] = {0};
-    if (::getloadavg(load, 1) == 1)
-        state.counters["load"] = load[0];
+    tovra::bench::reportSideBySide(state, "core_us", coreUs, "echo_us", echoUs, ratios);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // child (a profiler: perf record -g --, heaptrack).
 #pragma once
 
+#include "bench_stats.h"
 #include "app/client_home.h"
 #include "stop_process.h"
 #include "support/wait_until.h"
@@ -36,12 +37,6 @@ inline void sayFigure(const char* key, double value)
 {
     std::printf("figure %s %.2f\n", key, value);
     std::fflush(stdout);
-}
-
-inline double medianOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // What the stand-ins serve: the subscription's configuration (empty: the

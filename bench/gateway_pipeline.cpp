@@ -13,6 +13,7 @@
 // And the longest time the UI thread is held while a notices answer of
 // 7.5 MB arrives and the notices operation makes its records of it (beside a
 // frame at 60 Hz, 16.7 ms): the median and the worst of nine fetches.
+#include "bench_stats.h"
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"
 #include "network/http_connection_pool.h"
@@ -273,12 +274,6 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // One round: 1,000 requests of one side; its wall and UI-thread CPU time.
 struct Round {
     double ms = 0;
@@ -327,12 +322,12 @@ void BM_SignedBesidePlain(benchmark::State& state)
         signedCpu.push_back(signedSide.uiCpuMs * 1e3 / requestsPerRun);
         plainCpu.push_back(plainSide.uiCpuMs * 1e3 / requestsPerRun);
     }
-    state.counters["signed_ms"] = median(signedMs);
-    state.counters["plain_ms"] = median(plainMs);
-    state.counters["ratio"] = median(ratios);
+    state.counters["signed_ms"] = tovra::bench::medianOf(signedMs);
+    state.counters["plain_ms"] = tovra::bench::medianOf(plainMs);
+    state.counters["ratio"] = tovra::bench::medianOf(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["signed_ui_cpu_us_per_req"] = median(signedCpu);
-    state.counters["plain_ui_cpu_us_per_req"] = median(plainCpu);
+    state.counters["signed_ui_cpu_us_per_req"] = tovra::bench::medianOf(signedCpu);
+    state.counters["plain_ui_cpu_us_per_req"] = tovra::bench::medianOf(plainCpu);
 }
 
 constexpr int noticeCount = 2700;

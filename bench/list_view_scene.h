@@ -11,6 +11,7 @@
 // one open (or scroll) of each, timed from the start of the work to the
 // frame that shows it swapped; the counters are both medians and their
 // ratio.
+#include "bench_stats.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -230,12 +231,6 @@ private:
     std::atomic<int> swapped_{0};
 };
 
-inline double medianMs(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 inline void waitReady(MountWindow& window, const Side& side)
 {
     if (side.ready)
@@ -244,8 +239,8 @@ inline void waitReady(MountWindow& window, const Side& side)
 
 inline void reportBeside(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& floor)
 {
-    const double client = medianMs(ours);
-    const double bare = medianMs(floor);
+    const double client = medianOf(ours);
+    const double bare = medianOf(floor);
     state.counters["client_ms"] = client;
     state.counters["floor_ms"] = bare;
     state.counters["ratio"] = bare > 0 ? client / bare : 0;

@@ -4,6 +4,7 @@
 // connection records and appending them to a deque capped at 1,000: what the
 // road adds to the decoding every event costs anyway. Both sides in one run,
 // in alternating rounds.
+#include "bench_stats.h"
 #include "actions/app_container.h"
 #include "bench_core_env.h"
 #include "core/core_controller.h"
@@ -111,12 +112,6 @@ double dequeRound(const QList<QByteArray>& texts)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The two sides take turns in one run, round after round, and which goes
 // first changes each round: the machine's load falls on both alike. Each
 // side's median per round and the median of the rounds' ratios (manager over
@@ -152,13 +147,7 @@ void BM_RequestEventsBesideACappedDeque(benchmark::State& state)
         ratios.push_back(road / floor);
     }
     tovra::test::runTask(service.destroy());
-    state.counters["manager_ms"] = median(managerMs);
-    state.counters["deque_ms"] = median(dequeMs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    double load[1] = {0};
-    if (::getloadavg(load, 1) == 1)
-        state.counters["load"] = load[0];
+    tovra::bench::reportSideBySide(state, "manager_ms", managerMs, "deque_ms", dequeMs, ratios);
 }
 BENCHMARK(BM_RequestEventsBesideACappedDeque)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 

@@ -9,6 +9,7 @@
 // ratio. The attach includes the core connection, which never takes less
 // than 300 ms: `ratio_without_hold` is the ratio with those 300 ms taken off
 // the client's time.
+#include "bench_stats.h"
 #include "virtual_display.h"
 
 #include <QByteArray>
@@ -75,12 +76,6 @@ double launchUntil(const QString& program, const QString& display, const QString
 // The core connection at start-up never takes less than this.
 constexpr double minimumConnectMs = 300;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void BM_StartupBesideBareWindow(benchmark::State& state)
 {
     const QString bin = QDir(QCoreApplication::applicationDirPath() + u"/../bin"_s).absolutePath();
@@ -118,7 +113,7 @@ void BM_StartupBesideBareWindow(benchmark::State& state)
             }
         }
     }
-    const double tovraMs = median(ours), bareMs = median(bare);
+    const double tovraMs = tovra::bench::medianOf(ours), bareMs = tovra::bench::medianOf(bare);
     state.counters["tovra_ms"] = tovraMs;
     state.counters["bare_ms"] = bareMs;
     state.counters["ratio"] = bareMs > 0 ? tovraMs / bareMs : 0;

@@ -2,6 +2,7 @@
 // display, as the user's desktop would show it.
 #pragma once
 
+#include "stop_process.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -51,13 +52,7 @@ public:
     }
     ~VirtualDisplay()
     {
-        if (xvfb_.state() == QProcess::NotRunning)
-            return;
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(5000)) {
-            xvfb_.kill();
-            xvfb_.waitForFinished(2000);
-        }
+        stopProcess(xvfb_, 5000);
     }
     QString name() const { return name_; }
 

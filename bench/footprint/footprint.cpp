@@ -24,6 +24,7 @@
 // Connected (BM_ConnectedBesidePulseWindow): the same counters for the
 // signed-in client connected, shown and hidden, beside a bare window that
 // runs only the connect button's pulse.
+#include "bench_stats.h"
 #include "stop_process.h"
 
 #include <QCoreApplication>
@@ -426,15 +427,6 @@ bool connectOnStart(const QString& home)
     return preferences.resize(0) && preferences.write(bytes) == bytes.size();
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 void BM_FootprintBesideBareWindow(benchmark::State& state)
 {
     const QString bin = binDir();
@@ -483,8 +475,8 @@ void BM_FootprintBesideBareWindow(benchmark::State& state)
             (program == &client ? clientRss : bareRss).push_back(sample->rssMiB);
         }
     }
-    const double frame = median(clientFrame), bareFrameMedian = median(bareFrame);
-    const double rss = median(clientRss), bareRssMedian = median(bareRss);
+    const double frame = tovra::bench::medianOf(clientFrame), bareFrameMedian = tovra::bench::medianOf(bareFrame);
+    const double rss = tovra::bench::medianOf(clientRss), bareRssMedian = tovra::bench::medianOf(bareRss);
     state.counters["tovra_first_frame_ms"] = frame;
     state.counters["bare_first_frame_ms"] = bareFrameMedian;
     state.counters["first_frame_ratio"] = bareFrameMedian > 0 ? frame / bareFrameMedian : 0;
@@ -578,12 +570,12 @@ public:
                      rest->cpuPercent);
         return true;
     }
-    double cpu(size_t which) const { return median(cpu_[which]); }
+    double cpu(size_t which) const { return tovra::bench::medianOf(cpu_[which]); }
     void count(benchmark::State& state) const
     {
         for (size_t i = 0; i < names_.size(); ++i) {
-            state.counters[std::string(names_[i]) + "_wakeups_per_s"] = median(wakeups_[i]);
-            state.counters[std::string(names_[i]) + "_cpu_percent"] = median(cpu_[i]);
+            state.counters[std::string(names_[i]) + "_wakeups_per_s"] = tovra::bench::medianOf(wakeups_[i]);
+            state.counters[std::string(names_[i]) + "_cpu_percent"] = tovra::bench::medianOf(cpu_[i]);
         }
     }
 
