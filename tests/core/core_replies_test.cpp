@@ -7,6 +7,7 @@
 
 #include "core/core_json.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 using namespace tovra;
 using namespace tovra::test;
@@ -79,7 +80,11 @@ TEST_F(CoreRepliesTest, aReplyCutShortOrNotUtf8IsRefusedAndTheLinkGoesOn)
         ASSERT_TRUE(asked);
         core.sendMessage(c.spoil(replyTo(*asked, c.length, 'x')));
         EXPECT_FALSE(runTask(std::move(spoilt))) << "a spoilt reply was taken";
-        EXPECT_EQ(log.count(u"Failed to parse transport data: "_qs), 1) << log.lines.join(u'\n').toStdString();
+        // A long reply is refused on a worker, which on a loaded or
+        // instrumented build may finish after the request's limit.
+        const auto refusals = [&] { return log.count(u"Failed to parse transport data: "_qs); };
+        EXPECT_TRUE(waitUntil([&] { return refusals() > 0; })) << log.lines.join(u'\n').toStdString();
+        EXPECT_EQ(refusals(), 1) << log.lines.join(u'\n').toStdString();
 
         auto good = service.invoke(ActionMethod::getConfig, Json("b"), 20s);
         const std::optional<std::string> next = core.readMessage();
