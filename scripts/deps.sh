@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs; quiet when they are present.
+# With --list, prints the install list instead, one package per line.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,11 @@ packages=(
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if compgen -G "$here/packages.d/*" >/dev/null; then
   while read -r p; do [ -n "$p" ] && packages+=("$p"); done < <(grep -hv '^#' "$here"/packages.d/*)
+fi
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${packages[@]}" | sort -u
+  exit 0
 fi
 
 missing=()
