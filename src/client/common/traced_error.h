@@ -27,9 +27,11 @@ public:
 
     bool empty() const;
     std::size_t size() const;
-    // One frame a line, "#<n> <function> in <module>"; a frame whose name the
-    // module does not export shows as "#<n> <module>+0x<offset>", the
-    // address `addr2line -e <module> 0x<offset>` resolves.
+    // One frame a line, "#<n> <function> in <module>"; the executable's own
+    // functions are named from its symbol table, which it need not export. A
+    // frame whose name is nowhere (a stripped build) shows as
+    // "#<n> <module>+0x<offset>", the address `addr2line -e <module>
+    // 0x<offset>` resolves.
     QString text() const;
 
 private:

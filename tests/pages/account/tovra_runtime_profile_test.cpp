@@ -8,6 +8,8 @@
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/shell/shell_run_services.h"
 #include "pages/tovra/account/tovra_shell_state.h"
+#include "pages/tovra/checkout/order_completion.h"
+#include "pages/tovra/checkout/payment_web_dialog_state.h"
 
 #include "fake_gateway.h"
 #include "gateway/gateway_client.h"
@@ -25,6 +27,8 @@
 #include "support/wait_until.h"
 
 #include <QDirIterator>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -439,6 +443,43 @@ TEST_F(RuntimeProfileTest, TheTunSwitchSaysWhatTheSetUpGranted)
         services.reset();
         end();
     }
+}
+
+TEST_F(RuntimeProfileTest, APaymentIsConfirmedWhileTheCoreIsGoneAndTheNewPlanReachesItWhenItIsBack)
+{
+    // A request waits for a core to connect far longer than this test does.
+    serviceLimits.gate = std::chrono::hours(1);
+    ASSERT_TRUE(sessions->saveSession(session, u"a@b.c"_s));
+    gateway.setData("/client/account", R"({"email":"a@b.c","transferEnable":100,"planName":"月卡"})");
+    road(std::nullopt);
+    ASSERT_TRUE(state->session()->current());
+    ASSERT_TRUE(runTask(state->settled(hangGuard)));
+    const int configs = sentConfigs().size();
+
+    // The core goes, as the helper service's stop in the diagnostics ends
+    // it; starting the service again starts no core.
+    cue({{"signal", SIGTERM}});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isCompleted(); }));
+
+    // The service has the order paid: the user's check confirms it, with
+    // no core to take the new plan's configuration.
+    gateway.setData("/client/store/orders", R"({"orders":[{"tradeNo":"T-1","status":"1","paidAt":1750000000}]})");
+    pages::checkout::OrderCompletion completion;
+    completion.setShellState(state.get());
+    GatewayOrder order;
+    order.tradeNo = u"T-1"_s;
+    pages::checkout::PaymentWebDialogState payment(
+        order, u"https://pay.example/T-1"_s, [&] { return completion.syncOrderCompletion(u"T-1"_s); }, false);
+    payment.checkStatus(true);
+    ASSERT_TRUE(waitUntil([&] { return payment.completed(); })) << payment.statusText().toStdString();
+    EXPECT_EQ(completion.completionText(), u"支付完成，套餐信息已刷新"_s);
+
+    // The core back (its cue read anew, without the stop): the plan's
+    // configuration reaches it.
+    QFile::remove(cuePath());
+    runTask(controller->preload());
+    ASSERT_TRUE(runTask(state->settled(hangGuard)));
+    EXPECT_EQ(sentConfigs().size(), configs + 1);
 }
 
 // The user's refresh, on the shell's own fixture.

@@ -1,6 +1,5 @@
 #include "pages/tovra/account/shell_account_actions.h"
 
-#include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/order_actions.h"
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/shell_account_lists.h"
@@ -209,9 +208,8 @@ QCoro::Task<void> loadList(QPointer<QObject> self, ShellPartContext& context, Sh
         if (ShellAccountLists* shown = context.shown(allLists))
             (shown->*setList)(std::move(items));
     } catch (...) {
-        if (self && !silent && context.mounted())
-            context.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                         platform::MessageKind::failure);
+        if (self && !silent)
+            context.showFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -277,9 +275,8 @@ QCoro::Task<void> ShellAccountActions::transferCommission(double amount)
         if (context_.mounted())
             context_.frame().showNotifier(message, platform::MessageKind::success);
     } catch (...) {
-        if (self && context_.mounted())
-            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                          platform::MessageKind::failure);
+        if (self)
+            context_.showFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -321,9 +318,8 @@ QCoro::Task<void> ShellAccountActions::generateInviteCode()
             context_.frame().showNotifier(appeared ? u"邀请码已生成"_s : u"邀请码已刷新"_s);
         }
     } catch (...) {
-        if (self && context_.mounted())
-            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                          platform::MessageKind::failure);
+        if (self)
+            context_.showFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -366,9 +362,8 @@ QCoro::Task<void> ShellAccountActions::cancelOrder(GatewayOrder order)
         if (self && context_.mounted())
             context_.frame().showNotifier(message, platform::MessageKind::success);
     } catch (...) {
-        if (self && context_.mounted())
-            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                          platform::MessageKind::failure);
+        if (self)
+            context_.showFailure(std::current_exception());
     }
 }
 
@@ -382,9 +377,8 @@ QCoro::Task<void> ShellAccountActions::continuePendingOrder(GatewayOrder order)
         auto opening = context_.orderActions()->openPendingOrderDialog(*session, order);
         co_await opening;
     } catch (...) {
-        if (self && context_.mounted())
-            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                          platform::MessageKind::failure);
+        if (self)
+            context_.showFailure(std::current_exception());
     }
 }
 

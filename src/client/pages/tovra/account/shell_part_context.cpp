@@ -3,12 +3,23 @@
 #include "pages/tovra/account/shell_startup_data.h"
 #include "pages/tovra/account/tovra_session_store.h"
 
+#include "pages/tovra/brand/gateway_error_texts.h"
+
+#include "common/print.h"
+#include "views/frame_services.h"
+
 #include <QDateTime>
 #include <QTimer>
 
 namespace tovra::pages::account {
 
 ShellPartContext::ShellPartContext(QObject* parent) : QObject(parent) {}
+
+void ShellPartContext::showFailure(std::exception_ptr failure) const
+{
+    if (mounted_)
+        frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
+}
 
 qint64 ShellPartContext::nowMs() const
 {
@@ -35,6 +46,12 @@ void ShellPartContext::runAfterNextFrame(std::function<void()> work)
         services_->frameHooks().afterNextFrame(std::move(guarded));
     else
         QTimer::singleShot(0, this, std::move(guarded));
+}
+
+void ShellPartContext::logNoOpener(const QString& request, const char* what)
+{
+    commonPrint().log(request + u": no opener of the "_s + QLatin1StringView(what) + u" is registered; nothing is shown"_s,
+                      LogLevel::warning);
 }
 
 QCoro::Task<std::optional<QVariant>> ShellPartContext::openDialog(QUrl component, QVariantMap properties,

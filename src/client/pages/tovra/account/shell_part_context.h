@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -50,6 +51,9 @@ public:
     void setServices(TovraShellServices* services) { services_ = services; }
     // The frame of the services (the absent frame without them).
     PageFrame& frame() const { return services_ ? services_->frame() : frame::absentFrame(); }
+    // A failed request's text as the user reads it, shown as a failure while
+    // the view is mounted.
+    void showFailure(std::exception_ptr failure) const;
     // The run's clock (the services' when they have one).
     qint64 nowMs() const;
     QString todayKeyNow() const;
@@ -108,6 +112,16 @@ public:
     void setSessionDialogs(SessionDialogs* dialogs) { sessionDialogs_ = dialogs; }
     SupportChatDialog* supportChat() const { return supportChat_; }
     void setSupportChat(SupportChatDialog* chat) { supportChat_ = chat; }
+    // The same for a request that opens one: none registered is a wiring
+    // fault the user sees only as a click that does nothing, so it is logged.
+    SessionDialogs* sessionDialogsFor(const QString& request) const
+    {
+        return openerFor(sessionDialogs_, request, "session dialogs");
+    }
+    SupportChatDialog* supportChatFor(const QString& request) const
+    {
+        return openerFor(supportChat_, request, "support chat");
+    }
 
     // Who is signed in: the session shown (none when signed out) and the
     // e-mail shown with it.
@@ -127,6 +141,15 @@ Q_SIGNALS:
 
 private:
     friend class TovraShellSession;
+
+    template <class Opener>
+    static Opener* openerFor(Opener* opener, const QString& request, const char* what)
+    {
+        if (!opener)
+            logNoOpener(request, what);
+        return opener;
+    }
+    static void logNoOpener(const QString& request, const char* what);
 
     template <class T>
     static QCoro::Task<void> discardResult(QCoro::Task<T> task)

@@ -144,8 +144,10 @@ void TovraShellSession::showForgotDialog()
 
 QCoro::Task<void> TovraShellSession::showAuthFlowDialog(AuthFlowMode mode)
 {
-    SessionDialogs* dialogs = context_.sessionDialogs();
-    if (!context_.mounted() || !dialogs)
+    if (!context_.mounted())
+        co_return;
+    SessionDialogs* dialogs = context_.sessionDialogsFor(u"showAuthFlowDialog"_s);
+    if (!dialogs)
         co_return;
     auto showing = dialogs->showAuthFlow(mode);
     co_await std::move(showing);
@@ -189,7 +191,7 @@ void TovraShellSession::showChangePasswordDialog()
 
 QCoro::Task<void> TovraShellSession::askPasswordChange()
 {
-    SessionDialogs* dialogs = context_.sessionDialogs();
+    SessionDialogs* dialogs = context_.sessionDialogsFor(u"askPasswordChange"_s);
     if (!dialogs)
         co_return;
     QPointer self{this};
@@ -229,9 +231,8 @@ QCoro::Task<void> TovraShellSession::changePassword(QString oldPassword, QString
         auto clearing = clearSession();
         co_await clearing;
     } catch (...) {
-        if (self && context_.mounted())
-            context_.frame().showNotifier(brand::friendlyGatewayError(std::current_exception()),
-                                          platform::MessageKind::failure);
+        if (self)
+            context_.showFailure(std::current_exception());
     }
 }
 

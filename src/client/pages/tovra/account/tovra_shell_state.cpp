@@ -184,7 +184,7 @@ void TovraShellState::warmCurrentPage()
 
 void TovraShellState::showSupportChat()
 {
-    if (SupportChatDialog* chat = supportChat())
+    if (SupportChatDialog* chat = context_->supportChatFor(u"showSupportChat"_s))
         startDetached(chat->showSupportChat(), u"showSupportChat"_s);
 }
 

@@ -86,12 +86,13 @@ QCoro::Task<QString> OrderCompletion::refreshAfterPayment(GatewaySession session
         if (!self || !state_->mounted() || !state_->session()->current())
             co_return u"支付完成"_s;
         state_->accountState()->showAccount(account);
-        // A fresh download of the service's configuration: the new plan's nodes.
+        // A fresh download of the service's configuration: the new plan's
+        // nodes. Not awaited: the core checks and takes it, and a core that
+        // is stopped or starting again (the diagnostics' service stop and
+        // start) is waited for; the payment is confirmed by the service.
         auto syncing = state_->runtimeProfile()->syncRuntimeProfileForAccount(
             *state_->session()->current(), account, {.forceRuntimeRefresh = true, .silent = true});
-        co_await syncing;
-        if (!self)
-            co_return u"支付完成"_s;
+        state_->startDetached(std::move(syncing), u"syncRuntimeProfileForAccount"_s);
         state_->accountActions()->startLoadTrafficRecords(true);
         state_->accountActions()->startLoadInviteRecords();
         co_return account::hasActivePlan(account) ? u"支付完成，套餐信息已刷新"_s
