@@ -3,6 +3,7 @@
 #include "common/file_ext.h"
 #include "core/core_fixture.h"
 #include "database/database.h"
+#include "database/profiles_dao.h"
 #include "l10n/app_localizations.h"
 #include "preferences/preferences.h"
 #include "profiles/profile_file.h"
@@ -14,6 +15,7 @@
 #include "support/fake_desktop.h"
 #include "support/fake_protected_storage.h"
 #include "support/loopback_http_server.h"
+#include "support/wait_until.h"
 
 #include <QFile>
 #include <QTest>
@@ -70,9 +72,15 @@ protected:
         // the given order. The database's read-backs settle before the case.
         for (auto it = stored.crbegin(); it != stored.crend(); ++it)
             runTask(cells->notifier(profilesProvider()).put(*it));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(profilesProvider()) == stored; }, 20000));
-        QTest::qWait(50);
+        ASSERT_NO_FATAL_FAILURE(settle());
         ASSERT_EQ(cells->read(profilesProvider()), stored);
+    }
+    // Waits until the cell shows what the database holds once the writes
+    // made so far have ended: a read-back still to come brings the same.
+    void settle()
+    {
+        const QList<Profile> held = runTask(db->profilesDao().query().get());
+        ASSERT_TRUE(test::waitUntil([&] { return cells->read(profilesProvider()) == held; }));
     }
     void TearDown() override
     {
@@ -340,7 +348,7 @@ TEST_F(ProfilesActionTest, PuttingAndSelectingWriteOnlyWhatChanged)
     action().updateCurrentSelectedMap(u"PROXY"_s, u"node-a"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return stored(2)->selectedMap.value(u"PROXY"_s) == u"node-a"_s; }, 20000));
     EXPECT_EQ(stored(1)->selectedMap.size(), 0);
-    QTest::qWait(100); // the read-back of the write
+    ASSERT_NO_FATAL_FAILURE(settle()); // the read-back of the write
     const int before = published;
     action().updateCurrentSelectedMap(u"PROXY"_s, u"node-a"_s);
     QTest::qWait(100);

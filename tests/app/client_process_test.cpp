@@ -195,7 +195,7 @@ TEST_F(ClientProcessTest, AHotKeyOfTheSettingsReachesTheClientOnADisplay)
     ASSERT_NE(storedMode(), u"global"_s);
     ASSERT_EQ(QProcess::execute(u"xdotool"_s, {u"key"_s, u"ctrl+alt+k"_s}), 0);
     // The changed mode is saved with the settings.
-    EXPECT_TRUE(test::waitUntil([&] { return storedMode() == u"global"_s; }, 10s)) << storedMode().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return storedMode() == u"global"_s; })) << storedMode().toStdString();
 }
 
 TEST_F(ClientProcessTest, TheTitleBarsCtrlWHidesToTheTrayOrExitsByTheSetting)
@@ -360,7 +360,7 @@ TEST_F(ClientProcessTest, TheSystemsRequestToEndRunsTheExitPathWithinItsTime)
     QElapsedTimer took;
     took.start();
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(test::waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10s));
+    ASSERT_TRUE(test::waitUntil([&] { return first.state() == QProcess::NotRunning; }));
     EXPECT_LE(took.elapsed(), 3500);
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);

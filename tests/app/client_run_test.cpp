@@ -94,7 +94,7 @@ protected:
     // and no log line holds its token; cancelled, nothing is added.
     void expectOffered()
     {
-        ASSERT_TRUE(test::waitUntil([&] { return !dialog(u" https://a.test/s?token=x "_s).isEmpty(); }, 10s));
+        ASSERT_TRUE(test::waitUntil([&] { return !dialog(u" https://a.test/s?token=x "_s).isEmpty(); }));
         const QVariantMap offer = dialog(u" https://a.test/s?token=x "_s);
         EXPECT_EQ(offer.value(u"buttons"_s).toList().size(), 2);
 
@@ -302,7 +302,7 @@ TEST_F(ClientRunTest, HiddenToTheTrayTheConnectedClientAsksTheCoreForNoTrafficUn
     ASSERT_TRUE(waitAttached());
     ASSERT_TRUE(test::waitUntil([&] { return run->cells()->read(isStartProvider()); }, 20s));
     // Shown: the speed is asked for every second.
-    ASSERT_TRUE(test::waitUntil([&] { return trafficAsked() >= 2; }, 10s));
+    ASSERT_TRUE(test::waitUntil([&] { return trafficAsked() >= 2; }));
 
     run->window()->close();
     ASSERT_TRUE(test::waitUntil([&] { return !run->window()->isVisible(); }));
@@ -315,7 +315,7 @@ TEST_F(ClientRunTest, HiddenToTheTrayTheConnectedClientAsksTheCoreForNoTrafficUn
 
     // Shown again, the speed is asked for at once and then every second.
     test::runTask(platform::desktopObjects().window()->show());
-    EXPECT_TRUE(test::waitUntil([&] { return trafficAsked() >= asked + 2; }, 3s));
+    EXPECT_TRUE(test::waitUntil([&] { return trafficAsked() >= asked + 2; }));
 }
 
 TEST_F(ClientRunTest, ALinkALaterLaunchForwardsIsOfferedAndNoLogLineHoldsItsToken)
@@ -528,7 +528,7 @@ TEST_F(ClientRunTest, WithoutALanguageSettingThePlatformsLocaleSpeaksEverywhere)
             QQuickItem* item = test::findItem(shell, name);
             return item ? item->property(property).toString() : QString();
         };
-        EXPECT_TRUE(test::waitUntil([&] { return text(u"modeRule"_s) == c->mode; }, 10s))
+        EXPECT_TRUE(test::waitUntil([&] { return text(u"modeRule"_s) == c->mode; }))
             << text(u"modeRule"_s).toStdString();
         EXPECT_EQ(text(u"chainTile"_s, "title"), c->chain);
 
@@ -639,11 +639,11 @@ TEST_F(ClientRunTest, TheTextScaleSettingResizesTheShellsToastsAndDialogsTexts)
         // Design sizes: the sidebar's label 15, the toast's text 14, the
         // dialog's title 16 and its message 14.
         const auto at = [&](int size) { return int(std::lround(size * c.renders)); };
-        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); }, 5s))
+        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); }))
             << pixelSize(u"navLabel"_s);
         const QString toast = u"Size "_s + QString::number(c.renders) + (c.setting.enable ? u" set"_s : u""_s);
         globalState().showNotifier(toast);
-        EXPECT_TRUE(test::waitUntil([&] { return toastSize(toast) > 0; }, 10s));
+        EXPECT_TRUE(test::waitUntil([&] { return toastSize(toast) > 0; }));
         EXPECT_EQ(toastSize(toast), at(14));
         EXPECT_EQ(pixelSize(u"dialogTitle"_s), at(16));
         EXPECT_EQ(pixelSize(u"dialogBody"_s), at(14));
@@ -686,7 +686,7 @@ TEST_F(ClientRunTest, AtTheSmallestWindowTheDialogAndTheToastKeepTheirSizesWithT
         },
         15s));
     // Settled after its entrance.
-    test::waitUntil([] { return false; }, 400ms);
+    ASSERT_TRUE(test::waitUntil([&] { return test::shownInFull(card); }));
     EXPECT_DOUBLE_EQ(card->width(), 430);
     const QPointF topLeft = card->mapToScene(QPointF(0, 0));
     EXPECT_DOUBLE_EQ(topLeft.x() + card->width(), 760 - 12);

@@ -11,6 +11,7 @@
 #include "core/core_controller.h"
 #include "display/display_kit.h"
 #include "pages/tovra/account/plan_helpers.h"
+#include "pages/tovra/brand/backdrop_picture.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/checkout/checkout_page_model.h"
@@ -19,6 +20,7 @@
 #include "providers/service_cells.h"
 #include "providers/settings_cells.h"
 #include "providers/state_container.h"
+#include "support/consistent_animation_steps.h"
 #include "support/quick_items.h"
 #include "support/run_task.h"
 #include "support/text_contrast.h"
@@ -112,12 +114,28 @@ protected:
     QQuickItem* entered(const std::function<QObject*()>& dialog)
     {
         QObject* popup = nullptr;
-        if (!test::waitUntil([&] { return (popup = dialog()) && popup->property("opened").toBool(); }, 20s))
+        if (!test::waitUntil([&] { return (popup = dialog()) && popup->property("opened").toBool(); }))
             return nullptr;
-        test::waitUntil([] { return false; }, 600ms);
         shownPopups.append(popup);
         auto* content = popup->property("contentItem").value<QQuickItem*>();
-        return content ? content->parentItem() : nullptr;
+        QQuickItem* item = content ? content->parentItem() : nullptr;
+        EXPECT_TRUE(test::waitUntil([&] { return settled(item); }));
+        return item;
+    }
+    // Whether the item is shown in full and every frosted picture behind
+    // the window's cards has been taken: the blurred picture joins a card a
+    // few frames after it shows, later still on a loaded machine.
+    bool settled(QQuickItem* item) const
+    {
+        if (!item || !test::shownInFull(item))
+            return false;
+        QList<QQuickItem*> items{frame->contentItem()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (auto* picture = qobject_cast<pages::brand::BackdropPicture*>(items[i]); picture && picture->busy())
+                return false;
+            items.append(items[i]->childItems());
+        }
+        return true;
     }
     // The demo's second plan, and an unpaid order of it.
     static GatewayPlan plan()
@@ -157,13 +175,17 @@ protected:
                                {{u"payment"_s, QVariant::fromValue(payment)}});
     }
 
+    // Closes the shell dialogs opened and waits until they have gone.
     void closeDialogs()
     {
         for (const QPointer<QObject>& popup : std::as_const(shownPopups))
             if (popup)
                 QMetaObject::invokeMethod(popup, "close");
+        EXPECT_TRUE(test::waitUntil([&] {
+            return std::none_of(shownPopups.cbegin(), shownPopups.cend(),
+                                [](const QPointer<QObject>& popup) { return popup && popup->property("visible").toBool(); });
+        }));
         shownPopups.clear();
-        test::waitUntil([] { return false; }, 400ms);
     }
 
     struct Finding {
@@ -286,7 +308,7 @@ protected:
     {
         state->session()->showChangePasswordDialog();
         QQuickItem* confirm = shown(u"confirmChange"_s);
-        test::waitUntil([] { return false; }, 600ms);
+        EXPECT_TRUE(test::waitUntil([&] { return settled(confirm); }));
         return confirm;
     }
     // The common dialog whose body holds `part`, settled after its entrance.
@@ -296,7 +318,7 @@ protected:
             shown(u"dialogBody"_s, [&](QQuickItem* item) { return documentOf(item)->toPlainText().contains(part); });
         if (!body)
             return nullptr;
-        test::waitUntil([] { return false; }, 400ms);
+        EXPECT_TRUE(test::waitUntil([&] { return settled(body); }));
         return body;
     }
     static const QTextDocument* documentOf(QQuickItem* text)
@@ -410,8 +432,8 @@ TEST_F(FrameDialogsTest, AToastShowsAboveAShellDialogUndimmedAndOutsideTheFrames
                   0.06)
             << seen.name().toStdString() << " where the card is " << own.name().toStdString();
         QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"cancelChange"_s), "clicked");
-        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"confirmChange"_s); }, 10s));
-        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"notifierCard"_s); }, 10s));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"confirmChange"_s); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"notifierCard"_s); }));
     }
 }
 
@@ -442,9 +464,10 @@ TEST_F(FrameDialogsTest, AMessageAboveAShellDialogTakesThePressesAndTheKeysFirst
             confirmMessage = button;
     ASSERT_TRUE(confirmMessage);
     QTest::mouseClick(frame, Qt::LeftButton, {}, centreOf(confirmMessage));
-    ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); }, 5s)) << "the press never reached the message";
+    ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); })) << "the press never reached the message";
     EXPECT_EQ(test::runTask(std::move(asking)), std::optional<bool>(true));
-    test::waitUntil([] { return false; }, 400ms);
+    const QPointer<QQuickItem> answered = body;
+    ASSERT_TRUE(test::waitUntil([&] { return answered.isNull(); })) << "the message did not go";
     EXPECT_TRUE(confirm->isVisible()) << "the press closed the dialog under the message";
     // The keyboard is the dialog's again.
     QTest::keyClick(frame, Qt::Key_Y);
@@ -454,7 +477,7 @@ TEST_F(FrameDialogsTest, AMessageAboveAShellDialogTakesThePressesAndTheKeysFirst
     auto second = globalState().showMessage(u"再看一条"_s);
     ASSERT_TRUE(commonDialogWith(u"再看一条"_s));
     QTest::keyClick(frame, Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return second.isReady(); }, 5s)) << "Escape never reached the message";
+    ASSERT_TRUE(test::waitUntil([&] { return second.isReady(); })) << "Escape never reached the message";
     EXPECT_EQ(test::runTask(std::move(second)), std::nullopt);
     test::waitUntil([] { return false; }, 400ms);
     EXPECT_TRUE(confirm->isVisible()) << "Escape closed the dialog under the message";
@@ -590,11 +613,14 @@ TEST_F(FrameDialogsTest, TheCommonDialogHoldsItsMessageTo260BlursThePageAndFades
         *out = co_await std::move(shown);
         *done = true;
     }(&answer, &answered, longText);
-    QQuickItem* dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        dialog = test::findItem(frame->contentItem(), u"commonDialog"_s);
-        return dialog && dialog->width() > 0;
-    }));
+    // The dialog of this message (another the run shows meanwhile may lie
+    // beside it), once it has entered.
+    QQuickItem* body = commonDialogWith(u"line 59"_s);
+    ASSERT_TRUE(body);
+    QQuickItem* dialog = body;
+    while (dialog && dialog->objectName() != u"commonDialog"_s)
+        dialog = dialog->parentItem();
+    ASSERT_TRUE(dialog);
     QQuickItem* message = test::findItem(dialog, u"dialogMessage"_s);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->height(), 260);
@@ -602,15 +628,18 @@ TEST_F(FrameDialogsTest, TheCommonDialogHoldsItsMessageTo260BlursThePageAndFades
     EXPECT_GT(message->property("contentHeight").toReal(), 260) << "the message scrolls";
 
     // The frame's still picture, blurred with the client's sigma.
-    QQuickItem* blur = test::findItem(frame->contentItem(), u"dialogBlur"_s);
+    QQuickItem* entry = dialog->parentItem();
+    QQuickItem* blur = test::findItem(entry, u"dialogBlur"_s);
     ASSERT_TRUE(blur);
     auto* source = blur->property("source").value<QQuickItem*>();
     ASSERT_TRUE(source);
     EXPECT_EQ(source->objectName(), u"frameScene"_s);
     EXPECT_EQ(blur->property("sigma").toReal(), 5);
 
-    QQuickItem* entry = dialog->parentItem();
-    ASSERT_TRUE(test::waitUntil([&] { return entry->opacity() == 1; }));
+    // The fade is seen frame by frame: each frame moves the animations on by
+    // one frame's time, however late it comes, so a loaded machine cannot
+    // skip from the first frame to the last.
+    test::ConsistentAnimationSteps steps;
     QList<qreal> fading;
     QObject::connect(entry, &QQuickItem::opacityChanged, entry, [&] { fading.append(entry->opacity()); });
     // Its confirm button (another message the run shows meanwhile may lie

@@ -5,6 +5,10 @@
 #include "providers/database_cells.h"
 #include "providers/global_state.h"
 
+#include <QSemaphore>
+
+#include <atomic>
+
 namespace tovra::testing {
 namespace {
 
@@ -143,6 +147,48 @@ TEST_F(DbCellsTest, AFailedProfileInsertLeavesTheCellEqualToTheDatabase)
     expectProfilesSettleOnStored();
     QTest::qWait(30); // a late delivery must not change that
     EXPECT_EQ(cells().read(profilesProvider()), stored);
+}
+
+// A read of the table that ran before a put was made, delivered after it,
+// must not bring back what the put replaced, even for a moment: a flow that
+// reads the cell then (and puts what it read) would store it again.
+TEST_F(DbCellsTest, AReadBackOlderThanAPutInFlightIsNotShown)
+{
+    wait(db().profilesDao().setAll({profile(1, u"one"_s, 0), profile(2, u"two"_s, 1)}));
+    QStringList firstLabels; // profile 1's label in each list the cell showed
+    cells().listen(profilesProvider(), watcher(), [&](const QList<Profile>& next) {
+        for (const Profile& p : next)
+            if (p.id == 1)
+                firstLabels.append(p.label);
+    });
+    expectProfilesSettleOnStored();
+
+    // The database thread holds after the first commit, once the notice that
+    // starts the stream's read has been sent: the read runs before the next
+    // write, whatever the load.
+    QSemaphore resume;
+    std::atomic<int> commits = 0;
+    QObject::connect(
+        &db(), &QueryDatabase::tablesUpdated, watcher(),
+        [&] {
+            if (commits++ == 0)
+                resume.tryAcquire(1, 180000);
+        },
+        Qt::DirectConnection);
+    auto second = profiles().put(profile(2, u"deux"_s, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commits > 0; }, 180000));
+    QCoreApplication::sendPostedEvents(); // the notice: the read is queued
+    firstLabels.clear();
+    auto first = profiles().put(profile(1, u"uno"_s, 0));
+    resume.release();
+    wait(std::move(second));
+    wait(std::move(first));
+    expectProfilesSettleOnStored();
+
+    EXPECT_EQ(firstLabels.first(), u"uno"_s);
+    EXPECT_FALSE(firstLabels.contains(u"one"_s)) << firstLabels.join(u", "_s).toStdString();
+    EXPECT_EQ(cells().read(profilesProvider())[0].label, u"uno"_s);
+    EXPECT_TRUE(errorLines().isEmpty());
 }
 
 TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)

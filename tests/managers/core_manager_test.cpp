@@ -186,7 +186,9 @@ TEST_F(CoreManagerTest, TheLogStreamFollowsTheSetting)
     setOpenLogs(true, true); // another field: nothing
     setOpenLogs(false, true);
     settle();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return methods().count(u"startLog"_s) >= 1 && methods().count(u"stopLog"_s) >= 2; }, 180000));
+    QTest::qWait(200); // and no more
     const QStringList order = methods();
     EXPECT_EQ(order.count(u"startLog"_s), 1);
     EXPECT_EQ(order.count(u"stopLog"_s), 2);

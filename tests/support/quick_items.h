@@ -29,4 +29,16 @@ inline QQuickItem* findItem(QQuickItem* from, const QString& name)
     return all.isEmpty() ? nullptr : all.first();
 }
 
+// Whether the item and every item it lies in are at full size and fully
+// opaque: an entrance that fades or grows it in is over. A check of where an
+// item lies or what it draws waits for this, not for the entrance's length,
+// which a loaded machine stretches.
+inline bool shownInFull(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem())
+        if (item->opacity() != 1 || item->scale() != 1)
+            return false;
+    return true;
+}
+
 } // namespace tovra::test

@@ -1,6 +1,7 @@
 #include "providers/global_state.h"
 #include "quick_scene.h"
 #include "support/quick_items.h"
+#include "support/wait_until.h"
 #include "views/dialog_host.h"
 #include "views/status_manager.h"
 
@@ -165,6 +166,13 @@ protected:
         const auto cards = findItems(root.get(), u"notifierCard"_s);
         return cards.isEmpty() ? nullptr : cards.last();
     }
+    // The newest card once its entrance is over, where it then stays.
+    QQuickItem* enteredCard() const
+    {
+        QQuickItem* c = nullptr;
+        waitUntil([&] { return (c = card()) && shownInFull(c); });
+        return c;
+    }
     QString cardText() const
     {
         QQuickItem* c = card();
@@ -183,8 +191,7 @@ TEST_F(ToastViewTest, CardAtTheTopRightAboveAnOpenDialog)
     std::optional<std::optional<QVariant>> closedWith;
     auto task = openDialog(request, &closedWith);
     globalState().showNotifier(u"节点更新失败，请稍后重试。"_s);
-    QTest::qWait(400);
-    QQuickItem* c = card();
+    QQuickItem* c = enteredCard();
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->width(), 430);
     const QPointF topLeft = c->mapToScene(QPointF(0, 0));
@@ -227,8 +234,7 @@ TEST_F(ToastViewTest, SwipeShowsTheNextAtOnce)
     load(900, 700);
     manager->message(u"first"_s, std::nullopt);
     manager->message(u"second"_s, std::nullopt);
-    QTest::qWait(350);
-    QQuickItem* c = card();
+    QQuickItem* c = enteredCard();
     ASSERT_TRUE(c);
     EXPECT_EQ(cardText(), u"first"_s);
     const QPoint start = c->mapToScene(QPointF(c->width() / 2, c->height() / 2)).toPoint();
@@ -237,8 +243,8 @@ TEST_F(ToastViewTest, SwipeShowsTheNextAtOnce)
         QTest::mouseMove(&window, start + QPoint(dx, 0), 5);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(200, 0));
     EXPECT_EQ(shownText(*manager), u"second"_s);
-    // The old card fades through to the new one within 300 ms.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return findItems(root.get(), u"notifierCard"_s).size() == 1; }, 600));
+    // The old card fades through to the new one.
+    EXPECT_TRUE(waitUntil([&] { return findItems(root.get(), u"notifierCard"_s).size() == 1; }));
     EXPECT_EQ(cardText(), u"second"_s);
 }
 
@@ -246,8 +252,7 @@ TEST_F(ToastViewTest, NarrowLayerCentresASmallerCard)
 {
     load(500, 600);
     manager->message(u"hello"_s, std::nullopt);
-    QTest::qWait(350);
-    QQuickItem* c = card();
+    QQuickItem* c = enteredCard();
     ASSERT_TRUE(c);
     EXPECT_DOUBLE_EQ(c->width(), 360);
     EXPECT_DOUBLE_EQ(c->mapToScene(QPointF(0, 0)).x(), 12 + (476 - 360) / 2.0);
@@ -257,8 +262,7 @@ TEST_F(ToastViewTest, TheCardHidesWhatLiesBehindItAndItsRightEndHasNoShapeOfItsO
 {
     load(760, 620, true);
     manager->message(u"延迟检测完成"_s, std::nullopt);
-    QTest::qWait(700);
-    QQuickItem* c = card();
+    QQuickItem* c = enteredCard();
     ASSERT_TRUE(c);
     const QImage shot = window.grabWindow();
     ASSERT_FALSE(shot.isNull());

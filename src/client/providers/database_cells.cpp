@@ -56,9 +56,38 @@ const CellDef<ProfilesStream>& profilesStreamProvider()
 const CellDef<Profiles>& profilesProvider()
 {
     static const CellDef<Profiles> def{"profilesProvider", CellLifetime::kept, [](CellRef& ref) {
-                                           return ref.watch(profilesStreamProvider()).value.value_or(QList<Profile>{});
+                                           auto& self = static_cast<Profiles&>(ref.self());
+                                           return self.fromStream(
+                                               ref.watch(profilesStreamProvider()).value.value_or(QList<Profile>{}));
                                        }};
     return def;
+}
+
+QList<Profile> Profiles::fromStream(QList<Profile> stored) const
+{
+    if (writesInFlight_ > 0 && peek())
+        return *peek();
+    return stored;
+}
+
+// The commit of a write is told to the stream's query before the write's end
+// reaches this thread, so the read that shows the write is started while it
+// still counts, and delivered after it has ended.
+template <class Write>
+QCoro::Task<void> Profiles::written(QString what, Write write)
+{
+    ++writesInFlight_;
+    struct Ended {
+        QPointer<QObject> alive;
+        int* inFlight;
+        ~Ended()
+        {
+            if (alive)
+                --*inFlight;
+        }
+    } ended{context(), &writesInFlight_};
+    auto writing = withRollback(std::move(what), std::move(write), reloader());
+    co_await std::move(writing);
 }
 
 QCoro::Task<void> Profiles::put(const Profile& profile)
@@ -67,8 +96,8 @@ QCoro::Task<void> Profiles::put(const Profile& profile)
     const Profile stored = ProfilesExt::optimizeLabel(previous, profile);
     set(copyAndPut(previous, stored, [id = stored.id](const Profile& p) { return p.id == id; }));
     Database* db = container().read(databaseProvider());
-    return withRollback(
-        u"profile put"_s, [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); }, reloader());
+    return written(u"profile put"_s,
+                   [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); });
 }
 
 // The stored list replaces whatever the cell shows.
@@ -85,8 +114,7 @@ QCoro::Task<void> Profiles::setAndReorder(const QList<Profile>& profiles)
 {
     set(profiles);
     Database* db = container().read(databaseProvider());
-    return withRollback(
-        u"profiles reorder"_s, [db, profiles] { return db->profilesDao().setAll(profiles); }, reloader());
+    return written(u"profiles reorder"_s, [db, profiles] { return db->profilesDao().setAll(profiles); });
 }
 
 // ---- GlobalRules -------------------------------------------------------------

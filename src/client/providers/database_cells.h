@@ -29,10 +29,17 @@ using ProfilesStream = AsyncNotifierMixin<QList<Profile>>;
 const CellDef<ProfilesStream>& profilesStreamProvider();
 
 // The list of all stored profiles: the stream's last list (empty before the
-// first), or the list a write has just set.
+// first), or the list a write has just set. While a write of the cell is in
+// flight the stream's lists are not shown: a read that ran before the write
+// would bring back what the write replaced, and a flow that reads the cell
+// then (and puts what it read) would store that again. The read that follows
+// the last write's commit is shown.
 class Profiles : public BasicCell<QList<Profile>> {
 public:
     static constexpr bool writable = false;
+
+    // What the cell shows when the stream delivers `stored`.
+    QList<Profile> fromStream(QList<Profile> stored) const;
 
     // Stores the profile under a label no other profile has: it replaces the
     // profile with its id in place, or goes first, at once; the row is
@@ -44,6 +51,11 @@ public:
 
 private:
     std::function<QCoro::Task<void>()> reloader();
+    // Runs the write, counted among those in flight until it has ended.
+    template <class Write>
+    QCoro::Task<void> written(QString what, Write write);
+
+    int writesInFlight_ = 0;
 };
 
 // Kept for the whole run once read.

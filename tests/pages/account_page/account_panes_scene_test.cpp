@@ -79,14 +79,14 @@ TEST_F(AccountPanesTest, EachPaneKeepsItsScrollPositionAcrossTheOthers)
     // Back: the main pane where it was left.
     press("headerBack");
     ASSERT_TRUE(waitUntil([&] { return shownScroll("mainScroll") != nullptr; }));
-    QTest::qWait(100);
-    EXPECT_EQ(top(shownScroll("mainScroll")), mainTop);
+    EXPECT_TRUE(waitUntil([&] { return top(shownScroll("mainScroll")) == mainTop; }))
+        << top(shownScroll("mainScroll")) << " instead of " << mainTop;
 
     // And the orders where they were.
     press("openOrders");
     ASSERT_TRUE(waitUntil([&] { return shownScroll("ordersScroll") != nullptr; }));
-    QTest::qWait(100);
-    EXPECT_EQ(top(shownScroll("ordersScroll")), ordersTop);
+    EXPECT_TRUE(waitUntil([&] { return top(shownScroll("ordersScroll")) == ordersTop; }))
+        << top(shownScroll("ordersScroll")) << " instead of " << ordersTop;
 }
 
 } // namespace

@@ -151,7 +151,8 @@ TEST_F(HomePageModelTest, TakesInTheWatchedCells)
     NotifyCount others(*model, {model->speed()});
     QSignalSpy speed(model->speed(), &HomeSpeed::speedChanged);
     cells->notifier(trafficsProvider()).addTraffic(Traffic{2048, 0});
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return speed.size() > 0; }, 180000));
+    QTest::qWait(20); // and nothing more
     EXPECT_EQ(speed.size(), 1);
     EXPECT_EQ(others.count(), 0) << others.names().join(u", "_s).toStdString();
 }

@@ -98,11 +98,13 @@ TEST_F(NodePickerTest, OpeningRunsOneSilentTestOnlyWhileStarted)
         open(started);
         picker->start();
         picker->start();
-        QTest::qWait(50);
+        EXPECT_TRUE(picker->entering());
+        if (started)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return test.calls > 0; }, 180000));
+        QTest::qWait(50); // and no more
         EXPECT_EQ(test.calls, started ? 1 : 0);
         EXPECT_TRUE(queue.shown.isEmpty());
-        EXPECT_TRUE(picker->entering());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->entering(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->entering(); }, 180000));
         picker.reset();
         end();
     }
@@ -132,7 +134,7 @@ TEST_F(NodePickerTest, TheHeaderTestSaysWhenItStartsAndHowItEnded)
         EXPECT_EQ(queue.shown, QStringList{node_picker_texts::testing});
         test.result = c.result;
         test.fails = c.fails;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->testing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->testing(); }, 180000));
         EXPECT_EQ(test.calls, 1);
         EXPECT_EQ(refresh.calls, 0);
         ASSERT_EQ(queue.shown.size(), 2);
@@ -151,7 +153,7 @@ TEST_F(NodePickerTest, ClosingDuringATestShowsNoEndMessage)
     picker->testDelay(true);
     picker->setShown(false);
     test.result = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !test.running; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test.running; }, 180000));
     QTest::qWait(20);
     EXPECT_EQ(queue.shown, QStringList{node_picker_texts::testing});
 }
@@ -172,7 +174,7 @@ TEST_F(NodePickerTest, ARefreshThatWorkedIsFollowedByOneSilentTestWhileStarted)
         picker->refresh();
         EXPECT_EQ(picker->subtitle(), u"正在更新节点"_s);
         refresh.result = c.refreshed;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->busy(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->busy(); }, 180000));
         QTest::qWait(20);
         EXPECT_EQ(test.calls, c.tests);
         EXPECT_EQ(queue.shown, QStringList{node_picker_texts::refreshing});
@@ -227,10 +229,10 @@ TEST_F(NodePickerTest, RowsCarryNameLabelSelectionAndTheirOwnDelay)
     EXPECT_EQ(watch.text(), u"--"_s);
     ProxiesAction& proxies = cells->notifier(proxiesActionProvider());
     proxies.setDelay(Delay{u"n2"_s, u"https://t.example/204"_s, 0});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.text() == u"检测中"_s; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.text() == u"检测中"_s; }, 180000));
     EXPECT_EQ(watch.tone(), u"testing"_s);
     proxies.setDelay(Delay{u"n2"_s, u"https://t.example/204"_s, 500});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.text() == u"250 ms"_s; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.text() == u"250 ms"_s; }, 180000));
     EXPECT_EQ(watch.tone(), u"good"_s);
     // Another address is another delay.
     proxies.setDelay(Delay{u"n2"_s, u"https://other.example/"_s, 9999});
@@ -247,7 +249,7 @@ TEST_F(NodePickerTest, RowsCarryNameLabelSelectionAndTheirOwnDelay)
     QSignalSpy rowsChanged(picker.get(), &QAbstractItemModel::dataChanged);
     proxies.setDelay(Delay{u"n2"_s, u"https://t.example/204"_s, 0});
     proxies.setDelay(Delay{u"n2"_s, u"https://t.example/204"_s, 20000});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsChanged.size() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rowsChanged.size() == 1; }, 180000));
     QTest::qWait(20);
     EXPECT_EQ(rowsChanged.size(), 1);
     EXPECT_EQ(second.data(NodePickerModel::DelayTextRole).toString(), u"超时"_s);
@@ -276,14 +278,14 @@ TEST_F(NodeRecoveryTest, ClosesOnceOnSuccessAndStaysOpenOtherwise)
     EXPECT_TRUE(dialog.refreshing());
     dialog.refresh(); // a second tap while one runs
     refresh.result = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.refreshing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.refreshing(); }, 180000));
     EXPECT_EQ(refresh.calls, 1);
     EXPECT_EQ(closes, 0);
 
     refresh.result.reset();
     dialog.refresh();
     refresh.result = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.refreshing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.refreshing(); }, 180000));
     EXPECT_EQ(refresh.calls, 2);
     EXPECT_EQ(closes, 1);
 }
@@ -293,7 +295,7 @@ TEST_F(NodeRecoveryTest, AnOutcomeAfterTheDialogWentAwayChangesNothing)
     dialog.refresh();
     dialog.setShown(false);
     refresh.result = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.running; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.running; }, 180000));
     QTest::qWait(20);
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(dialog.refreshing()); // untouched
