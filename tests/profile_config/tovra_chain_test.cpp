@@ -27,11 +27,11 @@ TovraChainSettings ready(TovraChainProtocol protocol = TovraChainProtocol::http)
     return s;
 }
 
-Json apply(const char* raw, const TovraChainSettings& s)
+std::pair<Json, TovraChainState> apply(const char* raw, const TovraChainSettings& s)
 {
     Json config = Json::parse(raw);
-    applyTovraChainToRawConfig(config, s);
-    return config;
+    const TovraChainState state = applyTovraChainToRawConfig(config, s);
+    return {config, state};
 }
 
 TEST(TovraChain, ExitAndReadiness)
@@ -81,7 +81,7 @@ TEST(TovraChain, MergeIntoAReadyConfiguration)
     raw["proxy-groups"][4]["name"] = legacyGroup.toStdString();
     raw["rules"][1] = ("DOMAIN,b.example, " + legacyGroup + u" "_s).toStdString();
 
-    applyTovraChainToRawConfig(raw, ready(TovraChainProtocol::socks5));
+    EXPECT_EQ(applyTovraChainToRawConfig(raw, ready(TovraChainProtocol::socks5)), TovraChainState::applied);
     EXPECT_EQ(raw, Json::parse(R"({
         "proxies": [{"name": "hk-1", "type": "ss"}, "odd",
                     {"name": "_xe", "type": "socks5", "server": "exit.example.org", "port": 1080,
@@ -110,11 +110,16 @@ TEST(TovraChain, EdgeCases)
     socksBlankUser.password = u"   "_s;
     TovraChainSettings off = ready();
     off.enabled = false;
+    TovraChainSettings noExit = ready();
+    noExit.port.reset();
+    TovraChainSettings groupEntry = ready();
+    groupEntry.entry = u" 自动选择 "_s;
     struct Case {
         const char* name;
         const char* raw;
         TovraChainSettings settings;
         const char* expected;
+        TovraChainState state;
     };
     const Case cases[] = {
         {"entry from a provider: no exit, no group, traces removed",
@@ -122,41 +127,99 @@ TEST(TovraChain, EdgeCases)
              "rules": ["DOMAIN,x,_xg", "MATCH,DIRECT"]})",
          ready(),
          R"({"proxies": [{"name": "jp"}], "proxy-groups": [{"name": "P", "type": "select", "proxies": ["jp"]}],
-             "rules": ["MATCH,DIRECT"]})"},
+             "rules": ["MATCH,DIRECT"]})",
+         TovraChainState::entryMissing},
+        {"entry is a group: no exit, traces removed, said so",
+         R"({"proxies": [{"name": "jp"}, {"name": "_xe"}],
+             "proxy-groups": [{"name": "节点选择", "type": "select", "proxies": ["_xg", "自动选择", "jp"]},
+                              {"name": "自动选择", "type": "url-test", "proxies": ["jp"]}],
+             "rules": ["MATCH,_xg"]})",
+         groupEntry,
+         R"({"proxies": [{"name": "jp"}],
+             "proxy-groups": [{"name": "节点选择", "type": "select", "proxies": ["自动选择", "jp"]},
+                              {"name": "自动选择", "type": "url-test", "proxies": ["jp"]}],
+             "rules": []})",
+         TovraChainState::entryIsGroup},
         {"no proxy-groups: only old exits go, rules stay",
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe"}], "rules": ["DOMAIN,x,_xg"]})", ready(),
-         R"({"proxies": [{"name": "hk-1"}], "rules": ["DOMAIN,x,_xg"]})"},
+         R"({"proxies": [{"name": "hk-1"}], "rules": ["DOMAIN,x,_xg"]})", TovraChainState::noGroups},
         {"no rules: the final rule is the chain", R"({"proxies": [{"name": "hk-1"}], "proxy-groups": []})", ready(),
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe", "type": "http", "server": "exit.example.org", "port": 1080,
              "dialer-proxy": "hk-1", "hidden": true, "username": "me", "password": " p w "}],
              "proxy-groups": [{"name": "_xg", "type": "select", "proxies": ["_xe"], "hidden": true}],
-             "rules": ["MATCH,_xg"]})"},
+             "rules": ["MATCH,_xg"]})",
+         TovraChainState::applied},
         {"last final rule written in lower case is the one replaced",
          R"({"proxies": [{"name": "hk-1"}], "proxy-groups": [], "rules": ["MATCH,REJECT", "match,DIRECT"]})", ready(),
-         nullptr},
+         nullptr, TovraChainState::applied},
         {"socks5 with blank user and a password of blanks",
          R"({"proxies": [{"name": "hk-1"}], "proxy-groups": [], "rules": []})", socksBlankUser,
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe", "type": "socks5", "server": "exit.example.org",
              "port": 1080, "dialer-proxy": "hk-1", "hidden": true, "udp": true, "password": "   "}],
              "proxy-groups": [{"name": "_xg", "type": "select", "proxies": ["_xe"], "hidden": true}],
-             "rules": ["MATCH,_xg"]})"},
+             "rules": ["MATCH,_xg"]})",
+         TovraChainState::applied},
         {"switched off: every trace goes",
          R"({"proxies": [{"name": "hk-1"}, {"name": "_xe"}],
              "proxy-groups": [{"name": "_xg"}, {"name": "P", "type": "url-test", "proxies": ["_xg", "hk-1"]}],
              "rules": ["MATCH,_xg"]})",
          off,
          R"({"proxies": [{"name": "hk-1"}], "proxy-groups": [{"name": "P", "type": "url-test", "proxies": ["hk-1"]}],
-                  "rules": []})"},
+                  "rules": []})",
+         TovraChainState::off},
+        {"switched on without a complete exit", R"({"proxies": [{"name": "hk-1"}], "proxy-groups": []})", noExit,
+         R"({"proxies": [{"name": "hk-1"}], "proxy-groups": []})", TovraChainState::incomplete},
         {"proxies not a list", R"({"proxies": {"a": 1}, "proxy-groups": [], "rules": ["X,y,_xg"]})", ready(),
-         R"({"proxies": {"a": 1}, "proxy-groups": [], "rules": []})"},
+         R"({"proxies": {"a": 1}, "proxy-groups": [], "rules": []})", TovraChainState::entryMissing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Json out = apply(c.raw, c.settings);
+        const auto [out, state] = apply(c.raw, c.settings);
+        EXPECT_EQ(state, c.state);
         if (c.expected)
             EXPECT_EQ(out, Json::parse(c.expected));
         else
             EXPECT_EQ(out["rules"], Json::parse(R"(["MATCH,REJECT", "MATCH,_xg"])"));
+    }
+}
+
+TEST(TovraChain, InEffectOnlyWhenTheCoresConfigurationWasMergedFromTheseSettings)
+{
+    const TovraChainSettings saved = ready();
+    TovraChainSettings storedForm = saved.stored();
+    EXPECT_EQ(storedForm.entry, u"hk-1"_s);
+    EXPECT_EQ(storedForm.server, u"exit.example.org"_s);
+    EXPECT_EQ(storedForm.username, u"me"_s);
+    EXPECT_EQ(storedForm.password, u" p w "_s); // kept as typed
+    TovraChainSettings otherExit = saved;
+    otherExit.port = 1081;
+    TovraChainSettings off = saved;
+    off.enabled = false;
+    TovraChainSettings noExit = saved;
+    noExit.server = u" "_s;
+    const auto core = [](TovraChainSettings s, TovraChainState state) {
+        return std::optional<TovraChainInCore>(TovraChainInCore{std::move(s), state});
+    };
+    struct Case {
+        const char* name;
+        std::optional<TovraChainInCore> inCore;
+        TovraChainSettings saved;
+        TovraChainState state;
+    };
+    const Case cases[] = {
+        {"merged from the stored form of the same settings", core(storedForm, TovraChainState::applied), saved,
+         TovraChainState::applied},
+        {"the same settings, entry a group", core(storedForm, TovraChainState::entryIsGroup), saved,
+         TovraChainState::entryIsGroup},
+        {"merged from other settings", core(otherExit.stored(), TovraChainState::applied), saved,
+         TovraChainState::unsent},
+        {"nothing taken yet", std::nullopt, saved, TovraChainState::unsent},
+        {"switched off", core(storedForm, TovraChainState::applied), off, TovraChainState::off},
+        {"no exit", core(storedForm, TovraChainState::applied), noExit, TovraChainState::incomplete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tovraChainStateFor(c.inCore, c.saved), c.state);
     }
 }
 

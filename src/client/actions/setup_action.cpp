@@ -407,47 +407,50 @@ QCoro::Task<void> SetupAction::setupConfig(bool force, std::function<QCoro::Task
     if (!alive)
         co_return;
     auto building = getProfile(std::move(overrides), std::move(state));
-    const std::pair<QString, QString> built = co_await std::move(building);
+    BuiltProfile built = co_await std::move(building);
     if (!alive)
         co_return;
-    if (!force && globalState().lastConfigMd5 == built.second)
+    if (!force && globalState().lastConfigMd5 == built.md5)
         co_return;
 
     const std::optional<LoadingTag> tag = silence ? std::nullopt : std::optional<LoadingTag>(LoadingTag::proxies);
-    auto sending = globalState().loadingRun([this, config = built.first, md5 = built.second, preloadInvoke,
-                                             afterApply] { return sendConfig(config, md5, preloadInvoke, afterApply); },
-                                            tag, true);
+    auto sending = globalState().loadingRun([this, built = std::move(built), preloadInvoke, afterApply] {
+        return sendConfig(built, preloadInvoke, afterApply);
+    }, tag, true);
     co_await std::move(sending);
 }
 
-QCoro::Task<void> SetupAction::sendConfig(QString config, QString md5, Preload preloadInvoke,
+QCoro::Task<void> SetupAction::sendConfig(BuiltProfile built, Preload preloadInvoke,
                                           std::function<QCoro::Task<void>()> afterApply)
 {
     QPointer<QObject> alive(context());
     // The real configuration stays in memory: the file the core's folder
     // holds is only ever the placeholder.
     safeWriteAsBytesIfChanged(appPath().configFilePath(), tovraRuntimePlaceholder.toUtf8());
-    globalState().lastConfigMd5 = md5;
+    globalState().lastConfigMd5 = built.md5;
     // Until the core has taken it, the core may still hold the previous
     // configuration: a failed send lets the next unforced apply send this
     // one again.
-    SentMd5Guard guard{md5};
-    auto setup = core().setupConfig(std::move(config), setupParams(), std::move(preloadInvoke));
+    SentMd5Guard guard{built.md5};
+    auto setup = core().setupConfig(std::move(built.config), setupParams(), std::move(preloadInvoke));
     const QString reply = co_await std::move(setup);
     if (!setupAccepted(reply))
         throw TracedRuntimeError(reply.toStdString());
     guard.accepted = true;
     if (!alive)
         co_return;
+    // Only now does the core hold the chain (or not): what the pages call in
+    // effect follows this.
+    container().set(tovraChainInCoreProvider(), std::move(built.chain));
     container().notifier(checkIpNumProvider()).add();
     auto after = afterApply();
     co_await std::move(after);
 }
 
-QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfig overrides, SetupState state)
+QCoro::Task<SetupAction::BuiltProfile> SetupAction::getProfile(PatchClashConfig overrides, SetupState state)
 {
     if (!state.profileId)
-        co_return std::pair<QString, QString>{};
+        co_return BuiltProfile{};
     QPointer<QObject> alive(context());
     const std::optional<Profile> profile =
         ProfilesExt::getProfile(container().read(profilesProvider()), state.profileId);
@@ -493,7 +496,9 @@ QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfi
         if (!alive)
             throw SetupGone();
     }
-    applyTovraChainToRawConfig(raw, loadTovraChainSettings());
+    TovraChainInCore chain;
+    chain.settings = loadTovraChainSettings();
+    chain.state = applyTovraChainToRawConfig(raw, chain.settings);
 
     MakeRealProfileState build;
     build.profilesPath = appPath().profilesPath();
@@ -508,7 +513,7 @@ QCoro::Task<std::pair<QString, QString>> SetupAction::getProfile(PatchClashConfi
     build.defaultUA = defaultUA;
     auto making = makeRealProfileTask(std::move(build));
     RealProfile real = co_await std::move(making);
-    co_return std::pair<QString, QString>{std::move(real.config), std::move(real.md5)};
+    co_return BuiltProfile{std::move(real.config), std::move(real.md5), std::move(chain)};
 }
 
 const CellDef<SetupAction>& setupActionProvider()

@@ -6,6 +6,7 @@
 #include "models/patch_clash_config.h"
 #include "models/setup_params.h"
 #include "models/setup_state.h"
+#include "profile_config/tovra_chain.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -87,9 +88,14 @@ public:
     };
     QCoro::Task<AdminResult> requestAdmin(bool wanted);
 
-    // The configuration text for the core and its MD5 ("" twice without a
-    // profile).
-    QCoro::Task<std::pair<QString, QString>> getProfile(PatchClashConfig overrides, SetupState state);
+    // The configuration text for the core, its MD5 and the chain merged into
+    // it ("" twice and no chain without a profile).
+    struct BuiltProfile {
+        QString config;
+        QString md5;
+        std::optional<TovraChainInCore> chain;
+    };
+    QCoro::Task<BuiltProfile> getProfile(PatchClashConfig overrides, SetupState state);
 
     SetupParams setupParams();
 
@@ -109,7 +115,7 @@ private:
     void startApplyProfile(bool force);
     QCoro::Task<void> setupConfig(bool force, std::function<QCoro::Task<void>()> afterApply, Preload preloadInvoke,
                                   bool silence);
-    QCoro::Task<void> sendConfig(QString config, QString md5, Preload preloadInvoke,
+    QCoro::Task<void> sendConfig(BuiltProfile built, Preload preloadInvoke,
                                  std::function<QCoro::Task<void>()> afterApply);
 
     std::optional<qint64> startTime_;

@@ -122,6 +122,31 @@ TovraChainSettings TovraChainSettings::copyWith(std::optional<bool> newEnabled, 
     return out;
 }
 
+TovraChainSettings TovraChainSettings::stored() const
+{
+    const auto text = [](const std::optional<QString>& v) {
+        return blank(v) ? std::nullopt : std::optional<QString>(v->trimmed());
+    };
+    TovraChainSettings out = *this;
+    out.entry = text(entry);
+    out.server = text(server);
+    out.port = validPort(port) ? port : std::nullopt;
+    out.username = text(username);
+    out.password = password && !password->isEmpty() ? password : std::nullopt;
+    return out;
+}
+
+TovraChainState tovraChainStateFor(const std::optional<TovraChainInCore>& inCore, const TovraChainSettings& saved)
+{
+    if (!saved.enabled)
+        return TovraChainState::off;
+    if (!saved.ready())
+        return TovraChainState::incomplete;
+    if (!inCore || inCore->settings.stored() != saved.stored())
+        return TovraChainState::unsent;
+    return inCore->state;
+}
+
 QString tovraChainLegacyExitName()
 {
     return unscramble({0x0E, 0x35, 0x2C, 0x28, 0x3B, 0x1F, 0x22, 0x33, 0x2E}, legacyKey);
@@ -167,20 +192,21 @@ TovraChainSettings TovraChainStore::load()
     return s;
 }
 
-bool TovraChainStore::save(const TovraChainSettings& s)
+bool TovraChainStore::save(const TovraChainSettings& settings)
 {
     if (!prefs_)
         return false;
+    const TovraChainSettings s = settings.stored();
     const auto text = [&](const QString& key, const std::optional<QString>& v) {
-        return blank(v) ? prefs_->remove(key) : prefs_->setString(key, v->trimmed());
+        return v ? prefs_->setString(key, *v) : prefs_->remove(key);
     };
     bool ok = prefs_->setBool(enabledKey, s.enabled);
     ok = prefs_->setString(protocolKey, QString::fromLatin1(enumText(s.protocol))) && ok;
     ok = text(entryKey, s.entry) && ok;
     ok = text(serverKey, s.server) && ok;
-    ok = (validPort(s.port) ? prefs_->setInt(portKey, *s.port) : prefs_->remove(portKey)) && ok;
+    ok = (s.port ? prefs_->setInt(portKey, *s.port) : prefs_->remove(portKey)) && ok;
     ok = text(usernameKey, s.username) && ok;
-    if (s.password && !s.password->isEmpty())
+    if (s.password)
         ok = secrets_.put(passwordKey, s.password->toUtf8()) && ok;
     else
         ok = secrets_.remove(passwordKey) && ok;
@@ -199,10 +225,11 @@ bool saveTovraChainSettings(const TovraChainSettings& settings)
     return TovraChainStore(preferencesStore(), platform::protectedStorage()).save(settings);
 }
 
-void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
+TovraChainState applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
 {
+    const TovraChainState notReady = s.enabled ? TovraChainState::incomplete : TovraChainState::off;
     if (!raw.is_object())
-        return;
+        return s.ready() ? TovraChainState::entryMissing : notReady;
     const QString legacyGroup = tovraChainLegacyGroupName();
     const std::string exitName = tovraChainExitName.toStdString();
     const std::string groupName = tovraChainGroupName.toStdString();
@@ -215,7 +242,7 @@ void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
         eraseIf(*proxies, [&](const Json& p) { return nameIn(p, exitName, legacyExitName); });
     auto groupsIt = raw.find("proxy-groups");
     if (groupsIt == raw.end() || !groupsIt->is_array())
-        return;
+        return s.ready() ? TovraChainState::noGroups : notReady;
     Json& groups = *groupsIt;
     eraseIf(groups, [&](const Json& g) { return nameIn(g, groupName, legacyGroupName); });
 
@@ -237,7 +264,7 @@ void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
         groups.push_back(
             {{"name", groupName}, {"type", "select"}, {"proxies", Json::array({exitName})}, {"hidden", true}});
         pointFinalRule(raw, tovraChainGroupName, legacyGroup);
-        return;
+        return TovraChainState::applied;
     }
     removeChainRules(raw, tovraChainGroupName, legacyGroup);
     for (Json& g : groups) {
@@ -247,6 +274,14 @@ void applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& s)
         if (members != g.end() && members->is_array())
             eraseIf(*members, [&](const Json& m) { return m == groupName || m == legacyGroupName; });
     }
+    if (!s.ready())
+        return notReady;
+    // A group's members are chosen by the core as it runs (by hand, by
+    // delay, by load), so no single proxy stands for it at set-up.
+    const bool entryIsGroup = std::any_of(groups.begin(), groups.end(), [&](const Json& g) {
+        return nameIn(g, entry, entry);
+    });
+    return entryIsGroup ? TovraChainState::entryIsGroup : TovraChainState::entryMissing;
 }
 
 } // namespace tovra

@@ -47,7 +47,36 @@ struct TovraChainSettings {
     bool ready() const;
     // A value not given keeps the old one (so the entry cannot be cleared).
     TovraChainSettings copyWith(std::optional<bool> enabled, std::optional<QString> entry = std::nullopt) const;
+    // As the store keeps them and loads them back: texts trimmed, blank texts,
+    // an empty password and a port outside 1..65535 as none.
+    TovraChainSettings stored() const;
 };
+
+// What a configuration makes of the chain settings. Only `applied` means the
+// exit proxy is in it, dialled through the entry.
+enum class TovraChainState {
+    off,          // switched off
+    incomplete,   // no entry, or no complete exit
+    unsent,       // the core took no configuration merged from these settings
+    applied,
+    entryIsGroup, // the entry names a proxy group, not a proxy
+    entryMissing, // no proxy of the entry's name stands in "proxies"
+    noGroups,     // the configuration has no proxy groups the chain could lead
+};
+
+// The chain in the last configuration the core took: the settings it was
+// merged from and what the merge made of them.
+struct TovraChainInCore {
+    TovraChainSettings settings;
+    TovraChainState state = TovraChainState::unsent;
+
+    bool operator==(const TovraChainInCore&) const = default;
+};
+
+// What the configuration the core holds makes of `saved`: off or incomplete
+// by the settings alone; otherwise the state of the merge when the core's
+// configuration was merged from these very settings (as stored), else unsent.
+TovraChainState tovraChainStateFor(const std::optional<TovraChainInCore>& inCore, const TovraChainSettings& saved);
 
 // The names the chain takes in the configuration, with those of earlier
 // versions of the client (removed like the current ones).
@@ -83,6 +112,9 @@ bool saveTovraChainSettings(const TovraChainSettings& settings);
 // Merges the chain into the raw configuration in place; with settings that
 // are not ready (or an entry node that is not among the proxies) it removes
 // every trace of an earlier merge. Entries of unexpected kinds are skipped.
-void applyTovraChainToRawConfig(Json& rawConfig, const TovraChainSettings& settings);
+// Says whether the chain went in and, when not, why: the exit is dialled
+// through a proxy of "proxies" only, so an entry that names a group (or a
+// proxy of a provider) leaves the configuration without the chain.
+TovraChainState applyTovraChainToRawConfig(Json& rawConfig, const TovraChainSettings& settings);
 
 } // namespace tovra

@@ -52,6 +52,7 @@ TOVRA_CELL(systemUiOverlayStyleStateProvider, SystemUiOverlayStyleState, {})
 TOVRA_CELL(coreStatusProvider, detail::CoreStatusCell, CoreStatus::disconnected)
 TOVRA_CELL(currentSSIDProvider, CurrentSSID, std::nullopt)
 TOVRA_CELL(batteryOptimizationDisableProvider, BatteryOptimizationDisable, false)
+TOVRA_CELL(tovraChainInCoreProvider, TovraChainInCoreCell, std::nullopt)
 
 #undef TOVRA_CELL
 

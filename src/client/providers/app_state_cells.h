@@ -23,6 +23,7 @@
 #include "models/package.h"
 #include "models/tracker_info.h"
 #include "models/traffic.h"
+#include "profile_config/tovra_chain.h"
 #include "providers/state_container.h"
 
 #include <QCoro/QCoroTask>
@@ -129,6 +130,7 @@ using Version = ValueCell<qint64>;
 using Groups = ValueCell<QList<Group>>;
 using SystemUiOverlayStyleState = ValueCell<SystemUiOverlayStyle>;
 using RealTunEnable = ValueCell<bool>;
+using TovraChainInCoreCell = ValueCell<std::optional<TovraChainInCore>>;
 using Items = ValueCell<OrderedSet<QString>>;
 using IsUpdating = ValueCell<bool>;
 using CurrentSSID = ValueCell<std::optional<QString>>;
@@ -153,6 +155,11 @@ const CellDef<SystemUiOverlayStyleState>& systemUiOverlayStyleStateProvider();
 const CellDef<detail::CoreStatusCell>& coreStatusProvider();
 // Dropped while nothing watches it, and so false again.
 const CellDef<RealTunEnable>& realTunEnableProvider();
+// The chained exit proxy in the configuration the core last took, set by the
+// set-up once the core took it; none before, and after a configuration made
+// without a profile. What the pages call in effect follows this, not the
+// saved settings alone.
+const CellDef<TovraChainInCoreCell>& tovraChainInCoreProvider();
 const CellFamily<Items, QString>& itemsProvider();
 // One update-in-progress flag per text key (a profile's is "profile_<id>");
 // dropped, and so false again, while nothing watches it.

@@ -93,6 +93,14 @@ protected:
             return t.saveSucceeds;
         }
         TovraChainSettings loadChainSettings() const override { return t.saved; }
+        // Once applied, the core holds a configuration merged from what was
+        // saved, with the merge's state the case chose.
+        std::optional<TovraChainInCore> chainInCore() const override
+        {
+            if (!t.chain.contains(u"apply"_s))
+                return std::nullopt;
+            return TovraChainInCore{t.saved.stored(), t.merged};
+        }
         TunTest& t;
     };
     // The road of a node choice: the chain's entry is kept, then sent on
@@ -140,6 +148,7 @@ protected:
     QStringList core;
     QStringList chain;
     TovraChainSettings saved;
+    TovraChainState merged = TovraChainState::applied;
     bool saveSucceeds = true;
 };
 
@@ -336,15 +345,31 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
     disabled.enabled = false;
     TovraChainSettings blankEntry = complete;
     blankEntry.entry = u"   "_s;
+    TovraChainSettings groupEntry = complete;
+    groupEntry.entry = u"自动选择"_s;
+    using enum TovraChainState;
 
     const struct {
         TovraChainSettings settings;
         std::optional<QString> group;
         QStringList steps;
         QString text;
+        TovraChainState merged = applied;
     } cases[] = {
         {complete, u"节点选择"_s, {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s}, u"链式代理已应用"_s},
         {complete, std::nullopt, {u"save"_s, u"apply"_s}, u"链式代理已应用"_s},
+        // Ready settings whose chain the configuration the core took lacks.
+        {groupEntry,
+         u"节点选择"_s,
+         {u"save"_s, u"select 节点选择/自动选择"_s, u"apply"_s},
+         u"链式代理未生效：入口「自动选择」是节点组，请在节点选择中选择一个节点"_s,
+         entryIsGroup},
+        {complete,
+         std::nullopt,
+         {u"save"_s, u"apply"_s},
+         u"链式代理未生效：入口节点「香港 01」不在当前配置中"_s,
+         entryMissing},
+        {complete, std::nullopt, {u"save"_s, u"apply"_s}, u"链式代理未生效：当前配置没有代理组"_s, noGroups},
         {noExit,
          u"节点选择"_s,
          {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s},
@@ -356,6 +381,7 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
         SCOPED_TRACE(c.text.toStdString());
         chain.clear();
         toasts.shown.clear();
+        merged = c.merged;
         runTask(state->tun()->updateChainSettings(c.settings, c.group));
         EXPECT_EQ(chain, c.steps);
         EXPECT_EQ(toasts.shown, QStringList{c.text});

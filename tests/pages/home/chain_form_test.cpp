@@ -180,36 +180,45 @@ TEST(ChainForm, ServerAndAccountTextsPassAsTypedApartFromTrimming)
     }
 }
 
-TEST(ChainForm, StatusComesFromTheSavedSettingsAndTheEntry)
+TEST(ChainForm, StatusComesFromTheSavedSettingsTheEntryAndWhatTheCoreTook)
 {
+    using enum TovraChainState;
     struct Case {
         const char* what;
         TovraChainSettings saved;
         std::optional<QString> suggested;
+        TovraChainState inCore;
         ChainStatus status;
     };
     const Case cases[] = {
-        {"enabled and ready", saved(true, u"HK 01"_s, u"proxy.example"_s, 1080), std::nullopt, ChainStatus::effective},
-        {"disabled with entry and exit", saved(false, u"HK 01"_s, u"proxy.example"_s, 1080), std::nullopt,
+        {"enabled and ready, in the core's configuration", saved(true, u"HK 01"_s, u"proxy.example"_s, 1080),
+         std::nullopt, applied, ChainStatus::effective},
+        {"enabled and ready, the entry a group", saved(true, u"自动选择"_s, u"proxy.example"_s, 1080), std::nullopt,
+         entryIsGroup, ChainStatus::notInEffect},
+        {"enabled and ready, not yet taken by the core", saved(true, u"HK 01"_s, u"proxy.example"_s, 1080),
+         std::nullopt, unsent, ChainStatus::notInEffect},
+        {"disabled with entry and exit", saved(false, u"HK 01"_s, u"proxy.example"_s, 1080), std::nullopt, off,
          ChainStatus::configured},
-        {"disabled, suggested entry only", saved(false, std::nullopt, u"proxy.example"_s, 1080), u" HK 01 "_s,
+        {"disabled, suggested entry only", saved(false, std::nullopt, u"proxy.example"_s, 1080), u" HK 01 "_s, off,
          ChainStatus::configured},
         {"enabled, suggested entry only (not ready)", saved(true, u"  "_s, u"proxy.example"_s, 1080), u"HK 01"_s,
-         ChainStatus::configured},
-        {"exit complete, no entry anywhere", saved(false, std::nullopt, u"proxy.example"_s, 1080), u"  "_s,
+         incomplete, ChainStatus::configured},
+        {"exit complete, no entry anywhere", saved(false, std::nullopt, u"proxy.example"_s, 1080), u"  "_s, off,
          ChainStatus::pending},
-        {"enabled, port out of range", saved(true, u"HK 01"_s, u"proxy.example"_s, 65536), std::nullopt,
+        {"enabled, port out of range", saved(true, u"HK 01"_s, u"proxy.example"_s, 65536), std::nullopt, incomplete,
          ChainStatus::pending},
-        {"enabled, blank server", saved(true, u"HK 01"_s, u" "_s, 1080), u"HK 01"_s, ChainStatus::pending},
-        {"nothing saved", TovraChainSettings(), u"HK 01"_s, ChainStatus::pending},
+        {"enabled, blank server", saved(true, u"HK 01"_s, u" "_s, 1080), u"HK 01"_s, incomplete, ChainStatus::pending},
+        {"nothing saved", TovraChainSettings(), u"HK 01"_s, off, ChainStatus::pending},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(chainStatus(c.saved, c.suggested), c.status) << c.what;
+        EXPECT_EQ(chainStatus(c.saved, c.suggested, c.inCore), c.status) << c.what;
 
     EXPECT_EQ(chainStatusText(ChainStatus::effective), u"已生效"_s);
+    EXPECT_EQ(chainStatusText(ChainStatus::notInEffect), u"未生效"_s);
     EXPECT_EQ(chainStatusText(ChainStatus::configured), u"已配置"_s);
     EXPECT_EQ(chainStatusText(ChainStatus::pending), u"待配置"_s);
     EXPECT_TRUE(chainStatusPositive(ChainStatus::effective));
+    EXPECT_FALSE(chainStatusPositive(ChainStatus::notInEffect));
     EXPECT_TRUE(chainStatusPositive(ChainStatus::configured));
     EXPECT_FALSE(chainStatusPositive(ChainStatus::pending));
 }

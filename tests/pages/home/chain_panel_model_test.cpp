@@ -28,7 +28,8 @@ struct ChainPanelModelTest : ::testing::Test {
     }
     ~ChainPanelModelTest() override { globalState().setStatusQueue(nullptr); }
 
-    static std::unique_ptr<ChainSettingsObject> object(bool enabled, std::optional<QString> entry = u"HK 01"_s)
+    static std::unique_ptr<ChainSettingsObject> object(bool enabled, std::optional<QString> entry = u"HK 01"_s,
+                                                       TovraChainState inCore = TovraChainState::applied)
     {
         TovraChainSettings s;
         s.enabled = enabled;
@@ -38,7 +39,7 @@ struct ChainPanelModelTest : ::testing::Test {
         s.port = 3128;
         s.username = u"alice"_s;
         s.password = u" secret "_s;
-        return std::make_unique<ChainSettingsObject>(s);
+        return std::make_unique<ChainSettingsObject>(s, nullptr, inCore);
     }
     static QStringList fields(const ChainPanelModel& m)
     {
@@ -106,6 +107,11 @@ TEST_F(ChainPanelModelTest, ShowsTheStatusAndEntryOfTheSavedSettingsNotOfTheForm
     model.setInitial(on.get());
     EXPECT_EQ(model.statusText(), u"已生效"_s);
     EXPECT_EQ(model.currentEntry(), u"HK 01"_s) << "the saved entry wins over the suggestion";
+    // Ready, but the configuration the core took lacks the chain.
+    auto group = object(true, u"自动选择"_s, TovraChainState::entryIsGroup);
+    model.setInitial(group.get());
+    EXPECT_EQ(model.statusText(), u"未生效"_s);
+    EXPECT_FALSE(model.statusPositive());
 
     // What QML may hand over for "none".
     for (const QVariant& none :

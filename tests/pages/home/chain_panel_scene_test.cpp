@@ -56,7 +56,8 @@ Item {
         ASSERT_TRUE(panel);
     }
     static std::unique_ptr<ChainSettingsObject> settings(bool enabled, std::optional<QString> entry,
-                                                         std::optional<QString> server, std::optional<qint64> port)
+                                                         std::optional<QString> server, std::optional<qint64> port,
+                                                         TovraChainState inCore = TovraChainState::applied)
     {
         TovraChainSettings s;
         s.enabled = enabled;
@@ -65,7 +66,7 @@ Item {
         s.port = port;
         s.username = u"alice"_s;
         s.password = u"pw "_s;
-        return std::make_unique<ChainSettingsObject>(s);
+        return std::make_unique<ChainSettingsObject>(s, nullptr, inCore);
     }
     // The column places its rows when the scene is next polished; the
     // geometry is read right away.
@@ -243,6 +244,7 @@ TEST_F(ChainPanelTest, StatusPillTakesOneColourByStatus)
     };
     Case cases[] = {
         {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080), u"已生效"_s, true},
+        {settings(true, u"自动选择"_s, u"proxy.example"_s, 1080, TovraChainState::entryIsGroup), u"未生效"_s, false},
         {settings(false, u"HK 01"_s, u"proxy.example"_s, 1080), u"已配置"_s, true},
         {settings(true, u"HK 01"_s, u"proxy.example"_s, 0), u"待配置"_s, false},
     };

@@ -152,7 +152,10 @@ TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
     const auto value = [&] { return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(); };
     EXPECT_EQ(value(), u"待配置"_s);
     panel->setProperty("chainReady", true);
-    // The value cross-fades to its new text.
+    // Ready, but not in the configuration the core took; the value
+    // cross-fades to its new text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"未生效"_s; }, int(hangGuard.count())));
+    panel->setProperty("chainInEffect", true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"已配置"_s; }, int(hangGuard.count())));
     click(u"chainSettingsRow"_s);
     click(u"chainTile"_s);
@@ -259,6 +262,7 @@ TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
     inputs.selectedName = inputs.proxies[1].name;
     inputs.chainEnabled = true;
     inputs.chainReady = true;
+    inputs.chainInCore = TovraChainState::applied;
     DelayDataSource& delays = state.notifier(delayDataSourceProvider());
     delays.setDelay(Delay{inputs.proxies[0].name, url, 86});
     delays.setDelay(Delay{inputs.proxies[1].name, url, 0});

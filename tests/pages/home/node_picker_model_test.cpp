@@ -49,7 +49,7 @@ struct Pending {
 class NodePickerTest : public SetupActionTest {
 protected:
     void open(bool started, QStringList names = {u"n1"_s, u"n2"_s, u"n3"_s}, bool chainEnabled = false,
-              bool chainReady = false)
+              bool chainReady = false, TovraChainState chainInCore = TovraChainState::unsent)
     {
         make(1, false);
         if (started)
@@ -63,6 +63,7 @@ protected:
         inputs.clientConfig.delayMultiplier = 2;
         inputs.chainEnabled = chainEnabled;
         inputs.chainReady = chainReady;
+        inputs.chainInCore = chainInCore;
         NodePickerHooks hooks;
         hooks.testDelays = [this](GatewayClientConfig, Group, QList<Proxy>) { return test.run(); };
         hooks.refresh = [this] { return refresh.run(); };
@@ -185,16 +186,22 @@ TEST_F(NodePickerTest, ARefreshThatWorkedIsFollowedByOneSilentTestWhileStarted)
 
 TEST_F(NodePickerTest, SubtitleByChainState)
 {
+    using enum TovraChainState;
     struct Case {
         bool enabled, ready;
+        TovraChainState inCore;
         QString subtitle, note;
     } cases[] = {
-        {true, true, u"3 个节点 · 当前选择为链式入口"_s, u"链式代理入口已生效"_s},
-        {true, false, u"3 个节点 · 配置落地代理后生效"_s, u"链式代理入口待配置"_s},
-        {false, false, u"3 个节点"_s, QString()},
+        {true, true, applied, u"3 个节点 · 当前选择为链式入口"_s, u"链式代理入口已生效"_s},
+        // Ready, but the configuration the core took lacks the chain.
+        {true, true, entryIsGroup, u"3 个节点 · 链式代理未生效"_s, u"节点组不能作为链式入口，请选择一个节点"_s},
+        {true, true, entryMissing, u"3 个节点 · 链式代理未生效"_s, u"链式代理入口未生效"_s},
+        {true, true, unsent, u"3 个节点 · 链式代理未生效"_s, u"链式代理入口未生效"_s},
+        {true, false, incomplete, u"3 个节点 · 配置落地代理后生效"_s, u"链式代理入口待配置"_s},
+        {false, false, off, u"3 个节点"_s, QString()},
     };
     for (const auto& c : cases) {
-        open(false, {u"n1"_s, u"n2"_s, u"n3"_s}, c.enabled, c.ready);
+        open(false, {u"n1"_s, u"n2"_s, u"n3"_s}, c.enabled, c.ready, c.inCore);
         EXPECT_EQ(picker->subtitle(), c.subtitle);
         EXPECT_EQ(picker->chainNote(), c.note);
         picker.reset();

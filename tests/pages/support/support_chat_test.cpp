@@ -92,7 +92,7 @@ struct ManualTimer final : OneShotTimer {
     void stop() override { *pending = nullptr; }
 };
 
-struct SupportDialogStateTest : testing::Test {
+struct SupportDialogStateTest : ::testing::Test {
     std::function<void()> pending;
     std::unique_ptr<SupportWebDialogState> make(const QString& address = u"https://chat.example.com/widget"_s,
                                                 bool browser = true)

@@ -1,5 +1,6 @@
 #include "pages/tovra/account/tovra_shell_tun.h"
 
+#include "pages/tovra/account/chain_status.h"
 #include "pages/tovra/account/tovra_shell_account.h"
 #include "pages/tovra/account/tovra_shell_runtime_profile.h"
 #include "views/record_variant.h"
@@ -306,12 +307,21 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
     }
     if (!context_.mounted())
         co_return;
-    if (!settings.enabled)
+    if (!settings.enabled) {
         context_.frame().showNotifier(u"链式代理已关闭"_s);
-    else if (settings.ready())
-        context_.frame().showNotifier(u"链式代理已应用"_s);
-    else
+        co_return;
+    }
+    if (!settings.ready()) {
         context_.frame().showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
+        co_return;
+    }
+    // Applied only when the configuration the core took holds this chain:
+    // an entry that is a group, or a send that failed, leaves it out.
+    const std::optional<TovraChainInCore> inCore =
+        services && services->tun() ? services->tun()->chainInCore() : std::nullopt;
+    const TovraChainState state = tovraChainStateFor(inCore, settings);
+    context_.frame().showNotifier(state == TovraChainState::applied ? u"链式代理已应用"_s
+                                                                    : chainNotInEffectMessage(state, entry));
 }
 
 } // namespace tovra::pages::account

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 namespace tovra::pages::account {
@@ -33,6 +35,8 @@ public:
     // False when the settings could not be stored.
     virtual bool saveChainSettings(const TovraChainSettings& settings) = 0;
     virtual TovraChainSettings loadChainSettings() const = 0;
+    // The chain in the configuration the core last took; none before one.
+    virtual std::optional<TovraChainInCore> chainInCore() const = 0;
 };
 
 } // namespace tovra::pages::account

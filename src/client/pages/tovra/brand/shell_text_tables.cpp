@@ -8,7 +8,7 @@ namespace {
 
 // English forms of the shell's labels. Labels and titles are in title case,
 // sentences and hints in sentence case.
-constexpr std::array<ShellTextPair, 129> englishDictionary{{
+constexpr std::array<ShellTextPair, 130> englishDictionary{{
     {u"登录", u"Sign In"},
     {u"登录后继续", u"Sign in to continue"},
     {u"邮箱", u"Email"},
@@ -51,6 +51,7 @@ constexpr std::array<ShellTextPair, 129> englishDictionary{{
     {u"链式代理设置", u"Chain Settings"},
     {u"已配置", u"Configured"},
     {u"待配置", u"Pending"},
+    {u"未生效", u"Not in effect"},
     {u"套餐加载中", u"Loading plans"},
     {u"暂无套餐", u"No plans"},
     {u"流量", u"Traffic"},

@@ -31,6 +31,8 @@ Rectangle {
     property bool tunTarget: false
     property bool chainEnabled: false
     property bool chainReady: false
+    // Ready, and the configuration the core took holds the chain.
+    property bool chainInEffect: false
     signal modeChosen(string mode)
     signal tunSwitched(bool wanted)
     signal chainSwitched(bool enabled)
@@ -358,7 +360,7 @@ Rectangle {
             iconName: "tune"
             accentColor: "#F08A24"
             title: ShellTexts.lx("链式代理设置")
-            value: ShellTexts.lx(card.chainReady ? "已配置" : "待配置")
+            value: ShellTexts.lx(!card.chainReady ? "待配置" : card.chainInEffect ? "已配置" : "未生效")
             rowAction: function () { card.chainSettingsAsked() }
         }
     }

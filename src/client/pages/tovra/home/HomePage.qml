@@ -283,6 +283,7 @@ Item {
                     tunTarget: page.shellState.tun.tunTarget
                     chainEnabled: home.card.chainEnabled
                     chainReady: home.card.chainReady
+                    chainInEffect: home.card.chainInEffect
                     onModeChosen: mode => home.chooseMode(mode)
                     onTunSwitched: wanted => page.toggleTun(wanted)
                     onChainSwitched: enabled => home.switchChain(enabled)

@@ -40,10 +40,11 @@ std::optional<QString> currentChainEntry(const TovraChainSettings& saved, const 
     return nonBlank(suggestedEntry);
 }
 
-ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry)
+ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
+                        TovraChainState inCore)
 {
     if (saved.ready())
-        return ChainStatus::effective;
+        return inCore == TovraChainState::applied ? ChainStatus::effective : ChainStatus::notInEffect;
     if (currentChainEntry(saved, suggestedEntry) && saved.hasExit())
         return ChainStatus::configured;
     return ChainStatus::pending;
@@ -54,6 +55,8 @@ QString chainStatusText(ChainStatus status)
     switch (status) {
     case ChainStatus::effective:
         return u"已生效"_s;
+    case ChainStatus::notInEffect:
+        return u"未生效"_s;
     case ChainStatus::configured:
         return u"已配置"_s;
     case ChainStatus::pending:
@@ -62,7 +65,10 @@ QString chainStatusText(ChainStatus status)
     return u"待配置"_s;
 }
 
-bool chainStatusPositive(ChainStatus status) { return status != ChainStatus::pending; }
+bool chainStatusPositive(ChainStatus status)
+{
+    return status == ChainStatus::effective || status == ChainStatus::configured;
+}
 
 std::optional<qint64> parseChainPort(const QString& text)
 {

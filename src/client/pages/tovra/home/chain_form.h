@@ -31,13 +31,17 @@ ChainForm chainFormFrom(const TovraChainSettings& saved);
 // blank.
 std::optional<QString> currentChainEntry(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry);
 
-// Judged from the saved settings only, never from what the form holds.
+// Judged from the saved settings only, never from what the form holds, and
+// from what the configuration the core took made of them (`inCore`, as
+// tovraChainStateFor gives it).
 enum class ChainStatus {
-    effective,  // switched on and ready
-    configured, // an entry and a complete exit, not switched on
-    pending,    // the exit is incomplete
+    effective,    // switched on and ready, and the core's configuration holds the chain
+    notInEffect,  // switched on and ready, but the core's configuration lacks the chain
+    configured,   // an entry and a complete exit, not switched on
+    pending,      // the exit is incomplete
 };
-ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry);
+ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
+                        TovraChainState inCore);
 QString chainStatusText(ChainStatus status);
 // Effective and configured show as positive.
 bool chainStatusPositive(ChainStatus status);

@@ -18,6 +18,7 @@ void ChainPanelModel::setInitial(account::ChainSettingsObject* settings)
         return;
     initial_ = settings;
     saved_ = settings ? settings->settings() : TovraChainSettings();
+    inCore_ = settings ? settings->inCore() : TovraChainState::unsent;
     syncFromSettings();
     Q_EMIT initialChanged();
     Q_EMIT shownChanged();
@@ -45,9 +46,15 @@ QString ChainPanelModel::entryLabel() const
     return entry ? account::nodeLabel(*entry) : u"未选择，回到首页选择一个节点"_s;
 }
 
-QString ChainPanelModel::statusText() const { return chainStatusText(chainStatus(saved_, suggestedEntry_)); }
+QString ChainPanelModel::statusText() const
+{
+    return chainStatusText(chainStatus(saved_, suggestedEntry_, inCore_));
+}
 
-bool ChainPanelModel::statusPositive() const { return chainStatusPositive(chainStatus(saved_, suggestedEntry_)); }
+bool ChainPanelModel::statusPositive() const
+{
+    return chainStatusPositive(chainStatus(saved_, suggestedEntry_, inCore_));
+}
 
 QString ChainPanelModel::protocol() const { return QString::fromLatin1(enumText(form_.protocol)); }
 

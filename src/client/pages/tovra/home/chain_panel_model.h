@@ -94,6 +94,7 @@ private:
     QPointer<account::ChainSettingsObject> initial_;
     // A copy, so the form keeps working if the owner drops the object.
     TovraChainSettings saved_;
+    TovraChainState inCore_ = TovraChainState::unsent;
     std::optional<QString> suggestedEntry_;
     ChainForm form_;
 };

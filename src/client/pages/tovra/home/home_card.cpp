@@ -30,10 +30,11 @@ void HomeCard::setTunEnabled(bool enabled)
     account::assignAndNotify(this, tunEnabled_, enabled, &HomeCard::tunEnabledChanged);
 }
 
-void HomeCard::setChain(bool enabled, bool ready)
+void HomeCard::setChain(bool enabled, bool ready, bool inEffect)
 {
     account::assignAndNotify(this, chainEnabled_, enabled, &HomeCard::chainEnabledChanged);
     account::assignAndNotify(this, chainReady_, ready, &HomeCard::chainReadyChanged);
+    account::assignAndNotify(this, chainInEffect_, ready && inEffect, &HomeCard::chainInEffectChanged);
 }
 
 void HomeCard::watchModeChange(ModeChange* change)

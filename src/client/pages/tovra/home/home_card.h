@@ -36,6 +36,8 @@ class HomeCard : public QObject {
     Q_PROPERTY(bool tunEnabled READ tunEnabled NOTIFY tunEnabledChanged)
     Q_PROPERTY(bool chainEnabled READ chainEnabled NOTIFY chainEnabledChanged)
     Q_PROPERTY(bool chainReady READ chainReady NOTIFY chainReadyChanged)
+    // Ready, and the configuration the core took holds the chain.
+    Q_PROPERTY(bool chainInEffect READ chainInEffect NOTIFY chainInEffectChanged)
 
 public:
     using QObject::QObject;
@@ -45,7 +47,7 @@ public:
     void setDelayNodeName(QString name);
     void setMode(QString mode);
     void setTunEnabled(bool enabled);
-    void setChain(bool enabled, bool ready);
+    void setChain(bool enabled, bool ready, bool inEffect);
     // Follows the running flag of this mode change (none: not running).
     void watchModeChange(ModeChange* change);
 
@@ -59,6 +61,7 @@ public:
     bool tunEnabled() const { return tunEnabled_; }
     bool chainEnabled() const { return chainEnabled_; }
     bool chainReady() const { return chainReady_; }
+    bool chainInEffect() const { return chainInEffect_; }
 
 Q_SIGNALS:
     void nodeRowChanged();
@@ -69,6 +72,7 @@ Q_SIGNALS:
     void tunEnabledChanged();
     void chainEnabledChanged();
     void chainReadyChanged();
+    void chainInEffectChanged();
 
 private:
     HomeNodeRow nodeRow_;
@@ -80,6 +84,7 @@ private:
     bool tunEnabled_ = false;
     bool chainEnabled_ = false;
     bool chainReady_ = false;
+    bool chainInEffect_ = false;
 };
 
 } // namespace tovra::pages::home

@@ -169,6 +169,10 @@ void HomePageModel::takeIn(StateContainer* cells)
         cells->listen(trafficsProvider(), watches_, [this](const auto& traffics) { takeSpeed(traffics); });
         takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
+        cells->listen(tovraChainInCoreProvider(), watches_, wake);
+        inCore_ = cells->read(tovraChainInCoreProvider());
+    } else {
+        inCore_.reset();
     }
     account::TovraShellServices* context = cells ? account::TovraShellServices::of(this) : nullptr;
     card_->watchModeChange(context ? ModeChange::of(*context) : nullptr);
@@ -207,7 +211,7 @@ void HomePageModel::takeIn(StateContainer* cells)
     card_->setNodeRow(homeNodeRowValue(facts.active, hasNodes, in.accountLoading, selected));
     card_->setNodeAction(facts.active ? hasNodes ? u"picker"_s : u"recovery"_s : QString());
     card_->setDelayNodeName(facts.active && hasNodes && selected ? *selection_ : QString());
-    card_->setChain(chain_.enabled, chain_.ready());
+    card_->setChain(chain_.enabled, chain_.ready(), chainInCore() == TovraChainState::applied);
 }
 
 template <class List>
@@ -280,7 +284,8 @@ QCoro::Task<bool> HomePageModel::refreshMissingNodes()
 
 account::ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
 {
-    auto* object = new account::ChainSettingsObject(std::move(settings));
+    const TovraChainState inCore = tovraChainStateFor(inCore_, settings);
+    auto* object = new account::ChainSettingsObject(std::move(settings), nullptr, inCore);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;
 }

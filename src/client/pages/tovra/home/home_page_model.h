@@ -91,6 +91,8 @@ public:
     const QList<Group>& groups() const { return groups_; }
     GatewayClientConfig clientConfig() const;
     const TovraChainSettings& chainSettings() const { return chain_; }
+    // What the configuration the core took makes of the chain settings.
+    TovraChainState chainInCore() const { return tovraChainStateFor(inCore_, chain_); }
     // The shell's node refresh, loud and forced; false without a shell.
     QCoro::Task<bool> refreshProfile();
     // The same after saying "正在更新节点...".
@@ -170,6 +172,8 @@ private:
 
     bool active_ = false;
     TovraChainSettings chain_;
+    // The chain in the configuration the core last took.
+    std::optional<TovraChainInCore> inCore_;
     QList<Group> groups_;
     // group_ and proxies_ are those of groups_ (false before the first
     // recompute).

@@ -40,6 +40,7 @@ void NodePickerModel::setHome(HomePageModel* home)
     inputs.clientConfig = home->clientConfig();
     inputs.chainEnabled = home->chainSettings().enabled;
     inputs.chainReady = home->chainSettings().ready();
+    inputs.chainInCore = home->chainInCore();
     NodePickerHooks hooks;
     hooks.refresh = [page = QPointer(home)]() -> QCoro::Task<bool> {
         if (!page)
@@ -47,6 +48,18 @@ void NodePickerModel::setHome(HomePageModel* home)
         return page->refreshProfile();
     };
     setInputs(std::move(inputs), home->cells(), std::move(hooks));
+    // The chain may come into effect (or leave it) while the picker is open:
+    // the core takes a configuration after the picker was given its inputs.
+    const auto followChain = [this] {
+        if (!home_)
+            return;
+        inputs_.chainEnabled = home_->chainSettings().enabled;
+        inputs_.chainReady = home_->chainSettings().ready();
+        inputs_.chainInCore = home_->chainInCore();
+        Q_EMIT inputsChanged();
+    };
+    for (auto signal : {&HomeCard::chainEnabledChanged, &HomeCard::chainReadyChanged, &HomeCard::chainInEffectChanged})
+        connect(home->card(), signal, this, followChain);
     Q_EMIT homeChanged();
 }
 
@@ -88,7 +101,13 @@ QString NodePickerModel::chainNote() const
 {
     if (!inputs_.chainEnabled)
         return {};
-    return inputs_.chainReady ? u"链式代理入口已生效"_s : u"链式代理入口待配置"_s;
+    if (!inputs_.chainReady)
+        return u"链式代理入口待配置"_s;
+    if (inputs_.chainInCore == TovraChainState::applied)
+        return u"链式代理入口已生效"_s;
+    // The exit can be dialled only through a single proxy.
+    return inputs_.chainInCore == TovraChainState::entryIsGroup ? u"节点组不能作为链式入口，请选择一个节点"_s
+                                                                : u"链式代理入口未生效"_s;
 }
 
 QString NodePickerModel::subtitle() const
@@ -100,7 +119,11 @@ QString NodePickerModel::subtitle() const
     const QString count = QString::number(inputs_.proxies.size());
     if (!inputs_.chainEnabled)
         return count + u" 个节点"_s;
-    return count + (inputs_.chainReady ? u" 个节点 · 当前选择为链式入口"_s : u" 个节点 · 配置落地代理后生效"_s);
+    if (!inputs_.chainReady)
+        return count + u" 个节点 · 配置落地代理后生效"_s;
+    return count
+           + (inputs_.chainInCore == TovraChainState::applied ? u" 个节点 · 当前选择为链式入口"_s
+                                                              : u" 个节点 · 链式代理未生效"_s);
 }
 
 StateContainer* NodePickerModel::cells() const { return cells_; }

@@ -19,6 +19,7 @@
 #include "models/delay_map.h"
 #include "models/group.h"
 #include "models/proxy.h"
+#include "profile_config/tovra_chain.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -54,6 +55,9 @@ struct NodePickerInputs {
     GatewayClientConfig clientConfig;
     bool chainEnabled = false;
     bool chainReady = false;
+    // What the configuration the core took makes of the chain settings: the
+    // entry is in effect only when it holds the chain.
+    TovraChainState chainInCore = TovraChainState::unsent;
 };
 
 struct NodePickerHooks {

@@ -194,6 +194,8 @@ bool RunTunControl::saveChainSettings(const TovraChainSettings& settings) { retu
 
 TovraChainSettings RunTunControl::loadChainSettings() const { return loadTovraChainSettings(); }
 
+std::optional<TovraChainInCore> RunTunControl::chainInCore() const { return cells_.read(tovraChainInCoreProvider()); }
+
 // ---- the frame ----------------------------------------------------------------
 
 void RunFrameHooks::afterNextFrame(std::function<void()> work)

@@ -105,6 +105,7 @@ public:
     void updateConfigDebounce() override;
     bool saveChainSettings(const TovraChainSettings& settings) override;
     TovraChainSettings loadChainSettings() const override;
+    std::optional<TovraChainInCore> chainInCore() const override;
 
 private:
     StateContainer& cells_;

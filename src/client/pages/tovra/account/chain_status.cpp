@@ -1,0 +1,22 @@
+#include "pages/tovra/account/chain_status.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tovra::pages::account {
+
+QString chainNotInEffectMessage(TovraChainState state, const QString& entry)
+{
+    const QString name = entry.trimmed();
+    switch (state) {
+    case TovraChainState::entryIsGroup:
+        return u"链式代理未生效：入口「%1」是节点组，请在节点选择中选择一个节点"_s.arg(name);
+    case TovraChainState::entryMissing:
+        return u"链式代理未生效：入口节点「%1」不在当前配置中"_s.arg(name);
+    case TovraChainState::noGroups:
+        return u"链式代理未生效：当前配置没有代理组"_s;
+    default:
+        return u"链式代理未生效：配置未能应用到核心"_s;
+    }
+}
+
+} // namespace tovra::pages::account
