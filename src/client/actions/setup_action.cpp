@@ -499,6 +499,10 @@ QCoro::Task<SetupAction::BuiltProfile> SetupAction::getProfile(PatchClashConfig 
     TovraChainInCore chain;
     chain.settings = loadTovraChainSettings();
     chain.state = applyTovraChainToRawConfig(raw, chain.settings);
+    // A profile's own groups take the place of the groups the chain was
+    // merged into, and with them the chain's group and its final rule.
+    if (chain.state == TovraChainState::applied && !proxyGroups.isEmpty())
+        chain.state = TovraChainState::ownGroups;
 
     MakeRealProfileState build;
     build.profilesPath = appPath().profilesPath();

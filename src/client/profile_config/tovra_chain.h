@@ -62,6 +62,7 @@ enum class TovraChainState {
     entryIsGroup, // the entry names a proxy group, not a proxy
     entryMissing, // no proxy of the entry's name stands in "proxies"
     noGroups,     // the configuration has no proxy groups the chain could lead
+    ownGroups,    // the profile's own proxy groups replace those it was merged into
 };
 
 // The chain in the last configuration the core took: the settings it was

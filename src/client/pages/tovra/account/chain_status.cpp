@@ -14,6 +14,8 @@ QString chainNotInEffectMessage(TovraChainState state, const QString& entry)
         return u"链式代理未生效：入口节点「%1」不在当前配置中"_s.arg(name);
     case TovraChainState::noGroups:
         return u"链式代理未生效：当前配置没有代理组"_s;
+    case TovraChainState::ownGroups:
+        return u"链式代理未生效：当前配置使用自定义代理组"_s;
     default:
         return u"链式代理未生效：配置未能应用到核心"_s;
     }
