@@ -141,6 +141,7 @@ TEST_F(AttachRoadTest, TheStartUpProfileUpdateIsJudgedByACoreSlowToComeUpAndARef
     mine.autoUpdateDuration = std::chrono::hours(1);
     storedProfiles = {mine};
     qputenv("TOVRA_FAKE_CORE_CONNECT_DELAY_MS", QByteArray::number(3 * serviceLimits.gate.count()));
+    serviceLimits.connect = std::chrono::seconds(30); // late, but it does come
     make(1, false);
     safeWriteAsBytes(appPath().getProfilePath(u"1"_s), working);
     const auto updating = isUpdatingProvider()(ProfileExtension::updatingKey(mine));
@@ -150,6 +151,7 @@ TEST_F(AttachRoadTest, TheStartUpProfileUpdateIsJudgedByACoreSlowToComeUpAndARef
 
     runTask(attach(state, recordedHooks()));
     qunsetenv("TOVRA_FAKE_CORE_CONNECT_DELAY_MS");
+    ASSERT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !subscription.requests().isEmpty() && !cells->read(updating); }, 30000));
     // The core was there to judge it, and refused it.
