@@ -38,7 +38,8 @@ protected:
     void make(std::optional<qint64> current, bool startCore = true, Config config = {}, QList<CellOverride> extra = {})
     {
         qputenv("TOVRA_FAKE_CORE_CUE", cuePath().toUtf8());
-        controller = std::make_unique<CoreController>(makeService(serviceLimits, helperBase, helperTokenText));
+        controller =
+            std::make_unique<CoreController>(makeService(serviceLimits, helperBase, helperTokenText), requestLimits);
         if (startCore)
             runTask(controller->preload());
         config.currentProfileId = current;
@@ -47,8 +48,7 @@ protected:
                       CellOverride::value(coreControllerProvider(), controller.get()),
                       CellOverride::value(databaseProvider(), db.get()),
                       CellOverride::value(frameHookProvider(), static_cast<platform::FrameHook*>(&frames)),
-                      CellOverride::value(profilesProvider(),
-                                          QList<Profile>{profile(1, u"Work"_s), profile(5, u"tovra(2)"_s)})});
+                      CellOverride::value(profilesProvider(), storedProfiles)});
         cells = createStateContainer(AppState{}, config, extra);
         globalState().setContainer(cells.get());
         globalState().setStatusQueue(&queue);
@@ -131,8 +131,11 @@ protected:
         f.write(QByteArray::fromStdString(line.dump() + "\n"));
     }
 
+    // The profiles stored when the road is made.
+    QList<Profile> storedProfiles{profile(1, u"Work"_s), profile(5, u"tovra(2)"_s)};
     // The core link's limits and its helper service (none by default).
     CoreServiceLimits serviceLimits = shortLimits();
+    CoreRequestLimits requestLimits;
     QUrl helperBase;
     QString helperTokenText = QString(64, u'0');
     FakeProtectedStorage secrets;

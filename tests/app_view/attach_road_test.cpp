@@ -4,6 +4,10 @@
 #include "actions/road_fixture.h"
 #include "app_log.h"
 #include "app_view/app_attach.h"
+#include "common/app_path.h"
+#include "common/file_ext.h"
+#include "profiles/profile_file.h"
+#include "support/loopback_http_server.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
 
@@ -72,9 +76,9 @@ protected:
 
 TEST_F(AttachRoadTest, WithAutoRunTheAttachConnectsTheCoreAndStartsTheProxyElseOnlyAppliesTheProfile)
 {
-    const QStringList order{u"errorHook"_s,  u"tray"_s,   u"profiles"_s,    u"updateCheck"_s, u"autoLaunch"_s,
-                            u"show"_s,       u"helper"_s, u"preferences"_s, u"connect"_s,     u"initCore"_s,
-                            u"initStatus"_s, u"Init"_s,   u"permissions"_s};
+    const QStringList order{u"errorHook"_s,  u"tray"_s,        u"updateCheck"_s, u"autoLaunch"_s, u"show"_s,
+                            u"helper"_s,     u"preferences"_s, u"connect"_s,     u"profiles"_s,   u"initCore"_s,
+                            u"initStatus"_s, u"Init"_s,        u"permissions"_s};
     for (const bool autoRun : {true, false}) {
         SCOPED_TRACE(autoRun);
         Config config;
@@ -123,4 +127,37 @@ TEST_F(AttachRoadTest, ACoreThatDoesNotConnectStillEndsTheAttachWithInit)
     EXPECT_FALSE(cells->read(runTimeProvider()).has_value());
     EXPECT_TRUE(log.has(u"core not connected"_s)) << log.lines.join(u"\n"_s).toStdString();
     qunsetenv("TOVRA_FAKE_CORE_SCENARIO");
+}
+
+TEST_F(AttachRoadTest, TheStartUpProfileUpdateIsJudgedByACoreSlowToComeUpAndARefusalNeverReplacesAWorkingProfile)
+{
+    // The subscription answers with its refusal for a body; the core comes
+    // up well after a request's wait for it has run out.
+    const QByteArray working = "mixed-port: 7890\nproxies:\n  - {name: a, type: ss, server: a.example, port: 443}\n";
+    LoopbackHttpServer subscription;
+    subscription.answer("/sub", LoopbackHttpServer::Answer{200, R"({"error":"token expired"})"});
+    Profile mine = profile(1, u"Work"_s);
+    mine.url = subscription.url(u"/sub"_s);
+    mine.autoUpdateDuration = std::chrono::hours(1);
+    storedProfiles = {mine};
+    qputenv("TOVRA_FAKE_CORE_CONNECT_DELAY_MS", QByteArray::number(3 * serviceLimits.gate.count()));
+    serviceLimits.connect = std::chrono::seconds(30); // late, but it does come
+    make(1, false);
+    safeWriteAsBytes(appPath().getProfilePath(u"1"_s), working);
+    const auto updating = isUpdatingProvider()(ProfileExtension::updatingKey(mine));
+    const auto watch = cells->hold(updating);
+    GlobalState state;
+    AppLog log(state);
+
+    runTask(attach(state, recordedHooks()));
+    qunsetenv("TOVRA_FAKE_CORE_CONNECT_DELAY_MS");
+    ASSERT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !subscription.requests().isEmpty() && !cells->read(updating); }, 30000));
+    // The core was there to judge it, and refused it.
+    EXPECT_TRUE(methods().contains(u"validateConfig"_s)) << methods().join(u' ').toStdString();
+    QFile file(appPath().getProfilePath(u"1"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), working);
+    EXPECT_EQ(cells->read(profilesProvider()).value(0).lastUpdateDate, mine.lastUpdateDate);
 }

@@ -67,9 +67,11 @@ struct Recorder {
     }
 };
 
-const QStringList connectedOrder{u"errorHook"_s,  u"tray"_s,   u"profiles"_s,    u"updateCheck"_s, u"autoLaunch"_s,
-                                 u"show"_s,       u"helper"_s, u"preferences"_s, u"connect"_s,     u"initCore"_s,
-                                 u"initStatus"_s, u"Init"_s,   u"permissions"_s};
+// The profiles' update waits for the core's connect: the core judges what
+// it downloads.
+const QStringList connectedOrder{u"errorHook"_s, u"tray"_s,       u"updateCheck"_s, u"autoLaunch"_s, u"show"_s,
+                                 u"helper"_s,    u"preferences"_s, u"connect"_s,     u"profiles"_s,   u"initCore"_s,
+                                 u"initStatus"_s, u"Init"_s,       u"permissions"_s};
 
 QStringList without(QStringList list, const QStringList& gone)
 {

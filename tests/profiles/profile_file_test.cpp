@@ -127,6 +127,7 @@ TEST_F(ProfileFile, FailuresLeaveTheOldFileAndNoScratchFiles)
         {"no answer, not yaml", 200, "mode: [unclosed\n", std::nullopt, ""},
         {"no answer, not a mapping", 200, "- a\n- b\n", std::nullopt, ""},
         {"no answer, empty", 200, "", std::nullopt, ""},
+        {"no answer, a refusal for a body", 200, R"({"error":"token expired"})", std::nullopt, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -206,7 +206,6 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
 
     callStep(hooks.installErrorHook, u"installErrorHook"_s, *failures);
     callStep(hooks.updateTray, u"updateTray"_s, *failures);
-    startStep(hooks.autoUpdateProfiles, u"autoUpdateProfiles"_s, failures);
     startStep(hooks.autoCheckUpdate, u"autoCheckUpdate"_s, failures);
     startStep(hooks.updateAutoLaunch, u"updateAutoLaunch"_s, failures);
     auto showing = awaitStep(hooks.showWindow, u"showWindow"_s, failures);
@@ -224,6 +223,11 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
             failures->list.append({u"connectCore"_s, std::current_exception()});
         }
     }
+    // A downloaded profile is the core's to judge: the update starts once
+    // the core is there, or once the connect has given up on it. Started
+    // before, its verdicts ran out of time against a core slow to come up,
+    // and the local check alone decided.
+    startStep(hooks.autoUpdateProfiles, u"autoUpdateProfiles"_s, failures);
     if (connected) {
         auto initialising = awaitStep(hooks.initCore, u"initCore"_s, failures);
         co_await initialising;

@@ -223,15 +223,15 @@ QCoro::Task<Json> CoreController::getConfigFromData(QByteArray text)
 
 QCoro::Task<std::optional<QString>> CoreController::validateConfig(QString path)
 {
-    return requestText(ActionMethod::validateConfig, path.toStdString());
+    return requestText(ActionMethod::validateConfig, path.toStdString(), limits_.validateConfig);
 }
 
 QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QByteArray text)
 {
     Json data;
     CoreDataFill fill = putText(data, std::move(text));
-    return requestText(ActionMethod::validateConfigFromData, std::move(data), std::nullopt, CoreDataForm::asIs,
-                       std::move(fill));
+    return requestText(ActionMethod::validateConfigFromData, std::move(data), limits_.validateConfig,
+                       CoreDataForm::asIs, std::move(fill));
 }
 
 QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams params,

@@ -50,6 +50,11 @@ struct CoreRequestLimits {
     std::chrono::milliseconds initClash{std::chrono::seconds(15)};
     std::chrono::milliseconds updateConfig{std::chrono::seconds(15)};
     std::chrono::milliseconds setupConfig{std::chrono::seconds(28)};
+    // The core's verdict on a downloaded profile. Without one in time the
+    // client's own check decides: someone waits on the verdict (a connect,
+    // a refresh, the profile's update), and the link's general 180 s kept a
+    // user at "please wait" for three minutes.
+    std::chrono::milliseconds validateConfig{std::chrono::seconds(15)};
     std::chrono::milliseconds delayFloor{std::chrono::seconds(6)};
     std::chrono::milliseconds delayExtra{std::chrono::seconds(1)};
 };

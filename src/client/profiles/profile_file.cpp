@@ -21,13 +21,17 @@ namespace tovra {
 namespace {
 
 // Used when the core gave no answer: the text must at least be a YAML
-// mapping, or it is not stored.
+// mapping that names something to proxy through, or it is not stored. A
+// service's refusal sent as the body (`{"error":"token expired"}`) is a
+// mapping too, and must never replace a working profile.
 std::optional<QString> localConfigProblem(const QByteArray& bytes)
 {
     try {
         const YAML::Node root = YAML::Load(bytes.toStdString());
         if (!root.IsMap())
             return u"The configuration is not a YAML mapping"_s;
+        if (!root["proxies"] && !root["proxy-providers"])
+            return u"The configuration names no proxies and no proxy providers"_s;
         return std::nullopt;
     } catch (const YAML::Exception& e) {
         return u"The configuration is not valid YAML: "_s + QString::fromStdString(e.what());

@@ -19,6 +19,8 @@
 //                "fd <n> <target>" line per open descriptor, then keep running
 // While connected it also honours:
 //   TOVRA_FAKE_CORE_STDERR   written to standard error before connecting
+//   TOVRA_FAKE_CORE_CONNECT_DELAY_MS  milliseconds it waits before it starts
+//                            to connect, as a core slow to come up
 //   TOVRA_FAKE_CORE_RECORD   a file; every request is appended as one line
 //   TOVRA_FAKE_CORE_EVENTS   when set, pushes a log, a delay and a request
 //                            event right after connecting
@@ -317,6 +319,7 @@ struct DueReply {
 int serve(const char* arg, const std::string& scenario)
 {
     write_err(unescape(env("TOVRA_FAKE_CORE_STDERR")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(env("TOVRA_FAKE_CORE_CONNECT_DELAY_MS").c_str())));
     const int fd = connect_to_client(arg);
     if (fd < 0)
         return 1;

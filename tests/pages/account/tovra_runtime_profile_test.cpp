@@ -3,7 +3,9 @@
 // while fresh, replaced by the cached copy when the download fails, removed
 // without a plan; and the user's refresh with its messages.
 #include "actions/road_fixture.h"
+#include "pages/common/test_page_context.h"
 #include "pages/tovra/account/tovra_account_snapshot.h"
+#include "pages/tovra/home/connect_control.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "pages/tovra/shell/shell_run_services.h"
@@ -27,6 +29,7 @@
 #include "support/wait_until.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 
 #include <csignal>
 
@@ -34,10 +37,12 @@
 
 using namespace tovra;
 using namespace tovra::pages::account;
+using namespace tovra::pages::home;
 using namespace tovra::pages::shell;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -89,6 +94,7 @@ protected:
     void TearDown() override
     {
         state.reset();
+        qunsetenv("TOVRA_FAKE_CORE_VALIDATE");
         qunsetenv("TOVRA_SCM_DIR");
         qunsetenv("TOVRA_ELEVATION");
         globalState().setDialogPresenter(nullptr);
@@ -120,6 +126,21 @@ protected:
         stops = 0;
         steps.clear();
         queue.shown.clear();
+    }
+
+    // The same road with the user signed in (a stored session the start-up
+    // takes up, an account with an active plan), once the start-up's own
+    // work has settled.
+    void signedInRoad(std::optional<qint64> currentId)
+    {
+        gateway.setData("/client/account", R"({"email":"a@b.c","transferEnable":100,"planName":"月卡"})");
+        ASSERT_TRUE(sessions->saveSession(session, u"a@b.c"_s));
+        road(currentId);
+        ASSERT_TRUE(state->session()->signedIn());
+        ASSERT_TRUE(runTask(state->settled(std::chrono::seconds(30))));
+        cells->set(currentProfileIdProvider(), currentId);
+        queue.shown.clear();
+        queue.kinds.clear();
     }
 
     QCoro::Task<Profile> save(QByteArray bytes, Profile p, std::optional<SubscriptionInfo> info)
@@ -480,6 +501,65 @@ TEST_F(RuntimeProfileTest, APaymentIsConfirmedWhileTheCoreIsGoneAndTheNewPlanRea
     runTask(controller->preload());
     ASSERT_TRUE(runTask(state->settled(hangGuard)));
     EXPECT_EQ(sentConfigs().size(), configs + 1);
+}
+
+TEST_F(RuntimeProfileTest, ACoreThatRefusesTheConfigurationIsQuotedAndNothingPassesForKept)
+{
+    // The core's reason reads like a gateway's lost session: it is the
+    // core's, the user stays signed in, and only a profile the core runs
+    // counts as kept.
+    qputenv("TOVRA_FAKE_CORE_VALIDATE", "token expired");
+    const auto failure = platform::MessageKind::failure;
+    const struct {
+        std::optional<qint64> current;
+        QStringList said;
+    } cases[] = {
+        {std::nullopt, {u"token expired"_s, u"节点更新失败，请稍后重试。"_s}},
+        {1, {u"token expired"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current.value_or(-1));
+        signedInRoad(c.current);
+        EXPECT_FALSE(runTask(state->session()->refreshProfileForHome()));
+        EXPECT_EQ(queue.shown, c.said);
+        EXPECT_EQ(queue.kinds, QList<platform::MessageKind>(c.said.size(), failure));
+        EXPECT_TRUE(state->session()->signedIn());
+        EXPECT_EQ(currentId(), c.current);
+        state.reset();
+        services.reset();
+        end();
+        QFile::remove(cacheFile());
+        ASSERT_TRUE(sessions->clear());
+    }
+}
+
+TEST_F(RuntimeProfileTest, ACoreThatNeverGivesItsVerdictLeavesItToTheLocalCheckAndTheConnectGoesOn)
+{
+    // The verdict's bound, scaled down; the core would answer after 200 s.
+    requestLimits.validateConfig = 1500ms;
+    qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"validateConfigFromData": 200000})");
+    signedInRoad(std::nullopt);
+    cells->set(initProvider(), true); // the start-up has ended
+    // The home page's connect, pressed while no nodes are shown: the
+    // nodes are refreshed first.
+    ConnectControl::Hooks hooks;
+    hooks.refreshProfile = [this] { return state->session()->refreshProfileForHome(); };
+    hooks.changeStatus = [this](bool on) {
+        return on ? services->profiles()->startProxy() : services->profiles()->stopProxy();
+    };
+    TestPageContext page;
+    ConnectControl control(cells.get(), hooks);
+    page.adopt(control);
+    QElapsedTimer took;
+    took.start();
+    runTask(control.handleConnectPressed(true, false));
+    EXPECT_LT(took.elapsed(), 60'000);
+    // The service's configuration passed the client's own check: stored,
+    // current and running.
+    ASSERT_TRUE(isTovraRuntimeProfile(current()));
+    EXPECT_TRUE(tovraRuntimeConfig().hasTovraRuntimeConfig(current()));
+    EXPECT_TRUE(cells->read(isStartProvider())) << queue.shown.join(u" | "_s).toStdString();
+    EXPECT_EQ(queue.shown.value(0), connect_texts::refreshingNodes);
 }
 
 // The user's refresh, on the shell's own fixture.

@@ -10,6 +10,7 @@
 
 #include "common/print.h"
 #include "gateway/gateway_client.h"
+#include "profile_config/config_errors.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "views/frame_services.h"
 #include "common/traced_error.h"
@@ -24,6 +25,20 @@ namespace {
 
 const QString cachedProfileUsedText = u"网络波动，已使用上次可用配置"_s;
 constexpr int displayGroupAttempts = 12;
+
+// A refused configuration: its reason is the core's own words (or the
+// client's check's), not a gateway's error. Read as one, a core's "token
+// expired" passed for a lost session.
+std::optional<QString> refusalOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProfileConfigError& refusal) {
+        return refusal.message();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -43,6 +58,12 @@ bool TovraShellRuntimeProfile::hasRuntimeConfig(const std::optional<Profile>& pr
         return true;
     return context_.services() && context_.services()->runtimeProfiles()
            && context_.services()->runtimeProfiles()->hasRuntimeConfig(profile);
+}
+
+bool TovraShellRuntimeProfile::workingProfileInPlace() const
+{
+    const std::optional<Profile> current = currentProfile();
+    return current && hasRuntimeConfig(current);
 }
 
 Profile TovraShellRuntimeProfile::runtimeProfileTemplate() const
@@ -82,13 +103,22 @@ bool TovraShellRuntimeProfile::runtimeProfileNeedsRefresh() const
 QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
                                                                          RuntimeSyncOptions options)
 {
+    auto syncing = syncRuntimeProfile(std::move(session), std::move(account), options);
+    const RuntimeSyncOutcome outcome = co_await syncing;
+    co_return outcome.inPlace;
+}
+
+QCoro::Task<RuntimeSyncOutcome> TovraShellRuntimeProfile::syncRuntimeProfile(GatewaySession session,
+                                                                            GatewayAccount account,
+                                                                            RuntimeSyncOptions options)
+{
     const bool apply = options.apply;
     context_.step(u"syncRuntimeProfileForAccount"_s);
     QPointer self{this};
     if (!hasActivePlan(account, context_.nowMs() / 1000)) {
         auto clearing = clearRuntimeProfileForNoPlan(apply);
         co_await clearing;
-        co_return false;
+        co_return {};
     }
     std::exception_ptr failure;
     try {
@@ -96,32 +126,37 @@ QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(Gateway
             auto reusing = restoreFreshRuntimeProfile(apply);
             const std::optional<Profile> fresh = co_await reusing;
             if (!self)
-                co_return fresh.has_value();
+                co_return {.inPlace = fresh.has_value()};
             if (fresh) {
                 if (apply && options.autoTestDelay)
                     autoTestNodeDelay(options.forceDelayTest, fresh->id);
-                co_return true;
+                co_return {.inPlace = true};
             }
         }
         auto installing = installRuntimeProfile(session, apply);
         const Profile installed = co_await installing;
         if (self && apply && options.autoTestDelay)
             autoTestNodeDelay(options.forceDelayTest, installed.id);
-        co_return true;
+        co_return {.inPlace = true};
     } catch (...) {
         failure = std::current_exception();
     }
+    const std::optional<QString> refusal = refusalOf(failure);
     if (!self)
-        co_return false;
+        co_return {.refused = refusal.has_value()};
     commonPrint().log(u"syncRuntimeProfileForAccount: "_s + errorText(failure), LogLevel::warning);
     auto restoring = restoreRuntimeProfileFromCache(apply);
     const bool restored = co_await restoring;
     if (!self)
-        co_return restored;
-    if (!options.silent && context_.mounted())
-        context_.frame().showNotifier(restored ? cachedProfileUsedText : brand::friendlyGatewayError(failure),
-                                      restored ? platform::MessageKind::byText : platform::MessageKind::failure);
-    co_return restored;
+        co_return {.inPlace = restored, .refused = refusal.has_value()};
+    if (!options.silent && context_.mounted()) {
+        if (restored)
+            context_.frame().showNotifier(cachedProfileUsedText);
+        else
+            context_.frame().showNotifier(refusal ? *refusal : brand::friendlyGatewayError(failure),
+                                          platform::MessageKind::failure);
+    }
+    co_return {.inPlace = restored, .refused = refusal.has_value()};
 }
 
 QCoro::Task<Profile> TovraShellRuntimeProfile::installRuntimeProfile(GatewaySession session, bool apply)

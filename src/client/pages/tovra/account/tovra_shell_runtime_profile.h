@@ -42,6 +42,14 @@ struct RuntimeSyncOptions {
     bool silent = false;
 };
 
+// What a sync came to: whether a usable runtime profile is in place, and
+// whether a failure was the configuration's refusal (by the core, or by the
+// client's own check) rather than a failure to reach the service.
+struct RuntimeSyncOutcome {
+    bool inPlace = false;
+    bool refused = false;
+};
+
 class TovraShellRuntimeProfile : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -55,6 +63,9 @@ public:
     // fails; unless silent, a failure is shown as a transient message.
     QCoro::Task<bool> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
                                                    RuntimeSyncOptions options = {});
+    // The same, telling a refused configuration from other failures.
+    QCoro::Task<RuntimeSyncOutcome> syncRuntimeProfile(GatewaySession session, GatewayAccount account,
+                                                       RuntimeSyncOptions options = {});
     // Downloads, checks and installs the service's configuration and makes
     // it current (and applies it); any failure is passed on and leaves the
     // runtime profile in place as it was.
@@ -71,6 +82,8 @@ public:
     QCoro::Task<std::optional<Profile>> restoreCachedRuntimeProfile();
     std::optional<Profile> currentProfile() const;
     bool hasRuntimeConfig(const std::optional<Profile>& profile) const;
+    // A current profile the core can run: none is no configuration at all.
+    bool workingProfileInPlace() const;
 
     // The delay test of the shown nodes, once per runtime profile unless
     // forced, one at a time; failures are not reported.

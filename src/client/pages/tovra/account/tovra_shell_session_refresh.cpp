@@ -65,7 +65,7 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
     const GatewaySession session = *current();
     std::exception_ptr failure;
     bool activePlan = false;
-    bool synced = false;
+    RuntimeSyncOutcome synced;
     try {
         auto fetching = parts_.account.fetchAccount(session);
         const GatewayAccount account = co_await fetching;
@@ -74,7 +74,7 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
         parts_.account.showAccount(account);
         parts_.accountActions.startLoadAccountRecords();
         activePlan = hasActivePlan(account, context_.nowMs() / 1000);
-        auto syncing = parts_.runtimeProfile.syncRuntimeProfileForAccount(
+        auto syncing = parts_.runtimeProfile.syncRuntimeProfile(
             *current(), account, {.forceDelayTest = !silent, .forceRuntimeRefresh = forceRuntimeRefresh});
         synced = co_await syncing;
     } catch (...) {
@@ -83,14 +83,18 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
     if (!self || !context_.mounted())
         co_return false;
     if (!failure) {
-        if (activePlan && synced)
+        if (activePlan && synced.inPlace)
             co_return true;
         if (silent)
             co_return false;
         if (activePlan) {
-            context_.frame().showNotifier(parts_.runtimeProfile.hasRuntimeConfig(parts_.runtimeProfile.currentProfile())
-                                              ? currentProfileKeptText
-                                              : nodeUpdateFailedText);
+            // Kept only where a profile is current and the core has its
+            // configuration; without one nothing works. A refused
+            // configuration had its reason said, and no network failed.
+            if (!parts_.runtimeProfile.workingProfileInPlace())
+                context_.frame().showNotifier(nodeUpdateFailedText, platform::MessageKind::failure);
+            else if (!synced.refused)
+                context_.frame().showNotifier(currentProfileKeptText);
             co_return false;
         }
         auto showing = showModal(&context_.frame(), u"请先购买套餐，购买成功后再更新节点配置。"_s, u"暂无套餐"_s);
