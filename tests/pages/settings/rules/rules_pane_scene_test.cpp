@@ -17,7 +17,9 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QQmlContext>
+#include <QQuickTextDocument>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -201,10 +203,17 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     loadPane();
     QString bad = lines(3000);
     bad.replace(u"DOMAIN-SUFFIX,host-2499.example.com,DIRECT"_s, u"NOPE,host-2499.example.com,DIRECT"_s);
-    const QPointer<QQuickItem> area = shown(u"importField"_s);
+    QQuickItem* area = shown(u"importField"_s);
     ASSERT_TRUE(area);
+    // The most characters the field's document ever took at once.
+    auto* wrapper = area->property("textDocument").value<QQuickTextDocument*>();
+    ASSERT_TRUE(wrapper && wrapper->textDocument());
+    int mostTaken = 0;
+    QObject watching;
+    QObject::connect(wrapper->textDocument(), &QTextDocument::contentsChange, &watching,
+                     [&](int, int, int added) { mostTaken = std::max(mostTaken, added); });
     pasteIntoImportField(bad);
-    EXPECT_TRUE(area.isNull() || area->property("length").toInt() == 0) << "the field took the list";
+    EXPECT_LT(mostTaken, 100) << "the field took the list";
     EXPECT_EQ(rules->importField()->text(), bad);
     ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s) && !shown(u"importField"_s); }));
     EXPECT_EQ(textOf(u"importPreview"_s), lines(8).chopped(1));

@@ -285,7 +285,10 @@ QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
 
 bool RuleViews::importTextFits(const QString& text) const { return settings::importTextFits(text); }
 
-bool RuleViews::importHeld(const QString& text) const { return importTextHeld(text); }
+bool RuleViews::importHeld(const QString& text) const
+{
+    return importTextHeld(text) && settings::importTextFits(text);
+}
 
 QString RuleViews::importPreview(const QString& text) const { return settings::importPreview(text); }
 

@@ -75,8 +75,9 @@ public:
     Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
     // Whether the import field may show the text: within the import's bounds.
     Q_INVOKABLE bool importTextFits(const QString& text) const;
-    // Whether the import field holds the text rather than edits it, and
-    // what it shows of a held one (see rule_text.h).
+    // Whether the import field holds the text rather than edits it (one
+    // beyond the import's bounds it neither holds nor edits), and what it
+    // shows of a held one (see rule_text.h).
     Q_INVOKABLE bool importHeld(const QString& text) const;
     Q_INVOKABLE QString importPreview(const QString& text) const;
     Q_INVOKABLE int importLineCount(const QString& text) const;
