@@ -452,12 +452,19 @@ int pasteRun(int argc, char** argv)
     sayFigure("rss_field_emptied_mib", residentMiB());
 
     // Another list, and five quick clicks on 导入规则.
-    const QList<CustomRulesModel*> models = window->contentItem()->findChildren<CustomRulesModel*>();
-    if (models.size() != 1)
+    // The pane's (the list's parent is the pane).
+    QQuickItem* ruleList = user.shown(u"ruleList"_s);
+    auto* rules = ruleList && ruleList->parentItem()
+                      ? ruleList->parentItem()->property("model").value<CustomRulesModel*>()
+                      : nullptr;
+    if (!rules)
         return fail("the rules pane's backend");
-    CustomRulesModel* rules = models.first();
     const int storedBefore = rules->count();
     QGuiApplication::clipboard()->setText(QString(list).replace(u"d0-"_s, u"d1-"_s));
+    // The import scrolled the list to the new rules at its end: back up to
+    // the field.
+    QMetaObject::invokeMethod(ruleList, "positionViewAtBeginning");
+    waitUntil([] { return false; }, 2s);
     if (!user.click(field()))
         return fail("the emptied import field");
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
