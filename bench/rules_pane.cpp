@@ -471,8 +471,13 @@ int pasteRun(int argc, char** argv)
     if (!waitUntil([&] { return shownHeld(pastedLines); }, 10min))
         return fail("the second paste");
     for (int i = 0; i < 5; ++i) {
-        if (!user.click(u"importRules"_s))
+        // Where the user left it: a stored import scrolls the list to its
+        // end.
+        QMetaObject::invokeMethod(ruleList, "positionViewAtBeginning");
+        if (!user.click(u"importRules"_s)) {
+            std::fprintf(stderr, "click %d\n", i + 1);
             return fail("a quick click");
+        }
         waitUntil([] { return false; }, 300ms);
     }
     // Settled: nothing written for three seconds.
