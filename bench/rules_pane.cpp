@@ -16,12 +16,16 @@
 // child process; see demo_window_child.h): settings, custom rules, advanced,
 // 100,000 lines (4.2 MB) put on the clipboard and pasted with ctrl+V into
 // the import field, then imported. While it runs the window is asked for a
-// frame after every frame, as an animation would; reported are the longest
-// gap between two frames (and the longest time the UI thread did not turn)
-// for the paste and for the import, the resident memory before the paste,
-// its peak during it, after it, during the import, and once the import has
+// frame after every frame, as an animation would; reported are the time
+// from the keys to the first frame that shows the paste, the longest gap
+// between two frames (and the longest time the UI thread did not turn) for
+// the paste and for the import, the resident memory before the paste, its
+// peak during it, after it, during the import, and once the import has
 // emptied the field and the user has gone home, and the share of a core the
-// client takes at rest with the whole list in its field.
+// client takes at rest with the whole list in its field, beside the same
+// with the empty field focused before the paste (its floor). Last, another
+// list pasted and 导入规则 clicked five times 0.3 s apart: the rules that
+// adds (100,000 when it is stored once).
 #include "pages/common/shell_theme_provided.h"
 #include "pages/settings/page/settings_fake_platform.h"
 
@@ -375,24 +379,46 @@ int pasteRun(int argc, char** argv)
         QQuickItem* area = field();
         return area ? area->property("length").toInt() : -1;
     };
+    // The list shown held: its count beside its first lines.
+    const auto shownHeld = [&](int lines) {
+        QQuickItem* count = user.shown(u"importHeldCount"_s);
+        return count && count->property("text").toString().contains(QString::number(lines));
+    };
+    QQuickWindow* window = user.window();
+    const auto restingCpuPercent = [] {
+        const double cpuBefore = processCpuMs();
+        QElapsedTimer rest;
+        rest.start();
+        waitUntil([] { return false; }, 5s);
+        return 100.0 * (processCpuMs() - cpuBefore) / double(rest.elapsed());
+    };
     if (!user.click(field()))
         return fail("the import field");
     const QString list = pastedList();
     QGuiApplication::clipboard()->setText(list);
     waitUntil([] { return false; }, 2s);
-    QQuickWindow* window = user.window();
     sayFigure("rss_before_paste_mib", residentMiB());
+    // At rest with the empty field focused (its cursor blinking).
+    sayFigure("idle_cpu_percent_empty_field", restingCpuPercent());
 
     {
         PeakMemory peak;
         FrameGaps gaps(window);
         test::UiStallProbe stalls;
+        int swaps = 0;
+        QObject counter;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &counter, [&] { ++swaps; });
         waitUntil([&] { return gaps.drawing(); }, 10s);
+        QElapsedTimer clock;
+        clock.start();
         QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
-        if (!waitUntil([&] { return fieldLength() == int(list.size()); }, 10min)) {
-            std::fprintf(stderr, "the paste did not reach the field (%d)\n", fieldLength());
+        if (!waitUntil([&] { return shownHeld(pastedLines); }, 10min)) {
+            std::fprintf(stderr, "the paste was not shown\n");
             return 1;
         }
+        const int seen = swaps;
+        waitUntil([&] { return swaps > seen; }, 1min);
+        sayFigure("paste_shows_ms", double(clock.elapsed()));
         // The frames after it.
         waitUntil([] { return false; }, 2s);
         sayFigure("paste_longest_frame_gap_ms", double(gaps.longestMs()));
@@ -401,12 +427,8 @@ int pasteRun(int argc, char** argv)
     }
     waitUntil([] { return false; }, 2s);
     sayFigure("rss_after_paste_mib", residentMiB());
-    // At rest with the list in the field (its cursor blinking).
-    const double cpuBefore = processCpuMs();
-    QElapsedTimer rest;
-    rest.start();
-    waitUntil([] { return false; }, 5s);
-    sayFigure("idle_cpu_percent_with_list", 100.0 * (processCpuMs() - cpuBefore) / double(rest.elapsed()));
+    // At rest with the list in the field.
+    sayFigure("idle_cpu_percent_with_list", restingCpuPercent());
 
     {
         PeakMemory peak;
@@ -428,6 +450,48 @@ int pasteRun(int argc, char** argv)
     }
     waitUntil([] { return false; }, 3s);
     sayFigure("rss_field_emptied_mib", residentMiB());
+
+    // Another list, and five quick clicks on 导入规则.
+    // The pane's (the list's parent is the pane).
+    QQuickItem* ruleList = user.shown(u"ruleList"_s);
+    auto* rules = ruleList && ruleList->parentItem()
+                      ? ruleList->parentItem()->property("model").value<CustomRulesModel*>()
+                      : nullptr;
+    if (!rules)
+        return fail("the rules pane's backend");
+    const int storedBefore = rules->count();
+    QGuiApplication::clipboard()->setText(QString(list).replace(u"d0-"_s, u"d1-"_s));
+    // The import scrolled the list to the new rules at its end: back up to
+    // the field.
+    QMetaObject::invokeMethod(ruleList, "positionViewAtBeginning");
+    waitUntil([] { return false; }, 2s);
+    if (!user.click(field()))
+        return fail("the emptied import field");
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    if (!waitUntil([&] { return shownHeld(pastedLines); }, 10min))
+        return fail("the second paste");
+    for (int i = 0; i < 5; ++i) {
+        // Where the user left it: a stored import scrolls the list to its
+        // end.
+        QMetaObject::invokeMethod(ruleList, "positionViewAtBeginning");
+        if (!user.click(u"importRules"_s)) {
+            std::fprintf(stderr, "click %d\n", i + 1);
+            return fail("a quick click");
+        }
+        waitUntil([] { return false; }, 300ms);
+    }
+    // Settled: nothing written for three seconds.
+    QElapsedTimer still;
+    still.start();
+    waitUntil(
+        [&] {
+            if (rules->writing())
+                still.restart();
+            return still.elapsed() >= 3000;
+        },
+        20min);
+    sayFigure("rules_stored_by_five_clicks", double(rules->count() - storedBefore));
+
     if (!user.click(u"sidebarPage0"_s) || !user.waitShown(u"homePage"_s))
         return fail("the home page");
     waitUntil([] { return false; }, 5s);

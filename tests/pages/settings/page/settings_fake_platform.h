@@ -10,6 +10,7 @@
 #include "helper/windows.h"
 #include "providers/state_container.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
 
 #include <qcoro/qcorotimer.h>
@@ -35,8 +36,10 @@ public:
     QCoro::Task<void> putRules(QList<Rule> rules) override { return run().putRules(std::move(rules)); }
     QCoro::Task<void> putPlacedRules(PlacedRules placed) override
     {
-        if (importDelay.count() > 0)
-            co_await QCoro::sleepFor(importDelay);
+        ++importWrites;
+        // Held until the test lets it go (for a minute at most).
+        for (QDeadlineTimer limit(std::chrono::minutes(1)); holdImports && !limit.hasExpired();)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
         co_await run().putPlacedRules(std::move(placed));
     }
     QCoro::Task<void> deleteRules(QList<qint64> ids) override { return run().deleteRules(std::move(ids)); }
@@ -93,8 +96,11 @@ public:
     int actionsAtOnce = 0;
     int mostActionsAtOnce = 0;
     std::chrono::milliseconds actionDelay{0};
-    // How long an import's write takes before it is stored.
-    std::chrono::milliseconds importDelay{0};
+    // While set, an import's write waits before it stores anything, so that
+    // what a test asks meanwhile is asked while an import is written.
+    bool holdImports = false;
+    // The imports' writes begun.
+    int importWrites = 0;
     WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;
 

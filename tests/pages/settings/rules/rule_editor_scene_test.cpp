@@ -394,8 +394,9 @@ TEST_F(RuleEditorTest, TheImportFieldDrawsOnlyWhatIsInViewWhateverPutItsTextTher
     ASSERT_TRUE(area);
     area->forceActiveFocus();
     const auto observes = [&] { return area->flags().testFlag(QQuickItem::ItemObservesViewport); };
+    // Near as many lines as the field edits.
     QString list;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 990; ++i)
         list += u"DOMAIN-SUFFIX,d0-%1.example.com,DIRECT\n"_s.arg(i);
     paste(list);
     type(u"x"_s);
@@ -416,12 +417,13 @@ TEST_F(RuleEditorTest, TheImportFieldDrawsOnlyWhatIsInViewWhateverPutItsTextTher
 TEST_F(RuleEditorTest, AnEmptiedLongImportFieldIsLetGoOfOffTheDrawingThread)
 {
     loadImporter();
-    controller()->setProperty("text", u"DOMAIN,a.example,DIRECT\n"_s.repeated(5000));
+    // As many lines as the field edits.
+    controller()->setProperty("text", u"DOMAIN,a.example,DIRECT\n"_s.repeated(999));
     const QPointer<QQuickItem> area = shown(u"importField"_s);
     ASSERT_TRUE(area);
     auto* wrapper = area->property("textDocument").value<QQuickTextDocument*>();
     ASSERT_TRUE(wrapper && wrapper->textDocument());
-    ASSERT_EQ(wrapper->textDocument()->blockCount(), 5001);
+    ASSERT_EQ(wrapper->textDocument()->blockCount(), 1000);
     auto deletedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
     QObject::connect(wrapper->textDocument(), &QObject::destroyed,
                      [deletedOn] { deletedOn->store(QThread::currentThread()); });

@@ -179,6 +179,35 @@ TEST(ImportRuleLines, ManyLinesAndHugeLines)
     EXPECT_EQ(imported(blank + u"x"_s), u"DOMAIN-SUFFIX,x,GLOBAL"_s);
 }
 
+// What the import field shows of a text it holds: the lines a user counts
+// (a closing line end opens none) and the first few, each cut to a width.
+TEST(ImportRuleLines, AHeldTextIsShownByItsCountAndFirstLines)
+{
+    const QString wide = QString(kImportPreviewWidth + 5, u'w');
+    const struct {
+        QString text;
+        bool held;
+        qsizetype lines;
+        QString preview;
+    } cases[] = {
+        {QString(), false, 0, QString()},
+        {u"a"_s, false, 1, u"a"_s},
+        {u"a\r\nb\r\n"_s, false, 2, u"a\nb\n"_s},
+        {u"\n\n"_s, false, 2, u"\n\n"_s},
+        {wide + u"\nb"_s, false, 2, wide.left(kImportPreviewWidth) + u"\nb"_s},
+        {u"x\n"_s.repeated(kEditableImportLines - 1), false, kEditableImportLines - 1,
+         u"x\n"_s.repeated(kImportPreviewLines).chopped(1)},
+        {u"x\n"_s.repeated(kEditableImportLines), true, kEditableImportLines,
+         u"x\n"_s.repeated(kImportPreviewLines).chopped(1)},
+        {QString(kEditableImportLength + 1, u'y'), true, 1, QString(kImportPreviewWidth, u'y')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(importTextHeld(c.text), c.held) << c.text.left(20).toStdString();
+        EXPECT_EQ(importLineCount(c.text), c.lines) << c.text.left(20).toStdString();
+        EXPECT_EQ(importPreview(c.text), c.preview) << c.text.left(20).toStdString();
+    }
+}
+
 TEST(ImportRuleLines, ATextBeyondTheBoundsIsRefusedWhole)
 {
     // The length is looked at first, blank or not; comments and blank lines

@@ -86,8 +86,8 @@ TEST_F(RulesInFrameTest, TheImportFieldIsDrawnOverTheStillFrame)
     QQuickItem* scroller = area->parentItem()->parentItem();
     EXPECT_EQ(sceneRect(scroller), sceneRect(place));
 
-    // Ten lines fill the box; then a paste of many more and a keystroke
-    // change the field alone.
+    // Ten lines fill the box; then a paste of many more (as many as the
+    // field edits) and a keystroke change the field alone.
     area->forceActiveFocus();
     paste(lines(0, 20));
     ASSERT_TRUE(settled());
@@ -96,7 +96,7 @@ TEST_F(RulesInFrameTest, TheImportFieldIsDrawnOverTheStillFrame)
     {
         ChangedItems changed;
         QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
-        paste(lines(20, 3000));
+        paste(lines(20, 900));
         for (const char c : QByteArray("DOMAIN,x.example,DIRECT"))
             QTest::keyClick(&window, c);
         ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 3; }));

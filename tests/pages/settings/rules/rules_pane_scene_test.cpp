@@ -14,9 +14,12 @@
 #include "support/ui_stall_probe.h"
 #include "support/wait_until.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QQmlContext>
+#include <QQuickTextDocument>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -66,10 +69,20 @@ struct RulesPaneTest : RulesScene {
             const qreal maxY = std::max(minY, minY + list->property("contentHeight").toReal() - list->height());
             const qreal wanted = list->property("contentY").toReal() + top - (list->height() - item->height()) / 2;
             list->setProperty("contentY", std::clamp(wanted, minY, maxY));
-            QTest::qWait(50);
         }
-        ASSERT_TRUE(waitUntil([&] { return !list->property("moving").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            const qreal at = item->mapToItem(list, QPointF(0, 0)).y();
+            return !list->property("moving").toBool() && at + item->height() / 2 >= 0
+                   && at + item->height() / 2 <= list->height();
+        })) << name.toStdString() << " out of view";
         click(item);
+    }
+    // A paste with the keys into the import field, as a user pastes.
+    void pasteIntoImportField(const QString& text)
+    {
+        press(u"importField"_s);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(&window, QKeySequence::Paste);
     }
     void typeKeys(const QString& text)
     {
@@ -121,7 +134,7 @@ TEST_F(RulesPaneTest, RequestsMadeWhileAnImportIsWrittenWaitForIt)
     QCoro::waitFor(db->rulesDao().putGlobalRules({pages::settings::parseRuleText(u"DOMAIN,old.example,DIRECT"_s)}));
     loadPane();
     ASSERT_TRUE(waitUntil([this] { return rules->count() == 1; }));
-    platform->importDelay = std::chrono::milliseconds(1500);
+    platform->holdImports = true;
 
     press(u"importField"_s);
     typeKeys(u"DOMAIN,a.example,DIRECT"_s);
@@ -134,10 +147,13 @@ TEST_F(RulesPaneTest, RequestsMadeWhileAnImportIsWrittenWaitForIt)
     typeKeys(u"DOMAIN,typed.example,DIRECT"_s);
     press(u"ruleDeleteButton"_s);
     press(u"quickMode"_s);
+    ASSERT_TRUE(waitUntil([this] { return !shown(u"importField"_s); })) << "the importer faded out";
     press(u"contentField"_s);
     typeKeys(u"quick.example"_s);
     press(u"addRule"_s);
     ASSERT_TRUE(rules->writing()) << "all of it was asked while the import was written";
+    ASSERT_TRUE(waitUntil([this] { return platform->importWrites == 1; }));
+    platform->holdImports = false;
 
     EXPECT_TRUE(waitUntil([this] {
         return !rules->writing()
@@ -146,6 +162,106 @@ TEST_F(RulesPaneTest, RequestsMadeWhileAnImportIsWrittenWaitForIt)
     EXPECT_EQ(platform->toasts, (QStringList{u"已导入 1 条规则"_s, u"规则已添加"_s}));
     EXPECT_EQ(rules->importField()->text(), u"\nDOMAIN,typed.example,DIRECT"_s);
     EXPECT_TRUE(rules->contentField()->text().isEmpty());
+}
+
+// Taps on 导入规则 while the list they import is being written store it
+// once: each tap would otherwise keep the text it was made with and store it
+// again after the one before, past the import's bound. A delete asked after
+// the taps runs after whatever they queued.
+TEST_F(RulesPaneTest, APastedListTappedFiveTimesIsStoredOnce)
+{
+    QCoro::waitFor(db->rulesDao().putGlobalRules({pages::settings::parseRuleText(u"DOMAIN,old.example,DIRECT"_s)}));
+    loadPane();
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 1; }));
+    platform->holdImports = true;
+    const QString list = lines(3000);
+    pasteIntoImportField(list);
+    ASSERT_TRUE(waitUntil([&] { return rules->importField()->text() == list; }));
+
+    for (int i = 0; i < 5; ++i)
+        press(u"importRules"_s);
+    press(u"ruleDeleteButton"_s);
+    ASSERT_TRUE(waitUntil([this] { return platform->importWrites == 1; }));
+    platform->holdImports = false;
+
+    ASSERT_TRUE(waitUntil([this] {
+        return !rules->writing() && !shownLines().contains(u"DOMAIN,old.example,DIRECT"_s);
+    })) << "the delete asked after the taps was done";
+    EXPECT_EQ(rules->count(), 3000);
+    EXPECT_EQ(platform->importWrites, 1);
+    EXPECT_EQ(platform->toasts, QStringList{u"已导入 3000 条规则"_s});
+    EXPECT_TRUE(rules->importField()->text().isEmpty());
+}
+
+// A pasted list beyond what the field edits well goes to the backend without
+// any text item taking it: the field shows its first lines and its count. An
+// import works on the whole text: a bad line is counted over all of it and
+// the text stays; the button beside the count empties the field; a good
+// import empties it, and the field edits again.
+TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
+{
+    loadPane();
+    QString bad = lines(3000);
+    bad.replace(u"DOMAIN-SUFFIX,host-2499.example.com,DIRECT"_s, u"NOPE,host-2499.example.com,DIRECT"_s);
+    QQuickItem* area = shown(u"importField"_s);
+    ASSERT_TRUE(area);
+    // The most characters the field's document ever took at once.
+    auto* wrapper = area->property("textDocument").value<QQuickTextDocument*>();
+    ASSERT_TRUE(wrapper && wrapper->textDocument());
+    int mostTaken = 0;
+    QObject watching;
+    QObject::connect(wrapper->textDocument(), &QTextDocument::contentsChange, &watching,
+                     [&](int, int, int added) { mostTaken = std::max(mostTaken, added); });
+    pasteIntoImportField(bad);
+    EXPECT_LT(mostTaken, 100) << "the field took the list";
+    EXPECT_EQ(rules->importField()->text(), bad);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s) && !shown(u"importField"_s); }));
+    EXPECT_EQ(textOf(u"importPreview"_s), lines(8).chopped(1));
+    EXPECT_TRUE(textOf(u"importHeldCount"_s).startsWith(u"共 3000 行"_s)) << textOf(u"importHeldCount"_s).toStdString();
+
+    press(u"importRules"_s);
+    ASSERT_TRUE(waitUntil([this] { return !platform->messages.isEmpty() && !rules->writing(); }));
+    EXPECT_TRUE(platform->messages.first().startsWith(u"第 2500 行规则格式错误 | "_s)) << platform->messages.first().toStdString();
+    EXPECT_EQ(rules->importField()->text(), bad);
+    EXPECT_TRUE(shown(u"importHeld"_s));
+
+    press(u"importClear"_s);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importField"_s) && !shown(u"importHeld"_s); }));
+    EXPECT_TRUE(rules->importField()->text().isEmpty());
+
+    const QString good = lines(3000);
+    pasteIntoImportField(good);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s); }));
+    press(u"importRules"_s);
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 3000 && !rules->writing(); }));
+    EXPECT_EQ(platform->toasts, QStringList{u"已导入 3000 条规则"_s});
+    EXPECT_TRUE(rules->importField()->text().isEmpty());
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importField"_s) && !shown(u"importHeld"_s); }));
+    EXPECT_EQ(textOf(u"importField"_s), QString());
+}
+
+// While the importer fades out it still lies over the quick builder: it
+// takes no keys and no clicks then, and who was typing in it types on in the
+// builder's field.
+TEST_F(RulesPaneTest, InputDuringTheCrossFadeGoesToTheViewComingIn)
+{
+    loadPane();
+    press(u"importField"_s);
+    typeKeys(u"a"_s);
+    QQuickItem* area = shown(u"importField"_s);
+    ASSERT_TRUE(area && area->hasActiveFocus());
+    const QPoint onArea = area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint();
+
+    // No wait: the fade has just begun.
+    click(shown(u"quickMode"_s));
+    typeKeys(u"quick.example"_s);
+    clickAt(onArea);
+    typeKeys(u"x"_s);
+
+    EXPECT_EQ(rules->importField()->text(), u"a"_s);
+    EXPECT_TRUE(rules->contentField()->text().startsWith(u"quick.example"_s)) << rules->contentField()->text().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !shown(u"importField"_s); }));
+    EXPECT_EQ(rules->importField()->text(), u"a"_s);
 }
 
 // A change of mode cross-fades the two views: the one shown before stays

@@ -9,6 +9,12 @@ import Tovra.Pages.Settings
 // with a `text` property: the owner's state); only printable ASCII and line
 // ends are kept of what is typed or pasted.
 //
+// A text up to the size a text item handles well is edited in the field. A
+// larger one, a pasted list as a rule, goes to the controller without the
+// field ever taking it (ImportFieldGuard) and is shown by its first lines
+// and its count, with a button that empties the field; the import takes it
+// whole all the same.
+//
 // The field, with its box, is drawn on the frame's stage when it is given
 // one (see OnStage): a whole pasted list changes nothing in the page's
 // picture, and a keystroke or a blink of the cursor draws the field alone.
@@ -21,6 +27,13 @@ ColumnLayout {
 
     // Past this length a field is made anew rather than emptied.
     readonly property int renewLength: 4096
+
+    // Whether the user is typing in its field; takeFocus puts them there.
+    readonly property bool holdsFocus: frame.area ? frame.area.activeFocus : false
+    function takeFocus() {
+        if (frame.area)
+            frame.area.forceActiveFocus();
+    }
 
     signal importRequested()
     // A text beyond the import's bounds was kept out of the field.
@@ -48,12 +61,14 @@ ColumnLayout {
         id: frame
 
         readonly property real lineHeight: Math.ceil(metrics.height)
-        readonly property TextArea area: field.item ? field.item.area : null
+        readonly property bool held: importer.controller ? RuleViews.importHeld(importer.controller.text) : false
+        readonly property TextArea area: field.item ? field.item.area ?? null : null
+        // Set while an emptied field is made anew.
+        property bool renewing: false
 
         Layout.fillWidth: true
-        // 6 lines at least, 10 at most; more scroll.
-        implicitHeight: Math.min(Math.max(area ? area.lineCount : 0, 6), 10) * lineHeight
-                        + (area ? area.topPadding + area.bottomPadding : 20)
+        // 6 lines at least, 10 at most; more scroll. A held text fills ten.
+        implicitHeight: (held ? 10 : Math.min(Math.max(area ? area.lineCount : 0, 6), 10)) * lineHeight + 20
 
         FontMetrics {
             id: metrics
@@ -70,6 +85,10 @@ ColumnLayout {
             stage: importer.stage
 
             Rectangle {
+                // Drawn on the stage, outside the importer's items: it takes
+                // no keys, clicks or focus while the importer takes none (as
+                // while it fades out).
+                enabled: importer.enabled
                 anchors.fill: parent
                 radius: 14
                 color: ShellTheme.fieldColor
@@ -87,21 +106,24 @@ ColumnLayout {
                     id: field
 
                     function renew() {
-                        sourceComponent = null;
+                        frame.renewing = true;
                         Qt.callLater(field.refill);
                     }
                     function refill() {
-                        if (!sourceComponent)
-                            sourceComponent = fieldComponent;
+                        frame.renewing = false;
                     }
 
                     anchors.fill: parent
-                    sourceComponent: fieldComponent
+                    sourceComponent: frame.renewing ? null : frame.held ? heldComponent : fieldComponent
                 }
             }
 
             // The dim of a shell dialog, over the field as over the picture.
             Rectangle {
+                // Drawn on the stage, outside the importer's items: it takes
+                // no keys, clicks or focus while the importer takes none (as
+                // while it fades out).
+                enabled: importer.enabled
                 anchors.fill: parent
                 radius: 14
                 visible: color.a > 0
@@ -135,13 +157,15 @@ ColumnLayout {
 
                     // A text beyond the import's bounds is never laid out:
                     // the field keeps what it shows and the dialog tells why.
+                    // A held one is shown by the held view, which replaces
+                    // this field.
                     function pull() {
                         if (!importer.controller || text === importer.controller.text)
                             return;
                         const next = importer.controller.text;
                         if (!RuleViews.importTextFits(next))
                             importer.textRefused();
-                        else
+                        else if (!RuleViews.importHeld(next))
                             text = next;
                     }
 
@@ -164,7 +188,62 @@ ColumnLayout {
 
                     ImportFieldGuard {
                         target: area
+                        controller: importer.controller
                         onRefused: importer.textRefused()
+                    }
+                }
+            }
+        }
+
+        // A held text: its first lines, its count and a way to empty it.
+        Component {
+            id: heldComponent
+
+            Item {
+                objectName: "importHeld"
+
+                Text {
+                    objectName: "importPreview"
+                    x: 14
+                    y: 10
+                    width: parent.width - 28
+                    height: parent.height - 20 - heldFooter.height
+                    clip: true
+                    font: metrics.font
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    color: ShellTheme.onSurfaceVariant
+                    text: importer.controller ? RuleViews.importPreview(importer.controller.text) : ""
+                }
+
+                RowLayout {
+                    id: heldFooter
+
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 8
+                    anchors.bottomMargin: 6
+                    spacing: 8
+
+                    Label {
+                        objectName: "importHeldCount"
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        font.pixelSize: ShellTexts.px(12)
+                        color: ShellTheme.onSurfaceVariant
+                        text: ShellTexts.tx("共 %1 行，这里只显示开头几行", "%1 lines; only the first few are shown here")
+                                  .arg(importer.controller ? RuleViews.importLineCount(importer.controller.text) : 0)
+                    }
+                    InlineActionButton {
+                        objectName: "importClear"
+                        iconName: "clear_all"
+                        text: ShellTexts.tx("清空", "Clear")
+                        pressAction: () => {
+                            if (importer.controller)
+                                importer.controller.text = "";
+                        }
                     }
                 }
             }
@@ -176,7 +255,7 @@ ColumnLayout {
             ignoreUnknownSignals: true
 
             function onTextChanged() {
-                if (!frame.area)
+                if (!frame.area || RuleViews.importHeld(importer.controller.text))
                     return;
                 if (importer.controller.text.length === 0 && frame.area.length > importer.renewLength)
                     field.renew();

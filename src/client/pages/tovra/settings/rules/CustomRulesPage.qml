@@ -133,11 +133,22 @@ Item {
             RuleEditorHeader {
                 width: parent.width
                 advanced: rules.advanced
-                onModeSelected: advanced => rules.setAdvanced(advanced)
+                // Who was typing in the view that goes types on in the one
+                // that comes.
+                onModeSelected: advanced => {
+                    const going = advanced ? builderView.item : importerView.item;
+                    const typing = going !== null && going.holdsFocus;
+                    rules.setAdvanced(advanced);
+                    const coming = advanced ? importerView.item : builderView.item;
+                    if (typing && coming !== null)
+                        coming.takeFocus();
+                }
             }
             // A change of mode cross-fades the quick builder and the
             // importer in 180 ms; the box takes the new one's height at once
-            // and cuts the old one while it fades.
+            // and cuts the old one while it fades. The one that goes takes
+            // no input meanwhile: it lies over the other, and keys and
+            // clicks meant for the one shown would land in it.
             Item {
                 id: modes
 
@@ -153,6 +164,7 @@ Item {
                     objectName: "builderView"
                     width: parent.width
                     opacity: rules.advanced ? 0 : 1
+                    enabled: !rules.advanced
                     active: !rules.advanced || opacity > 0
                     visible: active
                     sourceComponent: builder
@@ -166,6 +178,7 @@ Item {
                     objectName: "importerView"
                     width: parent.width
                     opacity: rules.advanced ? 1 : 0
+                    enabled: rules.advanced
                     active: rules.advanced || opacity > 0
                     visible: active
                     sourceComponent: importer

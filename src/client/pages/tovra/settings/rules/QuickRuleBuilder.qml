@@ -24,6 +24,13 @@ ColumnLayout {
     // The content field's text lives here (see RuleTextField).
     property QtObject contentController
 
+    // Whether the user is typing in its field; takeFocus puts them there.
+    readonly property bool holdsFocus: contentInput.field.activeFocus
+    function takeFocus() {
+        if (needsContent)
+            contentInput.field.forceActiveFocus();
+    }
+
     readonly property bool wide: width >= 620
     readonly property bool needsContent: selectedKind.needsContent ?? true
 
@@ -76,6 +83,8 @@ ColumnLayout {
     }
 
     RuleTextField {
+        id: contentInput
+
         objectName: "contentField"
         Layout.fillWidth: true
         visible: builder.needsContent

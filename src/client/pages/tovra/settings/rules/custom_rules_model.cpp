@@ -12,6 +12,8 @@
 #include "providers/state_container.h"
 #include "providers/with_rollback.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -324,6 +326,13 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     // meanwhile. The worker shares the text; this local keeps it until the
     // await is over (see worker_task.h).
     const QString text = import_->text();
+    if (importsUnderWay_.contains(text))
+        co_return false;
+    importsUnderWay_.append(text);
+    const auto over = qScopeGuard([self, text] {
+        if (self)
+            self->importsUnderWay_.removeOne(text);
+    });
     auto turn = awaitTurn(platform);
     if (!co_await turn || !self)
         co_return false;

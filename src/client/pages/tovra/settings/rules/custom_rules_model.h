@@ -13,7 +13,9 @@
 // written waits for it and then runs, in the order asked. What it stores is
 // what the user asked for at the tap (the field's text, the row's rule), and
 // a stored change takes out of its field only the text it stored: what was
-// typed meanwhile stays.
+// typed meanwhile stays. An import of a text that is already being imported
+// (a second tap while the first is read or written) is not asked again: it
+// would store the same list twice.
 #include "pages/tovra/settings/page/settings_page_model.h"
 
 #include "core/wake_list.h"
@@ -204,6 +206,8 @@ private:
     // While an import is written, the lists the cell publishes wait here.
     bool holdingStored_ = false;
     std::optional<AsyncValue<QList<Rule>>> heldStored_;
+    // The texts of the imports asked for and not yet over.
+    QList<QString> importsUnderWay_;
     brand::TextContext texts_;
 };
 

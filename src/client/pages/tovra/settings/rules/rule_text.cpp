@@ -147,6 +147,34 @@ bool importTextFits(QStringView text)
     return true;
 }
 
+bool importTextHeld(QStringView text)
+{
+    return text.size() > kEditableImportLength || text.count(u'\n') >= kEditableImportLines;
+}
+
+qsizetype importLineCount(QStringView text)
+{
+    if (text.isEmpty())
+        return 0;
+    return text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1);
+}
+
+QString importPreview(QStringView text)
+{
+    QString shown;
+    qsizetype lines = 0;
+    for (QStringView line : QStringTokenizer{text, u'\n'}) {
+        if (lines == kImportPreviewLines)
+            break;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (lines++ > 0)
+            shown += u'\n';
+        shown += line.left(kImportPreviewWidth);
+    }
+    return shown;
+}
+
 RuleImport importRuleLines(const QString& text)
 {
     if (text.size() > kMaxImportTextLength)

@@ -82,6 +82,25 @@ using RuleImport = std::variant<QList<Rule>, RuleImportFailure, RuleImportTooLar
 // would take seconds to lay it out.
 bool importTextFits(QStringView text);
 
+// The import field edits a text up to these sizes; a larger one (a pasted
+// list, as a rule) is held as it is and shown by its first lines and its
+// count: a text item lays out every line of its text, and does so again at
+// each blink of its cursor.
+inline constexpr qsizetype kEditableImportLength = 64 * 1024; // characters
+inline constexpr qsizetype kEditableImportLines = 1000;
+// How many lines, and how much of each, a held text shows.
+inline constexpr qsizetype kImportPreviewLines = 8;
+inline constexpr qsizetype kImportPreviewWidth = 200; // characters
+
+// Whether the import field holds the text rather than edits it.
+bool importTextHeld(QStringView text);
+// The lines of a text as its user counts them: a line end that closes the
+// text opens no line of its own.
+qsizetype importLineCount(QStringView text);
+// The first kImportPreviewLines lines of a text, each cut after
+// kImportPreviewWidth characters (a "\r" before a line end dropped).
+QString importPreview(QStringView text);
+
 // Every rule of a multi-line text, in line order. Lines end at "\n" (a "\r"
 // before it belongs to the line end); blank lines and lines beginning with "#"
 // or "//" are skipped. The first bad line refuses the whole text, and so does

@@ -97,7 +97,7 @@ bool isImportCharacter(QChar c)
 }
 
 // From this many lines a field's document is deleted on a worker.
-constexpr int kDocumentReleasedOnWorker = 4096;
+constexpr int kDocumentReleasedOnWorker = 512;
 
 // When `field`, a text edit, is destroyed, its document goes to a worker if
 // it is long. The document is the field's child: `destroyed` comes after the
@@ -261,6 +261,16 @@ QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool 
     return ruleFinalCardText(contextOf(english, traditional), policyLabel);
 }
 
+static QString filteredImportText(const QString& text)
+{
+    if (std::all_of(text.cbegin(), text.cend(), isImportCharacter))
+        return text;
+    QString kept;
+    kept.reserve(text.size());
+    std::copy_if(text.cbegin(), text.cend(), std::back_inserter(kept), isImportCharacter);
+    return kept;
+}
+
 QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
 {
     // The field asks after every change, a paste of a whole file included:
@@ -274,6 +284,15 @@ QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
 }
 
 bool RuleViews::importTextFits(const QString& text) const { return settings::importTextFits(text); }
+
+bool RuleViews::importHeld(const QString& text) const
+{
+    return importTextHeld(text) && settings::importTextFits(text);
+}
+
+QString RuleViews::importPreview(const QString& text) const { return settings::importPreview(text); }
+
+int RuleViews::importLineCount(const QString& text) const { return int(settings::importLineCount(text)); }
 
 void ImportFieldGuard::setTarget(QObject* target)
 {
@@ -309,14 +328,22 @@ void ImportFieldGuard::observeViewport()
         item->setFlag(QQuickItem::ItemObservesViewport);
 }
 
-bool ImportFieldGuard::fitsWith(const QString& inserted) const
+void ImportFieldGuard::setController(QObject* controller)
+{
+    if (controller == controller_)
+        return;
+    controller_ = controller;
+    Q_EMIT controllerChanged();
+}
+
+std::optional<QString> ImportFieldGuard::textWith(const QString& inserted) const
 {
     const QString text = target_->property("text").toString();
     const qsizetype start = std::clamp<qsizetype>(target_->property("selectionStart").toInt(), 0, text.size());
     const qsizetype end = std::clamp<qsizetype>(target_->property("selectionEnd").toInt(), start, text.size());
     if (text.size() - (end - start) + inserted.size() > kMaxImportTextLength)
-        return false;
-    return settings::importTextFits(QString(text.left(start) + inserted + text.mid(end)));
+        return std::nullopt;
+    return text.left(start) + filteredImportText(inserted) + text.mid(end);
 }
 
 bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
@@ -342,10 +369,17 @@ bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    if (!inserted || fitsWith(*inserted))
+    if (!inserted)
+        return false;
+    const std::optional<QString> result = textWith(*inserted);
+    const bool fits = result && settings::importTextFits(*result);
+    if (fits && !importTextHeld(*result))
         return false;
     event->accept();
-    Q_EMIT refused();
+    if (!fits)
+        Q_EMIT refused();
+    else if (controller_)
+        controller_->setProperty("text", *result);
     return true;
 }
 

@@ -22,6 +22,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace tovra::pages::settings {
 
 QVariantMap ruleViewData(const Rule& rule);
@@ -73,12 +75,21 @@ public:
     Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
     // Whether the import field may show the text: within the import's bounds.
     Q_INVOKABLE bool importTextFits(const QString& text) const;
+    // Whether the import field holds the text rather than edits it (one
+    // beyond the import's bounds it neither holds nor edits), and what it
+    // shows of a held one (see rule_text.h).
+    Q_INVOKABLE bool importHeld(const QString& text) const;
+    Q_INVOKABLE QString importPreview(const QString& text) const;
+    Q_INVOKABLE int importLineCount(const QString& text) const;
 };
 
 // Keeps a text beyond the import's bounds out of a text field (`target`, an
 // item with text, selectionStart and selectionEnd): a paste by the keys or
 // the middle button, or a drop, whose result would not fit is swallowed
-// before the field's document takes it, and `refused` is emitted.
+// before the field's document takes it, and `refused` is emitted. A paste
+// whose result the field would hold rather than edit (importTextHeld) is
+// swallowed too and its result, filtered as the field filters, is written to
+// `controller` (an object with `text`), so that the field never lays it out.
 //
 // The field draws only the lines in its view, whatever put its text there.
 //
@@ -89,15 +100,19 @@ class ImportFieldGuard : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(QObject* controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     using QObject::QObject;
 
     QObject* target() const { return target_; }
     void setTarget(QObject* target);
+    QObject* controller() const { return controller_; }
+    void setController(QObject* controller);
 
 Q_SIGNALS:
     void targetChanged();
+    void controllerChanged();
     void refused();
 
 protected:
@@ -107,10 +122,12 @@ private Q_SLOTS:
     void observeViewport();
 
 private:
-    // Whether the field still fits with `inserted` in place of its selection.
-    bool fitsWith(const QString& inserted) const;
+    // The field's text with `inserted` in place of its selection.
+    // None when it would be longer than an import takes.
+    std::optional<QString> textWith(const QString& inserted) const;
 
     QPointer<QObject> target_;
+    QPointer<QObject> controller_;
     QMetaObject::Connection release_;
     QMetaObject::Connection observe_;
 };
