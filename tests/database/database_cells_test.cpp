@@ -191,6 +191,75 @@ TEST_F(DbCellsTest, AReadBackOlderThanAPutInFlightIsNotShown)
     EXPECT_TRUE(errorLines().isEmpty());
 }
 
+// The same for the rules: a read that ran after one write, delivered after a
+// later write, must not bring back what the later write replaced or deleted.
+TEST_F(DbCellsTest, ARulesReadBackOlderThanAWriteInFlightIsNotShown)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(GlobalRules&)> first;
+        std::function<QCoro::Task<void>(GlobalRules&)> later;
+        std::optional<QString> ruleOneAfter; // none: deleted
+    };
+    const QList<Case> cases{
+        {"a put, then a put", [](GlobalRules& g) { return g.put(rule(2, u"deux.example"_s, u"a1"_s)); },
+         [](GlobalRules& g) { return g.put(rule(1, u"uno.example"_s, u"a0"_s)); }, u"uno.example"_s},
+        {"a put of many, then a delete", [](GlobalRules& g) { return g.putAll({rule(3, u"trois.example"_s)}); },
+         [](GlobalRules& g) { return g.delAll({1}); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wait(db().rulesDao().delRules({1, 2, 3}));
+        wait(db().rulesDao().putGlobalRule(rule(1, u"one.example"_s, u"a0"_s)));
+        wait(db().rulesDao().putGlobalRule(rule(2, u"two.example"_s, u"a1"_s)));
+        // Rule 1 as each list the cell showed held it ("" when absent).
+        const auto ruleOneIn = [](const QList<Rule>& rules) {
+            for (const Rule& r : rules)
+                if (r.id == 1)
+                    return r.content.value_or(QString());
+            return QString();
+        };
+        QStringList ruleOne;
+        QObject listener;
+        cells().listen(globalRulesProvider(), &listener, [&](const AsyncValue<QList<Rule>>& next) {
+            ruleOne.append(ruleOneIn(next.value.value_or(QList<Rule>{})));
+        });
+        expectRulesSettleOnStored();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return globalRules().value().size() == 2; }, 20000));
+
+        // The database thread holds after the first commit, once the notice
+        // that starts the query's read has been sent: the read runs before
+        // the later write, whatever the load.
+        QSemaphore resume;
+        std::atomic<int> commits = 0;
+        QObject holder;
+        QObject::connect(
+            &db(), &QueryDatabase::tablesUpdated, &holder,
+            [&] {
+                if (commits++ == 0)
+                    resume.tryAcquire(1, 180000);
+            },
+            Qt::DirectConnection);
+        auto first = c.first(globalRules());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return commits > 0; }, 180000));
+        QCoreApplication::sendPostedEvents(); // the notice: the read is queued
+        ruleOne.clear();
+        auto later = c.later(globalRules());
+        resume.release();
+        wait(std::move(first));
+        wait(std::move(later));
+        QObject::disconnect(&db(), &QueryDatabase::tablesUpdated, &holder, nullptr);
+        expectRulesSettleOnStored();
+
+        const QString expected = c.ruleOneAfter.value_or(QString());
+        ASSERT_FALSE(ruleOne.isEmpty());
+        EXPECT_EQ(ruleOne.first(), expected);
+        EXPECT_FALSE(ruleOne.contains(u"one.example"_s)) << ruleOne.join(u", "_s).toStdString();
+        EXPECT_EQ(ruleOneIn(globalRules().value()), expected);
+        EXPECT_TRUE(errorLines().isEmpty());
+    }
+}
+
 TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)
 {
     cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});

@@ -51,6 +51,26 @@ const CellDef<ProfilesStream>& profilesStreamProvider()
     return def;
 }
 
+// The commit of a write is told to the table's watched query before the
+// write's end reaches this thread, so the read that shows the write is started
+// while it still counts, and delivered after it has ended.
+template <class Write, class Reload>
+QCoro::Task<void> WritesInFlight::run(QObject* alive, QString what, Write write, Reload reload)
+{
+    ++count_;
+    struct Ended {
+        QPointer<QObject> alive;
+        int* count;
+        ~Ended()
+        {
+            if (alive)
+                --*count;
+        }
+    } ended{alive, &count_};
+    auto writing = withRollback(std::move(what), std::move(write), std::move(reload));
+    co_await std::move(writing);
+}
+
 // ---- Profiles ----------------------------------------------------------------
 
 const CellDef<Profiles>& profilesProvider()
@@ -65,29 +85,15 @@ const CellDef<Profiles>& profilesProvider()
 
 QList<Profile> Profiles::fromStream(QList<Profile> stored) const
 {
-    if (writesInFlight_ > 0 && peek())
+    if (writes_.any() && peek())
         return *peek();
     return stored;
 }
 
-// The commit of a write is told to the stream's query before the write's end
-// reaches this thread, so the read that shows the write is started while it
-// still counts, and delivered after it has ended.
 template <class Write>
 QCoro::Task<void> Profiles::written(QString what, Write write)
 {
-    ++writesInFlight_;
-    struct Ended {
-        QPointer<QObject> alive;
-        int* inFlight;
-        ~Ended()
-        {
-            if (alive)
-                --*inFlight;
-        }
-    } ended{context(), &writesInFlight_};
-    auto writing = withRollback(std::move(what), std::move(write), reloader());
-    co_await std::move(writing);
+    return writes_.run(context(), std::move(what), std::move(write), reloader());
 }
 
 QCoro::Task<void> Profiles::put(const Profile& profile)
@@ -123,13 +129,21 @@ const CellDef<GlobalRules>& globalRulesProvider()
 {
     static const CellDef<GlobalRules> def{"globalRulesProvider", CellLifetime::autoDispose, [](CellRef& ref) {
                                               Database* db = ref.watch(databaseProvider());
-                                              return watchSource<QList<Rule>>(ref,
-                                                                              db->rulesDao().queryGlobalAddedRules());
+                                              auto& self = static_cast<GlobalRules&>(ref.self());
+                                              return watchSource<QList<Rule>>(
+                                                  ref, db->rulesDao().queryGlobalAddedRules(),
+                                                  [&self] { return self.writing(); });
                                           }};
     return def;
 }
 
 QList<Rule> GlobalRules::value() { return state().value.value_or(QList<Rule>{}); }
+
+template <class Write>
+QCoro::Task<void> GlobalRules::written(QString what, Write write)
+{
+    return writes_.run(context(), std::move(what), std::move(write), reloader());
+}
 
 QCoro::Task<void> GlobalRules::put(const Rule& rule)
 {
@@ -137,8 +151,7 @@ QCoro::Task<void> GlobalRules::put(const Rule& rule)
     const Rule ordered = rule.autoOrder(previous.isEmpty() ? std::nullopt : previous.front().order);
     setValue(copyAndPut(previous, ordered, [id = ordered.id](const Rule& r) { return r.id == id; }));
     Database* db = container().read(databaseProvider());
-    return withRollback(
-        u"global rule put"_s, [db, ordered] { return db->rulesDao().putGlobalRule(ordered); }, reloader());
+    return written(u"global rule put"_s, [db, ordered] { return db->rulesDao().putGlobalRule(ordered); });
 }
 
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
@@ -183,9 +196,8 @@ QCoro::Task<void> GlobalRules::putPlaced(PlacedRules placed)
         placed = placeRules(current, placed.written);
     setValue(std::move(placed.shown));
     Database* db = container().read(databaseProvider());
-    return withRollback(
-        u"global rules put"_s,
-        [db, ordered = std::move(placed.written)] { return db->rulesDao().putGlobalRules(ordered); }, reloader());
+    return written(u"global rules put"_s,
+                   [db, ordered = std::move(placed.written)] { return db->rulesDao().putGlobalRules(ordered); });
 }
 
 QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
@@ -196,8 +208,7 @@ QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
     remaining.removeIf([&gone](const Rule& r) { return gone.contains(r.id); });
     setValue(std::move(remaining));
     Database* db = container().read(databaseProvider());
-    return withRollback(
-        u"global rules delete"_s, [db, ids] { return db->rulesDao().delRules(ids); }, reloader());
+    return written(u"global rules delete"_s, [db, ids] { return db->rulesDao().delRules(ids); });
 }
 
 std::function<QCoro::Task<void>()> GlobalRules::reloader()

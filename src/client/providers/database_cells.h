@@ -3,7 +3,8 @@
 // rules. Both change their state first and write second, without making the
 // caller wait; a failed write is logged and the cell reloads its list from the
 // database (withRollback). After every committed write the watched query
-// delivers the stored list, which replaces whatever the cell showed.
+// delivers the stored list, which replaces whatever the cell showed, unless
+// a write of the cell is still in flight (WritesInFlight).
 
 #include "models/profile.h"
 #include "models/rule.h"
@@ -22,6 +23,24 @@ class Database;
 // container overrides it (tests).
 const ComputedCellDef<Database*>& databaseProvider();
 
+// The writes of a cell that shows a change first and writes it second. While
+// any is in flight, a list the table's watched query delivers may have been
+// read before it and would bring back what it replaced (and a flow that reads
+// the cell then, and puts what it read, would store that again): such lists
+// are not shown. The read that follows the last write's commit is.
+class WritesInFlight {
+public:
+    bool any() const { return count_ > 0; }
+
+    // Runs the write with withRollback, counted until it has ended. `alive`
+    // is the cell's context: the count is not touched once it is gone.
+    template <class Write, class Reload>
+    QCoro::Task<void> run(QObject* alive, QString what, Write write, Reload reload);
+
+private:
+    int count_ = 0;
+};
+
 using ProfilesStream = AsyncNotifierMixin<QList<Profile>>;
 
 // All stored profiles in display order, delivered on subscription and after
@@ -29,11 +48,8 @@ using ProfilesStream = AsyncNotifierMixin<QList<Profile>>;
 const CellDef<ProfilesStream>& profilesStreamProvider();
 
 // The list of all stored profiles: the stream's last list (empty before the
-// first), or the list a write has just set. While a write of the cell is in
-// flight the stream's lists are not shown: a read that ran before the write
-// would bring back what the write replaced, and a flow that reads the cell
-// then (and puts what it read) would store that again. The read that follows
-// the last write's commit is shown.
+// first), or the list a write has just set; the stream's lists are not shown
+// while a write of the cell is in flight.
 class Profiles : public BasicCell<QList<Profile>> {
 public:
     static constexpr bool writable = false;
@@ -51,11 +67,10 @@ public:
 
 private:
     std::function<QCoro::Task<void>()> reloader();
-    // Runs the write, counted among those in flight until it has ended.
     template <class Write>
     QCoro::Task<void> written(QString what, Write write);
 
-    int writesInFlight_ = 0;
+    WritesInFlight writes_;
 };
 
 // Kept for the whole run once read.
@@ -73,7 +88,8 @@ struct PlacedRules {
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules);
 
 // The global rules, by order key ascending: loading until the first delivery,
-// then data; an error of the query keeps the last data.
+// then data; an error of the query keeps the last data. The query's lists are
+// not shown while a write of the cell is in flight.
 class GlobalRules : public AsyncNotifierMixin<QList<Rule>> {
 public:
     // The current data, or an empty list while there is none.
@@ -93,8 +109,15 @@ public:
     // Removes the rules with those ids at once, then deletes them.
     QCoro::Task<void> delAll(const QList<qint64>& ids);
 
+    // Whether the query's lists are held back now.
+    bool writing() const { return writes_.any(); }
+
 private:
     std::function<QCoro::Task<void>()> reloader();
+    template <class Write>
+    QCoro::Task<void> written(QString what, Write write);
+
+    WritesInFlight writes_;
 };
 
 // Dropped when unwatched; starts loading again on the next watch.
