@@ -110,17 +110,20 @@ TEST_F(NetworkDetectionTest, StartsLoadingWithoutAnIpAndShowsTheAnswer)
 
 TEST_F(NetworkDetectionTest, TwoStartsCloseTogetherMakeOneCheck)
 {
+    // Both starts in one turn: a pause between them would be "close" only on
+    // a machine quick enough to end it before the first start's wait does.
     detection().startCheck();
-    QTest::qWait(100);
+    const qint64 secondAt = clock.elapsed();
     detection().startCheck();
     ASSERT_TRUE(settles());
     EXPECT_TRUE(state().ipInfo.has_value());
     for (qsizetype i = 0; i < ipServiceCount; ++i) {
         EXPECT_EQ(services.requests(i), 1) << i;
     }
-    // The first start waited for the second: nothing began before 100 + 300 ms.
+    // The first start waited for the second: nothing began before the
+    // second's 300 ms had passed.
     EXPECT_EQ(shown.size(), 1); // loading was already shown from the start
-    EXPECT_GE(shown.last().at, 400);
+    EXPECT_GE(shown.last().at, secondAt + 300);
 }
 
 TEST_F(NetworkDetectionTest, ANewerCheckStopsTheOlderOne)
