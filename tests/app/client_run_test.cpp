@@ -388,9 +388,10 @@ TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBl
         EXPECT_TRUE(test::waitUntil([&] { return frame->color() == c.surface; }, 20s))
             << frame->color().name().toStdString();
         EXPECT_EQ(materialTheme(), c.dark ? 1 : 0);
-        // What the pages' display helpers draw with.
+        // What the pages' display helpers draw with: the settings' own
+        // colour (a first run's settings name the default one).
         EXPECT_EQ(globalState().theme().scheme().dark, c.dark);
-        EXPECT_EQ(globalState().theme().scheme().primary, QColor::fromRgb(globalState().accentColor));
+        EXPECT_EQ(globalState().theme().scheme().primary, QColor::fromRgb(QRgb(defaultPrimaryColor)));
     }
 
     // The platform turning dark reaches a frame that follows it.
