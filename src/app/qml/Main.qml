@@ -34,7 +34,6 @@ ApplicationWindow {
     // Every control inside, the shell's dialogs among them, takes this from
     // the window: a button shows its text as written, where the style would
     // set it in capitals.
-    font.capitalization: Font.MixedCase
 
     StatusManager {
         id: statusManager
