@@ -110,18 +110,11 @@ Item {
         // faded and grown as it enters.
         Component { DialogCard {} },
         Component { DialogCard { layer.smooth: true; opacity: 0.5; scale: 0.9 } },
-        // A message dialog of the window as it enters, on its shadow, and a
-        // toast fading in and shown; the dark theme's toast is a frosted
-        // pane, a translucent fill over a blurred picture.
-        Component {
-            CommonDialog {
-                title: "tovra"
-                iconName: "info"
-                opacity: 0.5
-                scale: 0.9
-                shadow: Component { ShellBoxShadow { recipe: ShellTheme.softShadow } }
-            }
-        },
+        // A message dialog of the window as it enters, and a toast fading in
+        // and shown; the dark theme's toast is a frosted pane, a translucent
+        // fill over a blurred picture. (The dialog's shadow is a box's
+        // picture drawn into the window, as the sign-in view draws its own.)
+        Component { CommonDialog { title: "tovra"; iconName: "info"; opacity: 0.5; scale: 0.9 } },
         Component { Item { NotifierCard { width: 300; text: "tovra"; opacity: 0.5 } } },
         Component { Item { NotifierCard { width: 300; text: "tovra" } } },
         Component { Item { FrostedCard { opacity: 0.5 } } },
