@@ -37,6 +37,7 @@
 #include "platform/channels/channel_system_proxy.h"
 #include "platform/channels/native_plugins.h"
 #include "platform/channels/window_ext_manager.h"
+#include "platform/desktop/colour_source.h"
 #include "platform/desktop/desktop_objects.h"
 #include "platform/desktop/frame_hook.h"
 #include "platform/desktop/url_launcher.h"
@@ -60,7 +61,6 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -78,11 +78,6 @@ using namespace Qt::StringLiterals;
 namespace tovra {
 
 namespace {
-
-Brightness platformBrightness()
-{
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
-}
 
 // Log lines the client records are also echoed to the console.
 void echoLog(StateContainer& cells, QObject* owner)
@@ -212,7 +207,8 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
         // library's own wait never returns from a task that throws).
         waitForTask(quorLib().init());
         const int version = systemVersion();
-        data_ = std::make_unique<StartupData>(waitForTask(initData(version, platformBrightness(), systemLocale())));
+        data_ =
+            std::make_unique<StartupData>(waitForTask(initData(version, platform::qtColourSource(), systemLocale())));
         // The window: the URL schemes first (a key store that cannot be
         // written ends start-up here), then the frame, placed and shown.
         platform::protocol()->registerScheme(u"tovra"_s);

@@ -388,9 +388,10 @@ TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBl
         EXPECT_TRUE(test::waitUntil([&] { return frame->color() == c.surface; }, 20s))
             << frame->color().name().toStdString();
         EXPECT_EQ(materialTheme(), c.dark ? 1 : 0);
-        // What the pages' display helpers draw with.
+        // What the pages' display helpers draw with: the settings' own
+        // colour (a first run's settings name the default one).
         EXPECT_EQ(globalState().theme().scheme().dark, c.dark);
-        EXPECT_EQ(globalState().theme().scheme().primary, QColor::fromRgb(globalState().accentColor));
+        EXPECT_EQ(globalState().theme().scheme().primary, QColor::fromRgb(QRgb(defaultPrimaryColor)));
     }
 
     // The platform turning dark reaches a frame that follows it.
@@ -423,6 +424,34 @@ TEST_F(ClientRunTest, TheFrameFollowsTheThemeModeThePlatformsBrightnessAndPureBl
     QObject* dialogs = frame->findChild<QObject*>(u"dialogLayer"_s);
     ASSERT_NE(dialogs, nullptr);
     EXPECT_EQ(dialogs->property("primaryColor").value<QColor>(), seed);
+}
+
+// The desktop's accent colour, read once at start-up, is the theme's
+// primary colour while the theme settings name none: the frame's accent,
+// the dialogs' and the toasts'.
+TEST_F(ClientRunTest, TheDesktopsAccentColourIsTheFramesPrimaryColour)
+{
+    usePaths();
+    // Theme settings stored without a colour of their own.
+    const QJsonObject stored{{u"version"_s, 1}, {u"config"_s, uR"({"themeProps":{}})"_s}};
+    home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(stored).toJson());
+    const QPalette before = QGuiApplication::palette();
+    QPalette desktop = before;
+    const QColor accent(0x2E, 0x7D, 0x5B);
+    desktop.setColor(QPalette::Highlight, accent);
+    QGuiApplication::setPalette(desktop);
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached());
+    QGuiApplication::setPalette(before);
+    QQuickWindow* frame = run->window();
+    EXPECT_EQ(globalState().accentColor, accent.rgba());
+    EXPECT_EQ(globalState().theme().scheme().primary, accent);
+    EXPECT_EQ(QQmlProperty::read(frame, u"Material.accent"_s, qmlContext(frame)).value<QColor>(), accent);
+    for (const char* layer : {"dialogLayer", "statusManager"}) {
+        QObject* item = frame->findChild<QObject*>(QString::fromLatin1(layer));
+        ASSERT_NE(item, nullptr) << layer;
+        EXPECT_EQ(item->property("primaryColor").value<QColor>(), accent) << layer;
+    }
 }
 
 TEST_F(ClientRunTest, ALanguageSwitchRelabelsTheTrayAndTheDialogsShownFromThenOn)

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFont>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -422,19 +423,107 @@ TEST_F(FrameDialogsTest, AToastShowsAboveAShellDialogUndimmedAndOutsideTheFrames
         for (QQuickItem* up = card; up; up = up->parentItem())
             EXPECT_NE(up->objectName(), u"TovraShell"_s);
         // Drawn in its own colour: a band along its top edge, clear of the
-        // rounding, the icon and the text.
+        // rounding, the icon and the text. Light, an opaque white card; dark,
+        // a frosted pane: its dark fill, translucent over what lies behind,
+        // blurred.
         const QImage window = frame->grabWindow().convertToFormat(QImage::Format_RGB32);
         const QRectF band = card->mapRectToScene(QRectF(40, 3, card->width() * 0.5 - 40, 5));
         const QColor seen = meanColour(window, band);
         const QColor own = card->property("color").value<QColor>();
-        EXPECT_LT(std::abs(seen.redF() - own.redF()) + std::abs(seen.greenF() - own.greenF())
-                      + std::abs(seen.blueF() - own.blueF()),
-                  0.06)
-            << seen.name().toStdString() << " where the card is " << own.name().toStdString();
+        QQuickItem* frost = test::findItem(card, u"notifierFrost"_s);
+        ASSERT_TRUE(frost);
+        if (!dark) {
+            EXPECT_EQ(own.alpha(), 255);
+            EXPECT_LT(std::abs(seen.redF() - own.redF()) + std::abs(seen.greenF() - own.greenF())
+                          + std::abs(seen.blueF() - own.blueF()),
+                      0.06)
+                << seen.name().toStdString() << " where the card is " << own.name().toStdString();
+        } else {
+            auto* blur = frost->property("item").value<QQuickItem*>();
+            ASSERT_TRUE(blur) << "nothing is drawn behind the dark card";
+            EXPECT_EQ(blur->property("source").value<QQuickItem*>(),
+                      test::findItem(frame->contentItem(), u"frameScene"_s))
+                << "it blurs the frame's still picture";
+            EXPECT_EQ(blur->property("radius").toDouble(), card->property("radius").toDouble());
+            const bool blurred = blur->property("active").toBool();
+            EXPECT_EQ(card->property("frosted").toBool(), blurred);
+            EXPECT_LT(own.alphaF(), blurred ? 0.8 : 1.0) << "the dark card is opaque";
+            EXPECT_LT(own.lightnessF(), 0.2);
+            EXPECT_LT(seen.lightnessF(), 0.3) << seen.name().toStdString() << ": the dark card is drawn light";
+            // Its text reads on it.
+            QQuickItem* text = test::findItem(card, u"notifierText"_s);
+            ASSERT_TRUE(text);
+            EXPECT_GT(text->property("color").value<QColor>().lightnessF(), 0.8);
+        }
         QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"cancelChange"_s), "clicked");
         ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"confirmChange"_s); }));
         ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"notifierCard"_s); }));
     }
+}
+
+// The common dialog lies on one soft shadow, drawn below its frame: the
+// window under the frame's lower edge is darker with it than without it.
+TEST_F(FrameDialogsTest, TheCommonDialogCastsASoftShadowBelowItsFrame)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        auto asking = globalState().showMessage(u"shadowed message"_s);
+        ASSERT_TRUE(commonDialogWith(u"shadowed message"_s));
+        QQuickItem* dialog = shown(u"commonDialog"_s);
+        QQuickItem* shadow = test::findItem(dialog, u"dialogShadow"_s);
+        ASSERT_TRUE(dialog && shadow);
+        auto* box = shadow->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(box) << "no shadow under the frame";
+        EXPECT_EQ(box->property("radius").toDouble(), dialog->property("radius").toDouble());
+        const QRectF below =
+            dialog->mapRectToScene(QRectF(dialog->width() * 0.3, dialog->height() + 3, dialog->width() * 0.4, 8));
+        const auto lightness = [&] {
+            return meanColour(frame->grabWindow().convertToFormat(QImage::Format_RGB32), below).lightnessF();
+        };
+        const double with = lightness();
+        shadow->setVisible(false);
+        const double without = lightness();
+        shadow->setVisible(true);
+        EXPECT_LT(with, without - 0.005) << "nothing is darker below the frame";
+        QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"dialogButton"_s), "clicked");
+        ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); }, 10s));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"commonDialog"_s); }, 10s));
+    }
+}
+
+// Every button shows its text as written, not in the capitals the style
+// gives buttons: the frame's, a shell dialog's, a common dialog's and the
+// sign-in view's.
+TEST_F(FrameDialogsTest, ButtonsShowTheirTextsAsWritten)
+{
+    const auto capitalised = [&] {
+        QStringList found;
+        const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickAbstractButton") && !item->property("text").toString().isEmpty()
+                && item->property("font").value<QFont>().capitalization() != QFont::MixedCase)
+                found.append(item->property("text").toString());
+            for (QQuickItem* child : item->childItems())
+                visit(child);
+        };
+        visit(frame->contentItem());
+        return found;
+    };
+    ASSERT_TRUE(openChangePassword());
+    auto asking = globalState().showMessage(u"as written"_s);
+    ASSERT_TRUE(commonDialogWith(u"as written"_s));
+    EXPECT_EQ(capitalised(), QStringList());
+    QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"dialogButton"_s), "clicked");
+    ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); }, 10s));
+    QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"cancelChange"_s), "clicked");
+    ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"confirmChange"_s); }, 10s));
+
+    state->session()->signOut();
+    ASSERT_TRUE(shown(u"loginCard"_s));
+    test::waitUntil([] { return false; }, 600ms);
+    EXPECT_EQ(capitalised(), QStringList());
 }
 
 TEST_F(FrameDialogsTest, AMessageAboveAShellDialogTakesThePressesAndTheKeysFirst)

@@ -9,10 +9,13 @@
 #include "database/database.h"
 #include "database/profiles_dao.h"
 #include "l10n/current_app_localizations.h"
+#include "models/setting_props.h"
 #include "providers/app_state_cells.h"
 #include "providers/database_cells.h"
+#include "providers/derived_cells.h"
 #include "providers/global_state.h"
 #include "providers/state_container.h"
+#include "support/fake_desktop.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -31,6 +34,24 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char* const childHomeVariable = "TOVRA_STARTUP_DATA_HOME";
+// Which desktop colours the child's start-up reads (see desktopColours).
+const char* const childColoursVariable = "TOVRA_STARTUP_DATA_COLOURS";
+
+// The desktop's colours by name: a dark desktop with an accent colour and
+// no palette unless named otherwise.
+const test::FakeColourSource& desktopColours(const QString& name)
+{
+    static test::FakeColourSource colours;
+    colours.dark = true;
+    colours.accent = 0xFF2E7D5B;
+    if (name == u"palette"_s)
+        colours.palette = 0xFF8A3C10;
+    else if (name == u"noAccent"_s)
+        colours.accent = std::nullopt;
+    else if (name == u"failing"_s)
+        colours.failing = true;
+    return colours;
+}
 
 struct Found {
     int exitCode = -1;
@@ -40,7 +61,8 @@ struct Found {
 // Starts this test program again for the one case below, over `home`, whose
 // preferences hold `settings` (a JSON text under "config", version 1) and
 // whose database holds `profiles` in that order.
-Found startIn(const QString& home, const std::optional<QString>& settings, const QList<Profile>& profiles)
+Found startIn(const QString& home, const std::optional<QString>& settings, const QList<Profile>& profiles,
+              const QString& colours = u"accent"_s)
 {
     QJsonObject stored{{u"version"_s, 1}};
     if (settings)
@@ -57,6 +79,7 @@ Found startIn(const QString& home, const std::optional<QString>& settings, const
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(childHomeVariable), home);
+    env.insert(QString::fromLatin1(childColoursVariable), colours);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=StartupDataChild.Report"_s});
     Found found;
@@ -118,6 +141,40 @@ TEST(StartupDataTest, TheStateStartsFromTheVersionTheBrightnessAndTheStoredProfi
     EXPECT_EQ(found.report.value(u"package"_s).toString(), u"tovra"_s);
 }
 
+// The desktop's accent colour, else its palette's primary colour for the
+// brightness, seeds the colour scheme while the theme settings name no
+// colour (stored theme settings without one); a desktop that gives neither,
+// or fails to, leaves the default accent. Settings stored without any theme
+// settings name the default colour, which wins.
+TEST(StartupDataTest, TheDesktopsAccentOrPaletteSeedsTheColourScheme)
+{
+    const QString noColour = uR"({"appSettingProps":{},"themeProps":{}})"_s;
+    const quint32 fallback = GlobalState::defaultAccentColor;
+    const struct {
+        QString settings;
+        QString colours;
+        quint32 accent;
+        quint32 lightSeed, darkSeed;
+    } cases[] = {
+        {noColour, u"accent"_s, 0xFF2E7D5B, 0xFF2E7D5B, 0xFF2E7D5B},
+        {noColour, u"palette"_s, 0xFF2E7D5B, 0xFF8A3C10, 0xFF8A3C11},
+        {noColour, u"noAccent"_s, fallback, fallback, fallback},
+        {noColour, u"failing"_s, fallback, fallback, fallback},
+        {uR"({"appSettingProps":{}})"_s, u"palette"_s, 0xFF2E7D5B, quint32(defaultPrimaryColor),
+         quint32(defaultPrimaryColor)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.settings + u" "_s + c.colours).toStdString());
+        QTemporaryDir home;
+        const Found found = startIn(home.path(), c.settings, {}, c.colours);
+        ASSERT_EQ(found.exitCode, 0);
+        EXPECT_EQ(found.report.value(u"accent"_s).toInteger(), c.accent);
+        EXPECT_EQ(found.report.value(u"lightSeed"_s).toInteger(), c.lightSeed);
+        EXPECT_EQ(found.report.value(u"darkSeed"_s).toInteger(), c.darkSeed);
+        EXPECT_TRUE(found.report.value(u"dark"_s).toBool());
+    }
+}
+
 // The start-up itself, in the program started by the cases above.
 TEST(StartupDataChild, Report)
 {
@@ -125,7 +182,11 @@ TEST(StartupDataChild, Report)
     if (home.isEmpty())
         GTEST_SKIP() << "runs in a process of its own, started by StartupDataTest";
     ScopedAppPath paths(AppPath(home, QDir(home).filePath(u"tmp"_s), qEnvironmentVariable("TOVRA_BIN_DIR")));
-    StartupData data = QCoro::waitFor(initData(10, Brightness::dark, Locale{u"en"_s, {}, u"US"_s}));
+    StartupData data = QCoro::waitFor(
+        initData(10, desktopColours(qEnvironmentVariable(childColoursVariable)), Locale{u"en"_s, {}, u"US"_s}));
+    const auto seed = [&](Brightness brightness) {
+        return qint64(data.container->read(genColorSchemeProvider()(brightness)).seed);
+    };
     QJsonArray ids;
     for (const Profile& p : data.container->read(profilesProvider()))
         ids.append(QString::number(p.id));
@@ -137,6 +198,9 @@ TEST(StartupDataChild, Report)
         {u"coreStatus"_s, int(data.container->read(coreStatusProvider()))},
         {u"profiles"_s, ids},
         {u"package"_s, globalState().packageInfo.appName},
+        {u"accent"_s, qint64(globalState().accentColor)},
+        {u"lightSeed"_s, seed(Brightness::light)},
+        {u"darkSeed"_s, seed(Brightness::dark)},
     };
     QFile out(QDir(home).filePath(u"report.json"_s));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));

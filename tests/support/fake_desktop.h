@@ -42,9 +42,16 @@ public:
 class FakeColourSource final : public platform::ColourSource {
 public:
     bool isDark() const override { return dark; }
-    std::optional<quint32> accentColour() const override { return accent; }
+    std::optional<quint32> accentColour() const override
+    {
+        if (failing)
+            throw std::runtime_error("no colours");
+        return accent;
+    }
     std::optional<quint32> palettePrimary(bool isDark) const override
     {
+        if (failing)
+            throw std::runtime_error("no colours");
         if (!palette)
             return std::nullopt;
         return isDark ? *palette | 0x1 : *palette;
@@ -52,6 +59,8 @@ public:
     bool dark = false;
     std::optional<quint32> accent;
     std::optional<quint32> palette;
+    // Asking for a colour throws.
+    bool failing = false;
 };
 
 class FakeStatusQueue final : public platform::StatusMessageQueue {

@@ -217,6 +217,48 @@ TEST_F(CommonDialogTest, ARequestSetsItsBadgeWidthPaddingAndADangerButton)
     ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
 }
 
+// Actions that do not fit one line wrap onto more: 10 apart in a line, the
+// lines 8 apart, the first action at the end of the first line, each line
+// ending at the row's end.
+TEST_F(CommonDialogTest, WrappedActionsAreTenApartInALineAndTheLinesEightApart)
+{
+    load(400, 620);
+    platform::DialogRequest request;
+    request.title = u"Many"_s;
+    request.body = u"body"_s;
+    for (int i = 0; i < 6; ++i)
+        request.buttons.append(
+            platform::DialogButton{u"action number %1"_s.arg(i), i, platform::DialogButton::Style::text});
+    std::optional<std::optional<QVariant>> closedWith;
+    auto task = openDialog(request, &closedWith);
+    QQuickItem* actions = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (actions = find(u"dialogActions"_s)) && buttons().size() == 6; }, 20000));
+    // In the row's order (the last action first), each laid out after the
+    // one before, leftwards.
+    const QList<QQuickItem*> shown = buttons();
+    QList<QList<QQuickItem*>> lines;
+    for (QQuickItem* b : std::as_const(shown)) {
+        if (lines.isEmpty() || b->y() != lines.last().first()->y())
+            lines.append(QList<QQuickItem*>());
+        lines.last().append(b);
+    }
+    ASSERT_GE(lines.size(), 2) << "the actions fit one line: the case shows nothing";
+    double bottom = 0;
+    for (int l = 0; l < lines.size(); ++l) {
+        SCOPED_TRACE(l);
+        const QList<QQuickItem*>& line = lines[l];
+        EXPECT_DOUBLE_EQ(line.first()->x() + line.first()->width(), actions->width());
+        for (int i = 1; i < line.size(); ++i)
+            EXPECT_DOUBLE_EQ(line[i - 1]->x() - (line[i]->x() + line[i]->width()), 10);
+        if (l > 0)
+            EXPECT_DOUBLE_EQ(line.first()->y() - bottom, 8);
+        bottom = line.first()->y() + line.first()->height();
+    }
+    EXPECT_DOUBLE_EQ(actions->height(), bottom);
+    root.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedWith.has_value(); }, 20000));
+}
+
 TEST(StyledDialogText, OutsideTextInAPieceShowsAsWrittenAndNeverAsMarkup)
 {
     using Style = platform::TextSpan::Style;

@@ -31,6 +31,9 @@ ApplicationWindow {
     Material.theme: root.theme && root.theme.dark ? Material.Dark : Material.Light
     Material.accent: root.theme ? root.theme.primary : "#52648A"
     Material.background: root.theme ? root.theme.surface : "#FFFFFF"
+    // Every control inside, the shell's dialogs among them, takes this from
+    // the window: a button shows its text as written, where the style would
+    // set it in capitals.
 
     StatusManager {
         id: statusManager
@@ -40,6 +43,16 @@ ApplicationWindow {
         layerParent: root.Overlay.overlay.parent
         layerZ: root.Overlay.overlay.z + 3
         textScale: root.theme ? root.theme.textScale : 1
+        primaryColor: root.theme ? root.theme.primary : "#52648A"
+        dark: root.theme ? root.theme.dark : false
+        // What lies behind a dark card, blurred: the frame's still picture
+        // while the signed-in frame shows one, else the shell.
+        backdrop: Component {
+            ShellBackdropBlur {
+                source: ShellEffects.backdrop !== null ? ShellEffects.backdrop : tovraShell
+                sigma: 12
+            }
+        }
 
         // The branded shell, built once for the run.
         TovraShell {
@@ -63,6 +76,11 @@ ApplicationWindow {
                     source: ShellEffects.backdrop !== null ? ShellEffects.backdrop : tovraShell
                     // The client's common blur (kCommonBlurSigma).
                     sigma: 5
+                }
+            }
+            frameShadow: Component {
+                ShellBoxShadow {
+                    recipe: ShellTheme.softShadow
                 }
             }
             textScale: root.theme ? root.theme.textScale : 1

@@ -9,6 +9,7 @@
 #include "l10n/locale_resolution.h"
 #include "migration/migration.h"
 #include "models/app_state.h"
+#include "platform/desktop/colour_source.h"
 #include "providers/database_cells.h"
 #include "providers/global_state.h"
 #include "providers/state_container.h"
@@ -19,15 +20,35 @@ namespace tovra {
 
 int systemVersion() { return 10; }
 
-QCoro::Task<StartupData> initData(int version, Brightness brightness, Locale platformLocale)
+void initDynamicColor(const platform::ColourSource& colours)
+{
+    GlobalState& state = globalState();
+    state.accentColor = GlobalState::defaultAccentColor;
+    state.corePalette = nullptr;
+    try {
+        const std::optional<quint32> dark = colours.palettePrimary(true);
+        const std::optional<quint32> light = colours.palettePrimary(false);
+        const quint32 accent = colours.accentColour().value_or(GlobalState::defaultAccentColor);
+        if (dark || light)
+            state.corePalette = [dark, light](Brightness brightness) {
+                return brightness == Brightness::dark ? dark : light;
+            };
+        state.accentColor = accent;
+    } catch (...) {
+        // A desktop that fails to tell its colours leaves the defaults.
+    }
+}
+
+QCoro::Task<StartupData> initData(int version, const platform::ColourSource& colours, Locale platformLocale)
 {
     GlobalState& state = globalState();
     state.coreSHA256 = helperToken();
+    initDynamicColor(colours);
     state.packageInfo = PackageInfo{u"tovra"_s, QStringLiteral(TOVRA_VERSION)};
 
     AppState initial;
     initial.version = version;
-    initial.brightness = brightness;
+    initial.brightness = colours.isDark() ? Brightness::dark : Brightness::light;
 
     StartupData data;
     auto migrating = migration().migrationIfNeeded();

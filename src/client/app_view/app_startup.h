@@ -17,6 +17,9 @@
 namespace tovra {
 
 class StateContainer;
+namespace platform {
+class ColourSource;
+}
 
 struct StartupData {
     std::unique_ptr<StateContainer> container;
@@ -27,8 +30,16 @@ struct StartupData {
 // The Windows major version the client reports; the platform layer gives 10.
 int systemVersion();
 
+// The platform's accent colour and palette (its primary colour for each
+// brightness), read once into the global state: the colour scheme's seed
+// when the theme settings name no colour. A source that has none, or fails,
+// leaves the accent at its default (GlobalState::defaultAccentColor) and no
+// palette.
+void initDynamicColor(const platform::ColourSource& colours);
+
 // `platformLocale` is used when the settings name none (or one that does not
-// parse); `brightness` is the platform's at start.
-QCoro::Task<StartupData> initData(int version, Brightness brightness, Locale platformLocale);
+// parse); the brightness the state starts from is the colour source's at
+// start. The colour source is read before anything else.
+QCoro::Task<StartupData> initData(int version, const platform::ColourSource& colours, Locale platformLocale);
 
 } // namespace tovra

@@ -73,7 +73,9 @@ public:
     // Values start-up resolves once.
     QString coreSHA256;
     PackageInfo packageInfo;
-    quint32 accentColor = 0xFF52648A;
+    // The platform's accent colour (ARGB), this when it gives none.
+    static constexpr quint32 defaultAccentColor = 0xFF52648A;
+    quint32 accentColor = defaultAccentColor;
     // The primary colour the platform's palette gives per brightness; none
     // when the platform has no palette.
     std::function<std::optional<quint32>(Brightness)> corePalette;

@@ -143,11 +143,12 @@ TEST_F(ShellViewTest, WhileThePulseRunsOnlyItsCirclesChangeOverTheStillFrame)
     QQuickItem* still = findItem(root.get(), u"frameStill"_s);
     QQuickItem* stage = findItem(root.get(), u"frameStage"_s);
     QQuickItem* button = findItem(root.get(), u"connectButton"_s);
-    QQuickItem* clip = findItem(root.get(), u"pulseClip"_s);
+    QQuickItem* clip = findItem(root.get(), u"stagedClip"_s);
     QQuickItem* circles = findItem(root.get(), u"pulseCircles"_s);
-    ASSERT_TRUE(still && stage && button && clip && circles);
+    QQuickItem* inPlace = findItem(button, u"pulseOnStage"_s);
+    ASSERT_TRUE(still && stage && button && clip && circles && inPlace);
     EXPECT_TRUE(QQmlProperty(still, u"layer.enabled"_s).read().toBool());
-    EXPECT_EQ(clip->parentItem(), button) << "a button at rest draws its circles in place";
+    EXPECT_EQ(clip->parentItem(), inPlace) << "a button at rest draws its circles in place";
     // The page's entrances and first answers (the node's delay) end first.
     ASSERT_TRUE(waitUntil([&] {
         QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
@@ -191,7 +192,7 @@ TEST_F(ShellViewTest, WhileThePulseRunsOnlyItsCirclesChangeOverTheStillFrame)
 
     // No pulse, no stage: the circles are drawn in the button again.
     button->setProperty("connected", false);
-    EXPECT_EQ(clip->parentItem(), button);
+    EXPECT_EQ(clip->parentItem(), inPlace);
     EXPECT_TRUE(sameSpot());
 }
 
@@ -224,7 +225,7 @@ TEST_F(ShellViewTest, WithTheAnnouncementOpenAPulseStepChangesOnlyTheCircles)
     EXPECT_TRUE(QQmlProperty(scene, u"layer.enabled"_s).read().toBool());
 
     button->setProperty("connected", true);
-    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem()->parentItem() == stage; }));
     EXPECT_FALSE(scene->isAncestorOf(circles));
     QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
     ASSERT_TRUE(waitUntil([&] { return swapped.count() >= 2; }));
@@ -281,7 +282,7 @@ TEST_F(ShellViewTest, TheAnnouncementsDimIsDrawnInTheStillPictureAndOnTheCircles
                && std::abs(a.blue() - b.blue()) <= 1 && a.alpha() == b.alpha();
     };
     button->setProperty("connected", true);
-    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem() == stage; }));
+    ASSERT_TRUE(waitUntil([&] { return circles->parentItem()->parentItem()->parentItem() == stage; }));
     EXPECT_TRUE(close(haloColour(), under(green))) << haloColour().name(QColor::HexArgb).toStdString();
 
     const QPointF centre = snooze->mapToScene(QPointF(snooze->width() / 2, snooze->height() / 2));

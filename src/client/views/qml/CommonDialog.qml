@@ -7,7 +7,9 @@ import QtQuick.Layouts
 // content in a scroll area, the actions in a wrapping row at the end. It is
 // at most maxWidth (430) x 560 and keeps 20 from each side of the view; the
 // content scrolls beyond the dialog's height less 116. Its padding is 20 on
-// each side unless the opener gives its own.
+// each side unless the opener gives its own. One soft shadow lies below it
+// when the window's owner gives one (`shadow`: an item as large as the
+// frame, with the frame's `radius`, that draws only outside it).
 Rectangle {
     id: frame
 
@@ -25,6 +27,7 @@ Rectangle {
     property real maxWidth: 430
     // {left, top, right, bottom}
     property var padding: ({ left: 20, top: 20, right: 20, bottom: 20 })
+    property Component shadow: null
     // The tile's glyph: the accent itself in a light theme; on the dark
     // surface, where a deep accent would not read, a lighter tint of its hue.
     readonly property color accentInk: Material.theme === Material.Dark
@@ -45,6 +48,22 @@ Rectangle {
     color: Material.dialogColor
     border.width: 1
     border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+
+    // Under the frame.
+    Loader {
+        id: shadowLoader
+        objectName: "dialogShadow"
+        z: -1
+        anchors.fill: parent
+        active: frame.shadow !== null
+        sourceComponent: frame.shadow
+    }
+    Binding {
+        target: shadowLoader.item
+        property: "radius"
+        value: frame.radius
+        when: shadowLoader.item !== null
+    }
 
     ColumnLayout {
         id: column
@@ -114,14 +133,76 @@ Rectangle {
             Layout.preferredHeight: frame.hasActions ? 18 : 0
         }
 
-        Flow {
+        // The actions in a row that wraps, filled from the end of the line
+        // (the first action rightmost): 10 apart in a line, lines 8 apart,
+        // each action centred on its line's height. (A Flow has one spacing
+        // for both.)
+        Item {
             id: actionFlow
             objectName: "dialogActions"
+            readonly property real spacing: 10
+            readonly property real lineSpacing: 8
+            // The children whose size changes are followed.
+            property var followed: []
             visible: frame.hasActions
             Layout.fillWidth: true
             Layout.preferredHeight: frame.hasActions ? implicitHeight : 0
-            layoutDirection: Qt.RightToLeft
-            spacing: 10
+
+            function relayout() {
+                const shown = [];
+                for (let i = 0; i < children.length; ++i) {
+                    const item = children[i];
+                    // A Repeater has no size; a hidden action takes no room.
+                    if (item.width > 0 && item.height > 0 && (item.visible || !actionFlow.visible))
+                        shown.push(item);
+                }
+                const lines = [];
+                let line = [], used = 0;
+                for (const item of shown) {
+                    const needed = line.length === 0 ? item.width : used + spacing + item.width;
+                    if (line.length > 0 && needed > width) {
+                        lines.push(line);
+                        line = [];
+                        used = item.width;
+                    } else {
+                        used = needed;
+                    }
+                    line.push(item);
+                }
+                if (line.length > 0)
+                    lines.push(line);
+                let top = 0;
+                for (let l = 0; l < lines.length; ++l) {
+                    let height = 0;
+                    for (const item of lines[l])
+                        height = Math.max(height, item.height);
+                    let right = width;
+                    for (const item of lines[l]) {
+                        item.x = right - item.width;
+                        item.y = top + (height - item.height) / 2;
+                        right -= item.width + spacing;
+                    }
+                    top += height + (l + 1 < lines.length ? lineSpacing : 0);
+                }
+                implicitHeight = top;
+            }
+            function follow() {
+                for (let i = 0; i < children.length; ++i) {
+                    const item = children[i];
+                    if (followed.indexOf(item) >= 0)
+                        continue;
+                    followed.push(item);
+                    item.widthChanged.connect(relayout);
+                    item.heightChanged.connect(relayout);
+                    item.visibleChanged.connect(relayout);
+                }
+                followed = followed.filter(item => item.parent === actionFlow);
+                relayout();
+            }
+            onChildrenChanged: follow()
+            onWidthChanged: relayout()
+            onVisibleChanged: relayout()
+            Component.onCompleted: follow()
         }
     }
 }

@@ -22,6 +22,9 @@ FocusScope {
     // Drawn under each dialog's barrier over the whole layer: the blur of
     // what lies behind, which the layer's owner knows (none: no blur).
     property Component backdrop: null
+    // The soft shadow under each dialog's frame (see CommonDialog.shadow),
+    // drawn the way the layer's owner draws shadows (none: no shadow).
+    property Component frameShadow: null
     // The text scale the client renders at, for the dialogs' texts.
     property real textScale: 1
     // Above the popups it would stand in the way of their input while it
@@ -161,6 +164,7 @@ FocusScope {
                 accentColor: entry.modelData.accent !== "" ? entry.modelData.accent : root.primaryColor
                 maxWidth: entry.modelData.maxWidth
                 padding: entry.modelData.padding
+                shadow: root.frameShadow
 
                 // The message: 340 wide, at most 260 high (less when the
                 // dialog has less room), scrolling beyond.

@@ -3,6 +3,12 @@ import QtQuick.Controls
 
 // One toast: an icon badge, the text in bold and, when the message has one,
 // its action. Icon and accent follow the text (StatusManagerState).
+//
+// In the light theme the card is opaque white. In the dark theme it is a
+// frosted pane: a dark translucent fill over what lies behind it, blurred
+// (`backdrop`, made by the window's owner, which knows what lies behind the
+// toasts); where no blur is drawn (none given, blur off, no shaders) the
+// fill is nearly opaque, so that the text never reads over sharp content.
 Rectangle {
     id: card
 
@@ -15,6 +21,11 @@ Rectangle {
     property real textScale: 1
     property color primaryColor: "#52648A"
     property color errorColor: "#BA1A1A"
+    property bool dark: false
+    // What lies behind the card, blurred and cut to the card's rounding: an
+    // item with `radius` and `active` (whether it draws), or none.
+    property Component backdrop: null
+    readonly property bool frosted: dark && frost.item !== null && frost.item.active === true
     readonly property color successColor: "#18A77A"
     readonly property color accent: accentKind === "error" ? errorColor
                                     : accentKind === "success" ? successColor : primaryColor
@@ -25,10 +36,25 @@ Rectangle {
     radius: narrow ? 24 : 26
     implicitHeight: Math.max(54, row.implicitHeight + 20)
     height: implicitHeight
-    // Opaque: what lies behind the card never shows through its text.
-    color: "#FFFFFF"
+    color: !dark ? "#FFFFFF" : Qt.rgba(0.11, 0.118, 0.141, frosted ? 0.72 : 0.94)
     border.width: 1
-    border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.18)
+    border.color: Qt.rgba(accent.r, accent.g, accent.b, dark ? 0.3 : 0.18)
+
+    // Under the fill.
+    Loader {
+        id: frost
+        objectName: "notifierFrost"
+        z: -1
+        anchors.fill: parent
+        active: card.dark && card.backdrop !== null
+        sourceComponent: card.backdrop
+    }
+    Binding {
+        target: frost.item
+        property: "radius"
+        value: card.radius
+        when: frost.item !== null
+    }
 
     // A faint glow of the accent towards the right end, inside the card's
     // rounding; no shape of its own.
@@ -81,7 +107,7 @@ Rectangle {
             maximumLineCount: card.narrow ? 4 : 6
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            color: "#1B1B1F"
+            color: card.dark ? "#E6E7EC" : "#1B1B1F"
         }
 
         Button {

@@ -19,6 +19,10 @@ Item {
     property real textScale: 1
     property color primaryColor: "#52648A"
     property color errorColor: "#BA1A1A"
+    // The dark theme's cards are frosted: `backdrop` draws what lies behind
+    // a card, blurred (see NotifierCard).
+    property bool dark: false
+    property Component backdrop: null
 
     StatusManagerState {
         id: manager
@@ -78,6 +82,8 @@ Item {
                     textScale: root.textScale
                     primaryColor: root.primaryColor
                     errorColor: root.errorColor
+                    dark: root.dark
+                    backdrop: root.backdrop
                     opacity: 1 - Math.min(Math.abs(x) / width, 1)
                     onActionTriggered: manager.triggerAction(swipe.messageId)
 

@@ -104,6 +104,7 @@ Column {
         Button {
             objectName: "register"
             font.pixelSize: ShellTexts.px(14)
+            font.capitalization: Font.MixedCase
             flat: true
             Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.lx("注册")
@@ -117,6 +118,7 @@ Column {
         Button {
             objectName: "forgotPassword"
             font.pixelSize: ShellTexts.px(14)
+            font.capitalization: Font.MixedCase
             flat: true
             Material.foreground: ShellTheme.brandTextColor
             text: ShellTexts.lx("找回密码")

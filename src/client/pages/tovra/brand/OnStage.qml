@@ -10,29 +10,39 @@ import QtQuick
 // stays as it is.
 //
 // The content follows its place at every frame the window draws (a scroll,
-// a layout, a fade or a slide of the page). It lies under a shell dialog's
-// dim like the picture does only where its owner draws `veil` over it (the
-// dim's colour, transparent when no dialog is open): the picture under it
-// is dimmed already, so the content must be opaque where it draws the veil.
+// a layout, a fade or a slide of the page), cut to every view that clips it
+// on the way up (the part of it all of them show). It lies under a shell
+// dialog's dim like the picture does only where its owner draws `veil` over
+// it, or takes `veil` into its own colours (the dim's colour, transparent
+// when no dialog is open): the picture under it is dimmed already, so the
+// content must be opaque where it draws the veil.
+//
+// It is drawn in place instead while `wanted` is false (content that needs
+// the stage only now and then, such as a pulse that runs only while
+// connected), while it lies in no stage's owner, and while something on the
+// way up scales it (the stage would draw it at its own size).
 Item {
     id: holder
 
     // The frame's stage, or none.
-    property Item stage: null
+    property FrameStage stage: null
+    // Whether the content may be drawn on the stage.
+    property bool wanted: true
     // What is drawn, in a box of the holder's size.
     default property alias content: box.data
     // Whether the content is drawn on the stage now.
     property bool staged: false
-    readonly property color veil: staged && stage.veil !== undefined ? stage.veil : "transparent"
+    readonly property color veil: staged && stage !== null ? stage.veil : "transparent"
 
     onStageChanged: place()
+    onWantedChanged: place()
     Component.onCompleted: place()
 
     function place() {
         const stage = holder.stage;
         let opacity = 1, under = false;
         let view = null;
-        if (stage !== null) {
+        if (stage !== null && holder.wanted) {
             for (let up = holder; up !== null; up = up.parent) {
                 if (up === stage.parent) {
                     under = true;
@@ -51,6 +61,11 @@ Item {
                     }
                 }
             }
+        }
+        if (under) {
+            const from = holder.mapToItem(stage, 0, 0);
+            const to = holder.mapToItem(stage, holder.width, holder.height);
+            under = Math.abs(to.x - from.x - holder.width) < 0.01 && Math.abs(to.y - from.y - holder.height) < 0.01;
         }
         holder.staged = under;
         if (!under) {
@@ -83,7 +98,7 @@ Item {
 
     Connections {
         target: holder.Window.window
-        enabled: holder.stage !== null
+        enabled: holder.stage !== null && (holder.wanted || holder.staged)
         // Before each frame is synchronised: a scroll, a layout, a fade or a
         // slide of this frame moves the content with it.
         function onAfterAnimating() {

@@ -117,11 +117,14 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
     return path;
 }
 
-// Shadows are blurred once per look and size, then reused: the blur is by
-// far the costliest part of a box, and boxes of one kind (the cards of a
-// list, a dialog opened again, a box whose fill changes on hover) share
-// their size and shadows. Whole boxes are kept the same way, so a box shown
-// again is not painted again. Boxes paint on the scene graph's render
+// Shadows are blurred once per look, then reused: the blur is by far the
+// costliest part of a box, and boxes of one kind (the cards of a list, a
+// dialog opened again, a box whose fill changes on hover, a box resized)
+// share their shadows. What is blurred and kept is the picture of the box
+// shortened to one column and row of the flat band along its sides
+// (shadowsImage), so every size of the box is made from it by repeating
+// those. Whole boxes are kept by look and size, so a box shown again is not
+// painted again. Boxes paint on the scene graph's render
 // threads, so the caches are locked.
 //
 // What is shown is in its texture already: the caches only spare painting

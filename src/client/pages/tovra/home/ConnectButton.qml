@@ -39,10 +39,7 @@ Item {
     // when it runs again.
     property double pulsePhaseMs: 0
     property double pulseSteppedAt: 0
-    onPulsingChanged: {
-        pulseSteppedAt = Date.now();
-        place();
-    }
+    onPulsingChanged: pulseSteppedAt = Date.now()
     Timer {
         interval: Math.round(1000 / button.stepsPerSecond)
         repeat: true
@@ -70,93 +67,36 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    // An item above a still picture of the page, where what moves every
-    // frame is drawn (the frame's stage), or none. While the pulse runs and
-    // the button rests (no fade, slide or press under way), the halo and the
-    // ring are drawn there, over the picture, cut to the button's scrolling
-    // view: then a step draws the picture once, as one quad, and the two
-    // circles, instead of the whole page again. Otherwise they are drawn in
-    // the button as any child.
-    property Item stage: null
-    onStageChanged: button.place()
-    // The dim that lies over the picture under the stage (the stage's
-    // `veil`): the circles drawn on the stage take it into their colours,
-    // the dim laid over them, so that they look as if under it.
-    readonly property color veil: pulseClip.parent === stage && stage !== null && stage.veil !== undefined
-                                  ? stage.veil : "transparent"
+    // The frame's stage above its still picture, where what moves every
+    // frame is drawn, or none. While the pulse runs, the halo and the ring
+    // are drawn there (OnStage), over the picture, at the button's place and
+    // cut to the views that show it: then a step draws the picture once, as
+    // one quad, and the two circles, instead of the whole page again.
+    // Otherwise they are drawn in the button as any child.
+    property FrameStage stage: null
+    // The dim that lies over the picture under the stage: the circles drawn
+    // on the stage take it into their colours, the dim laid over them, so
+    // that they look as if under it.
+    readonly property color veil: pulseStage.veil
     function underVeil(colour) {
         const a = button.veil.a;
         return Qt.rgba(colour.r + (button.veil.r - colour.r) * a, colour.g + (button.veil.g - colour.g) * a,
                        colour.b + (button.veil.b - colour.b) * a, colour.a);
     }
 
-    // Puts the circles where they are drawn for the coming frame: on the
-    // stage at the button's place, or back in the button.
-    function place() {
-        const stage = button.stage;
-        let opacity = 1, clipper = null, under = false;
-        if (button.pulsing && stage !== null) {
-            for (let up = button; up !== null; up = up.parent) {
-                if (up === stage.parent) {
-                    under = true;
-                    break;
-                }
-                opacity *= up.opacity;
-                if (up.clip && clipper === null)
-                    clipper = up;
-            }
-        }
-        const from = under ? button.mapToItem(stage, 0, 0) : Qt.point(0, 0);
-        const to = under ? button.mapToItem(stage, button.width, button.height) : Qt.point(0, 0);
-        const resting = under && opacity === 1 && Math.abs(to.x - from.x - button.width) < 0.01
-                        && Math.abs(to.y - from.y - button.height) < 0.01;
-        if (!resting) {
-            if (pulseClip.parent !== button)
-                pulseClip.parent = button;
-            pulseClip.clip = false;
-            pulseClip.x = 0;
-            pulseClip.y = 0;
-            pulseClip.width = Qt.binding(() => button.width);
-            pulseClip.height = Qt.binding(() => button.height);
-            circles.x = 0;
-            circles.y = 0;
-            return;
-        }
-        const view = clipper ? clipper.mapToItem(stage, 0, 0, clipper.width, clipper.height)
-                             : Qt.rect(0, 0, stage.width, stage.height);
-        if (pulseClip.parent !== stage)
-            pulseClip.parent = stage;
-        pulseClip.clip = true;
-        pulseClip.x = view.x;
-        pulseClip.y = view.y;
-        pulseClip.width = view.width;
-        pulseClip.height = view.height;
-        circles.x = from.x - view.x;
-        circles.y = from.y - view.y;
-    }
-    Connections {
-        target: button.Window.window
-        enabled: button.stage !== null && (button.pulsing || pulseClip.parent !== button)
-        // Before each frame is synchronised: a scroll, a layout or a slide
-        // of this frame moves the circles with it.
-        function onAfterAnimating() {
-            button.place();
-        }
-    }
+    OnStage {
+        id: pulseStage
 
-    Item {
-        id: pulseClip
-
-        objectName: "pulseClip"
-        width: button.width
-        height: button.height
+        objectName: "pulseOnStage"
+        anchors.fill: parent
+        stage: button.stage
+        wanted: button.pulsing
 
         Item {
             id: circles
 
             objectName: "pulseCircles"
-            width: button.width
-            height: button.height
+            anchors.fill: parent
 
             // A band from under the disc's edge outwards, not a whole disc:
             // drawn over the disc (on the stage) it must not tint the disc's

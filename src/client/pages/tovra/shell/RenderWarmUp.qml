@@ -110,11 +110,15 @@ Item {
         // faded and grown as it enters.
         Component { DialogCard {} },
         Component { DialogCard { layer.smooth: true; opacity: 0.5; scale: 0.9 } },
-        // A message dialog of the window as it enters, and a toast fading
-        // in and shown.
+        // A message dialog of the window as it enters, and a toast fading in
+        // and shown; the dark theme's toast is a frosted pane, a translucent
+        // fill over a blurred picture. (The dialog's shadow is a box's
+        // picture drawn into the window, as the sign-in view draws its own.)
         Component { CommonDialog { title: "tovra"; iconName: "info"; opacity: 0.5; scale: 0.9 } },
         Component { Item { NotifierCard { width: 300; text: "tovra"; opacity: 0.5 } } },
         Component { Item { NotifierCard { width: 300; text: "tovra" } } },
+        Component { Item { FrostedCard { opacity: 0.5 } } },
+        Component { Item { FrostedCard {} } },
         // A raised button in a picture: the actions of a notice's card.
         Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } }
     ]
@@ -135,6 +139,20 @@ Item {
         Rectangle { width: 2; height: 12; color: "black" }
     }
 
+    // A dark toast, its blurred picture of what lies behind stood in for by
+    // a box's picture (both are pictures made on the processor).
+    component FrostedCard: NotifierCard {
+        width: 300
+        text: "tovra"
+        dark: true
+        backdrop: Component {
+            ShellBox {
+                readonly property bool active: true
+                color: "#303540"
+            }
+        }
+    }
+
     // The connect button in a still picture and the stage above it.
     component PulseOnStage: Item {
         Nested {
@@ -147,10 +165,9 @@ Item {
                 stage: pulseStage
             }
         }
-        Item {
+        FrameStage {
             id: pulseStage
             anchors.fill: parent
-            readonly property color veil: "transparent"
         }
     }
 

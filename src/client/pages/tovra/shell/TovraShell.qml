@@ -221,11 +221,11 @@ Item {
 
             // What is drawn on the stage lies under the dialog's dim too: it
             // darkens its own colours by `veil`, as the dim over it would.
-            Item {
+            FrameStage {
                 id: frameStage
                 objectName: "frameStage"
                 anchors.fill: parent
-                readonly property color veil: frameItem.veil
+                veil: frameItem.veil
             }
         }
     }

@@ -11,6 +11,10 @@ import Tovra.Pages.Brand
 Popup {
     id: dialog
 
+    // Every button of a shell dialog shows its text as written, where the
+    // style would set it in capitals.
+    font.capitalization: Font.MixedCase
+
     property bool dismissible: true
     // The item the surface blurs: the shell's still backdrop while the
     // signed-in frame shows one, else the window's content, unless the
