@@ -36,7 +36,9 @@ inline QQuickItem* findItem(QQuickItem* from, const QString& name)
 inline bool shownInFull(const QQuickItem* item)
 {
     for (; item; item = item->parentItem())
-        if (item->opacity() != 1 || item->scale() != 1)
+        // An eased entrance may stop a rounding error short of 1
+        // (0.9999999999998): that is in full.
+        if (!qFuzzyCompare(item->opacity(), 1.0) || !qFuzzyCompare(item->scale(), 1.0))
             return false;
     return true;
 }
