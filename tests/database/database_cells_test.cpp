@@ -22,6 +22,45 @@ QList<qint64> idsOf(const auto& list)
     return ids;
 }
 
+// Holds the database thread once it reaches this hold, until release(): the
+// work handed over before it has run, the work handed over after it waits.
+class DatabaseHold {
+public:
+    explicit DatabaseHold(Database& db) : state_(std::make_shared<State>())
+    {
+        db.run<void>([state = state_](SqlConnection&) {
+            state->reached = true;
+            state->resume.tryAcquire(1, 180000);
+        });
+    }
+    ~DatabaseHold() { release(); }
+    DatabaseHold(const DatabaseHold&) = delete;
+    DatabaseHold& operator=(const DatabaseHold&) = delete;
+
+    // Waits until the thread holds, then hands this thread what the work
+    // before the hold gave.
+    bool reached()
+    {
+        const bool held = QTest::qWaitFor([&] { return state_->reached.load(); }, 180000);
+        QCoreApplication::sendPostedEvents();
+        return held;
+    }
+    void release()
+    {
+        if (!released_)
+            state_->resume.release();
+        released_ = true;
+    }
+
+private:
+    struct State {
+        std::atomic<bool> reached = false;
+        QSemaphore resume;
+    };
+    std::shared_ptr<State> state_;
+    bool released_ = false;
+};
+
 // A container on the test's database, with a listener keeping the cells
 // watched, and the log lines of failed writes collected.
 class DbCellsTest : public DbTest {
@@ -260,6 +299,94 @@ TEST_F(DbCellsTest, ARulesReadBackOlderThanAWriteInFlightIsNotShown)
     }
 }
 
+// A refused write reloads the stored list; while a later write is in flight
+// that read is as old as any other. Shown, it would drop the later write's row
+// for a while (a flow storing the list then would delete it), and a rule put
+// then would take its key from the wrong first rule and match after the later
+// one.
+TEST_F(DbCellsTest, AReloadAfterARefusedWriteWaitsForTheWritesInFlight)
+{
+    using Shown = QList<QList<qint64>>;
+    struct Case {
+        const char* name;
+        QString table;
+        std::function<void()> seed; // stores item 1
+        std::function<void(QObject*, Shown&)> listen;
+        std::function<QCoro::Task<void>(qint64 id, QString text)> put;
+        std::function<QList<qint64>()> settleOnStored; // the stored ids, once the cell shows them
+        QString failure;
+        Shown shown; // every list published from the first put on
+    };
+    const QList<Case> cases{
+        {"profiles", u"profiles"_s, [this] { wait(db().profilesDao().setAll({profile(1, u"one"_s)})); },
+         [this](QObject* owner, Shown& shown) {
+             cells().listen(profilesProvider(), owner,
+                            [&shown](const QList<Profile>& next) { shown.append(idsOf(next)); });
+         },
+         [this](qint64 id, QString text) { return profiles().put(profile(id, text)); },
+         [this] {
+             expectProfilesSettleOnStored();
+             return idsOf(cells().read(profilesProvider()));
+         },
+         u"[APP] profile put failed: "_s, Shown{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {1, 3, 4}}},
+        {"global rules", u"rules"_s,
+         [this] { wait(db().rulesDao().putGlobalRule(rule(1, u"one.example"_s, u"a0"_s))); },
+         [this](QObject* owner, Shown& shown) {
+             cells().listen(globalRulesProvider(), owner, [&shown](const AsyncValue<QList<Rule>>& next) {
+                 shown.append(idsOf(next.value.value_or(QList<Rule>{})));
+             });
+         },
+         [this](qint64 id, QString text) { return globalRules().put(rule(id, text)); },
+         [this] {
+             expectRulesSettleOnStored();
+             return idsOf(globalRules().value());
+         },
+         u"[APP] global rule put failed: "_s, Shown{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {4, 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.seed();
+        raw(u"CREATE TRIGGER refuse_bad_"_s + c.table + u" BEFORE INSERT ON "_s + c.table
+            + u" WHEN NEW.id = 2 BEGIN SELECT RAISE(ABORT, 'insert refused'); END"_s);
+        Shown shown;
+        QObject listener;
+        c.listen(&listener, shown);
+        c.settleOnStored();
+        const auto failuresLogged = [&] {
+            return errorLines().filter(c.failure).size();
+        };
+
+        // The refused write waits behind a hold, so it cannot come back
+        // before put() returns; it comes back while the database thread
+        // holds again: the reload reads behind that hold, the next put's
+        // write behind a third one, and the last put comes when the reload
+        // has delivered.
+        DatabaseHold beforeRefusal(db());
+        ASSERT_TRUE(beforeRefusal.reached());
+        shown.clear();
+        auto refused = c.put(2, u"refused"_s);
+        DatabaseHold afterRefusal(db());
+        beforeRefusal.release();
+        ASSERT_TRUE(afterRefusal.reached());
+        ASSERT_EQ(failuresLogged(), 1);
+        DatabaseHold afterReload(db());
+        auto third = c.put(3, u"three"_s);
+        afterRefusal.release();
+        ASSERT_TRUE(afterReload.reached());
+        auto fourth = c.put(4, u"four"_s);
+        afterReload.release();
+        EXPECT_THROW(wait(std::move(refused)), SqliteException);
+        wait(std::move(third));
+        wait(std::move(fourth));
+
+        const QList<qint64> stored = c.settleOnStored();
+        QTest::qWait(30); // a late delivery must not change that
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(stored, c.shown.last());
+        EXPECT_EQ(failuresLogged(), 1);
+    }
+}
+
 TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)
 {
     cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
@@ -325,9 +452,15 @@ TEST_F(DbCellsTest, AFailedRuleWriteReloadsTheStoredRules)
     cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
     expectRulesSettleOnStored();
 
+    // What the cell showed, in order: a quick database thread can refuse the
+    // insert and reload before put() returns.
+    QList<QList<qint64>> shown;
+    cells().listen(globalRulesProvider(), watcher(), [&](const AsyncValue<QList<Rule>>& next) {
+        shown.append(idsOf(next.value.value_or(QList<Rule>{})));
+    });
     auto refused = globalRules().put(rule(2, u"refused.example"_s));
-    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{2, 1}));
     EXPECT_THROW(wait(std::move(refused)), SqliteException);
+    EXPECT_EQ(shown, (QList<QList<qint64>>{{2, 1}, {1}}));
     EXPECT_EQ(idsOf(globalRules().value()), QList<qint64>{1});
     EXPECT_EQ(cells().read(globalRulesProvider()).state, AsyncState::data);
     expectRulesSettleOnStored();

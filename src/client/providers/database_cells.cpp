@@ -7,11 +7,9 @@
 #include "database/rules_dao.h"
 #include "database/table_ops.h"
 #include "profiles/profile_file.h"
-#include "providers/with_rollback.h"
 
 #include <QHash>
 #include <QSet>
-#include <QPointer>
 
 #include <algorithm>
 #include <iterator>
@@ -19,21 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tovra {
-
-namespace {
-
-// Reads the query and hands the result to apply, unless the cell went away
-// meanwhile.
-template <class T, class Apply>
-QCoro::Task<void> reloadInto(QPointer<QObject> alive, Selectable<T> query, Apply apply)
-{
-    auto pendingGet = query.get();
-    T stored = co_await pendingGet;
-    if (alive)
-        apply(std::move(stored));
-}
-
-} // namespace
 
 const ComputedCellDef<Database*>& databaseProvider()
 {
@@ -49,26 +32,6 @@ const CellDef<ProfilesStream>& profilesStreamProvider()
                                                  return watchSource<QList<Profile>>(ref, db->profilesDao().query());
                                              }};
     return def;
-}
-
-// The commit of a write is told to the table's watched query before the
-// write's end reaches this thread, so the read that shows the write is started
-// while it still counts, and delivered after it has ended.
-template <class Write, class Reload>
-QCoro::Task<void> WritesInFlight::run(QObject* alive, QString what, Write write, Reload reload)
-{
-    ++count_;
-    struct Ended {
-        QPointer<QObject> alive;
-        int* count;
-        ~Ended()
-        {
-            if (alive)
-                --*count;
-        }
-    } ended{alive, &count_};
-    auto writing = withRollback(std::move(what), std::move(write), std::move(reload));
-    co_await std::move(writing);
 }
 
 // ---- Profiles ----------------------------------------------------------------
@@ -90,10 +53,14 @@ QList<Profile> Profiles::fromStream(QList<Profile> stored) const
     return stored;
 }
 
+// After a refused write the stored list replaces whatever the cell shows.
 template <class Write>
 QCoro::Task<void> Profiles::written(QString what, Write write)
 {
-    return writes_.run(context(), std::move(what), std::move(write), reloader());
+    Database* db = container().read(databaseProvider());
+    return writes_.withRollback(
+        context(), std::move(what), std::move(write), [db] { return db->profilesDao().query().get(); },
+        [this](QList<Profile> stored) { set(std::move(stored)); });
 }
 
 QCoro::Task<void> Profiles::put(const Profile& profile)
@@ -104,16 +71,6 @@ QCoro::Task<void> Profiles::put(const Profile& profile)
     Database* db = container().read(databaseProvider());
     return written(u"profile put"_s,
                    [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); });
-}
-
-// The stored list replaces whatever the cell shows.
-std::function<QCoro::Task<void>()> Profiles::reloader()
-{
-    QPointer<QObject> alive(context());
-    Database* db = container().read(databaseProvider());
-    return [this, alive, db] {
-        return reloadInto(alive, db->profilesDao().query(), [this](QList<Profile> stored) { set(std::move(stored)); });
-    };
 }
 
 QCoro::Task<void> Profiles::setAndReorder(const QList<Profile>& profiles)
@@ -142,7 +99,10 @@ QList<Rule> GlobalRules::value() { return state().value.value_or(QList<Rule>{});
 template <class Write>
 QCoro::Task<void> GlobalRules::written(QString what, Write write)
 {
-    return writes_.run(context(), std::move(what), std::move(write), reloader());
+    Database* db = container().read(databaseProvider());
+    return writes_.withRollback(
+        context(), std::move(what), std::move(write), [db] { return db->rulesDao().queryGlobalAddedRules().get(); },
+        [this](QList<Rule> stored) { setValue(std::move(stored)); });
 }
 
 QCoro::Task<void> GlobalRules::put(const Rule& rule)
@@ -209,16 +169,6 @@ QCoro::Task<void> GlobalRules::delAll(const QList<qint64>& ids)
     setValue(std::move(remaining));
     Database* db = container().read(databaseProvider());
     return written(u"global rules delete"_s, [db, ids] { return db->rulesDao().delRules(ids); });
-}
-
-std::function<QCoro::Task<void>()> GlobalRules::reloader()
-{
-    QPointer<QObject> alive(context());
-    Database* db = container().read(databaseProvider());
-    return [this, alive, db] {
-        return reloadInto(alive, db->rulesDao().queryGlobalAddedRules(),
-                          [this](QList<Rule> stored) { setValue(std::move(stored)); });
-    };
 }
 
 } // namespace tovra

@@ -2,18 +2,18 @@
 // The cells through which the screens see the stored profiles and global
 // rules. Both change their state first and write second, without making the
 // caller wait; a failed write is logged and the cell reloads its list from the
-// database (withRollback). After every committed write the watched query
-// delivers the stored list, which replaces whatever the cell showed, unless
-// a write of the cell is still in flight (WritesInFlight).
+// database once no other write of the cell is in flight (withRollback). After
+// every committed write the watched query delivers the stored list, which
+// replaces whatever the cell showed, unless a write of the cell is still in
+// flight (WritesInFlight).
 
 #include "models/profile.h"
 #include "models/rule.h"
 #include "providers/async_cell.h"
+#include "providers/with_rollback.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
-
-#include <functional>
 
 namespace tovra {
 
@@ -22,24 +22,6 @@ class Database;
 // The database the cells read and write: the process-wide one, unless a
 // container overrides it (tests).
 const ComputedCellDef<Database*>& databaseProvider();
-
-// The writes of a cell that shows a change first and writes it second. While
-// any is in flight, a list the table's watched query delivers may have been
-// read before it and would bring back what it replaced (and a flow that reads
-// the cell then, and puts what it read, would store that again): such lists
-// are not shown. The read that follows the last write's commit is.
-class WritesInFlight {
-public:
-    bool any() const { return count_ > 0; }
-
-    // Runs the write with withRollback, counted until it has ended. `alive`
-    // is the cell's context: the count is not touched once it is gone.
-    template <class Write, class Reload>
-    QCoro::Task<void> run(QObject* alive, QString what, Write write, Reload reload);
-
-private:
-    int count_ = 0;
-};
 
 using ProfilesStream = AsyncNotifierMixin<QList<Profile>>;
 
@@ -66,7 +48,6 @@ public:
     QCoro::Task<void> setAndReorder(const QList<Profile>& profiles);
 
 private:
-    std::function<QCoro::Task<void>()> reloader();
     template <class Write>
     QCoro::Task<void> written(QString what, Write write);
 
@@ -113,7 +94,6 @@ public:
     bool writing() const { return writes_.any(); }
 
 private:
-    std::function<QCoro::Task<void>()> reloader();
     template <class Write>
     QCoro::Task<void> written(QString what, Write write);
 
