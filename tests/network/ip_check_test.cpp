@@ -254,6 +254,25 @@ TEST(IpServiceTable, ThePublicServicesAreSevenAndEachReaderReadsItsServicesAnswe
     }
 }
 
+// What a client of this build asks: the public services, unless the build
+// names others or is the demo, which stays on the machine.
+TEST(IpServiceTable, ABuildAsksThePublicServicesUnlessItNamesOthersOrIsTheDemo)
+{
+    const auto urls = [](const QList<IpService>& table) {
+        QList<QUrl> out;
+        for (const IpService& service : table)
+            out.append(service.url);
+        return out;
+    };
+    const std::string_view build = TOVRA_TEST_IP_SERVICES;
+    if (build == "named")
+        EXPECT_EQ(builtInIpServices().size(), ipServiceCount);
+    else if (build == "none")
+        EXPECT_TRUE(builtInIpServices().isEmpty());
+    else
+        EXPECT_EQ(urls(builtInIpServices()), urls(publicIpServices()));
+}
+
 TEST_F(IpCheckTest, NoServicesFindNoIp)
 {
     request.setIpServices({});
