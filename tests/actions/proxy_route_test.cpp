@@ -58,7 +58,7 @@ protected:
     {
         setProxyChoice(nullptr);
         QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
-        request().setIpServices(builtInIpServices());
+        request().setIpServices({});
         client.reset();
         SetupActionTest::TearDown();
     }

@@ -137,6 +137,8 @@ TEST(AppLocalizations, EnglishDefaultsAtTheCallSiteMatchTheEnglishCatalogue)
         {"checkUpdateError", &AppLocalizations::checkUpdateError},
         {"unknownNetworkError", &AppLocalizations::unknownNetworkError},
         {"networkException", &AppLocalizations::networkException},
+        {"downloadOnlyWebAddresses", &AppLocalizations::downloadOnlyWebAddresses},
+        {"downloadTooLarge", &AppLocalizations::downloadTooLarge},
         {"tun", &AppLocalizations::tun},
         {"systemProxy", &AppLocalizations::systemProxy},
         {"add", &AppLocalizations::add},

@@ -197,6 +197,82 @@ TEST_F(IpCheckTest, ACancelledTokenGivesCancelledAndStopsTheRequests)
     EXPECT_EQ(services.totalRequests(), ipServiceCount);
 }
 
+// The services a release asks: seven, in the table's order of shapes, each
+// read by the reader of its place. The answers are written by hand in each
+// service's documented form; no test asks the services themselves.
+TEST(IpServiceTable, ThePublicServicesAreSevenAndEachReaderReadsItsServicesAnswer)
+{
+    struct Service {
+        const char* url;
+        const char* answer;
+        IpInfo found;
+    };
+    const Service services[] = {
+        {"https://ipapi.co/json/",
+         R"({"ip":"203.0.113.7","network":"203.0.113.0/24","version":"IPv4","city":"Tokyo","region":"Tokyo",
+             "country":"JP","country_name":"Japan","country_code":"JP","country_code_iso3":"JPN","in_eu":false,
+             "latitude":35.6895,"longitude":139.6917,"timezone":"Asia/Tokyo","asn":"AS64500","org":"Example"})",
+         {u"203.0.113.7"_s, u"JP"_s}},
+        {"https://api.myip.com/",
+         R"({"ip":"203.0.113.8","country":"United States","cc":"US"})",
+         {u"203.0.113.8"_s, u"US"_s}},
+        {"https://api.ip.sb/geoip",
+         R"({"organization":"Example","longitude":8.6843,"timezone":"Europe/Berlin","isp":"Example","offset":3600,
+             "asn":64500,"asn_organization":"Example","country":"Germany","ip":"203.0.113.9","latitude":50.1188,
+             "continent_code":"EU","country_code":"DE"})",
+         {u"203.0.113.9"_s, u"DE"_s}},
+        {"https://ident.me/json",
+         R"({"ip":"203.0.113.10","aso":"Example","asn":64500,"type":"hosting","continent":"AS","cc":"SG",
+             "country":"Singapore","city":"Singapore","postal":"018989","latitude":1.2897,"longitude":103.8501,
+             "tz":"Asia/Singapore"})",
+         {u"203.0.113.10"_s, u"SG"_s}},
+        {"http://ip-api.com/json/",
+         R"({"status":"success","country":"United Kingdom","countryCode":"GB","region":"ENG",
+             "regionName":"England","city":"London","lat":51.5074,"lon":-0.1278,"timezone":"Europe/London",
+             "isp":"Example","org":"Example","as":"AS64500 Example","query":"203.0.113.11"})",
+         {u"203.0.113.11"_s, u"GB"_s}},
+        {"https://ipwho.is/",
+         R"({"ip":"203.0.113.12","success":true,"type":"IPv4","continent":"Europe","continent_code":"EU",
+             "country":"France","country_code":"FR","city":"Paris","flag":{"emoji":"🇫🇷"},
+             "connection":{"asn":64500,"org":"Example"},"timezone":{"id":"Europe/Paris","utc":"+01:00"}})",
+         {u"203.0.113.12"_s, u"FR"_s}},
+        {"https://ipinfo.io/json",
+         R"({"ip":"203.0.113.13","hostname":"host.example.net","city":"Amsterdam","region":"North Holland",
+             "country":"NL","loc":"52.3740,4.8897","org":"AS64500 Example","timezone":"Europe/Amsterdam"})",
+         {u"203.0.113.13"_s, u"NL"_s}},
+    };
+    const QList<IpService> table = publicIpServices();
+    ASSERT_EQ(table.size(), ipServiceCount);
+    ASSERT_EQ(std::size(services), std::size_t(ipServiceCount));
+    for (qsizetype i = 0; i < ipServiceCount; ++i) {
+        const Service& service = services[i];
+        EXPECT_EQ(table[i].url, QUrl(QString::fromUtf8(service.url))) << i;
+        ASSERT_TRUE(table[i].read) << i;
+        EXPECT_EQ(table[i].read(Json::parse(service.answer)), service.found) << service.url;
+        // What another service's answer lacks is a failure of this one.
+        EXPECT_THROW(table[i].read(Json::parse(R"({"ip":"203.0.113.1"})")), JsonReadError) << service.url;
+    }
+}
+
+// What a client of this build asks: the public services, unless the build
+// names others or is the demo, which stays on the machine.
+TEST(IpServiceTable, ABuildAsksThePublicServicesUnlessItNamesOthersOrIsTheDemo)
+{
+    const auto urls = [](const QList<IpService>& table) {
+        QList<QUrl> out;
+        for (const IpService& service : table)
+            out.append(service.url);
+        return out;
+    };
+    const std::string_view build = TOVRA_TEST_IP_SERVICES;
+    if (build == "named")
+        EXPECT_EQ(builtInIpServices().size(), ipServiceCount);
+    else if (build == "none")
+        EXPECT_TRUE(builtInIpServices().isEmpty());
+    else
+        EXPECT_EQ(urls(builtInIpServices()), urls(publicIpServices()));
+}
+
 TEST_F(IpCheckTest, NoServicesFindNoIp)
 {
     request.setIpServices({});

@@ -1,4 +1,5 @@
 #include "common/utils.h"
+#include "l10n/app_localizations.h"
 #include "network/request.h"
 #include "support/loopback_http_server.h"
 #include "support/run_task.h"
@@ -80,6 +81,29 @@ TEST(Request, FailuresAreClassified)
         EXPECT_THROW(fetch(r, QString::fromLatin1(url)), RequestException) << url;
         EXPECT_EQ(server.requests().size(), before);
     }
+}
+
+// The two refusals of a download speak the client's language, as its other
+// failures do.
+TEST(Request, ADownloadsRefusalsAreInTheClientsLanguage)
+{
+    LoopbackHttpServer server;
+    server.answer(200, {}, QByteArray(Request::maxDownloadBytes + 1, 'x'));
+    Request r;
+    const auto refusal = [&](const QString& url) {
+        try {
+            fetch(r, url);
+        } catch (const RequestException& e) {
+            return e.text();
+        }
+        return QStringLiteral("<downloaded>");
+    };
+    AppLocalizations::load(Locale{QStringLiteral("zh"), {}, QStringLiteral("CN")});
+    EXPECT_EQ(refusal(QStringLiteral("file:///etc/passwd")), QStringLiteral("只能下载 http 和 https 地址"));
+    EXPECT_EQ(refusal(server.url("/big?token=secret")), QStringLiteral("下载内容超过 64 MiB: ") + server.url("/big"));
+    AppLocalizations::load(Locale{QStringLiteral("en"), {}, QString()});
+    EXPECT_EQ(refusal(QStringLiteral("ftp://127.0.0.1/x")),
+              QStringLiteral("Only http and https addresses can be downloaded"));
 }
 
 // A download never accepts a certificate the system does not trust; once the

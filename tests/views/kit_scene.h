@@ -7,7 +7,9 @@
 #include "providers/global_state.h"
 #include "quick_scene.h"
 #include "support/quick_items.h"
+#include "support/test_locale_cell.h"
 #include "views/display_helpers.h"
+#include "views/localized_texts.h"
 #include "views/qml_singleton.h"
 
 #include <QQmlComponent>
@@ -26,6 +28,7 @@ protected:
         current() = this;
         previous_ = qInstallMessageHandler(&KitScene::handle);
         provideSingleton(engine, display);
+        provideSingleton(engine, texts);
         globalState().setContainer(&state);
     }
     void TearDown() override
@@ -82,6 +85,8 @@ protected:
 
     DisplayHelpers display{globalState()};
     StateContainer state;
+    // The client's texts, in Simplified Chinese until the test sets the cell.
+    LocalizedTexts texts{state, testLocaleCell()};
     QStringList warnings;
 
 private:

@@ -1,6 +1,7 @@
 #include "kit_scene.h"
 #include "views/kit/kit_scope.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
@@ -88,6 +89,26 @@ TEST_F(KitSheetTest, ASideSheetSlidesInFromTheRightAsWideAsItsContentUpTo360)
         EXPECT_DOUBLE_EQ(area->width(), 800 - c.width);
         root.reset();
     }
+}
+
+// What the barrier and the route tell assistive technology is in the
+// client's language and follows a change of it.
+TEST_F(KitSheetTest, TheBarriersLabelsSpeakTheClientsLanguage)
+{
+    load(kSheetScene, 800, 600);
+    call("sideSheet", {false, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 20000));
+    QQuickItem* area = find(u"sheetBarrierArea"_s);
+    ASSERT_TRUE(area);
+    const auto told = [&] {
+        QAccessibleInterface* barrier = QAccessible::queryAccessibleInterface(area);
+        return QStringList{barrier ? barrier->text(QAccessible::Name) : u"<none>"_s,
+                           barrier ? barrier->text(QAccessible::Description) : u"<none>"_s,
+                           route()->property("routeLabel").toString()};
+    };
+    EXPECT_EQ(told(), (QStringList{u"遮罩"_s, u"关闭底部面板"_s, u"对话框"_s}));
+    state.set(testLocaleCell(), Locale{u"en"_s, {}, QString()});
+    EXPECT_EQ(told(), (QStringList{u"Scrim"_s, u"Close Bottom Sheet"_s, u"Dialog"_s}));
 }
 
 TEST_F(KitSheetTest, ASideSheetIsFlushRightInARightToLeftLayoutToo)

@@ -50,6 +50,8 @@ TOVRA_L10N_TEXT(checkUpdate, "Check for updates")
 TOVRA_L10N_TEXT(checkUpdateError, "The current application is already the latest version")
 TOVRA_L10N_TEXT(unknownNetworkError, "Unknown network error")
 TOVRA_L10N_TEXT(networkException, "Network exception, please check your connection and try again")
+TOVRA_L10N_TEXT(downloadOnlyWebAddresses, "Only http and https addresses can be downloaded")
+TOVRA_L10N_TEXT(downloadTooLarge, "The download is larger than 64 MiB")
 TOVRA_L10N_TEXT(tun, "TUN")
 TOVRA_L10N_TEXT(systemProxy, "System proxy")
 

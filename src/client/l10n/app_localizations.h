@@ -41,6 +41,8 @@ public:
     QString checkUpdateError() const;
     QString unknownNetworkError() const;
     QString networkException() const;
+    QString downloadOnlyWebAddresses() const;
+    QString downloadTooLarge() const;
     QString tun() const;
     QString systemProxy() const;
 

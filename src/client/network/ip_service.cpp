@@ -3,7 +3,8 @@
 #include <array>
 
 // Set by the build (src/client/CMakeLists.txt): seven URLs separated by
-// spaces, or none.
+// spaces in place of the public services, or none. TOVRA_IP_SERVICES_OFF is
+// set by the demo build, which reaches nothing beyond the machine.
 #ifndef TOVRA_IP_SERVICE_URLS
 #define TOVRA_IP_SERVICE_URLS ""
 #endif
@@ -24,9 +25,31 @@ QList<IpService> ipServiceTable(const QStringList& urls)
     return table;
 }
 
+QList<IpService> publicIpServices()
+{
+    // Each answers a GET with a JSON object about the address it comes from,
+    // in the shape of its place: "ip"/"country_code", "ip"/"cc",
+    // "ip"/"country_code", "ip"/"cc", "query"/"countryCode" (whose free
+    // service is clear text only), "ip"/"country_code", "ip"/"country".
+    static const QStringList urls{
+        QStringLiteral("https://ipapi.co/json/"),  QStringLiteral("https://api.myip.com/"),
+        QStringLiteral("https://api.ip.sb/geoip"), QStringLiteral("https://ident.me/json"),
+        QStringLiteral("http://ip-api.com/json/"), QStringLiteral("https://ipwho.is/"),
+        QStringLiteral("https://ipinfo.io/json"),
+    };
+    return ipServiceTable(urls);
+}
+
 QList<IpService> builtInIpServices()
 {
-    return ipServiceTable(QString::fromUtf8(TOVRA_IP_SERVICE_URLS).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    const QStringList named = QString::fromUtf8(TOVRA_IP_SERVICE_URLS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!named.isEmpty())
+        return ipServiceTable(named);
+#ifdef TOVRA_IP_SERVICES_OFF
+    return {};
+#else
+    return publicIpServices();
+#endif
 }
 
 } // namespace tovra

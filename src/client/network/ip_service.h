@@ -26,9 +26,13 @@ inline constexpr qsizetype ipServiceCount = 7;
 // unless exactly seven are given.
 QList<IpService> ipServiceTable(const QStringList& urls);
 
-// The table of this build: the endpoints of the build setting
-// TOVRA_IP_SERVICE_URLS; empty when the build names none (the check then
-// finds no IP at once).
+// The public IP-information services a release build asks.
+QList<IpService> publicIpServices();
+
+// The table of this build: the seven endpoints of the build setting
+// TOVRA_IP_SERVICE_URLS when it names them, else the public services; none
+// in the demo build, which reaches nothing beyond the machine (the check
+// then finds no IP at once).
 QList<IpService> builtInIpServices();
 
 } // namespace tovra

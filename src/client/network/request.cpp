@@ -38,6 +38,9 @@ QString networkExceptionText()
 
 QString unknownNetworkErrorText() { return localized(&AppLocalizations::unknownNetworkError, "Unknown network error"); }
 
+// The text names the limit.
+static_assert(Request::maxDownloadBytes == 64ll * 1024 * 1024);
+
 } // namespace
 
 std::optional<QString> HttpFileResponse::header(QByteArrayView name) const { return findHeader(headers, name); }
@@ -121,8 +124,9 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
         return e;
     };
     if (!isWebAddress(url))
-        throw fail(
-            RequestException(RequestException::Kind::unknown, u"Only http and https addresses can be downloaded"_s));
+        throw fail(RequestException(
+            RequestException::Kind::unknown,
+            localized(&AppLocalizations::downloadOnlyWebAddresses, "Only http and https addresses can be downloaded")));
 
     QNetworkRequest req(url);
     req.setHeader(QNetworkRequest::UserAgentHeader, userAgent());
@@ -140,8 +144,8 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString urlText)
 
     if (*tooLarge)
         throw fail(RequestException(RequestException::Kind::unknown,
-                                    u"The download is larger than %1 MiB: "_s.arg(maxDownloadBytes / (1024 * 1024))
-                                        + urlForLog(url)));
+                                    localized(&AppLocalizations::downloadTooLarge, "The download is larger than 64 MiB")
+                                        + u": "_s + urlForLog(url)));
 
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;

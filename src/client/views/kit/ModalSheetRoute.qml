@@ -31,9 +31,10 @@ Item {
     property bool closing: false
     property Item contentItem: null
 
-    readonly property string barrierLabel: "Scrim"
-    readonly property string barrierOnTapHint: "Close Bottom Sheet"
-    readonly property string routeLabel: Qt.platform.os === "ios" || Qt.platform.os === "osx" ? "" : "Dialog"
+    // In the client's language.
+    readonly property string barrierLabel: L10n.texts.scrim
+    readonly property string barrierOnTapHint: L10n.texts.closeBottomSheet
+    readonly property string routeLabel: Qt.platform.os === "ios" || Qt.platform.os === "osx" ? "" : L10n.texts.modalDialog
     readonly property color barrierColor: Qt.rgba(0, 0, 0, 0x8A / 255)
 
     default property alias surface: sheetLayer.data

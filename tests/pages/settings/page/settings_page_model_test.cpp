@@ -142,12 +142,20 @@ TEST_F(SettingsPageModelTest, LanguageRowsAndWhatTheyStore)
         std::optional<QString> locale;
         int row;
     };
-    const Case cases[] = {{std::nullopt, 0}, {u""_s, 0},           {u"zh"_s, 0}, {u"zh_CN"_s, 0}, {u"zh_Hant"_s, 1},
-                          {u"zh_TW"_s, 1},   {u"zh_Hant_TW"_s, 1}, {u"en"_s, 2}, {u"ja"_s, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(languageRow(c.locale), c.row) << c.locale.value_or(u"(none)"_s).toStdString();
-
+    // A stored locale none of the rows stores marks no row: the client speaks
+    // its language, not Simplified Chinese.
+    const Case cases[] = {{std::nullopt, 0}, {u""_s, 0},      {u"zh"_s, 0},         {u"zh_CN"_s, 0},
+                          {u"zh_Hant"_s, 1}, {u"zh_TW"_s, 1}, {u"zh_Hant_TW"_s, 1}, {u"en"_s, 2},
+                          {u"ja"_s, -1},     {u"ru"_s, -1},   {u"en_US"_s, -1}};
     started();
+    for (const Case& c : cases) {
+        cells().notifier(appSettingProvider()).update([&](AppSettingProps a) {
+            a.locale = c.locale;
+            return a;
+        });
+        EXPECT_EQ(model->languageRow(), c.row) << c.locale.value_or(u"(none)"_s).toStdString();
+    }
+
     model->setLanguageRow(1);
     EXPECT_EQ(cells().read(appSettingProvider()).locale, u"zh_TW"_s);
     model->setLanguageRow(2);
@@ -200,28 +208,34 @@ TEST_F(SettingsPageModelTest, AutostartFailureMovesTheSwitchBack)
 
 TEST_F(SettingsPageModelTest, LinksOpenOnlyWhenWebAddressesWithAHost)
 {
+    // A link of another scheme is on the row as given; a tap says it cannot
+    // be opened rather than that none is configured.
+    const QString missing = u"官方网站暂未配置"_s;
+    const QString refused = u"该链接无法打开"_s;
     struct Case {
         QVariant url;
-        bool opens;
+        QString toast; // none: opened
     };
     const Case cases[] = {
-        {u"https://tovra.example/"_s, true},
-        {u" http://tovra.example/x?a=1 "_s, true},
-        {u"file:///etc/passwd"_s, false},
-        {u"javascript:x"_s, false},
-        {u"https://"_s, false},
-        {u"tovra://open"_s, false},
-        {u"   "_s, false},
-        {QVariant(), false},
+        {u"https://tovra.example/"_s, {}},
+        {u" http://tovra.example/x?a=1 "_s, {}},
+        {u"file:///etc/passwd"_s, refused},
+        {u"javascript:x"_s, refused},
+        {u"https://"_s, refused},
+        {u"tovra://open"_s, refused},
+        {u"tg://resolve?domain=tovra_group"_s, refused},
+        {u"   "_s, missing},
+        {QVariant(), missing},
     };
     for (const Case& c : cases) {
         platform->opened.clear();
         platform->toasts.clear();
-        model->openConfiguredUrl(c.url, u"官方网站暂未配置"_s);
-        EXPECT_EQ(platform->opened.size(), c.opens ? 1 : 0) << c.url.toString().toStdString();
-        EXPECT_EQ(platform->toasts, c.opens ? QStringList{} : QStringList{u"官方网站暂未配置"_s})
+        model->openConfiguredUrl(c.url, missing);
+        EXPECT_EQ(platform->opened.size(), c.toast.isEmpty() ? 1 : 0) << c.url.toString().toStdString();
+        EXPECT_EQ(platform->toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast})
             << c.url.toString().toStdString();
     }
+    EXPECT_EQ(pages::brand::lx({.isEnglish = true}, refused), u"This link can't be opened"_s);
 }
 
 } // namespace

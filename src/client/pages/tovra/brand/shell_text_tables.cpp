@@ -8,7 +8,7 @@ namespace {
 
 // English forms of the shell's labels. Labels and titles are in title case,
 // sentences and hints in sentence case.
-constexpr std::array<ShellTextPair, 130> englishDictionary{{
+constexpr std::array<ShellTextPair, 131> englishDictionary{{
     {u"登录", u"Sign In"},
     {u"登录后继续", u"Sign in to continue"},
     {u"邮箱", u"Email"},
@@ -138,6 +138,7 @@ constexpr std::array<ShellTextPair, 130> englishDictionary{{
     {u"未配置群聊链接", u"Group link not configured"},
     {u"官方网站暂未配置", u"Official website is not configured"},
     {u"群聊链接暂未配置", u"Group link is not configured"},
+    {u"该链接无法打开", u"This link can't be opened"},
     {u"获取中", u"Loading"},
     {u"复制诊断信息", u"Copy Diagnostics"},
 }};

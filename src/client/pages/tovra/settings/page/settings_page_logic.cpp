@@ -27,12 +27,12 @@ QString settingsLanAddress(const std::optional<QString>& lanIp, qint64 mixedPort
 
 bool lanAddressPending(const QString& address) { return address.startsWith(u"获取中"_s); }
 
-bool isConfiguredLink(const std::optional<QString>& url)
+ConfiguredLink configuredLink(const std::optional<QString>& url)
 {
-    if (!url)
-        return false;
-    const QString trimmed = url->trimmed();
-    return !trimmed.isEmpty() && isWebAddress(QUrl(trimmed, QUrl::StrictMode));
+    const QString trimmed = url.value_or(QString()).trimmed();
+    if (trimmed.isEmpty())
+        return ConfiguredLink::missing;
+    return isWebAddress(QUrl(trimmed, QUrl::StrictMode)) ? ConfiguredLink::open : ConfiguredLink::refused;
 }
 
 int languageRow(const std::optional<QString>& locale)
@@ -42,7 +42,9 @@ int languageRow(const std::optional<QString>& locale)
         return 2;
     if (value == u"zh_TW"_s || value == u"zh_Hant"_s || value == u"zh_Hant_TW"_s)
         return 1;
-    return 0;
+    if (value.isEmpty() || value == u"zh_CN"_s || value == u"zh"_s)
+        return 0;
+    return -1;
 }
 
 QString languageRowLocale(int row)

@@ -22,13 +22,16 @@ QString settingsLanAddress(const std::optional<QString>& lanIp, qint64 mixedPort
 // The address is still being looked up ("获取中...").
 bool lanAddressPending(const QString& address);
 
-// A configured link is opened only when it is http or https with a host;
-// anything else counts as not configured.
-bool isConfiguredLink(const std::optional<QString>& url);
+// What a tap on a configured link does: opens it when it is http or https
+// with a host; refuses any other link (another scheme, which the row still
+// shows: no browser is handed it); says it is missing when none or blank.
+enum class ConfiguredLink { open, refused, missing };
+ConfiguredLink configuredLink(const std::optional<QString>& url);
 
 // The language row a stored locale marks: 0 Simplified Chinese (none, "",
-// "zh", "zh_CN" and every other value), 1 Traditional Chinese ("zh_TW",
-// "zh_Hant", "zh_Hant_TW"), 2 English ("en").
+// "zh", "zh_CN"), 1 Traditional Chinese ("zh_TW", "zh_Hant", "zh_Hant_TW"),
+// 2 English ("en"), and -1, no row, for every other value ("ja", "en_US"):
+// the client then speaks another language than Simplified Chinese.
 int languageRow(const std::optional<QString>& locale);
 // The locale a row stores.
 QString languageRowLocale(int row);

@@ -158,10 +158,7 @@ QCoro::Task<void> SettingsPageModel::runToggleAutoLaunch(bool value)
     if (autoLaunchBusy_ || !platform->attached())
         co_return;
     const bool previous = platform->cells().read(appSettingProvider()).autoLaunch;
-    // In the language the page is shown in (the run's setting).
-    const account::TovraShellServices* context = account::TovraShellServices::of(this);
-    const AutoLaunchTexts texts =
-        autoLaunchTexts(value, context ? context->frameHooks().textContext() : brand::TextContext{});
+    const AutoLaunchTexts texts = autoLaunchTexts(value, textContext());
     setAutoLaunchBusy(true);
     // The switch moves before the system is asked.
     platform->setAutoLaunchSetting(value);
@@ -255,15 +252,29 @@ QCoro::Task<void> SettingsPageModel::runCopyLanAddress()
     platform->notify(u"局域网代理地址已复制"_s);
 }
 
+brand::TextContext SettingsPageModel::textContext() const
+{
+    // In the language the page is shown in (the run's setting).
+    const account::TovraShellServices* context = account::TovraShellServices::of(this);
+    return context ? context->frameHooks().textContext() : brand::TextContext{};
+}
+
 void SettingsPageModel::openConfiguredUrl(const QVariant& url, const QString& missingText)
 {
     const std::optional<QString> link =
         url.isNull() || !url.isValid() ? std::nullopt : std::optional<QString>(url.toString());
     Q_EMIT operationRequested(u"openConfiguredUrl"_s, {link.value_or(QString())});
-    if (isConfiguredLink(link))
+    switch (configuredLink(link)) {
+    case ConfiguredLink::open:
         platform().openUrl(link->trimmed());
-    else
+        break;
+    case ConfiguredLink::refused:
+        platform().notify(brand::lx(textContext(), u"该链接无法打开"_s));
+        break;
+    case ConfiguredLink::missing:
         platform().notify(missingText);
+        break;
+    }
 }
 
 } // namespace tovra::pages::settings

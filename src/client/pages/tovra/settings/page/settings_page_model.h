@@ -10,6 +10,7 @@
 //
 // Routing changes are re-applied to the core through the platform's
 // debounced apply: a burst of changes reaches the core once.
+#include "pages/tovra/brand/shell_texts.h"
 #include "pages/tovra/settings/page/settings_platform.h"
 
 #include "models/patch_clash_config.h"
@@ -33,7 +34,8 @@ class SettingsPageModel : public QObject {
     Q_PROPERTY(QString pane READ pane NOTIFY paneChanged)
     // 0 system, 1 light, 2 dark.
     Q_PROPERTY(int themeMode READ themeMode NOTIFY themeModeChanged)
-    // 0 Simplified Chinese, 1 Traditional Chinese, 2 English.
+    // 0 Simplified Chinese, 1 Traditional Chinese, 2 English, -1 none of
+    // them (another stored locale marks no row; the label then reads as row 0).
     Q_PROPERTY(int languageRow READ languageRow NOTIFY languageRowChanged)
     Q_PROPERTY(bool autoLaunch READ autoLaunch NOTIFY autoLaunchChanged)
     Q_PROPERTY(bool autoLaunchBusy READ autoLaunchBusy NOTIFY autoLaunchBusyChanged)
@@ -100,6 +102,9 @@ private:
     void takePatch(const PatchClashConfig& patch);
     void setAutoLaunchBusy(bool busy);
     void setLanIp(std::optional<QString> ip);
+    // The language of the run the page is shown in; Simplified Chinese
+    // without one.
+    brand::TextContext textContext() const;
 
     std::shared_ptr<SettingsPlatform> platform_;
     bool started_ = false;
