@@ -14,12 +14,16 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -139,6 +143,47 @@ TEST_F(FrameToastsTest, EachMessageIsDrawnAndStaysItsWholeTimeFromItsFirstFrame)
         // Its 3 s run from the frame that first showed it. (A timer may fire
         // up to 5 % early.)
         EXPECT_GE(removed.value(text) - firstDrawn.value(text), 2850);
+    }
+}
+
+// An information message (no word of success or failure) wears the colour
+// scheme's primary colour in either theme: its "i" is drawn in it, and
+// nothing of the badge in the error colour.
+TEST_F(FrameToastsTest, AnInformationMessageWearsThePrimaryColourInEitherTheme)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ASSERT_NO_FATAL_FAILURE(switchTo(dark, u"en"_s, u"Settings"_s));
+        globalState().showNotifier(u"Official website is not configured"_s);
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            const auto cards = test::findItems(frame->contentItem(), u"notifierCard"_s);
+            card = cards.isEmpty() ? nullptr : cards.last();
+            return card && test::shownInFull(card);
+        }));
+        const QColor primary = globalState().theme().scheme().primary;
+        const QColor error = card->property("errorColor").value<QColor>();
+        EXPECT_EQ(card->property("accent").value<QColor>(), primary);
+        EXPECT_EQ(card->property("glyph").toString(), u"i"_s);
+        QQuickItem* badge = test::findItem(card, u"notifierIcon"_s);
+        ASSERT_TRUE(badge);
+        const QImage shot = frame->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QRect area = badge->mapRectToScene(QRectF(0, 0, badge->width(), badge->height())).toRect();
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+        };
+        int inPrimary = 0;
+        int inError = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor seen = shot.pixelColor(x, y);
+                inPrimary += near(seen, primary);
+                inError += near(seen, error);
+            }
+        EXPECT_GE(inPrimary, 8) << "the \"i\" is not drawn in the primary colour";
+        EXPECT_EQ(inError, 0);
+        toasts->cancelMessage(toasts->shown().first().toMap().value(u"id"_s).toString());
+        ASSERT_TRUE(test::waitUntil([&] { return test::findItems(frame->contentItem(), u"notifierCard"_s).isEmpty(); }));
     }
 }
 
