@@ -7,15 +7,19 @@
 #include "client_run.h"
 #include "common/app_path.h"
 #include "core/core_controller.h"
+#include "pages/tovra/account/tovra_shell_state.h"
 #include "providers/service_cells.h"
 #include "providers/state_container.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -65,9 +69,27 @@ protected:
     // A run of this process's application.
     void makeRun() { run = std::make_unique<ClientRun>(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
+    // A run over the process-wide paths, signed in: the frame shows at
+    // once, without the gateway, and the shell has read its session.
+    void startSignedIn()
+    {
+        usePaths();
+        storeSession();
+        makeRun();
+        ASSERT_EQ(run->start({}), std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return run->isAttached(); }, std::chrono::seconds(30)));
+        auto* shell = run->window()->findChild<QQuickItem*>(QStringLiteral("TovraShell"));
+        ASSERT_TRUE(shell);
+        shellState = shell->property("shellState").value<pages::account::TovraShellState*>();
+        ASSERT_TRUE(shellState);
+        ASSERT_TRUE(waitUntil([&] { return !shellState->booting() && shellState->session()->current(); },
+                              std::chrono::seconds(20)));
+    }
+
     ClientHome home;
     std::unique_ptr<ScopedAppPath> paths;
     std::unique_ptr<ClientRun> run;
+    pages::account::TovraShellState* shellState = nullptr; // after startSignedIn()
 };
 
 } // namespace tovra::test

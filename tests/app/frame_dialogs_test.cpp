@@ -80,18 +80,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(ClientRunFixture::SetUp());
-        usePaths();
-        // Signed in: the frame shows at once, without the gateway.
-        storeSession();
-        makeRun();
-        ASSERT_EQ(run->start({}), std::nullopt);
-        ASSERT_TRUE(test::waitUntil([&] { return run->isAttached(); }, 30s));
+        ASSERT_NO_FATAL_FAILURE(startSignedIn());
         frame = run->window();
-        auto* shell = frame->findChild<QQuickItem*>(u"TovraShell"_s);
-        ASSERT_TRUE(shell);
-        state = shell->property("shellState").value<TovraShellState*>();
-        ASSERT_TRUE(state);
-        ASSERT_TRUE(test::waitUntil([&] { return !state->booting() && state->session()->current(); }, 20s));
+        state = shellState;
     }
     void setDark(bool dark)
     {

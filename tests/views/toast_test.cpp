@@ -1,5 +1,6 @@
 #include "providers/global_state.h"
 #include "quick_scene.h"
+#include "support/consistent_animation_steps.h"
 #include "support/quick_items.h"
 #include "support/wait_until.h"
 #include "views/dialog_host.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,12 +24,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 using namespace tovra;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The opacity an item is drawn with: its own and that of every item it lies in.
+qreal effectiveOpacity(const QQuickItem* item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->isVisible() ? item->opacity() : 0;
+    return opacity;
+}
 
 QString shownText(const StatusManagerState& state)
 {
@@ -75,6 +89,63 @@ TEST(StatusManagerTest, CancellingMovesOnAtOnceAndActionsRunAfter)
     EXPECT_EQ(shownText(state), u"third"_s);
     state.cancelMessage(u"unknown"_s);
     EXPECT_EQ(shownText(state), u"third"_s);
+}
+
+// Zero-interval timers fire in the order they were started: once the last
+// one started has fired, the ones before it have too.
+void letDueTimersFire()
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(waitUntil([&] { return fired; }));
+}
+
+TEST(StatusManagerTest, TheTimerOfACancelledMessageLeavesTheNextOneAlone)
+{
+    StatusManagerState state;
+    // The first message's time is up at once, and its timer is due when the
+    // message is swiped away.
+    state.duration = std::chrono::milliseconds(0);
+    state.message(u"first"_s, std::nullopt);
+    state.duration = std::chrono::hours(1);
+    state.message(u"second"_s, std::nullopt);
+    state.message(u"third"_s, std::nullopt);
+    state.cancelMessage(state.shown().first().toMap().value(u"id"_s).toString());
+    letDueTimersFire();
+    ASSERT_EQ(state.shown().size(), 1);
+    EXPECT_EQ(shownText(state), u"second"_s);
+    EXPECT_EQ(state.pendingCount(), 1);
+}
+
+TEST(StatusManagerTest, WhileAViewDrawsAMessagesTimeRunsFromItsFirstFrame)
+{
+    StatusManagerState state;
+    state.setDrawing(true);
+    // Its time is up long before the view draws it: it stays until drawn.
+    state.duration = std::chrono::milliseconds(0);
+    state.message(u"one"_s, std::nullopt);
+    state.message(u"two"_s, std::nullopt);
+    letDueTimersFire();
+    EXPECT_EQ(shownText(state), u"one"_s);
+    // Drawn: its whole time from then.
+    const QString one = state.shown().first().toMap().value(u"id"_s).toString();
+    state.duration = std::chrono::hours(1);
+    state.cardDrawn(one);
+    letDueTimersFire();
+    EXPECT_EQ(shownText(state), u"one"_s);
+    // Drawn again, or an unknown card: no new time.
+    state.duration = std::chrono::milliseconds(0);
+    state.cardDrawn(one);
+    state.cardDrawn(u"unknown"_s);
+    letDueTimersFire();
+    EXPECT_EQ(shownText(state), u"one"_s);
+    // The next, not drawn yet, waits too; a view that stops drawing lets it
+    // go at once.
+    state.cancelMessage(one);
+    letDueTimersFire();
+    EXPECT_EQ(shownText(state), u"two"_s);
+    state.setDrawing(false);
+    EXPECT_TRUE(state.shown().isEmpty());
 }
 
 TEST(StatusManagerTest, EntryNormalisesTexts)
@@ -237,13 +308,36 @@ TEST_F(ToastViewTest, SwipeShowsTheNextAtOnce)
     QQuickItem* c = enteredCard();
     ASSERT_TRUE(c);
     EXPECT_EQ(cardText(), u"first"_s);
+    // From here every frame moves the animations on by one frame's time,
+    // however late it comes: the fade is timed in frames, not by the wall
+    // clock a loaded machine stretches.
+    ConsistentAnimationSteps steps;
     const QPoint start = c->mapToScene(QPointF(c->width() / 2, c->height() / 2)).toPoint();
     QTest::mousePress(&window, Qt::LeftButton, {}, start);
     for (int dx = 10; dx <= 200; dx += 10)
         QTest::mouseMove(&window, start + QPoint(dx, 0), 5);
+    // An animation of its own, started with the fade, reads the animation
+    // time at each frame.
+    QVariantAnimation clock;
+    clock.setDuration(600000);
+    clock.setStartValue(0.0);
+    clock.setEndValue(1.0);
+    const QPointer<QQuickItem> old = c;
+    std::optional<int> through;
+    QObject::connect(&clock, &QVariantAnimation::valueChanged, &clock, [&] {
+        QQuickItem* now = card();
+        if (!through && (!old || effectiveOpacity(old) == 0) && now && now != old && shownInFull(now))
+            through = clock.currentTime();
+    });
     QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(200, 0));
+    clock.start();
     EXPECT_EQ(shownText(*manager), u"second"_s);
-    // The old card fades through to the new one.
+    // The old card fades through to the new one within 300 ms: by the first
+    // frame at or past 300 ms, give or take the frame in which the clock
+    // looked before the cards moved.
+    ASSERT_TRUE(waitUntil([&] { return through.has_value(); }));
+    EXPECT_LE(*through, 300 + 2 * 16);
+    EXPECT_GE(*through, 300 - 16) << "no fade at all";
     EXPECT_TRUE(waitUntil([&] { return findItems(root.get(), u"notifierCard"_s).size() == 1; }));
     EXPECT_EQ(cardText(), u"second"_s);
 }

@@ -64,16 +64,64 @@ void StatusManagerState::processQueue()
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     const QString id = next.id;
-    connect(timer, &QTimer::timeout, this, [this, id] { removeMessage(id); });
+    connect(timer, &QTimer::timeout, this, [this, id] { timeUp(id); });
     timers_.insert(id, timer);
     timer->start(duration);
     Q_EMIT shownChanged();
 }
 
+StatusManagerState::Message* StatusManagerState::shownMessage(const QString& id)
+{
+    for (Message& m : shown_)
+        if (m.id == id)
+            return &m;
+    return nullptr;
+}
+
+void StatusManagerState::timeUp(const QString& id)
+{
+    const Message* m = shownMessage(id);
+    // Not drawn yet by a view that draws: it waits for its first frame,
+    // which starts its time again (cardDrawn).
+    if (m && drawing_ && !m->drawn)
+        return;
+    removeMessage(id);
+}
+
+void StatusManagerState::cardDrawn(const QString& id)
+{
+    Message* m = shownMessage(id);
+    if (!m || m->drawn)
+        return;
+    m->drawn = true;
+    if (QTimer* timer = timers_.value(id))
+        timer->start(duration);
+}
+
+void StatusManagerState::setDrawing(bool drawing)
+{
+    if (drawing_ == drawing)
+        return;
+    drawing_ = drawing;
+    Q_EMIT drawingChanged();
+    // A message whose time ran out while it waited for a frame goes now.
+    if (!drawing_)
+        for (const Message& m : QList<Message>(shown_))
+            if (const QTimer* timer = timers_.value(m.id); timer && !timer->isActive())
+                removeMessage(m.id);
+}
+
 void StatusManagerState::removeMessage(const QString& id)
 {
-    if (QTimer* timer = timers_.take(id))
+    // Stopped as well: a timer only marked for deletion can still fire.
+    if (QTimer* timer = timers_.take(id)) {
+        timer->stop();
         timer->deleteLater();
+    }
+    // A message no longer shown leaves the one shown now, and the busy
+    // flag that guards it, alone.
+    if (!shownMessage(id))
+        return;
     shown_.removeIf([&id](const Message& m) { return m.id == id; });
     busy_ = false;
     Q_EMIT shownChanged();

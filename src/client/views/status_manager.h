@@ -28,6 +28,11 @@ class StatusManagerState : public QObject, public platform::StatusMessageQueue {
     // The message shown, as a list of at most one map {id, text, icon,
     // accent, actionLabel}; replaced, never changed in place.
     Q_PROPERTY(QVariantList shown READ shown NOTIFY shownChanged)
+    // Whether a view on screen draws the shown message. While it does, a
+    // message's 3 s run from the first frame that draws its card: a window
+    // that draws late (a busy thread, a slow frame) still shows each
+    // message for its whole time. Without one the time runs from showing.
+    Q_PROPERTY(bool drawing READ drawing WRITE setDrawing NOTIFY drawingChanged)
 
 public:
     // Becomes the client's status-message queue until it goes.
@@ -38,6 +43,12 @@ public:
                  platform::MessageKind kind = platform::MessageKind::byText) override;
     QVariantList shown() const;
     int pendingCount() const { return static_cast<int>(pending_.size()); }
+    bool drawing() const { return drawing_; }
+    void setDrawing(bool drawing);
+
+    // The view drew the card of the message for the first time: its time
+    // starts over from now. Later calls, and ids not shown, change nothing.
+    Q_INVOKABLE void cardDrawn(const QString& id);
 
     // Drops the message from the queue, or when shown removes it and shows
     // the next one at once.
@@ -60,6 +71,7 @@ public:
 
 Q_SIGNALS:
     void shownChanged();
+    void drawingChanged();
 
 private:
     struct Message {
@@ -67,14 +79,19 @@ private:
         QString text;
         std::optional<platform::MessageAction> action;
         platform::MessageKind kind = platform::MessageKind::byText;
+        bool drawn = false;
     };
     void processQueue();
     void removeMessage(const QString& id);
+    // The removal timer of the shown message ran out.
+    void timeUp(const QString& id);
+    Message* shownMessage(const QString& id);
 
     QQueue<Message> pending_;
     QList<Message> shown_;
     QHash<QString, QTimer*> timers_;
     bool busy_ = false;
+    bool drawing_ = false;
 };
 
 } // namespace tovra

@@ -19,6 +19,8 @@ Item {
         id: d
         property Item current: null
         property bool ready: false
+        property var shownKey: undefined
+        property Component shownBody: null
     }
 
     Component {
@@ -73,6 +75,12 @@ Item {
     function swap(animate) {
         if (!d.ready)
             return
+        // The same child again (a binding given the same values anew) is
+        // no change: the shown child stays and nothing fades.
+        if (d.shownKey === key && d.shownBody === sourceComponent)
+            return
+        d.shownKey = key
+        d.shownBody = sourceComponent
         if (d.current)
             d.current.dismiss()
         d.current = sourceComponent ? slotComponent.createObject(root, { body: sourceComponent }) : null

@@ -26,6 +26,10 @@ Item {
 
     StatusManagerState {
         id: manager
+        // A window hidden or minimised draws no frame: its messages keep
+        // the time they were given.
+        drawing: root.Window.window !== null && root.Window.visibility !== Window.Hidden
+                 && root.Window.visibility !== Window.Minimized
     }
 
     Item {
@@ -69,6 +73,28 @@ Item {
                 readonly property string messageId: message ? message.id : ""
                 implicitWidth: messageLayer.cardWidth
                 implicitHeight: card.height
+
+                // The first frame that shows the card (a card still faded
+                // out is not drawn at all): its time starts once that frame
+                // is on screen, however long the frame took.
+                property bool inFrame: false
+                property bool reported: false
+                Connections {
+                    target: swipe.Window.window
+                    enabled: !swipe.reported && swipe.messageId !== ""
+                    function onAfterAnimating() {
+                        let opacity = 1
+                        for (let item = swipe; item && opacity > 0; item = item.parent)
+                            opacity *= item.visible ? item.opacity : 0
+                        swipe.inFrame = opacity > 0
+                    }
+                    function onFrameSwapped() {
+                        if (!swipe.inFrame)
+                            return
+                        swipe.reported = true
+                        manager.cardDrawn(swipe.messageId)
+                    }
+                }
 
                 NotifierCard {
                     id: card
