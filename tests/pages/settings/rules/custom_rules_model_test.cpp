@@ -121,7 +121,7 @@ TEST_F(CustomRulesModelTest, ABadLineRefusesTheWholeImport)
     startAndLoad();
     importText(u"DOMAIN,a.example,DIRECT\n\n# c\nXYZ,a,b\nDOMAIN,b.example,DIRECT"_s);
     EXPECT_FALSE(finish(rules->runImportRules()));
-    EXPECT_EQ(platform->messages, QStringList{u"第 4 行规则格式错误 | RuleFormatError: 未知规则类型：XYZ"_s});
+    EXPECT_EQ(platform->messages, QStringList{u"第 4 行规则格式错误 | 未知规则类型：XYZ"_s});
     EXPECT_FALSE(rules->importField()->text().isEmpty()) << "the field keeps its text";
     EXPECT_TRUE(forTheCore().isEmpty());
     EXPECT_EQ(platform->applies, 0);
@@ -138,9 +138,9 @@ TEST_F(CustomRulesModelTest, LinesThatWouldNotSurviveAreRefused)
         platform->messages.clear();
         EXPECT_FALSE(finish(rules->putRule(line))) << line.toStdString();
         EXPECT_EQ(platform->messages.size(), 1) << line.toStdString();
-        EXPECT_TRUE(platform->messages.first().startsWith(u"规则格式错误 | RuleFormatError: "_s));
+        EXPECT_FALSE(platform->messages.first().contains(u"RuleFormatError"_s)) << "the message alone";
     }
-    EXPECT_EQ(platform->messages.first(), u"规则格式错误 | RuleFormatError: 最终规则需要选择策略"_s);
+    EXPECT_EQ(platform->messages.first(), u"规则格式错误 | 最终规则需要选择策略"_s);
     EXPECT_TRUE(forTheCore().isEmpty());
 
     // A kind that needs content asks for it and stores nothing.

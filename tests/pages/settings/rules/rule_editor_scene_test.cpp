@@ -271,10 +271,12 @@ TEST_F(RuleEditorTest, ContentFieldKeepsPrintableAsciiInItsControllerAndEnterAdd
     QSignalSpy adds(builder, SIGNAL(addRequested()));
     QQuickItem* field = findItem(shown(u"contentField"_s), u"inputField"_s);
     field->forceActiveFocus();
-    type(u"例子.example.\u00E9com"_s);
-    EXPECT_EQ(controller()->property("text").toString(), u".example.com"_s);
+    // A domain in another script, typed a character at a time, is kept as
+    // its ACE form; what is no domain loses what is not printable ASCII.
+    type(u"例子.example.caf\u00E9"_s);
+    EXPECT_EQ(controller()->property("text").toString(), u"xn--fsqu00a.example.xn--caf-dma"_s);
     paste(u"\u3000a b\u200B"_s);
-    EXPECT_EQ(controller()->property("text").toString(), u".example.coma b"_s);
+    EXPECT_EQ(controller()->property("text").toString(), u"xn--fsqu00a.example.xn--caf-dmaa b"_s);
 
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(adds.size(), 1);
@@ -324,7 +326,7 @@ TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
     paste(u"DOMAIN,例子.com,DIRECT\r\nGEOIP,CN,DIRECT,no-resolve\n\u2028FINAL,\u00A0PROXY"_s);
     type(u"\u00E9x"_s);
     EXPECT_EQ(controller()->property("text").toString(),
-              u"# mine\nDOMAIN,.com,DIRECT\nGEOIP,CN,DIRECT,no-resolve\n\nFINAL, PROXYx"_s)
+              u"# mine\nDOMAIN,xn--fsqu00a.com,DIRECT\nGEOIP,CN,DIRECT,no-resolve\n\nFINAL, PROXYx"_s)
         << "the field reads a no-break space as a blank";
     EXPECT_EQ(area->property("cursorPosition").toInt(), area->property("length").toInt());
     EXPECT_EQ(area->parentItem()->parentItem()->height(), sixLines) << "six lines at least";

@@ -102,7 +102,7 @@ TEST(ParseRuleText, GivesARuleWithAFreshIdOrAFormatError)
         parseRuleText(u"XYZ,a,b"_s);
         FAIL() << "no error";
     } catch (const RuleFormatError& error) {
-        EXPECT_EQ(error.toString(), u"RuleFormatError: 未知规则类型：XYZ"_s);
+        EXPECT_EQ(error.message(), u"未知规则类型：XYZ"_s);
     }
 }
 
@@ -148,10 +148,13 @@ TEST(ImportRuleLines, KeepsLineOrderSkipsCommentsAndRefusesTheWholeTextAtTheFirs
          u"DOMAIN-SUFFIX,a.com,GLOBAL|DOMAIN,b.com,DIRECT|MATCH,GLOBAL"_s},
         {u"\n  # note\n// note\r\n\r\n   \n#a,b\n"_s, QString()},
         {QString(), QString()},
-        {u"DOMAIN,a,DIRECT\n\n# c\nXYZ,a,b\nDOMAIN,b,DIRECT"_s, u"!4 RuleFormatError: 未知规则类型：XYZ"_s},
-        {u"\r\n\r\nMATCH,"_s, u"!3 RuleFormatError: 最终规则需要选择策略"_s},
-        // A lone carriage return ends no line.
-        {u"a.com\rb.com"_s, u"DOMAIN-SUFFIX,a.com\rb.com,GLOBAL"_s},
+        // The message alone, as the dialog shows it.
+        {u"DOMAIN,a,DIRECT\n\n# c\nXYZ,a,b\nDOMAIN,b,DIRECT"_s, u"!4 未知规则类型：XYZ"_s},
+        {u"\r\n\r\nMATCH,"_s, u"!3 最终规则需要选择策略"_s},
+        // A lone carriage return ends a line, as in the field's document.
+        {u"a.com\rb.com\r\rDOMAIN,c.com,DIRECT"_s,
+         u"DOMAIN-SUFFIX,a.com,GLOBAL|DOMAIN-SUFFIX,b.com,GLOBAL|DOMAIN,c.com,DIRECT"_s},
+        {u"a.com\r\r\nXYZ,a,b"_s, u"!3 未知规则类型：XYZ"_s},
         {u"  // DOMAIN,a,DIRECT\n #DOMAIN,b,DIRECT\nDOMAIN,c,DIRECT // note"_s, u"DOMAIN,c,DIRECT // NOTE"_s},
     };
     for (const Case& c : cases)
@@ -193,11 +196,16 @@ TEST(ImportRuleLines, AHeldTextIsShownByItsCountAndFirstLines)
         {QString(), false, 0, QString()},
         {u"a"_s, false, 1, u"a"_s},
         {u"a\r\nb\r\n"_s, false, 2, u"a\nb\n"_s},
+        {u"a\rb\r\rc"_s, false, 4, u"a\nb\n\nc"_s},
         {u"\n\n"_s, false, 2, u"\n\n"_s},
         {wide + u"\nb"_s, false, 2, wide.left(kImportPreviewWidth) + u"\nb"_s},
         {u"x\n"_s.repeated(kEditableImportLines - 1), false, kEditableImportLines - 1,
          u"x\n"_s.repeated(kImportPreviewLines).chopped(1)},
         {u"x\n"_s.repeated(kEditableImportLines), true, kEditableImportLines,
+         u"x\n"_s.repeated(kImportPreviewLines).chopped(1)},
+        {u"x\r"_s.repeated(kEditableImportLines), true, kEditableImportLines,
+         u"x\n"_s.repeated(kImportPreviewLines).chopped(1)},
+        {u"x\r\n"_s.repeated(kEditableImportLines - 1), false, kEditableImportLines - 1,
          u"x\n"_s.repeated(kImportPreviewLines).chopped(1)},
         {QString(kEditableImportLength + 1, u'y'), true, 1, QString(kImportPreviewWidth, u'y')},
     };
@@ -219,13 +227,14 @@ TEST(ImportRuleLines, ATextBeyondTheBoundsIsRefusedWhole)
     } cases[] = {
         {QString(kMaxImportTextLength + 1, u'\n'), false},
         {u"a\n"_s.repeated(kMaxImportRules + 1), false},
+        {u"a\r"_s.repeated(kMaxImportRules + 1), false},
         {u"a\n# note\n\n // too\r\n"_s.repeated(kMaxImportRules), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(importTextFits(c.text), c.fits) << c.text.left(20).toStdString();
         EXPECT_EQ(std::holds_alternative<RuleImportTooLarge>(importRuleLines(c.text)), !c.fits);
     }
-    const auto atTheBound = importRuleLines(cases[2].text);
+    const auto atTheBound = importRuleLines(cases[3].text);
     ASSERT_TRUE(std::holds_alternative<QList<Rule>>(atTheBound));
     EXPECT_EQ(std::get<QList<Rule>>(atTheBound).size(), kMaxImportRules);
 }
@@ -243,7 +252,7 @@ TEST(RuleKinds, TheBuildersKindsAndPolicies)
         EXPECT_FALSE(kind.icon.isEmpty());
         // Each example is a content the editor takes as it is.
         if (kind.needsContent) {
-            EXPECT_EQ(normalized(kind.type + u',' + kind.example + u",DIRECT"_s),
+            EXPECT_EQ(parseRuleText(kind.type + u',' + kind.example + u",DIRECT"_s).rawValue(),
                       kind.type + u',' + kind.example + u",DIRECT"_s);
         }
     }
@@ -312,11 +321,104 @@ TEST(RuleFinalCard, NamesThePolicyInEachLanguage)
 TEST(RuleImportFilter, KeepsPrintableAsciiAndLineEnds)
 {
     RuleViews views;
-    const QVariantMap edit =
-        views.filterImportEdit(u"DOMAIN,\u4F8B\u5B50.com,DIRECT\r\nGEOIP,CN\t,\u00A0DIRECT\n"_s, 14);
-    EXPECT_EQ(edit.value(u"text"_s).toString(), u"DOMAIN,.com,DIRECT\r\nGEOIP,CN,DIRECT\n"_s);
-    EXPECT_EQ(edit.value(u"cursor"_s).toInt(), 12) << "after the same kept characters";
-    EXPECT_EQ(views.filterImportEdit(u"\u2028\u2029\u0085\U0001F600"_s, 99).value(u"text"_s).toString(), QString());
+    const QVariantMap edit = views.filterImportEdit(u"GEOIP,\u4E2D\u56FDCN\t,\u00A0DIRECT\r\nx\n"_s, 14);
+    EXPECT_EQ(edit.value(u"text"_s).toString(), u"GEOIP,CN,DIRECT\r\nx\n"_s);
+    EXPECT_EQ(edit.value(u"cursor"_s).toInt(), 10) << "after the same kept characters";
+    EXPECT_EQ(views.filterImportEdit(u"GEOIP,\u2028\u2029\u0085\U0001F600"_s, 99).value(u"text"_s).toString(),
+              u"GEOIP,"_s);
+}
+
+// A domain written in another script is what it means in ASCII: its ACE
+// form, made before the fields drop what is not ASCII; the cursor stays after
+// what was typed. Content of other kinds only loses those characters.
+TEST(RuleImportFilter, KeepsADomainInAnotherScriptAsItsAceForm)
+{
+    RuleViews views;
+    const struct {
+        QString text;
+        int cursor;
+        QString kept;
+        int keptCursor;
+    } lines[] = {
+        {u"DOMAIN-SUFFIX,\u4F8B\u5B50.com,REJECT"_s, 16, u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, 25},
+        {u"a.com\n domain , \u4F8B\u5B50.COM ,DIRECT\nb"_s, 18, u"a.com\n domain , xn--fsqu00a.com ,DIRECT\nb"_s, 27},
+        {u"\u4F8B\u5B50.com"_s, 2, u"xn--fsqu00a.com"_s, 11},
+        {u"DOMAIN-KEYWORD,\u4F8B\u5B50,DIRECT"_s, 17, u"DOMAIN-KEYWORD,xn--fsqu00a,DIRECT"_s, 26},
+        {u"PROCESS-NAME,\u5FAE\u4FE1.exe,DIRECT"_s, 15, u"PROCESS-NAME,.exe,DIRECT"_s, 13},
+        // No ACE form: the characters go, and the check refuses what is left.
+        {u"DOMAIN,\u4F8B\u5B50..com,DIRECT"_s, 9, u"DOMAIN,..com,DIRECT"_s, 7},
+    };
+    for (const auto& line : lines) {
+        const QVariantMap edit = views.filterImportEdit(line.text, line.cursor);
+        EXPECT_EQ(edit.value(u"text"_s).toString(), line.kept) << line.text.toStdString();
+        EXPECT_EQ(edit.value(u"cursor"_s).toInt(), line.keptCursor) << line.text.toStdString();
+    }
+    const QVariantMap content = views.filterContentEdit(u"DOMAIN-SUFFIX"_s, u"\u4F8B\u5B50.com"_s, 2);
+    EXPECT_EQ(content.value(u"text"_s).toString(), u"xn--fsqu00a.com"_s);
+    EXPECT_EQ(content.value(u"cursor"_s).toInt(), 11);
+    EXPECT_EQ(views.filterContentEdit(u"GEOIP"_s, u"\u4E2D\u56FD"_s, 2).value(u"text"_s).toString(), QString());
+    EXPECT_EQ(views.filterContentEdit(u"DOMAIN"_s, u"\u4F8B\u5B50"_s.repeated(2100), 4200).value(u"text"_s).toString(),
+              QString())
+        << "an ACE form longer than the field takes is not made";
+}
+
+// What each kind's content may be once the line is in its canonical form,
+// and the bound on every content and policy.
+TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
+{
+    const QString tenMiB(10 * 1024 * 1024, u'a');
+    const struct {
+        QString line;
+        QString refusal; // empty: stored as written
+    } cases[] = {
+        {u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, {}},
+        {u"DOMAIN-SUFFIX,.com,REJECT"_s, u"域名格式错误：.com"_s},
+        {u"DOMAIN,a..b,DIRECT"_s, u"域名格式错误：a..b"_s},
+        {u"DOMAIN,example.com.,DIRECT"_s, u"域名格式错误：example.com."_s},
+        {u"DOMAIN-SUFFIX,utf0.(example.com,DIRECT"_s, u"域名格式错误：utf0.(example.com"_s},
+        {u"DOMAIN,_dmarc.a-b.example,DIRECT"_s, {}},
+        {u"DOMAIN,"_s + QString(63, u'l') + u".com,DIRECT"_s, {}},
+        {u"DOMAIN,"_s + QString(64, u'l') + u".com,DIRECT"_s, u"域名格式错误："_s + QString(64, u'l') + u"…"_s},
+        {u"DOMAIN,"_s + u"abcdefghi."_s.repeated(25) + u"com,DIRECT"_s, {}},
+        {u"DOMAIN,"_s + u"abcdefghi."_s.repeated(25) + u"comm,DIRECT"_s, u"域名过长：最多 253 个字符"_s},
+        {u"DOMAIN-SUFFIX,"_s + tenMiB + u",DIRECT"_s, u"域名过长：最多 253 个字符"_s},
+        {u"DOMAIN-KEYWORD,google,DIRECT"_s, {}},
+        {u"DOMAIN-KEYWORD,goo gle,DIRECT"_s, u"域名关键词格式错误：goo gle"_s},
+        {u"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve"_s, {}},
+        {u"IP-CIDR,10.0.0.0,DIRECT"_s, u"网段格式错误：10.0.0.0"_s},
+        {u"IP-CIDR,10.0.0/8,DIRECT"_s, u"网段格式错误：10.0.0/8"_s},
+        {u"IP-CIDR,256.0.0.0/8,DIRECT"_s, u"网段格式错误：256.0.0.0/8"_s},
+        {u"IP-CIDR,10.0.0.0/33,DIRECT"_s, u"网段格式错误：10.0.0.0/33"_s},
+        {u"IP-CIDR6,2001:db8::/32,DIRECT"_s, {}},
+        {u"IP-CIDR6,2001:db8::1/129,DIRECT"_s, u"网段格式错误：2001:db8::1/129"_s},
+        {u"IP-CIDR6,fe80::1%eth0/64,DIRECT"_s, u"网段格式错误：fe80::1%eth0/64"_s},
+        {u"DST-PORT,443,DIRECT"_s, {}},
+        {u"DST-PORT,8000-9000/443,DIRECT"_s, {}},
+        {u"DST-PORT,65536,DIRECT"_s, u"端口格式错误：65536"_s},
+        {u"SRC-PORT,9000-8000,DIRECT"_s, u"端口格式错误：9000-8000"_s},
+        {u"IP-ASN,13335,DIRECT"_s, {}},
+        {u"IP-ASN,AS13335,DIRECT"_s, u"ASN格式错误：AS13335"_s},
+        {u"GEOIP,CN,DIRECT"_s, {}},
+        {u"GEOIP,C N,DIRECT"_s, u"国家/地区代码格式错误：C N"_s},
+        {u"GEOSITE,geolocation-!cn,DIRECT"_s, {}},
+        {u"PROCESS-NAME,app.exe,DIRECT"_s, {}},
+        {u"PROCESS-NAME,"_s + QString(256, u'p') + u",DIRECT"_s, u"进程名过长：最多 255 个字符"_s},
+        {u"PROCESS-PATH,C:\\Apps\\"_s + QString(4000, u'p') + u".exe,DIRECT"_s, {}},
+        {u"PROCESS-PATH,"_s + QString(4097, u'p') + u",DIRECT"_s, u"匹配内容过长：最多 4096 个字符"_s},
+        {u"DOMAIN,a\u0001b,DIRECT"_s, u"域名格式错误：a\u0001b"_s},
+        {u"PROCESS-NAME,a\u0007.exe,DIRECT"_s, u"进程名格式错误：a\u0007.exe"_s},
+        {u"MATCH,"_s + QString(256, u'G'), u"策略过长：最多 255 个字符"_s},
+        {u"DOMAIN,a.com,"_s + tenMiB, u"策略过长：最多 255 个字符"_s},
+    };
+    for (const auto& c : cases) {
+        QString refusal;
+        try {
+            EXPECT_EQ(parseRuleText(c.line).rawValue(), c.line);
+        } catch (const RuleFormatError& error) {
+            refusal = error.message();
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.line.left(80).toStdString();
+    }
 }
 
 } // namespace

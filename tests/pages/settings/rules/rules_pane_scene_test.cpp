@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QQmlContext>
 #include <QQuickTextDocument>
 #include <QTemporaryDir>
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <span>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -89,12 +92,55 @@ struct RulesPaneTest : RulesScene {
         for (const QChar c : text)
             QTest::keyClick(&window, c.toLatin1());
     }
+    // A paste with the keys into the field named so, of what `clipboard`
+    // holds.
+    void pasteInto(const QString& field, QMimeData* clipboard)
+    {
+        press(field);
+        QGuiApplication::clipboard()->setMimeData(clipboard);
+        QTest::keySequence(&window, QKeySequence::Paste);
+    }
     QStringList shownLines() const
     {
         QStringList lines;
         for (const Rule& rule : rules->shownRules())
             lines.append(rule.rawValue());
         return lines;
+    }
+
+    // A paste into a field and a tap on its button, and what they lead to:
+    // the lines stored, the dialog (title | body) and the toast, each none
+    // when empty.
+    struct PasteCase {
+        const char* what;
+        std::function<QMimeData*()> clipboard;
+        QStringList stored;
+        QString message;
+        QString toast;
+    };
+    // Runs the cases one after the other, each on the emptied field that
+    // `controller` keeps.
+    void pasteAndTap(const QString& field, pages::settings::RuleField* controller, const QString& button,
+                     std::span<const PasteCase> cases)
+    {
+        QStringList expected = shownLines();
+        for (const PasteCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            platform->messages.clear();
+            platform->toasts.clear();
+            controller->setText({});
+            ASSERT_TRUE(waitUntil([&] { return shown(field); }));
+            pasteInto(field, c.clipboard());
+            press(button);
+            ASSERT_TRUE(waitUntil([&] {
+                return !rules->writing() && platform->messages.size() == (c.message.isEmpty() ? 0 : 1)
+                       && platform->toasts.size() == (c.toast.isEmpty() ? 0 : 1);
+            })) << platform->messages.join(u'/').toStdString() << platform->toasts.join(u'/').toStdString();
+            expected += c.stored;
+            EXPECT_EQ(shownLines(), expected);
+            EXPECT_EQ(platform->messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+            EXPECT_EQ(platform->toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        }
     }
 };
 
@@ -106,6 +152,31 @@ QString lines(int count)
         text += u"DOMAIN-SUFFIX,host-%1.example.com,DIRECT\n"_s.arg(i);
     return text;
 }
+
+QMimeData* textData(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+// Bytes as a clipboard hands them over, valid UTF-8 or not.
+QMimeData* byteData(const QByteArray& bytes)
+{
+    auto* data = new QMimeData;
+    data->setData(u"text/plain"_s, bytes);
+    return data;
+}
+
+// A clipboard that announces a text and hands over none, as one whose
+// transfer of a huge text timed out.
+class LostTransfer : public QMimeData {
+public:
+    QStringList formats() const override { return {u"text/plain"_s}; }
+
+protected:
+    QVariant retrieveData(const QString&, QMetaType) const override { return {}; }
+};
 
 TEST_F(RulesPaneTest, AHundredThousandLinesImportThroughThePane)
 {
@@ -217,11 +288,21 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     EXPECT_EQ(rules->importField()->text(), bad);
     ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s) && !shown(u"importField"_s); }));
     EXPECT_EQ(textOf(u"importPreview"_s), lines(8).chopped(1));
+    // All eight lines whole above the count.
+    QQuickItem* preview = shown(u"importPreview"_s);
+    QQuickItem* footer = shown(u"importHeldFooter"_s);
+    ASSERT_TRUE(preview && footer);
+    EXPECT_EQ(preview->property("lineCount").toInt(), 8);
+    // Once the field's box has taken the held view's height.
+    EXPECT_TRUE(waitUntil([&] {
+        const qreal lines = preview->property("contentHeight").toReal();
+        return preview->height() >= lines && preview->y() + lines <= footer->y();
+    })) << "the last line is cut: " << preview->height() << " of " << preview->property("contentHeight").toReal();
     EXPECT_TRUE(textOf(u"importHeldCount"_s).startsWith(u"共 3000 行"_s)) << textOf(u"importHeldCount"_s).toStdString();
 
     press(u"importRules"_s);
     ASSERT_TRUE(waitUntil([this] { return !platform->messages.isEmpty() && !rules->writing(); }));
-    EXPECT_TRUE(platform->messages.first().startsWith(u"第 2500 行规则格式错误 | "_s)) << platform->messages.first().toStdString();
+    EXPECT_EQ(platform->messages.first(), u"第 2500 行规则格式错误 | 未知规则类型：NOPE"_s);
     EXPECT_EQ(rules->importField()->text(), bad);
     EXPECT_TRUE(shown(u"importHeld"_s));
 
@@ -238,6 +319,85 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     EXPECT_TRUE(rules->importField()->text().isEmpty());
     ASSERT_TRUE(waitUntil([this] { return shown(u"importField"_s) && !shown(u"importHeld"_s); }));
     EXPECT_EQ(textOf(u"importField"_s), QString());
+}
+
+// Lines typed after a pasted list stay in the field however many lines it
+// then has: only a paste or a drop makes the field hold its text, and every
+// key typed is imported.
+TEST_F(RulesPaneTest, TypedLinesPastAThousandStayInTheField)
+{
+    loadPane();
+    pasteIntoImportField(lines(999));
+    ASSERT_TRUE(waitUntil([this] { return rules->importField()->text().size() == lines(999).size(); }));
+    ASSERT_TRUE(shown(u"importField"_s)) << "999 lines are edited";
+    QTest::keyClick(&window, Qt::Key_Return);
+    typeKeys(u"DOMAIN,a.com,DIRECT"_s);
+    QTest::keyClick(&window, Qt::Key_Return);
+    typeKeys(u"DOMAIN,b.com,DIRECT"_s);
+    EXPECT_TRUE(shown(u"importField"_s) && !shown(u"importHeld"_s)) << "the field is still edited";
+    EXPECT_TRUE(rules->importField()->text().endsWith(u"\n\nDOMAIN,a.com,DIRECT\nDOMAIN,b.com,DIRECT"_s));
+
+    press(u"importRules"_s);
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 1001 && !rules->writing(); }));
+    const QStringList stored = shownLines();
+    EXPECT_TRUE(stored.contains(u"DOMAIN,a.com,DIRECT"_s));
+    EXPECT_TRUE(stored.contains(u"DOMAIN,b.com,DIRECT"_s));
+    EXPECT_EQ(platform->toasts, QStringList{u"已导入 1001 条规则"_s});
+}
+
+// What a paste into 高级 leaves is stored as it was written, or refused with
+// the reason and nothing stored: a domain in another script as its ACE form,
+// invalid UTF-8 and what is beyond the bounds refused, a held list whose
+// lines end in CR alone read line by line.
+TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
+{
+    loadPane();
+    const QString tooLarge = u"导入内容过多 | 一次最多导入 100000 条规则，文本最长 16777216 个字符"_s;
+    QString crOnly = lines(3000);
+    crOnly.replace(u'\n', u'\r');
+    QStringList crLines = lines(3000).split(u'\n');
+    crLines.removeLast();
+    const PasteCase cases[] = {
+        {"a domain in another script", [] { return textData(u"DOMAIN-SUFFIX,例子.com,REJECT\n例子.com"_s); },
+         {u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s}, {},
+         u"已导入 2 条规则"_s},
+        {"invalid UTF-8",
+         [] { return byteData(QByteArray("DOMAIN-SUFFIX,utf0.\xC3\x28" "example.com,DIRECT\n").repeated(1200)); },
+         {}, u"无法读取粘贴的内容 | 粘贴的内容不是有效的 UTF-8 文本，没有放入输入框。"_s, u"没有可导入的规则"_s},
+        {"a content of 10 MiB",
+         [] {
+             return textData(u"DOMAIN,a.com,DIRECT\nDOMAIN-SUFFIX,"_s + QString(10 * 1024 * 1024, u'x')
+                             + u",DIRECT"_s);
+         },
+         {}, u"第 2 行规则格式错误 | 域名过长：最多 253 个字符"_s, {}},
+        {"a held list with CR line ends", [&] { return textData(crOnly); }, crLines, {}, u"已导入 3000 条规则"_s},
+        {"a paste beyond the import's length",
+         [] { return textData(QString(pages::settings::kMaxImportTextLength + 1, u'a')); }, {}, tooLarge,
+         u"没有可导入的规则"_s},
+        {"a paste whose transfer is lost", [] { return new LostTransfer; }, {}, tooLarge, u"没有可导入的规则"_s},
+    };
+    pasteAndTap(u"importField"_s, rules->importField(), u"importRules"_s, cases);
+}
+
+// The quick builder's field takes a pasted content whole or says why not: it
+// never cuts one at its own limit, and a domain in another script is stored
+// as its ACE form.
+TEST_F(RulesPaneTest, TheQuickBuildersFieldTakesAContentWholeOrSaysWhy)
+{
+    loadPane();
+    press(u"quickMode"_s);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"contentField"_s) && !shown(u"importField"_s); }));
+    const PasteCase cases[] = {
+        {"a domain in another script", [] { return textData(u"例子.com"_s); },
+         {u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s}, {}, u"规则已添加"_s},
+        {"a content of 1 MiB", [] { return textData(QString(1024 * 1024, u'a') + u".com"_s); }, {},
+         u"匹配内容过长 | 匹配内容最多 4096 个字符，粘贴的内容没有放入输入框。"_s, u"请先填写匹配内容"_s},
+        {"invalid UTF-8", [] { return byteData("exa\xC3mple.com"); }, {},
+         u"无法读取粘贴的内容 | 粘贴的内容不是有效的 UTF-8 文本，没有放入输入框。"_s, u"请先填写匹配内容"_s},
+        {"what is left is no domain", [] { return textData(u".com"_s); }, {},
+         u"规则格式错误 | 域名格式错误：.com"_s, {}},
+    };
+    pasteAndTap(u"contentField"_s, rules->contentField(), u"addRule"_s, cases);
 }
 
 // While the importer fades out it still lies over the quick builder: it

@@ -13,7 +13,10 @@ import Tovra.Pages.Settings
 // larger one, a pasted list as a rule, goes to the controller without the
 // field ever taking it (ImportFieldGuard) and is shown by its first lines
 // and its count, with a button that empties the field; the import takes it
-// whole all the same.
+// whole all the same. Only a text that comes from outside the field (a paste
+// or drop, the text the importer opens with, what an import leaves) is held:
+// a text typed in the field stays in it however long it grows, so no key
+// typed is lost.
 //
 // The field, with its box, is drawn on the frame's stage when it is given
 // one (see OnStage): a whole pasted list changes nothing in the page's
@@ -38,6 +41,8 @@ ColumnLayout {
     signal importRequested()
     // A text beyond the import's bounds was kept out of the field.
     signal textRefused()
+    // A pasted text that is not valid UTF-8 was kept out of the field.
+    signal textUnreadable()
 
     spacing: 14
 
@@ -61,14 +66,22 @@ ColumnLayout {
         id: frame
 
         readonly property real lineHeight: Math.ceil(metrics.height)
-        readonly property bool held: importer.controller ? RuleViews.importHeld(importer.controller.text) : false
+        // Set from the controller's text when it comes from outside the field.
+        property bool held: false
+        function follow() {
+            held = importer.controller ? RuleViews.importHeld(importer.controller.text) : false;
+        }
         readonly property TextArea area: field.item ? field.item.area ?? null : null
         // Set while an emptied field is made anew.
         property bool renewing: false
 
         Layout.fillWidth: true
-        // 6 lines at least, 10 at most; more scroll. A held text fills ten.
-        implicitHeight: (held ? 10 : Math.min(Math.max(area ? area.lineCount : 0, 6), 10)) * lineHeight + 20
+        // 6 lines at least, 10 at most; more scroll. A held text fills ten,
+        // or what its lines and its count take, whichever is more.
+        implicitHeight: held ? Math.max(10 * lineHeight + 20, field.item ? field.item.implicitHeight : 0)
+                             : Math.min(Math.max(area ? area.lineCount : 0, 6), 10) * lineHeight + 20
+
+        Component.onCompleted: follow()
 
         FontMetrics {
             id: metrics
@@ -190,6 +203,7 @@ ColumnLayout {
                         target: area
                         controller: importer.controller
                         onRefused: importer.textRefused()
+                        onUnreadable: importer.textUnreadable()
                     }
                 }
             }
@@ -201,13 +215,18 @@ ColumnLayout {
 
             Item {
                 objectName: "importHeld"
+                // Every line shown whole above the count.
+                implicitHeight: preview.y + preview.implicitHeight + 6 + heldFooter.height + heldFooter.anchors.bottomMargin
 
                 Text {
+                    id: preview
+
                     objectName: "importPreview"
                     x: 14
                     y: 10
                     width: parent.width - 28
-                    height: parent.height - 20 - heldFooter.height
+                    height: implicitHeight
+                    // Cuts long lines at the side.
                     clip: true
                     font: metrics.font
                     textFormat: Text.PlainText
@@ -219,6 +238,7 @@ ColumnLayout {
                 RowLayout {
                     id: heldFooter
 
+                    objectName: "importHeldFooter"
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -255,7 +275,10 @@ ColumnLayout {
             ignoreUnknownSignals: true
 
             function onTextChanged() {
-                if (!frame.area || RuleViews.importHeld(importer.controller.text))
+                // What the field wrote itself is typed: it stays in the field.
+                if (!frame.area || frame.area.text !== importer.controller.text)
+                    frame.follow();
+                if (!frame.area || frame.held)
                     return;
                 if (importer.controller.text.length === 0 && frame.area.length > importer.renewLength)
                     field.renew();

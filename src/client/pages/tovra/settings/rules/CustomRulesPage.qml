@@ -225,6 +225,8 @@ Item {
             onPolicyPicked: policy => rules.pickPolicy(policy)
             onNoResolveSwitched: value => rules.setNoResolve(value)
             onAddRequested: rules.addQuickRule()
+            onContentRefused: rules.refuseLongContent()
+            onContentUnreadable: rules.refuseUnreadableText()
         }
     }
     Component {
@@ -234,6 +236,7 @@ Item {
             stage: pane.stage
             onImportRequested: rules.importRules()
             onTextRefused: rules.refuseImportText()
+            onTextUnreadable: rules.refuseUnreadableText()
         }
     }
 }

@@ -38,6 +38,9 @@ ColumnLayout {
     signal policyPicked(string policy)
     signal noResolveSwitched(bool value)
     signal addRequested()
+    // A paste was kept out of the content field: too long, or not valid UTF-8.
+    signal contentRefused()
+    signal contentUnreadable()
 
     spacing: 14
 
@@ -89,9 +92,12 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: builder.needsContent
         controller: builder.contentController
+        kind: builder.selectedKind.type ?? ""
         label: ShellTexts.rx("匹配内容")
         hint: builder.selectedKind.example ?? ""
         onSubmitted: builder.addRequested()
+        onContentRefused: builder.contentRefused()
+        onContentUnreadable: builder.contentUnreadable()
     }
 
     RuleFinalCard {

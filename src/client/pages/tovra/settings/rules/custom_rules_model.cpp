@@ -1,5 +1,6 @@
 #include "pages/tovra/settings/rules/custom_rules_model.h"
 
+#include "pages/tovra/settings/rules/rule_content.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
 #include "pages/tovra/settings/rules/rule_text.h"
 #include "pages/tovra/settings/rules/rule_views.h"
@@ -291,7 +292,7 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
     try {
         rule = parseRuleText(text);
     } catch (const RuleFormatError& error) {
-        platform->showMessage(u"规则格式错误"_s, error.toString());
+        platform->showMessage(u"规则格式错误"_s, error.message());
         co_return false;
     }
     QPointer self{this};
@@ -416,6 +417,28 @@ void CustomRulesModel::refuseImportText()
     Q_EMIT operationRequested(u"refuseImportText"_s, {});
     if (settings_ && settings_->platform().attached())
         showImportTooLarge(settings_->platform());
+}
+
+void CustomRulesModel::refusePaste(const QString& operation, const QString& title, const QString& body)
+{
+    Q_EMIT operationRequested(operation, {});
+    if (settings_ && settings_->platform().attached())
+        settings_->platform().showMessage(title, body);
+}
+
+void CustomRulesModel::refuseUnreadableText()
+{
+    refusePaste(u"refuseUnreadableText"_s, brand::tx(texts_, u"无法读取粘贴的内容"_s, u"Cannot Read the Pasted Text"_s),
+                brand::tx(texts_, u"粘贴的内容不是有效的 UTF-8 文本，没有放入输入框。"_s,
+                          u"The pasted text is not valid UTF-8 and was not put into the field."_s));
+}
+
+void CustomRulesModel::refuseLongContent()
+{
+    refusePaste(u"refuseLongContent"_s, brand::tx(texts_, u"匹配内容过长"_s, u"Match Content Too Long"_s),
+                brand::tx(texts_, u"匹配内容最多 %1 个字符，粘贴的内容没有放入输入框。"_s,
+                          u"Match content takes at most %1 characters; the pasted text was not put into the field."_s)
+                    .arg(kMaxRuleContentLength));
 }
 
 void CustomRulesModel::deleteRule(int row)

@@ -149,6 +149,11 @@ public:
     // The import field kept out a text beyond the import's bounds: the same
     // dialog as an import refused for its size.
     Q_INVOKABLE void refuseImportText();
+    // A field kept out a pasted text that is not valid UTF-8, or the quick
+    // builder's field one longer than a rule's content may be: a dialog
+    // tells why nothing was pasted.
+    Q_INVOKABLE void refuseUnreadableText();
+    Q_INVOKABLE void refuseLongContent();
 
     // The same, for those who wait: true when something was stored.
     QCoro::Task<bool> runAddQuickRule();
@@ -178,6 +183,7 @@ private:
     void takeValue(const AsyncValue<QList<Rule>>& value);
     void takeStored(const QList<Rule>& stored, bool loading);
     void showImportTooLarge(SettingsPlatform& platform) const;
+    void refusePaste(const QString& operation, const QString& title, const QString& body);
     void setWriting(bool writing);
     void setLoading(bool loading);
     static QCoro::Task<void> discard(QCoro::Task<bool> task);

@@ -1,5 +1,7 @@
 #include "pages/tovra/settings/rules/rule_text.h"
 
+#include "pages/tovra/settings/rules/rule_content.h"
+
 #include "enum/enum.h"
 
 #include <QStringTokenizer>
@@ -12,8 +14,6 @@ namespace tovra::pages::settings {
 
 RuleFormatError::RuleFormatError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
 {}
-
-QString RuleFormatError::toString() const { return u"RuleFormatError: "_s + message_; }
 
 QString normalizePolicy(const QString& policy)
 {
@@ -105,6 +105,9 @@ Rule parseRuleText(const QString& text)
     const QString wantedTarget = match ? parts.value(1) : parts.value(2);
     if (target != wantedTarget || (!match && content != parts.value(1)))
         throw RuleFormatError(unrecognisedPart(line));
+    if (!match)
+        checkRuleContent(rule.ruleAction, parts.value(1));
+    checkRuleTarget(wantedTarget);
     return rule;
 }
 
@@ -131,6 +134,39 @@ bool holdsRule(QStringView line)
     return !trimmed.isEmpty() && !trimmed.startsWith(u'#') && !trimmed.startsWith(u"//");
 }
 
+bool isLineEnd(QChar c) { return c == u'\n' || c == u'\r'; }
+
+// The line ends of a text: CR LF, LF or a lone CR, as the import field's
+// document reads them when it edits the text.
+qsizetype lineEnds(QStringView text)
+{
+    qsizetype ends = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++ends;
+    }
+    return ends;
+}
+
+// Calls `take` with each line of the text, without its line end (see
+// lineEnds), until it gives false. A text that ends with a line end has an
+// empty last line.
+template <typename Take>
+void forEachLine(QStringView text, Take take)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineEnd(text[i]))
+            continue;
+        if (!take(text.sliced(start, i - start)))
+            return;
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    take(text.sliced(start));
+}
+
 } // namespace
 
 bool importTextFits(QStringView text)
@@ -138,40 +174,37 @@ bool importTextFits(QStringView text)
     if (text.size() > kMaxImportTextLength)
         return false;
     // Fewer lines than the bound hold fewer rules too.
-    if (text.count(u'\n') < kMaxImportRules)
+    if (lineEnds(text) < kMaxImportRules)
         return true;
     qsizetype rules = 0;
-    for (QStringView line : QStringTokenizer{text, u'\n'})
-        if (holdsRule(line) && ++rules > kMaxImportRules)
-            return false;
-    return true;
+    forEachLine(text, [&](QStringView line) { return !holdsRule(line) || ++rules <= kMaxImportRules; });
+    return rules <= kMaxImportRules;
 }
 
 bool importTextHeld(QStringView text)
 {
-    return text.size() > kEditableImportLength || text.count(u'\n') >= kEditableImportLines;
+    return text.size() > kEditableImportLength || lineEnds(text) >= kEditableImportLines;
 }
 
 qsizetype importLineCount(QStringView text)
 {
     if (text.isEmpty())
         return 0;
-    return text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1);
+    return lineEnds(text) + (isLineEnd(text.back()) ? 0 : 1);
 }
 
 QString importPreview(QStringView text)
 {
     QString shown;
     qsizetype lines = 0;
-    for (QStringView line : QStringTokenizer{text, u'\n'}) {
+    forEachLine(text, [&](QStringView line) {
         if (lines == kImportPreviewLines)
-            break;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+            return false;
         if (lines++ > 0)
             shown += u'\n';
         shown += line.left(kImportPreviewWidth);
-    }
+        return true;
+    });
     return shown;
 }
 
@@ -182,22 +215,29 @@ RuleImport importRuleLines(const QString& text)
     QList<Rule> rules;
     // At most one rule a line, and no more than the bound: the list never
     // grows (and moves) on the way.
-    rules.reserve(std::min(text.count(u'\n') + 1, kMaxImportRules));
+    rules.reserve(std::min(lineEnds(text) + 1, kMaxImportRules));
     qsizetype number = 0;
-    for (QStringView line : QStringTokenizer{QStringView(text), u'\n'}) {
+    std::optional<RuleImport> stopped;
+    forEachLine(text, [&](QStringView line) {
         ++number;
         if (!holdsRule(line))
-            continue;
+            return true;
         Rule rule;
         try {
             rule = parseRuleText(line.trimmed().toString());
         } catch (const RuleFormatError& error) {
-            return RuleImportFailure{number, error.toString()};
+            stopped = RuleImportFailure{number, error.message()};
+            return false;
         }
-        if (rules.size() == kMaxImportRules)
-            return RuleImportTooLarge{};
+        if (rules.size() == kMaxImportRules) {
+            stopped = RuleImportTooLarge{};
+            return false;
+        }
         rules.append(std::move(rule));
-    }
+        return true;
+    });
+    if (stopped)
+        return *std::move(stopped);
     return rules;
 }
 

@@ -4,6 +4,9 @@
 // "DOMAIN-SUFFIX,example.com,GLOBAL". The text comes from users, so it may be
 // huge, blank, oddly separated or nonsense; every refusal is a RuleFormatError
 // whose message the editor shows as it is.
+//
+// An import's lines end at CR LF, LF or a lone CR wherever a text is counted,
+// shown or imported, as the import field's document reads a text it edits.
 #include "models/rule.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
 
@@ -20,9 +23,8 @@ class RuleFormatError : public std::runtime_error {
 public:
     explicit RuleFormatError(const QString& message);
 
+    // What the editor's dialogs show.
     const QString& message() const { return message_; }
-    // The kind's name, ": " and the message, as the editor's dialogs show it.
-    QString toString() const;
 
 private:
     QString message_;
@@ -41,7 +43,8 @@ QString normalizePolicy(const QString& policy);
 // "规则需要包含类型、匹配内容、策略".
 QString normalizeRuleText(const QString& text);
 
-// normalizeRuleText, then Rule::parse with a fresh id. Fails with
+// normalizeRuleText, then Rule::parse with a fresh id, then the content and
+// the target checked for the kind (rule_content.h). Fails with
 // RuleFormatError.
 Rule parseRuleText(const QString& text);
 
@@ -53,7 +56,7 @@ std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& conten
                                      bool noResolve);
 
 // A refused import: the line's number counted from 1 over every line of the
-// text, and the failure's text form.
+// text, and the failure's message.
 struct RuleImportFailure {
     qsizetype line = 0;
     QString text;
@@ -98,12 +101,11 @@ bool importTextHeld(QStringView text);
 // text opens no line of its own.
 qsizetype importLineCount(QStringView text);
 // The first kImportPreviewLines lines of a text, each cut after
-// kImportPreviewWidth characters (a "\r" before a line end dropped).
+// kImportPreviewWidth characters.
 QString importPreview(QStringView text);
 
-// Every rule of a multi-line text, in line order. Lines end at "\n" (a "\r"
-// before it belongs to the line end); blank lines and lines beginning with "#"
-// or "//" are skipped. The first bad line refuses the whole text, and so does
+// Every rule of a multi-line text, in line order. Blank lines and lines
+// beginning with "#" or "//" are skipped. The first bad line refuses the whole text, and so does
 // a text beyond the bounds above (its length is looked at before anything
 // else). The work is in proportion to the text: run it off the UI thread.
 RuleImport importRuleLines(const QString& text);

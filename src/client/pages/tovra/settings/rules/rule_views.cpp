@@ -1,5 +1,6 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
+#include "pages/tovra/settings/rules/rule_content.h"
 #include "pages/tovra/settings/rules/rule_display.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
 #include "pages/tovra/brand/input_rules.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +128,88 @@ QMetaObject::Connection releaseLongDocumentWith(QObject* field)
         releaseOnWorkerLater(std::shared_ptr<void>(document.data()));
     });
 }
+
+// The text with the domain of each line's domain rule in its ACE form
+// (asciiDomainLine), the cursor at the same place: on a line that changed,
+// as far from the line's end as before, since what was typed or pasted
+// stands before the cursor.
+brand::FilteredEdit aceLines(const QString& text, int cursor)
+{
+    brand::FilteredEdit edit;
+    edit.text.reserve(text.size());
+    edit.cursor = cursor;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = start;
+        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
+            ++end;
+        const QString line = asciiDomainLine(all.sliced(start, end - start));
+        if (cursor >= start && cursor <= end)
+            edit.cursor = int(edit.text.size() + std::max<qsizetype>(0, line.size() - (end - cursor)));
+        edit.text += line;
+        if (end == all.size())
+            return edit;
+        edit.text += all[end];
+        start = end + 1;
+    }
+}
+
+// What a paste by the keys or the middle button, or a drop, would put into a
+// field; none for any other event. `announced` when its source says it has
+// a text: an empty text it announces is one it could not hand over.
+struct Insertion {
+    QString text;
+    bool announced = false;
+};
+
+std::optional<Insertion> insertionOf(QEvent* event)
+{
+    const QMimeData* data = nullptr;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            return std::nullopt;
+        data = QGuiApplication::clipboard()->mimeData();
+        break;
+    case QEvent::MouseButtonRelease:
+        // X11 pastes the selection with the middle button.
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton
+            || !QGuiApplication::clipboard()->supportsSelection())
+            return std::nullopt;
+        data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+        break;
+    case QEvent::Drop:
+        data = static_cast<QDropEvent*>(event)->mimeData();
+        if (!data || !data->hasText())
+            return std::nullopt;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!data)
+        return Insertion{};
+    const QStringList formats = data->formats();
+    const bool announced = std::any_of(formats.cbegin(), formats.cend(),
+                                       [](const QString& format) { return format.startsWith(u"text/plain"); });
+    return Insertion{data->text(), announced};
+}
+
+// The text of a field (`target`, an item with text, selectionStart and
+// selectionEnd) with `inserted` in place of its selection; none when it
+// would be longer than `longest`.
+std::optional<QString> textWith(const QObject* target, const QString& inserted, qsizetype longest)
+{
+    const QString text = target->property("text").toString();
+    const qsizetype start = std::clamp<qsizetype>(target->property("selectionStart").toInt(), 0, text.size());
+    const qsizetype end = std::clamp<qsizetype>(target->property("selectionEnd").toInt(), start, text.size());
+    if (text.size() - (end - start) + inserted.size() > longest)
+        return std::nullopt;
+    return text.left(start) + inserted + text.mid(end);
+}
+
+// Invalid UTF-8 reaches a text as the replacement character.
+bool isUnreadable(const QString& text) { return text.contains(QChar::ReplacementCharacter); }
 
 } // namespace
 
@@ -261,25 +345,39 @@ QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool 
     return ruleFinalCardText(contextOf(english, traditional), policyLabel);
 }
 
-static QString filteredImportText(const QString& text)
-{
-    if (std::all_of(text.cbegin(), text.cend(), isImportCharacter))
-        return text;
-    QString kept;
-    kept.reserve(text.size());
-    std::copy_if(text.cbegin(), text.cend(), std::back_inserter(kept), isImportCharacter);
-    return kept;
-}
-
-QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
+static brand::FilteredEdit filteredImportEdit(const QString& text, int cursor)
 {
     // The field asks after every change, a paste of a whole file included:
     // a text with nothing to drop, the usual case, is handed back as it is
     // after one look at each character, not rebuilt character by character.
     if (std::all_of(text.cbegin(), text.cend(), isImportCharacter))
-        return {{u"text"_s, text}, {u"cursor"_s, std::clamp(cursor, 0, int(text.size()))}};
+        return {text, std::clamp(cursor, 0, int(text.size()))};
     static const brand::InputFilters filters{brand::InputFilter(isImportCharacter)};
-    const brand::FilteredEdit edit = brand::filterEdit(filters, text, cursor);
+    const brand::FilteredEdit aced = aceLines(text, std::clamp(cursor, 0, int(text.size())));
+    return brand::filterEdit(filters, aced.text, aced.cursor);
+}
+
+QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
+{
+    const brand::FilteredEdit edit = filteredImportEdit(text, cursor);
+    return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
+}
+
+QVariantMap RuleViews::filterContentEdit(const QString& type, const QString& text, int cursor) const
+{
+    cursor = std::clamp(cursor, 0, int(text.size()));
+    const brand::InputFilters& filters = brand::asciiInputFormatters();
+    if (std::all_of(text.cbegin(), text.cend(), [&](QChar c) { return filters.front().allows(c); }))
+        return {{u"text"_s, text}, {u"cursor"_s, cursor}};
+    // An ACE form beyond what the field takes is not made: the field would
+    // cut it. The characters are dropped instead, and the check of the
+    // content refuses what is left when it is no domain.
+    QString source = asciiDomainContent(type, text);
+    if (source.size() > kMaxRuleContentLength)
+        source = text;
+    else
+        cursor = int(std::max<qsizetype>(0, source.size() - (text.size() - cursor)));
+    const brand::FilteredEdit edit = brand::filterEdit(filters, source, cursor);
     return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
 }
 
@@ -336,43 +434,25 @@ void ImportFieldGuard::setController(QObject* controller)
     Q_EMIT controllerChanged();
 }
 
-std::optional<QString> ImportFieldGuard::textWith(const QString& inserted) const
-{
-    const QString text = target_->property("text").toString();
-    const qsizetype start = std::clamp<qsizetype>(target_->property("selectionStart").toInt(), 0, text.size());
-    const qsizetype end = std::clamp<qsizetype>(target_->property("selectionEnd").toInt(), start, text.size());
-    if (text.size() - (end - start) + inserted.size() > kMaxImportTextLength)
-        return std::nullopt;
-    return text.left(start) + filteredImportText(inserted) + text.mid(end);
-}
-
 bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != target_)
         return false;
-    std::optional<QString> inserted;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
-            inserted = QGuiApplication::clipboard()->text();
-        break;
-    case QEvent::MouseButtonRelease:
-        // X11 pastes the selection with the middle button.
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton
-            && QGuiApplication::clipboard()->supportsSelection())
-            inserted = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        break;
-    case QEvent::Drop:
-        if (const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData(); data && data->hasText())
-            inserted = data->text();
-        break;
-    default:
-        break;
-    }
+    std::optional<Insertion> inserted = insertionOf(event);
     if (!inserted)
         return false;
-    const std::optional<QString> result = textWith(*inserted);
-    const bool fits = result && settings::importTextFits(*result);
+    if (isUnreadable(inserted->text)) {
+        event->accept();
+        Q_EMIT unreadable();
+        return true;
+    }
+    const bool lost = inserted->announced && inserted->text.isEmpty();
+    // The pasted text goes as soon as it is looked at: one far beyond the
+    // bounds is not kept while the dialog tells why it was refused.
+    std::optional<QString> result = textWith(target_, std::exchange(inserted->text, {}), kMaxImportTextLength);
+    if (result)
+        result = filteredImportEdit(*result, 0).text;
+    const bool fits = !lost && result && settings::importTextFits(*result);
     if (fits && !importTextHeld(*result))
         return false;
     event->accept();
@@ -380,6 +460,39 @@ bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
         Q_EMIT refused();
     else if (controller_)
         controller_->setProperty("text", *result);
+    return true;
+}
+
+void ContentFieldGuard::setTarget(QObject* target)
+{
+    if (target == target_)
+        return;
+    if (target_)
+        target_->removeEventFilter(this);
+    target_ = target;
+    if (target_)
+        target_->installEventFilter(this);
+    Q_EMIT targetChanged();
+}
+
+int ContentFieldGuard::longest() const { return int(kMaxRuleContentLength); }
+
+bool ContentFieldGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != target_)
+        return false;
+    const std::optional<Insertion> inserted = insertionOf(event);
+    if (!inserted)
+        return false;
+    const bool unreadable = isUnreadable(inserted->text);
+    const bool lost = inserted->announced && inserted->text.isEmpty();
+    if (!unreadable && !lost && textWith(target_, inserted->text, kMaxRuleContentLength))
+        return false;
+    event->accept();
+    if (unreadable)
+        Q_EMIT this->unreadable();
+    else
+        Q_EMIT refused();
     return true;
 }
 

@@ -71,8 +71,13 @@ public:
     Q_INVOKABLE QString finalCardText(const QString& policyLabel, bool english, bool traditional) const;
 
     // The import field's filter: printable ASCII and line ends stay, every
-    // other character is dropped. {text, cursor} as ShellForms.filterEdit.
+    // other character is dropped, after the domains of domain rules written
+    // in other scripts are turned into their ACE form (rule_content.h).
+    // {text, cursor} as ShellForms.filterEdit.
     Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
+    // The same for the quick builder's content of a kind: printable ASCII
+    // stays, a domain's content of a domain kind in its ACE form.
+    Q_INVOKABLE QVariantMap filterContentEdit(const QString& type, const QString& text, int cursor) const;
     // Whether the import field may show the text: within the import's bounds.
     Q_INVOKABLE bool importTextFits(const QString& text) const;
     // Whether the import field holds the text rather than edits it (one
@@ -86,7 +91,12 @@ public:
 // Keeps a text beyond the import's bounds out of a text field (`target`, an
 // item with text, selectionStart and selectionEnd): a paste by the keys or
 // the middle button, or a drop, whose result would not fit is swallowed
-// before the field's document takes it, and `refused` is emitted. A paste
+// before the field's document takes it, and `refused` is emitted; so is one
+// whose source announces a text and gives none (a clipboard transfer of a
+// huge text times out), which would otherwise vanish without a word. One
+// whose text is not valid UTF-8 (it holds U+FFFD) is swallowed and
+// `unreadable` emitted: what its dropped characters leave is not what was
+// written. A paste
 // whose result the field would hold rather than edit (importTextHeld) is
 // swallowed too and its result, filtered as the field filters, is written to
 // `controller` (an object with `text`), so that the field never lays it out.
@@ -114,6 +124,7 @@ Q_SIGNALS:
     void targetChanged();
     void controllerChanged();
     void refused();
+    void unreadable();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,14 +133,40 @@ private Q_SLOTS:
     void observeViewport();
 
 private:
-    // The field's text with `inserted` in place of its selection.
-    // None when it would be longer than an import takes.
-    std::optional<QString> textWith(const QString& inserted) const;
-
     QPointer<QObject> target_;
     QPointer<QObject> controller_;
     QMetaObject::Connection release_;
     QMetaObject::Connection observe_;
+};
+
+// Keeps what a single-line field (`target`, as above) takes within
+// `longest` characters: a paste or drop whose result would be longer, or
+// whose source gives no text it announces, is swallowed and `refused`
+// emitted, rather than cut at the field's own limit without a word; one that
+// is not valid UTF-8 is swallowed and `unreadable` emitted.
+class ContentFieldGuard : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(int longest READ longest CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    QObject* target() const { return target_; }
+    void setTarget(QObject* target);
+    int longest() const;
+
+Q_SIGNALS:
+    void targetChanged();
+    void refused();
+    void unreadable();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QObject> target_;
 };
 
 } // namespace tovra::pages::settings
