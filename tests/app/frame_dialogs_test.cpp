@@ -453,7 +453,8 @@ TEST_F(FrameDialogsTest, AToastShowsAboveAShellDialogUndimmedAndOutsideTheFrames
 }
 
 // The common dialog lies on one soft shadow, drawn below its frame: the
-// window under the frame's lower edge is darker with it than without it.
+// window under the frame's lower edge is visibly darker with it than
+// without it.
 TEST_F(FrameDialogsTest, TheCommonDialogCastsASoftShadowBelowItsFrame)
 {
     for (const bool dark : {false, true}) {
@@ -476,7 +477,10 @@ TEST_F(FrameDialogsTest, TheCommonDialogCastsASoftShadowBelowItsFrame)
         shadow->setVisible(false);
         const double without = lightness();
         shadow->setVisible(true);
-        EXPECT_LT(with, without - 0.005) << "nothing is darker below the frame";
+        // Over the dim behind the dialog, in either theme, the shadow reads
+        // as one: 6 levels of 255 at the least, where a page's faint shadow
+        // gives 3 or 4.
+        EXPECT_LT(with, without - 6.0 / 255) << "the frame casts no visible shadow over the dim";
         QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"dialogButton"_s), "clicked");
         ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); }, 10s));
         ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"commonDialog"_s); }, 10s));

@@ -31,9 +31,6 @@ ApplicationWindow {
     Material.theme: root.theme && root.theme.dark ? Material.Dark : Material.Light
     Material.accent: root.theme ? root.theme.primary : "#52648A"
     Material.background: root.theme ? root.theme.surface : "#FFFFFF"
-    // Every control inside, the shell's dialogs among them, takes this from
-    // the window: a button shows its text as written, where the style would
-    // set it in capitals.
 
     StatusManager {
         id: statusManager
@@ -80,7 +77,7 @@ ApplicationWindow {
             }
             frameShadow: Component {
                 ShellBoxShadow {
-                    recipe: ShellTheme.softShadow
+                    recipe: ShellTheme.dialogShadow
                 }
             }
             textScale: root.theme ? root.theme.textScale : 1

@@ -211,7 +211,8 @@ protected:
     {
         return runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(
             session, account,
-            {.apply = apply, .autoTestDelay = autoTestDelay, .forceRuntimeRefresh = force, .silent = silent}));
+            {.apply = apply, .autoTestDelay = autoTestDelay, .forceRuntimeRefresh = force, .silent = silent}))
+            .inPlace;
     }
     std::optional<Profile> current() const { return cells->read(currentProfileProvider()); }
     std::optional<qint64> currentId() const { return cells->read(currentProfileIdProvider()); }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -63,6 +64,50 @@ TEST_F(ConnectButtonTest, FacesByState)
     EXPECT_DOUBLE_EQ(ring->width() * ring->scale(), 152);
     EXPECT_DOUBLE_EQ(item(u"connectHalo"_s)->opacity(), 0.07);
     EXPECT_EQ(item(u"connectDisc"_s)->property("color").value<QColor>(), QColor(0xFF17C48Bu));
+}
+
+// Every line of the face stays inside the disc's rim, in each language and
+// at each size the page gives: a long English text ("Disconnected") shrinks
+// to the room the disc has at its height, and the state is never cut.
+TEST_F(ConnectButtonTest, EveryLineStaysInsideTheDiscsRim)
+{
+    load(uR"(ConnectButton { objectName: "button" })"_s);
+    QQuickItem* button = item(u"button"_s);
+    QQuickItem* disc = item(u"connectDisc"_s);
+    struct Face {
+        bool connected, hasPlan, busy;
+    } faces[] = {{false, true, false}, {false, false, false}, {true, true, false}, {false, true, true}};
+    for (const QString& language : {u"zh"_s, u"en"_s}) {
+        state.set(testLocaleCell(), Locale{language, {}, QString()});
+        for (const double size : {196.0, 240.0, 300.0}) {
+            button->setProperty("size", size);
+            for (const Face& face : faces) {
+                button->setProperty("connected", face.connected);
+                button->setProperty("hasPlan", face.hasPlan);
+                button->setProperty("busy", face.busy);
+                const double inside = disc->width() / 2 - disc->property("border").value<QObject*>()
+                                                               ->property("width").toDouble();
+                const QPointF centre(disc->width() / 2, disc->height() / 2);
+                for (const QString& name : {u"connectMainText"_s, u"connectHint"_s}) {
+                    QQuickItem* line = item(name);
+                    SCOPED_TRACE(QString(language + u" "_s + QString::number(size) + u" "_s
+                                         + line->property("text").toString()).toStdString());
+                    if (name == u"connectMainText"_s) {
+                        EXPECT_FALSE(line->property("truncated").toBool()) << "the state is cut";
+                    }
+                    // The text as painted, centred in its line.
+                    const double painted = line->property("contentWidth").toDouble();
+                    const QRectF drawn = line->mapRectToItem(
+                        disc, QRectF((line->width() - painted) / 2, 0, painted, line->height()));
+                    for (const QPointF& corner : {drawn.topLeft(), drawn.topRight(), drawn.bottomLeft(),
+                                                  drawn.bottomRight()}) {
+                        const QPointF d = corner - centre;
+                        EXPECT_LT(std::hypot(d.x(), d.y()), inside) << "at " << corner.x() << "," << corner.y();
+                    }
+                }
+            }
+        }
+    }
 }
 
 // The pulse is an endless animation: it may run only while the connected

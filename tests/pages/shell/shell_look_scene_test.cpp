@@ -4,9 +4,12 @@
 // settings load, and the home page's announcement button.
 #include "shell_view_fixture.h"
 
+#include "pages/brand/shell_brightness.h"
+
 #include <QDir>
 #include <QFont>
 #include <QImage>
+#include <QQuickItemGrabResult>
 #include <QQmlContext>
 #include <QSignalSpy>
 #include <QQmlExpression>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 using namespace tovra;
@@ -45,6 +49,18 @@ protected:
     }
     // The vertical centre of an item in the scene.
     static qreal middle(QQuickItem* item) { return item->mapToScene(QPointF(0, item->height() / 2)).y(); }
+    // The item drawn on its own, as it is now.
+    static QImage pictureOf(QQuickItem* item)
+    {
+        const QSharedPointer<QQuickItemGrabResult> grab = item->grabToImage();
+        EXPECT_TRUE(grab);
+        if (!grab)
+            return {};
+        bool ready = false;
+        QObject::connect(grab.data(), &QQuickItemGrabResult::ready, [&] { ready = true; });
+        EXPECT_TRUE(waitUntil([&] { return ready; }));
+        return grab->image().convertToFormat(QImage::Format_ARGB32);
+    }
     // With TOVRA_SCREENSHOT_DIR naming a folder, the window as it is now.
     void snapshot(const QString& file)
     {
@@ -371,6 +387,77 @@ TEST_F(ShellLookTest, ACommissionRecordBelowZeroIsDrawnRed)
             EXPECT_EQ(amount->property("color").value<QColor>(), red);
         else
             EXPECT_EQ(amount->property("color").value<QColor>(), colour(amount, u"ShellTheme.accountValueColor"_s));
+    }
+}
+
+// A selected choice of the language and theme pickers is tinted within the
+// card's rounded corners: at the card's outer corners, outside the rounding,
+// the window shows what it shows without the tint, in either theme, for the
+// first row and for the last.
+TEST_F(ShellLookTest, TheSelectedChoiceKeepsInsideTheCardsRoundedCorners)
+{
+    ShellBrightness brightness;
+    storeSession(3600);
+    load();
+    ASSERT_TRUE(waitUntil([this] { return page() == u"homePage"_s; }));
+    click("sidebarPage3");
+    const auto sameColour = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+               && std::abs(qBlue(a) - qBlue(b)) <= 2 && std::abs(qAlpha(a) - qAlpha(b)) <= 2;
+    };
+    struct Picker {
+        const char* opener;
+        QString choice;
+        int chosen;
+    } pickers[] = {{"languageRow", u"languageChoice"_s, -1}, {"appearanceRow", u"themeChoice"_s, 0},
+                   {"appearanceRow", u"themeChoice"_s, 2}};
+    for (const bool dark : {true, false}) {
+        ShellBrightness::set(dark);
+        for (const Picker& picker : pickers) {
+            SCOPED_TRACE((QString::fromLatin1(picker.opener) + (dark ? u" dark "_s : u" light "_s)
+                          + QString::number(picker.chosen))
+                             .toStdString());
+            ASSERT_TRUE(waitUntil([&] { return shownItem(QString::fromLatin1(picker.opener)) != nullptr; }));
+            click(picker.opener);
+            ASSERT_TRUE(waitUntil([&] { return shownItem(picker.choice + u"2"_s) != nullptr; }));
+            if (picker.chosen >= 0)
+                clickItem(shownItem(picker.choice + QString::number(picker.chosen)));
+            // The selected row, the first or the last of its card.
+            QQuickItem* selected = nullptr;
+            int index = -1;
+            ASSERT_TRUE(waitUntil([&] {
+                for (int i = 0; i < 3; ++i) {
+                    QQuickItem* row = shownItem(picker.choice + QString::number(i));
+                    if (row && row->property("selected").toBool())
+                        selected = row, index = i;
+                }
+                return selected != nullptr && (picker.chosen < 0 || index == picker.chosen);
+            }));
+            ASSERT_TRUE(index == 0 || index == 2) << index;
+            auto* tint = selected->property("background").value<QQuickItem*>();
+            ASSERT_TRUE(tint);
+            // Three pixels in from each outer corner of the row: outside the
+            // card's rounding of 26.
+            QQuickItem* card = selected->parentItem();
+            while (card && card->objectName() != u"sectionCard"_s)
+                card = card->parentItem();
+            ASSERT_TRUE(card);
+            const qreal y = index == 0 ? 3 : selected->height() - 4;
+            const QList<QPoint> corners{selected->mapToItem(card, QPointF(3, y)).toPoint(),
+                                        selected->mapToItem(card, QPointF(selected->width() - 4, y)).toPoint()};
+            const QImage with = pictureOf(card);
+            tint->setVisible(false);
+            const QImage without = pictureOf(card);
+            tint->setVisible(true);
+            for (const QPoint& at : corners)
+                EXPECT_TRUE(sameColour(with.pixel(at), without.pixel(at)))
+                    << "at " << at.x() << "," << at.y() << ": " << QColor::fromRgba(with.pixel(at)).name(QColor::HexArgb).toStdString()
+                    << " where the card's corner shows " << QColor::fromRgba(without.pixel(at)).name(QColor::HexArgb).toStdString();
+            // And inside the rounding the row is tinted.
+            const QPoint inner = selected->mapToItem(card, QPointF(selected->width() / 2, y)).toPoint();
+            EXPECT_FALSE(sameColour(with.pixel(inner), without.pixel(inner))) << "the selected row is not tinted";
+            click("headerBack");
+        }
     }
 }
 

@@ -110,8 +110,8 @@ QCoro::Task<void> TovraShellSession::syncLoginRuntimeProfile(GatewaySession sess
     QPointer self{this};
     auto syncing =
         parts_.runtimeProfile.syncRuntimeProfileForAccount(session, account, {.forceDelayTest = true, .silent = true});
-    const bool ready = co_await syncing;
-    if (!self || ready || !context_.mounted())
+    const RuntimeSyncOutcome synced = co_await syncing;
+    if (!self || synced.inPlace || !context_.mounted())
         co_return;
     if (context_.session_ && context_.session_->accessToken == session.accessToken)
         context_.frame().showNotifier(u"节点配置正在同步，请稍后刷新节点"_s);

@@ -100,17 +100,9 @@ bool TovraShellRuntimeProfile::runtimeProfileNeedsRefresh() const
              && isRuntimeProfileFresh(current, context_.nowMs()));
 }
 
-QCoro::Task<bool> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
-                                                                         RuntimeSyncOptions options)
-{
-    auto syncing = syncRuntimeProfile(std::move(session), std::move(account), options);
-    const RuntimeSyncOutcome outcome = co_await syncing;
-    co_return outcome.inPlace;
-}
-
-QCoro::Task<RuntimeSyncOutcome> TovraShellRuntimeProfile::syncRuntimeProfile(GatewaySession session,
-                                                                            GatewayAccount account,
-                                                                            RuntimeSyncOptions options)
+QCoro::Task<RuntimeSyncOutcome> TovraShellRuntimeProfile::syncRuntimeProfileForAccount(GatewaySession session,
+                                                                                      GatewayAccount account,
+                                                                                      RuntimeSyncOptions options)
 {
     const bool apply = options.apply;
     context_.step(u"syncRuntimeProfileForAccount"_s);

@@ -59,13 +59,11 @@ public:
 
     // Keeps the runtime profile in step with the account's plan: removed
     // without an active plan, reused while fresh, else downloaded, else the
-    // cached copy. True when a usable runtime profile is in place. Never
-    // fails; unless silent, a failure is shown as a transient message.
-    QCoro::Task<bool> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
-                                                   RuntimeSyncOptions options = {});
-    // The same, telling a refused configuration from other failures.
-    QCoro::Task<RuntimeSyncOutcome> syncRuntimeProfile(GatewaySession session, GatewayAccount account,
-                                                       RuntimeSyncOptions options = {});
+    // cached copy. Tells whether a usable runtime profile is in place, and
+    // a refused configuration from other failures. Never fails; unless
+    // silent, a failure is shown as a transient message.
+    QCoro::Task<RuntimeSyncOutcome> syncRuntimeProfileForAccount(GatewaySession session, GatewayAccount account,
+                                                                 RuntimeSyncOptions options = {});
     // Downloads, checks and installs the service's configuration and makes
     // it current (and applies it); any failure is passed on and leaves the
     // runtime profile in place as it was.

@@ -270,7 +270,7 @@ void TovraShellSession::finishBootAfterRefreshTransportError(std::exception_ptr 
     if (!context_.mounted())
         return;
     Q_EMIT bootEnded();
-    context_.frame().showNotifier(brand::friendlyGatewayError(error), platform::MessageKind::failure);
+    context_.showFailure(error);
 }
 
 QCoro::Task<void> TovraShellSession::clearSession()

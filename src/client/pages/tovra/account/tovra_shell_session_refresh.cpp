@@ -74,7 +74,7 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
         parts_.account.showAccount(account);
         parts_.accountActions.startLoadAccountRecords();
         activePlan = hasActivePlan(account, context_.nowMs() / 1000);
-        auto syncing = parts_.runtimeProfile.syncRuntimeProfile(
+        auto syncing = parts_.runtimeProfile.syncRuntimeProfileForAccount(
             *current(), account, {.forceDelayTest = !silent, .forceRuntimeRefresh = forceRuntimeRefresh});
         synced = co_await syncing;
     } catch (...) {
@@ -104,7 +104,7 @@ QCoro::Task<bool> TovraShellSession::refreshProfile(bool forceRuntimeRefresh, bo
     if (silent)
         co_return false;
     if (!brand::isAuthExpired(failure)) {
-        context_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
+        context_.showFailure(failure);
         co_return false;
     }
     if (brand::isRefreshTokenInvalid(failure)) {
@@ -168,8 +168,8 @@ QCoro::Task<void> TovraShellSession::runClientDataRefresh(bool silent)
     }
     if (!self)
         co_return;
-    if (failure && !silent && context_.mounted())
-        context_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
+    if (failure && !silent)
+        context_.showFailure(failure);
     setRefreshing(false);
 }
 

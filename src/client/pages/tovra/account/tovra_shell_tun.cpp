@@ -240,23 +240,20 @@ QCoro::Task<bool> TovraShellTun::ensureRuntimeConfigReadyForTun()
         co_return true;
     if (context_.session() && account_.current() && hasActivePlan(account_.current(), context_.nowMs() / 1000)) {
         QPointer self{this};
-        bool synced = false;
         std::exception_ptr failure;
         try {
             auto syncing = runtimeProfile_.syncRuntimeProfileForAccount(*context_.session(), *account_.current(),
                                                                         {.apply = false, .silent = true});
-            synced = co_await syncing;
+            co_await syncing;
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self)
             co_return false;
         if (failure) {
-            if (context_.mounted())
-                context_.frame().showNotifier(brand::friendlyGatewayError(failure), platform::MessageKind::failure);
+            context_.showFailure(failure);
             co_return false;
         }
-        Q_UNUSED(synced);
         co_return runtimeProfile_.hasRuntimeConfig(runtimeProfile_.currentProfile());
     }
     if (context_.mounted())

@@ -143,6 +143,15 @@ QList<BoxShadow> softShadow(const ShellScheme& s)
     return {{atOpacity(shadowNavy, 0.055), {0, 12}, 28, 0}};
 }
 
+QList<BoxShadow> dialogShadow(const ShellScheme& s)
+{
+    // It lies over the dialogs' barrier (black at 38 %): a faint page shadow
+    // would not show there at all.
+    if (s.dark)
+        return {{atOpacity(black, 0.5), {0, 14}, 28, 0}};
+    return {{atOpacity(black, 0.3), {0, 14}, 32, 0}};
+}
+
 QList<BoxShadow> glassShadow(const ShellScheme& s)
 {
     if (s.dark)

@@ -161,6 +161,8 @@ struct BoxShadow {
 QList<BoxShadow> microShadow(const ShellScheme& scheme);
 QList<BoxShadow> softShadow(const ShellScheme& scheme);
 QList<BoxShadow> glassShadow(const ShellScheme& scheme);
+// The shadow the common dialog casts over the dim behind it.
+QList<BoxShadow> dialogShadow(const ShellScheme& scheme);
 
 struct GradientStop {
     double position = 0;

@@ -104,6 +104,7 @@ QVariantMap ShellThemeBridge::dialog() const
 QVariantList ShellThemeBridge::microShadow() const { return shadowList(brand::microShadow(scheme())); }
 QVariantList ShellThemeBridge::softShadow() const { return shadowList(brand::softShadow(scheme())); }
 QVariantList ShellThemeBridge::glassShadow() const { return shadowList(brand::glassShadow(scheme())); }
+QVariantList ShellThemeBridge::dialogShadow() const { return shadowList(brand::dialogShadow(scheme())); }
 
 QColor ShellThemeBridge::atOpacity(const QColor& colour, double fraction) const
 {

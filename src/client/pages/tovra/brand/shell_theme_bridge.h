@@ -84,6 +84,7 @@ class ShellThemeBridge : public QObject {
     Q_PROPERTY(QVariantList microShadow READ microShadow NOTIFY changed)
     Q_PROPERTY(QVariantList softShadow READ softShadow NOTIFY changed)
     Q_PROPERTY(QVariantList glassShadow READ glassShadow NOTIFY changed)
+    Q_PROPERTY(QVariantList dialogShadow READ dialogShadow NOTIFY changed)
 
 public:
     explicit ShellThemeBridge(GlobalState& state, QObject* parent = nullptr);
@@ -139,6 +140,7 @@ public:
 
     QVariantList microShadow() const;
     QVariantList softShadow() const;
+    QVariantList dialogShadow() const;
     QVariantList glassShadow() const;
 
     // The colour with its opacity replaced by `fraction` (not finite: opaque).

@@ -204,9 +204,11 @@ TovraModalDialog {
                     onClicked: dialog.model.cancelOrder()
                 }
 
-                PaymentPaneButton {
+                // The shell's filled button, rounded as in its other dialogs.
+                ShellButton {
                     objectName: "pendingPay"
-                    highlighted: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    implicitHeight: 44
                     iconName: "payments"
                     text: ShellTexts.tx("继续支付", "Continue Pay")
                     enabled: !dialog.model.loading

@@ -136,6 +136,31 @@ Item {
         }
     }
 
+    // A line of text on the disc: as wide as its text at its size, but no
+    // wider than `room`; there it shrinks to fit. Its height stays that of
+    // its size, so the lines keep their places.
+    component FaceLine: Label {
+        id: line
+        property real room: 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(Math.ceil(natural.advanceWidth) + 1, room)
+        height: lineMetrics.height
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 8
+        elide: Text.ElideRight
+        TextMetrics {
+            id: natural
+            font: line.font
+            text: line.text
+        }
+        FontMetrics {
+            id: lineMetrics
+            font: line.font
+        }
+    }
+
     Rectangle {
         id: disc
         objectName: "connectDisc"
@@ -147,7 +172,18 @@ Item {
         border.width: button.connected ? 0 : 1
         border.color: ShellTheme.outlineVariant
 
+        // The width a line of the face may take, from its top and its height
+        // in the disc: the chord of the disc's rim at the line's edge farther
+        // from the centre, kept 4 inside it, so that no text runs over the
+        // rim (a long English text shrinks to that width).
+        function room(top, lineHeight) {
+            const r = width / 2 - border.width - 4;
+            const d = Math.max(Math.abs(top - height / 2), Math.abs(top + lineHeight - height / 2));
+            return d >= r ? 0 : 2 * Math.sqrt(r * r - d * d);
+        }
+
         Column {
+            id: face
             anchors.centerIn: parent
             spacing: 4
             Label {
@@ -156,17 +192,17 @@ Item {
                 font.pixelSize: ShellTexts.px(52)
                 color: button.faceColor
             }
-            Label {
+            FaceLine {
                 objectName: "connectMainText"
-                anchors.horizontalCenter: parent.horizontalCenter
+                room: disc.room(face.y + y, height)
                 text: button.mainText
                 font.pixelSize: ShellTexts.px(18)
                 font.bold: true
                 color: button.connected ? "white" : button.hasPlan ? ShellTheme.onSurface : ShellTheme.onSurfaceVariant
             }
-            Label {
+            FaceLine {
                 objectName: "connectHint"
-                anchors.horizontalCenter: parent.horizontalCenter
+                room: disc.room(face.y + y, height)
                 text: button.hintText
                 font.pixelSize: ShellTexts.px(12)
                 color: button.faceColor

@@ -9,6 +9,8 @@ Column {
     id: section
 
     property string title
+    // The card's corners; a row at its top or bottom rounds its own with them.
+    readonly property real cardRadius: 26
     // The rows, top to bottom at the card's width.
     default property alias rows: rowColumn.data
 
@@ -34,7 +36,7 @@ Column {
         objectName: "sectionCard"
         width: section.width
         height: rowColumn.implicitHeight
-        radius: 26
+        radius: section.cardRadius
 
         Column {
             id: rowColumn

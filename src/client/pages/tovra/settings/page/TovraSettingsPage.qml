@@ -214,13 +214,18 @@ Item {
                 backAction: () => backend.setPane("main")
             }
             SettingsSection {
+                id: languageSection
                 width: Math.min(448, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
                 Repeater {
+                    id: languageChoices
                     model: 3
                     SettingChoiceRow {
                         required property int index
                         objectName: "languageChoice" + index
+                        cornerRadius: languageSection.cardRadius
+                        first: index === 0
+                        last: index === languageChoices.count - 1
                         label: page.languageLabel(index)
                         selected: backend.languageRow === index
                         tapAction: () => backend.setLanguageRow(index)
@@ -239,13 +244,18 @@ Item {
                 backAction: () => backend.setPane("main")
             }
             SettingsSection {
+                id: themeSection
                 width: Math.min(448, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
                 Repeater {
+                    id: themeChoices
                     model: 3
                     SettingChoiceRow {
                         required property int index
                         objectName: "themeChoice" + index
+                        cornerRadius: themeSection.cardRadius
+                        first: index === 0
+                        last: index === themeChoices.count - 1
                         label: page.themeModeLabel(index)
                         selected: backend.themeMode === index
                         tapAction: () => backend.setThemeMode(index)
