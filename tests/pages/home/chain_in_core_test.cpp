@@ -143,6 +143,17 @@ protected:
         panel.setInitial(initial.get());
         return panel.statusText();
     }
+    // A select group of profile 5's own over these nodes.
+    static ProxyGroup ownGroup(const QList<QString>& nodes)
+    {
+        ProxyGroup own;
+        own.profileId = 5;
+        own.id = 7;
+        own.name = u"自选"_s;
+        own.type = GroupType::Selector;
+        own.proxies = nodes;
+        return own;
+    }
     // Profile 5 turned into one of the custom overwrite with these rules
     // and groups of its own, stored as a restored backup stores them.
     void makeCustom(const QStringList& ownRules, const QList<ProxyGroup>& ownGroups)
@@ -240,12 +251,7 @@ TEST_F(ChainInCoreTest, WhatTheUserIsToldFollowsTheConfigurationTheCoreReceived)
 
 TEST_F(ChainInCoreTest, TheProfilesOwnRulesOrGroupsOrAFinalRuleAheadKeepTheChainOut)
 {
-    ProxyGroup own;
-    own.profileId = 5;
-    own.id = 7;
-    own.name = u"自选"_s;
-    own.type = GroupType::Selector;
-    own.proxies = QList<QString>{u"演示节点 日本 01"_s, u"演示节点 香港 01"_s};
+    const ProxyGroup own = ownGroup({u"演示节点 日本 01"_s, u"演示节点 香港 01"_s});
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -296,13 +302,7 @@ TEST_F(ChainInCoreTest, AnOpenPickersNoteFollowsTheStateFromOneReasonToAnother)
 
     // Out of effect for the profile's own groups: the page shows it while
     // it stays open.
-    ProxyGroup own;
-    own.profileId = 5;
-    own.id = 7;
-    own.name = u"自选"_s;
-    own.type = GroupType::Selector;
-    own.proxies = QList<QString>{u"演示节点 日本 01"_s};
-    makeCustom({}, {own});
+    makeCustom({}, {ownGroup({u"演示节点 日本 01"_s})});
     save(u"演示节点 日本 01"_s, TovraChainState::ownGroups);
     EXPECT_EQ(picker.chainNote(), notInEffectNote);
     EXPECT_EQ(picker.subtitle(), nodes + u"链式代理未生效"_s);
