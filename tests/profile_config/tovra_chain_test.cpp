@@ -183,6 +183,43 @@ TEST(TovraChain, EdgeCases)
     }
 }
 
+TEST(TovraChain, TheBuiltConfigurationHoldsTheChainOnlyWhenItsGroupTakesTheFirstFinalRule)
+{
+    const auto groups = [](const char* rules) {
+        return std::string(R"({"proxy-groups": [{"name": "P"}, {"name": "_xg"}], "rules": )") + rules + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string config;
+        TovraChainState merged;
+        bool ownGroups, ownRules;
+        TovraChainState state;
+    };
+    const Case cases[] = {
+        {"the chain's final rule", groups(R"(["DOMAIN,x,DIRECT", 7, "MATCH,_xg"])"), TovraChainState::applied, false,
+         false, TovraChainState::applied},
+        {"written in lower case with blanks", groups(R"(["  match , _xg "])"), TovraChainState::applied, false, false,
+         TovraChainState::applied},
+        {"a final rule of the user's ahead", groups(R"(["MATCH,DIRECT", "MATCH,_xg"])"), TovraChainState::applied,
+         false, false, TovraChainState::finalRuleAhead},
+        {"a rule whose kind only begins like a final rule", groups(R"(["MATCHES,x,DIRECT", "MATCH,_xg"])"),
+         TovraChainState::applied, false, false, TovraChainState::applied},
+        {"the profile's own rules lead elsewhere", groups(R"(["DOMAIN,x,_xg", "MATCH,P"])"),
+         TovraChainState::applied, false, true, TovraChainState::ownRules},
+        {"the profile's own rules without a final rule", groups(R"(["DOMAIN,x,DIRECT"])"), TovraChainState::applied,
+         false, true, TovraChainState::ownRules},
+        {"the profile's own groups without the chain's",
+         R"({"proxy-groups": [{"name": "P"}], "rules": ["MATCH,_xg"]})", TovraChainState::applied, true, false,
+         TovraChainState::ownGroups},
+        {"not merged in: as it was", groups(R"(["MATCH,DIRECT"])"), TovraChainState::entryIsGroup, false, false,
+         TovraChainState::entryIsGroup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tovraChainStateInConfig(Json::parse(c.config), c.merged, c.ownGroups, c.ownRules), c.state);
+    }
+}
+
 TEST(TovraChain, InEffectOnlyWhenTheCoresConfigurationWasMergedFromTheseSettings)
 {
     const TovraChainSettings saved = ready();

@@ -93,6 +93,8 @@ QCoro::Task<void> CoreAction::restartCore(bool force)
     QPointer<QObject> alive(context());
     const bool wasUp = container().read(coreStatusProvider()) != CoreStatus::disconnected;
     container().set(coreStatusProvider(), CoreStatus::disconnected);
+    // The core that took the chain goes; the next one holds nothing yet.
+    container().set(tovraChainInCoreProvider(), std::nullopt);
     auto shutdown = core().shutdown(wasUp);
     co_await std::move(shutdown);
     if (!alive)

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <stdexcept>
 
 namespace tovra {
@@ -139,6 +140,9 @@ QCoro::Task<void> SetupAction::updateStatusNow(bool isStart, bool isInit)
 
 QCoro::Task<void> SetupAction::handleStop()
 {
+    // With the proxy stopped nothing goes out through the chain, whatever
+    // the core still holds; the next start sends the configuration again.
+    container().set(tovraChainInCoreProvider(), std::nullopt);
     startTime_.reset();
     if (runTimer_) {
         runTimer_->stop();
@@ -499,10 +503,13 @@ QCoro::Task<SetupAction::BuiltProfile> SetupAction::getProfile(PatchClashConfig 
     TovraChainInCore chain;
     chain.settings = loadTovraChainSettings();
     chain.state = applyTovraChainToRawConfig(raw, chain.settings);
-    // A profile's own groups take the place of the groups the chain was
-    // merged into, and with them the chain's group and its final rule.
-    if (chain.state == TovraChainState::applied && !proxyGroups.isEmpty())
-        chain.state = TovraChainState::ownGroups;
+    // A profile's own groups and rules take the places of those the chain
+    // was merged into, and a final rule the user added stands ahead of the
+    // chain's: what reaches the core is judged on the configuration built.
+    auto reached = std::make_shared<TovraChainState>(chain.state);
+    auto judge = [reached, ownGroups = !proxyGroups.isEmpty(), ownRules = !rules.isEmpty()](const Json& config) {
+        *reached = tovraChainStateInConfig(config, *reached, ownGroups, ownRules);
+    };
 
     MakeRealProfileState build;
     build.profilesPath = appPath().profilesPath();
@@ -515,8 +522,9 @@ QCoro::Task<SetupAction::BuiltProfile> SetupAction::getProfile(PatchClashConfig 
     build.rules = std::move(rules);
     build.addedRules = std::move(addedRules);
     build.defaultUA = defaultUA;
-    auto making = makeRealProfileTask(std::move(build));
+    auto making = makeRealProfileTask(std::move(build), std::move(judge));
     RealProfile real = co_await std::move(making);
+    chain.state = *reached;
     co_return BuiltProfile{std::move(real.config), std::move(real.md5), std::move(chain)};
 }
 

@@ -161,6 +161,9 @@ QCoro::Task<void> CoreManager::crash(QString message)
         co_return;
     QPointer<CoreManager> self(this);
     cells_.set(coreStatusProvider(), CoreStatus::disconnected);
+    // The core that took the chain is gone: nothing is in effect, also
+    // before the stop below has had its turn.
+    cells_.set(tovraChainInCoreProvider(), std::nullopt);
     auto stopping = cells_.notifier(setupActionProvider()).updateStatus(false);
     co_await std::move(stopping);
     if (!self)

@@ -349,20 +349,24 @@ Json makeRealProfileConfig(MakeRealProfileState s)
     return c;
 }
 
-RealProfile makeRealProfileTask(MakeRealProfileState state)
+RealProfile makeRealProfileTask(MakeRealProfileState state, const std::function<void(const Json&)>& inspect)
 {
     const Json c = makeRealProfileConfig(std::move(state));
+    if (inspect)
+        inspect(c);
     const std::string text = yaml().encode(c);
     return {QString::fromUtf8(text.data(), qsizetype(text.size())), toMd5(QByteArrayView(text))};
 }
 
 } // namespace detail
 
-QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state)
+QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state, std::function<void(const Json&)> inspect)
 {
     // Not a coroutine, so the state can move to the worker (see
     // worker_task.h); what it throws comes back as it was.
-    return onWorker([s = std::move(state)]() mutable { return detail::makeRealProfileTask(std::move(s)); });
+    return onWorker([s = std::move(state), inspect = std::move(inspect)]() mutable {
+        return detail::makeRealProfileTask(std::move(s), inspect);
+    });
 }
 
 } // namespace tovra

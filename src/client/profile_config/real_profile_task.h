@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 namespace tovra {
 
 struct RealProfile {
@@ -22,11 +24,14 @@ struct RealProfile {
 // with the caller's thread. A raw configuration of the wrong shape fails the
 // task with a ConfigTypeError, an unsafe provider path with a
 // ProfileConfigError, as the worker threw them.
-QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state);
+// `inspect`, when given, is handed the finished map on the worker before it
+// is written (it must touch nothing the caller's thread uses meanwhile).
+QCoro::Task<RealProfile> makeRealProfileTask(MakeRealProfileState state,
+                                             std::function<void(const Json&)> inspect = {});
 
 namespace detail {
 // The builder itself: a pure function of its input.
-RealProfile makeRealProfileTask(MakeRealProfileState state);
+RealProfile makeRealProfileTask(MakeRealProfileState state, const std::function<void(const Json&)>& inspect = {});
 // Its map, before it is written as YAML.
 Json makeRealProfileConfig(MakeRealProfileState state);
 } // namespace detail

@@ -6,6 +6,8 @@
 #include "profile_config/scrambled_text.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace tovra {
 
@@ -86,6 +88,30 @@ void pointFinalRule(Json& raw, const QString& group, const QString& legacyGroup)
         }
     }
     rules->push_back(matchChain);
+}
+
+// The target of a rule whose first field is MATCH (in any case, blanks
+// around it), read from the bytes: the tens of thousands of other rules are
+// not decoded. None for any other rule.
+std::optional<QString> finalRuleTarget(const std::string& rule)
+{
+    constexpr std::string_view match = "MATCH";
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t at = 0;
+    while (at < rule.size() && isBlank(rule[at]))
+        ++at;
+    if (rule.size() - at < match.size())
+        return std::nullopt;
+    for (char m : match)
+        if ((rule[at++] & ~0x20) != m)
+            return std::nullopt;
+    while (at < rule.size() && isBlank(rule[at]))
+        ++at;
+    if (at < rule.size() && rule[at] != ',')
+        return std::nullopt;
+    const std::size_t start = std::min(at + 1, rule.size());
+    const std::size_t end = std::min(rule.find(',', start), rule.size());
+    return QString::fromUtf8(rule.data() + start, qsizetype(end - start)).trimmed();
 }
 
 Json exitProxy(const TovraChainSettings& s)
@@ -282,6 +308,31 @@ TovraChainState applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& 
         return nameIn(g, entry, entry);
     });
     return entryIsGroup ? TovraChainState::entryIsGroup : TovraChainState::entryMissing;
+}
+
+TovraChainState tovraChainStateInConfig(const Json& config, TovraChainState merged, bool ownGroups, bool ownRules)
+{
+    if (merged != TovraChainState::applied || !config.is_object())
+        return merged;
+    const std::string groupName = tovraChainGroupName.toStdString();
+    const auto groups = config.find("proxy-groups");
+    const bool groupThere = groups != config.end() && groups->is_array()
+                            && std::any_of(groups->begin(), groups->end(),
+                                           [&](const Json& g) { return nameIn(g, groupName, groupName); });
+    if (!groupThere)
+        return ownGroups ? TovraChainState::ownGroups : TovraChainState::noGroups;
+    // The core stops at the first final rule: whatever follows it is never
+    // reached.
+    std::optional<QString> target;
+    if (const auto rules = config.find("rules"); rules != config.end() && rules->is_array()) {
+        for (const Json& r : *rules) {
+            if (r.is_string() && (target = finalRuleTarget(r.get_ref<const std::string&>())))
+                break;
+        }
+    }
+    if (target == tovraChainGroupName)
+        return TovraChainState::applied;
+    return ownRules ? TovraChainState::ownRules : TovraChainState::finalRuleAhead;
 }
 
 } // namespace tovra

@@ -63,6 +63,8 @@ enum class TovraChainState {
     entryMissing, // no proxy of the entry's name stands in "proxies"
     noGroups,     // the configuration has no proxy groups the chain could lead
     ownGroups,    // the profile's own proxy groups replace those it was merged into
+    ownRules,     // the profile's own rules replace those the chain's final rule was merged into
+    finalRuleAhead, // a final rule (MATCH) of the user's stands ahead of the chain's
 };
 
 // The chain in the last configuration the core took: the settings it was
@@ -117,5 +119,14 @@ bool saveTovraChainSettings(const TovraChainSettings& settings);
 // through a proxy of "proxies" only, so an entry that names a group (or a
 // proxy of a provider) leaves the configuration without the chain.
 TovraChainState applyTovraChainToRawConfig(Json& rawConfig, const TovraChainSettings& settings);
+
+// What reaches the core of a chain the merge put in (`merged` applied): the
+// configuration as built, after the profile's own groups and rules and the
+// user's added rules took their places, holds the chain only when its group
+// is among the groups and the first final rule (MATCH) leads to it.
+// `ownGroups` and `ownRules` say the profile brought its own groups or rules;
+// they name the reason when the chain is not there. Any other `merged` is
+// given back as it is.
+TovraChainState tovraChainStateInConfig(const Json& config, TovraChainState merged, bool ownGroups, bool ownRules);
 
 } // namespace tovra

@@ -4,13 +4,23 @@
 // home card, the chain panel's pill and the picker's note say "in effect"
 // only when it does. The service's usual selection is a group ("自动选择"),
 // whose members the core picks as it runs: no single proxy dials the exit.
+// Nor does traffic reach the exit when a profile's own rules or groups take
+// the places of those the chain was merged into, or a final rule made in the
+// rules editor stands ahead of the chain's; and nothing is in effect once
+// the core stops.
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/home/chain_panel_model.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/home/node_picker_model.h"
+#include "pages/tovra/settings/page/settings_page_model.h"
+#include "pages/tovra/settings/page/settings_platform.h"
+#include "pages/tovra/settings/rules/custom_rules_model.h"
+#include "pages/tovra/shell/run_settings_control.h"
 #include "pages/tovra/shell/shell_run_services.h"
 
+#include "actions/core_action.h"
 #include "actions/road_fixture.h"
+#include "managers/core_manager.h"
 #include "pages/common/test_page_context.h"
 #include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
@@ -49,6 +59,27 @@ std::optional<std::pair<QString, int>> exitOf(const QString& config)
             return std::pair{QString::fromStdString(p["dialer-proxy"].as<std::string>()), p["port"].as<int>()};
     return std::nullopt;
 }
+
+// Where a configuration the core received sends what no rule before its
+// first final rule takes, and whether it holds the chain's group.
+QString finalRuleOf(const QString& config)
+{
+    for (const YAML::Node& r : YAML::Load(config.toStdString())["rules"]) {
+        const QString rule = QString::fromStdString(r.as<std::string>());
+        if (rule.section(u',', 0, 0).trimmed().toUpper() == u"MATCH"_s)
+            return rule.section(u',', 1, 1).trimmed();
+    }
+    return {};
+}
+bool holdsChainGroup(const QString& config)
+{
+    for (const YAML::Node& g : YAML::Load(config.toStdString())["proxy-groups"])
+        if (g["name"].as<std::string>() == "_xg")
+            return true;
+    return false;
+}
+
+const QString notInEffectNote = u"链式代理入口未生效"_s;
 
 class ChainInCoreTest : public SetupActionTest {
 protected:
@@ -112,6 +143,59 @@ protected:
         panel.setInitial(initial.get());
         return panel.statusText();
     }
+    // A select group of profile 5's own over these nodes.
+    static ProxyGroup ownGroup(const QList<QString>& nodes)
+    {
+        ProxyGroup own;
+        own.profileId = 5;
+        own.id = 7;
+        own.name = u"自选"_s;
+        own.type = GroupType::Selector;
+        own.proxies = nodes;
+        return own;
+    }
+    // Profile 5 turned into one of the custom overwrite with these rules
+    // and groups of its own, stored as a restored backup stores them.
+    void makeCustom(const QStringList& ownRules, const QList<ProxyGroup>& ownGroups)
+    {
+        Profile custom = storedProfiles[1];
+        ASSERT_EQ(custom.id, 5);
+        custom.overwriteType = OverwriteType::custom;
+        QList<Rule> rules;
+        QList<ProfileRuleLink> links;
+        for (const QString& line : ownRules) {
+            rules.append(Rule::parse(line, 100 + rules.size()));
+            links.append({custom.id, rules.last().id, RuleScene::custom, {}});
+        }
+        runTask(db->restore({custom}, {}, rules, links, ownGroups));
+        runTask(cells->notifier(profilesProvider()).put(custom));
+    }
+    // A final rule to DIRECT added in the rules editor's quick builder, stored
+    // through the run's settings operations.
+    void addFinalRuleInTheEditor()
+    {
+        pages::shell::RunSettingsControl control(*cells);
+        pages::settings::SettingsPageModel settings;
+        settings.setPlatform(pages::settings::liveSettingsPlatform(frame::runFrame(), &control));
+        pages::settings::CustomRulesModel editor;
+        editor.setSettings(&settings);
+        editor.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.loading(); }, 20000));
+        editor.pickKind(u"MATCH"_s);
+        editor.pickPolicy(u"DIRECT"_s);
+        ASSERT_TRUE(runTask(editor.runAddQuickRule()));
+        ASSERT_EQ(cells->notifier(globalRulesProvider()).value().size(), 1);
+        EXPECT_EQ(cells->notifier(globalRulesProvider()).value()[0].rawValue(), u"MATCH,DIRECT"_s);
+    }
+    // The chain saved through the shell, and the home page told of what the
+    // core took.
+    void save(const QString& entry, TovraChainState expected)
+    {
+        runTask(state->tun()->updateChainSettings(chainThrough(entry), u"节点选择"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == expected; }, 20000))
+            << int(page->chainInCore());
+    }
+
     // The note under the selected node as the picker opens now.
     QString pickerNote()
     {
@@ -152,8 +236,9 @@ TEST_F(ChainInCoreTest, WhatTheUserIsToldFollowsTheConfigurationTheCoreReceived)
         ASSERT_GT(configs.size(), sentBefore) << "the save applies the profile";
         const auto exit = exitOf(configs.last());
         EXPECT_EQ(exit.has_value(), c.inConfig);
-        if (exit)
+        if (exit) {
             EXPECT_EQ(*exit, std::pair(c.entry, 1080));
+        }
         EXPECT_EQ(queue.shown, QStringList{c.message});
 
         // The home card takes the core's state in on its next turn.
@@ -161,5 +246,97 @@ TEST_F(ChainInCoreTest, WhatTheUserIsToldFollowsTheConfigurationTheCoreReceived)
         EXPECT_TRUE(page->card()->chainReady());
         EXPECT_EQ(panelStatus(), c.pill);
         EXPECT_EQ(pickerNote(), c.note);
+    }
+}
+
+TEST_F(ChainInCoreTest, TheProfilesOwnRulesOrGroupsOrAFinalRuleAheadKeepTheChainOut)
+{
+    const ProxyGroup own = ownGroup({u"演示节点 日本 01"_s, u"演示节点 香港 01"_s});
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool chainGroupSent;
+        QString finalRule, message;
+        TovraChainState state;
+    } cases[] = {
+        {"a final rule made in the rules editor", [&] { addFinalRuleInTheEditor(); }, true, u"DIRECT"_s,
+         u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s, TovraChainState::finalRuleAhead},
+        {"a custom overwrite with rules of its own and no groups",
+         [&] { makeCustom({u"DOMAIN-SUFFIX,example.org,DIRECT"_s, u"MATCH,节点选择"_s}, {}); }, true, u"节点选择"_s,
+         u"链式代理未生效：当前配置使用自定义规则"_s, TovraChainState::ownRules},
+        {"a custom overwrite with groups of its own and no rules", [&] { makeCustom({}, {own}); }, false, u"_xg"_s,
+         u"链式代理未生效：当前配置使用自定义代理组"_s, TovraChainState::ownGroups},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        queue.shown.clear();
+        const qsizetype sentBefore = sentConfigs().size();
+        runTask(state->tun()->updateChainSettings(chainThrough(u"演示节点 日本 01"_s), u"节点选择"_s));
+
+        const QStringList configs = sentConfigs();
+        ASSERT_GT(configs.size(), sentBefore) << "the save applies the profile";
+        EXPECT_EQ(holdsChainGroup(configs.last()), c.chainGroupSent);
+        EXPECT_EQ(finalRuleOf(configs.last()), c.finalRule);
+        EXPECT_EQ(queue.shown, QStringList{c.message});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == c.state; }, 20000)) << int(page->chainInCore());
+        // The settings row reads "未生效" (drawn in the pill's colour for it).
+        EXPECT_TRUE(page->card()->chainReady());
+        EXPECT_FALSE(page->card()->chainInEffect());
+        EXPECT_EQ(panelStatus(), u"未生效"_s);
+        EXPECT_EQ(pickerNote(), notInEffectNote);
+    }
+}
+
+TEST_F(ChainInCoreTest, AnOpenPickersNoteFollowsTheStateFromOneReasonToAnother)
+{
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    pages::home::NodePickerModel picker;
+    context.adopt(picker);
+    picker.setHome(page.get());
+    const QString nodes = QString::number(picker.rowCount({})) + u" 个节点 · "_s;
+    EXPECT_EQ(picker.chainNote(), u"链式代理入口已生效"_s);
+    EXPECT_EQ(picker.subtitle(), nodes + u"当前选择为链式入口"_s);
+    const QMetaProperty subtitle = picker.metaObject()->property(picker.metaObject()->indexOfProperty("subtitle"));
+    QSignalSpy subtitleTold(&picker, subtitle.notifySignal());
+
+    // Out of effect for the profile's own groups: the page shows it while
+    // it stays open.
+    makeCustom({}, {ownGroup({u"演示节点 日本 01"_s})});
+    save(u"演示节点 日本 01"_s, TovraChainState::ownGroups);
+    EXPECT_EQ(picker.chainNote(), notInEffectNote);
+    EXPECT_EQ(picker.subtitle(), nodes + u"链式代理未生效"_s);
+    EXPECT_GE(subtitleTold.size(), 1);
+
+    // Still out of effect, now for another reason.
+    save(u"自动选择"_s, TovraChainState::entryIsGroup);
+    EXPECT_EQ(picker.chainNote(), u"节点组不能作为链式入口，请选择一个节点"_s);
+}
+
+TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
+{
+    const auto toldNotInEffect = [&] {
+        EXPECT_FALSE(cells->read(tovraChainInCoreProvider()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->card()->chainInEffect(); }, 20000));
+        EXPECT_EQ(panelStatus(), u"未生效"_s);
+        EXPECT_EQ(pickerNote(), notInEffectNote);
+    };
+    {
+        SCOPED_TRACE("the proxy disconnected");
+        save(u"演示节点 日本 01"_s, TovraChainState::applied);
+        ASSERT_TRUE(page->card()->chainInEffect());
+        runTask(context.services().profiles()->stopProxy());
+        toldNotInEffect();
+    }
+    {
+        SCOPED_TRACE("the core ended");
+        ASSERT_TRUE(runTask(cells->notifier(coreActionProvider()).connectCore()));
+        CoreManager manager(*cells, frames, [] { return false; });
+        save(u"演示节点 日本 01"_s, TovraChainState::applied);
+        ASSERT_TRUE(page->card()->chainInEffect());
+        cue(Json{{"signal", 9}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(coreStatusProvider()) == CoreStatus::disconnected; },
+                                    20000));
+        toldNotInEffect();
     }
 }

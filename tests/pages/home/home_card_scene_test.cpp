@@ -140,7 +140,11 @@ TEST_F(HomeCardTest, TheTunTileWhileItSwitches)
 
 TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
 {
-    loadWide(QString::fromUtf8(card));
+    // The card with the two colours its rows may draw a value in.
+    QString withColours = QString::fromUtf8(card);
+    withColours.insert(withColours.lastIndexOf(u'}'), u"    property color brandColour: ShellTheme.brandTextColor\n"
+                                                      u"    property color cautionColour: ShellTheme.cautionTextColor\n"_s);
+    loadWide(withColours);
     QQuickItem* panel = item(u"card"_s);
     EXPECT_FALSE(item(u"chainSettingsRow"_s)->isVisible());
     const double off = panel->implicitHeight();
@@ -150,13 +154,23 @@ TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
     EXPECT_TRUE(item(u"chainSettingsRow"_s)->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->implicitHeight() > off; }, int(hangGuard.count())));
     const auto value = [&] { return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(); };
+    const auto colour = [&] {
+        return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("color").value<QColor>();
+    };
+    const QColor brand = panel->property("brandColour").value<QColor>();
+    const QColor notInEffect = panel->property("cautionColour").value<QColor>();
+    ASSERT_NE(brand, notInEffect);
     EXPECT_EQ(value(), u"待配置"_s);
+    EXPECT_EQ(colour(), brand);
     panel->setProperty("chainReady", true);
-    // Ready, but not in the configuration the core took; the value
-    // cross-fades to its new text.
+    // Ready, but not in the configuration the core took: the value
+    // cross-fades to its new text, in the colour the chain panel's pill
+    // gives "未生效", not in the green of "已配置".
     EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"未生效"_s; }, int(hangGuard.count())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == notInEffect; }, int(hangGuard.count())));
     panel->setProperty("chainInEffect", true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return value() == u"已配置"_s; }, int(hangGuard.count())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour() == brand; }, int(hangGuard.count())));
     click(u"chainSettingsRow"_s);
     click(u"chainTile"_s);
     EXPECT_EQ(log(), (QStringList{u"chain true"_s, u"chainSettings"_s, u"chain false"_s}));

@@ -16,6 +16,10 @@ QString chainNotInEffectMessage(TovraChainState state, const QString& entry)
         return u"链式代理未生效：当前配置没有代理组"_s;
     case TovraChainState::ownGroups:
         return u"链式代理未生效：当前配置使用自定义代理组"_s;
+    case TovraChainState::ownRules:
+        return u"链式代理未生效：当前配置使用自定义规则"_s;
+    case TovraChainState::finalRuleAhead:
+        return u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s;
     default:
         return u"链式代理未生效：配置未能应用到核心"_s;
     }

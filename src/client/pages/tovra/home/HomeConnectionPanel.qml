@@ -89,6 +89,7 @@ Rectangle {
         property string title
         property string value
         property var rowAction: null
+        property color valueColor: ShellTheme.brandTextColor
         property string delayText
         property string delayTone: "neutral"
 
@@ -133,12 +134,19 @@ Rectangle {
                 maximumLineCount: 1
                 font.pixelSize: ShellTexts.px(card.compact ? 13 : 14)
                 font.weight: Font.DemiBold
-                color: ShellTheme.brandTextColor
+                color: row.valueColor
                 Behavior on text {
                     SequentialAnimation {
                         NumberAnimation { target: valueLabel; property: "opacity"; to: 0; duration: 70 }
                         PropertyAction {}
                         NumberAnimation { target: valueLabel; property: "opacity"; to: 1; duration: 70 }
+                    }
+                }
+                // A new colour comes with its new text, unseen.
+                Behavior on color {
+                    SequentialAnimation {
+                        PauseAnimation { duration: 70 }
+                        PropertyAction {}
                     }
                 }
             }
@@ -361,6 +369,8 @@ Rectangle {
             accentColor: "#F08A24"
             title: ShellTexts.lx("链式代理设置")
             value: ShellTexts.lx(!card.chainReady ? "待配置" : card.chainInEffect ? "已配置" : "未生效")
+            // Not in effect in the colour the chain panel's pill gives it.
+            valueColor: card.chainReady && !card.chainInEffect ? ShellTheme.cautionTextColor : ShellTheme.brandTextColor
             rowAction: function () { card.chainSettingsAsked() }
         }
     }

@@ -127,10 +127,10 @@ void HomePageModel::takeIn(StateContainer* cells)
         in.resetNoticeDismissed = shell_->resetNoticeDismissed();
         in.checkedInToday = shell_->checkInData()->checkedInToday();
         in.checkInStarted = shell_->checkInData()->checkInAttempted();
-        chain_ = shell_->tun()->settings();
-    } else {
-        chain_ = {};
     }
+    const TovraChainSettings chainBefore = chain_;
+    const TovraChainState chainStateBefore = chainInCore();
+    chain_ = shell_ ? shell_->tun()->settings() : TovraChainSettings{};
     const qint64 now = now_();
     const HomeFacts facts = homeFacts(in, now);
 
@@ -212,6 +212,8 @@ void HomePageModel::takeIn(StateContainer* cells)
     card_->setNodeAction(facts.active ? hasNodes ? u"picker"_s : u"recovery"_s : QString());
     card_->setDelayNodeName(facts.active && hasNodes && selected ? *selection_ : QString());
     card_->setChain(chain_.enabled, chain_.ready(), chainInCore() == TovraChainState::applied);
+    if (chainBefore != chain_ || chainStateBefore != chainInCore())
+        Q_EMIT chainChanged();
 }
 
 template <class List>

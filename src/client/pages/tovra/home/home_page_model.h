@@ -133,6 +133,9 @@ Q_SIGNALS:
     void selectionChanged();
     void connectedChanged();
     void connectBusyChanged();
+    // The chain settings or what the core's configuration makes of them
+    // changed (chainSettings, chainInCore).
+    void chainChanged();
     // A control of the page reached this operation with these arguments
     // (lets tests and logs follow each control to what it does).
     void operationRequested(const QString& operation, const QVariantList& arguments);

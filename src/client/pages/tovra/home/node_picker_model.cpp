@@ -20,7 +20,11 @@ using namespace Qt::StringLiterals;
 
 namespace tovra::pages::home {
 
-NodePickerModel::NodePickerModel(QObject* parent) : QAbstractListModel(parent) {}
+NodePickerModel::NodePickerModel(QObject* parent) : QAbstractListModel(parent)
+{
+    connect(this, &NodePickerModel::busyChanged, this, &NodePickerModel::subtitleChanged);
+    connect(this, &NodePickerModel::inputsChanged, this, &NodePickerModel::subtitleChanged);
+}
 
 NodePickerModel::~NodePickerModel() = default;
 
@@ -48,18 +52,17 @@ void NodePickerModel::setHome(HomePageModel* home)
         return page->refreshProfile();
     };
     setInputs(std::move(inputs), home->cells(), std::move(hooks));
-    // The chain may come into effect (or leave it) while the picker is open:
-    // the core takes a configuration after the picker was given its inputs.
-    const auto followChain = [this] {
+    // The chain may come into effect, leave it or stay out of it for
+    // another reason while the picker is open: the core takes a
+    // configuration after the picker was given its inputs.
+    connect(home, &HomePageModel::chainChanged, this, [this] {
         if (!home_)
             return;
         inputs_.chainEnabled = home_->chainSettings().enabled;
         inputs_.chainReady = home_->chainSettings().ready();
         inputs_.chainInCore = home_->chainInCore();
         Q_EMIT inputsChanged();
-    };
-    for (auto signal : {&HomeCard::chainEnabledChanged, &HomeCard::chainReadyChanged, &HomeCard::chainInEffectChanged})
-        connect(home->card(), signal, this, followChain);
+    });
     Q_EMIT homeChanged();
 }
 

@@ -84,7 +84,8 @@ class NodePickerModel : public QAbstractListModel {
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY busyChanged)
     Q_PROPERTY(bool testing READ testing NOTIFY busyChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY busyChanged)
+    // Follows the busy flags and the inputs (the chain's state among them).
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY subtitleChanged)
     // The rows' entrance: true for the picker's first moments.
     Q_PROPERTY(bool entering READ entering NOTIFY enteringChanged)
 
@@ -145,6 +146,7 @@ Q_SIGNALS:
     void inputsChanged();
     void selectedNameChanged();
     void busyChanged();
+    void subtitleChanged();
     void enteringChanged();
     void chosen(const QString& name);
 
