@@ -15,6 +15,7 @@
 #include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "providers/settings_cells.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -82,7 +83,7 @@ protected:
         page.reset();
         if (state) {
             state->dispose();
-            runTask(state->settled(5s));
+            EXPECT_TRUE(runTask(state->settled(hangGuard))) << "the shell's work did not end";
             state.reset();
         }
         saveTovraChainSettings({});
@@ -152,8 +153,9 @@ TEST_F(ChainInCoreTest, WhatTheUserIsToldFollowsTheConfigurationTheCoreReceived)
         ASSERT_GT(configs.size(), sentBefore) << "the save applies the profile";
         const auto exit = exitOf(configs.last());
         EXPECT_EQ(exit.has_value(), c.inConfig);
-        if (exit)
+        if (exit) {
             EXPECT_EQ(*exit, std::pair(c.entry, 1080));
+        }
         EXPECT_EQ(queue.shown, QStringList{c.message});
 
         // The home card takes the core's state in on its next turn.
