@@ -26,6 +26,7 @@
 #include "views/status_manager.h"
 
 #include "actions/common_action.h"
+#include "actions/setup_action.h"
 #include "managers/system_tray.h"
 #include "models/setting_props.h"
 
@@ -46,6 +47,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -301,21 +303,48 @@ TEST_F(ClientRunTest, HiddenToTheTrayTheConnectedClientAsksTheCoreForNoTrafficUn
     ASSERT_EQ(start(), std::nullopt);
     ASSERT_TRUE(waitAttached());
     ASSERT_TRUE(test::waitUntil([&] { return run->cells()->read(isStartProvider()); }, 20s));
+    // The run-time timer, which asks for the speed; its ticks counted.
+    QTimer* runTimer = nullptr;
+    for (QTimer* t : run->cells()->notifier(setupActionProvider()).context()->findChildren<QTimer*>())
+        if (t->isActive() && t->interval() == 1000)
+            runTimer = t;
+    ASSERT_TRUE(runTimer) << "no timer asks every second";
+    int ticks = 0;
+    QObject::connect(runTimer, &QTimer::timeout, [&] { ++ticks; });
+    // Every request made so far has reached the core: it takes them in
+    // turn, and this one was sent last.
+    const auto allArrived = [&] {
+        CoreController* core = run->cells()->read(coreControllerProvider());
+        test::runTask(core->getMemory());
+    };
     // Shown: the speed is asked for every second.
-    ASSERT_TRUE(test::waitUntil([&] { return trafficAsked() >= 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= 2; }));
+    EXPECT_EQ(runTimer->interval(), 1000);
 
     run->window()->close();
     ASSERT_TRUE(test::waitUntil([&] { return !run->window()->isVisible(); }));
-    // A request already on its way when the window went may still land.
-    test::waitUntil([] { return false; }, 500ms);
+    EXPECT_FALSE(runTimer->isActive()) << "the timer goes on while hidden";
+    allArrived();
     const int asked = trafficAsked();
-    test::waitUntil([] { return false; }, 3500ms);
+    const int ticked = ticks;
+    // Hidden for as long as three of its ticks would take, nothing asks.
+    test::waitUntil([] { return false; }, 3 * std::chrono::milliseconds(runTimer->interval()));
+    allArrived();
     EXPECT_EQ(trafficAsked(), asked);
+    EXPECT_EQ(ticks, ticked);
     EXPECT_TRUE(run->cells()->read(isStartProvider()));
 
-    // Shown again, the speed is asked for at once and then every second.
+    // Shown again, the speed is asked for at once and then at each tick,
+    // every second.
     test::runTask(platform::desktopObjects().window()->show());
-    EXPECT_TRUE(test::waitUntil([&] { return trafficAsked() >= asked + 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return runTimer->isActive(); }));
+    EXPECT_EQ(runTimer->interval(), 1000);
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= ticked + 2; }));
+    const int ticksSent = ticks - ticked;
+    allArrived();
+    const int askedSince = trafficAsked() - asked;
+    EXPECT_GE(askedSince, 1 + ticksSent) << "not asked at once, or not at each tick";
+    EXPECT_LE(askedSince, 1 + ticks - ticked) << "asked more than at once and at each tick";
 }
 
 TEST_F(ClientRunTest, ALinkALaterLaunchForwardsIsOfferedAndNoLogLineHoldsItsToken)

@@ -517,7 +517,8 @@ TEST_F(FrameDialogsTest, ButtonsShowTheirTextsAsWritten)
 
     state->session()->signOut();
     ASSERT_TRUE(shown(u"loginCard"_s));
-    test::waitUntil([] { return false; }, 600ms);
+    for (const QString& button : {u"login"_s, u"register"_s, u"forgotPassword"_s, u"floatingSupport"_s})
+        ASSERT_TRUE(shown(button)) << button.toStdString();
     EXPECT_EQ(capitalised(), QStringList());
 }
 

@@ -14,11 +14,16 @@
 #include <QList>
 #include <QThread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tovra {
 namespace {
@@ -36,21 +41,66 @@ constexpr bool ownAllocator = true;
 #endif
 
 using Blocks = QList<QByteArray>;
+// Page numbers, in ascending order.
+using Pages = std::vector<std::uintptr_t>;
+
+const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+
+// What a worker's blocks cost: how many of the pages they lay on are
+// resident now. The process's whole resident memory would count what its
+// other threads and the shared libraries' pages do meanwhile, which a loaded
+// machine moves by tens of MiB. A page no longer mapped is not resident.
+std::size_t residentPages(const Pages& pages)
+{
+    const auto at = [](std::uintptr_t page) { return reinterpret_cast<void*>(page * pageSize); };
+    std::size_t resident = 0;
+    std::vector<unsigned char> in;
+    for (std::size_t run = 0, end = 0; run < pages.size(); run = end) {
+        end = run + 1;
+        while (end < pages.size() && pages[end] == pages[end - 1] + 1)
+            ++end;
+        in.assign(end - run, 0);
+        if (mincore(at(pages[run]), (end - run) * pageSize, in.data()) != 0) {
+            // Part of the run is unmapped: page by page.
+            for (std::size_t i = run; i < end; ++i)
+                if (mincore(at(pages[i]), pageSize, &in[i - run]) != 0)
+                    in[i - run] = 0;
+        }
+        for (unsigned char page : in)
+            resident += page & 1;
+    }
+    return resident;
+}
+
+struct Work {
+    Blocks kept;
+    // The pages every block made lay on, its header included.
+    Pages pages;
+};
 
 // About 128 MiB in blocks of 256 bytes, each written so its page is
 // resident; one in 64 survives, so no page of the arena is free at its top.
-Blocks fragmentedWork()
+Work fragmentedWork()
 {
     constexpr int count = 512 * 1024;
     constexpr int size = 256;
+    constexpr std::uintptr_t header = 32;
     Blocks all;
     all.reserve(count);
     for (int i = 0; i < count; ++i)
         all.append(QByteArray(size, char(i)));
-    Blocks kept;
+    Work work;
+    work.pages.reserve(2 * count);
+    for (const QByteArray& block : all) {
+        const auto start = reinterpret_cast<std::uintptr_t>(block.constData());
+        for (std::uintptr_t page = (start - header) / pageSize; page <= (start + size) / pageSize; ++page)
+            work.pages.push_back(page);
+    }
+    std::sort(work.pages.begin(), work.pages.end());
+    work.pages.erase(std::unique(work.pages.begin(), work.pages.end()), work.pages.end());
     for (int i = 0; i < count; i += 64)
-        kept.append(all[i]);
-    return kept;
+        work.kept.append(all[i]);
+    return work;
 }
 
 TEST(HeapReleaseTest, freedBlocksOfAWorkerLeaveTheResidentMemory)
@@ -60,18 +110,18 @@ TEST(HeapReleaseTest, freedBlocksOfAWorkerLeaveTheResidentMemory)
 #endif
     if (!ownAllocator)
         GTEST_SKIP() << "a sanitizer's allocator keeps its own pages";
-    releaseFreedHeap();
-    const double before = test::residentMiB();
-    const Blocks kept = test::runTask(onWorker([] { return fragmentedWork(); }));
-    ASSERT_EQ(kept.size(), 512 * 1024 / 64);
-    const double afterWork = test::residentMiB();
+    const Work work = test::runTask(onWorker([] { return fragmentedWork(); }));
+    ASSERT_EQ(work.kept.size(), 512 * 1024 / 64);
+    const std::size_t afterWork = residentPages(work.pages);
+    constexpr double mib = 1024 * 1024;
     // What the fault looked like: the freed blocks stay resident.
-    ASSERT_GT(afterWork - before, 64.0) << "the work did not leave freed pages behind";
+    ASSERT_GT(double(afterWork * pageSize) / mib, 64.0) << "the work did not leave freed pages behind";
 
-    EXPECT_TRUE(test::waitUntil([&] { return test::residentMiB() - before < (afterWork - before) / 3; },
-                                heapReleaseDelay * 10))
-        << "resident before " << before << " MiB, after the work " << afterWork << " MiB, now "
-        << test::residentMiB() << " MiB";
+    // Only the pages that still hold a kept block stay: about one in four.
+    std::size_t now = afterWork;
+    EXPECT_TRUE(test::waitUntil([&] { return (now = residentPages(work.pages)) < afterWork / 3; }))
+        << "of the blocks' pages, resident after the work " << double(afterWork * pageSize) / mib << " MiB, now "
+        << double(now * pageSize) / mib << " MiB";
 }
 
 // A large block freed while smaller ones made after it are still held goes

@@ -26,6 +26,17 @@
 
 namespace tovra::test {
 
+// The state's view is gone, and the work it started has ended: what still
+// ran would outlive the stand-ins and the road it talks to. Work that never
+// ends fails the case.
+inline void settleShell(pages::account::TovraShellState* shell)
+{
+    if (!shell)
+        return;
+    shell->dispose();
+    EXPECT_TRUE(runTask(shell->settled(hangGuard))) << "the shell's work did not end";
+}
+
 class ShellStateFixture : public ShellGatewayFixture {
 protected:
     void SetUp() override
@@ -90,15 +101,7 @@ protected:
         (new pages::support::SupportChatOpener)->setShellState(&shell);
     }
 
-    // The state's view is gone, and the work it started has ended (or has
-    // run for as long as a stuck gateway answer may hold it).
-    static void settle(pages::account::TovraShellState* shell)
-    {
-        if (!shell)
-            return;
-        shell->dispose();
-        runTask(shell->settled(std::chrono::seconds(5)));
-    }
+    static void settle(pages::account::TovraShellState* shell) { settleShell(shell); }
 
     // Message dialogs go to `presenter` from now on, their buttons in English.
     void presentDialogs(platform::DialogPresenter& presenter)

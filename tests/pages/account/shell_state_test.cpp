@@ -457,7 +457,7 @@ TEST_F(ShellStateTest, TheDialogsOfItsFlowsOpenInItsHostAndCloseWhenItIsDisposed
     EXPECT_EQ(host.openCount(), 1);
     state->dispose();
     EXPECT_TRUE(waitUntil([&] { return host.openCount() == 0; }));
-    EXPECT_TRUE(runTask(state->settled(std::chrono::seconds(5))));
+    EXPECT_TRUE(runTask(state->settled(hangGuard)));
     // Once disposed, nothing opens.
     state->showSupportChat();
     EXPECT_EQ(host.shown.size(), 1);

@@ -11,6 +11,7 @@ using namespace tovra::pages::account;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
 using tovra::fake::FakeAnswer;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -91,7 +92,6 @@ TEST_F(CheckInTest, EachOutcomeShowsItsLinesToastAndStoredDay)
          false},
     };
     signIn();
-    state->checkInAction()->setSlowAfter(std::chrono::milliseconds(200));
     recordStatuses();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +103,10 @@ TEST_F(CheckInTest, EachOutcomeShowsItsLinesToastAndStoredDay)
                 checkInPath, FakeAnswer::with(200, R"({"ok":true,"data":{"message":"好"}})").after(c.answerDelayMs));
         else
             gateway(0).clearOperation(checkInPath);
+        // The slow answer's line comes before its answer does: at once, in
+        // the event after the press, while the request is still on its way.
+        // The others never see it, however long a loaded machine takes.
+        state->checkInAction()->setSlowAfter(c.answerDelayMs > 0 ? 0ms : hangGuard);
         state->checkInData()->setCheckedInToday(false);
         statuses.clear();
         toasts.shown.clear();

@@ -93,12 +93,13 @@ protected:
     }
     void TearDown() override
     {
+        // The shell's work ends on the road before the road goes.
+        settleShell(state.get());
         state.reset();
         qunsetenv("TOVRA_FAKE_CORE_VALIDATE");
         qunsetenv("TOVRA_SCM_DIR");
         qunsetenv("TOVRA_ELEVATION");
         globalState().setDialogPresenter(nullptr);
-        waitUntil([] { return false; }, std::chrono::milliseconds(20));
         SetupActionTest::TearDown();
     }
     static GatewayClock clock()
@@ -137,7 +138,7 @@ protected:
         ASSERT_TRUE(sessions->saveSession(session, u"a@b.c"_s));
         road(currentId);
         ASSERT_TRUE(state->session()->signedIn());
-        ASSERT_TRUE(runTask(state->settled(std::chrono::seconds(30))));
+        ASSERT_TRUE(runTask(state->settled(hangGuard)));
         cells->set(currentProfileIdProvider(), currentId);
         queue.shown.clear();
         queue.kinds.clear();

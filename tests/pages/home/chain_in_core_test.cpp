@@ -25,6 +25,7 @@
 #include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "providers/settings_cells.h"
+#include "support/wait_until.h"
 
 #include <QSignalSpy>
 
@@ -113,7 +114,7 @@ protected:
         page.reset();
         if (state) {
             state->dispose();
-            runTask(state->settled(5s));
+            EXPECT_TRUE(runTask(state->settled(hangGuard))) << "the shell's work did not end";
             state.reset();
         }
         saveTovraChainSettings({});

@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace tovra;
 using namespace tovra::pages::home;
@@ -97,15 +98,34 @@ TEST_F(NodePickerTest, OpeningRunsOneSilentTestOnlyWhileStarted)
         test = {};
         test.result = true;
         open(started);
+        // The entrance lasts past 300 ms and ends within 2 s. Timers of one
+        // thread that are both due fire in the order they fall due, however
+        // late a loaded machine lets them: one started before the picker's
+        // and due 300 ms on finds the entrance still running, one started
+        // after it and due 2 s on finds it over.
+        std::optional<bool> enteringAt300ms;
+        std::optional<bool> enteringAt2s;
+        const auto lookAt = [&](std::chrono::milliseconds after, std::optional<bool>& seen) {
+            auto* timer = new QTimer(picker.get());
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, [&seen, this] { seen = picker->entering(); });
+            timer->start(after);
+        };
+        lookAt(300ms, enteringAt300ms);
         picker->start();
         picker->start();
+        lookAt(2s, enteringAt2s);
         EXPECT_TRUE(picker->entering());
-        if (started)
+        if (started) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return test.calls > 0; }, 180000));
+        }
         QTest::qWait(50); // and no more
         EXPECT_EQ(test.calls, started ? 1 : 0);
         EXPECT_TRUE(queue.shown.isEmpty());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !picker->entering(); }, 180000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return enteringAt2s.has_value(); }, 180000));
+        EXPECT_EQ(enteringAt300ms, std::optional<bool>(true));
+        EXPECT_EQ(enteringAt2s, std::optional<bool>(false));
         picker.reset();
         end();
     }
