@@ -78,8 +78,9 @@ TEST_F(FirstDrawsPathTest, NoWayOfDrawingIsMetAfterTheSignInView)
     };
     for (const Opened& o : opened) {
         states->step(o.step);
-        if (!user.shown(o.open))
+        if (!user.shown(o.open)) {
             ASSERT_TRUE(user.click(o.page)) << user.lastFailure().toStdString();
+        }
         ASSERT_TRUE(user.click(o.open)) << user.lastFailure().toStdString();
         ASSERT_TRUE(user.waitShown(o.shown));
         settle();

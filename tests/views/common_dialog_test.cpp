@@ -250,8 +250,9 @@ TEST_F(CommonDialogTest, WrappedActionsAreTenApartInALineAndTheLinesEightApart)
         EXPECT_DOUBLE_EQ(line.first()->x() + line.first()->width(), actions->width());
         for (int i = 1; i < line.size(); ++i)
             EXPECT_DOUBLE_EQ(line[i - 1]->x() - (line[i]->x() + line[i]->width()), 10);
-        if (l > 0)
+        if (l > 0) {
             EXPECT_DOUBLE_EQ(line.first()->y() - bottom, 8);
+        }
         bottom = line.first()->y() + line.first()->height();
     }
     EXPECT_DOUBLE_EQ(actions->height(), bottom);

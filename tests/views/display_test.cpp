@@ -186,8 +186,9 @@ TEST(DisplayHelpersTest, ATextCutAtItsLastLineEndsWithThreeDots)
             EXPECT_LE(laid.size.width(), *c.maxWidth);
             // The last line is as wide as its text with the dots.
             const QString last = laid.shown.section(u'\n', -1);
-            if (c.maxLines == 1)
+            if (c.maxLines == 1) {
                 EXPECT_NEAR(laid.size.width(), metrics.horizontalAdvance(last), 1);
+            }
         }
     }
 
