@@ -105,7 +105,7 @@ TEST(ShellTextTables, HoldTheirRowsOnceEach)
         qsizetype size;
     };
     for (const Table& t :
-         {Table{"dictionary", shellEnglishDictionary(), 130}, Table{"phrases", traditionalPhraseTable(), 101}}) {
+         {Table{"dictionary", shellEnglishDictionary(), 131}, Table{"phrases", traditionalPhraseTable(), 101}}) {
         EXPECT_EQ(qsizetype(t.rows.size()), t.size) << t.name;
         QSet<QStringView> keys;
         for (const ShellTextPair& row : t.rows) {
