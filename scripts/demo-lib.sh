@@ -189,6 +189,10 @@ demo_start_gateway() {
     demo_say "127.0.0.1:$port, the demo gateway's port, is taken by another program: stop it, or build with -DTOVRA_DEMO_GATEWAY_PORT=<another port>"
     return 1
   fi
+  # The log is emptied before the start: the wait below reads it at once,
+  # before the gateway's own redirection may have made it (the first run)
+  # and must not find a line an earlier run wrote.
+  : >"$log"
   # The gateway writes the stand-in core's answers for the demo's
   # configuration, so the core (started later, by the helper or the client)
   # reports the demo's nodes and groups.
@@ -257,6 +261,8 @@ demo_start_helper() {
 }
 
 demo_start_client() {
+  # Emptied first, as the gateway's: what reads it must find this run's lines only.
+  : >"$demo_dir/client.log"
   "$demo_bin/tovra" "$@" >"$demo_dir/client.log" 2>&1 </dev/null &
   demo_client_pid=$!
 }

@@ -22,11 +22,13 @@ if [ "${1:-}" = --list ]; then
   exit 0
 fi
 
+# One query for all of them: one per package takes seconds. (It fails when
+# one is unknown; the others are listed all the same.)
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  sed -n 's/^\([^ ]*\) install ok installed$/\1/p' | tr '\n' ' ') "
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [[ $installed == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

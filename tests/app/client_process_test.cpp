@@ -6,12 +6,12 @@
 #include "support/child_processes.h"
 #include "support/wait_until.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -357,15 +357,20 @@ TEST_F(ClientProcessTest, TheSystemsRequestToEndRunsTheExitPathWithinItsTime)
     const QList<qint64> cores = coreChildren(first.processId());
     ASSERT_EQ(cores.size(), 1);
 
-    QElapsedTimer took;
-    took.start();
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(test::waitUntil([&] { return first.state() == QProcess::NotRunning; }));
-    EXPECT_LE(took.elapsed(), 3500);
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     output += QString::fromUtf8(first.readAllStandardOutput());
     EXPECT_TRUE(output.contains(u"\n[APP] exit\n"_s)) << output.toStdString();
+    // The exit path's own time, as the client measured it from the request
+    // to end up to the end of its steps: the process's teardown and how
+    // late a loaded machine lets this test see the end are not part of it.
+    // A path that runs past the forced end writes no such line.
+    const QRegularExpressionMatch took =
+        QRegularExpression(u"\n\\[APP\\] exit path took (\\d+) ms\n"_s).match(output);
+    ASSERT_TRUE(took.hasMatch()) << output.toStdString();
+    EXPECT_LE(took.captured(1).toLongLong(), 3000);
     EXPECT_EQ(proxyEnable(), 0);
     // The core went with the client.
     EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(u"/proc/%1/exe"_s.arg(cores.first())); }, 20s));

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -117,11 +118,16 @@ TEST(HeapReleaseTest, freedBlocksOfAWorkerLeaveTheResidentMemory)
     // What the fault looked like: the freed blocks stay resident.
     ASSERT_GT(double(afterWork * pageSize) / mib, 64.0) << "the work did not leave freed pages behind";
 
-    // Only the pages that still hold a kept block stay: about one in four.
-    std::size_t now = afterWork;
-    EXPECT_TRUE(test::waitUntil([&] { return (now = residentPages(work.pages)) < afterWork / 3; }))
-        << "of the blocks' pages, resident after the work " << double(afterWork * pageSize) / mib << " MiB, now "
-        << double(now * pageSize) / mib << " MiB";
+    // The release the awaited task asked for, and no later one: once it has
+    // ended, only the pages that still hold a kept block stay, about one in
+    // four. (Its delay is a second; the wait is for the pass, not a time.)
+    const std::uint64_t asked = heapReleasePasses().asked;
+    ASSERT_TRUE(test::waitUntil([&] { return heapReleasePasses().ended >= asked; }))
+        << "the release asked for after the work never ran";
+    const std::size_t now = residentPages(work.pages);
+    EXPECT_LT(now, afterWork / 3) << "of the blocks' pages, resident after the work "
+                                  << double(afterWork * pageSize) / mib << " MiB, after its release "
+                                  << double(now * pageSize) / mib << " MiB";
 }
 
 // A large block freed while smaller ones made after it are still held goes

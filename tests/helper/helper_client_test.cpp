@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,36 @@ TEST(HelperClient, aHelperThatIsNotRunningGivesEveryFailureValueQuickly)
     EXPECT_FALSE(runTask(client.startCoreByHelper(u"x"_qs)));
     EXPECT_FALSE(runTask(client.stopCoreByHelper()));
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// A helper that takes the request and never answers: a call given no limit
+// gives up at the 2 s default, not before, and before a call given a little
+// more that started right after it (the timers fire in the order of their
+// times, however late a loaded machine runs them).
+TEST(HelperClient, aSilentHelperIsGivenUpAtTheDefaultTwoSeconds)
+{
+    LoopbackHttpServer silent;
+    silent.answer("/ping", {200, "", "", true});
+    LoopbackHttpServer alsoSilent;
+    alsoSilent.answer("/ping", {200, "", "", true});
+    HelperClient byDefault(clientToken, silent.baseUrl());
+    HelperClient longer(clientToken, alsoSilent.baseUrl(), 2100ms);
+    QStringList ended;
+    QElapsedTimer took;
+    took.start();
+    auto first = byDefault.pingHelper().then([&](bool ok) {
+        ended.append(u"default"_s);
+        EXPECT_FALSE(ok);
+        EXPECT_GE(took.elapsed(), 2000);
+    });
+    auto second = longer.pingHelper().then([&](bool ok) {
+        ended.append(u"2.1 s"_s);
+        EXPECT_FALSE(ok);
+    });
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_EQ(ended, (QStringList{u"default"_s, u"2.1 s"_s}));
+    EXPECT_EQ(silent.requests().size(), 1);
 }
 
 TEST(HelperToken, resolvesFromTheSettingElseTheCoreFile)

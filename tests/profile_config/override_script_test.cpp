@@ -303,16 +303,21 @@ TEST_F(OverrideScript, AnswersThatAreNotOutcomes)
 
 // A script that runs too long is ended with its process: nothing of it runs
 // on, and ten in a row leave nothing behind. The user interface turns all
-// the while.
+// the while. The script spends its time inside native sorts of one array
+// made once: it never grows, so the memory bound cannot end it first, and a
+// call the engine cannot interrupt is ended all the same.
 TEST_F(OverrideScript, TimeOutEndsTheScriptForCertain)
 {
     EXPECT_EQ(overrideScriptTimeLimit(), 10s);
 
     const QString sort = uR"(function main(c) {
-        const items = Array.from({ length: 3e7 }, (_, i) => (i * 7919) % 1000003);
-        items.sort((a, b) => a - b);
-        c.sorted = items.length;
-        return c;
+        const items = new Float64Array(1 << 22);
+        for (let i = 0; i < items.length; ++i)
+            items[i] = (i * 7919) % 1000003;
+        for (;;) {
+            items.sort();
+            items.reverse();
+        }
     })"_s;
     const QString runner = QFileInfo(QDir(binDir()).filePath(u"tovraScriptRunner"_s)).canonicalFilePath();
     ASSERT_FALSE(runner.isEmpty());

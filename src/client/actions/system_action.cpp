@@ -19,6 +19,7 @@
 #include "providers/settings_cells.h"
 
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <chrono>
@@ -73,6 +74,8 @@ QCoro::Task<void> SystemAction::handleExit()
         co_return;
     }
     exiting_ = true;
+    QElapsedTimer took;
+    took.start();
     // 1. The forced end, from a thread of its own.
     watchdog_ = std::make_unique<platform::ExitWatchdog>(container().read(processEndProvider()));
     watchdog_->arm(forcedExitAfter);
@@ -86,6 +89,10 @@ QCoro::Task<void> SystemAction::handleExit()
     }
     if (!alive)
         co_return;
+    // How long the orderly end took, against the forced end's 3 s: a
+    // process watched from outside ends later by its teardown and by the
+    // machine's load, which this leaves out.
+    commonPrint().log(u"exit path took %1 ms"_s.arg(took.elapsed()));
     // 6. The end, exit code 0.
     container().read(processEndProvider())(0);
     // Only a stand-in end returns: the forced end is not needed any more.

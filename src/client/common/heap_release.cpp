@@ -4,7 +4,9 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,7 +16,34 @@ namespace tovra {
 
 namespace {
 
-std::atomic<bool> releasePending{false};
+struct Passes {
+    std::mutex mutex;
+    // A pass is asked for and has not begun.
+    bool pending = false;
+    std::uint64_t begun = 0;
+    std::uint64_t asked = 0;
+    std::uint64_t ended = 0;
+};
+
+Passes& passes()
+{
+    static Passes instance;
+    return instance;
+}
+
+void releasePass()
+{
+    Passes& p = passes();
+    std::uint64_t mine = 0;
+    {
+        std::lock_guard lock(p.mutex);
+        p.pending = false;
+        mine = ++p.begun;
+    }
+    releaseFreedHeap();
+    std::lock_guard lock(p.mutex);
+    p.ended = std::max(p.ended, mine);
+}
 
 } // namespace
 
@@ -35,22 +64,32 @@ void mapLargeBlocksApart()
 
 void releaseFreedHeapSoon()
 {
-    if (releasePending.exchange(true))
-        return;
+    Passes& p = passes();
+    {
+        std::lock_guard lock(p.mutex);
+        // Whether one is pending or this asks for it, the next pass serves.
+        p.asked = p.begun + 1;
+        if (p.pending)
+            return;
+        p.pending = true;
+    }
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        releasePending = false;
-        releaseFreedHeap();
+        releasePass();
         return;
     }
     // Walking every arena takes a few milliseconds: not on the UI thread.
     QTimer::singleShot(heapReleaseDelay, app, [] {
-        auto releasing = QtConcurrent::run([] {
-            releasePending = false;
-            releaseFreedHeap();
-        });
+        auto releasing = QtConcurrent::run(&releasePass);
         Q_UNUSED(releasing);
     });
+}
+
+HeapReleasePasses heapReleasePasses()
+{
+    Passes& p = passes();
+    std::lock_guard lock(p.mutex);
+    return {p.asked, p.ended};
 }
 
 void releaseOnWorkerLater(std::shared_ptr<void> owned)

@@ -10,6 +10,7 @@
 // nothing. Every worker task asks for one release once it is done.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -38,6 +39,15 @@ void releaseFreedHeapSoon();
 
 // The release itself, now; nothing where the C library has no such call.
 void releaseFreedHeap();
+
+// The releases of releaseFreedHeapSoon, numbered from 1 as they begin:
+// `asked` is the one that serves the latest request (it begins after that
+// request), `ended` the highest that has ended.
+struct HeapReleasePasses {
+    std::uint64_t asked = 0;
+    std::uint64_t ended = 0;
+};
+HeapReleasePasses heapReleasePasses();
 
 // Lets go of what `owned` holds on a worker, once the event this thread is
 // handling is over (so the callers up the stack have let go of their shares

@@ -51,7 +51,9 @@ QCoro::Task<std::optional<HelperClient::Answer>> HelperClient::exchange(QByteArr
         co_return std::nullopt;
     reply->setParent(nullptr);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
-    QTimer::singleShot(limit_, reply, [r = reply.data()] { r->abort(); });
+    // Precise: a coarse timer of 2 s may fire 5 % early, cutting the
+    // exchange short of its limit.
+    QTimer::singleShot(limit_, Qt::PreciseTimer, reply, [r = reply.data()] { r->abort(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [r = reply.data()] {
         if (r->bytesAvailable() > maxAnswerBytes)
             r->abort();

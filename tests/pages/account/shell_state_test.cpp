@@ -6,6 +6,10 @@
 #include "actions/core_action.h"
 #include "pages/common/fake_dialog_host.h"
 
+#include <QGuiApplication>
+#include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
+
 #include <gtest/gtest.h>
 
 using namespace tovra;
@@ -390,6 +394,92 @@ TEST_F(ShellStateTest, ATimerTickReloadsTheClientSettingsWhileSignedIn)
     steps.clear();
     state->refreshTick();
     EXPECT_EQ(steps, QStringList{u"loadClientConfig"_s});
+}
+
+// The state's own timer, every 1800 s from the start-up to the tear-down;
+// its ticks are stepped. Each reloads the client settings; one that finds
+// the runtime profile due (updated 9 h ago) also refreshes it quietly,
+// reusing a fresh configuration rather than forcing a download.
+TEST_F(ShellStateTest, TheRefreshTimerTicksEveryHalfHourAndRefreshesTheProfileQuietly)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
+    QTimer* timer = state->refreshTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_EQ(timer->intervalAsDuration(), std::chrono::seconds(1800));
+
+    QList<QVariantList> profileRefreshes;
+    QObject::connect(state.get(), &TovraShellState::operationRequested,
+                     [&](const QString& operation, const QVariantList& arguments) {
+                         if (operation == u"refreshProfile"_s)
+                             profileRefreshes.append(arguments);
+                     });
+    const struct {
+        qint64 profileAgeHours;
+        QStringList steps;
+    } ticks[] = {
+        {0, {u"loadClientConfig"_s}},
+        {9, {u"loadClientConfig"_s, u"refreshProfile"_s}},
+        {9, {u"loadClientConfig"_s, u"refreshProfile"_s}},
+    };
+    qsizetype refreshes = 0;
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.profileAgeHours);
+        current->lastUpdateDate = QDateTime::fromMSecsSinceEpoch(nowMs - tick.profileAgeHours * 3'600'000);
+        steps.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+        EXPECT_EQ(steps.mid(0, tick.steps.size()), tick.steps);
+        refreshes += tick.steps.contains(u"refreshProfile"_s) ? 1 : 0;
+        // forceRuntimeRefresh false, silent true.
+        ASSERT_EQ(profileRefreshes.size(), refreshes);
+        if (refreshes > 0) {
+            EXPECT_EQ(profileRefreshes.back(), (QVariantList{false, true}));
+        }
+        ASSERT_TRUE(runTask(state->settled(hangGuard)));
+    }
+    EXPECT_TRUE(state->session()->signedIn());
+    state->dispose();
+    EXPECT_EQ(state->refreshTimer(), nullptr);
+}
+
+// The platform telling the application it became active is what starts the
+// resume sync; its other states start nothing.
+TEST_F(ShellStateTest, TheApplicationBecomingActiveStartsTheResumeSync)
+{
+    answerAccount();
+    storeSession(3600);
+    startAndBoot();
+    ASSERT_TRUE(waitUntil([this] { return state->accountState()->current().has_value(); }));
+    ASSERT_TRUE(runTask(state->settled(hangGuard)));
+    const Qt::ApplicationState before = QGuiApplication::applicationState();
+    const int fetches = gateway(0).count("/client/account");
+    steps.clear();
+    for (Qt::ApplicationState quiet : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended}) {
+        SCOPED_TRACE(int(quiet));
+        QGuiApplicationPrivate::setApplicationState(quiet);
+        ASSERT_EQ(QGuiApplication::applicationState(), quiet);
+        EXPECT_FALSE(state->resumeSyncRunning());
+        EXPECT_TRUE(steps.isEmpty());
+    }
+    QGuiApplicationPrivate::setApplicationState(Qt::ApplicationActive);
+    EXPECT_TRUE(state->resumeSyncRunning());
+    ASSERT_TRUE(waitUntil([this] { return !state->resumeSyncRunning(); }));
+    EXPECT_EQ(gateway(0).count("/client/account"), fetches + 1);
+    EXPECT_TRUE(steps.contains(u"loadClientConfig"_s));
+    EXPECT_TRUE(steps.contains(u"syncRuntimeProfileForAccount"_s));
+    EXPECT_TRUE(toasts.shown.isEmpty());
+    // Once the view is gone, a return to the foreground starts nothing.
+    settle(state.get());
+    QGuiApplicationPrivate::setApplicationState(Qt::ApplicationInactive);
+    nowMs += 60'000;
+    QGuiApplicationPrivate::setApplicationState(Qt::ApplicationActive);
+    EXPECT_FALSE(state->resumeSyncRunning());
+    EXPECT_EQ(gateway(0).count("/client/account"), fetches + 1);
+    QGuiApplicationPrivate::setApplicationState(before);
 }
 
 TEST_F(ShellStateTest, ADisposedViewDropsLateAnswers)

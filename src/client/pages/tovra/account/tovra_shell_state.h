@@ -217,6 +217,9 @@ public:
     QCoro::Task<void> syncAfterForegroundResume();
     bool resumeSyncRunning() const { return resumeSyncRunning_; }
     bool refreshTimerActive() const;
+    // The 1800 s timer from the start-up to the tear-down, else none (a test
+    // steps its ticks).
+    QTimer* refreshTimer() const { return refreshTimer_; }
 
     // ---- for the pages --------------------------------------------------------
     // The frame of the services (the absent frame without them).
