@@ -260,6 +260,44 @@ TEST(TovraChain, InEffectOnlyWhenTheCoresConfigurationWasMergedFromTheseSettings
     }
 }
 
+TEST(TovraChainInRunTest, TrafficTakesTheChainOnlyWithTheProxyStartedInRuleMode)
+{
+    const TovraChainSettings saved = ready();
+    TovraChainSettings switchedOff = saved;
+    switchedOff.enabled = false;
+    const auto run = [&](std::optional<TovraChainState> merged, bool started, Mode mode) {
+        TovraChainInRun r;
+        if (merged)
+            r.inCore = TovraChainInCore{saved.stored(), *merged};
+        r.started = started;
+        r.mode = mode;
+        return r;
+    };
+    using enum TovraChainState;
+    struct Case {
+        const char* name;
+        TovraChainInRun run;
+        TovraChainSettings saved;
+        TovraChainState state;
+    };
+    const Case cases[] = {
+        {"started, rule mode", run(applied, true, Mode::rule), saved, applied},
+        {"stopped, the configuration taken meanwhile", run(applied, false, Mode::rule), saved, notConnected},
+        {"stopped, nothing taken", run(std::nullopt, false, Mode::rule), saved, notConnected},
+        {"started, nothing taken yet", run(std::nullopt, true, Mode::rule), saved, unsent},
+        {"global mode", run(applied, true, Mode::global), saved, globalMode},
+        {"direct mode", run(applied, true, Mode::direct), saved, directMode},
+        {"global mode while stopped", run(applied, false, Mode::global), saved, notConnected},
+        // What the configuration lacks is said before the run's state.
+        {"the entry a group, stopped, global", run(entryIsGroup, false, Mode::global), saved, entryIsGroup},
+        {"switched off, stopped", run(applied, false, Mode::rule), switchedOff, off},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tovraChainStateFor(c.run, c.saved), c.state);
+    }
+}
+
 class TovraChainStoreTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -173,6 +173,33 @@ TovraChainState tovraChainStateFor(const std::optional<TovraChainInCore>& inCore
     return inCore->state;
 }
 
+TovraChainState tovraChainStateFor(const TovraChainInRun& run, const TovraChainSettings& saved)
+{
+    const TovraChainState inConfig = tovraChainStateFor(run.inCore, saved);
+    switch (inConfig) {
+    case TovraChainState::applied:
+    case TovraChainState::unsent:
+        break;
+    default:
+        return inConfig;
+    }
+    // A stopped proxy: also when the core took a configuration while it
+    // was stopped (at start-up, a mode change, the TUN switch, a save).
+    if (!run.started)
+        return TovraChainState::notConnected;
+    if (inConfig != TovraChainState::applied)
+        return inConfig;
+    switch (run.mode) {
+    case Mode::global:
+        return TovraChainState::globalMode;
+    case Mode::direct:
+        return TovraChainState::directMode;
+    case Mode::rule:
+        break;
+    }
+    return TovraChainState::applied;
+}
+
 QString tovraChainLegacyExitName()
 {
     return unscramble({0x0E, 0x35, 0x2C, 0x28, 0x3B, 0x1F, 0x22, 0x33, 0x2E}, legacyKey);

@@ -94,12 +94,13 @@ protected:
         }
         TovraChainSettings loadChainSettings() const override { return t.saved; }
         // Once applied, the core holds a configuration merged from what was
-        // saved, with the merge's state the case chose.
-        std::optional<TovraChainInCore> chainInCore() const override
+        // saved, with the merge's state the case chose; the proxy runs in
+        // rule mode.
+        TovraChainInRun chainInRun() const override
         {
             if (!t.chain.contains(u"apply"_s))
-                return std::nullopt;
-            return TovraChainInCore{t.saved.stored(), t.merged};
+                return {std::nullopt, true, Mode::rule};
+            return {TovraChainInCore{t.saved.stored(), t.merged}, true, Mode::rule};
         }
         TunTest& t;
     };

@@ -6,11 +6,14 @@
 // whose members the core picks as it runs: no single proxy dials the exit.
 // Nor does traffic reach the exit when a profile's own rules or groups take
 // the places of those the chain was merged into, or a final rule made in the
-// rules editor stands ahead of the chain's; and nothing is in effect once
-// the core stops.
+// rules editor stands ahead of the chain's; and nothing is in effect while
+// the proxy is not started (whatever configuration the core took meanwhile)
+// or the mode reads no rule. A fall the user did not just cause is told once,
+// and the open panel says why under its pill.
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/home/chain_panel_model.h"
 #include "pages/tovra/home/home_page_model.h"
+#include "pages/tovra/home/mode_change.h"
 #include "pages/tovra/home/node_picker_model.h"
 #include "pages/tovra/settings/page/settings_page_model.h"
 #include "pages/tovra/settings/page/settings_platform.h"
@@ -24,6 +27,7 @@
 #include "pages/common/test_page_context.h"
 #include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
+#include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
 #include "support/wait_until.h"
 
@@ -39,7 +43,18 @@ namespace {
 
 // The configuration as the core reads it back: two nodes, the select group
 // the home page shows and the automatic group inside it.
-const char* coreAnswers = R"({"getConfigFromData": {"mixed-port": 7890, "mode": "rule",
+const char* coreAnswers = R"({"getProxies": {"proxies": {
+        "DIRECT": {"name": "DIRECT", "type": "Direct"},
+        "演示节点 日本 01": {"name": "演示节点 日本 01", "type": "Shadowsocks"},
+        "演示节点 香港 01": {"name": "演示节点 香港 01", "type": "Shadowsocks"},
+        "自动选择": {"name": "自动选择", "type": "URLTest", "hidden": false, "now": "演示节点 日本 01",
+                 "all": ["演示节点 日本 01", "演示节点 香港 01"]},
+        "节点选择": {"name": "节点选择", "type": "Selector", "hidden": false, "now": "自动选择",
+                 "all": ["自动选择", "演示节点 日本 01", "演示节点 香港 01"]},
+        "GLOBAL": {"name": "GLOBAL", "type": "Selector", "now": "节点选择",
+                   "all": ["节点选择", "自动选择", "演示节点 日本 01", "演示节点 香港 01", "DIRECT"]}},
+    "all": ["GLOBAL", "节点选择", "自动选择", "演示节点 日本 01", "演示节点 香港 01", "DIRECT"]},
+  "getConfigFromData": {"mixed-port": 7890, "mode": "rule",
     "proxies": [
         {"name": "演示节点 日本 01", "type": "ss", "server": "jp.example", "port": 443, "cipher": "aes-128-gcm",
          "password": "p"},
@@ -81,6 +96,14 @@ bool holdsChainGroup(const QString& config)
 }
 
 const QString notInEffectNote = u"链式代理入口未生效"_s;
+const QString notConnected = u"链式代理未生效：代理未连接"_s;
+const QString globalMode = u"链式代理未生效：全局模式不经过规则"_s;
+
+// The messages of the chain among those shown.
+QStringList chainMessages(const QStringList& shown)
+{
+    return shown.filter(u"链式代理"_s);
+}
 
 class ChainInCoreTest : public SetupActionTest {
 protected:
@@ -96,6 +119,7 @@ protected:
         context.services().setProfiles(std::make_unique<pages::shell::RunProfileControl>(*cells));
         context.services().setNodeSelection(std::make_unique<pages::shell::RunNodeSelection>(*cells));
         context.services().setTun(std::make_unique<pages::shell::RunTunControl>(*cells));
+        context.services().setNodeGroups(std::make_unique<pages::shell::RunNodeGroups>(*cells));
         state = std::make_unique<pages::account::TovraShellState>();
         state->setServices(&context.services());
         state->initState();
@@ -108,6 +132,8 @@ protected:
         context.adopt(*page);
         page->setShell(state.get());
         page->recompute();
+        // Connected: only a started proxy sends traffic through the chain.
+        startProxy();
     }
     void TearDown() override
     {
@@ -121,6 +147,12 @@ protected:
         SetupActionTest::TearDown();
     }
 
+    void startProxy()
+    {
+        cells->set(initProvider(), true);
+        runTask(context.services().profiles()->startProxy());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(isStartProvider()); }, 20000));
+    }
     static TovraChainSettings chainThrough(const QString& entry)
     {
         TovraChainSettings s;
@@ -197,6 +229,45 @@ protected:
             << int(page->chainInCore());
     }
 
+    // The chain panel as the settings row opens it, following the page
+    // while it is open.
+    std::unique_ptr<pages::home::ChainPanelModel> openPanel()
+    {
+        QSignalSpy asked(page.get(), &pages::home::HomePageModel::chainSettingsAsked);
+        page->openChainSettings();
+        EXPECT_EQ(asked.size(), 1);
+        auto panel = std::make_unique<pages::home::ChainPanelModel>();
+        context.adopt(*panel);
+        if (asked.size() == 1) {
+            handedOut.emplace_back(asked[0][0].value<pages::account::ChainSettingsObject*>());
+            panel->setInitial(handedOut.back().get());
+        }
+        panel->setHome(page.get());
+        return panel;
+    }
+    // The home card, an open panel and the picker say the chain is in
+    // effect, once the page has the state.
+    void expectInEffect(const pages::home::ChainPanelModel& panel)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::applied; }, 20000))
+            << int(page->chainInCore());
+        EXPECT_TRUE(page->card()->chainInEffect());
+        EXPECT_EQ(panel.statusText(), u"已生效"_s);
+        EXPECT_EQ(panel.statusReason(), QString());
+        EXPECT_EQ(pickerNote(), u"链式代理入口已生效"_s);
+    }
+    // The mode segment's tap, through the mode change the page runs.
+    void chooseMode(const QString& mode, Mode expected)
+    {
+        page->chooseMode(mode);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                auto* change = pages::home::ModeChange::of(context.services());
+                return cells->read(patchClashConfigProvider()).mode == expected && change && !change->running();
+            },
+            20000));
+    }
+
     // The note under the selected node as the picker opens now.
     QString pickerNote()
     {
@@ -209,6 +280,7 @@ protected:
     TestPageContext context;
     std::unique_ptr<pages::account::TovraShellState> state;
     std::unique_ptr<pages::home::HomePageModel> page;
+    std::vector<std::unique_ptr<pages::account::ChainSettingsObject>> handedOut;
 };
 
 } // namespace
@@ -318,9 +390,11 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
 {
     const auto toldNotInEffect = [&] {
         EXPECT_FALSE(cells->read(tovraChainInCoreProvider()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->card()->chainInEffect(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::notConnected; }, 20000))
+            << int(page->chainInCore());
+        EXPECT_FALSE(page->card()->chainInEffect());
         EXPECT_EQ(panelStatus(), u"未生效"_s);
-        EXPECT_EQ(pickerNote(), notInEffectNote);
+        EXPECT_EQ(pickerNote(), notConnected);
     };
     {
         SCOPED_TRACE("the proxy disconnected");
@@ -333,6 +407,7 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
         SCOPED_TRACE("the core ended");
         ASSERT_TRUE(runTask(cells->notifier(coreActionProvider()).connectCore()));
         CoreManager manager(*cells, frames, [] { return false; });
+        startProxy();
         save(u"演示节点 日本 01"_s, TovraChainState::applied);
         ASSERT_TRUE(page->card()->chainInEffect());
         cue(Json{{"signal", 9}});
@@ -340,4 +415,151 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
                                     20000));
         toldNotInEffect();
     }
+}
+
+TEST_F(ChainInCoreTest, GlobalModeReadsNoRuleSoTheChainIsOutWithItsReasonUntilRuleModeReturns)
+{
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    const auto panel = openPanel();
+    ASSERT_EQ(panel->statusText(), u"已生效"_s);
+    EXPECT_EQ(panel->statusReason(), QString());
+    queue.shown.clear();
+
+    chooseMode(u"global"_s, Mode::global);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::globalMode; }, 20000))
+        << int(page->chainInCore());
+    EXPECT_TRUE(holdsChainGroup(sentConfigs().last())) << "the configuration still holds the chain";
+    EXPECT_FALSE(page->card()->chainInEffect());
+    // The open panel follows: its pill and the reason under it.
+    EXPECT_EQ(panel->statusText(), u"未生效"_s);
+    EXPECT_FALSE(panel->statusPositive());
+    EXPECT_EQ(panel->statusReason(), globalMode);
+    EXPECT_EQ(panelStatus(), u"未生效"_s);
+    EXPECT_EQ(pickerNote(), globalMode);
+    // The fall is told once.
+    EXPECT_EQ(chainMessages(queue.shown), QStringList{globalMode});
+
+    chooseMode(u"rule"_s, Mode::rule);
+    expectInEffect(*panel);
+    EXPECT_EQ(chainMessages(queue.shown), QStringList{globalMode});
+}
+
+TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffectAndConnectingDoes)
+{
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    const auto panel = openPanel();
+    queue.shown.clear();
+    runTask(context.services().profiles()->stopProxy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::notConnected; }, 20000))
+        << int(page->chainInCore());
+    // The user's own disconnect is shown by the button: no message of the
+    // chain, but the panel says why.
+    EXPECT_EQ(chainMessages(queue.shown), QStringList{});
+    EXPECT_EQ(panel->statusReason(), notConnected);
+
+    // Every road that sends the core a configuration while the proxy is
+    // stopped: the core holds the chain, and it is still not in effect.
+    struct Road {
+        const char* what;
+        std::function<void()> send;
+        // What reaches the core: a whole configuration, or a change of one.
+        const char* method;
+    } roads[] = {
+        {"the attach at start", [&] { apply(true); }, "setupConfig"},
+        {"a mode change", [&] { chooseMode(u"global"_s, Mode::global); }, "setupConfig"},
+        {"a mode change back", [&] { chooseMode(u"rule"_s, Mode::rule); }, "setupConfig"},
+        {"the TUN switch", [&] { runTask(state->tun()->switchTun(false)); }, "updateConfig"},
+        {"a chain save",
+         [&] { runTask(state->tun()->updateChainSettings(chainThrough(u"演示节点 日本 01"_s), u"节点选择"_s)); },
+         "setupConfig"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool whole = qstrcmp(road.method, "setupConfig") == 0;
+        if (whole)
+            cells->set(tovraChainInCoreProvider(), std::nullopt);
+        const qsizetype sentBefore = sent(road.method).size();
+        road.send();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto inCore = cells->read(tovraChainInCoreProvider());
+                return sent(road.method).size() > sentBefore && inCore && inCore->state == TovraChainState::applied;
+            },
+            20000));
+        if (whole) {
+            EXPECT_TRUE(exitOf(sentConfigs().last()));
+        }
+        EXPECT_EQ(page->chainInCore(), TovraChainState::notConnected);
+        EXPECT_FALSE(page->card()->chainInEffect());
+        EXPECT_EQ(panel->statusText(), u"未生效"_s);
+        EXPECT_EQ(panel->statusReason(), notConnected);
+        EXPECT_EQ(pickerNote(), notConnected);
+    }
+    // Only the save tells its outcome.
+    EXPECT_EQ(chainMessages(queue.shown), QStringList{notConnected});
+
+    startProxy();
+    expectInEffect(*panel);
+}
+
+TEST_F(ChainInCoreTest, AChangeElsewhereThatTakesTheChainOutIsToldOnceAndTheOpenPanelSaysWhy)
+{
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    const auto panel = openPanel();
+    queue.shown.clear();
+
+    addFinalRuleInTheEditor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::finalRuleAhead; }, 20000))
+        << int(page->chainInCore());
+    const QString why = u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s;
+    EXPECT_EQ(panel->statusText(), u"未生效"_s);
+    EXPECT_EQ(panel->statusReason(), why);
+    EXPECT_FALSE(page->card()->chainInEffect());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chainMessages(queue.shown) == QStringList{why}; }, 20000))
+        << queue.shown.join(u" | "_s).toStdString();
+
+    // Sent again, still out for the same reason: not told again.
+    const qsizetype sentBefore = sentConfigs().size();
+    apply(true);
+    ASSERT_GT(sentConfigs().size(), sentBefore);
+    EXPECT_EQ(page->chainInCore(), TovraChainState::finalRuleAhead);
+    EXPECT_EQ(chainMessages(queue.shown), QStringList{why});
+}
+
+TEST_F(ChainInCoreTest, WithTheGroupOnAnotherNodeThanTheEntryHomePickerAndPanelNameTheEntryTheCoreDialsThrough)
+{
+    // An account with a plan, whose nodes the home page shows.
+    GatewayAccount account;
+    account.email = u"a@b.c"_s;
+    account.transferEnable = 100;
+    state->accountState()->showAccount(account);
+    runTask(context.services().nodeGroups()->updateGroups());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasNodes(); }, 20000));
+    ASSERT_EQ(page->displayGroupName(), u"节点选择"_s);
+
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    // As after signing in as another account and back: the profile
+    // installed afresh keeps the service's automatic group in the display
+    // group, while the saved entry stays.
+    context.services().nodeSelection()->keep({{u"节点选择"_s, u"自动选择"_s}});
+    ASSERT_EQ(cells->read(selectedProxyNameProvider()(u"节点选择"_s)), u"自动选择"_s);
+    apply(true);
+
+    // The core dials the exit through the saved entry ...
+    const auto exit = exitOf(sentConfigs().last());
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->first, u"演示节点 日本 01"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::applied; }, 20000));
+    // ... and that is the node the home page shows, the one the picker
+    // marks with the chain's note and the one the panel names.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->selection() == u"演示节点 日本 01"_s; }, 20000))
+        << page->selection().toStdString();
+    pages::home::NodePickerModel picker;
+    context.adopt(picker);
+    picker.setHome(page.get());
+    EXPECT_EQ(picker.selectedName(), u"演示节点 日本 01"_s);
+    EXPECT_EQ(picker.chainNote(), u"链式代理入口已生效"_s);
+    const auto panel = openPanel();
+    EXPECT_EQ(panel->currentEntry(), u"演示节点 日本 01"_s);
+    EXPECT_EQ(panel->statusText(), u"已生效"_s);
 }

@@ -241,17 +241,30 @@ TEST_F(ChainPanelTest, StatusPillTakesOneColourByStatus)
         std::unique_ptr<ChainSettingsObject> settings;
         QString text;
         bool positive;
+        // The line under the pill; none when empty.
+        QString reason;
     };
     Case cases[] = {
-        {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080), u"已生效"_s, true},
-        {settings(true, u"自动选择"_s, u"proxy.example"_s, 1080, TovraChainState::entryIsGroup), u"未生效"_s, false},
-        {settings(false, u"HK 01"_s, u"proxy.example"_s, 1080), u"已配置"_s, true},
-        {settings(true, u"HK 01"_s, u"proxy.example"_s, 0), u"待配置"_s, false},
+        {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080), u"已生效"_s, true, {}},
+        {settings(true, u"自动选择"_s, u"proxy.example"_s, 1080, TovraChainState::entryIsGroup), u"未生效"_s, false,
+         u"链式代理未生效：入口「自动选择」是节点组，请在节点选择中选择一个节点"_s},
+        {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080, TovraChainState::globalMode), u"未生效"_s, false,
+         u"链式代理未生效：全局模式不经过规则"_s},
+        {settings(false, u"HK 01"_s, u"proxy.example"_s, 1080), u"已配置"_s, true, {}},
+        {settings(true, u"HK 01"_s, u"proxy.example"_s, 0), u"待配置"_s, false, {}},
     };
     QQuickItem* pill = findItem(panel, u"statusPill"_s);
     ASSERT_TRUE(pill);
+    QQuickItem* reason = findItem(panel, u"statusReason"_s);
+    ASSERT_TRUE(reason);
     for (const Case& c : cases) {
         setInitial(c.settings.get());
+        layOut();
+        EXPECT_EQ(reason->isVisible(), !c.reason.isEmpty()) << c.text.toStdString();
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(shown("statusReason"), c.reason);
+            EXPECT_GE(box("statusReason").top(), box("statusPill").bottom()) << "under the pill";
+        }
         EXPECT_EQ(shown("statusPillText"), c.text);
         EXPECT_EQ(pill->property("positive").toBool(), c.positive) << c.text.toStdString();
         const QColor tone = pill->property("tone").value<QColor>();

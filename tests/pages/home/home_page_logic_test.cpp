@@ -65,6 +65,10 @@ TEST(HomeSelectionTest, TheChainEntryAndTheFirstNodeStandInForNamesThatAreNoNode
         {u"_xg"_s, chain(true, u"gone"_s), true, u"HK 01"_s},
         {u"_xe"_s, chain(true, std::nullopt), false, std::nullopt},
         {u"elsewhere"_s, chain(true, u"JP 02"_s), true, u"JP 02"_s},
+        // The group on another node than the entry: the entry, through which
+        // the exit is dialled.
+        {u"HK 01"_s, chain(true, u"JP 02"_s), true, u"JP 02"_s},
+        {u"HK 01"_s, chain(true, u"gone"_s), true, u"HK 01"_s},
         // Off, the entry does not count.
         {u"_xg"_s, chain(false, u"JP 02"_s), true, u"HK 01"_s},
     };

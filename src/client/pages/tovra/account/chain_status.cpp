@@ -20,6 +20,12 @@ QString chainNotInEffectMessage(TovraChainState state, const QString& entry)
         return u"链式代理未生效：当前配置使用自定义规则"_s;
     case TovraChainState::finalRuleAhead:
         return u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s;
+    case TovraChainState::notConnected:
+        return u"链式代理未生效：代理未连接"_s;
+    case TovraChainState::globalMode:
+        return u"链式代理未生效：全局模式不经过规则"_s;
+    case TovraChainState::directMode:
+        return u"链式代理未生效：直连模式不经过规则"_s;
     default:
         return u"链式代理未生效：配置未能应用到核心"_s;
     }

@@ -17,6 +17,7 @@
 #include "views/frame_services.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <qcoro/qcorotimer.h>
 
@@ -71,6 +72,8 @@ void TovraShellTun::restoreChainSettings()
     context_.step(u"restoreChainSettings"_s);
     if (!context_.services()->tun())
         return;
+    context_.services()->tun()->watchChainInRun(this, [this] { takeChainInRun(); });
+    takeChainInRun();
     TovraChainSettings settings;
     try {
         settings = context_.services()->tun()->loadChainSettings();
@@ -92,8 +95,32 @@ void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 
 void TovraShellTun::setChainSettings(TovraChainSettings settings)
 {
+    const TovraChainState before = chainState();
     assignWhileShown(context_.mounted(), this, chainSettings_, std::move(settings),
                      &TovraShellTun::chainSettingsChanged);
+    if (chainState() != before)
+        Q_EMIT chainStateChanged();
+}
+
+void TovraShellTun::takeChainInRun()
+{
+    QPointer<TovraShellServices> services = context_.services();
+    if (!services || !services->tun())
+        return;
+    const TovraChainState before = chainState();
+    chainInRun_ = services->tun()->chainInRun();
+    const TovraChainState now = chainState();
+    if (now == before)
+        return;
+    Q_EMIT chainStateChanged();
+    // A change elsewhere (a final rule added in the rules editor, a mode
+    // that reads no rule, a profile of other groups) takes the chain out
+    // while the panel is closed: say why. A stopped proxy tells itself on the
+    // connect button, a core between configurations comes back on its own,
+    // and a save says its own outcome.
+    const bool told = now != TovraChainState::notConnected && now != TovraChainState::unsent;
+    if (before == TovraChainState::applied && told && chainSaves_ == 0 && context_.mounted())
+        context_.frame().showNotifier(chainNotInEffectMessage(now, chainSettings_.entry.value_or(QString())));
 }
 
 void TovraShellTun::toggleTun(bool wanted)
@@ -276,6 +303,12 @@ void TovraShellTun::updateChainSettings(account::ChainSettingsObject* settings, 
 
 QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings, std::optional<QString> group)
 {
+    QPointer self{this};
+    ++chainSaves_;
+    const auto saved = qScopeGuard([&] {
+        if (self)
+            --chainSaves_;
+    });
     setChainSettings(settings);
     QPointer<TovraShellServices> services = context_.services();
     if (!services)
@@ -296,7 +329,6 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         services->nodeSelection()->sendSoon(selection);
     }
     if (services->profiles()) {
-        QPointer self{this};
         auto applying = services->profiles()->applyProfile();
         co_await applying;
         if (!self)
@@ -312,11 +344,11 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         context_.frame().showNotifier(u"链式代理已保存，补全落地代理后生效"_s);
         co_return;
     }
-    // Applied only when the configuration the core took holds this chain:
-    // an entry that is a group, or a send that failed, leaves it out.
-    const std::optional<TovraChainInCore> inCore =
-        services && services->tun() ? services->tun()->chainInCore() : std::nullopt;
-    const TovraChainState state = tovraChainStateFor(inCore, settings);
+    // Applied only when the configuration the core took holds this chain
+    // and the running proxy reads it: an entry that is a group, a send that
+    // failed, a stopped proxy or global mode leave it out.
+    const TovraChainState state = tovraChainStateFor(
+        services && services->tun() ? services->tun()->chainInRun() : TovraChainInRun{}, settings);
     context_.frame().showNotifier(state == TovraChainState::applied ? u"链式代理已应用"_s
                                                                     : chainNotInEffectMessage(state, entry));
 }

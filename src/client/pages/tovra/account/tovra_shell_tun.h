@@ -63,16 +63,29 @@ public:
     bool tunTarget() const { return tunTarget_; }
     QVariantMap chainSettings() const;
     const TovraChainSettings& settings() const { return chainSettings_; }
+    // Whether the saved chain carries traffic in the run the core is in: the
+    // one judgement the home card, the node picker and the chain panel show.
+    TovraChainState chainState() const { return tovraChainStateFor(chainInRun_, chainSettings_); }
+    // The same judgement of other settings (those a panel was opened with).
+    TovraChainState chainStateFor(const TovraChainSettings& settings) const
+    {
+        return tovraChainStateFor(chainInRun_, settings);
+    }
 
 Q_SIGNALS:
     void tunChangingChanged();
     void tunTargetChanged();
     void chainSettingsChanged();
+    // chainState() changed, by the settings or by the run.
+    void chainStateChanged();
 
 private:
     // The switch's progress flag and, when given, its target.
     void setTunChanging(bool changing, std::optional<bool> target = std::nullopt);
     void setChainSettings(TovraChainSettings settings);
+    // Takes in the run the core is in; a chain that falls out of effect for
+    // a reason the user did not just see is told once.
+    void takeChainInRun();
 
     ShellPartContext& context_;
     const TovraShellAccount& account_;
@@ -80,6 +93,9 @@ private:
     bool tunChanging_ = false;
     bool tunTarget_ = false;
     TovraChainSettings chainSettings_;
+    TovraChainInRun chainInRun_;
+    // Saves under way: each tells its own outcome.
+    int chainSaves_ = 0;
     // Stops a second switch while one runs without a view to keep the flag.
     bool unmountedSwitching_ = false;
 };

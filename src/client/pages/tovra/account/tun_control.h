@@ -9,8 +9,10 @@
 #include "enum/enum.h"
 #include "profile_config/tovra_chain.h"
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -35,8 +37,16 @@ public:
     // False when the settings could not be stored.
     virtual bool saveChainSettings(const TovraChainSettings& settings) = 0;
     virtual TovraChainSettings loadChainSettings() const = 0;
-    // The chain in the configuration the core last took; none before one.
-    virtual std::optional<TovraChainInCore> chainInCore() const = 0;
+    // The chain in the configuration the core last took (none before one),
+    // whether the proxy is started and the mode in force.
+    virtual TovraChainInRun chainInRun() const = 0;
+    // `changed` runs whenever one of those may have changed, until `owner`
+    // goes. Without it the chain's state is taken in only at each save.
+    virtual void watchChainInRun(QObject* owner, std::function<void()> changed)
+    {
+        Q_UNUSED(owner);
+        Q_UNUSED(changed);
+    }
 };
 
 } // namespace tovra::pages::account

@@ -19,6 +19,9 @@ Rectangle {
     property ChainSettings initial
     // The node chosen on the home page (a text, or null for none).
     property var suggestedEntry: null
+    // The home page it was opened from: the status follows the chain's
+    // state while the panel is open (null: the state it was opened with).
+    property HomePageModel home: null
     // Side by side from this width on, else one under the other.
     readonly property bool wide: width >= 520
     // The form behind the fields.
@@ -49,6 +52,7 @@ Rectangle {
 
         initial: panel.initial
         suggestedEntry: panel.suggestedEntry
+        home: panel.home
     }
 
     // One filled, outlined field with a label and a leading icon; the text is
@@ -156,6 +160,18 @@ Rectangle {
                 Accessible.name: "关闭"
                 onClicked: panel.close()
             }
+        }
+
+        // Why the saved chain carries no traffic, under the pill.
+        Text {
+            objectName: "statusReason"
+            width: parent.width
+            visible: text.length > 0
+            text: chainForm.statusReason
+            wrapMode: Text.Wrap
+            font.pixelSize: ShellTexts.px(13)
+            font.weight: Font.DemiBold
+            color: ShellTheme.cautionTextColor
         }
 
         Text {

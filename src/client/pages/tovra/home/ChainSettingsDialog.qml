@@ -14,6 +14,8 @@ TovraModalDialog {
     property ChainSettings initial
     // A text, or null.
     property var suggestedEntry: null
+    // The home page it was opened from, whose chain state the panel follows.
+    property HomePageModel home: null
     // The group whose selection becomes the entry ("" for none).
     property string group
     // function (settings, group)
@@ -36,6 +38,7 @@ TovraModalDialog {
             width: parent.width
             initial: dialog.initial
             suggestedEntry: dialog.suggestedEntry
+            home: dialog.home
             onClose: dialog.finish(undefined)
             onSave: settings => {
                 if (typeof dialog.saveAction === "function")

@@ -68,6 +68,7 @@ Item {
             initial: initial,
             suggestedEntry: suggestedEntry,
             group: group,
+            home: home,
             saveAction: (settings, forGroup) => page.changeChainSettings(settings, forGroup)
         });
     }

@@ -1,5 +1,6 @@
 #include "pages/tovra/home/chain_panel_model.h"
 
+#include "pages/tovra/account/chain_status.h"
 #include "pages/tovra/account/node_display.h"
 #include "pages/tovra/account/tovra_shell_services.h"
 #include "views/frame_services.h"
@@ -46,14 +47,37 @@ QString ChainPanelModel::entryLabel() const
     return entry ? account::nodeLabel(*entry) : u"未选择，回到首页选择一个节点"_s;
 }
 
-QString ChainPanelModel::statusText() const
+void ChainPanelModel::setHome(HomePageModel* home)
 {
-    return chainStatusText(chainStatus(saved_, suggestedEntry_, inCore_));
+    if (home == home_.data())
+        return;
+    disconnect(homeWatch_);
+    home_ = home;
+    if (home)
+        homeWatch_ = connect(home, &HomePageModel::chainChanged, this, &ChainPanelModel::shownChanged);
+    Q_EMIT homeChanged();
+    Q_EMIT shownChanged();
 }
+
+TovraChainState ChainPanelModel::state() const
+{
+    account::TovraShellState* shell = home_ ? home_->shell() : nullptr;
+    return shell ? shell->tun()->chainStateFor(saved_) : inCore_;
+}
+
+QString ChainPanelModel::statusText() const { return chainStatusText(chainStatus(saved_, suggestedEntry_, state())); }
 
 bool ChainPanelModel::statusPositive() const
 {
-    return chainStatusPositive(chainStatus(saved_, suggestedEntry_, inCore_));
+    return chainStatusPositive(chainStatus(saved_, suggestedEntry_, state()));
+}
+
+QString ChainPanelModel::statusReason() const
+{
+    const TovraChainState now = state();
+    if (chainStatus(saved_, suggestedEntry_, now) != ChainStatus::notInEffect)
+        return {};
+    return account::chainNotInEffectMessage(now, saved_.entry.value_or(QString()));
 }
 
 QString ChainPanelModel::protocol() const { return QString::fromLatin1(enumText(form_.protocol)); }

@@ -12,6 +12,7 @@
 // starts again from it and drops what was typed.
 #include "pages/tovra/home/chain_form.h"
 #include "pages/tovra/account/chain_settings_object.h"
+#include "pages/tovra/home/home_page_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,14 @@ class ChainPanelModel : public QObject {
     Q_PROPERTY(bool hasEntry READ hasEntry NOTIFY shownChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY shownChanged)
     Q_PROPERTY(bool statusPositive READ statusPositive NOTIFY shownChanged)
+    // Why a saved, ready chain carries no traffic; empty while it does and
+    // for a chain that is off or incomplete.
+    Q_PROPERTY(QString statusReason READ statusReason NOTIFY shownChanged)
+    // The home page the panel was opened from: while it is given, the status
+    // follows the chain's state as it changes (the proxy stopped, the mode,
+    // a rule added elsewhere); without it, the state the settings were
+    // handed out with.
+    Q_PROPERTY(tovra::pages::home::HomePageModel* home READ home WRITE setHome NOTIFY homeChanged)
     // "socks5" or "http"; other values are ignored.
     Q_PROPERTY(QString protocol READ protocol WRITE setProtocol NOTIFY protocolChanged)
     Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
@@ -59,6 +68,9 @@ public:
     bool hasEntry() const { return !currentEntry().isEmpty(); }
     QString statusText() const;
     bool statusPositive() const;
+    QString statusReason() const;
+    HomePageModel* home() const { return home_.data(); }
+    void setHome(HomePageModel* home);
 
     QString protocol() const;
     void setProtocol(const QString& protocol);
@@ -78,6 +90,7 @@ public:
 
 Q_SIGNALS:
     void initialChanged();
+    void homeChanged();
     void suggestedEntryChanged();
     void shownChanged();
     void protocolChanged();
@@ -88,6 +101,7 @@ Q_SIGNALS:
 
 private:
     void syncFromSettings();
+    TovraChainState state() const;
     template <class Signal>
     void setText(QString ChainForm::*field, const QString& text, Signal changed);
 
@@ -95,6 +109,8 @@ private:
     // A copy, so the form keeps working if the owner drops the object.
     TovraChainSettings saved_;
     TovraChainState inCore_ = TovraChainState::unsent;
+    QPointer<HomePageModel> home_;
+    QMetaObject::Connection homeWatch_;
     std::optional<QString> suggestedEntry_;
     ChainForm form_;
 };

@@ -34,7 +34,13 @@ std::optional<QString> effectiveSelectedName(const QList<Proxy>& proxies, const 
     const QString entry = chain.entry.value_or(QString()).trimmed();
     std::optional<QString> chosen = name;
     if (chain.enabled) {
-        if (!chosen || isChainSelector(*chosen))
+        // The group's own selection may differ from the entry (a profile
+        // installed afresh after another account's, selections of its own):
+        // the exit is dialled through the entry all the same, and the page
+        // says so where the chain's note goes.
+        if (!entry.isEmpty() && isDisplayName(proxies, entry))
+            chosen = entry;
+        else if (!chosen || isChainSelector(*chosen))
             chosen = entry.isEmpty() ? std::nullopt : std::optional<QString>(entry);
         else if (!isDisplayName(proxies, *chosen) && !entry.isEmpty())
             chosen = entry;

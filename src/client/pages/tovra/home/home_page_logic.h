@@ -25,9 +25,12 @@ QString shownNodeLabel(const QString& name);
 
 std::optional<Group> displayGroup(const QList<Group>& groups);
 QList<Proxy> displayProxies(const std::optional<Group>& group);
-// The name shown as selected: with the chain on, its entry stands for the
-// chain's selectors and for a name that is no display node; the core's
-// built-in outbounds are never shown; else the first node (fallbackToFirst).
+// The name shown as selected: with the chain on and its entry among the
+// display nodes, the entry (the node the core dials the exit through, which
+// the picker marks and the chain panel names), whatever the group holds; with
+// the chain on, the entry also stands for the chain's selectors and for a
+// name that is no display node; the core's built-in outbounds are never
+// shown; else the first node (fallbackToFirst).
 std::optional<QString> effectiveSelectedName(const QList<Proxy>& proxies, const std::optional<QString>& name,
                                              const TovraChainSettings& chain, bool fallbackToFirst = true);
 std::optional<Proxy> selectedProxy(const QList<Proxy>& proxies, const std::optional<QString>& name);

@@ -66,6 +66,7 @@ void HomePageModel::setShell(account::TovraShellState* shell)
         watch(shell_->accountState(), &account::TovraShellAccount::homeAccountLoadingChanged);
         watch(shell_.data(), &account::TovraShellState::resetNoticeDismissedChanged);
         watch(shell_->tun(), &account::TovraShellTun::chainSettingsChanged);
+        watch(shell_->tun(), &account::TovraShellTun::chainStateChanged);
         watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
         watch(shell_->storeData(), &account::ShellStoreData::plansChanged);
         watch(shell_->checkInData(), &account::ShellCheckInData::checkedInTodayChanged);
@@ -131,6 +132,7 @@ void HomePageModel::takeIn(StateContainer* cells)
     const TovraChainSettings chainBefore = chain_;
     const TovraChainState chainStateBefore = chainInCore();
     chain_ = shell_ ? shell_->tun()->settings() : TovraChainSettings{};
+    chainState_ = shell_ ? shell_->tun()->chainState() : tovraChainStateFor(TovraChainInRun{}, chain_);
     const qint64 now = now_();
     const HomeFacts facts = homeFacts(in, now);
 
@@ -169,10 +171,6 @@ void HomePageModel::takeIn(StateContainer* cells)
         cells->listen(trafficsProvider(), watches_, [this](const auto& traffics) { takeSpeed(traffics); });
         takeSpeed(cells->read(trafficsProvider()));
         cells->listen(availableUpdateProvider(), watches_, wake);
-        cells->listen(tovraChainInCoreProvider(), watches_, wake);
-        inCore_ = cells->read(tovraChainInCoreProvider());
-    } else {
-        inCore_.reset();
     }
     account::TovraShellServices* context = cells ? account::TovraShellServices::of(this) : nullptr;
     card_->watchModeChange(context ? ModeChange::of(*context) : nullptr);
@@ -286,7 +284,8 @@ QCoro::Task<bool> HomePageModel::refreshMissingNodes()
 
 account::ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
 {
-    const TovraChainState inCore = tovraChainStateFor(inCore_, settings);
+    const TovraChainState inCore =
+        shell_ ? shell_->tun()->chainStateFor(settings) : tovraChainStateFor(TovraChainInRun{}, settings);
     auto* object = new account::ChainSettingsObject(std::move(settings), nullptr, inCore);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;

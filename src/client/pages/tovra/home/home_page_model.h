@@ -91,8 +91,8 @@ public:
     const QList<Group>& groups() const { return groups_; }
     GatewayClientConfig clientConfig() const;
     const TovraChainSettings& chainSettings() const { return chain_; }
-    // What the configuration the core took makes of the chain settings.
-    TovraChainState chainInCore() const { return tovraChainStateFor(inCore_, chain_); }
+    // Whether the chain carries traffic: the shell's one judgement of it.
+    TovraChainState chainInCore() const { return chainState_; }
     // The shell's node refresh, loud and forced; false without a shell.
     QCoro::Task<bool> refreshProfile();
     // The same after saying "正在更新节点...".
@@ -175,8 +175,7 @@ private:
 
     bool active_ = false;
     TovraChainSettings chain_;
-    // The chain in the configuration the core last took.
-    std::optional<TovraChainInCore> inCore_;
+    TovraChainState chainState_ = TovraChainState::off;
     QList<Group> groups_;
     // group_ and proxies_ are those of groups_ (false before the first
     // recompute).

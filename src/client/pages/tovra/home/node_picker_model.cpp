@@ -6,6 +6,7 @@
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "models/group_computations.h"
+#include "pages/tovra/account/chain_status.h"
 #include "pages/tovra/account/node_display.h"
 #include "pages/tovra/account/shell_formatters.h"
 #include "providers/app_state_cells.h"
@@ -108,9 +109,19 @@ QString NodePickerModel::chainNote() const
         return u"链式代理入口待配置"_s;
     if (inputs_.chainInCore == TovraChainState::applied)
         return u"链式代理入口已生效"_s;
-    // The exit can be dialled only through a single proxy.
-    return inputs_.chainInCore == TovraChainState::entryIsGroup ? u"节点组不能作为链式入口，请选择一个节点"_s
-                                                                : u"链式代理入口未生效"_s;
+    switch (inputs_.chainInCore) {
+    case TovraChainState::entryIsGroup:
+        // The exit can be dialled only through a single proxy.
+        return u"节点组不能作为链式入口，请选择一个节点"_s;
+    case TovraChainState::notConnected:
+    case TovraChainState::globalMode:
+    case TovraChainState::directMode:
+        // Nothing about the node: the run itself sends no traffic through
+        // the chain now.
+        return account::chainNotInEffectMessage(inputs_.chainInCore, {});
+    default:
+        return u"链式代理入口未生效"_s;
+    }
 }
 
 QString NodePickerModel::subtitle() const

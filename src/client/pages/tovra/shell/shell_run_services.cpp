@@ -194,7 +194,19 @@ bool RunTunControl::saveChainSettings(const TovraChainSettings& settings) { retu
 
 TovraChainSettings RunTunControl::loadChainSettings() const { return loadTovraChainSettings(); }
 
-std::optional<TovraChainInCore> RunTunControl::chainInCore() const { return cells_.read(tovraChainInCoreProvider()); }
+TovraChainInRun RunTunControl::chainInRun() const
+{
+    return {cells_.read(tovraChainInCoreProvider()), cells_.read(isStartProvider()),
+            cells_.read(patchClashConfigProvider()).mode};
+}
+
+void RunTunControl::watchChainInRun(QObject* owner, std::function<void()> changed)
+{
+    auto wake = [changed = std::move(changed)](const auto&) { changed(); };
+    cells_.listen(tovraChainInCoreProvider(), owner, wake);
+    cells_.listen(isStartProvider(), owner, wake);
+    cells_.listen(patchClashConfigProvider(), owner, wake);
+}
 
 // ---- the frame ----------------------------------------------------------------
 

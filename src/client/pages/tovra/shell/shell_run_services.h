@@ -105,7 +105,8 @@ public:
     void updateConfigDebounce() override;
     bool saveChainSettings(const TovraChainSettings& settings) override;
     TovraChainSettings loadChainSettings() const override;
-    std::optional<TovraChainInCore> chainInCore() const override;
+    TovraChainInRun chainInRun() const override;
+    void watchChainInRun(QObject* owner, std::function<void()> changed) override;
 
 private:
     StateContainer& cells_;
