@@ -121,7 +121,7 @@ TEST_F(CustomRulesModelTest, ABadLineRefusesTheWholeImport)
     startAndLoad();
     importText(u"DOMAIN,a.example,DIRECT\n\n# c\nXYZ,a,b\nDOMAIN,b.example,DIRECT"_s);
     EXPECT_FALSE(finish(rules->runImportRules()));
-    EXPECT_EQ(platform->messages, QStringList{u"第 4 行规则格式错误 | 未知规则类型：XYZ"_s});
+    EXPECT_EQ(platform->messages, QStringList{u"第 4 行规则格式错误 | 未知规则类型：XYZ\n该行内容：XYZ,a,b"_s});
     EXPECT_FALSE(rules->importField()->text().isEmpty()) << "the field keeps its text";
     EXPECT_TRUE(forTheCore().isEmpty());
     EXPECT_EQ(platform->applies, 0);

@@ -264,19 +264,19 @@ TEST_F(RuleEditorTest, APickerThatGoesAwayTakesItsDialogAlong)
     EXPECT_TRUE(optionRows().isEmpty());
 }
 
-TEST_F(RuleEditorTest, ContentFieldKeepsPrintableAsciiInItsControllerAndEnterAdds)
+TEST_F(RuleEditorTest, ContentFieldKeepsEveryCharacterInItsControllerAndEnterAdds)
 {
     QQuickItem* builder = loadBuilder(600);
     ASSERT_TRUE(builder);
     QSignalSpy adds(builder, SIGNAL(addRequested()));
     QQuickItem* field = findItem(shown(u"contentField"_s), u"inputField"_s);
     field->forceActiveFocus();
-    // A domain in another script, typed a character at a time, is kept as
-    // its ACE form; what is no domain loses what is not printable ASCII.
+    // Typed a character at a time, as an input method commits it, and
+    // pasted: every character stays as it came, for the check on adding.
     type(u"例子.example.caf\u00E9"_s);
-    EXPECT_EQ(controller()->property("text").toString(), u"xn--fsqu00a.example.xn--caf-dma"_s);
+    EXPECT_EQ(controller()->property("text").toString(), u"例子.example.caf\u00E9"_s);
     paste(u"\u3000a b\u200B"_s);
-    EXPECT_EQ(controller()->property("text").toString(), u"xn--fsqu00a.example.xn--caf-dmaa b"_s);
+    EXPECT_EQ(controller()->property("text").toString(), u"例子.example.caf\u00E9\u3000a b\u200B"_s);
 
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(adds.size(), 1);
@@ -310,7 +310,7 @@ TEST_F(RuleEditorTest, NoResolveSwitchShowsTheOwnersValue)
     EXPECT_TRUE(switched[1][0].toBool());
 }
 
-TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
+TEST_F(RuleEditorTest, ImporterKeepsWhatIsTypedOrPastedAsItCame)
 {
     QQuickItem* importer = loadImporter();
     QSignalSpy imports(importer, SIGNAL(importRequested()));
@@ -326,8 +326,9 @@ TEST_F(RuleEditorTest, ImporterKeepsLineEndsAndPrintableAscii)
     paste(u"DOMAIN,例子.com,DIRECT\r\nGEOIP,CN,DIRECT,no-resolve\n\u2028FINAL,\u00A0PROXY"_s);
     type(u"\u00E9x"_s);
     EXPECT_EQ(controller()->property("text").toString(),
-              u"# mine\nDOMAIN,xn--fsqu00a.com,DIRECT\nGEOIP,CN,DIRECT,no-resolve\n\nFINAL, PROXYx"_s)
-        << "the field reads a no-break space as a blank";
+              u"# mine\nDOMAIN,例子.com,DIRECT\nGEOIP,CN,DIRECT,no-resolve\n\nFINAL, PROXY\u00E9x"_s)
+        << "the field's document reads a line separator as a line end and a no-break space as a blank, "
+           "as it shows them";
     EXPECT_EQ(area->property("cursorPosition").toInt(), area->property("length").toInt());
     EXPECT_EQ(area->parentItem()->parentItem()->height(), sixLines) << "six lines at least";
 

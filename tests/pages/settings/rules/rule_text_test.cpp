@@ -84,9 +84,11 @@ TEST(NormalizeRuleText, HugeAndCommaHeavyLines)
     const QString content = u"a"_s.repeated(2'000'000);
     EXPECT_EQ(normalized(u"DOMAIN-KEYWORD,"_s + content + u",x"_s), u"DOMAIN-KEYWORD,"_s + content + u",X"_s);
 
-    // Nested brackets of a logic rule are content like any other text.
+    // A logic rule's content holds commas of its own, which the split cuts
+    // apart: it is refused as a kind the editor does not take, however long.
     const QString nested = u"("_s.repeated(100'000) + u"DOMAIN"_s + u")"_s.repeated(100'000);
-    EXPECT_EQ(normalized(u"AND,"_s + nested + u",reject"_s), u"AND,"_s + nested + u",REJECT"_s);
+    EXPECT_EQ(normalized(u"AND,"_s + nested + u",reject"_s),
+              u"!编辑器不支持 AND 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s);
 }
 
 TEST(ParseRuleText, GivesARuleWithAFreshIdOrAFormatError)
@@ -318,54 +320,58 @@ TEST(RuleFinalCard, NamesThePolicyInEachLanguage)
     EXPECT_EQ(ruleFinalCardText(traditional, u"直連"_s), u"最終規則不需要填寫匹配內容，未命中的流量將使用「直連」。"_s);
 }
 
-TEST(RuleImportFilter, KeepsPrintableAsciiAndLineEnds)
+// Where keys typed into a held text go: its last lines, each shown by its
+// end; what a key that erases leaves.
+TEST(ImportRuleLines, AHeldTextShowsItsEndAndErasesAtIt)
 {
-    RuleViews views;
-    const QVariantMap edit = views.filterImportEdit(u"GEOIP,\u4E2D\u56FDCN\t,\u00A0DIRECT\r\nx\n"_s, 14);
-    EXPECT_EQ(edit.value(u"text"_s).toString(), u"GEOIP,CN,DIRECT\r\nx\n"_s);
-    EXPECT_EQ(edit.value(u"cursor"_s).toInt(), 10) << "after the same kept characters";
-    EXPECT_EQ(views.filterImportEdit(u"GEOIP,\u2028\u2029\u0085\U0001F600"_s, 99).value(u"text"_s).toString(),
-              u"GEOIP,"_s);
-}
-
-// A domain written in another script is what it means in ASCII: its ACE
-// form, made before the fields drop what is not ASCII; the cursor stays after
-// what was typed. Content of other kinds only loses those characters.
-TEST(RuleImportFilter, KeepsADomainInAnotherScriptAsItsAceForm)
-{
-    RuleViews views;
+    const QString wide = QString(kImportPreviewWidth, u'w');
     const struct {
         QString text;
-        int cursor;
-        QString kept;
-        int keptCursor;
-    } lines[] = {
-        {u"DOMAIN-SUFFIX,\u4F8B\u5B50.com,REJECT"_s, 16, u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, 25},
-        {u"a.com\n domain , \u4F8B\u5B50.COM ,DIRECT\nb"_s, 18, u"a.com\n domain , xn--fsqu00a.com ,DIRECT\nb"_s, 27},
-        {u"\u4F8B\u5B50.com"_s, 2, u"xn--fsqu00a.com"_s, 11},
-        {u"DOMAIN-KEYWORD,\u4F8B\u5B50,DIRECT"_s, 17, u"DOMAIN-KEYWORD,xn--fsqu00a,DIRECT"_s, 26},
-        {u"PROCESS-NAME,\u5FAE\u4FE1.exe,DIRECT"_s, 15, u"PROCESS-NAME,.exe,DIRECT"_s, 13},
-        // No ACE form: the characters go, and the check refuses what is left.
-        {u"DOMAIN,\u4F8B\u5B50..com,DIRECT"_s, 9, u"DOMAIN,..com,DIRECT"_s, 7},
+        QStringList tail;
+        QString erased;
+    } cases[] = {
+        {QString(), {QString()}, QString()},
+        {u"a"_s, {u"a"_s}, QString()},
+        {u"a\nb\nc\nd"_s, {u"b"_s, u"c"_s, u"d"_s}, u"a\nb\nc\n"_s},
+        {u"a\r\nb\r\n"_s, {u"a"_s, u"b"_s, QString()}, u"a\r\nb"_s},
+        {u"a\rb\r"_s, {u"a"_s, u"b"_s, QString()}, u"a\rb"_s},
+        {u"x\U0001F600"_s, {u"x\U0001F600"_s}, u"x"_s},
+        {u"x"_s + wide, {u"…"_s + wide}, u"x"_s + wide.chopped(1)},
+        // A cut never leaves half of a pair.
+        {u"\U0001F600"_s.repeated(kImportPreviewWidth / 2) + u"x"_s,
+         {u"…"_s + u"\U0001F600"_s.repeated(kImportPreviewWidth / 2 - 1) + u"x"_s},
+         u"\U0001F600"_s.repeated(kImportPreviewWidth / 2)},
     };
-    for (const auto& line : lines) {
-        const QVariantMap edit = views.filterImportEdit(line.text, line.cursor);
-        EXPECT_EQ(edit.value(u"text"_s).toString(), line.kept) << line.text.toStdString();
-        EXPECT_EQ(edit.value(u"cursor"_s).toInt(), line.keptCursor) << line.text.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(importTail(c.text), c.tail) << c.text.left(20).toStdString();
+        EXPECT_EQ(withoutLastCharacter(c.text), c.erased) << c.text.left(20).toStdString();
     }
-    const QVariantMap content = views.filterContentEdit(u"DOMAIN-SUFFIX"_s, u"\u4F8B\u5B50.com"_s, 2);
-    EXPECT_EQ(content.value(u"text"_s).toString(), u"xn--fsqu00a.com"_s);
-    EXPECT_EQ(content.value(u"cursor"_s).toInt(), 11);
-    EXPECT_EQ(views.filterContentEdit(u"GEOIP"_s, u"\u4E2D\u56FD"_s, 2).value(u"text"_s).toString(), QString());
-    EXPECT_EQ(views.filterContentEdit(u"DOMAIN"_s, u"\u4F8B\u5B50"_s.repeated(2100), 4200).value(u"text"_s).toString(),
-              QString())
-        << "an ACE form longer than the field takes is not made";
+}
+
+// A domain in another script is stored as a whole in IDNA's ASCII form:
+// letters of any script, full-width ones read as ASCII, its full stops as
+// dots, upper case as lower.
+TEST(ParseRuleText, StoresADomainInAnotherScriptInItsAsciiForm)
+{
+    const struct {
+        QString line, stored;
+    } cases[] = {
+        {u"DOMAIN,b\u00FCcher.de,DIRECT"_s, u"DOMAIN,xn--bcher-kva.de,DIRECT"_s},
+        {u"DOMAIN,\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.例子,DIRECT"_s, u"DOMAIN,example.xn--fsqu00a,DIRECT"_s},
+        {u"domain-suffix , 例子。COM , proxy"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s},
+        {u"\u0661\u0662\u0663.com"_s, u"DOMAIN-SUFFIX,xn--9hbcd.com,GLOBAL"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseRuleText(c.line).rawValue(), c.stored) << c.line.toStdString();
 }
 
 // What each kind's content may be once the line is in its canonical form,
 // and the bound on every content and policy.
 TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
 {
+    const auto unseen = [](const QString& code) {
+        return u"规则含有看不见的字符 "_s + code + u"（控制字符、零宽字符、方向标记或特殊空白）"_s;
+    };
     const QString tenMiB(10 * 1024 * 1024, u'a');
     const struct {
         QString line;
@@ -405,8 +411,30 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
         {u"PROCESS-NAME,"_s + QString(256, u'p') + u",DIRECT"_s, u"进程名过长：最多 255 个字符"_s},
         {u"PROCESS-PATH,C:\\Apps\\"_s + QString(4000, u'p') + u".exe,DIRECT"_s, {}},
         {u"PROCESS-PATH,"_s + QString(4097, u'p') + u",DIRECT"_s, u"匹配内容过长：最多 4096 个字符"_s},
-        {u"DOMAIN,a\u0001b,DIRECT"_s, u"域名格式错误：a\u0001b"_s},
-        {u"PROCESS-NAME,a\u0007.exe,DIRECT"_s, u"进程名格式错误：a\u0007.exe"_s},
+        {u"DOMAIN,a\u0001b,DIRECT"_s, unseen(u"U+0001"_s)},
+        {u"PROCESS-NAME,a\u0007.exe,DIRECT"_s,
+         unseen(u"U+0007"_s)},
+        // Characters that cannot be seen, wherever they stand; blanks at the
+        // ends of a part are trimmed.
+        {u"DOMAIN,a.com,DIRECT\u200D"_s, unseen(u"U+200D"_s)},
+        {u"DOMAIN,\u00ADa.com,DIRECT"_s, unseen(u"U+00AD"_s)},
+        {u"DOMAIN,a\u00A0b.com,DIRECT"_s, unseen(u"U+00A0"_s)},
+        {u"DOMAIN,例子\uFE0F.com,DIRECT"_s, unseen(u"U+FE0F"_s)},
+        {u"DOMAIN,a"_s + QChar(0xD800) + u".com,DIRECT"_s, unseen(u"U+D800"_s)},
+        {u"PROCESS-NAME,\U000E0041.exe,DIRECT"_s, unseen(u"U+E0041"_s)},
+        // A domain in another script holds letters, marks and digits of
+        // any script, and has an ASCII form within the bound.
+        {u"DOMAIN,例子.com.,DIRECT"_s, u"域名格式错误：例子.com."_s},
+        {u"DOMAIN,.例子,DIRECT"_s, u"域名没有有效的 ASCII 形式：.例子"_s},
+        {u"DOMAIN,例子 a.com,DIRECT"_s, u"域名不能含有“ ”（U+0020）"_s},
+        {u"DOMAIN,例子"_s + QString(4096, u'a') + u",DIRECT"_s, u"域名过长：最多 253 个字符"_s},
+        {u"IP-CIDR,\uFF11.1.1.1/32,DIRECT"_s, u"网段只能使用 ASCII 字符，不能含有“\uFF11”（U+FF11）"_s},
+        {u"RULE-SET,规则,DIRECT"_s, u"匹配内容只能使用 ASCII 字符，不能含有“规”（U+89C4）"_s},
+        {u"MATCH,代理"_s, u"策略只能使用 ASCII 字符，不能含有“代”（U+4EE3）"_s},
+        {u"DOMAIN,a.com,\u00E9t\u00E9"_s, u"策略只能使用 ASCII 字符，不能含有“\u00E9”（U+00E9）"_s},
+        {u"PROCESS-NAME-REGEX,^a{2,}$,DIRECT"_s, u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s},
+        {u"OR,((DOMAIN,a.com)),DIRECT"_s, u"编辑器不支持 OR 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s},
+        {u"NOT,((DOMAIN,a.com)),DIRECT"_s, u"编辑器不支持 NOT 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s},
         {u"MATCH,"_s + QString(256, u'G'), u"策略过长：最多 255 个字符"_s},
         {u"DOMAIN,a.com,"_s + tenMiB, u"策略过长：最多 255 个字符"_s},
     };

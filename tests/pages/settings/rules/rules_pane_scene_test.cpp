@@ -299,10 +299,12 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
         return preview->height() >= lines && preview->y() + lines <= footer->y();
     })) << "the last line is cut: " << preview->height() << " of " << preview->property("contentHeight").toReal();
     EXPECT_TRUE(textOf(u"importHeldCount"_s).startsWith(u"共 3000 行"_s)) << textOf(u"importHeldCount"_s).toStdString();
+    EXPECT_EQ(textOf(u"importHeldLast"_s), QString()) << "the list ends with a line end";
 
     press(u"importRules"_s);
     ASSERT_TRUE(waitUntil([this] { return !platform->messages.isEmpty() && !rules->writing(); }));
-    EXPECT_EQ(platform->messages.first(), u"第 2500 行规则格式错误 | 未知规则类型：NOPE"_s);
+    EXPECT_EQ(platform->messages.first(),
+              u"第 2500 行规则格式错误 | 未知规则类型：NOPE\n该行内容：NOPE,host-2499.example.com,DIRECT"_s);
     EXPECT_EQ(rules->importField()->text(), bad);
     EXPECT_TRUE(shown(u"importHeld"_s));
 
@@ -347,12 +349,14 @@ TEST_F(RulesPaneTest, TypedLinesPastAThousandStayInTheField)
 
 // What a paste into 高级 leaves is stored as it was written, or refused with
 // the reason and nothing stored: a domain in another script as its ACE form,
-// invalid UTF-8 and what is beyond the bounds refused, a held list whose
-// lines end in CR alone read line by line.
+// invalid UTF-8 refused for the replacement character it reads as, what is
+// beyond the bounds refused, a paste that brings nothing said so, a held list
+// whose lines end in CR alone read line by line.
 TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
 {
     loadPane();
     const QString tooLarge = u"导入内容过多 | 一次最多导入 100000 条规则，文本最长 16777216 个字符"_s;
+    const QString nothing = u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s;
     QString crOnly = lines(3000);
     crOnly.replace(u'\n', u'\r');
     QStringList crLines = lines(3000).split(u'\n');
@@ -363,25 +367,31 @@ TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
          u"已导入 2 条规则"_s},
         {"invalid UTF-8",
          [] { return byteData(QByteArray("DOMAIN-SUFFIX,utf0.\xC3\x28" "example.com,DIRECT\n").repeated(1200)); },
-         {}, u"无法读取粘贴的内容 | 粘贴的内容不是有效的 UTF-8 文本，没有放入输入框。"_s, u"没有可导入的规则"_s},
+         {},
+         u"第 1 行规则格式错误 | 规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失\n"
+         u"该行内容：DOMAIN-SUFFIX,utf0.<U+FFFD>(example.com,DIRECT"_s,
+         {}},
         {"a content of 10 MiB",
          [] {
              return textData(u"DOMAIN,a.com,DIRECT\nDOMAIN-SUFFIX,"_s + QString(10 * 1024 * 1024, u'x')
                              + u",DIRECT"_s);
          },
-         {}, u"第 2 行规则格式错误 | 域名过长：最多 253 个字符"_s, {}},
+         {}, u"第 2 行规则格式错误 | 域名过长：最多 253 个字符\n该行内容：DOMAIN-SUFFIX,"_s + QString(186, u'x') + u"…"_s,
+         {}},
         {"a held list with CR line ends", [&] { return textData(crOnly); }, crLines, {}, u"已导入 3000 条规则"_s},
         {"a paste beyond the import's length",
          [] { return textData(QString(pages::settings::kMaxImportTextLength + 1, u'a')); }, {}, tooLarge,
          u"没有可导入的规则"_s},
-        {"a paste whose transfer is lost", [] { return new LostTransfer; }, {}, tooLarge, u"没有可导入的规则"_s},
+        {"a paste whose transfer is lost", [] { return new LostTransfer; }, {}, nothing, u"没有可导入的规则"_s},
+        {"an empty clipboard", [] { return textData({}); }, {}, nothing, u"没有可导入的规则"_s},
     };
     pasteAndTap(u"importField"_s, rules->importField(), u"importRules"_s, cases);
 }
 
 // The quick builder's field takes a pasted content whole or says why not: it
-// never cuts one at its own limit, and a domain in another script is stored
-// as its ACE form.
+// never cuts one at its own limit, a domain in another script is stored as
+// its ACE form, invalid UTF-8 is refused for the replacement character it
+// reads as, and a paste that brings nothing says so.
 TEST_F(RulesPaneTest, TheQuickBuildersFieldTakesAContentWholeOrSaysWhy)
 {
     loadPane();
@@ -393,11 +403,206 @@ TEST_F(RulesPaneTest, TheQuickBuildersFieldTakesAContentWholeOrSaysWhy)
         {"a content of 1 MiB", [] { return textData(QString(1024 * 1024, u'a') + u".com"_s); }, {},
          u"匹配内容过长 | 匹配内容最多 4096 个字符，粘贴的内容没有放入输入框。"_s, u"请先填写匹配内容"_s},
         {"invalid UTF-8", [] { return byteData("exa\xC3mple.com"); }, {},
-         u"无法读取粘贴的内容 | 粘贴的内容不是有效的 UTF-8 文本，没有放入输入框。"_s, u"请先填写匹配内容"_s},
-        {"what is left is no domain", [] { return textData(u".com"_s); }, {},
-         u"规则格式错误 | 域名格式错误：.com"_s, {}},
+         u"规则格式错误 | 规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失"_s, {}},
+        {"no domain", [] { return textData(u".com"_s); }, {}, u"规则格式错误 | 域名格式错误：.com"_s, {}},
+        {"an empty clipboard", [] { return textData({}); }, {},
+         u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
+         u"请先填写匹配内容"_s},
     };
     pasteAndTap(u"contentField"_s, rules->contentField(), u"addRule"_s, cases);
+}
+
+// Each line of an import is checked as written: a domain in another script
+// (DOMAIN, DOMAIN-SUFFIX, a line without a comma) is stored in its ASCII
+// form, made by IDNA from the domain as a whole; every other content, every
+// policy and a keyword holding a character outside printable ASCII is
+// refused, naming it, with the line quoted, and nothing of the import is
+// stored; so is a character that cannot be seen, wherever it stands, and a
+// kind whose content holds commas of its own, which no line gives whole.
+TEST_F(RulesPaneTest, EachImportedLineIsStoredAsWrittenInAsciiOrRefusedWithItsReason)
+{
+    loadPane();
+    const auto stored = [](const char* what, const QString& line, const QString& as) {
+        return PasteCase{what, [line] { return textData(line); }, {as}, {}, u"已导入 1 条规则"_s};
+    };
+    // After a good line, which is not stored either.
+    const auto refused = [](const char* what, const QString& line, const QString& reason, QString quoted = {}) {
+        if (quoted.isEmpty())
+            quoted = line;
+        return PasteCase{what, [line] { return textData(u"DOMAIN,ok.example,DIRECT\n"_s + line); }, {},
+                         u"第 2 行规则格式错误 | "_s + reason + u"\n该行内容："_s + quoted, {}};
+    };
+    const auto unseen = [](const QString& code) {
+        return u"规则含有看不见的字符 "_s + code + u"（控制字符、零宽字符、方向标记或特殊空白）"_s;
+    };
+    QString held = lines(1200);
+    held.replace(u"DOMAIN-SUFFIX,host-699.example.com,DIRECT"_s, u"PROCESS-NAME,微信.exe,DIRECT"_s);
+    const PasteCase cases[] = {
+        stored("a domain in another script, with ASCII after it", u"DOMAIN-SUFFIX,例子abc.com,DIRECT"_s,
+               u"DOMAIN-SUFFIX,xn--abc-uc0e315c.com,DIRECT"_s),
+        stored("a host name, its dots written as ideographic full stops", u"DOMAIN,www。例子。COM,direct"_s,
+               u"DOMAIN,www.xn--fsqu00a.com,DIRECT"_s),
+        stored("a line without a comma", u"例子.com"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s),
+        refused("a process name", u"PROCESS-NAME,微信.exe,DIRECT"_s, u"进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）"_s),
+        refused("a rule set", u"GEOSITE,geolocation-中国,DIRECT"_s,
+                u"规则集名称只能使用 ASCII 字符，不能含有“中”（U+4E2D）"_s),
+        refused("a process path", u"PROCESS-PATH,C:\\Program Files\\腾讯\\WeChat.exe,DIRECT"_s,
+                u"匹配内容只能使用 ASCII 字符，不能含有“腾”（U+817E）"_s),
+        refused("a character outside the basic plane", u"PROCESS-NAME,app\U0001F600.exe,DIRECT"_s,
+                u"进程名只能使用 ASCII 字符，不能含有“\U0001F600”（U+1F600）"_s),
+        refused("a control and a tab", u"PROCESS-NAME,a\u0001b\tc.exe,DIRECT"_s,
+                unseen(u"U+0001"_s),
+                u"PROCESS-NAME,a<U+0001>b<U+0009>c.exe,DIRECT"_s),
+        refused("a zero-width space in a domain", u"DOMAIN,例\u200B子.com,DIRECT"_s,
+                unseen(u"U+200B"_s),
+                u"DOMAIN,例<U+200B>子.com,DIRECT"_s),
+        refused("a direction mark before the type", u"\u202EDOMAIN,a.com,DIRECT"_s,
+                unseen(u"U+202E"_s),
+                u"<U+202E>DOMAIN,a.com,DIRECT"_s),
+        refused("the replacement character", u"DOMAIN,a\uFFFD.com,DIRECT"_s,
+                u"规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失"_s, u"DOMAIN,a<U+FFFD>.com,DIRECT"_s),
+        refused("a policy in another script", u"DOMAIN,a.com,香港节点01"_s,
+                u"策略只能使用 ASCII 字符，不能含有“香”（U+9999）"_s),
+        refused("a policy that starts in ASCII", u"DOMAIN,a.com,Proxy-香港"_s,
+                u"策略只能使用 ASCII 字符，不能含有“香”（U+9999）"_s),
+        refused("a type whose letter upper-cases to ASCII", u"\u0131p-c\u0131dr,1.1.1.1/32,direct"_s,
+                u"未知规则类型：\u0131P-C\u0131DR"_s),
+        refused("a keyword in another script", u"DOMAIN-KEYWORD,谷歌,DIRECT"_s,
+                u"域名关键词只能使用 ASCII 字符，不能含有“谷”（U+8C37）："
+                u"其他文字的域名按 ASCII 形式匹配，关键词对应不到它的一部分"_s),
+        refused("a line without a comma that is no domain", u"【广告拦截】"_s, u"域名不能含有“【”（U+3010）"_s),
+        refused("a domain IDNA refuses", u"DOMAIN,例子..com,DIRECT"_s, u"域名没有有效的 ASCII 形式：例子..com"_s),
+        refused("a domain too long in ASCII", u"DOMAIN,"_s + u"例子."_s.repeated(23) + u"com,DIRECT"_s,
+                u"域名过长：最多 253 个字符"_s),
+        refused("a logic rule", u"AND,((DOMAIN,a.com),(NETWORK,UDP)),REJECT"_s,
+                u"编辑器不支持 AND 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s),
+        refused("a sub-rule", u"SUB-RULE,(NETWORK,TCP),sub"_s,
+                u"编辑器不支持 SUB-RULE 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s),
+        refused("a repetition of a regular expression", u"DOMAIN-REGEX,^ad{1,3}\\.example$,REJECT"_s,
+                u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s),
+        stored("a regular expression without one", u"DOMAIN-REGEX,^ad{2}\\.example$,REJECT"_s,
+               u"DOMAIN-REGEX,^ad{2}\\.example$,REJECT"_s),
+        {"a held list with a line in another script", [&] { return textData(held); }, {},
+         u"第 700 行规则格式错误 | 进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）\n"
+         u"该行内容：PROCESS-NAME,微信.exe,DIRECT"_s,
+         {}},
+    };
+    pasteAndTap(u"importField"_s, rules->importField(), u"importRules"_s, cases);
+    // The last refusal's text is kept.
+    EXPECT_EQ(rules->importField()->text(), held);
+}
+
+// An input method commits a word in pieces: each is kept as it comes, so
+// the next keys go after the characters the user sees, in 高级 and in the
+// quick builder, and the line is converted or refused only when it is added.
+TEST_F(RulesPaneTest, AnInputMethodsPiecesStayAsTypedUntilTheRuleIsAdded)
+{
+    loadPane();
+    const auto compose = [this](const QString& reading, const QString& word) {
+        QQuickItem* focused = window.activeFocusItem();
+        ASSERT_TRUE(focused);
+        QInputMethodEvent composing(reading, {});
+        QCoreApplication::sendEvent(focused, &composing);
+        QInputMethodEvent commit;
+        commit.setCommitString(word);
+        QCoreApplication::sendEvent(focused, &commit);
+    };
+    press(u"importField"_s);
+    compose(u"li"_s, u"例"_s);
+    compose(u"zi"_s, u"子"_s);
+    typeKeys(u"abc.com"_s);
+    EXPECT_EQ(rules->importField()->text(), u"例子abc.com"_s);
+    press(u"importRules"_s);
+    ASSERT_TRUE(waitUntil([this] { return !rules->writing() && !platform->toasts.isEmpty(); }));
+    EXPECT_EQ(shownLines(), QStringList{u"DOMAIN-SUFFIX,xn--abc-uc0e315c.com,GLOBAL"_s});
+
+    press(u"quickMode"_s);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"contentField"_s) && !shown(u"importField"_s); }));
+    press(u"contentField"_s);
+    compose(u"li"_s, u"例"_s);
+    compose(u"zi"_s, u"子"_s);
+    typeKeys(u"xyz.org"_s);
+    EXPECT_EQ(rules->contentField()->text(), u"例子xyz.org"_s);
+    press(u"addRule"_s);
+    ASSERT_TRUE(waitUntil([this] { return !rules->writing() && rules->count() == 2; }));
+    EXPECT_TRUE(shownLines().contains(u"DOMAIN-SUFFIX,xn--xyz-uc0e315c.org,GLOBAL"_s));
+    EXPECT_TRUE(rules->contentField()->text().isEmpty());
+
+    rules->pickKind(u"PROCESS-NAME"_s);
+    press(u"contentField"_s);
+    compose(u"weixin"_s, u"微信"_s);
+    typeKeys(u".exe"_s);
+    EXPECT_EQ(textOf(u"inputField"_s), u"微信.exe"_s) << "the field shows what was typed";
+    platform->messages.clear();
+    press(u"addRule"_s);
+    ASSERT_TRUE(waitUntil([this] { return !platform->messages.isEmpty(); }));
+    EXPECT_EQ(platform->messages,
+              QStringList{u"规则格式错误 | 进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）"_s});
+    EXPECT_EQ(rules->count(), 2);
+    EXPECT_EQ(rules->contentField()->text(), u"微信.exe"_s) << "the field keeps its text";
+}
+
+// Keys typed into a held list go at its end, where its last lines show them
+// with the caret after them: line ends, letters, a key that erases, a paste;
+// the import takes them. Erased below the size the field edits, a held list
+// turns into the field, the caret at the end, typing on; 清空 leaves the keys
+// in the emptied field.
+TEST_F(RulesPaneTest, KeysTypedIntoAHeldListGoAtItsEnd)
+{
+    loadPane();
+    const auto pasteOverAll = [this](const QString& text) {
+        QTest::keySequence(&window, QKeySequence::SelectAll);
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keySequence(&window, QKeySequence::Paste);
+    };
+    const auto fieldTakesKeys = [this] {
+        return waitUntil([this] { return shown(u"importField"_s) && shown(u"importField"_s)->hasActiveFocus(); });
+    };
+
+    // As many line ends as make a list held: erasing the last one makes it
+    // the field's.
+    const QString thousand = lines(1000);
+    pasteIntoImportField(thousand);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s) && !shown(u"importField"_s); }));
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    ASSERT_TRUE(fieldTakesKeys());
+    typeKeys(u"X"_s);
+    EXPECT_EQ(rules->importField()->text(), thousand.chopped(1) + u"X"_s);
+
+    const QString list = lines(1200);
+    pasteOverAll(list);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s) && !shown(u"importField"_s); }));
+    press(u"importClear"_s);
+    ASSERT_TRUE(fieldTakesKeys()) << "清空 leaves the keys in the field";
+    typeKeys(u"DOMAIN,d.com,DIRECT"_s);
+    EXPECT_EQ(rules->importField()->text(), u"DOMAIN,d.com,DIRECT"_s);
+
+    pasteOverAll(list);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"importHeld"_s) && !shown(u"importField"_s); }));
+    QQuickItem* input = shown(u"importHeldInput"_s);
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); })) << "the caret went with the paste";
+    EXPECT_TRUE(input->property("cursorVisible").toBool());
+    QTest::keyClick(&window, Qt::Key_Return);
+    typeKeys(u"DOMAIN,a.com,DIRECT"_s);
+    QTest::keyClick(&window, Qt::Key_Return);
+    typeKeys(u"DOMAIN,b.com,DIRECTT"_s);
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QGuiApplication::clipboard()->setText(u"DOMAIN,c.com,DIRECT"_s);
+    QTest::keySequence(&window, QKeySequence::Paste);
+    EXPECT_EQ(rules->importField()->text(),
+              list + u"\nDOMAIN,a.com,DIRECT\nDOMAIN,b.com,DIRECT\nDOMAIN,c.com,DIRECT"_s);
+    EXPECT_TRUE(textOf(u"importHeldCount"_s).startsWith(u"共 1204 行"_s)) << textOf(u"importHeldCount"_s).toStdString();
+    EXPECT_EQ(textOf(u"importHeldLast"_s), u"DOMAIN,c.com,DIRECT"_s);
+    EXPECT_TRUE(input->hasActiveFocus());
+
+    press(u"importRules"_s);
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 1203 && !rules->writing(); }));
+    const QStringList stored = shownLines();
+    for (const QString& line : {u"DOMAIN,a.com,DIRECT"_s, u"DOMAIN,b.com,DIRECT"_s, u"DOMAIN,c.com,DIRECT"_s})
+        EXPECT_TRUE(stored.contains(line)) << line.toStdString();
+    EXPECT_EQ(platform->toasts, QStringList{u"已导入 1203 条规则"_s});
 }
 
 // While the importer fades out it still lies over the quick builder: it

@@ -29,8 +29,8 @@ private:
 
 using InputFilters = QList<InputFilter>;
 
-// Printable ASCII, the blank to the tilde: passwords, e-mail codes, invite
-// codes and the rule editor.
+// Printable ASCII, the blank to the tilde: passwords, e-mail codes and
+// invite codes.
 const InputFilters& asciiInputFormatters();
 // ASCII letters, digits and @ . _ + -: e-mail addresses.
 const InputFilters& emailInputFormatters();

@@ -6,17 +6,21 @@ import Tovra.Pages.Account
 import Tovra.Pages.Settings
 
 // Takes many rule lines at once. Its text lives in the controller (any object
-// with a `text` property: the owner's state); only printable ASCII and line
-// ends are kept of what is typed or pasted.
+// with a `text` property: the owner's state). Every character typed or pasted
+// is kept as it comes: the import checks each line as written and refuses
+// what the core cannot read, with its reason.
 //
 // A text up to the size a text item handles well is edited in the field. A
 // larger one, a pasted list as a rule, goes to the controller without the
-// field ever taking it (ImportFieldGuard) and is shown by its first lines
-// and its count, with a button that empties the field; the import takes it
-// whole all the same. Only a text that comes from outside the field (a paste
-// or drop, the text the importer opens with, what an import leaves) is held:
-// a text typed in the field stays in it however long it grows, so no key
-// typed is lost.
+// field ever taking it (ImportFieldGuard) and is shown by its first lines,
+// its last lines and its count, with a button that empties the field; the
+// import takes it whole all the same. Only a text that comes from outside the
+// field (a paste or drop, the text the importer opens with, what an import
+// leaves) is held: a text typed in the field stays in it however long it
+// grows. Keys typed into a held text go at its end, after its last line,
+// where the caret shows; one that erases takes the character before the end.
+// No key typed is lost: when the view changes between the two while the user
+// types, the caret goes with it, at the end of the text.
 //
 // The field, with its box, is drawn on the frame's stage when it is given
 // one (see OnStage): a whole pasted list changes nothing in the page's
@@ -32,17 +36,20 @@ ColumnLayout {
     readonly property int renewLength: 4096
 
     // Whether the user is typing in its field; takeFocus puts them there.
-    readonly property bool holdsFocus: frame.area ? frame.area.activeFocus : false
+    readonly property bool holdsFocus: frame.area ? frame.area.activeFocus
+                                                  : frame.heldInput ? frame.heldInput.activeFocus : false
     function takeFocus() {
         if (frame.area)
             frame.area.forceActiveFocus();
+        else if (frame.heldInput)
+            frame.heldInput.forceActiveFocus();
     }
 
     signal importRequested()
     // A text beyond the import's bounds was kept out of the field.
     signal textRefused()
-    // A pasted text that is not valid UTF-8 was kept out of the field.
-    signal textUnreadable()
+    // A paste or drop brought no text.
+    signal nothingPasted()
 
     spacing: 14
 
@@ -68,10 +75,24 @@ ColumnLayout {
         readonly property real lineHeight: Math.ceil(metrics.height)
         // Set from the controller's text when it comes from outside the field.
         property bool held: false
+        // The view made next takes the keys, the caret at the end of the text.
+        property bool focusNext: false
         function follow() {
-            held = importer.controller ? RuleViews.importHeld(importer.controller.text) : false;
+            const next = importer.controller ? RuleViews.importHeld(importer.controller.text) : false;
+            if (next !== held && importer.holdsFocus)
+                focusNext = true;
+            held = next;
+        }
+        // The view made takes the keys when the one before had them.
+        function takeFocusIfNext(item) {
+            if (!focusNext)
+                return;
+            focusNext = false;
+            item.forceActiveFocus();
+            item.cursorPosition = item.length;
         }
         readonly property TextArea area: field.item ? field.item.area ?? null : null
+        readonly property TextInput heldInput: field.item ? field.item.input ?? null : null
         // Set while an emptied field is made anew.
         property bool renewing: false
 
@@ -182,20 +203,12 @@ ColumnLayout {
                             text = next;
                     }
 
-                    Component.onCompleted: pull()
+                    Component.onCompleted: {
+                        pull();
+                        frame.takeFocusIfNext(area);
+                    }
                     onTextChanged: {
-                        // A text the controller handed over is shown as it is.
-                        if (importer.controller && importer.controller.text === text)
-                            return;
-                        const edit = RuleViews.filterImportEdit(text, cursorPosition);
-                        if (edit.text !== text) {
-                            // Assigning the text again comes back here, where it
-                            // is then written to the controller.
-                            text = edit.text;
-                            cursorPosition = edit.cursor;
-                            return;
-                        }
-                        if (importer.controller)
+                        if (importer.controller && importer.controller.text !== text)
                             importer.controller.text = text;
                     }
 
@@ -203,20 +216,35 @@ ColumnLayout {
                         target: area
                         controller: importer.controller
                         onRefused: importer.textRefused()
-                        onUnreadable: importer.textUnreadable()
+                        onNothingPasted: importer.nothingPasted()
                     }
                 }
             }
         }
 
-        // A held text: its first lines, its count and a way to empty it.
+        // A held text: its first lines, its last lines with the caret after
+        // them, its count and a way to empty it.
         Component {
             id: heldComponent
 
             Item {
+                id: heldView
+
+                readonly property alias input: heldInput
+                readonly property var tail: importer.controller ? RuleViews.importTail(importer.controller.text) : []
+
                 objectName: "importHeld"
                 // Every line shown whole above the count.
-                implicitHeight: preview.y + preview.implicitHeight + 6 + heldFooter.height + heldFooter.anchors.bottomMargin
+                implicitHeight: tailLines.y + tailLines.height + 6 + heldFooter.height + heldFooter.anchors.bottomMargin
+
+                Component.onCompleted: frame.takeFocusIfNext(heldInput)
+
+                // A press anywhere on the held text puts the caret at its end.
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.IBeamCursor
+                    onPressed: heldInput.forceActiveFocus()
+                }
 
                 Text {
                     id: preview
@@ -233,6 +261,93 @@ ColumnLayout {
                     wrapMode: Text.NoWrap
                     color: ShellTheme.onSurfaceVariant
                     text: importer.controller ? RuleViews.importPreview(importer.controller.text) : ""
+                }
+
+                Column {
+                    id: tailLines
+
+                    x: 14
+                    y: preview.y + preview.height
+                    width: parent.width - 28
+
+                    // Between the first lines and the last.
+                    Text {
+                        font: metrics.font
+                        color: ShellTheme.onSurfaceVariant
+                        text: "⋯"
+                    }
+
+                    Repeater {
+                        model: heldView.tail.slice(0, -1)
+
+                        Text {
+                            required property string modelData
+
+                            width: tailLines.width
+                            font: metrics.font
+                            textFormat: Text.PlainText
+                            elide: Text.ElideLeft
+                            color: ShellTheme.onSurfaceVariant
+                            text: modelData
+                        }
+                    }
+
+                    // The last line, and after it the caret where keys go.
+                    Row {
+                        objectName: "importHeldEnd"
+                        width: tailLines.width
+
+                        Text {
+                            objectName: "importHeldLast"
+                            width: Math.min(implicitWidth, tailLines.width - heldInput.width)
+                            font: metrics.font
+                            textFormat: Text.PlainText
+                            elide: Text.ElideLeft
+                            color: ShellTheme.onSurfaceVariant
+                            text: heldView.tail.length > 0 ? heldView.tail[heldView.tail.length - 1] : ""
+                        }
+
+                        // Takes each key and each piece an input method
+                        // commits, and hands it to the end of the text; what
+                        // an input method is still composing shows here.
+                        TextInput {
+                            id: heldInput
+
+                            objectName: "importHeldInput"
+                            width: Math.max(implicitWidth, 2)
+                            font: metrics.font
+                            color: ShellTheme.onSurface
+                            selectByMouse: false
+                            inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+
+                            onTextChanged: {
+                                if (text.length === 0 || !importer.controller)
+                                    return;
+                                const typed = text;
+                                text = "";
+                                importer.controller.text = importer.controller.text + typed;
+                            }
+                            onAccepted: {
+                                if (importer.controller)
+                                    importer.controller.text = importer.controller.text + "\n";
+                            }
+                            Keys.onPressed: event => {
+                                if (event.key !== Qt.Key_Backspace || text.length > 0 || preeditText.length > 0
+                                        || !importer.controller)
+                                    return;
+                                importer.controller.text = RuleViews.withoutLastCharacter(importer.controller.text);
+                                event.accepted = true;
+                            }
+
+                            ImportFieldGuard {
+                                target: heldInput
+                                controller: importer.controller
+                                appending: true
+                                onRefused: importer.textRefused()
+                                onNothingPasted: importer.nothingPasted()
+                            }
+                        }
+                    }
                 }
 
                 RowLayout {
@@ -253,14 +368,17 @@ ColumnLayout {
                         elide: Text.ElideRight
                         font.pixelSize: ShellTexts.px(12)
                         color: ShellTheme.onSurfaceVariant
-                        text: ShellTexts.tx("共 %1 行，这里只显示开头几行", "%1 lines; only the first few are shown here")
+                        text: ShellTexts.tx("共 %1 行，这里只显示开头和末尾几行",
+                                            "%1 lines; only the first and last few are shown here")
                                   .arg(importer.controller ? RuleViews.importLineCount(importer.controller.text) : 0)
                     }
                     InlineActionButton {
                         objectName: "importClear"
                         iconName: "clear_all"
                         text: ShellTexts.tx("清空", "Clear")
+                        // The field made empty takes the keys typed next.
                         pressAction: () => {
+                            frame.focusNext = true;
                             if (importer.controller)
                                 importer.controller.text = "";
                         }

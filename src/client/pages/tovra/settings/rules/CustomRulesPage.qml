@@ -226,7 +226,7 @@ Item {
             onNoResolveSwitched: value => rules.setNoResolve(value)
             onAddRequested: rules.addQuickRule()
             onContentRefused: rules.refuseLongContent()
-            onContentUnreadable: rules.refuseUnreadableText()
+            onNothingPasted: rules.refuseEmptyPaste()
         }
     }
     Component {
@@ -236,7 +236,7 @@ Item {
             stage: pane.stage
             onImportRequested: rules.importRules()
             onTextRefused: rules.refuseImportText()
-            onTextUnreadable: rules.refuseUnreadableText()
+            onNothingPasted: rules.refuseEmptyPaste()
         }
     }
 }

@@ -38,9 +38,10 @@ ColumnLayout {
     signal policyPicked(string policy)
     signal noResolveSwitched(bool value)
     signal addRequested()
-    // A paste was kept out of the content field: too long, or not valid UTF-8.
+    // A paste was kept out of the content field: too long, or it brought no
+    // text.
     signal contentRefused()
-    signal contentUnreadable()
+    signal nothingPasted()
 
     spacing: 14
 
@@ -92,12 +93,11 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: builder.needsContent
         controller: builder.contentController
-        kind: builder.selectedKind.type ?? ""
         label: ShellTexts.rx("匹配内容")
         hint: builder.selectedKind.example ?? ""
         onSubmitted: builder.addRequested()
         onContentRefused: builder.contentRefused()
-        onContentUnreadable: builder.contentUnreadable()
+        onNothingPasted: builder.nothingPasted()
     }
 
     RuleFinalCard {

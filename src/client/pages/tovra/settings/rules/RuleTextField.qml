@@ -4,25 +4,24 @@ import Tovra.Pages.Account
 import Tovra.Pages.Settings
 
 // The quick builder's content field: a single-line filled field with an edit
-// icon that takes printable ASCII only. Its text lives in the controller (any
-// object with a `text` property: the owner's state), so it survives this view;
-// every edit is written there, and a text the owner sets there is shown.
+// icon. Its text lives in the controller (any object with a `text` property:
+// the owner's state), so it survives this view; every edit is written there,
+// and a text the owner sets there is shown.
 //
-// A domain written in another script, for a domain kind, is kept as its ACE
-// form before the other characters are dropped (RuleViews.filterContentEdit),
-// so the rule matches what was written. A paste longer than a rule's content
-// may be, or one that is not valid UTF-8, is kept out (ContentFieldGuard)
-// rather than cut at the field's own limit.
+// It keeps every character as typed or pasted, an input method's pieces as
+// they come: the rule is checked as written when it is added, and a content
+// the core cannot read is refused then with its reason, never changed here.
+// A paste longer than a rule's content may be is kept out
+// (ContentFieldGuard) rather than cut at the field's own limit, and one that
+// brings no text says so.
 XInput {
     id: input
 
     property QtObject controller
-    // The selected kind's type.
-    property string kind
 
-    // A paste was kept out: too long, or not valid UTF-8.
+    // A paste was kept out: too long, or it brought no text.
     signal contentRefused()
-    signal contentUnreadable()
+    signal nothingPasted()
 
     icon: "edit"
 
@@ -34,14 +33,6 @@ XInput {
     Component.onCompleted: pull()
     onControllerChanged: pull()
     onTextChanged: {
-        const edit = RuleViews.filterContentEdit(kind, text, field.cursorPosition);
-        if (edit.text !== text) {
-            // Assigning the text again comes back here, where it is then
-            // written to the controller.
-            text = edit.text;
-            field.cursorPosition = edit.cursor;
-            return;
-        }
         if (controller && controller.text !== text)
             controller.text = text;
     }
@@ -49,7 +40,7 @@ XInput {
     ContentFieldGuard {
         target: input.field
         onRefused: input.contentRefused()
-        onUnreadable: input.contentUnreadable()
+        onNothingPasted: input.nothingPasted()
     }
 
     Connections {

@@ -366,7 +366,7 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
         co_return false;
     }
     if (const auto* refused = std::get_if<RuleImportFailure>(&outcome)) {
-        platform->showMessage(u"第 "_s + QString::number(refused->line) + u" 行规则格式错误"_s, refused->text);
+        platform->showMessage(u"第 "_s + QString::number(refused->line) + u" 行规则格式错误"_s, refused->message());
         co_return false;
     }
     const qsizetype imported = got.placed.written.size();
@@ -426,11 +426,12 @@ void CustomRulesModel::refusePaste(const QString& operation, const QString& titl
         settings_->platform().showMessage(title, body);
 }
 
-void CustomRulesModel::refuseUnreadableText()
+void CustomRulesModel::refuseEmptyPaste()
 {
-    refusePaste(u"refuseUnreadableText"_s, brand::tx(texts_, u"无法读取粘贴的内容"_s, u"Cannot Read the Pasted Text"_s),
-                brand::tx(texts_, u"粘贴的内容不是有效的 UTF-8 文本，没有放入输入框。"_s,
-                          u"The pasted text is not valid UTF-8 and was not put into the field."_s));
+    refusePaste(u"refuseEmptyPaste"_s, brand::tx(texts_, u"剪贴板里没有文本"_s, u"No Text on the Clipboard"_s),
+                brand::tx(texts_, u"没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
+                          u"No text came from the clipboard (it is empty, or the transfer did not finish); "
+                          u"the field is unchanged."_s));
 }
 
 void CustomRulesModel::refuseLongContent()

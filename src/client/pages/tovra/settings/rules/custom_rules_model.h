@@ -149,10 +149,10 @@ public:
     // The import field kept out a text beyond the import's bounds: the same
     // dialog as an import refused for its size.
     Q_INVOKABLE void refuseImportText();
-    // A field kept out a pasted text that is not valid UTF-8, or the quick
-    // builder's field one longer than a rule's content may be: a dialog
-    // tells why nothing was pasted.
-    Q_INVOKABLE void refuseUnreadableText();
+    // A field took nothing from a paste whose source gave no text, or the
+    // quick builder's field kept out one longer than a rule's content may
+    // be: a dialog tells why nothing was pasted.
+    Q_INVOKABLE void refuseEmptyPaste();
     Q_INVOKABLE void refuseLongContent();
 
     // The same, for those who wait: true when something was stored.

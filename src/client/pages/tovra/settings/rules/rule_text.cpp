@@ -15,19 +15,32 @@ namespace tovra::pages::settings {
 RuleFormatError::RuleFormatError(const QString& message) : std::runtime_error(message.toStdString()), message_(message)
 {}
 
-QString normalizePolicy(const QString& policy)
-{
-    const QString upper = policy.trimmed().toUpper();
-    return upper == u"PROXY" ? u"GLOBAL"_s : upper;
-}
-
 namespace {
+
+// Upper case for ASCII letters only: a letter of another script that upper-
+// cases to ASCII (the dotless i, the long s) would otherwise turn a word the
+// user wrote into a keyword or a policy they did not write.
+QString asciiUpper(QStringView text)
+{
+    QString upper = text.toString();
+    for (QChar& c : upper) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return upper;
+}
 
 bool isRuleOption(QStringView part) { return part == u"no-resolve" || part == u"src"; }
 
 QString unrecognisedPart(QStringView part) { return u"规则含有无法识别的部分："_s + part.toString(); }
 
 } // namespace
+
+QString normalizePolicy(const QString& policy)
+{
+    const QString upper = asciiUpper(policy.trimmed());
+    return upper == u"PROXY" ? u"GLOBAL"_s : upper;
+}
 
 QString normalizeRuleText(const QString& text)
 {
@@ -41,10 +54,11 @@ QString normalizeRuleText(const QString& text)
     // length, not a string per part.
     auto parts = QStringTokenizer{QStringView(trimmed), u','};
     auto part = parts.begin();
-    QString type = part->trimmed().toString().toUpper();
+    QString type = asciiUpper(part->trimmed());
     if (type == u"FINAL")
         type = u"MATCH"_s;
-    if (!ruleActionFromConfigText(type))
+    const std::optional<RuleAction> action = ruleActionFromConfigText(type);
+    if (!action)
         throw RuleFormatError(u"未知规则类型："_s + type);
     ++part;
 
@@ -55,6 +69,9 @@ QString normalizeRuleText(const QString& text)
     }
 
     const auto content = part != parts.end() ? part->trimmed() : QStringView();
+    // Before the parts are counted: a kind whose content holds commas is cut
+    // apart there, and the parts would tell of something else.
+    checkRuleKind(*action, content);
     if (part != parts.end())
         ++part;
     const auto policy = part != parts.end() ? part->trimmed() : QStringView();
@@ -89,6 +106,9 @@ QString normalizeRuleText(const QString& text)
 
 Rule parseRuleText(const QString& text)
 {
+    // Before anything reads it: a type or a content holding a character that
+    // cannot be seen would otherwise be refused for what the user sees.
+    checkRuleVisible(text);
     const QString line = normalizeRuleText(text);
     Rule rule;
     try {
@@ -105,8 +125,12 @@ Rule parseRuleText(const QString& text)
     const QString wantedTarget = match ? parts.value(1) : parts.value(2);
     if (target != wantedTarget || (!match && content != parts.value(1)))
         throw RuleFormatError(unrecognisedPart(line));
-    if (!match)
-        checkRuleContent(rule.ruleAction, parts.value(1));
+    if (!match) {
+        // A domain in another script is stored in the form the core matches.
+        const QString stored = checkedRuleContent(rule.ruleAction, parts.value(1));
+        if (rule.content && stored != *rule.content)
+            rule.content = stored;
+    }
     checkRuleTarget(wantedTarget);
     return rule;
 }
@@ -136,21 +160,10 @@ bool holdsRule(QStringView line)
 
 bool isLineEnd(QChar c) { return c == u'\n' || c == u'\r'; }
 
-// The line ends of a text: CR LF, LF or a lone CR, as the import field's
-// document reads them when it edits the text.
-qsizetype lineEnds(QStringView text)
-{
-    qsizetype ends = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
-            ++ends;
-    }
-    return ends;
-}
-
-// Calls `take` with each line of the text, without its line end (see
-// lineEnds), until it gives false. A text that ends with a line end has an
-// empty last line.
+// Calls `take` with each line of the text, without its line end (CR LF, LF
+// or a lone CR, as the import field's document reads them when it edits the
+// text), until it gives false. A text that ends with a line end has an empty
+// last line.
 template <typename Take>
 void forEachLine(QStringView text, Take take)
 {
@@ -167,7 +180,19 @@ void forEachLine(QStringView text, Take take)
     take(text.sliced(start));
 }
 
+qsizetype lineEnds(QStringView text)
+{
+    qsizetype lines = 0;
+    forEachLine(text, [&](QStringView) {
+        ++lines;
+        return true;
+    });
+    return lines - 1;
+}
+
 } // namespace
+
+QString RuleImportFailure::message() const { return text + u"\n该行内容："_s + quoted; }
 
 bool importTextFits(QStringView text)
 {
@@ -208,6 +233,38 @@ QString importPreview(QStringView text)
     return shown;
 }
 
+QStringList importTail(QStringView text)
+{
+    // The last lines' views, the oldest dropped as a new one comes.
+    QList<QStringView> last;
+    forEachLine(text, [&](QStringView line) {
+        if (last.size() == kImportTailLines)
+            last.removeFirst();
+        last.append(line);
+        return true;
+    });
+    QStringList shown;
+    for (QStringView line : last) {
+        if (line.size() <= kImportPreviewWidth) {
+            shown.append(line.toString());
+            continue;
+        }
+        QStringView end = line.right(kImportPreviewWidth);
+        if (end.front().isLowSurrogate())
+            end = end.sliced(1); // never half of a pair
+        shown.append(u"…"_s + end.toString());
+    }
+    return shown;
+}
+
+QString withoutLastCharacter(const QString& text)
+{
+    if (text.endsWith(u"\r\n"_s)
+        || (text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate()))
+        return text.chopped(2);
+    return text.isEmpty() ? text : text.chopped(1);
+}
+
 RuleImport importRuleLines(const QString& text)
 {
     if (text.size() > kMaxImportTextLength)
@@ -226,7 +283,7 @@ RuleImport importRuleLines(const QString& text)
         try {
             rule = parseRuleText(line.trimmed().toString());
         } catch (const RuleFormatError& error) {
-            stopped = RuleImportFailure{number, error.message()};
+            stopped = RuleImportFailure{number, error.message(), quotedRuleText(line.trimmed(), kImportPreviewWidth)};
             return false;
         }
         if (rules.size() == kMaxImportRules) {

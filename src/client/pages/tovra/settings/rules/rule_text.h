@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -30,7 +31,8 @@ private:
     QString message_;
 };
 
-// A policy as stored: trimmed and upper-cased, PROXY written GLOBAL.
+// A policy as stored: trimmed and upper-cased (ASCII letters only), PROXY
+// written GLOBAL.
 QString normalizePolicy(const QString& policy);
 
 // One line in its canonical form:
@@ -39,13 +41,17 @@ QString normalizePolicy(const QString& policy);
 //     (FINAL is MATCH) and checked against the known keywords, and the policy
 //     normalised; MATCH keeps only its policy, other types keep their further
 //     parts (options such as no-resolve) as written.
-// Fails with "规则不能为空", "未知规则类型：<TYPE>", "最终规则需要选择策略" or
-// "规则需要包含类型、匹配内容、策略".
+// Upper case is made for ASCII letters only: a letter of another script that
+// upper-cases to ASCII would make a keyword or a policy of what the user did
+// not write. Fails with "规则不能为空", "未知规则类型：<TYPE>", "最终规则需要
+// 选择策略" or "规则需要包含类型、匹配内容、策略", and for a kind the editor
+// cannot take from a line (checkRuleKind).
 QString normalizeRuleText(const QString& text);
 
-// normalizeRuleText, then Rule::parse with a fresh id, then the content and
-// the target checked for the kind (rule_content.h). Fails with
-// RuleFormatError.
+// The line checked for characters that cannot be seen, normalizeRuleText,
+// Rule::parse with a fresh id, then the content and the target checked for
+// the kind, a domain in another script stored in its ASCII form
+// (rule_content.h). Fails with RuleFormatError.
 Rule parseRuleText(const QString& text);
 
 // The quick builder's line: type, content and policy joined with "," (and
@@ -56,12 +62,17 @@ std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& conten
                                      bool noResolve);
 
 // A refused import: the line's number counted from 1 over every line of the
-// text, and the failure's message.
+// text, the failure's message, and the line as a message quotes it
+// (quotedRuleText, as wide as a held text shows a line): a held text shows
+// its first lines only.
 struct RuleImportFailure {
     qsizetype line = 0;
     QString text;
+    QString quoted;
 
     bool operator==(const RuleImportFailure&) const = default;
+    // What the dialog shows: the reason, and the line below it.
+    QString message() const;
 };
 
 // The most one import takes: a longer text, or a text of more rules, is
@@ -103,6 +114,14 @@ qsizetype importLineCount(QStringView text);
 // The first kImportPreviewLines lines of a text, each cut after
 // kImportPreviewWidth characters.
 QString importPreview(QStringView text);
+// The last kImportTailLines lines of a text, where keys typed into a held
+// text go: each shown by its last kImportPreviewWidth characters, "…" before
+// a line cut so. A text that ends with a line end has an empty last line.
+inline constexpr qsizetype kImportTailLines = 3;
+QStringList importTail(QStringView text);
+// The text without the character before its end (a surrogate pair, a CR LF
+// line end taken whole), as a key that erases leaves it.
+QString withoutLastCharacter(const QString& text);
 
 // Every rule of a multi-line text, in line order. Blank lines and lines
 // beginning with "#" or "//" are skipped. The first bad line refuses the whole text, and so does

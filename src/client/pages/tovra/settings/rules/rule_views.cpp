@@ -3,7 +3,6 @@
 #include "pages/tovra/settings/rules/rule_content.h"
 #include "pages/tovra/settings/rules/rule_display.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
-#include "pages/tovra/brand/input_rules.h"
 
 #include "pages/tovra/settings/rules/rule_text.h"
 
@@ -92,12 +91,6 @@ QString detailText(const QString& text)
     return text.size() <= shown ? text : prefix(text, shown) + u"…"_s;
 }
 
-bool isImportCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x20 && u <= 0x7E) || u == u'\n' || u == u'\r';
-}
-
 // From this many lines a field's document is deleted on a worker.
 constexpr int kDocumentReleasedOnWorker = 512;
 
@@ -127,32 +120,6 @@ QMetaObject::Connection releaseLongDocumentWith(QObject* field)
         }
         releaseOnWorkerLater(std::shared_ptr<void>(document.data()));
     });
-}
-
-// The text with the domain of each line's domain rule in its ACE form
-// (asciiDomainLine), the cursor at the same place: on a line that changed,
-// as far from the line's end as before, since what was typed or pasted
-// stands before the cursor.
-brand::FilteredEdit aceLines(const QString& text, int cursor)
-{
-    brand::FilteredEdit edit;
-    edit.text.reserve(text.size());
-    edit.cursor = cursor;
-    const QStringView all(text);
-    qsizetype start = 0;
-    for (;;) {
-        qsizetype end = start;
-        while (end < all.size() && all[end] != u'\n' && all[end] != u'\r')
-            ++end;
-        const QString line = asciiDomainLine(all.sliced(start, end - start));
-        if (cursor >= start && cursor <= end)
-            edit.cursor = int(edit.text.size() + std::max<qsizetype>(0, line.size() - (end - cursor)));
-        edit.text += line;
-        if (end == all.size())
-            return edit;
-        edit.text += all[end];
-        start = end + 1;
-    }
 }
 
 // What a paste by the keys or the middle button, or a drop, would put into a
@@ -195,21 +162,29 @@ std::optional<Insertion> insertionOf(QEvent* event)
     return Insertion{data->text(), announced};
 }
 
-// The text of a field (`target`, an item with text, selectionStart and
-// selectionEnd) with `inserted` in place of its selection; none when it
-// would be longer than `longest`.
-std::optional<QString> textWith(const QObject* target, const QString& inserted, qsizetype longest)
+// The text with `inserted` in place of its characters from `start` to `end`;
+// none when it would be longer than `longest`.
+std::optional<QString> textWith(const QString& text, qsizetype start, qsizetype end, const QString& inserted,
+                                qsizetype longest)
 {
-    const QString text = target->property("text").toString();
-    const qsizetype start = std::clamp<qsizetype>(target->property("selectionStart").toInt(), 0, text.size());
-    const qsizetype end = std::clamp<qsizetype>(target->property("selectionEnd").toInt(), start, text.size());
     if (text.size() - (end - start) + inserted.size() > longest)
         return std::nullopt;
     return text.left(start) + inserted + text.mid(end);
 }
 
-// Invalid UTF-8 reaches a text as the replacement character.
-bool isUnreadable(const QString& text) { return text.contains(QChar::ReplacementCharacter); }
+// The text of a field (`target`, an item with text, selectionStart and
+// selectionEnd) with `inserted` in place of its selection.
+std::optional<QString> fieldTextWith(const QObject* target, const QString& inserted, qsizetype longest)
+{
+    const QString text = target->property("text").toString();
+    const qsizetype start = std::clamp<qsizetype>(target->property("selectionStart").toInt(), 0, text.size());
+    const qsizetype end = std::clamp<qsizetype>(target->property("selectionEnd").toInt(), start, text.size());
+    return textWith(text, start, end, inserted, longest);
+}
+
+// A paste or drop whose source announces a text and hands over none: the
+// clipboard is empty, or its transfer did not end.
+bool bringsNothing(const Insertion& inserted) { return inserted.announced && inserted.text.isEmpty(); }
 
 } // namespace
 
@@ -345,42 +320,6 @@ QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool 
     return ruleFinalCardText(contextOf(english, traditional), policyLabel);
 }
 
-static brand::FilteredEdit filteredImportEdit(const QString& text, int cursor)
-{
-    // The field asks after every change, a paste of a whole file included:
-    // a text with nothing to drop, the usual case, is handed back as it is
-    // after one look at each character, not rebuilt character by character.
-    if (std::all_of(text.cbegin(), text.cend(), isImportCharacter))
-        return {text, std::clamp(cursor, 0, int(text.size()))};
-    static const brand::InputFilters filters{brand::InputFilter(isImportCharacter)};
-    const brand::FilteredEdit aced = aceLines(text, std::clamp(cursor, 0, int(text.size())));
-    return brand::filterEdit(filters, aced.text, aced.cursor);
-}
-
-QVariantMap RuleViews::filterImportEdit(const QString& text, int cursor) const
-{
-    const brand::FilteredEdit edit = filteredImportEdit(text, cursor);
-    return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
-}
-
-QVariantMap RuleViews::filterContentEdit(const QString& type, const QString& text, int cursor) const
-{
-    cursor = std::clamp(cursor, 0, int(text.size()));
-    const brand::InputFilters& filters = brand::asciiInputFormatters();
-    if (std::all_of(text.cbegin(), text.cend(), [&](QChar c) { return filters.front().allows(c); }))
-        return {{u"text"_s, text}, {u"cursor"_s, cursor}};
-    // An ACE form beyond what the field takes is not made: the field would
-    // cut it. The characters are dropped instead, and the check of the
-    // content refuses what is left when it is no domain.
-    QString source = asciiDomainContent(type, text);
-    if (source.size() > kMaxRuleContentLength)
-        source = text;
-    else
-        cursor = int(std::max<qsizetype>(0, source.size() - (text.size() - cursor)));
-    const brand::FilteredEdit edit = brand::filterEdit(filters, source, cursor);
-    return {{u"text"_s, edit.text}, {u"cursor"_s, edit.cursor}};
-}
-
 bool RuleViews::importTextFits(const QString& text) const { return settings::importTextFits(text); }
 
 bool RuleViews::importHeld(const QString& text) const
@@ -391,6 +330,10 @@ bool RuleViews::importHeld(const QString& text) const
 QString RuleViews::importPreview(const QString& text) const { return settings::importPreview(text); }
 
 int RuleViews::importLineCount(const QString& text) const { return int(settings::importLineCount(text)); }
+
+QStringList RuleViews::importTail(const QString& text) const { return settings::importTail(text); }
+
+QString RuleViews::withoutLastCharacter(const QString& text) const { return settings::withoutLastCharacter(text); }
 
 void ImportFieldGuard::setTarget(QObject* target)
 {
@@ -426,6 +369,14 @@ void ImportFieldGuard::observeViewport()
         item->setFlag(QQuickItem::ItemObservesViewport);
 }
 
+void ImportFieldGuard::setAppending(bool appending)
+{
+    if (appending == appending_)
+        return;
+    appending_ = appending;
+    Q_EMIT appendingChanged();
+}
+
 void ImportFieldGuard::setController(QObject* controller)
 {
     if (controller == controller_)
@@ -441,19 +392,22 @@ bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
     std::optional<Insertion> inserted = insertionOf(event);
     if (!inserted)
         return false;
-    if (isUnreadable(inserted->text)) {
+    if (bringsNothing(*inserted)) {
         event->accept();
-        Q_EMIT unreadable();
+        Q_EMIT nothingPasted();
         return true;
     }
-    const bool lost = inserted->announced && inserted->text.isEmpty();
     // The pasted text goes as soon as it is looked at: one far beyond the
     // bounds is not kept while the dialog tells why it was refused.
-    std::optional<QString> result = textWith(target_, std::exchange(inserted->text, {}), kMaxImportTextLength);
-    if (result)
-        result = filteredImportEdit(*result, 0).text;
-    const bool fits = !lost && result && settings::importTextFits(*result);
-    if (fits && !importTextHeld(*result))
+    std::optional<QString> result;
+    if (!appending_) {
+        result = fieldTextWith(target_, std::exchange(inserted->text, {}), kMaxImportTextLength);
+    } else if (controller_) {
+        const QString text = controller_->property("text").toString();
+        result = textWith(text, text.size(), text.size(), std::exchange(inserted->text, {}), kMaxImportTextLength);
+    }
+    const bool fits = result && settings::importTextFits(*result);
+    if (fits && !appending_ && !importTextHeld(*result))
         return false;
     event->accept();
     if (!fits)
@@ -475,8 +429,6 @@ void ContentFieldGuard::setTarget(QObject* target)
     Q_EMIT targetChanged();
 }
 
-int ContentFieldGuard::longest() const { return int(kMaxRuleContentLength); }
-
 bool ContentFieldGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != target_)
@@ -484,13 +436,12 @@ bool ContentFieldGuard::eventFilter(QObject* watched, QEvent* event)
     const std::optional<Insertion> inserted = insertionOf(event);
     if (!inserted)
         return false;
-    const bool unreadable = isUnreadable(inserted->text);
-    const bool lost = inserted->announced && inserted->text.isEmpty();
-    if (!unreadable && !lost && textWith(target_, inserted->text, kMaxRuleContentLength))
+    const bool nothing = bringsNothing(*inserted);
+    if (!nothing && fieldTextWith(target_, inserted->text, kMaxRuleContentLength))
         return false;
     event->accept();
-    if (unreadable)
-        Q_EMIT this->unreadable();
+    if (nothing)
+        Q_EMIT nothingPasted();
     else
         Q_EMIT refused();
     return true;

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -70,14 +71,6 @@ public:
 
     Q_INVOKABLE QString finalCardText(const QString& policyLabel, bool english, bool traditional) const;
 
-    // The import field's filter: printable ASCII and line ends stay, every
-    // other character is dropped, after the domains of domain rules written
-    // in other scripts are turned into their ACE form (rule_content.h).
-    // {text, cursor} as ShellForms.filterEdit.
-    Q_INVOKABLE QVariantMap filterImportEdit(const QString& text, int cursor) const;
-    // The same for the quick builder's content of a kind: printable ASCII
-    // stays, a domain's content of a domain kind in its ACE form.
-    Q_INVOKABLE QVariantMap filterContentEdit(const QString& type, const QString& text, int cursor) const;
     // Whether the import field may show the text: within the import's bounds.
     Q_INVOKABLE bool importTextFits(const QString& text) const;
     // Whether the import field holds the text rather than edits it (one
@@ -86,20 +79,24 @@ public:
     Q_INVOKABLE bool importHeld(const QString& text) const;
     Q_INVOKABLE QString importPreview(const QString& text) const;
     Q_INVOKABLE int importLineCount(const QString& text) const;
+    Q_INVOKABLE QStringList importTail(const QString& text) const;
+    // What a held text is once a key erased the character before its end.
+    Q_INVOKABLE QString withoutLastCharacter(const QString& text) const;
 };
 
 // Keeps a text beyond the import's bounds out of a text field (`target`, an
 // item with text, selectionStart and selectionEnd): a paste by the keys or
 // the middle button, or a drop, whose result would not fit is swallowed
-// before the field's document takes it, and `refused` is emitted; so is one
-// whose source announces a text and gives none (a clipboard transfer of a
-// huge text times out), which would otherwise vanish without a word. One
-// whose text is not valid UTF-8 (it holds U+FFFD) is swallowed and
-// `unreadable` emitted: what its dropped characters leave is not what was
-// written. A paste
-// whose result the field would hold rather than edit (importTextHeld) is
-// swallowed too and its result, filtered as the field filters, is written to
-// `controller` (an object with `text`), so that the field never lays it out.
+// before the field's document takes it, and `refused` is emitted. One whose
+// source announces a text and gives none (the clipboard is empty, or the
+// transfer of a huge text timed out) is swallowed and `nothingPasted`
+// emitted, rather than vanish without a word. A paste whose result the field
+// would hold rather than edit (importTextHeld) is swallowed too and its
+// result, as pasted, is written to `controller` (an object with `text`), so
+// that the field never lays it out.
+//
+// With `appending`, the target is the input of a held text, and what is
+// pasted or dropped goes at the end of the controller's text.
 //
 // The field draws only the lines in its view, whatever put its text there.
 //
@@ -111,6 +108,7 @@ class ImportFieldGuard : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QObject* target READ target WRITE setTarget NOTIFY targetChanged)
     Q_PROPERTY(QObject* controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(bool appending READ appending WRITE setAppending NOTIFY appendingChanged)
 
 public:
     using QObject::QObject;
@@ -119,12 +117,15 @@ public:
     void setTarget(QObject* target);
     QObject* controller() const { return controller_; }
     void setController(QObject* controller);
+    bool appending() const { return appending_; }
+    void setAppending(bool appending);
 
 Q_SIGNALS:
     void targetChanged();
     void controllerChanged();
+    void appendingChanged();
     void refused();
-    void unreadable();
+    void nothingPasted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,32 +136,31 @@ private Q_SLOTS:
 private:
     QPointer<QObject> target_;
     QPointer<QObject> controller_;
+    bool appending_ = false;
     QMetaObject::Connection release_;
     QMetaObject::Connection observe_;
 };
 
 // Keeps what a single-line field (`target`, as above) takes within
-// `longest` characters: a paste or drop whose result would be longer, or
-// whose source gives no text it announces, is swallowed and `refused`
-// emitted, rather than cut at the field's own limit without a word; one that
-// is not valid UTF-8 is swallowed and `unreadable` emitted.
+// kMaxRuleContentLength characters: a paste or drop whose result would be
+// longer is swallowed and `refused` emitted, rather than cut at the field's
+// own limit without a word; one whose source gives no text it announces is
+// swallowed and `nothingPasted` emitted.
 class ContentFieldGuard : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* target READ target WRITE setTarget NOTIFY targetChanged)
-    Q_PROPERTY(int longest READ longest CONSTANT)
 
 public:
     using QObject::QObject;
 
     QObject* target() const { return target_; }
     void setTarget(QObject* target);
-    int longest() const;
 
 Q_SIGNALS:
     void targetChanged();
     void refused();
-    void unreadable();
+    void nothingPasted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
