@@ -104,6 +104,21 @@ TEST_F(DaoTest, GlobalRuleAndItsLink)
               (QList<QList<SqlValue>>{{qint64(42), text("DOMAIN_SUFFIX"), text("y.example")}}));
 }
 
+// A rule given without a key is placed by the table, inside its write: a new
+// one before every stored global rule, a linked one where it stands.
+TEST_F(DaoTest, AGlobalRuleWithoutAKeyIsPlacedByTheTable)
+{
+    wait(db().rulesDao().putGlobalRule(rule(1, u"one"_s, u"a0"_s)));
+    wait(db().rulesDao().putGlobalRule(rule(2, u"two"_s)));
+    wait(db().rulesDao().putGlobalRule(rule(1, u"one again"_s)));
+    wait(db().rulesDao().putGlobalRule(rule(3, u"three"_s)));
+    const QList<Rule> stored = wait(db().rulesDao().queryGlobalAddedRules().get());
+    EXPECT_EQ(contents(stored), (QStringList{u"three"_s, u"two"_s, u"one again"_s}));
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[2].order, u"a0"_s);
+    EXPECT_TRUE(stored[0].order && stored[1].order && *stored[0].order < *stored[1].order);
+}
+
 TEST_F(DaoTest, AddedRulesAreGlobalFirstThenTheProfilesWithoutDisabledOnes)
 {
     wait(db().profilesDao().setAll({profile(7, u"p"_s)}));
@@ -119,8 +134,10 @@ TEST_F(DaoTest, AddedRulesAreGlobalFirstThenTheProfilesWithoutDisabledOnes)
     db().rulesDao().restoreWithBatch(batch, rules, links);
     wait(db().batch(std::move(batch)));
 
+    // The global rules as their list shows them, the profile's by key
+    // descending.
     EXPECT_EQ(contents(wait(db().rulesDao().queryAddedRules(7).get())),
-              (QStringList{u"r2"_s, u"r1"_s, u"r5"_s, u"r4"_s}));
+              (QStringList{u"r1"_s, u"r2"_s, u"r5"_s, u"r4"_s}));
     const auto global = wait(db().rulesDao().queryGlobalAddedRules().get());
     EXPECT_EQ(contents(global), (QStringList{u"r1"_s, u"r2"_s, u"r3"_s}));
     EXPECT_EQ(global[0].order, u"a0"_s);
@@ -210,18 +227,18 @@ TEST_F(DaoTest, GlobalRulesGoInFrontInOneTransactionAllOrNone)
     wait(db().rulesDao().putGlobalRule(rule(1, u"old"_s, u"a0"_s)));
     Rule provided = rule(3, u"b"_s);
     provided.ruleProvider = u"set"_s;
-    // A new rule goes before the stored ones, each next before it; a linked
-    // one is rewritten in its place.
+    // The new rules go before the stored ones, in their order; a linked one
+    // is rewritten in its place.
     wait(db().rulesDao().putGlobalRules({rule(2, u"a"_s), provided, rule(1, u"old again"_s)}));
     EXPECT_EQ(contents(wait(db().rulesDao().queryGlobalAddedRules().get())),
-              (QStringList{u"b"_s, u"a"_s, u"old again"_s}));
+              (QStringList{u"a"_s, u"b"_s, u"old again"_s}));
     EXPECT_EQ(rows(u"SELECT rule_provider FROM rules WHERE id = 3"_s), (QList<QList<SqlValue>>{{text("set")}}));
 
     raw(u"CREATE TRIGGER refuse BEFORE INSERT ON rules WHEN NEW.content = 'bad' BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
     EXPECT_THROW(wait(db().rulesDao().putGlobalRules({rule(4, u"c"_s), rule(5, u"d"_s), rule(6, u"bad"_s)})),
                  SqliteException);
     EXPECT_EQ(contents(wait(db().rulesDao().queryGlobalAddedRules().get())),
-              (QStringList{u"b"_s, u"a"_s, u"old again"_s}));
+              (QStringList{u"a"_s, u"b"_s, u"old again"_s}));
     EXPECT_EQ(rows(u"SELECT count(*) FROM profile_rule_mapping"_s), (QList<QList<SqlValue>>{{qint64(3)}}));
 }
 
@@ -240,11 +257,11 @@ TEST_F(DaoTest, ManyGlobalRulesAreStoredAndReadBackInPlace)
 
     const QList<Rule> stored = wait(db().rulesDao().queryGlobalAddedRules().get(), 600'000);
     ASSERT_EQ(stored.size(), count);
-    // The last given comes first; every key is its own.
+    // In the order given; every key is its own.
     qsizetype misplaced = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const Rule& got = stored.at(i);
-        const Rule& given = rules.at(count - 1 - i);
+        const Rule& given = rules.at(i);
         if (got.id != given.id || got.content != given.content || got.ruleTarget != given.ruleTarget || !got.order
             || (i > 0 && !(*stored.at(i - 1).order < *got.order)))
             ++misplaced;

@@ -1,11 +1,14 @@
 #include "db_fixture.h"
 
 #include "common/fixed_list.h"
+#include "database/row_mapping.h"
+#include "database/table_ops.h"
 #include "providers/app_state_cells.h"
 #include "providers/database_cells.h"
 #include "providers/global_state.h"
 
 #include <QSemaphore>
+#include <QSet>
 
 #include <atomic>
 
@@ -22,23 +25,33 @@ QList<qint64> idsOf(const auto& list)
     return ids;
 }
 
-// Holds the database thread once it reaches this hold, until release(): the
-// work handed over before it has run, the work handed over after it waits.
+// Holds the database thread until release(): once it reaches this hold (the
+// work handed over before it has run, the work handed over after it waits),
+// or in its next commit that tells a change, once the notice that starts the
+// watched queries' reads has been sent (those reads run before any work
+// handed over later).
 class DatabaseHold {
 public:
-    explicit DatabaseHold(Database& db) : state_(std::make_shared<State>())
+    enum class At { queuedWork, nextCommit };
+
+    explicit DatabaseHold(Database& db, At at = At::queuedWork) : state_(std::make_shared<State>())
     {
-        db.run<void>([state = state_](SqlConnection&) {
-            state->reached = true;
-            state->resume.tryAcquire(1, 180000);
-        });
+        auto hold = [state = state_] {
+            if (!state->reached.exchange(true))
+                state->resume.tryAcquire(1, 180000);
+        };
+        if (at == At::queuedWork)
+            db.run<void>([hold](SqlConnection&) { hold(); });
+        else
+            QObject::connect(&db, &QueryDatabase::tablesUpdated, &context_, hold, Qt::DirectConnection);
     }
     ~DatabaseHold() { release(); }
     DatabaseHold(const DatabaseHold&) = delete;
     DatabaseHold& operator=(const DatabaseHold&) = delete;
 
     // Waits until the thread holds, then hands this thread what the work
-    // before the hold gave.
+    // before the hold gave (a commit's notice: the reads it starts are
+    // queued behind the hold).
     bool reached()
     {
         const bool held = QTest::qWaitFor([&] { return state_->reached.load(); }, 180000);
@@ -58,6 +71,7 @@ private:
         QSemaphore resume;
     };
     std::shared_ptr<State> state_;
+    QObject context_; // a hold in a commit ends with the hold
     bool released_ = false;
 };
 
@@ -103,6 +117,47 @@ protected:
             if (l.logLevel == LogLevel::error)
                 out.append(l.payload);
         return out;
+    }
+
+    // The two cells, for the tests that run on both: each keeps items 1, 2,
+    // ... (profiles or global rules) in its table.
+    using Shown = QList<QList<qint64>>;
+    struct CellCase {
+        const char* name;
+        QString table;
+        QString putFailed; // the start of a refused put's log line
+        std::function<void()> seed; // stores item 1
+        std::function<void(QObject*, Shown&)> listen; // every list published
+        std::function<QCoro::Task<void>(qint64 id, QString text)> put;
+        std::function<QList<qint64>()> settleOnStored; // the stored ids, once the cell shows them
+    };
+    QList<CellCase> cellCases()
+    {
+        return {
+            {"profiles", u"profiles"_s, u"[APP] profile put failed: "_s,
+             [this] { wait(db().profilesDao().setAll({profile(1, u"one"_s)})); },
+             [this](QObject* owner, Shown& shown) {
+                 cells().listen(profilesProvider(), owner,
+                                [&shown](const QList<Profile>& next) { shown.append(idsOf(next)); });
+             },
+             [this](qint64 id, QString text) { return profiles().put(profile(id, text)); },
+             [this] {
+                 expectProfilesSettleOnStored();
+                 return idsOf(cells().read(profilesProvider()));
+             }},
+            {"global rules", u"rules"_s, u"[APP] global rule put failed: "_s,
+             [this] { wait(db().rulesDao().putGlobalRule(rule(1, u"one.example"_s, u"a0"_s))); },
+             [this](QObject* owner, Shown& shown) {
+                 cells().listen(globalRulesProvider(), owner, [&shown](const AsyncValue<QList<Rule>>& next) {
+                     shown.append(idsOf(next.value.value_or(QList<Rule>{})));
+                 });
+             },
+             [this](qint64 id, QString text) { return globalRules().put(rule(id, text)); },
+             [this] {
+                 expectRulesSettleOnStored();
+                 return idsOf(globalRules().value());
+             }},
+        };
     }
 
     std::unique_ptr<StateContainer> cells_;
@@ -205,21 +260,12 @@ TEST_F(DbCellsTest, AReadBackOlderThanAPutInFlightIsNotShown)
     // The database thread holds after the first commit, once the notice that
     // starts the stream's read has been sent: the read runs before the next
     // write, whatever the load.
-    QSemaphore resume;
-    std::atomic<int> commits = 0;
-    QObject::connect(
-        &db(), &QueryDatabase::tablesUpdated, watcher(),
-        [&] {
-            if (commits++ == 0)
-                resume.tryAcquire(1, 180000);
-        },
-        Qt::DirectConnection);
+    DatabaseHold hold(db(), DatabaseHold::At::nextCommit);
     auto second = profiles().put(profile(2, u"deux"_s, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return commits > 0; }, 180000));
-    QCoreApplication::sendPostedEvents(); // the notice: the read is queued
+    ASSERT_TRUE(hold.reached());
     firstLabels.clear();
     auto first = profiles().put(profile(1, u"uno"_s, 0));
-    resume.release();
+    hold.release();
     wait(std::move(second));
     wait(std::move(first));
     expectProfilesSettleOnStored();
@@ -269,25 +315,15 @@ TEST_F(DbCellsTest, ARulesReadBackOlderThanAWriteInFlightIsNotShown)
         // The database thread holds after the first commit, once the notice
         // that starts the query's read has been sent: the read runs before
         // the later write, whatever the load.
-        QSemaphore resume;
-        std::atomic<int> commits = 0;
-        QObject holder;
-        QObject::connect(
-            &db(), &QueryDatabase::tablesUpdated, &holder,
-            [&] {
-                if (commits++ == 0)
-                    resume.tryAcquire(1, 180000);
-            },
-            Qt::DirectConnection);
+        std::optional<DatabaseHold> hold(std::in_place, db(), DatabaseHold::At::nextCommit);
         auto first = c.first(globalRules());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return commits > 0; }, 180000));
-        QCoreApplication::sendPostedEvents(); // the notice: the read is queued
+        ASSERT_TRUE(hold->reached());
         ruleOne.clear();
         auto later = c.later(globalRules());
-        resume.release();
+        hold->release();
         wait(std::move(first));
         wait(std::move(later));
-        QObject::disconnect(&db(), &QueryDatabase::tablesUpdated, &holder, nullptr);
+        hold.reset();
         expectRulesSettleOnStored();
 
         const QString expected = c.ruleOneAfter.value_or(QString());
@@ -306,44 +342,11 @@ TEST_F(DbCellsTest, ARulesReadBackOlderThanAWriteInFlightIsNotShown)
 // one.
 TEST_F(DbCellsTest, AReloadAfterARefusedWriteWaitsForTheWritesInFlight)
 {
-    using Shown = QList<QList<qint64>>;
-    struct Case {
-        const char* name;
-        QString table;
-        std::function<void()> seed; // stores item 1
-        std::function<void(QObject*, Shown&)> listen;
-        std::function<QCoro::Task<void>(qint64 id, QString text)> put;
-        std::function<QList<qint64>()> settleOnStored; // the stored ids, once the cell shows them
-        QString failure;
-        Shown shown; // every list published from the first put on
-    };
-    const QList<Case> cases{
-        {"profiles", u"profiles"_s, [this] { wait(db().profilesDao().setAll({profile(1, u"one"_s)})); },
-         [this](QObject* owner, Shown& shown) {
-             cells().listen(profilesProvider(), owner,
-                            [&shown](const QList<Profile>& next) { shown.append(idsOf(next)); });
-         },
-         [this](qint64 id, QString text) { return profiles().put(profile(id, text)); },
-         [this] {
-             expectProfilesSettleOnStored();
-             return idsOf(cells().read(profilesProvider()));
-         },
-         u"[APP] profile put failed: "_s, Shown{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {1, 3, 4}}},
-        {"global rules", u"rules"_s,
-         [this] { wait(db().rulesDao().putGlobalRule(rule(1, u"one.example"_s, u"a0"_s))); },
-         [this](QObject* owner, Shown& shown) {
-             cells().listen(globalRulesProvider(), owner, [&shown](const AsyncValue<QList<Rule>>& next) {
-                 shown.append(idsOf(next.value.value_or(QList<Rule>{})));
-             });
-         },
-         [this](qint64 id, QString text) { return globalRules().put(rule(id, text)); },
-         [this] {
-             expectRulesSettleOnStored();
-             return idsOf(globalRules().value());
-         },
-         u"[APP] global rule put failed: "_s, Shown{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {4, 3, 1}}},
-    };
-    for (const Case& c : cases) {
+    // Every list published from the first put on.
+    const QList<Shown> expected{{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {1, 3, 4}}, {{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {4, 3, 1}}};
+    const QList<CellCase> cases = cellCases();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const CellCase& c = cases[i];
         SCOPED_TRACE(c.name);
         c.seed();
         raw(u"CREATE TRIGGER refuse_bad_"_s + c.table + u" BEFORE INSERT ON "_s + c.table
@@ -353,7 +356,7 @@ TEST_F(DbCellsTest, AReloadAfterARefusedWriteWaitsForTheWritesInFlight)
         c.listen(&listener, shown);
         c.settleOnStored();
         const auto failuresLogged = [&] {
-            return errorLines().filter(c.failure).size();
+            return errorLines().filter(c.putFailed).size();
         };
 
         // The refused write waits behind a hold, so it cannot come back
@@ -381,8 +384,8 @@ TEST_F(DbCellsTest, AReloadAfterARefusedWriteWaitsForTheWritesInFlight)
 
         const QList<qint64> stored = c.settleOnStored();
         QTest::qWait(30); // a late delivery must not change that
-        EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(stored, c.shown.last());
+        EXPECT_EQ(shown, expected[i]);
+        EXPECT_EQ(stored, expected[i].last());
         EXPECT_EQ(failuresLogged(), 1);
     }
 }
@@ -394,15 +397,16 @@ TEST_F(DbCellsTest, GlobalRulesOrderNewRulesFirstAndDeleteOnlyTheListed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells().read(globalRulesProvider()).state == AsyncState::data; }, 20000));
     EXPECT_TRUE(globalRules().value().isEmpty());
 
+    // A new rule is keyed by its write, before every stored key.
     wait(globalRules().put(rule(10, u"first.example"_s)));
+    expectRulesSettleOnStored();
     EXPECT_EQ(globalRules().value().front().order, u"a0"_s);
     auto second = globalRules().put(rule(11, u"second.example"_s));
     ASSERT_EQ(idsOf(globalRules().value()), (QList<qint64>{11, 10}));
-    const QString secondKey = *globalRules().value().front().order;
-    EXPECT_LT(secondKey, u"a0"_s);
     wait(std::move(second));
     expectRulesSettleOnStored();
     ASSERT_EQ(idsOf(globalRules().value()), (QList<qint64>{11, 10}));
+    EXPECT_LT(*globalRules().value().front().order, u"a0"_s);
 
     // An edit that keeps its key keeps its place.
     wait(globalRules().put(rule(10, u"edited.example"_s, u"a0"_s)));
@@ -428,21 +432,22 @@ TEST_F(DbCellsTest, PlacedRulesArePublishedAsBuiltOnlyOnTheListTheyWereBuiltOn)
     wait(globalRules().put(rule(1, u"old.example"_s)));
     expectRulesSettleOnStored();
 
+    // New rules go on top in their own order.
     const PlacedRules asBuilt = placeRules(globalRules().value(), {rule(2, u"a.example"_s), rule(3, u"b.example"_s)});
-    EXPECT_EQ(idsOf(asBuilt.shown), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(idsOf(asBuilt.shown), (QList<qint64>{2, 3, 1}));
     auto put = globalRules().putPlaced(asBuilt);
     EXPECT_TRUE(globalRules().value().isSharedWith(asBuilt.shown)) << "published without being built again";
     wait(std::move(put));
     expectRulesSettleOnStored();
-    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{2, 3, 1}));
 
     const PlacedRules stale = placeRules(globalRules().value(), {rule(4, u"c.example"_s)});
     wait(globalRules().put(rule(5, u"meanwhile.example"_s)));
     auto late = globalRules().putPlaced(stale);
-    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{4, 5, 3, 2, 1}));
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{4, 5, 2, 3, 1}));
     wait(std::move(late));
     expectRulesSettleOnStored();
-    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{4, 5, 3, 2, 1}));
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{4, 5, 2, 3, 1}));
 }
 
 TEST_F(DbCellsTest, AFailedRuleWriteReloadsTheStoredRules)
@@ -465,6 +470,101 @@ TEST_F(DbCellsTest, AFailedRuleWriteReloadsTheStoredRules)
     EXPECT_EQ(cells().read(globalRulesProvider()).state, AsyncState::data);
     expectRulesSettleOnStored();
     ASSERT_EQ(errorLines().size(), 1);
+}
+
+// A rule's place is made in its write, from the stored keys: the list the cell
+// shows may be behind the table (here another writer's rule has not reached
+// it yet), and a key made from that list would equal the other rule's.
+TEST_F(DbCellsTest, ANewRuleIsKeyedFromTheTableNotFromTheListShown)
+{
+    wait(db().rulesDao().putGlobalRule(rule(1, u"one.example"_s, u"a0"_s)));
+    wait(db().rulesDao().putGlobalRule(rule(3, u"three.example"_s, u"Zz"_s)));
+    cells().listen(globalRulesProvider(), watcher(), [](const AsyncValue<QList<Rule>>&) {});
+    expectRulesSettleOnStored();
+
+    // Rule 4 is written past the cell, rule 5 through it while it shows [3, 1].
+    DatabaseHold hold(db());
+    ASSERT_TRUE(hold.reached());
+    auto other = db().rulesDao().putGlobalRules({rule(4, u"four.example"_s)});
+    auto put = globalRules().put(rule(5, u"five.example"_s));
+    EXPECT_EQ(idsOf(globalRules().value()), (QList<qint64>{5, 3, 1}));
+    hold.release();
+    wait(std::move(other));
+    wait(std::move(put));
+    expectRulesSettleOnStored();
+
+    const QList<Rule> stored = globalRules().value();
+    EXPECT_EQ(idsOf(stored), (QList<qint64>{5, 4, 3, 1}));
+    QSet<QString> keys;
+    for (const Rule& r : stored)
+        keys.insert(r.order.value_or(QString()));
+    EXPECT_EQ(keys.size(), stored.size()) << "every rule has a key of its own";
+    EXPECT_TRUE(errorLines().isEmpty());
+}
+
+// A read of the table that ran before a write, delivered while the write was
+// in flight, is not shown once the write has ended: the profiles cell, read
+// after the write, shows the write, not the older read. (The stream keeps
+// that read; the cell is built from it when next read.)
+TEST_F(DbCellsTest, AReadOlderThanTheLastWriteToEndIsNotShownAfterIt)
+{
+    wait(db().profilesDao().setAll({profile(1, u"one"_s, 0), profile(2, u"two"_s, 1)}));
+    expectProfilesSettleOnStored();
+
+    // Another writer changes profile 2. The database thread holds after that
+    // commit, once the notice that starts the stream's read has been sent:
+    // the read runs before the cell's write of profile 1, and the read that
+    // follows that write behind a second hold.
+    std::optional<DatabaseHold> hold(std::in_place, db(), DatabaseHold::At::nextCommit);
+    auto other = tovra::put(db(), db().profiles, toCompanion(profile(2, u"deux"_s, 1)));
+    ASSERT_TRUE(hold->reached());
+    auto put = profiles().put(profile(1, u"uno"_s, 0));
+    DatabaseHold afterPut(db());
+    hold->release();
+    ASSERT_TRUE(afterPut.reached());
+    wait(std::move(put));
+    wait(std::move(other));
+
+    const QList<Profile> shown = cells().read(profilesProvider());
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].label, u"uno"_s) << "the read from before the write came back";
+    afterPut.release();
+    hold.reset();
+    expectProfilesSettleOnStored();
+    EXPECT_EQ(cells().read(profilesProvider())[0].label, u"uno"_s);
+    EXPECT_EQ(cells().read(profilesProvider())[1].label, u"deux"_s);
+    EXPECT_TRUE(errorLines().isEmpty());
+}
+
+// A refused write owes the cell a reload. When the reload's read fails too (a
+// failing disk: here the table is away), no watched read follows a write that
+// committed nothing: the cell reads again on its own, with longer pauses,
+// until a read succeeds and the refused item is gone.
+TEST_F(DbCellsTest, AnOwedReloadReadsAgainUntilItSucceeds)
+{
+    constexpr int failedReads = 3;
+    for (const CellCase& c : cellCases()) {
+        SCOPED_TRACE(c.name);
+        c.seed();
+        Shown shown;
+        QObject listener;
+        c.listen(&listener, shown);
+        ASSERT_EQ(c.settleOnStored(), QList<qint64>{1});
+        const auto reloadsFailed = [&] { return errorLines().filter(u": reload failed: "_s).size(); };
+        const qsizetype failedBefore = reloadsFailed();
+
+        raw(u"ALTER TABLE "_s + c.table + u" RENAME TO "_s + c.table + u"_away"_s);
+        shown.clear();
+        auto refused = c.put(2, u"two"_s);
+        EXPECT_THROW(wait(std::move(refused)), SqliteException);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reloadsFailed() >= failedBefore + failedReads; }, 60000))
+            << "the reload was read " << reloadsFailed() - failedBefore << " times";
+        EXPECT_EQ(shown, (Shown{{2, 1}})) << "the refused item shows while nothing can be read";
+        raw(u"ALTER TABLE "_s + c.table + u"_away RENAME TO "_s + c.table);
+
+        EXPECT_EQ(c.settleOnStored(), QList<qint64>{1});
+        EXPECT_EQ(shown, (Shown{{2, 1}, {1}}));
+    }
 }
 
 } // namespace

@@ -181,7 +181,23 @@ void QueryDatabase::publishUpdates()
     if (updates.isEmpty())
         return;
     const auto names = updatedTableNames(propagateUpdates(updates, rules_));
+    const quint64 commit = commits_.load(std::memory_order_relaxed) + 1;
+    {
+        const QMutexLocker locked(&commitsLock_);
+        for (const QString& name : names)
+            lastCommitTo_.insert(name, commit);
+    }
+    commits_.store(commit, std::memory_order_release);
     Q_EMIT tablesUpdated(QStringList(names.cbegin(), names.cend()));
+}
+
+quint64 QueryDatabase::lastCommitTo(const QSet<QString>& tables) const
+{
+    const QMutexLocker locked(&commitsLock_);
+    quint64 last = 0;
+    for (const QString& table : tables)
+        last = std::max(last, lastCommitTo_.value(table));
+    return last;
 }
 
 QueryWatcher::QueryWatcher(QueryDatabase* db, QSet<QString> tables, Runner runner, QObject* owner)

@@ -13,11 +13,14 @@
 #include <QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
 #include <QThread>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -144,6 +147,13 @@ public:
 
     DbFuture<void> batch(Batch batch);
 
+    // How many commits that changed a table this database has made: a read
+    // that runs on the database thread sees every one of them. Any thread.
+    quint64 commitCount() const { return commits_.load(std::memory_order_acquire); }
+    // The number of the last commit that changed one of these tables (0 when
+    // none did). A read taken at that count or later has seen it. Any thread.
+    quint64 lastCommitTo(const QSet<QString>& tables) const;
+
     // Waits for the database thread to finish its work and stops it; later
     // work fails. Subclasses call this first in their destructor, since the
     // thread uses their tables and migration.
@@ -213,6 +223,11 @@ private:
     // Touched on the database thread only.
     bool opened_ = false;
     std::exception_ptr openError_;
+    // Written on the database thread after each commit, before its watchers
+    // and its caller hear of it.
+    std::atomic<quint64> commits_ = 0;
+    mutable QMutex commitsLock_;
+    QHash<QString, quint64> lastCommitTo_;
 };
 
 // A future of the database thread as a task of the caller's thread.
@@ -262,28 +277,43 @@ public:
     QueryWatcher* watch(QObject* owner, std::function<void(const T&)> onData,
                         std::function<void(std::exception_ptr)> onError = {}) const
     {
+        return watchTagged(
+            owner, [onData = std::move(onData)](const T& value, quint64) { onData(value); }, std::move(onError));
+    }
+
+    // The same, each result with the database's commit count at which it was
+    // read: a result may reach its owner after a write that it does not show.
+    QueryWatcher* watchTagged(QObject* owner, std::function<void(const T&, quint64 readAt)> onData,
+                              std::function<void(std::exception_ptr)> onError = {}) const
+    {
+        using Tagged = std::pair<T, quint64>;
         auto runner = [db = db_, read = read_, onData = std::move(onData),
                        onError = std::move(onError)](QueryWatcher* w) {
-            auto* fw = new QFutureWatcher<Outcome<T>>(w);
+            auto* fw = new QFutureWatcher<Outcome<Tagged>>(w);
             QObject::connect(fw, &QFutureWatcherBase::finished, w, [w, fw, onData, onError] {
                 fw->deleteLater();
                 QPointer<QueryWatcher> alive(w);
-                Outcome<T> outcome = fw->result();
+                Outcome<Tagged> outcome = fw->result();
                 if (outcome.error) {
                     if (onError)
                         onError(outcome.error);
                 } else {
-                    onData(*outcome.value);
+                    onData(outcome.value->first, outcome.value->second);
                 }
                 if (alive)
                     alive->runFinished();
             });
-            fw->setFuture(db->run<T>(read));
+            fw->setFuture(db->run<Tagged>([db, read](SqlConnection& c) {
+                const quint64 readAt = db->commitCount();
+                return Tagged{read(c), readAt};
+            }));
         };
         return new QueryWatcher(db_, tables_, std::move(runner), owner);
     }
 
     const QSet<QString>& tables() const { return tables_; }
+    // The last commit to a table this query reads (QueryDatabase::lastCommitTo).
+    quint64 lastCommit() const { return db_->lastCommitTo(tables_); }
 
 private:
     QueryDatabase* db_;

@@ -71,6 +71,7 @@ Selectable<QList<Rule>> RulesDao::queryAddedRules(qint64 profileId) const
         .where(sql::equals(l.col(LinkCol::profileId), profileId)
                && sql::equals(l.col(LinkCol::scene), sceneName(RuleScene::disabled)));
 
+    const SqlExpr global = sql::isNull(l.col(LinkCol::profileId));
     sql::Select select(r);
     select.innerJoin(l, sql::equals(l.col(LinkCol::ruleId), r.col(RuleCol::id)))
         .where((sql::isNull(l.col(LinkCol::profileId))
@@ -78,10 +79,51 @@ Selectable<QList<Rule>> RulesDao::queryAddedRules(qint64 profileId) const
                     && sql::equals(l.col(LinkCol::scene), sceneName(RuleScene::added))))
                && sql::isNotIn(l.col(LinkCol::ruleId), disabled))
         // Global rows (1) before the profile's rows (NULL, last when descending).
-        .orderBy(sql::caseWhen(sql::isNull(l.col(LinkCol::profileId)), {u"1"_s, {}}, {u"1"_s, {}}), true)
+        .orderBy(sql::caseWhen(global, {u"1"_s, {}}, {u"1"_s, {}}), true)
+        // The global rows as the rules list shows them, the first to match on
+        // top (the profile's rows have no such key).
+        .orderBy(sql::caseWhen(global, {u"1"_s, {}}, l.col(LinkCol::order)))
         .orderBy(l.col(LinkCol::order), true, sql::Nulls::Last);
     return rulesOf(select);
 }
+
+namespace {
+
+// The global links as stored: the rules that have one, and the first key.
+struct GlobalLinks {
+    QSet<qint64> linked;
+    std::optional<QString> first;
+};
+
+GlobalLinks globalLinks(SqlConnection& c, std::optional<qint64> only = std::nullopt)
+{
+    GlobalLinks links;
+    c.select(u"SELECT min(\"order\") FROM profile_rule_mapping WHERE profile_id IS NULL"_s, {},
+             [&](const SqlRow& row) {
+                 if (!row.isNull(0))
+                     links.first = row.text(0);
+             });
+    const QString which = only ? u" AND rule_id = ?"_s : QString();
+    c.select(u"SELECT rule_id FROM profile_rule_mapping WHERE profile_id IS NULL"_s + which,
+             only ? QList<SqlValue>{*only} : QList<SqlValue>{},
+             [&](const SqlRow& row) { links.linked.insert(row.integer(0)); });
+    return links;
+}
+
+// Keys for `count` new rules before every stored global rule, ascending: the
+// first new rule comes first.
+QStringList keysBefore(const std::optional<QString>& first, qsizetype count)
+{
+    QStringList keys(count);
+    std::optional<QString> next = first;
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        keys[i] = indexing().generateKeyBetween(std::nullopt, next);
+        next = keys[i];
+    }
+    return keys;
+}
+
+} // namespace
 
 QCoro::Task<qint64> RulesDao::putGlobalRule(Rule rule) const
 {
@@ -89,8 +131,17 @@ QCoro::Task<qint64> RulesDao::putGlobalRule(Rule rule) const
     // updated cannot be told from the connection's last row id.
     return awaited(db_.transaction<qint64>([db = &db_, rule = std::move(rule)](SqlConnection& c) {
         upsert(c, db->rules, toCompanion(rule));
-        const ProfileRuleLink link{std::nullopt, rule.id, std::nullopt, rule.order};
-        return upsert(c, db->profileRuleLinks, toCompanion(link));
+        std::optional<QString> order = rule.order;
+        if (!order || order->isEmpty()) {
+            // A linked rule keeps its key (the upsert below leaves the order
+            // out); a new one goes before every stored rule.
+            const GlobalLinks links = globalLinks(c, rule.id);
+            order = links.linked.contains(rule.id) ? std::nullopt : std::optional(keysBefore(links.first, 1).front());
+        }
+        ProfileRuleLinksCompanion row = toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, order});
+        if (!order)
+            row.order = decltype(row.order)::absent();
+        return upsert(c, db->profileRuleLinks, row);
     }));
 }
 
@@ -98,27 +149,24 @@ QCoro::Task<void> RulesDao::putGlobalRules(QList<Rule> rules) const
 {
     return awaited(db_.transaction<void>([db = &db_, rules = std::move(rules)](SqlConnection& c) {
         // The places come from what is stored, inside the transaction (a
-        // list on screen may be behind it): each new rule goes before every
-        // stored global rule and the new ones before it; a rule that is
-        // linked already keeps its place.
-        std::optional<QString> first;
-        QSet<qint64> linked;
-        c.select(u"SELECT rule_id, \"order\" FROM profile_rule_mapping WHERE profile_id IS NULL"_s, {},
-                 [&](const SqlRow& row) {
-                     linked.insert(row.integer(0));
-                     if (!row.isNull(1) && (!first || row.text(1) < *first))
-                         first = row.text(1);
-                 });
-        UpsertRows rulesOut(c, db->rules);
-        UpsertRows linksOut(c, db->profileRuleLinks);
+        // list on screen may be behind it): the new rules go before every
+        // stored global rule, in their order; a rule that is linked already
+        // keeps its place.
+        GlobalLinks links = globalLinks(c);
+        QList<qint64> fresh;
         for (const Rule& rule : rules) {
-            rulesOut.put(toCompanion(rule));
-            if (linked.contains(rule.id))
-                continue;
-            first = indexing().generateKeyBetween(std::nullopt, first);
-            linked.insert(rule.id);
-            linksOut.put(toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, first}));
+            if (!links.linked.contains(rule.id)) {
+                links.linked.insert(rule.id);
+                fresh.append(rule.id);
+            }
         }
+        const QStringList keys = keysBefore(links.first, fresh.size());
+        UpsertRows rulesOut(c, db->rules);
+        for (const Rule& rule : rules)
+            rulesOut.put(toCompanion(rule));
+        UpsertRows linksOut(c, db->profileRuleLinks);
+        for (qsizetype i = 0; i < fresh.size(); ++i)
+            linksOut.put(toCompanion(ProfileRuleLink{std::nullopt, fresh[i], std::nullopt, keys[i]}));
     }));
 }
 

@@ -15,18 +15,21 @@ public:
     Selectable<QList<Rule>> queryGlobalAddedRules() const;
     // A profile's custom rules, by link key ascending.
     Selectable<QList<Rule>> queryProfileCustomRules(qint64 profileId) const;
-    // What applies to a standard profile: the global rules, then the rules
-    // the profile adds, each part by link key descending, without the rules
+    // What applies to a standard profile, in the order the core matches it:
+    // the global rules by link key ascending (as their list shows them), then
+    // the rules the profile adds by link key descending, without the rules
     // the profile disables.
     Selectable<QList<Rule>> queryAddedRules(qint64 profileId) const;
 
     // Stores the rule and its global link in one transaction; gives the
-    // result of the link's upsert.
+    // result of the link's upsert. A rule without an order key keeps the key
+    // of its stored link, or, not linked yet, goes before every stored
+    // global rule: its place is taken from the table, inside the transaction.
     QCoro::Task<qint64> putGlobalRule(Rule rule) const;
     // Stores the rules and their global links, all or none, in one
-    // transaction. A rule not linked yet goes before every stored global
-    // rule, each next one before it (so the last given comes first); its
-    // place is taken from the stored keys, not from the rule.
+    // transaction. The rules not linked yet go before every stored global
+    // rule, in the order given; their places are taken from the stored keys,
+    // not from the rules. A rule linked already keeps its place.
     QCoro::Task<void> putGlobalRules(QList<Rule> rules) const;
     // Deletes those rules (their links go only where SQLite cascades).
     QCoro::Task<void> delRules(QList<qint64> ids) const;

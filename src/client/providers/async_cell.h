@@ -79,19 +79,14 @@ public:
 // For the build of an AsyncNotifierMixin<T> cell: watches the source (anything
 // with watch(owner, onData, onError), such as a database query) until the next
 // build or until the cell is dropped. Every delivery becomes the data state,
-// every failure the error state, except deliveries while `holding` says so
-// (a cell whose own writes are ahead of what the source read). Gives the
-// loading state (with the data of the value it replaces, when built again).
+// every failure the error state. Gives the loading state (with the data of the
+// value it replaces, when built again).
 template <class T, class Source>
-AsyncValue<T> watchSource(CellRef& ref, const Source& source, std::function<bool()> holding = {})
+AsyncValue<T> watchSource(CellRef& ref, const Source& source)
 {
     auto& cell = static_cast<AsyncNotifierMixin<T>&>(ref.self());
     source.watch(
-        ref.scope(),
-        [&cell, holding = std::move(holding)](const T& v) {
-            if (!holding || !holding())
-                cell.setValue(v);
-        },
+        ref.scope(), [&cell](const T& v) { cell.setValue(v); },
         [&cell](std::exception_ptr e) { cell.setError(std::move(e)); });
     return AsyncValue<T>::loading(cell.lastData());
 }

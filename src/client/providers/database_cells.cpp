@@ -18,6 +18,45 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
+namespace {
+
+// A watched query as a source of watchSource, each list with the commit count
+// at which it was read.
+template <class T>
+struct TaggedReads {
+    Selectable<T> query;
+
+    void watch(QObject* owner, std::function<void(const ReadAt<T>&)> onData,
+               std::function<void(std::exception_ptr)> onError) const
+    {
+        query.watchTagged(
+            owner, [onData = std::move(onData)](const T& value, quint64 readAt) { onData(ReadAt<T>{value, readAt}); },
+            std::move(onError));
+    }
+};
+
+// A watched query as a source of watchSource that passes on only the lists
+// `shows` takes by the commit count at which they were read.
+template <class T>
+struct ShownReads {
+    Selectable<T> query;
+    std::function<bool(quint64)> shows;
+
+    void watch(QObject* owner, std::function<void(const T&)> onData,
+               std::function<void(std::exception_ptr)> onError) const
+    {
+        query.watchTagged(
+            owner,
+            [onData = std::move(onData), shows = shows](const T& value, quint64 readAt) {
+                if (shows(readAt))
+                    onData(value);
+            },
+            std::move(onError));
+    }
+};
+
+} // namespace
+
 const ComputedCellDef<Database*>& databaseProvider()
 {
     static const ComputedCellDef<Database*> def{"databaseProvider", CellLifetime::kept,
@@ -29,7 +68,8 @@ const CellDef<ProfilesStream>& profilesStreamProvider()
 {
     static const CellDef<ProfilesStream> def{"profilesStreamProvider", CellLifetime::autoDispose, [](CellRef& ref) {
                                                  Database* db = ref.watch(databaseProvider());
-                                                 return watchSource<QList<Profile>>(ref, db->profilesDao().query());
+                                                 return watchSource<ReadAt<QList<Profile>>>(
+                                                     ref, TaggedReads<QList<Profile>>{db->profilesDao().query()});
                                              }};
     return def;
 }
@@ -40,17 +80,17 @@ const CellDef<Profiles>& profilesProvider()
 {
     static const CellDef<Profiles> def{"profilesProvider", CellLifetime::kept, [](CellRef& ref) {
                                            auto& self = static_cast<Profiles&>(ref.self());
-                                           return self.fromStream(
-                                               ref.watch(profilesStreamProvider()).value.value_or(QList<Profile>{}));
+                                           return self.fromStream(ref.watch(profilesStreamProvider())
+                                                                      .value.value_or(ReadAt<QList<Profile>>{}));
                                        }};
     return def;
 }
 
-QList<Profile> Profiles::fromStream(QList<Profile> stored) const
+QList<Profile> Profiles::fromStream(ReadAt<QList<Profile>> stored) const
 {
-    if (writes_.any() && peek())
+    if (!writes_.shows(stored.commits) && peek())
         return *peek();
-    return stored;
+    return std::move(stored.value);
 }
 
 // After a refused write the stored list replaces whatever the cell shows.
@@ -58,9 +98,8 @@ template <class Write>
 QCoro::Task<void> Profiles::written(QString what, Write write)
 {
     Database* db = container().read(databaseProvider());
-    return writes_.withRollback(
-        context(), std::move(what), std::move(write), [db] { return db->profilesDao().query().get(); },
-        [this](QList<Profile> stored) { set(std::move(stored)); });
+    return writes_.withRollback(context(), std::move(what), std::move(write), db->profilesDao().query(),
+                                [this](QList<Profile> stored) { set(std::move(stored)); });
 }
 
 QCoro::Task<void> Profiles::put(const Profile& profile)
@@ -88,8 +127,9 @@ const CellDef<GlobalRules>& globalRulesProvider()
                                               Database* db = ref.watch(databaseProvider());
                                               auto& self = static_cast<GlobalRules&>(ref.self());
                                               return watchSource<QList<Rule>>(
-                                                  ref, db->rulesDao().queryGlobalAddedRules(),
-                                                  [&self] { return self.writing(); });
+                                                  ref, ShownReads<QList<Rule>>{
+                                                           db->rulesDao().queryGlobalAddedRules(),
+                                                           [&self](quint64 readAt) { return self.shows(readAt); }});
                                           }};
     return def;
 }
@@ -100,48 +140,40 @@ template <class Write>
 QCoro::Task<void> GlobalRules::written(QString what, Write write)
 {
     Database* db = container().read(databaseProvider());
-    return writes_.withRollback(
-        context(), std::move(what), std::move(write), [db] { return db->rulesDao().queryGlobalAddedRules().get(); },
-        [this](QList<Rule> stored) { setValue(std::move(stored)); });
+    return writes_.withRollback(context(), std::move(what), std::move(write), db->rulesDao().queryGlobalAddedRules(),
+                                [this](QList<Rule> stored) { setValue(std::move(stored)); });
 }
 
 QCoro::Task<void> GlobalRules::put(const Rule& rule)
 {
-    const QList<Rule> previous = value();
-    const Rule ordered = rule.autoOrder(previous.isEmpty() ? std::nullopt : previous.front().order);
-    setValue(copyAndPut(previous, ordered, [id = ordered.id](const Rule& r) { return r.id == id; }));
+    setValue(copyAndPut(value(), rule, [id = rule.id](const Rule& r) { return r.id == id; }));
     Database* db = container().read(databaseProvider());
-    return written(u"global rule put"_s, [db, ordered] { return db->rulesDao().putGlobalRule(ordered); });
+    return written(u"global rule put"_s, [db, rule] { return db->rulesDao().putGlobalRule(rule); });
 }
 
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
 {
-    // One pass: a rule with a fresh id goes in front of the one put before
-    // it, a known id is replaced in place.
-    PlacedRules placed{previous, {}, {}};
+    // One pass: the rules with fresh ids go first, in their order; a known id
+    // is replaced in place. The write keys them.
+    PlacedRules placed{previous, rules, {}};
     QList<Rule> kept = previous;
     QHash<qint64, qsizetype> at;
     at.reserve(previous.size());
     for (qsizetype i = 0; i < previous.size(); ++i)
         at.insert(previous.at(i).id, i);
-    std::optional<QString> first = previous.isEmpty() ? std::nullopt : previous.front().order;
-    QList<Rule>& ordered = placed.written;
-    ordered.reserve(rules.size());
-    QList<qsizetype> fresh;
+    QList<Rule>& next = placed.shown;
+    next.reserve(rules.size() + kept.size());
+    QHash<qint64, qsizetype> fresh;
     for (const Rule& rule : rules) {
-        ordered.append(rule.autoOrder(first));
-        const Rule& placedRule = ordered.constLast();
-        if (const auto known = at.constFind(placedRule.id); known != at.cend()) {
-            kept[*known] = placedRule;
+        if (const auto known = at.constFind(rule.id); known != at.cend()) {
+            kept[*known] = rule;
+        } else if (const auto again = fresh.constFind(rule.id); again != fresh.cend()) {
+            next[*again] = rule;
         } else {
-            fresh.append(ordered.size() - 1);
-            first = placedRule.order;
+            fresh.insert(rule.id, next.size());
+            next.append(rule);
         }
     }
-    QList<Rule>& next = placed.shown;
-    next.reserve(fresh.size() + kept.size());
-    for (auto i = fresh.crbegin(); i != fresh.crend(); ++i)
-        next.append(ordered.at(*i));
     next.append(kept);
     return placed;
 }

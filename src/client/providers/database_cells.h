@@ -5,7 +5,8 @@
 // database once no other write of the cell is in flight (withRollback). After
 // every committed write the watched query delivers the stored list, which
 // replaces whatever the cell showed, unless a write of the cell is still in
-// flight (WritesInFlight).
+// flight or the list was read before the commit of the cell's last write to
+// end (WritesInFlight).
 
 #include "models/profile.h"
 #include "models/rule.h"
@@ -23,7 +24,16 @@ class Database;
 // container overrides it (tests).
 const ComputedCellDef<Database*>& databaseProvider();
 
-using ProfilesStream = AsyncNotifierMixin<QList<Profile>>;
+// What a watched query delivered, and the database's commit count at which it
+// was read.
+template <class T>
+struct ReadAt {
+    T value;
+    quint64 commits = 0;
+    bool operator==(const ReadAt&) const = default;
+};
+
+using ProfilesStream = AsyncNotifierMixin<ReadAt<QList<Profile>>>;
 
 // All stored profiles in display order, delivered on subscription and after
 // every committed change of the table profiles. Dropped when unwatched.
@@ -37,7 +47,7 @@ public:
     static constexpr bool writable = false;
 
     // What the cell shows when the stream delivers `stored`.
-    QList<Profile> fromStream(QList<Profile> stored) const;
+    QList<Profile> fromStream(ReadAt<QList<Profile>> stored) const;
 
     // Stores the profile under a label no other profile has: it replaces the
     // profile with its id in place, or goes first, at once; the row is
@@ -58,8 +68,8 @@ private:
 const CellDef<Profiles>& profilesProvider();
 
 // Rules put into a list as GlobalRules::putAll puts them, worked out from the
-// list shown before: `written` are the rules keyed as they are written, `shown`
-// the list to publish, `basis` the list it was worked out from. Plain work on
+// list shown before: `written` are the rules as they are written, `shown` the
+// list to publish, `basis` the list it was worked out from. Plain work on
 // lists, so a large import can do it on a worker.
 struct PlacedRules {
     QList<Rule> basis;
@@ -68,21 +78,25 @@ struct PlacedRules {
 };
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules);
 
-// The global rules, by order key ascending: loading until the first delivery,
-// then data; an error of the query keeps the last data. The query's lists are
-// not shown while a write of the cell is in flight.
+// The global rules, by order key ascending: the order in which the core
+// matches them, a rule added later before those added earlier. Loading until
+// the first delivery, then data; an error of the query keeps the last data.
+// The query's lists are not shown while a write of the cell is in flight, nor
+// when read before the commit of the cell's last write to end.
 class GlobalRules : public AsyncNotifierMixin<QList<Rule>> {
 public:
     // The current data, or an empty list while there is none.
     QList<Rule> value();
 
-    // A rule without an order key gets one before the first rule's. It
-    // replaces the rule with its id in place, or goes first, at once; then
-    // the rule and its global link are written.
+    // It replaces the rule with its id in place, or goes first, at once; then
+    // the rule and its global link are written. A rule without an order key
+    // is keyed by the write, from the stored keys (a new rule before every
+    // stored one), never from the list shown, which may be behind the table.
     QCoro::Task<void> put(const Rule& rule);
-    // Puts the rules one after the other as put does (so the last ends up
-    // first), publishing the list once; then writes all of them in one
-    // transaction: all are stored or none.
+    // The new rules go first, in their own order (a pasted list is written in
+    // the order it is to match in), known ids are replaced in place; the list
+    // is published once, then all of them are written in one transaction:
+    // all are stored or none.
     QCoro::Task<void> putAll(const QList<Rule>& rules);
     // putAll with the lists worked out beforehand: published as they are while
     // the cell still shows their basis, else placed again on what it shows.
@@ -90,8 +104,8 @@ public:
     // Removes the rules with those ids at once, then deletes them.
     QCoro::Task<void> delAll(const QList<qint64>& ids);
 
-    // Whether the query's lists are held back now.
-    bool writing() const { return writes_.any(); }
+    // Whether a list the query read at that commit count is shown now.
+    bool shows(quint64 readAt) const { return writes_.shows(readAt); }
 
 private:
     template <class Write>

@@ -107,8 +107,10 @@ TEST_F(SettingsCoreTest, CustomRulesReachTheCoreAheadOfTheProfilesInTheListsOrde
     QStringList sent;
     for (const YAML::Node& line : doc["rules"])
         sent.append(QString::fromStdString(line.as<std::string>()));
-    const QStringList expected{u"DOMAIN,x.example,DIRECT"_s, u"DOMAIN,y.example,DIRECT"_s, u"DOMAIN,a.example,REJECT"_s,
-                               u"DOMAIN,b.example,REJECT"_s, u"DOMAIN,c.example,REJECT"_s};
+    // A rule added later before those added earlier, an import on top in
+    // its line order: the core matches the list as shown, top first.
+    const QStringList expected{u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,REJECT"_s, u"DOMAIN,c.example,REJECT"_s,
+                               u"DOMAIN,y.example,DIRECT"_s, u"DOMAIN,x.example,DIRECT"_s};
     ASSERT_GE(sent.size(), expected.size());
     EXPECT_EQ(sent.mid(0, expected.size()), expected) << sent.join(u" | ").toStdString();
     QStringList shown;
@@ -121,7 +123,7 @@ TEST_F(SettingsCoreTest, CustomRulesReachTheCoreAheadOfTheProfilesInTheListsOrde
     // Deleting reaches the next document.
     ASSERT_TRUE(finish(rules->runDeleteRule(rules->shownRules().first().id)));
     const YAML::Node after = nextConfig(2);
-    EXPECT_EQ(QString::fromStdString(after["rules"][0].as<std::string>()), u"DOMAIN,y.example,DIRECT"_s);
+    EXPECT_EQ(QString::fromStdString(after["rules"][0].as<std::string>()), u"DOMAIN,b.example,REJECT"_s);
 }
 
 } // namespace

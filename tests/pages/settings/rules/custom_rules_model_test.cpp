@@ -1,5 +1,5 @@
 // The custom rules editor's backend over a temporary database behind the
-// real rules cell: the order the core matches (oldest first), awaited
+// real rules cell: the order the core matches (newest first), awaited
 // writes, imports as one transaction, refused lines, and failing writes
 // (a trigger refuses them).
 #include "database/db_fixture.h"
@@ -13,7 +13,6 @@
 #include "support/wait_until.h"
 
 #include <QAbstractItemModelTester>
-#include <QSignalSpy>
 
 #include <vector>
 
@@ -91,7 +90,10 @@ TEST_F(CustomRulesModelTest, AnImportsRowsComeWithItsFieldEmptied)
     EXPECT_EQ(shown(), (QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,DIRECT"_s}));
 }
 
-TEST_F(CustomRulesModelTest, AnImportFollowsTheOlderRulesInLineOrderAsTheCoreMatchesThem)
+// A rule added later stands before those added earlier, an import goes on
+// top in its own line order, and the core matches the list as shown, top
+// first.
+TEST_F(CustomRulesModelTest, NewRulesGoOnTopAndTheCoreMatchesTheListAsShown)
 {
     startAndLoad();
     EXPECT_TRUE(rules->shownRules().isEmpty());
@@ -101,18 +103,23 @@ TEST_F(CustomRulesModelTest, AnImportFollowsTheOlderRulesInLineOrderAsTheCoreMat
     rules->contentField()->setText(u"y.example"_s);
     ASSERT_TRUE(finish(rules->runAddQuickRule()));
     EXPECT_EQ(platform->toasts, (QStringList{u"规则已添加"_s, u"规则已添加"_s}));
+    const QStringList added{u"DOMAIN-SUFFIX,y.example,GLOBAL"_s, u"DOMAIN-SUFFIX,x.example,GLOBAL"_s};
+    EXPECT_EQ(forTheCore(), added);
+    EXPECT_TRUE(waitUntil([&] { return shown() == added; })) << shown().join(u" | "_s).toStdString();
 
-    QSignalSpy added(rules.get(), &CustomRulesModel::rulesAdded);
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(rules->rules(), &QAbstractItemModel::rowsInserted, rules.get(),
+                     [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
     importText(u"DOMAIN,a.example,DIRECT\n# a note\nDOMAIN,b.example,REJECT\r\n\nfinal,proxy"_s);
     ASSERT_TRUE(finish(rules->runImportRules()));
-    const QStringList expected{u"DOMAIN-SUFFIX,x.example,GLOBAL"_s, u"DOMAIN-SUFFIX,y.example,GLOBAL"_s,
-                               u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,REJECT"_s, u"MATCH,GLOBAL"_s};
+    const QStringList expected = QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,REJECT"_s,
+                                             u"MATCH,GLOBAL"_s} + added;
     EXPECT_EQ(forTheCore(), expected);
     // The list follows the stored rows, in the core's order.
     EXPECT_TRUE(waitUntil([&] { return shown() == expected; })) << shown().join(u" | "_s).toStdString();
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{0, 2}})) << "the imported rows come in at the top";
     EXPECT_EQ(platform->toasts.last(), u"已导入 3 条规则"_s);
     EXPECT_TRUE(rules->importField()->text().isEmpty());
-    EXPECT_EQ(added.size(), 1) << "the new rules are scrolled into view";
     EXPECT_EQ(platform->applies, 3) << "one apply per stored change; the apply itself is debounced";
 }
 
@@ -221,11 +228,11 @@ TEST_F(CustomRulesModelTest, DeletingReachesTheStoredList)
     ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,a.example,DIRECT"_s)));
     ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,b.example,DIRECT"_s)));
     ASSERT_TRUE(waitUntil([&] {
-        return shown() == QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,DIRECT"_s};
+        return shown() == QStringList{u"DOMAIN,b.example,DIRECT"_s, u"DOMAIN,a.example,DIRECT"_s};
     }));
     ASSERT_TRUE(finish(rules->runDeleteRule(rules->shownRules().first().id)));
-    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,b.example,DIRECT"_s}; }));
-    EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,b.example,DIRECT"_s});
+    EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,a.example,DIRECT"_s}; }));
+    EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,a.example,DIRECT"_s});
     EXPECT_EQ(platform->applies, 3);
 }
 
@@ -251,7 +258,7 @@ TEST_F(CustomRulesModelTest, PicksOfTheQuickBuilder)
 // The list's rows follow a new stored list by what they show: a list that
 // differs only in its order keys (the store keys an import after places the
 // list never shows) changes no row, a changed rule is its row replaced and a
-// rule stored last a row inserted at the top. The rows read the new list.
+// rule stored first a row inserted at the top. The rows read the new list.
 TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
 {
     const auto rule = [](qint64 id, const QString& target, const QString& order) {
@@ -277,7 +284,7 @@ TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
          {rule(1, u"DIRECT"_s, u"a3"_s), rule(2, u"REJECT"_s, u"a4"_s), rule(3, u"DIRECT"_s, u"a5"_s)},
          {{1, 1}},
          {{1, 1}}},
-        {"a rule stored last", before + QList<Rule>{rule(4, u"DIRECT"_s, u"a6"_s)}, {}, {{0, 0}}},
+        {"a rule stored first", QList<Rule>{rule(4, u"DIRECT"_s, u"a2"_s)} + before, {}, {{0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,9 +300,7 @@ TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
         list.setStored(c.after);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(inserted, c.inserted);
-        QList<Rule> top = c.after;
-        std::reverse(top.begin(), top.end());
-        EXPECT_EQ(list.shown(), top);
+        EXPECT_EQ(list.shown(), c.after);
     }
 }
 

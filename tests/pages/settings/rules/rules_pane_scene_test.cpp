@@ -136,7 +136,7 @@ struct RulesPaneTest : RulesScene {
                 return !rules->writing() && platform->messages.size() == (c.message.isEmpty() ? 0 : 1)
                        && platform->toasts.size() == (c.toast.isEmpty() ? 0 : 1);
             })) << platform->messages.join(u'/').toStdString() << platform->toasts.join(u'/').toStdString();
-            expected += c.stored;
+            expected = c.stored + expected;
             EXPECT_EQ(shownLines(), expected);
             EXPECT_EQ(platform->messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
             EXPECT_EQ(platform->toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
@@ -196,6 +196,83 @@ TEST_F(RulesPaneTest, AHundredThousandLinesImportThroughThePane)
     EXPECT_EQ(platform->toasts, QStringList{u"已导入 100000 条规则"_s});
 }
 
+// The pane stays at the editor when rules are added or imported: the new rows
+// come in at the top of the list, right under it, and neither the editor nor
+// the button under the pointer moves, with no rule stored, one, or more than
+// the pane shows.
+TEST_F(RulesPaneTest, ThePaneStaysAtTheEditorWhenRulesAreAdded)
+{
+    loadPane();
+    QQuickItem* list = shown(u"ruleList"_s);
+    ASSERT_TRUE(list);
+    struct Place {
+        qreal scrolled; // from the list's start (its origin moves as the header changes)
+        qreal editor;
+        qreal button;
+        bool operator==(const Place&) const = default;
+    };
+    // Where things are once the window has laid out what changed.
+    const auto placeOf = [&](const QString& button) {
+        QCoreApplication::sendPostedEvents(); // what the view put off to the next turn of the loop
+        window.grabWindow();
+        QQuickItem* pressed = shown(button);
+        QQuickItem* editor = shown(u"quickMode"_s);
+        return Place{list->property("contentY").toReal() - list->property("originY").toReal(),
+                     editor ? editor->mapToScene({}).y() : -1,
+                     pressed ? pressed->mapToScene({}).y() : -1};
+    };
+    struct Step {
+        const char* name;
+        int storedBefore; // rules stored through the store before the step, past the pane
+        bool import;
+    };
+    const Step steps[] = {
+        {"an add to no rule", 0, false},
+        {"an add to one rule", 0, false},
+        {"an import of five lines onto two rules", 0, true},
+        {"an add to more rules than the pane shows", 60, false},
+        {"an import onto more rules than the pane shows", 0, true},
+    };
+    int made = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.storedBefore > 0) {
+            QList<Rule> many;
+            for (int i = 0; i < step.storedBefore; ++i)
+                many.append(pages::settings::parseRuleText(u"DOMAIN,stored-%1.example,DIRECT"_s.arg(i)));
+            const int before = rules->count();
+            QCoro::waitFor(db->rulesDao().putGlobalRules(many));
+            ASSERT_TRUE(waitUntil([&] { return rules->count() == before + step.storedBefore; }));
+        }
+        rules->setAdvanced(step.import);
+        const QString button = step.import ? u"importRules"_s : u"addRule"_s;
+        ASSERT_TRUE(waitUntil([&] {
+            return shown(button) && !shown(step.import ? u"contentField"_s : u"importField"_s);
+        })) << "the other mode faded out";
+        QString text;
+        for (int i = 0; i < (step.import ? 5 : 1); ++i)
+            text += u"DOMAIN,new-%1.example,DIRECT\n"_s.arg(made++);
+        if (step.import)
+            rules->importField()->setText(text);
+        else
+            rules->contentField()->setText(u"new-%1.example"_s.arg(made - 1));
+
+        const Place before = placeOf(button);
+        const qreal bottom = shown(button)->mapToItem(list, {0, shown(button)->height()}).y();
+        ASSERT_LE(bottom, list->height()) << "the button is in view";
+        const int count = rules->count();
+        click(shown(button));
+        ASSERT_TRUE(waitUntil([&] { return rules->count() == count + (step.import ? 5 : 1) && !rules->writing(); }));
+        EXPECT_EQ(rules->shownRules().front().content,
+                  step.import ? u"new-%1.example"_s.arg(made - 5) : u"new-%1.example"_s.arg(made - 1))
+            << "the new rules stand at the top";
+        const Place after = placeOf(button);
+        EXPECT_EQ(after.scrolled, before.scrolled);
+        EXPECT_EQ(after.editor, before.editor);
+        EXPECT_EQ(after.button, before.button) << "the button moved from under the pointer";
+    }
+}
+
 // What is asked while an import is written waits for it and is done after
 // it, in order: a rule deleted and one added through the quick builder. What
 // was typed into the import field meanwhile stays there; only the imported
@@ -228,7 +305,7 @@ TEST_F(RulesPaneTest, RequestsMadeWhileAnImportIsWrittenWaitForIt)
 
     EXPECT_TRUE(waitUntil([this] {
         return !rules->writing()
-               && shownLines() == QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN-SUFFIX,quick.example,GLOBAL"_s};
+               && shownLines() == QStringList{u"DOMAIN-SUFFIX,quick.example,GLOBAL"_s, u"DOMAIN,a.example,DIRECT"_s};
     })) << shownLines().join(u" | "_s).toStdString();
     EXPECT_EQ(platform->toasts, (QStringList{u"已导入 1 条规则"_s, u"规则已添加"_s}));
     EXPECT_EQ(rules->importField()->text(), u"\nDOMAIN,typed.example,DIRECT"_s);

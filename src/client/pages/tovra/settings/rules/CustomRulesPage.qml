@@ -6,8 +6,10 @@ import Tovra.Pages.Account
 import Tovra.Pages.Settings
 
 // The rules pane: a fixed top bar (back, title, add) over the editor and the
-// stored rules in the order the core matches them. Rows are made as they
-// scroll into view, so a long list opens as fast as a short one.
+// stored rules in the order the core matches them. New rules come in at the
+// top of the list, right under the editor, and the pane does not move: the
+// editor (and a pointer over 添加规则) stays where it was. Rows are made as
+// they scroll into view, so a long list opens as fast as a short one.
 Item {
     id: pane
 
@@ -24,7 +26,6 @@ Item {
         english: ShellLocale.isEnglish
         traditional: ShellLocale.isTraditionalChinese
         Component.onCompleted: Qt.callLater(rules.start)
-        onRulesAdded: Qt.callLater(() => list.positionViewAtEnd())
     }
 
     Item {

@@ -35,14 +35,6 @@ QVariant CustomRuleListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> CustomRuleListModel::roleNames() const { return {{RuleRole, "rule"}}; }
 
-QList<Rule> CustomRuleListModel::shown() const
-{
-    QList<Rule> rows;
-    rows.reserve(stored_.size());
-    std::reverse_copy(stored_.cbegin(), stored_.cend(), std::back_inserter(rows));
-    return rows;
-}
-
 namespace {
 
 // A list from this length on is freed off the UI thread.
@@ -79,23 +71,22 @@ void CustomRuleListModel::setStored(QList<Rule> stored)
 {
     if (stored.isSharedWith(stored_))
         return;
-    // Rows count from the end of the stored lists: the top row is the last
-    // stored rule.
     const qsizetype oldSize = stored_.size();
     const qsizetype newSize = stored.size();
     // Read through at(): both lists are shared with the cell, and a
     // non-const index would copy each of them whole.
     qsizetype head = 0;
-    while (head < oldSize && head < newSize && sameRow(stored_.at(oldSize - 1 - head), stored.at(newSize - 1 - head)))
+    while (head < oldSize && head < newSize && sameRow(stored_.at(head), stored.at(head)))
         ++head;
     qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head && sameRow(stored_.at(tail), stored.at(tail)))
+    while (tail < oldSize - head && tail < newSize - head
+           && sameRow(stored_.at(oldSize - 1 - tail), stored.at(newSize - 1 - tail)))
         ++tail;
     const qsizetype removed = oldSize - head - tail;
     const qsizetype inserted = newSize - head - tail;
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
-        stored_.remove(tail, removed);
+        stored_.remove(head, removed);
         endRemoveRows();
     }
     // The list replaced may be the last share of a long list once the cell
@@ -305,7 +296,6 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
     if (!self || !stored)
         co_return stored;
     platform->notify(u"规则已添加"_s);
-    Q_EMIT rulesAdded();
     co_return true;
 }
 
@@ -399,7 +389,6 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     if (!stored)
         co_return false;
     platform->notify(u"已导入 "_s + QString::number(imported) + u" 条规则"_s);
-    Q_EMIT rulesAdded();
     co_return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The custom rules editor's backend: the stored global rules in the order the
-// core matches them (the oldest at the top, a new rule at the bottom), the
-// quick builder's and the importer's fields, and the editor's requests.
+// core matches them (a new rule at the top, an import on top in its line
+// order), the quick builder's and the importer's fields, and the editor's
+// requests.
 //
 // Every write is awaited: "规则已添加" and "已导入 ..." appear only once the
 // rows are stored; a failed write shows its failure, the list goes back to
@@ -38,10 +39,10 @@
 
 namespace tovra::pages::settings {
 
-// The rules as rows, in the order the core matches them: the stored list
-// (by order key ascending) read backwards. The list is the cell's own,
-// shared rather than copied, so a long list costs nothing to show. The role
-// "rule" is ruleViewData of the rule.
+// The rules as rows, in the order the core matches them: the stored list, by
+// order key ascending. The list is the cell's own, shared rather than copied,
+// so a long list costs nothing to show. The role "rule" is ruleViewData of
+// the rule.
 class CustomRuleListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -55,9 +56,9 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     qsizetype size() const { return stored_.size(); }
-    const Rule& at(qsizetype row) const { return stored_[stored_.size() - 1 - row]; }
+    const Rule& at(qsizetype row) const { return stored_.at(row); }
     // The rows as a list, top first.
-    QList<Rule> shown() const;
+    QList<Rule> shown() const { return stored_; }
     // Takes the stored list, telling views only which rows changed between
     // the ones both lists share at the top and at the bottom.
     void setStored(QList<Rule> stored);
@@ -174,9 +175,6 @@ Q_SIGNALS:
     void selectedPolicyChanged();
     void noResolveChanged();
     void writingChanged();
-    // New rules were stored; they stand at the end of the list, which the
-    // view scrolls into view.
-    void rulesAdded();
     void operationRequested(const QString& operation, const QVariantList& arguments);
 
 private:
