@@ -252,30 +252,9 @@ protected:
         return n == 0 ? QColor() : QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
     }
 
-    // The deepest item at a point of the window, as a press finds it: of
-    // the children there, the one drawn on top (highest z, then the last).
-    QQuickItem* itemAt(QPointF point) const
-    {
-        QQuickItem* top = frame->contentItem();
-        for (QQuickItem* next = top; next;) {
-            top = next;
-            next = nullptr;
-            QList<QQuickItem*> children = top->childItems();
-            std::stable_sort(children.begin(), children.end(),
-                             [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
-            for (auto it = children.crbegin(); it != children.crend() && !next; ++it)
-                if ((*it)->isVisible() && (*it)->contains((*it)->mapFromScene(point)))
-                    next = *it;
-        }
-        return top;
-    }
-    static bool within(QQuickItem* item, const QQuickItem* ancestor)
-    {
-        for (; item; item = item->parentItem())
-            if (item == ancestor)
-                return true;
-        return false;
-    }
+    // The deepest item at a point of the window, as a press finds it.
+    QQuickItem* itemAt(QPointF point) const { return test::itemAt(frame->contentItem(), point); }
+    static bool within(QQuickItem* item, const QQuickItem* ancestor) { return test::within(item, ancestor); }
     static QPoint centreOf(QQuickItem* item)
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();

@@ -4,6 +4,8 @@
 
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace tovra::test {
 
 inline void collectItems(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
@@ -41,6 +43,34 @@ inline bool shownInFull(const QQuickItem* item)
         if (!qFuzzyCompare(item->opacity(), 1.0) || !qFuzzyCompare(item->scale(), 1.0))
             return false;
     return true;
+}
+
+// The deepest item under `root` at a point of the scene, as a press finds
+// it: of the children there, the one drawn on top (highest z, then the
+// last).
+inline QQuickItem* itemAt(QQuickItem* root, QPointF point)
+{
+    QQuickItem* top = root;
+    for (QQuickItem* next = top; next;) {
+        top = next;
+        next = nullptr;
+        QList<QQuickItem*> children = top->childItems();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+        for (auto it = children.crbegin(); it != children.crend() && !next; ++it)
+            if ((*it)->isVisible() && (*it)->contains((*it)->mapFromScene(point)))
+                next = *it;
+    }
+    return top;
+}
+
+// Whether `item` is `ancestor` or lies in it.
+inline bool within(const QQuickItem* item, const QQuickItem* ancestor)
+{
+    for (; item; item = item->parentItem())
+        if (item == ancestor)
+            return true;
+    return false;
 }
 
 } // namespace tovra::test

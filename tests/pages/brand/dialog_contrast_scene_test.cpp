@@ -266,13 +266,9 @@ struct DialogContrastTest : CheckoutPageFixture {
             checkout = std::make_unique<pages::checkout::CheckoutPageModel>(*client, session, plan, periods);
             root->setProperty("checkoutModel", QVariant::fromValue(checkout.get()));
         } else if (name == u"payment"_s || name == u"paymentReturn"_s) {
-            GatewayOrder order;
-            order.tradeNo = u"T123"_s;
-            order.planName = u"季付套餐"_s;
-            order.totalAmount = 5800;
             // No browser: the frame shows its pane in the page's place.
             payment = std::make_unique<pages::checkout::PaymentWebDialogState>(
-                order, u"https://pay.test/order/T123"_s, []() -> QCoro::Task<bool> { co_return false; }, false);
+                quarterlyOrder(), u"https://pay.test/order/T123"_s, []() -> QCoro::Task<bool> { co_return false; }, false);
             // The provider sent the user back: the return pane, asking the
             // service.
             if (name == u"paymentReturn"_s)

@@ -2,15 +2,19 @@
 // window: size against the window, the body's scrolling, the action row,
 // how each button ends the dialog, and a notice written to smuggle markup.
 #include "pages/common/pages_scene.h"
+#include "shell_brightness.h"
 #include "support/dialog_host_scene.h"
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -200,6 +204,55 @@ TEST_F(DialogFrameTest, BackdropIsTheWindowContentOutsideTheOverlay)
     QObject* frame = window->property("dialog").value<QObject*>();
     EXPECT_EQ(frame->property("backdrop").value<QObject*>(), window->property("contentItem").value<QObject*>());
     EXPECT_NE(frame->property("backdrop").value<QObject*>(), nullptr);
+}
+
+// Where no blurred picture lies behind the glass (here, as under a renderer
+// without the blur, none ever), the log-out dialog's card veils the page
+// behind it: lines of heavy text under the card's foot, between its body
+// and its buttons, are not told from the page there, in either theme.
+TEST_F(DialogFrameTest, APageBehindTheGlassDoesNotReadThroughWithoutItsBlur)
+{
+    ShellBrightness brightness;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ShellBrightness::set(dark);
+        show(uR"(Item {
+            property alias dialog: logout
+            Rectangle { anchors.fill: parent; color: ShellTheme.pageColor }
+            Column {
+                Repeater {
+                    model: 24
+                    Text { text: "Join Group Join Group Join Group"; font.pixelSize: 26; font.weight: 800; color: ShellTheme.onSurface }
+                }
+            }
+            LogoutDialog { id: logout }
+        })"_s,
+             840, 680);
+        open();
+        QQuickItem* surface = part(u"frameSurface"_s);
+        QQuickItem* cancel = part(u"logoutCancel"_s);
+        ASSERT_TRUE(surface && cancel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownInFull(surface); }, int(hangGuard.count())));
+        const QImage shot = window.grabWindow().convertToFormat(QImage::Format_RGB32);
+        // Below the body and left of the buttons, down to the foot: the
+        // card's glass and nothing of its own.
+        const QRectF card = surface->mapRectToScene(QRectF(0, 0, surface->width(), surface->height()));
+        const QRectF actions = cancel->mapRectToScene(QRectF(0, 0, cancel->width(), cancel->height()));
+        const QRect glass = QRectF(QPointF(card.left() + 24, actions.top()), QPointF(actions.left() - 12, card.bottom() - 6))
+                                .toRect();
+        ASSERT_GT(glass.width(), 40);
+        double least = 1, most = 0;
+        for (int y = glass.top(); y <= glass.bottom(); ++y)
+            for (int x = glass.left(); x <= glass.right(); ++x) {
+                const double lightness = QColor(shot.pixel(x, y)).lightnessF();
+                least = std::min(least, lightness);
+                most = std::max(most, lightness);
+            }
+        EXPECT_LT(most - least, 0.08) << "the text behind shows through: lightness " << least << " to " << most;
+        QMetaObject::invokeMethod(dialog(), "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog()->property("visible").toBool(); }, int(hangGuard.count())));
+        root.reset();
+    }
 }
 
 QString announcementScene(const QString& notice)

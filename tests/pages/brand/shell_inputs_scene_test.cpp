@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace tovra::test;
@@ -46,6 +47,47 @@ struct ShellInputsTest : PagesScene {
         QTest::keyClick(&window, Qt::Key_Backspace);
     }
 };
+
+// A field without a label (the checkout's coupon) shows its hint whenever it
+// is empty, focused or not, and its text on the line of its icon; a field
+// with one shows the label in the hint's place until it takes the focus,
+// and its text under the floating label.
+TEST_F(ShellInputsTest, AFieldWithoutALabelShowsItsHintAndItsTextBesideItsIcon)
+{
+    load(uR"(Item {
+        width: 400; height: 300
+        XInput { objectName: "plain"; width: 360; hint: "请输入优惠券代码"; icon: "local_activity" }
+        XInput { objectName: "labelled"; y: 120; width: 360; label: "邮箱"; hint: "请输入完整邮箱地址"; icon: "alternate_email" }
+    })"_s);
+    // The hint as a person sees it: a shown text of the field saying it.
+    const auto hintShown = [this](QQuickItem* input) {
+        for (QQuickItem* child : part(input, "inputField")->childItems())
+            if (child->isVisible() && child->property("text").toString() == input->property("hint").toString())
+                return true;
+        return false;
+    };
+    // How far the middle of the typed line lies below the icon's.
+    const auto offset = [this](QQuickItem* input) {
+        QQuickItem* field = part(input, "inputField");
+        QQuickItem* icon = part(input, "inputIcon");
+        const QRectF line = field->property("cursorRectangle").toRectF();
+        return field->mapToScene(line.center()).y() - icon->mapToScene(QPointF(0, icon->height() / 2)).y();
+    };
+    QQuickItem* plain = item(u"plain"_s);
+    QQuickItem* labelled = item(u"labelled"_s);
+    ASSERT_TRUE(plain && labelled);
+    EXPECT_TRUE(hintShown(plain)) << "empty and not focused, the hint shows";
+    EXPECT_FALSE(hintShown(labelled)) << "the label lies where the hint would";
+    focus(labelled);
+    EXPECT_TRUE(hintShown(labelled));
+    focus(plain);
+    EXPECT_TRUE(hintShown(plain));
+    type(u"TOVRA10"_s);
+    EXPECT_EQ(text(plain), u"TOVRA10"_s);
+    EXPECT_FALSE(hintShown(plain));
+    EXPECT_LE(std::abs(offset(plain)), 1.5) << "the text lies " << offset(plain) << " px below the icon's line";
+    EXPECT_GT(offset(labelled), 4) << "under a label the text sits low";
+}
 
 TEST_F(ShellInputsTest, EmailInputFiltersEveryEditAndChecksEachKeystroke)
 {

@@ -15,6 +15,17 @@
 
 namespace tovra::test {
 
+// An order of a quarterly plan, T123 for ¥58, as the payment dialog's
+// scenes show it.
+inline GatewayOrder quarterlyOrder()
+{
+    GatewayOrder order;
+    order.tradeNo = QStringLiteral("T123");
+    order.planName = QStringLiteral("季付套餐");
+    order.totalAmount = 5800;
+    return order;
+}
+
 class CheckoutFixture : public ShellGatewayFixture {
 protected:
     static constexpr const char* methodsPath = "/client/store/payment-methods";

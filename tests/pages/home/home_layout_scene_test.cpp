@@ -64,6 +64,22 @@ TEST_P(HomeLayoutTest, TheConnectionCardLiesWhollyInsideThePage)
     EXPECT_LE(inBody.bottom(), body->height())
         << "the card's foot is cut: it ends at " << inBody.bottom() << " of a page " << body->height() << " high";
     EXPECT_LE(body->property("contentHeight").toReal(), body->height()) << "the page scrolls";
+
+    // The reset notice's buttons keep clear of its rounded edges: the
+    // notice's padding of 14 from its start, 10 from its foot.
+    if (c.nearLimit) {
+        const QRectF notice = slot->mapRectToScene(QRectF(0, 0, slot->width(), slot->height()));
+        for (const QString& name : {u"resetCheckIn"_s, u"buyResetTraffic"_s, u"startNewPeriod"_s}) {
+            QQuickItem* button = findItem(slot, name);
+            if (!button || !button->isVisible())
+                continue;
+            const QRectF drawn = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            if (drawn.left() < notice.left() + 100) {
+                EXPECT_GE(drawn.left() - notice.left(), 14) << name.toStdString() << " at the start";
+            }
+            EXPECT_GE(notice.bottom() - drawn.bottom(), 10) << name.toStdString() << " at the foot";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HomeLayoutTest,

@@ -49,6 +49,7 @@ Item {
         Text {
             id: leadingIcon
 
+            objectName: "inputIcon"
             anchors.left: parent.left
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
@@ -82,8 +83,9 @@ Item {
             anchors.leftMargin: leadingIcon.visible ? 12 : 16
             anchors.right: toggleButton.visible ? toggleButton.left : parent.right
             anchors.rightMargin: toggleButton.visible ? 2 : 14
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 4
+            // Under a label the text sits low, the label floating above it;
+            // without one it is centred, on the line of the icon.
+            y: input.label.length > 0 ? parent.height - height - 4 : Math.round((parent.height - height) / 2)
             height: 30
             leftPadding: 0
             rightPadding: 0
@@ -93,7 +95,9 @@ Item {
             font.pixelSize: ShellTexts.px(15)
             color: ShellTheme.onSurface
             selectByMouse: true
-            placeholderText: activeFocus ? input.hint : ""
+            // The hint stands where the label lies until the field takes the
+            // focus; a field without a label shows it whenever it is empty.
+            placeholderText: activeFocus || input.label.length === 0 ? input.hint : ""
             placeholderTextColor: ShellTheme.onSurfaceVariant
             echoMode: input.hidden ? TextInput.Password : TextInput.Normal
             passwordCharacter: "•"

@@ -66,9 +66,10 @@ Item {
             color: ShellTheme.onSurfaceVariant
         }
 
-        PaymentPaneButton {
+        ShellButton {
             objectName: "returnRefresh"
             anchors.horizontalCenter: parent.horizontalCenter
+            implicitHeight: 44
             text: "刷新订单状态"
             iconName: "refresh"
             busy: pane.checking

@@ -38,6 +38,8 @@ TovraModalDialog {
     onFinished: payment.dismiss()
 
     contentItem: TovraLiquidDialogSurface {
+        id: surface
+
         objectName: "paymentSurface"
         radius: dialog.compact ? 24 : 30
         backdrop: dialog.backdrop
@@ -210,14 +212,30 @@ TovraModalDialog {
             }
         }
 
-        Rectangle {
+        Item {
             id: footer
 
             objectName: "paymentFooter"
             anchors.bottom: parent.bottom
             width: parent.width
             height: footerLayout.implicitHeight + 24
-            color: ShellTheme.fieldColor
+
+            // The fill keeps to the card's rounded bottom corners, which
+            // the surface's rectangular clip would leave square: a fill
+            // rounded like the card, its top corners squared by a second
+            // fill over them (the footer is taller than two radii).
+            Rectangle {
+                objectName: "paymentFooterFill"
+                anchors.fill: parent
+                radius: surface.radius
+                color: ShellTheme.fieldColor
+            }
+
+            Rectangle {
+                width: parent.width
+                height: Math.max(0, parent.height - surface.radius)
+                color: ShellTheme.fieldColor
+            }
 
             Rectangle {
                 width: parent.width
@@ -247,10 +265,11 @@ TovraModalDialog {
                     color: ShellTheme.onSurfaceVariant
                 }
 
-                PaymentPaneButton {
+                ShellButton {
                     id: refresh
 
                     objectName: "paymentRefresh"
+                    implicitHeight: 44
                     text: "已支付，刷新状态"
                     iconName: "refresh"
                     busy: dialog.payment.manualChecking

@@ -38,7 +38,8 @@ Rectangle {
 
     // A round header button; without `tap` it is disabled (icon faded to
     // 32 %, also while it turns). The icon turns while `spinning`, one turn
-    // every `turnDuration` ms.
+    // every `turnDuration` ms. Its tooltip shows beside it, before it when
+    // `tipBefore`, else after it.
     component NodePickerRoundButton: AbstractButton {
         id: round
 
@@ -47,15 +48,27 @@ Rectangle {
         property string iconName
         property bool spinning: false
         property int turnDuration: 620
+        property bool tipBefore: false
 
         enabled: typeof tap === "function"
         implicitWidth: 42
         implicitHeight: 42
         hoverEnabled: true
         onClicked: tap()
-        ToolTip.text: tooltip
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
+
+        // Beside the button, at its height, never above or below it: the
+        // header lies at the window's top, where the title bar's band
+        // covers a popup, and just below it is where the messages show,
+        // above every popup (a delay test's own message among them).
+        ToolTip {
+            objectName: round.objectName + "Tip"
+            parent: round
+            x: round.tipBefore ? -width - 8 : round.width + 8
+            y: Math.round((round.height - height) / 2)
+            text: round.tooltip
+            visible: round.hovered && round.tooltip.length > 0
+            delay: 500
+        }
         background: Rectangle {
             radius: width / 2
             color: ShellTheme.panelColor
@@ -152,6 +165,7 @@ Rectangle {
             }
             NodePickerRoundButton {
                 objectName: "pickerRefresh"
+                tipBefore: true
                 tooltip: "更新节点"
                 iconName: "refresh"
                 spinning: pickerModel.refreshing
@@ -159,6 +173,7 @@ Rectangle {
             }
             NodePickerRoundButton {
                 objectName: "pickerTest"
+                tipBefore: true
                 tooltip: "延迟检测"
                 iconName: "bolt"
                 spinning: pickerModel.testing

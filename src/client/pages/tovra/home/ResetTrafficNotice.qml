@@ -30,8 +30,14 @@ SurfacePanel {
 
     // On a short page: a lower panel, so that the card keeps its place.
     property bool compact: false
+    // The room the buttons below the texts keep from the card's start: the
+    // notice's padding, also on a short page, where the texts beside the
+    // badge sit closer to the edge, but buttons there would touch its
+    // rounding. There the gap that would lie above them lies below them,
+    // so that the notice is no taller.
+    readonly property real buttonInset: 14
 
-    padding: compact ? 6 : 14
+    padding: compact ? 6 : buttonInset
     radius: compact ? 16 : 20
 
     component Buttons: Flow {
@@ -66,9 +72,10 @@ SurfacePanel {
         }
     }
 
+    // The texts' row, and the buttons below it when narrow.
     ColumnLayout {
         width: parent.width
-        spacing: notice.compact ? 4 : 10
+        spacing: notice.compact ? 0 : 10
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
@@ -112,6 +119,8 @@ SurfacePanel {
         Loader {
             objectName: "narrowButtons"
             Layout.fillWidth: true
+            Layout.leftMargin: notice.buttonInset - notice.leftPadding
+            Layout.bottomMargin: notice.compact ? 4 : 0
             active: notice.narrow && notice.hasButtons
             visible: active
             sourceComponent: Buttons {}

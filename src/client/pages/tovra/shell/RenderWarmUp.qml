@@ -120,8 +120,28 @@ Item {
         Component { Item { FrostedCard { opacity: 0.5 } } },
         Component { Item { FrostedCard {} } },
         // A raised button in a picture: the actions of a notice's card.
-        Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } }
+        Component { Nested { Button { highlighted: true; focusPolicy: Qt.NoFocus; text: "OK" } } },
+        // A web dialog's content drawn into a picture of its own and from
+        // it, in slices cut round at the bottom, into the window.
+        Component { CutScrap {} }
     ]
+
+    // Content as a web dialog cuts it round at its bottom corners.
+    component CutScrap: Item {
+        width: 40
+        height: 30
+        Item {
+            id: cutContent
+            anchors.fill: parent
+            Rectangle { anchors.fill: parent; color: "#80FFFFFF" }
+            Label { text: "tovra"; font.pixelSize: 12 }
+        }
+        RoundedBottomCut {
+            anchors.fill: cutContent
+            target: cutContent
+            radius: 12
+        }
+    }
 
     // A translucent fill in a picture of its own, drawn sharp unless told.
     component Scrap: Item {

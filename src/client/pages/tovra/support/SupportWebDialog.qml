@@ -26,11 +26,12 @@ TovraModalDialog {
     height: compact ? Math.max(0, Math.min(viewHeight - 24, viewHeight - 16))
                     : Math.min(Math.max(viewHeight, 560), 760, viewHeight - 48)
 
+    // The card's corner radius: its content is cut to it at the bottom.
+    readonly property real radius: 28
+
     background: Rectangle {
-        radius: 28
+        radius: dialog.radius
         color: ShellTheme.panelColor
-        border.width: 1
-        border.color: ShellTheme.lineColor
     }
 
     SupportWebDialogState {
@@ -108,6 +109,7 @@ TovraModalDialog {
         Item {
             id: content
 
+            objectName: "supportContent"
             anchors.top: bar.bottom
             anchors.bottom: parent.bottom
             width: parent.width
@@ -151,6 +153,26 @@ TovraModalDialog {
                          : chat.errorText
                 openAction: chat.openable ? () => chat.openExternally() : null
             }
+        }
+
+        // The page reaches into the card's bottom corners, which a clip
+        // would leave square.
+        RoundedBottomCut {
+            objectName: "supportContentCut"
+            anchors.fill: content
+            target: content
+            radius: dialog.radius
+        }
+
+        // The card's outline, over its content: antialiased along the
+        // rounding, where the picture's rows end on whole pixels.
+        Rectangle {
+            objectName: "supportOutline"
+            anchors.fill: parent
+            radius: dialog.radius
+            color: "transparent"
+            border.width: 1
+            border.color: ShellTheme.lineColor
         }
     }
 }

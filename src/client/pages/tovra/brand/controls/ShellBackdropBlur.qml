@@ -19,8 +19,13 @@ Item {
     // The source is the shell's still backdrop, which changes only when
     // something in it does: the blur follows it as it changes.
     readonly property bool still: source !== null && source === ShellEffects.backdrop
+    // Whether the blurred picture is drawn: not before it has been made
+    // once, nor while no blur is drawn at all.
+    readonly property bool drawn: active && effect.item !== null && effect.item.shown
 
     Loader {
+        id: effect
+
         anchors.fill: parent
         active: root.active
         source: root.active ? "ShellBlurEffect.qml" : ""

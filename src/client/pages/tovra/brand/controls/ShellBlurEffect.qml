@@ -23,6 +23,8 @@ Item {
     property int refreshMs: 1000
     // How often the picture was taken: the first time counts.
     property int taken: 1
+    // A picture has been made and is drawn.
+    readonly property bool shown: picture.shown
 
     // Set when a picture was shown: the frame that shows it is ours, not a
     // sign that the page changed.

@@ -7,8 +7,9 @@ import Tovra.Pages.Brand
 // white label of weight 800 with corners of 16; outlined, a hairline and
 // label of that colour over the page. The whole height is the button (the style's insets are
 // dropped), so it lines up with the inputs beside it. While busy a progress
-// ring in the label's colour takes the label's place. An icon may stand
-// before the label, turning while `iconTurning`.
+// ring in the label's colour takes the label's place, which keeps its room:
+// the button keeps its size and what lies beside it stays. An icon may
+// stand before the label, turning while `iconTurning`.
 Button {
     id: button
 
@@ -57,15 +58,16 @@ Button {
         id: label
 
         objectName: "buttonLabel"
-        text: button.busy ? "" : button.text
+        text: button.text
         font: button.font
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         // Room for the icon: the icon and the text are centred together.
-        leftPadding: icon.visible ? icon.size + 8 : 0
-        color: !button.enabled ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.38)
-                               : button.outlined ? ShellTheme.accountAccentColor(button.tone) : button.toneInk
+        leftPadding: button.iconName !== "" ? icon.size + 8 : 0
+        color: button.busy ? "transparent"
+             : !button.enabled ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.38)
+             : button.outlined ? ShellTheme.accountAccentColor(button.tone) : button.toneInk
 
         TurningIcon {
             id: icon

@@ -30,11 +30,27 @@ Item {
     implicitHeight: holder.implicitHeight + topPadding + bottomPadding
 
     ShellBackdropBlur {
+        id: blur
+
         objectName: "surfaceBlur"
         anchors.fill: parent
         source: surface.backdrop
         sigma: ShellTheme.dark ? 24 : 26
         radius: surface.radius
+    }
+
+    // The glass thins out towards its foot and lets what lies behind show
+    // there, which only the blur makes unreadable: where no blurred picture
+    // is drawn (not yet, the first frames of a dialog, or not at all, with
+    // the blur switched off or a renderer without it), a veil of the
+    // glass's own colour stands in for it, so a page's text never reads
+    // through.
+    ShellBox {
+        objectName: "surfaceVeil"
+        anchors.fill: parent
+        visible: !blur.drawn
+        radius: surface.radius
+        color: ShellTheme.atOpacity(surface.decoration.stops[0].color, 0.94)
     }
 
     ShellBox {
