@@ -65,7 +65,9 @@ TEST_F(PickerTooltipTest, TheHeaderButtonsTooltipsShowClearOfTheMessageAndTheTit
     ASSERT_TRUE(shown(u"pickerTest"_s));
     // The picker has entered: its header at its place.
     ASSERT_TRUE(test::waitUntil([&] { return home->property("pickerOpen").toBool(); }));
-    test::waitUntil([] { return false; }, 600ms);
+    QQuickItem* route = test::findItem(home, u"pickerRoute"_s);
+    ASSERT_TRUE(route);
+    ASSERT_TRUE(test::waitUntil([&] { return route->property("animation").toReal() >= 1; }));
 
     // A message, as the delay test's own would show, held for the test.
     StatusManagerState* toasts = run->toasts();
@@ -81,10 +83,16 @@ TEST_F(PickerTooltipTest, TheHeaderButtonsTooltipsShowClearOfTheMessageAndTheTit
         QQuickItem* button = shown(name);
         ASSERT_TRUE(button);
         const QPoint centre = sceneRect(button).center().toPoint();
-        QTest::mouseMove(frame, centre);
+        // The pointer rests on the button; moved again at each look, since a
+        // move the loaded window handled before the button took hover is lost.
         QQuickItem* tip = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (tip = tooltipSaying(button->property("tooltip").toString())); }))
-            << "no tooltip shows";
+        int step = 0;
+        ASSERT_TRUE(test::waitUntil([&] {
+            if ((tip = tooltipSaying(button->property("tooltip").toString())))
+                return true;
+            QTest::mouseMove(frame, centre + QPoint(step++ % 2, 0));
+            return false;
+        })) << "no tooltip shows";
         // Its entrance over: it lies where it stays.
         ASSERT_TRUE(test::waitUntil([&] { return tip->opacity() == 1; }));
         const QRectF drawn = sceneRect(tip);
