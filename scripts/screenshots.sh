@@ -2,7 +2,8 @@
 # scripts/screenshots.sh [build-dir]: rewrites the pictures in docs/screenshots/
 # from windows under Xvfb: the client's own screens (sign-in view,
 # registration dialog, a sign-in refused for a wrong password, home page and
-# the demo build's pages and dialogs, tray menu, toast,
+# the demo build's pages and dialogs, tray menu, toast, the home page in
+# the dark theme and in English with a toast over it,
 # common dialog, start-up error screen) through the screenshot harness, and
 # the pages in each language the page test shows. Build first
 # (scripts/build.sh).

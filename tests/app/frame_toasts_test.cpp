@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
+#include <private/qwindow_p.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,17 @@ protected:
                 texts.append(card->property("text").toString());
         }
         return texts;
+    }
+
+    // What the window system does when it covers the window wholly or maps
+    // it on another workspace, and when it shows it again: the window stays
+    // visible, its exposure changes and an expose event tells it so. (The
+    // offscreen platform holds every visible window exposed.)
+    void setExposed(bool exposed)
+    {
+        QWindowPrivate::get(frame)->exposed = exposed;
+        QExposeEvent event(exposed ? QRegion(QRect(QPoint(0, 0), frame->size())) : QRegion());
+        QCoreApplication::sendEvent(frame, &event);
     }
 
     QQuickWindow* frame = nullptr;
@@ -144,6 +157,66 @@ TEST_F(FrameToastsTest, EachMessageIsDrawnAndStaysItsWholeTimeFromItsFirstFrame)
         // up to 5 % early.)
         EXPECT_GE(removed.value(text) - firstDrawn.value(text), 2850);
     }
+}
+
+// A window that is shown but not exposed (mapped on another workspace,
+// wholly covered) draws no frame, so no card of it is ever drawn: each
+// message still stays its 3 s and the queue moves on. Each removal timer is
+// watched: when it runs out, its message is gone at once.
+TEST_F(FrameToastsTest, AWindowShownButNotExposedShowsEachMessageItsTimeAndMovesOn)
+{
+    setExposed(false);
+    ASSERT_TRUE(frame->isVisible());
+    ASSERT_FALSE(frame->isExposed());
+
+    QElapsedTimer clock;
+    clock.start();
+    QHash<QString, qint64> shownAt;
+    QHash<QString, qint64> removed;
+    QStringList order;
+    QStringList stayedAfterItsTime;
+    QString shownNow;
+    QObject watching;
+    QObject::connect(toasts, &StatusManagerState::shownChanged, &watching, [&] {
+        const QVariantList shown = toasts->shown();
+        const QString text = shown.isEmpty() ? QString() : shown.last().toMap().value(u"text"_s).toString();
+        if (!shownNow.isEmpty() && text != shownNow)
+            removed.insert(shownNow, clock.elapsed());
+        if (!text.isEmpty() && text != shownNow) {
+            order.append(text);
+            shownAt.insert(text, clock.elapsed());
+        }
+        shownNow = text;
+        // The timer of the message now shown: once the queue has handled
+        // its running out, the message must be gone.
+        for (QTimer* timer : toasts->findChildren<QTimer*>())
+            if (timer->isActive() && !timer->property("watched").toBool()) {
+                timer->setProperty("watched", true);
+                EXPECT_EQ(timer->intervalAsDuration(), 3000ms);
+                QObject::connect(
+                    timer, &QTimer::timeout, &watching,
+                    [&, text] {
+                        if (shownNow == text)
+                            stayedAfterItsTime.append(text);
+                    },
+                    Qt::QueuedConnection);
+            }
+    });
+
+    const QStringList texts = {u"请先填写匹配内容"_s, u"签到成功"_s};
+    for (const QString& text : texts)
+        globalState().showNotifier(text);
+    ASSERT_TRUE(test::waitUntil([&] { return removed.size() == texts.size() || !stayedAfterItsTime.isEmpty(); }));
+    ASSERT_TRUE(stayedAfterItsTime.isEmpty())
+        << stayedAfterItsTime.join(u", "_s).toStdString() << " outlived its time: the queue waits for a frame";
+    EXPECT_EQ(order.join(u", "_s).toStdString(), texts.join(u", "_s).toStdString());
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_GE(removed.value(text) - shownAt.value(text), 2990);
+    }
+    // Exposed again, the next message's time runs from its first frame.
+    setExposed(true);
+    EXPECT_TRUE(test::waitUntil([&] { return toasts->drawing(); }));
 }
 
 // An information message (no word of success or failure) wears the colour

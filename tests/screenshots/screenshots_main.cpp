@@ -12,6 +12,7 @@
 #include "common/app_path.h"
 #include "common/wait_for_task.h"
 #include "core/core_controller.h"
+#include "display/display_kit.h"
 #include "l10n/current_app_localizations.h"
 #include "managers/system_tray.h"
 #include "pages/tovra/account/tovra_shell_state.h"
@@ -24,6 +25,7 @@
 #include "pages/tovra/settings/rules/custom_rules_model.h"
 #include "providers/global_state.h"
 #include "providers/service_cells.h"
+#include "providers/settings_cells.h"
 #include "providers/state_container.h"
 #include "screenshots/screen_grab.h"
 #include "screenshots/separate_client.h"
@@ -281,6 +283,76 @@ Shown home(Stage& stage)
     return shown;
 }
 
+// Shows a message in the client's queue, long enough for the picture, and
+// gives how to take it down again, the queue's own time back.
+std::function<void()> showToast(Stage& stage, const QString& text, QVariantMap& card)
+{
+    StatusManagerState* toasts = stage.run.toasts();
+    if (!toasts)
+        fail(u"the client has no toast queue"_s);
+    const auto usual = toasts->duration;
+    toasts->duration = 60s;
+    toasts->message(text, std::nullopt);
+    waitFor([toasts] { return !toasts->shown().isEmpty(); }, u"the toast's showing"_s);
+    card = toasts->shown().constFirst().toMap();
+    return [toasts, id = card.value(u"id"_s).toString(), usual] {
+        toasts->cancelMessage(id);
+        toasts->duration = usual;
+    };
+}
+
+// The client in the dark theme and in English, once the home page's connect
+// button speaks English; `restore` brings back the theme and language it had.
+void darkInEnglish(Stage& stage, std::function<void()>& restore)
+{
+    StateContainer* cells = stage.run.cells();
+    const ThemeProps theme = cells->read(themeSettingProvider());
+    const AppSettingProps app = cells->read(appSettingProvider());
+    restore = [cells, theme, app] {
+        cells->set(themeSettingProvider(), theme);
+        cells->set(appSettingProvider(), app);
+    };
+    cells->update(themeSettingProvider(), [](ThemeProps props) {
+        props.themeMode = ThemeMode::dark;
+        return props;
+    });
+    cells->update(appSettingProvider(), [](AppSettingProps props) {
+        props.locale = u"en"_s;
+        return props;
+    });
+    waitFor([] { return globalState().theme().scheme().dark; }, u"the dark theme"_s);
+    waitFor(
+        [&stage] {
+            QQuickItem* hint = shownItem(stage, u"connectHint"_s);
+            return hint && hint->property("text").toString().startsWith(u"Tap to"_s);
+        },
+        u"the connect button in English"_s);
+    QTest::qWait(600);
+}
+
+// The connected home page in the dark theme and in English at the default
+// window size, a message over it: the disc's lines whole, the card frosted.
+Shown homeDarkEnglish(Stage& stage)
+{
+    Shown shown = home(stage);
+    std::function<void()> restore;
+    darkInEnglish(stage, restore);
+    QVariantMap card;
+    const std::function<void()> dismiss =
+        showToast(stage, u"Node delay test finished: the fastest node is chosen"_s, card);
+    // The card's entrance, and its blurred backdrop made off the UI thread.
+    QTest::qWait(1500);
+    shown.takeDown = [dismiss, restore] {
+        dismiss();
+        restore();
+    };
+    QQuickItem* notifier = shownItem(stage, u"notifierCard"_s);
+    QQuickItem* hint = shownItem(stage, u"connectHint"_s);
+    check(shown, notifier && notifier->property("frosted").toBool(), u"the dark card frosted"_s);
+    check(shown, hint && !hint->property("truncated").toBool(), u"the disc's hint whole"_s);
+    return shown;
+}
+
 // The chain proxy settings over the connected home page.
 Shown chainSettings(Stage& stage)
 {
@@ -358,20 +430,8 @@ Shown trayMenu(Stage& stage)
 
 Shown toast(Stage& stage)
 {
-    StatusManagerState* toasts = stage.run.toasts();
-    if (!toasts)
-        fail(u"the client has no toast queue"_s);
-    // Long enough for the picture; the queue's own time comes back after.
-    const auto usual = toasts->duration;
-    toasts->duration = 60s;
-    toasts->message(u"延迟检测完成"_s, std::nullopt);
-    waitFor([toasts] { return !toasts->shown().isEmpty(); }, u"the toast's showing"_s);
-    const QVariantMap card = toasts->shown().constFirst().toMap();
-    const QString id = card.value(u"id"_s).toString();
-    Shown shown{windowArea(stage.run.window()), [toasts, id, usual] {
-                    toasts->cancelMessage(id);
-                    toasts->duration = usual;
-                }};
+    QVariantMap card;
+    Shown shown{windowArea(stage.run.window()), showToast(stage, u"延迟检测完成"_s, card)};
     check(shown, card.value(u"icon"_s) == u"bolt"_s && card.value(u"accent"_s) == u"success"_s,
           u"the toast's lightning icon and green accent"_s);
     return shown;
@@ -591,6 +651,7 @@ const Screen screens[] = {
     {"home-notices.png", homeNotices},
     {"tray-menu.png", trayMenu},
     {"toast.png", toast},
+    {"home-dark-en.png", homeDarkEnglish},
     {"common-dialog.png", commonDialog},
     {"init-error.png", initError},
 };

@@ -63,6 +63,8 @@ void StatusManagerState::processQueue()
     shown_.append(next);
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
+    // Its whole time: a coarse timer may end it up to 5 % early.
+    timer->setTimerType(Qt::PreciseTimer);
     const QString id = next.id;
     connect(timer, &QTimer::timeout, this, [this, id] { timeUp(id); });
     timers_.insert(id, timer);

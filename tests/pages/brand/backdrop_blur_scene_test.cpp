@@ -5,12 +5,14 @@
 // its picture: it is drawn first, and the picture joins it once made.
 #include "pages/common/pages_scene.h"
 #include "pages/tovra/brand/backdrop_picture.h"
+#include "views/status_manager.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace tovra::test;
@@ -183,4 +185,71 @@ TEST_F(BackdropBlurTest, ACardClosedWhileItsPictureIsMadeLetsItGo)
     auto* picture = qobject_cast<BackdropPicture*>(item(u"blurSource"_s));
     ASSERT_TRUE(picture);
     EXPECT_TRUE(QTest::qWaitFor([&] { return picture->shown(); }));
+}
+
+// The dark toast frosts what lies under the place it takes, though the
+// message layer puts the card there only after it was made (aligned to the
+// right once it has its width): under its top band the page's thin stripes,
+// as sharp as text, are spread into one grey.
+TEST_F(BackdropBlurTest, TheDarkToastBlursThePageUnderItsPlace)
+{
+    loadScene(R"(
+        import QtQuick
+        import Tovra.Pages
+        import Tovra.Views
+        StatusManager {
+            dark: true
+            Row {
+                id: page
+                anchors.fill: parent
+                layer.enabled: true
+                Repeater {
+                    model: 380
+                    Rectangle { width: 2; height: 620; color: index % 2 ? "white" : "black" }
+                }
+            }
+            backdrop: Component {
+                Item {
+                    id: glass
+                    property Item source: page
+                    property real sigma: 12
+                    property real radius: 0
+                    readonly property bool active: true
+                    readonly property bool still: true
+                    ShellBlurEffect { anchors.fill: parent; target: glass }
+                }
+            }
+        }
+    )",
+              760, 620);
+    auto* manager = root->property("manager").value<tovra::StatusManagerState*>();
+    ASSERT_TRUE(manager);
+    manager->message(u"hello"_s, std::nullopt);
+    QQuickItem* card = nullptr;
+    BackdropPicture* picture = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        card = item(u"notifierCard"_s);
+        picture = card ? qobject_cast<BackdropPicture*>(findItem(card, u"blurSource"_s)) : nullptr;
+        return picture && tovra::test::shownInFull(card) && picture->shown() && !picture->busy();
+    }));
+    ASSERT_TRUE(card->property("frosted").toBool());
+    // The stripes spread out are their mean grey, seen through the card's
+    // translucent fill.
+    const QColor fill = card->property("color").value<QColor>();
+    const double expected = fill.alphaF() * fill.red() + (1 - fill.alphaF()) * 127.5;
+    const QImage shot = window.grabWindow();
+    int lowest = 255;
+    int highest = 0;
+    double sum = 0;
+    int count = 0;
+    for (qreal x = 60; x < 200; ++x)
+        for (qreal y = 4; y < 10; ++y) {
+            const int grey = qRed(shot.pixel(card->mapToScene(QPointF(x, y)).toPoint()));
+            lowest = std::min(lowest, grey);
+            highest = std::max(highest, grey);
+            sum += grey;
+            ++count;
+        }
+    EXPECT_LT(highest - lowest, 12) << "the page reads sharp through the card";
+    EXPECT_NEAR(sum / count, expected, 8) << "the card shows something else than the page under it";
 }

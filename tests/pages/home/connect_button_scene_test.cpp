@@ -1,11 +1,9 @@
 // The connect button and the speed meter offscreen: the faces by state, the
 // circles' sizes, taps ignored while busy, and the meter's width bounds.
-#include "pages/tovra/brand/shell_locale.h"
-#include "pages/common/pages_scene.h"
-#include "support/test_locale_cell.h"
-#include "views/qml_singleton.h"
+#include "pages/common/localized_pages_scene.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,11 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ConnectButtonTest : PagesScene {
-    StateContainer state;
-    pages::brand::ShellLocale locale{state, testLocaleCell()};
-
-    ConnectButtonTest() { provideSingleton(engine, locale); }
+struct ConnectButtonTest : LocalizedPagesScene {
     QString text(const QString& name) const { return item(name)->property("text").toString(); }
 };
 
@@ -66,43 +60,59 @@ TEST_F(ConnectButtonTest, FacesByState)
     EXPECT_EQ(item(u"connectDisc"_s)->property("color").value<QColor>(), QColor(0xFF17C48Bu));
 }
 
-// Every line of the face stays inside the disc's rim, in each language and
-// at each size the page gives: a long English text ("Disconnected") shrinks
-// to the room the disc has at its height, and the state is never cut.
-TEST_F(ConnectButtonTest, EveryLineStaysInsideTheDiscsRim)
+// Every line of the face is whole, at a size that reads, and inside the
+// disc's rim, in each language, with the fonts of an English and of a Chinese
+// desktop (whose line is half as tall again as its size), at each size the
+// page gives: from the default window's (230) up at its own size, below it a
+// long English text ("Tap to disconnect") shrinks to the room the disc has
+// at its height, never below its floor.
+TEST_F(ConnectButtonTest, EveryLineIsWholeAtAReadableSizeInsideTheDiscsRim)
 {
-    load(uR"(ConnectButton { objectName: "button" })"_s);
-    QQuickItem* button = item(u"button"_s);
-    QQuickItem* disc = item(u"connectDisc"_s);
+    struct Line {
+        QString name;
+        int size, floor;
+    } lines[] = {{u"connectMainText"_s, 18, 14}, {u"connectHint"_s, 12, 10}};
     struct Face {
         bool connected, hasPlan, busy;
     } faces[] = {{false, true, false}, {false, false, false}, {true, true, false}, {false, true, true}};
-    for (const QString& language : {u"zh"_s, u"en"_s}) {
-        state.set(testLocaleCell(), Locale{language, {}, QString()});
-        for (const double size : {196.0, 240.0, 300.0}) {
-            button->setProperty("size", size);
-            for (const Face& face : faces) {
-                button->setProperty("connected", face.connected);
-                button->setProperty("hasPlan", face.hasPlan);
-                button->setProperty("busy", face.busy);
-                const double inside = disc->width() / 2 - disc->property("border").value<QObject*>()
-                                                               ->property("width").toDouble();
-                const QPointF centre(disc->width() / 2, disc->height() / 2);
-                for (const QString& name : {u"connectMainText"_s, u"connectHint"_s}) {
-                    QQuickItem* line = item(name);
-                    SCOPED_TRACE(QString(language + u" "_s + QString::number(size) + u" "_s
-                                         + line->property("text").toString()).toStdString());
-                    if (name == u"connectMainText"_s) {
-                        EXPECT_FALSE(line->property("truncated").toBool()) << "the state is cut";
-                    }
-                    // The text as painted, centred in its line.
-                    const double painted = line->property("contentWidth").toDouble();
-                    const QRectF drawn = line->mapRectToItem(
-                        disc, QRectF((line->width() - painted) / 2, 0, painted, line->height()));
-                    for (const QPointF& corner : {drawn.topLeft(), drawn.topRight(), drawn.bottomLeft(),
-                                                  drawn.bottomRight()}) {
-                        const QPointF d = corner - centre;
-                        EXPECT_LT(std::hypot(d.x(), d.y()), inside) << "at " << corner.x() << "," << corner.y();
+    for (const QString& family : {u"DejaVu Sans"_s, u"Noto Sans CJK SC"_s}) {
+        load(uR"(import QtQuick.Controls
+                 Control { font.family: "%1"; contentItem: ConnectButton { objectName: "button" } })"_s.arg(family));
+        QQuickItem* button = item(u"button"_s);
+        QQuickItem* disc = item(u"connectDisc"_s);
+        for (const QString& language : {u"zh"_s, u"en"_s}) {
+            setLanguage(language);
+            for (const double size : {196.0, 218.0, 230.0, 240.0, 300.0}) {
+                button->setProperty("size", size);
+                for (const Face& face : faces) {
+                    button->setProperty("connected", face.connected);
+                    button->setProperty("hasPlan", face.hasPlan);
+                    button->setProperty("busy", face.busy);
+                    const double inside = disc->width() / 2 - disc->property("border").value<QObject*>()
+                                                                   ->property("width").toDouble();
+                    const QPointF centre(disc->width() / 2, disc->height() / 2);
+                    for (const Line& l : lines) {
+                        QQuickItem* line = item(l.name);
+                        SCOPED_TRACE(QString(family + u" "_s + language + u" "_s + QString::number(size) + u" "_s
+                                             + line->property("text").toString()).toStdString());
+                        EXPECT_EQ(line->property("font").value<QFont>().family(), family);
+                        EXPECT_FALSE(line->property("truncated").toBool()) << "the line is cut";
+                        // The size it is drawn at: a line shrunk to fit is
+                        // narrower than at its own size by as much.
+                        const double painted = line->property("contentWidth").toDouble();
+                        const double drawnSize = l.size * painted / line->implicitWidth();
+                        EXPECT_GE(drawnSize, l.floor - 0.5);
+                        if (size >= 230 || language == u"zh"_s) {
+                            EXPECT_GE(drawnSize, l.size - 0.5) << "shrunk";
+                        }
+                        // The text as painted, centred in its line.
+                        const QRectF drawn = line->mapRectToItem(
+                            disc, QRectF((line->width() - painted) / 2, 0, painted, line->height()));
+                        for (const QPointF& corner : {drawn.topLeft(), drawn.topRight(), drawn.bottomLeft(),
+                                                      drawn.bottomRight()}) {
+                            const QPointF d = corner - centre;
+                            EXPECT_LT(std::hypot(d.x(), d.y()), inside) << "at " << corner.x() << "," << corner.y();
+                        }
                     }
                 }
             }
@@ -212,3 +222,4 @@ TEST_F(ConnectButtonTest, TheSpeedMeterIsHeldBetweenItsBounds)
     EXPECT_EQ(item(u"uploadMetric"_s)->property("value").toString(), u"1.5KB/s"_s);
     EXPECT_EQ(item(u"downloadMetric"_s)->property("value").toString(), u"0B/s"_s);
 }
+

@@ -24,11 +24,18 @@ Item {
     property bool dark: false
     property Component backdrop: null
 
+    WindowExposure {
+        id: exposure
+        window: root.Window.window
+    }
+
     StatusManagerState {
         id: manager
-        // A window hidden or minimised draws no frame: its messages keep
-        // the time they were given.
-        drawing: root.Window.window !== null && root.Window.visibility !== Window.Hidden
+        // A window hidden, minimised or not exposed (mapped on another
+        // workspace, wholly covered) draws no frame: its messages keep the
+        // time they were given, or the queue would wait for a frame that
+        // does not come.
+        drawing: exposure.exposed && root.Window.visibility !== Window.Hidden
                  && root.Window.visibility !== Window.Minimized
     }
 

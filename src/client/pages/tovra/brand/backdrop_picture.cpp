@@ -119,14 +119,6 @@ void BackdropPicture::setSource(QQuickItem* source)
     Q_EMIT sourceChanged();
 }
 
-void BackdropPicture::setSourceRect(const QRectF& rect)
-{
-    if (rect == sourceRect_)
-        return;
-    sourceRect_ = rect;
-    Q_EMIT sourceRectChanged();
-}
-
 void BackdropPicture::setSigma(double sigma)
 {
     if (sigma == sigma_)
@@ -190,7 +182,7 @@ void BackdropPicture::start()
     // Not yet possible (no window shown, nothing to take): it stays wanted
     // and is tried again on the window's next frame.
     if (!source || !shownIn || !shownIn->isVisible() || !source->window() || source->width() <= 0
-        || source->height() <= 0 || sourceRect_.isEmpty()) {
+        || source->height() <= 0 || width() <= 0 || height() <= 0) {
         setBusy(false);
         return;
     }
@@ -209,17 +201,22 @@ void BackdropPicture::grabbed()
     const QImage whole = grab_ ? grab_->image() : QImage();
     grab_.reset();
     QQuickItem* source = source_;
-    if (whole.isNull() || !source || source->width() <= 0) {
+    // Where the item lies now, after the frame the grab was drawn in.
+    const QRectF place = source ? mapRectToItem(source, QRectF(0, 0, width(), height())) : QRectF();
+    if (whole.isNull() || !source || source->width() <= 0 || place.isEmpty()) {
         setBusy(false);
         if (wanted_)
             start();
         return;
     }
+    if (place != sourceRect_) {
+        sourceRect_ = place;
+        Q_EMIT sourceRectChanged();
+    }
     // The grab is in pixels; the rectangle and the look are in the items'
     // units.
     const double scale = whole.width() / source->width();
-    const QRectF rect(sourceRect_.x() * scale, sourceRect_.y() * scale, sourceRect_.width() * scale,
-                      sourceRect_.height() * scale);
+    const QRectF rect(place.x() * scale, place.y() * scale, place.width() * scale, place.height() * scale);
     const QImage part = whole.copy(rect.toAlignedRect());
     blurring_.setFuture(QtConcurrent::run(blurredBackdrop, part, sigma_ * scale, radius_ * scale));
 }

@@ -1,8 +1,13 @@
 #pragma once
-// A still picture of what lies behind a frosted card: a part of `source`
-// (`sourceRect`, in the source's coordinates), blurred with a Gaussian of
-// `sigma` (edges clamped) and cut to a rounded rectangle of `radius`, drawn
-// over the item's size.
+// A still picture of what lies behind a frosted card: the part of `source`
+// under this item, blurred with a Gaussian of `sigma` (edges clamped) and cut
+// to a rounded rectangle of `radius`, drawn over the item's size.
+//
+// Which part that is is read when the grab of the source is ready, from
+// where the item lies then (`sourceRect`, in the source's coordinates): a
+// card is often put in its place by what holds it only after it was made
+// and asked for its picture (a box that aligns it once it has a width), and
+// a place read at the asking would show another part of the page.
 //
 // The picture is taken when asked (`take()`): the scene graph renders the
 // source into an image on its own thread, a worker blurs and cuts it, and
@@ -38,7 +43,8 @@ class BackdropPicture : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickItem* source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(QRectF sourceRect READ sourceRect WRITE setSourceRect NOTIFY sourceRectChanged)
+    // The part of the source the picture shows.
+    Q_PROPERTY(QRectF sourceRect READ sourceRect NOTIFY sourceRectChanged)
     Q_PROPERTY(double sigma READ sigma WRITE setSigma NOTIFY lookChanged)
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY lookChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -52,7 +58,6 @@ public:
     QQuickItem* source() const { return source_; }
     void setSource(QQuickItem* source);
     QRectF sourceRect() const { return sourceRect_; }
-    void setSourceRect(const QRectF& rect);
     double sigma() const { return sigma_; }
     void setSigma(double sigma);
     double radius() const { return radius_; }

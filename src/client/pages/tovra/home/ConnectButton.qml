@@ -137,18 +137,22 @@ Item {
     }
 
     // A line of text on the disc: as wide as its text at its size, but no
-    // wider than `room`; there it shrinks to fit. Its height stays that of
-    // its size, so the lines keep their places.
+    // wider than `room`; there it shrinks to fit, down to `smallest`, which
+    // still reads (an English hint is twice as long as the Chinese). Its box
+    // is as tall as its letters, not the font's whole line (a Chinese font's
+    // line is half as tall again as its size), so that the lines sit close to
+    // the disc's centre, where it is widest.
     component FaceLine: Label {
         id: line
         property real room: 0
+        property int smallest: 8
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(Math.ceil(natural.advanceWidth) + 1, room)
-        height: lineMetrics.height
+        height: Math.min(lineMetrics.height, Math.ceil(font.pixelSize * 1.25))
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: 8
+        minimumPixelSize: smallest
         elide: Text.ElideRight
         TextMetrics {
             id: natural
@@ -185,9 +189,13 @@ Item {
         Column {
             id: face
             anchors.centerIn: parent
-            spacing: 4
+            spacing: 2
+            // As tall as the icon, not the line of the font it comes from.
             Label {
+                objectName: "connectIcon"
                 anchors.horizontalCenter: parent.horizontalCenter
+                height: font.pixelSize
+                verticalAlignment: Text.AlignVCenter
                 text: "\u23FB"
                 font.pixelSize: ShellTexts.px(52)
                 color: button.faceColor
@@ -195,6 +203,7 @@ Item {
             FaceLine {
                 objectName: "connectMainText"
                 room: disc.room(face.y + y, height)
+                smallest: ShellTexts.px(14)
                 text: button.mainText
                 font.pixelSize: ShellTexts.px(18)
                 font.bold: true
@@ -203,6 +212,7 @@ Item {
             FaceLine {
                 objectName: "connectHint"
                 room: disc.room(face.y + y, height)
+                smallest: ShellTexts.px(10)
                 text: button.hintText
                 font.pixelSize: ShellTexts.px(12)
                 color: button.faceColor

@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Tovra.Pages.Brand
 
-// A row of a settings section: a tinted icon box, a title and an optional
-// subtitle (one line each), an optional view under them (`detail`), an
-// optional trailing view. A tap calls
-// `tapAction`; without one the row is disabled.
+// A row of a settings section: a tinted icon box, a title (one line) and an
+// optional subtitle (a second line when one is too short), an optional view
+// under them (`detail`), an optional trailing view. A tap calls `tapAction`;
+// without one the row is disabled.
 AbstractButton {
     id: tile
 
@@ -103,7 +103,10 @@ AbstractButton {
                 font.pixelSize: ShellTexts.px(13) // 12.5: pixel sizes are whole
                 font.weight: 500
                 lineHeight: 1.15
-                maximumLineCount: 1
+                // A second line rather than a cut: a subtitle explains the
+                // row, and a translation may be twice as long.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
 

@@ -54,17 +54,8 @@ Item {
         objectName: "blurSource"
         anchors.fill: parent
         source: effect.target ? effect.target.source : null
-        sourceRect: {
-            const target = effect.target;
-            if (!target || !target.source)
-                return Qt.rect(0, 0, 0, 0);
-            // Read so that the rectangle follows the card when it moves.
-            const place = Qt.point(target.x, target.y);
-            return target.mapToItem(target.source, 0, 0, target.width, target.height);
-        }
         sigma: effect.target ? effect.target.sigma : 0
         radius: effect.target ? effect.target.radius : 0
-        onSourceRectChanged: effect.retake()
         followLayer: effect.target ? effect.target.still === true : false
         onLayerDrawn: effect.retake()
         onSourceChanged: effect.retake()
@@ -79,6 +70,11 @@ Item {
         }
         Component.onCompleted: take()
     }
+
+    // The card moved or changed its size: what lies behind it is taken
+    // again (the part taken is read from its place once the grab is ready).
+    readonly property rect place: target ? Qt.rect(target.x, target.y, target.width, target.height) : Qt.rect(0, 0, 0, 0)
+    onPlaceChanged: retake()
 
     Timer {
         id: trailing
