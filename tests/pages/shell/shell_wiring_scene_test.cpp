@@ -315,6 +315,12 @@ TEST_P(ShellWiringTest, TheControlReachesItsOperation)
     ASSERT_TRUE(waitUntil([&] { return (control = shownItem(row.control)) != nullptr; })) << row.control;
     // Let the start-up's own requests settle first, and what opened enter.
     waitUntil([] { return false; }, std::chrono::milliseconds(250));
+    // The account page ignores its refresh while the account it shows still
+    // loads: the press waits for that load, however long a loaded machine
+    // makes it.
+    for (QObject* object : root->findChildren<QObject*>() + window.contentItem()->findChildren<QObject*>())
+        if (auto* account = qobject_cast<pages::account_page::AccountPageModel*>(object))
+            ASSERT_TRUE(waitUntil([&] { return !account->refreshing(); })) << "the account page still loads";
 
     QObject::connect(shown, &TovraShellState::operationRequested, [this](const QString& op, const QVariantList& args) {
         reached.append(Reached{op, args});
