@@ -136,7 +136,7 @@ QCoro::Task<qint64> RulesDao::putGlobalRule(Rule rule) const
             // A linked rule keeps its key (the upsert below leaves the order
             // out); a new one goes before every stored rule.
             const GlobalLinks links = globalLinks(c, rule.id);
-            order = links.linked.contains(rule.id) ? std::nullopt : std::optional(keysBefore(links.first, 1).front());
+            order = links.linked.contains(rule.id) ? std::nullopt : rule.autoOrder(links.first).order;
         }
         ProfileRuleLinksCompanion row = toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, order});
         if (!order)
