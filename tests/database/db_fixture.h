@@ -4,6 +4,9 @@
 #include "database/proxy_groups_dao.h"
 #include "database/rules_dao.h"
 #include "database/scripts_dao.h"
+#include "common/indexing.h"
+#include "database/row_mapping.h"
+#include "database/table_ops.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -60,6 +63,7 @@ protected:
         return names;
     }
 
+public:
     template <class T>
     static T wait(DbFuture<T> f, int timeoutMs = 20000)
     {
@@ -93,6 +97,7 @@ protected:
         out = std::move(o);
     }
 
+protected:
     QTemporaryDir dir_;
     std::unique_ptr<Database> db_;
 };
@@ -120,6 +125,36 @@ inline Rule rule(qint64 id, const QString& content, std::optional<QString> order
     r.ruleTarget = QStringLiteral("DIRECT");
     r.order = order;
     return r;
+}
+
+// A file at schema version 2 holding these rule lines as global rules, keyed
+// as the client of that version keyed them: each rule written, and each next
+// line of an import, before the first stored key. Its core read the keys
+// descending, a link without a key last, so it matched `written` in the order
+// given and then `unkeyed`. Gives the rules as stored.
+inline QList<Rule> writeVersionTwoRules(const QString& path, const QStringList& written,
+                                        const QStringList& unkeyed = {})
+{
+    QList<Rule> stored;
+    std::optional<QString> first;
+    for (const QString& line : written) {
+        first = indexing().generateKeyBetween(std::nullopt, first);
+        stored.append(Rule::parse(line));
+        stored.last().order = first;
+    }
+    for (const QString& line : unkeyed)
+        stored.append(Rule::parse(line));
+    Database db(path);
+    DbTest::wait(db.run<int>([&](SqlConnection& c) {
+        for (const Rule& rule : stored) {
+            upsert(c, db.rules, toCompanion(rule));
+            upsert(c, db.profileRuleLinks,
+                   toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, rule.order}));
+        }
+        c.setUserVersion(2);
+        return 0;
+    }));
+    return stored;
 }
 
 } // namespace tovra::testing

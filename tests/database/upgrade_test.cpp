@@ -49,7 +49,7 @@ TEST_F(UpgradeTest, SplitsRuleLinesIntoColumns)
               (QList<QList<SqlValue>>{{text("DOMAIN_KEYWORD"), text("ads"), text("REJECT"), SqlValue{}, SqlValue{},
                                        qint64(0), qint64(0)}}));
     EXPECT_FALSE(ruleColumns().contains(u"value"_s));
-    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
     // Only a new file gets the other indexes.
     EXPECT_EQ(schemaNames(), (QStringList{u"profiles"_s, u"rules"_s, u"profile_rule_mapping"_s, u"proxy_groups"_s,
                                           u"icon_records"_s, u"idx_rule_target"_s}));
@@ -71,7 +71,7 @@ TEST_F(UpgradeTest, DropsRowsThatCannotBeCarriedOverWithTheirLinks)
     EXPECT_EQ(rows(u"SELECT id, rule_action, content FROM rules"_s),
               (QList<QList<SqlValue>>{{qint64(1), text("DOMAIN"), text("keep.example")}}));
     EXPECT_EQ(rows(u"SELECT rule_id FROM profile_rule_mapping"_s), (QList<QList<SqlValue>>{{qint64(1)}}));
-    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
 }
 
 TEST_F(UpgradeTest, FailureMidwayLeavesTheFileAsItWasAndFailsEveryOperation)
@@ -161,6 +161,45 @@ TEST_F(UpgradeTest, RulesTableAlreadySplitOrMissing)
     closeDb();
     EXPECT_TRUE(ruleColumns().contains(u"rule_action"_s));
     EXPECT_FALSE(schemaNames().contains(u"idx_rule_target"_s));
+}
+
+// Version 2's core matched the global rules by key descending; the upgrade
+// turns the keys once, in the opening transaction, so that reading them
+// ascending matches the same. A failure inside it leaves every key and the
+// version as they were, and the next start tries again.
+TEST_F(UpgradeTest, TurnsTheGlobalKeysOnceSoTheyMatchAsBefore)
+{
+    const QStringList written{u"DOMAIN,ads.example.com,REJECT"_s, u"DOMAIN-SUFFIX,example.com,DIRECT"_s,
+                              u"MATCH,GLOBAL"_s, u"GEOIP,CN,DIRECT"_s};
+    const QStringList unkeyed{u"DOMAIN,late.example,DIRECT"_s};
+    writeVersionTwoRules(path(), written, unkeyed);
+    raw(u"INSERT INTO profile_rule_mapping VALUES ('5_9_added', 5, 9, 'added', 'Zz')"_s);
+    const auto links = [this] { return rows(u"SELECT id, \"order\" FROM profile_rule_mapping ORDER BY id"_s); };
+    const auto before = links();
+
+    raw(u"CREATE TRIGGER boom BEFORE UPDATE ON profile_rule_mapping BEGIN SELECT RAISE(ABORT, 'boom'); END"_s);
+    EXPECT_THROW(open(), SqliteException);
+    closeDb();
+    EXPECT_EQ(links(), before);
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(2)));
+    raw(u"DROP TRIGGER boom"_s);
+
+    const QStringList matched = written + unkeyed;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        QStringList shown;
+        for (const Rule& rule : wait(db().rulesDao().queryGlobalAddedRules().get()))
+            shown.append(rule.rawValue());
+        EXPECT_EQ(shown, matched);
+        QStringList forTheCore;
+        for (const Rule& rule : wait(db().rulesDao().queryAddedRules(5).get()))
+            forTheCore.append(rule.rawValue());
+        EXPECT_EQ(forTheCore.mid(0, matched.size()), matched);
+        closeDb();
+        EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+        EXPECT_EQ(scalar(u"SELECT \"order\" FROM profile_rule_mapping WHERE id = '5_9_added'"_s), text("Zz"))
+            << "only the global links are turned";
+    }
 }
 
 } // namespace

@@ -110,12 +110,17 @@ MigrationStrategy Database::migration()
 // exactly as it was, still at its old version.
 void Database::upgrade(SqlConnection& c, int from, int /*to*/) const
 {
-    if (from >= 2)
-        return;
-    c.execute(proxyGroups.createTableSql());
-    c.execute(iconRecords.createTableSql());
-    rulesDao_->resetOrders(c);
-    migrateRules(c);
+    if (from < 2) {
+        c.execute(proxyGroups.createTableSql());
+        c.execute(iconRecords.createTableSql());
+        rulesDao_->resetOrders(c);
+        migrateRules(c);
+    }
+    // Up to version 2 the core read the global rules by key descending; it
+    // now reads them as the list shows them, ascending. The keys are turned
+    // once so that it matches what it matched before.
+    if (from < 3)
+        rulesDao_->renewGlobalOrders(c);
 }
 
 // Version 1 kept each rule as one line in the column `value`; version 2 keeps

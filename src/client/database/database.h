@@ -32,7 +32,7 @@ struct SchemaEntity {
 
 class Database : public QueryDatabase {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Nothing is opened until the first statement.
     explicit Database(const QString& path);

@@ -29,7 +29,8 @@ sql::Select RulesDao::getSelectStatement(std::optional<qint64> profileId, std::o
         select.where(
             sql::equals(l.col(LinkCol::profileId), *profileId)
             && (scene ? sql::equals(l.col(LinkCol::scene), sceneName(*scene)) : sql::isNull(l.col(LinkCol::scene))));
-    select.orderBy(l.col(LinkCol::order));
+    // A link without a key has no place of its own: it comes after the keyed ones.
+    select.orderBy(l.col(LinkCol::order), false, sql::Nulls::Last);
     return select;
 }
 
@@ -81,46 +82,78 @@ Selectable<QList<Rule>> RulesDao::queryAddedRules(qint64 profileId) const
         // Global rows (1) before the profile's rows (NULL, last when descending).
         .orderBy(sql::caseWhen(global, {u"1"_s, {}}, {u"1"_s, {}}), true)
         // The global rows as the rules list shows them, the first to match on
-        // top (the profile's rows have no such key).
-        .orderBy(sql::caseWhen(global, {u"1"_s, {}}, l.col(LinkCol::order)))
+        // top, a row without a key last (the profile's rows have no such key).
+        .orderBy(sql::caseWhen(global, {u"1"_s, {}}, l.col(LinkCol::order)), false, sql::Nulls::Last)
         .orderBy(l.col(LinkCol::order), true, sql::Nulls::Last);
     return rulesOf(select);
 }
 
 namespace {
 
-// The global links as stored: the rules that have one, and the first key.
-struct GlobalLinks {
-    QSet<qint64> linked;
+// Where new global rules go, from the stored keys: a rule that matches on
+// its own terms goes before the first key; a final rule, which matches all
+// that comes to it, after the last rule that is not final and before the
+// final rules stored after that one, so it never shadows a rule.
+struct GlobalPlaces {
     std::optional<QString> first;
+    std::optional<QString> lastOpen;
+    std::optional<QString> afterOpen;
+
+    // Keys for `open` new rules that are not final and `finals` that are,
+    // each ascending in the order given.
+    std::pair<QStringList, QStringList> keys(qsizetype open, qsizetype finals) const
+    {
+        QStringList finalKeys(finals);
+        std::optional<QString> after = lastOpen;
+        for (qsizetype i = 0; i < finals; ++i) {
+            finalKeys[i] = indexing().generateKeyBetween(after, afterOpen);
+            after = finalKeys[i];
+        }
+        QStringList openKeys(open);
+        std::optional<QString> next = finals > 0 && (!first || finalKeys.front() < *first) ? finalKeys.front() : first;
+        for (qsizetype i = open - 1; i >= 0; --i) {
+            openKeys[i] = indexing().generateKeyBetween(std::nullopt, next);
+            next = openKeys[i];
+        }
+        return {openKeys, finalKeys};
+    }
 };
 
-GlobalLinks globalLinks(SqlConnection& c, std::optional<qint64> only = std::nullopt)
+std::optional<QString> oneKey(SqlConnection& c, const QString& sql, const QList<SqlValue>& params = {})
 {
-    GlobalLinks links;
-    c.select(u"SELECT min(\"order\") FROM profile_rule_mapping WHERE profile_id IS NULL"_s, {},
-             [&](const SqlRow& row) {
-                 if (!row.isNull(0))
-                     links.first = row.text(0);
-             });
+    std::optional<QString> key;
+    c.select(sql, params, [&](const SqlRow& row) {
+        if (!row.isNull(0))
+            key = row.text(0);
+    });
+    return key;
+}
+
+GlobalPlaces globalPlaces(SqlConnection& c)
+{
+    GlobalPlaces places;
+    places.first = oneKey(c, u"SELECT min(\"order\") FROM profile_rule_mapping WHERE profile_id IS NULL"_s);
+    places.lastOpen = oneKey(c,
+                             u"SELECT max(l.\"order\") FROM profile_rule_mapping l JOIN rules r ON r.id = l.rule_id "
+                             u"WHERE l.profile_id IS NULL AND r.rule_action <> ?"_s,
+                             {SqlCodec<RuleAction>::write(RuleAction::MATCH)});
+    places.afterOpen = places.lastOpen ? oneKey(c,
+                                                u"SELECT min(\"order\") FROM profile_rule_mapping "
+                                                u"WHERE profile_id IS NULL AND \"order\" > ?"_s,
+                                                {*places.lastOpen})
+                                       : places.first;
+    return places;
+}
+
+// The rules that have a global link (only that one, when given).
+QSet<qint64> globallyLinked(SqlConnection& c, std::optional<qint64> only = std::nullopt)
+{
+    QSet<qint64> linked;
     const QString which = only ? u" AND rule_id = ?"_s : QString();
     c.select(u"SELECT rule_id FROM profile_rule_mapping WHERE profile_id IS NULL"_s + which,
              only ? QList<SqlValue>{*only} : QList<SqlValue>{},
-             [&](const SqlRow& row) { links.linked.insert(row.integer(0)); });
-    return links;
-}
-
-// Keys for `count` new rules before every stored global rule, ascending: the
-// first new rule comes first.
-QStringList keysBefore(const std::optional<QString>& first, qsizetype count)
-{
-    QStringList keys(count);
-    std::optional<QString> next = first;
-    for (qsizetype i = count - 1; i >= 0; --i) {
-        keys[i] = indexing().generateKeyBetween(std::nullopt, next);
-        next = keys[i];
-    }
-    return keys;
+             [&](const SqlRow& row) { linked.insert(row.integer(0)); });
+    return linked;
 }
 
 } // namespace
@@ -134,9 +167,13 @@ QCoro::Task<qint64> RulesDao::putGlobalRule(Rule rule) const
         std::optional<QString> order = rule.order;
         if (!order || order->isEmpty()) {
             // A linked rule keeps its key (the upsert below leaves the order
-            // out); a new one goes before every stored rule.
-            const GlobalLinks links = globalLinks(c, rule.id);
-            order = links.linked.contains(rule.id) ? std::nullopt : rule.autoOrder(links.first).order;
+            // out); a new one takes its place from the stored keys.
+            if (globallyLinked(c, rule.id).isEmpty()) {
+                const GlobalPlaces places = globalPlaces(c);
+                order = rule.isFinal() ? places.keys(0, 1).second.front() : rule.autoOrder(places.first).order;
+            } else {
+                order.reset();
+            }
         }
         ProfileRuleLinksCompanion row = toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, order});
         if (!order)
@@ -150,23 +187,27 @@ QCoro::Task<void> RulesDao::putGlobalRules(QList<Rule> rules) const
     return awaited(db_.transaction<void>([db = &db_, rules = std::move(rules)](SqlConnection& c) {
         // The places come from what is stored, inside the transaction (a
         // list on screen may be behind it): the new rules go before every
-        // stored global rule, in their order; a rule that is linked already
-        // keeps its place.
-        GlobalLinks links = globalLinks(c);
-        QList<qint64> fresh;
+        // stored global rule and the new final rules after the last rule
+        // that is not final, each in their order; a rule that is linked
+        // already keeps its place.
+        QSet<qint64> linked = globallyLinked(c);
+        QList<qint64> open;
+        QList<qint64> finals;
         for (const Rule& rule : rules) {
-            if (!links.linked.contains(rule.id)) {
-                links.linked.insert(rule.id);
-                fresh.append(rule.id);
+            if (!linked.contains(rule.id)) {
+                linked.insert(rule.id);
+                (rule.isFinal() ? finals : open).append(rule.id);
             }
         }
-        const QStringList keys = keysBefore(links.first, fresh.size());
+        const auto [openKeys, finalKeys] = globalPlaces(c).keys(open.size(), finals.size());
         UpsertRows rulesOut(c, db->rules);
         for (const Rule& rule : rules)
             rulesOut.put(toCompanion(rule));
         UpsertRows linksOut(c, db->profileRuleLinks);
-        for (qsizetype i = 0; i < fresh.size(); ++i)
-            linksOut.put(toCompanion(ProfileRuleLink{std::nullopt, fresh[i], std::nullopt, keys[i]}));
+        for (qsizetype i = 0; i < open.size(); ++i)
+            linksOut.put(toCompanion(ProfileRuleLink{std::nullopt, open[i], std::nullopt, openKeys[i]}));
+        for (qsizetype i = 0; i < finals.size(); ++i)
+            linksOut.put(toCompanion(ProfileRuleLink{std::nullopt, finals[i], std::nullopt, finalKeys[i]}));
     }));
 }
 
@@ -201,6 +242,19 @@ void RulesDao::restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QL
         linkIds.append(links[i].key());
     }
     tovra::setAll(batch, db_.profileRuleLinks, linkRows, sql::isNotIn(db_.profileRuleLinks.col(LinkCol::id), linkIds));
+}
+
+void RulesDao::renewGlobalOrders(SqlConnection& c) const
+{
+    // What the core matched: keys descending, the links without one last
+    // (ties as they were written).
+    QList<QString> ids;
+    c.select(u"SELECT id FROM profile_rule_mapping WHERE profile_id IS NULL "
+             u"ORDER BY \"order\" IS NULL, \"order\" DESC, rowid"_s,
+             {}, [&](const SqlRow& row) { ids.append(row.text(0)); });
+    const QStringList keys = indexing().generateNKeysBetween(int(ids.size()));
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        c.execute(u"UPDATE profile_rule_mapping SET \"order\" = ? WHERE id = ?"_s, {keys[i], ids[i]});
 }
 
 void RulesDao::resetOrders(SqlConnection& c) const

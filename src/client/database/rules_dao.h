@@ -11,9 +11,9 @@ public:
     const RulesTable& rules() const { return db_.rules; }
     const ProfileRuleLinksTable& profileRuleLinks() const { return db_.profileRuleLinks; }
 
-    // The global rules, by link key ascending.
+    // The global rules, by link key ascending, a link without a key last.
     Selectable<QList<Rule>> queryGlobalAddedRules() const;
-    // A profile's custom rules, by link key ascending.
+    // A profile's custom rules, by link key ascending, a link without a key last.
     Selectable<QList<Rule>> queryProfileCustomRules(qint64 profileId) const;
     // What applies to a standard profile, in the order the core matches it:
     // the global rules by link key ascending (as their list shows them), then
@@ -24,11 +24,14 @@ public:
     // Stores the rule and its global link in one transaction; gives the
     // result of the link's upsert. A rule without an order key keeps the key
     // of its stored link, or, not linked yet, goes before every stored
-    // global rule: its place is taken from the table, inside the transaction.
+    // global rule, a final rule (MATCH) after the last global rule that is
+    // not final instead: its place is taken from the table, inside the
+    // transaction.
     QCoro::Task<qint64> putGlobalRule(Rule rule) const;
     // Stores the rules and their global links, all or none, in one
     // transaction. The rules not linked yet go before every stored global
-    // rule, in the order given; their places are taken from the stored keys,
+    // rule, the final ones after the last global rule that is not final,
+    // each in the order given; their places are taken from the stored keys,
     // not from the rules. A rule linked already keeps its place.
     QCoro::Task<void> putGlobalRules(QList<Rule> rules) const;
     // Deletes those rules (their links go only where SQLite cascades).
@@ -36,6 +39,12 @@ public:
 
     // Replaces the rules and links; the links get keys "a0", "a1", ... in list order.
     void restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QList<ProfileRuleLink>& links) const;
+
+    // Gives the global links fresh keys, ascending in the order in which a
+    // core that read them by key descending, a link without a key last,
+    // matched them: they keep matching as they did once the keys are read
+    // ascending. Runs on the connection, inside the caller's transaction.
+    void renewGlobalOrders(SqlConnection& c) const;
 
     // Gives every link a fresh order key, reversing the old order within
     // each profile and scene. Runs on the connection, inside the caller's

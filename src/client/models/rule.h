@@ -40,6 +40,9 @@ struct Rule {
     // The rule as one line of the core's configuration.
     QString rawValue() const;
 
+    // A final rule matches whatever reaches it: the rules after it never do.
+    bool isFinal() const { return ruleAction == RuleAction::MATCH; }
+
     // This rule when it has an order key, else a copy keyed before firstKey.
     Rule autoOrder(const std::optional<QString>& firstKey) const;
 };

@@ -30,7 +30,10 @@ struct TaggedReads {
                std::function<void(std::exception_ptr)> onError) const
     {
         query.watchTagged(
-            owner, [onData = std::move(onData)](const T& value, quint64 readAt) { onData(ReadAt<T>{value, readAt}); },
+            owner,
+            [onData = std::move(onData)](const T& value, quint64 readAt) {
+                onData(ReadAt<T>{value, readAt});
+            },
             std::move(onError));
     }
 };
@@ -78,11 +81,11 @@ const CellDef<ProfilesStream>& profilesStreamProvider()
 
 const CellDef<Profiles>& profilesProvider()
 {
-    static const CellDef<Profiles> def{"profilesProvider", CellLifetime::kept, [](CellRef& ref) {
-                                           auto& self = static_cast<Profiles&>(ref.self());
-                                           return self.fromStream(ref.watch(profilesStreamProvider())
-                                                                      .value.value_or(ReadAt<QList<Profile>>{}));
-                                       }};
+    static const CellDef<Profiles> def{
+        "profilesProvider", CellLifetime::kept, [](CellRef& ref) {
+            auto& self = static_cast<Profiles&>(ref.self());
+            return self.fromStream(ref.watch(profilesStreamProvider()).value.value_or(ReadAt<QList<Profile>>{}));
+        }};
     return def;
 }
 
@@ -108,8 +111,7 @@ QCoro::Task<void> Profiles::put(const Profile& profile)
     const Profile stored = ProfilesExt::optimizeLabel(previous, profile);
     set(copyAndPut(previous, stored, [id = stored.id](const Profile& p) { return p.id == id; }));
     Database* db = container().read(databaseProvider());
-    return written(u"profile put"_s,
-                   [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); });
+    return written(u"profile put"_s, [db, row = toCompanion(stored)] { return tovra::put(*db, db->profiles, row); });
 }
 
 QCoro::Task<void> Profiles::setAndReorder(const QList<Profile>& profiles)
@@ -123,14 +125,14 @@ QCoro::Task<void> Profiles::setAndReorder(const QList<Profile>& profiles)
 
 const CellDef<GlobalRules>& globalRulesProvider()
 {
-    static const CellDef<GlobalRules> def{"globalRulesProvider", CellLifetime::autoDispose, [](CellRef& ref) {
-                                              Database* db = ref.watch(databaseProvider());
-                                              auto& self = static_cast<GlobalRules&>(ref.self());
-                                              return watchSource<QList<Rule>>(
-                                                  ref, ShownReads<QList<Rule>>{
-                                                           db->rulesDao().queryGlobalAddedRules(),
-                                                           [&self](quint64 readAt) { return self.shows(readAt); }});
-                                          }};
+    static const CellDef<GlobalRules> def{
+        "globalRulesProvider", CellLifetime::autoDispose, [](CellRef& ref) {
+            Database* db = ref.watch(databaseProvider());
+            auto& self = static_cast<GlobalRules&>(ref.self());
+            return watchSource<QList<Rule>>(
+                ref, ShownReads<QList<Rule>>{db->rulesDao().queryGlobalAddedRules(),
+                                             [&self](quint64 readAt) { return self.shows(readAt); }});
+        }};
     return def;
 }
 
@@ -146,15 +148,16 @@ QCoro::Task<void> GlobalRules::written(QString what, Write write)
 
 QCoro::Task<void> GlobalRules::put(const Rule& rule)
 {
-    setValue(copyAndPut(value(), rule, [id = rule.id](const Rule& r) { return r.id == id; }));
+    setValue(placeRules(value(), {rule}).shown);
     Database* db = container().read(databaseProvider());
     return written(u"global rule put"_s, [db, rule] { return db->rulesDao().putGlobalRule(rule); });
 }
 
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
 {
-    // One pass: the rules with fresh ids go first, in their order; a known id
-    // is replaced in place. The write keys them.
+    // One pass: the rules with fresh ids go first, in their order, the final
+    // ones (MATCH) after the last shown rule that is not final; a known id is
+    // replaced in place. The write keys them so.
     PlacedRules placed{previous, rules, {}};
     QList<Rule> kept = previous;
     QHash<qint64, qsizetype> at;
@@ -163,18 +166,27 @@ PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
         at.insert(previous.at(i).id, i);
     QList<Rule>& next = placed.shown;
     next.reserve(rules.size() + kept.size());
-    QHash<qint64, qsizetype> fresh;
+    QList<Rule> finals;
+    // A fresh id's place: in `finals` or in `next`, and where there.
+    QHash<qint64, std::pair<bool, qsizetype>> fresh;
     for (const Rule& rule : rules) {
         if (const auto known = at.constFind(rule.id); known != at.cend()) {
             kept[*known] = rule;
         } else if (const auto again = fresh.constFind(rule.id); again != fresh.cend()) {
-            next[*again] = rule;
+            (again->first ? finals : next)[again->second] = rule;
         } else {
-            fresh.insert(rule.id, next.size());
-            next.append(rule);
+            const bool final = rule.isFinal();
+            QList<Rule>& into = final ? finals : next;
+            fresh.insert(rule.id, {final, into.size()});
+            into.append(rule);
         }
     }
-    next.append(kept);
+    qsizetype open = kept.size();
+    while (open > 0 && kept.at(open - 1).isFinal())
+        --open;
+    next.append(kept.mid(0, open));
+    next.append(finals);
+    next.append(kept.mid(open));
     return placed;
 }
 

@@ -79,7 +79,8 @@ struct PlacedRules {
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules);
 
 // The global rules, by order key ascending: the order in which the core
-// matches them, a rule added later before those added earlier. Loading until
+// matches them, a rule added later before those added earlier, and a final
+// rule (MATCH), which matches everything, after every rule that is not. Loading until
 // the first delivery, then data; an error of the query keeps the last data.
 // The query's lists are not shown while a write of the cell is in flight, nor
 // when read before the commit of the cell's last write to end.
@@ -88,13 +89,15 @@ public:
     // The current data, or an empty list while there is none.
     QList<Rule> value();
 
-    // It replaces the rule with its id in place, or goes first, at once; then
-    // the rule and its global link are written. A rule without an order key
-    // is keyed by the write, from the stored keys (a new rule before every
-    // stored one), never from the list shown, which may be behind the table.
+    // It replaces the rule with its id in place, or goes first (a final rule
+    // after the last rule that is not final), at once; then the rule and its
+    // global link are written. A rule without an order key is keyed by the
+    // write, from the stored keys, in the same place, never from the list
+    // shown, which may be behind the table.
     QCoro::Task<void> put(const Rule& rule);
     // The new rules go first, in their own order (a pasted list is written in
-    // the order it is to match in), known ids are replaced in place; the list
+    // the order it is to match in), the final ones after the last rule that
+    // is not final; known ids are replaced in place; the list
     // is published once, then all of them are written in one transaction:
     // all are stored or none.
     QCoro::Task<void> putAll(const QList<Rule>& rules);

@@ -82,8 +82,29 @@ void CustomRuleListModel::setStored(QList<Rule> stored)
     while (tail < oldSize - head && tail < newSize - head
            && sameRow(stored_.at(oldSize - 1 - tail), stored.at(newSize - 1 - tail)))
         ++tail;
-    const qsizetype removed = oldSize - head - tail;
-    const qsizetype inserted = newSize - head - tail;
+    qsizetype removed = oldSize - head - tail;
+    qsizetype inserted = newSize - head - tail;
+    // New rules above the old rows and new final rules below them (an import
+    // with a final line): two insertions, the old rows staying where they are.
+    if (removed > 0 && inserted > removed) {
+        qsizetype above = 0;
+        while (above <= inserted - removed && !sameRow(stored.at(head + above), stored_.at(head)))
+            ++above;
+        bool kept = above > 0 && above <= inserted - removed;
+        for (qsizetype i = 1; kept && i < removed; ++i)
+            kept = sameRow(stored.at(head + above + i), stored_.at(head + i));
+        if (kept) {
+            QList<Rule> between = stored.mid(0, head + above) + stored_.mid(head);
+            beginInsertRows({}, int(head), int(head + above - 1));
+            std::swap(stored_, between);
+            endInsertRows();
+            if (between.size() >= kReleasedOnWorker)
+                releaseOnWorkerLater(std::move(between));
+            head += above + removed;
+            inserted -= above + removed;
+            removed = 0;
+        }
+    }
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
         stored_.remove(head, removed);
