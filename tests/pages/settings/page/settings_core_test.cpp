@@ -126,5 +126,40 @@ TEST_F(SettingsCoreTest, CustomRulesReachTheCoreAheadOfTheProfilesInTheListsOrde
     EXPECT_EQ(QString::fromStdString(after["rules"][0].as<std::string>()), u"DOMAIN,b.example,REJECT"_s);
 }
 
+// A final rule matches all that reaches it: from the builder or at the end
+// of an import it reaches the core below every other custom rule, the newest
+// final first, and a rule added after it still matches.
+TEST_F(SettingsCoreTest, AFinalCustomRuleReachesTheCoreBelowTheOtherCustomRules)
+{
+    start();
+    rules = std::make_unique<CustomRulesModel>();
+    rules->setSettings(settings.get());
+    rules->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rules->loading(); }, 20000));
+    rules->pickKind(u"MATCH"_s);
+    rules->pickPolicy(u"DIRECT"_s);
+    ASSERT_TRUE(finish(rules->runAddQuickRule()));
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,x.example,REJECT"_s)));
+    rules->importField()->setText(u"DOMAIN,a.example,REJECT\nFINAL,PROXY"_s);
+    ASSERT_TRUE(finish(rules->runImportRules()));
+
+    const QStringList expected{u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,x.example,REJECT"_s, u"MATCH,GLOBAL"_s,
+                               u"MATCH,DIRECT"_s};
+    const auto sentRules = [&] {
+        QStringList sent;
+        if (!sentConfigs().isEmpty())
+            for (const YAML::Node& line : YAML::Load(sentConfigs().constLast().toStdString())["rules"])
+                sent.append(QString::fromStdString(line.as<std::string>()));
+        return sent;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sentRules().mid(0, expected.size()) == expected; }, 20000))
+        << sentRules().join(u" | ").toStdString();
+    EXPECT_GT(sentRules().size(), expected.size()) << "the profile's rules follow";
+    QStringList shown;
+    for (const Rule& rule : rules->shownRules())
+        shown.append(rule.rawValue());
+    EXPECT_EQ(shown, expected) << "the list shows the core's order";
+}
+
 } // namespace
 } // namespace tovra::test

@@ -112,15 +112,87 @@ TEST_F(CustomRulesModelTest, NewRulesGoOnTopAndTheCoreMatchesTheListAsShown)
                      [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
     importText(u"DOMAIN,a.example,DIRECT\n# a note\nDOMAIN,b.example,REJECT\r\n\nfinal,proxy"_s);
     ASSERT_TRUE(finish(rules->runImportRules()));
-    const QStringList expected = QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,REJECT"_s,
-                                             u"MATCH,GLOBAL"_s} + added;
+    // The final line matches whatever reaches it: it goes below every rule.
+    const QStringList expected = QStringList{u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN,b.example,REJECT"_s} + added
+                                 + QStringList{u"MATCH,GLOBAL"_s};
     EXPECT_EQ(forTheCore(), expected);
     // The list follows the stored rows, in the core's order.
     EXPECT_TRUE(waitUntil([&] { return shown() == expected; })) << shown().join(u" | "_s).toStdString();
-    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{0, 2}})) << "the imported rows come in at the top";
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{0, 1}, {4, 4}}))
+        << "the imported rows come in at the top, the final one at the bottom";
     EXPECT_EQ(platform->toasts.last(), u"已导入 3 条规则"_s);
     EXPECT_TRUE(rules->importField()->text().isEmpty());
     EXPECT_EQ(platform->applies, 3) << "one apply per stored change; the apply itself is debounced";
+}
+
+// A final rule (MATCH, or FINAL as typed) stands below every other rule in
+// the list and in the core, from the builder or from an import; rules added
+// after it go on top; among final rules the newest stands first.
+TEST_F(CustomRulesModelTest, AFinalRuleStandsBelowEveryOtherRule)
+{
+    startAndLoad();
+    const auto quick = [&](const QString& kind, const QString& content, const QString& policy) {
+        rules->pickKind(kind);
+        rules->pickPolicy(policy);
+        rules->contentField()->setText(content);
+        return finish(rules->runAddQuickRule());
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> add;
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"a final rule from the builder", [&] { return quick(u"MATCH"_s, {}, u"DIRECT"_s); }, {u"MATCH,DIRECT"_s}},
+        {"a rule after it",
+         [&] { return quick(u"DOMAIN-SUFFIX"_s, u"x.example"_s, u"GLOBAL"_s); },
+         {u"DOMAIN-SUFFIX,x.example,GLOBAL"_s, u"MATCH,DIRECT"_s}},
+        {"an import ending in a final line",
+         [&] {
+             importText(u"DOMAIN,a.example,REJECT\nFINAL,PROXY"_s);
+             return finish(rules->runImportRules());
+         },
+         {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN-SUFFIX,x.example,GLOBAL"_s, u"MATCH,GLOBAL"_s, u"MATCH,DIRECT"_s}},
+        {"a third final rule",
+         [&] { return finish(rules->putRule(u"final,reject"_s)); },
+         {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN-SUFFIX,x.example,GLOBAL"_s, u"MATCH,REJECT"_s, u"MATCH,GLOBAL"_s,
+          u"MATCH,DIRECT"_s}},
+        {"a rule after them",
+         [&] { return finish(rules->putRule(u"DOMAIN,b.example,DIRECT"_s)); },
+         {u"DOMAIN,b.example,DIRECT"_s, u"DOMAIN,a.example,REJECT"_s, u"DOMAIN-SUFFIX,x.example,GLOBAL"_s,
+          u"MATCH,REJECT"_s, u"MATCH,GLOBAL"_s, u"MATCH,DIRECT"_s}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.add());
+        EXPECT_EQ(forTheCore(), step.expected);
+        EXPECT_TRUE(waitUntil([&] { return shown() == step.expected; })) << shown().join(u" | "_s).toStdString();
+    }
+}
+
+// A list stored by the client before the core read the keys ascending (each
+// rule and each next line of an import keyed before the first key, read
+// descending) is matched as it was, in the list's order too, from the first
+// start on; new rules then take their places as always.
+TEST_F(CustomRulesModelTest, StoredRulesKeepTheirMatchOrderAcrossTheUpdate)
+{
+    const QStringList written{u"DOMAIN-SUFFIX,first.example,GLOBAL"_s, u"DOMAIN,ads.example.com,REJECT"_s,
+                              u"DOMAIN-SUFFIX,example.com,DIRECT"_s, u"MATCH,GLOBAL"_s,
+                              u"DOMAIN-SUFFIX,later.example,GLOBAL"_s};
+    const QStringList unkeyed{u"DOMAIN,unkeyed.example,DIRECT"_s};
+    writeVersionTwoRules(path(), written, unkeyed);
+    startAndLoad();
+    const QStringList matched = written + unkeyed;
+    EXPECT_EQ(forTheCore(), matched);
+    EXPECT_TRUE(waitUntil([&] { return shown() == matched; })) << shown().join(u" | "_s).toStdString();
+
+    // A rule stored before the update that already shadowed the ones after it
+    // keeps doing so; a new final rule goes below the last rule that is not.
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,new.example,DIRECT"_s)));
+    ASSERT_TRUE(finish(rules->putRule(u"MATCH,DIRECT"_s)));
+    const QStringList after = QStringList{u"DOMAIN,new.example,DIRECT"_s} + matched + QStringList{u"MATCH,DIRECT"_s};
+    EXPECT_EQ(forTheCore(), after);
+    EXPECT_TRUE(waitUntil([&] { return shown() == after; })) << shown().join(u" | "_s).toStdString();
 }
 
 TEST_F(CustomRulesModelTest, ABadLineRefusesTheWholeImport)
@@ -257,8 +329,9 @@ TEST_F(CustomRulesModelTest, PicksOfTheQuickBuilder)
 
 // The list's rows follow a new stored list by what they show: a list that
 // differs only in its order keys (the store keys an import after places the
-// list never shows) changes no row, a changed rule is its row replaced and a
-// rule stored first a row inserted at the top. The rows read the new list.
+// list never shows) changes no row, a changed rule is its row replaced, a
+// rule stored first a row inserted at the top and a final rule stored below
+// the others a row inserted there. The rows read the new list.
 TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
 {
     const auto rule = [](qint64 id, const QString& target, const QString& order) {
@@ -285,6 +358,10 @@ TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
          {{1, 1}},
          {{1, 1}}},
         {"a rule stored first", QList<Rule>{rule(4, u"DIRECT"_s, u"a2"_s)} + before, {}, {{0, 0}}},
+        {"a rule stored first and a final one last",
+         QList<Rule>{rule(4, u"DIRECT"_s, u"a2"_s)} + before + QList<Rule>{Rule::parse(u"MATCH,DIRECT"_s, 5)},
+         {},
+         {{0, 0}, {4, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,10 +370,12 @@ TEST(CustomRuleListModelTest, RowsChangeOnlyWhereWhatTheyShowChanges)
         list.setStored(before);
         Rows removed;
         Rows inserted;
-        QObject::connect(&list, &QAbstractItemModel::rowsRemoved,
-                         [&](const QModelIndex&, int first, int last) { removed.append({first, last}); });
-        QObject::connect(&list, &QAbstractItemModel::rowsInserted,
-                         [&](const QModelIndex&, int first, int last) { inserted.append({first, last}); });
+        QObject::connect(&list, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+            removed.append({first, last});
+        });
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+            inserted.append({first, last});
+        });
         list.setStored(c.after);
         EXPECT_EQ(removed, c.removed);
         EXPECT_EQ(inserted, c.inserted);
