@@ -77,8 +77,9 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"PROCESS-PATH,C:\\a,b\\x.exe,DIRECT"_s, u"!规则含有无法识别的部分：DIRECT"_s + afterPolicy},
         {u"DOMAIN,src,DIRECT"_s, u"!规则含有无法识别的部分：src"_s},
         {u"GEOIP, no-resolve ,DIRECT"_s, u"!规则含有无法识别的部分：no-resolve"_s},
-        // A full-width comma is no separator: the whole text is the content.
-        {u"DOMAIN，example，DIRECT"_s, u"DOMAIN-SUFFIX,DOMAIN，example，DIRECT,GLOBAL"_s},
+        // A full-width comma is no separator: the whole text is one word,
+        // with no dot, in another script.
+        {u"DOMAIN，example，DIRECT"_s, bareWord(u"DOMAIN，example，DIRECT"_s)},
         {u"\tDOMAIN,\u3000a\u3000,DIRECT\r\n"_s, u"DOMAIN,a,DIRECT"_s},
         {u""_s, u"!规则不能为空"_s},
         {u" \t\r\n\u3000"_s, u"!规则不能为空"_s},
