@@ -18,6 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// What follows a part after the policy that is no option.
+const QString afterPolicy =
+    u"。每行规则在逗号处拆开，匹配内容里的逗号会把内容拆成几部分；策略之后只能写 no-resolve 或 src"_s;
+
 // The line, or "!" and the failure's message.
 QString normalized(const QString& text)
 {
@@ -26,6 +30,16 @@ QString normalized(const QString& text)
     } catch (const RuleFormatError& error) {
         return u"!"_s + error.message();
     }
+}
+
+// The refusal of a line that is a single word in another script.
+QString bareWord(const QString& word)
+{
+    return u"!“"_s + word
+           + u"”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，所有以它结尾的网站都会走"
+             u"代理。"
+             u"如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,"_s
+           + word + u",策略"_s;
 }
 
 TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
@@ -38,6 +52,15 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"  example.com  "_s, u"DOMAIN-SUFFIX,example.com,GLOBAL"_s},
         {u"MATCH"_s, u"DOMAIN-SUFFIX,MATCH,GLOBAL"_s},
         {u"FINAL"_s, u"DOMAIN-SUFFIX,FINAL,GLOBAL"_s},
+        // A single word in another script is a heading, not a domain; one
+        // with a dot (any of IDNA's full stops) is a domain.
+        {u"中国"_s, bareWord(u"中国"_s)},
+        {u"  国内直连 "_s, bareWord(u"国内直连"_s)},
+        {u"广告拦截"_s, bareWord(u"广告拦截"_s)},
+        {u"【广告拦截】"_s, bareWord(u"【广告拦截】"_s)},
+        {u"例子.com"_s, u"DOMAIN-SUFFIX,例子.com,GLOBAL"_s},
+        {u"例子。com"_s, u"DOMAIN-SUFFIX,例子。com,GLOBAL"_s},
+        {u"b\u00FCcher\uFF0Ede"_s, u"DOMAIN-SUFFIX,b\u00FCcher\uFF0Ede,GLOBAL"_s},
         {u"domain-suffix , example , proxy"_s, u"DOMAIN-SUFFIX,example,GLOBAL"_s},
         {u"final,proxy"_s, u"MATCH,GLOBAL"_s},
         {u"MATCH,direct,extra"_s, u"MATCH,DIRECT"_s},
@@ -46,12 +69,17 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"ip-cidr, 10.0.0.0/8 ,reject, no-resolve ,,src"_s, u"IP-CIDR,10.0.0.0/8,REJECT,no-resolve,src"_s},
         // Anything after the policy but an option would be read as the
         // policy; an option as the content would leave none.
-        {u"ip-cidr, 10.0.0.0/8 ,reject, No-Resolve"_s, u"!规则含有无法识别的部分：No-Resolve"_s},
-        {u"DOMAIN,a.example,DIRECT,x"_s, u"!规则含有无法识别的部分：x"_s},
+        {u"ip-cidr, 10.0.0.0/8 ,reject, No-Resolve"_s, u"!规则含有无法识别的部分：No-Resolve"_s + afterPolicy},
+        {u"DOMAIN,a.example,DIRECT,x"_s, u"!规则含有无法识别的部分：x"_s + afterPolicy},
+        // A content's comma moves the policy on: the part after it is named
+        // and the comma told as the cause.
+        {u"DOMAIN-REGEX,^a[,;]b$,REJECT"_s, u"!规则含有无法识别的部分：REJECT"_s + afterPolicy},
+        {u"PROCESS-PATH,C:\\a,b\\x.exe,DIRECT"_s, u"!规则含有无法识别的部分：DIRECT"_s + afterPolicy},
         {u"DOMAIN,src,DIRECT"_s, u"!规则含有无法识别的部分：src"_s},
         {u"GEOIP, no-resolve ,DIRECT"_s, u"!规则含有无法识别的部分：no-resolve"_s},
-        // A full-width comma is no separator: the whole text is the content.
-        {u"DOMAIN，example，DIRECT"_s, u"DOMAIN-SUFFIX,DOMAIN，example，DIRECT,GLOBAL"_s},
+        // A full-width comma is no separator: the whole text is one word,
+        // with no dot, in another script.
+        {u"DOMAIN，example，DIRECT"_s, bareWord(u"DOMAIN，example，DIRECT"_s)},
         {u"\tDOMAIN,\u3000a\u3000,DIRECT\r\n"_s, u"DOMAIN,a,DIRECT"_s},
         {u""_s, u"!规则不能为空"_s},
         {u" \t\r\n\u3000"_s, u"!规则不能为空"_s},
@@ -125,7 +153,8 @@ TEST(QuickRuleLine, ComposesTheBuildersLine)
     // line, whether a part comes out empty or the policy lands after it.
     EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,"_s, u"GLOBAL"_s, false)), u"!规则需要包含类型、匹配内容、策略"_s);
     EXPECT_EQ(normalized(*quickRuleLine(suffix, u",a"_s, u"GLOBAL"_s, false)), u"!规则需要包含类型、匹配内容、策略"_s);
-    EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,b"_s, u"GLOBAL"_s, false)), u"!规则含有无法识别的部分：GLOBAL"_s);
+    EXPECT_EQ(normalized(*quickRuleLine(suffix, u"a,b"_s, u"GLOBAL"_s, false)),
+              u"!规则含有无法识别的部分：GLOBAL"_s + afterPolicy);
 }
 
 // The imported rules' lines, or "!" with the failing line's number and text.
@@ -359,10 +388,72 @@ TEST(ParseRuleText, StoresADomainInAnotherScriptInItsAsciiForm)
         {u"DOMAIN,b\u00FCcher.de,DIRECT"_s, u"DOMAIN,xn--bcher-kva.de,DIRECT"_s},
         {u"DOMAIN,\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.例子,DIRECT"_s, u"DOMAIN,example.xn--fsqu00a,DIRECT"_s},
         {u"domain-suffix , 例子。COM , proxy"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s},
-        {u"\u0661\u0662\u0663.com"_s, u"DOMAIN-SUFFIX,xn--9hbcd.com,GLOBAL"_s},
+        {u"l\u00B7l.cat"_s, u"DOMAIN-SUFFIX,xn--ll-0ea.cat,GLOBAL"_s},
+        {u"DOMAIN,L\u00B7L.cat,DIRECT"_s, u"DOMAIN,xn--ll-0ea.cat,DIRECT"_s},
+        {u"DOMAIN,\u0375\u03B1.com,DIRECT"_s, u"DOMAIN,xn--wva4j.com,DIRECT"_s},
+        {u"DOMAIN,\u05D0\u05F3.com,DIRECT"_s, u"DOMAIN,xn--4db4e.com,DIRECT"_s},
+        {u"DOMAIN,例\u30FBb.com,DIRECT"_s, u"DOMAIN,xn--b-hju568i.com,DIRECT"_s},
+        {u"DOMAIN,xn--ll-0ea.cat,DIRECT"_s, u"DOMAIN,xn--ll-0ea.cat,DIRECT"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseRuleText(c.line).rawValue(), c.stored) << c.line.toStdString();
+}
+
+// What IDNA refuses is refused, with its reason: a domain that cannot exist
+// is never stored as one.
+TEST(ParseRuleText, RefusesADomainIdnaRefusesWithItsReason)
+{
+    const auto quoted = [](const QString& why, const QString& domain) { return u"域名"_s + why + domain; };
+    const QString bidi = u"不符合从右到左文字的规则：含有希伯来文、阿拉伯文等从右到左文字的域名，每一段都要以字母开头，"
+                         u"同一段里不能把从右到左的字母和从左到右的字母混用："_s;
+    const struct {
+        QString domain, refusal;
+    } cases[] = {
+        {u"\u0301.com"_s, u"域名的一段以组合符号“\u25CC\u0301”（U+0301）开头：组合符号只能跟在字母后面"_s},
+        {u"a\u05D0.com"_s, quoted(bidi, u"a\u05D0.com"_s)},
+        {u"\u0661\u0662\u0663.com"_s, quoted(bidi, u"\u0661\u0662\u0663.com"_s)},
+        {u"例\u20DD.com"_s, u"域名不能含有“\u25CC\u20DD”（U+20DD）：国际化域名不允许使用这个字符"_s},
+        {u"xn--例.com"_s, quoted(u"的一段以 xn-- 开头，却不是有效的 ASCII 形式："_s, u"xn--例.com"_s)},
+        {u"xn--zz.com"_s, quoted(u"的一段以 xn-- 开头，却不是有效的 ASCII 形式："_s, u"xn--zz.com"_s)},
+        {u"ab--例.com"_s, quoted(u"的一段不能在第三、四个字符写两个连字符“--”：这种写法留给 xn-- 开头的 ASCII 形式："_s,
+                                 u"ab--例.com"_s)},
+        {u"例-.com"_s, quoted(u"的一段不能以连字符开头或结尾："_s, u"例-.com"_s)},
+        // The contextual signs, which the lookup leaves unchecked, and an
+        // ASCII form that holds one where it cannot stand.
+        {u"a\u00B7b.cat"_s,
+         u"域名里的“\u00B7”（U+00B7）不在它能用的位置：间隔点只能写在两个小写字母 l 之间（如 l·l）"_s},
+        {u"xn--al-0ea.cat"_s,
+         u"域名里的“\u00B7”（U+00B7）不在它能用的位置：间隔点只能写在两个小写字母 l 之间（如 l·l）"_s},
+        {u"a\u0375b.com"_s, u"域名里的“\u0375”（U+0375）不在它能用的位置：希腊数字符号只能写在希腊字母前面"_s},
+        {u"a\u30FBb.com"_s,
+         u"域名里的“\u30FB”（U+30FB）不在它能用的位置：片假名中点只能用在含有平假名、片假名或汉字的一段里"_s},
+    };
+    for (const auto& c : cases) {
+        QString refusal;
+        try {
+            parseRuleText(u"DOMAIN-SUFFIX,"_s + c.domain + u",DIRECT"_s);
+        } catch (const RuleFormatError& error) {
+            refusal = error.message();
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.domain.toStdString();
+    }
+}
+
+// A U+2028 or U+2029 ends a line as the import field's document ends one:
+// the same text gives the same rules whether the field edits it or holds it.
+TEST(ImportRuleLines, TheSeparatorsEndALineAtAnySize)
+{
+    for (const QChar separator : {QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)}) {
+        const QString pair = u"DOMAIN,a.com,DIRECT"_s + separator + u"DOMAIN,b.com,DIRECT"_s;
+        EXPECT_EQ(imported(pair), u"DOMAIN,a.com,DIRECT|DOMAIN,b.com,DIRECT"_s);
+        const QString held = (pair + u'\n').repeated(kEditableImportLines);
+        ASSERT_TRUE(importTextHeld(held));
+        EXPECT_EQ(importLineCount(held), 2 * kEditableImportLines);
+        const auto result = importRuleLines(held);
+        ASSERT_TRUE(std::holds_alternative<QList<Rule>>(result));
+        EXPECT_EQ(std::get<QList<Rule>>(result).size(), 2 * kEditableImportLines);
+        EXPECT_EQ(importTail(pair), (QStringList{u"DOMAIN,a.com,DIRECT"_s, u"DOMAIN,b.com,DIRECT"_s}));
+    }
 }
 
 // What each kind's content may be once the line is in its canonical form,
@@ -372,6 +463,7 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
     const auto unseen = [](const QString& code) {
         return u"规则含有看不见的字符 "_s + code + u"（控制字符、零宽字符、方向标记或特殊空白）"_s;
     };
+    const QString joiner = u"规则含有零宽连接符 U+200D（组合表情、连写文字用它把前后的字符连成一个）"_s;
     const QString tenMiB(10 * 1024 * 1024, u'a');
     const struct {
         QString line;
@@ -416,7 +508,8 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
          unseen(u"U+0007"_s)},
         // Characters that cannot be seen, wherever they stand; blanks at the
         // ends of a part are trimmed.
-        {u"DOMAIN,a.com,DIRECT\u200D"_s, unseen(u"U+200D"_s)},
+        {u"DOMAIN,a.com,DIRECT\u200D"_s, joiner},
+        {u"PROCESS-NAME,\U0001F468\u200D\U0001F4BB.exe,DIRECT"_s, joiner},
         {u"DOMAIN,\u00ADa.com,DIRECT"_s, unseen(u"U+00AD"_s)},
         {u"DOMAIN,a\u00A0b.com,DIRECT"_s, unseen(u"U+00A0"_s)},
         {u"DOMAIN,例子\uFE0F.com,DIRECT"_s, unseen(u"U+FE0F"_s)},
@@ -428,11 +521,20 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
         {u"DOMAIN,.例子,DIRECT"_s, u"域名没有有效的 ASCII 形式：.例子"_s},
         {u"DOMAIN,例子 a.com,DIRECT"_s, u"域名不能含有“ ”（U+0020）"_s},
         {u"DOMAIN,例子"_s + QString(4096, u'a') + u",DIRECT"_s, u"域名过长：最多 253 个字符"_s},
-        {u"IP-CIDR,\uFF11.1.1.1/32,DIRECT"_s, u"网段只能使用 ASCII 字符，不能含有“\uFF11”（U+FF11）"_s},
+        {u"IP-CIDR,\uFF11.1.1.1/32,DIRECT"_s,
+         u"网段只能使用 ASCII 字符，不能含有全角字符“\uFF11”（U+FF11）：请改用半角的“1”"_s},
+        {u"DOMAIN-KEYWORD,\uFF47\uFF4F\uFF4F\uFF47\uFF4C\uFF45,DIRECT"_s,
+         u"域名关键词只能使用 ASCII 字符，不能含有全角字符“\uFF47”（U+FF47）：请改用半角的“g”"_s},
         {u"RULE-SET,规则,DIRECT"_s, u"匹配内容只能使用 ASCII 字符，不能含有“规”（U+89C4）"_s},
         {u"MATCH,代理"_s, u"策略只能使用 ASCII 字符，不能含有“代”（U+4EE3）"_s},
         {u"DOMAIN,a.com,\u00E9t\u00E9"_s, u"策略只能使用 ASCII 字符，不能含有“\u00E9”（U+00E9）"_s},
         {u"PROCESS-NAME-REGEX,^a{2,}$,DIRECT"_s, u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s},
+        {u"DOMAIN-REGEX,^a{,3}$,DIRECT"_s, u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s},
+        // A brace that is no repetition is a brace.
+        {u"DOMAIN-REGEX,^\\{,REJECT"_s, {}},
+        {u"DOMAIN-REGEX,[{]x,REJECT"_s, {}},
+        {u"DOMAIN-REGEX,^[]{]a\\{1,REJECT"_s, {}},
+        {u"DOMAIN-REGEX,^a{b,REJECT"_s, {}},
         {u"OR,((DOMAIN,a.com)),DIRECT"_s, u"编辑器不支持 OR 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s},
         {u"NOT,((DOMAIN,a.com)),DIRECT"_s, u"编辑器不支持 NOT 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s},
         {u"MATCH,"_s + QString(256, u'G'), u"策略过长：最多 255 个字符"_s},

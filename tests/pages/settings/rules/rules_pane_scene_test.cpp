@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMimeData>
 #include <QQmlContext>
 #include <QQuickTextDocument>
@@ -165,6 +166,16 @@ QMimeData* byteData(const QByteArray& bytes)
 {
     auto* data = new QMimeData;
     data->setData(u"text/plain"_s, bytes);
+    return data;
+}
+
+// A clipboard holding an image and no text.
+QMimeData* imageData()
+{
+    auto* data = new QMimeData;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    data->setImageData(image);
     return data;
 }
 
@@ -438,6 +449,14 @@ TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
     crOnly.replace(u'\n', u'\r');
     QStringList crLines = lines(3000).split(u'\n');
     crLines.removeLast();
+    // A line separator where the field ends a line, in a text it edits and in
+    // one it holds.
+    const QString separated = u"DOMAIN,a.com,DIRECT"_s + QChar(QChar::LineSeparator) + u"DOMAIN,b.com,DIRECT"_s;
+    QString heldSeparated = lines(1200);
+    heldSeparated.replace(u"DOMAIN-SUFFIX,host-9.example.com,DIRECT\n"_s,
+                          u"DOMAIN-SUFFIX,host-9.example.com,DIRECT"_s + QChar(QChar::LineSeparator));
+    QStringList heldLines = lines(1200).split(u'\n');
+    heldLines.removeLast();
     const PasteCase cases[] = {
         {"a domain in another script", [] { return textData(u"DOMAIN-SUFFIX,例子.com,REJECT\n例子.com"_s); },
          {u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s}, {},
@@ -461,6 +480,18 @@ TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
          u"没有可导入的规则"_s},
         {"a paste whose transfer is lost", [] { return new LostTransfer; }, {}, nothing, u"没有可导入的规则"_s},
         {"an empty clipboard", [] { return textData({}); }, {}, nothing, u"没有可导入的规则"_s},
+        {"a clipboard of an image only", [] { return imageData(); }, {}, nothing, u"没有可导入的规则"_s},
+        {"a cleared clipboard", [] { return static_cast<QMimeData*>(nullptr); }, {}, nothing, u"没有可导入的规则"_s},
+        {"a line separator in an edited text",
+         [&] { return textData(separated); },
+         {u"DOMAIN,a.com,DIRECT"_s, u"DOMAIN,b.com,DIRECT"_s},
+         {},
+         u"已导入 2 条规则"_s},
+        {"a line separator in a held list",
+         [&] { return textData(heldSeparated); },
+         heldLines,
+         {},
+         u"已导入 1200 条规则"_s},
     };
     pasteAndTap(u"importField"_s, rules->importField(), u"importRules"_s, cases);
 }
@@ -482,6 +513,15 @@ TEST_F(RulesPaneTest, TheQuickBuildersFieldTakesAContentWholeOrSaysWhy)
         {"invalid UTF-8", [] { return byteData("exa\xC3mple.com"); }, {},
          u"规则格式错误 | 规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失"_s, {}},
         {"no domain", [] { return textData(u".com"_s); }, {}, u"规则格式错误 | 域名格式错误：.com"_s, {}},
+        {"a content with a comma", [] { return textData(u"a,b.exe"_s); }, {},
+         u"规则格式错误 | 匹配内容不能含有逗号：每行规则在逗号处分成类型、匹配内容和策略，内容里的逗号会把它拆开：a,b.exe"_s,
+         {}},
+        {"a clipboard of an image only", [] { return imageData(); }, {},
+         u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
+         u"请先填写匹配内容"_s},
+        {"a cleared clipboard", [] { return static_cast<QMimeData*>(nullptr); }, {},
+         u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
+         u"请先填写匹配内容"_s},
         {"an empty clipboard", [] { return textData({}); }, {},
          u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
          u"请先填写匹配内容"_s},
@@ -547,7 +587,18 @@ TEST_F(RulesPaneTest, EachImportedLineIsStoredAsWrittenInAsciiOrRefusedWithItsRe
         refused("a keyword in another script", u"DOMAIN-KEYWORD,谷歌,DIRECT"_s,
                 u"域名关键词只能使用 ASCII 字符，不能含有“谷”（U+8C37）："
                 u"其他文字的域名按 ASCII 形式匹配，关键词对应不到它的一部分"_s),
-        refused("a line without a comma that is no domain", u"【广告拦截】"_s, u"域名不能含有“【”（U+3010）"_s),
+        refused("a line without a comma that is no domain", u"【广告拦截】"_s,
+                u"“【广告拦截】”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，"
+                u"所有以它结尾的网站都会走代理。如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,【广告拦截】,策略"_s),
+        refused("a heading without a comma", u"国内直连"_s,
+                u"“国内直连”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，"
+                u"所有以它结尾的网站都会走代理。如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,国内直连,策略"_s),
+        stored("a top-level domain written as a rule", u"DOMAIN-SUFFIX,中国,DIRECT"_s,
+               u"DOMAIN-SUFFIX,xn--fiqs8s,DIRECT"_s),
+        stored("a middle dot between two l", u"DOMAIN,l\u00B7l.cat,DIRECT"_s, u"DOMAIN,xn--ll-0ea.cat,DIRECT"_s),
+        refused("a domain that mixes directions", u"DOMAIN,a\u05D0.com,DIRECT"_s,
+                u"域名不符合从右到左文字的规则：含有希伯来文、阿拉伯文等从右到左文字的域名，每一段都要以字母开头，"
+                u"同一段里不能把从右到左的字母和从左到右的字母混用：a\u05D0.com"_s),
         refused("a domain IDNA refuses", u"DOMAIN,例子..com,DIRECT"_s, u"域名没有有效的 ASCII 形式：例子..com"_s),
         refused("a domain too long in ASCII", u"DOMAIN,"_s + u"例子."_s.repeated(23) + u"com,DIRECT"_s,
                 u"域名过长：最多 253 个字符"_s),

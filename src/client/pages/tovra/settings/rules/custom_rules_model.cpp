@@ -281,6 +281,12 @@ QCoro::Task<bool> CustomRulesModel::runAddQuickRule()
         co_return false;
     const RuleKind& kind = ruleKindFor(kind_);
     const QString content = content_->text();
+    try {
+        checkQuickRuleContent(kind, content);
+    } catch (const RuleFormatError& error) {
+        settings_->platform().showMessage(u"规则格式错误"_s, error.message());
+        co_return false;
+    }
     const std::optional<QString> line = quickRuleLine(kind, content, policy_, noResolve_);
     if (!line) {
         settings_->platform().notify(u"请先填写匹配内容"_s);

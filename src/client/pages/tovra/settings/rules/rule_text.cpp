@@ -1,5 +1,6 @@
 #include "pages/tovra/settings/rules/rule_text.h"
 
+#include "pages/tovra/settings/rules/code_points.h"
 #include "pages/tovra/settings/rules/rule_content.h"
 
 #include "enum/enum.h"
@@ -34,6 +35,31 @@ bool isRuleOption(QStringView part) { return part == u"no-resolve" || part == u"
 
 QString unrecognisedPart(QStringView part) { return u"规则含有无法识别的部分："_s + part.toString(); }
 
+// A part after the policy that is no option: most often the rest of a
+// content that held a comma, cut off there and read on as the policy.
+QString partAfterPolicy(QStringView part)
+{
+    return unrecognisedPart(part)
+           + u"。每行规则在逗号处拆开，匹配内容里的逗号会把内容拆成几部分；策略之后只能写 no-resolve 或 src"_s;
+}
+
+// A line without a comma is read as a domain; one that is a single word
+// in another script would name a whole top-level domain, which is what the
+// headings of rule lists are written with.
+void checkBareLine(const QString& line)
+{
+    const bool dotted = std::any_of(line.begin(), line.end(), [](QChar c) {
+        return c == u'.' || c == QChar(0x3002) || c == QChar(0xFF0E) || c == QChar(0xFF61);
+    });
+    const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (dotted || ascii)
+        return;
+    throw RuleFormatError(u"“%"
+                          u"1”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，所有以它结"
+                          u"尾的网站都会走代理。"
+                          u"如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,%1,策略"_s.arg(quotedRuleText(line, 64)));
+}
+
 } // namespace
 
 QString normalizePolicy(const QString& policy)
@@ -47,8 +73,10 @@ QString normalizeRuleText(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         throw RuleFormatError(u"规则不能为空"_s);
-    if (!trimmed.contains(u','))
+    if (!trimmed.contains(u',')) {
+        checkBareLine(trimmed);
         return u"DOMAIN-SUFFIX,"_s + trimmed + u",GLOBAL"_s;
+    }
 
     // The parts are walked as views: a line of many commas costs its own
     // length, not a string per part.
@@ -97,7 +125,7 @@ QString normalizeRuleText(const QString& text)
         if (option.isEmpty())
             continue; // the core reads nothing there either
         if (!isRuleOption(option))
-            throw RuleFormatError(unrecognisedPart(option));
+            throw RuleFormatError(partAfterPolicy(option));
         line += u',';
         line += option;
     }
@@ -135,6 +163,14 @@ Rule parseRuleText(const QString& text)
     return rule;
 }
 
+void checkQuickRuleContent(const RuleKind& kind, const QString& content)
+{
+    if (kind.needsContent && content.contains(u','))
+        throw RuleFormatError(
+            u"匹配内容不能含有逗号：每行规则在逗号处分成类型、匹配内容和策略，内容里的逗号会把它拆开："_s
+            + quotedRuleText(content.trimmed(), 64));
+}
+
 std::optional<QString> quickRuleLine(const RuleKind& kind, const QString& content, const QString& policy,
                                      bool noResolve)
 {
@@ -158,7 +194,12 @@ bool holdsRule(QStringView line)
     return !trimmed.isEmpty() && !trimmed.startsWith(u'#') && !trimmed.startsWith(u"//");
 }
 
-bool isLineEnd(QChar c) { return c == u'\n' || c == u'\r'; }
+// The line and paragraph separators too: the import field's document ends a
+// line at them, and a held text is read as the field would read it.
+bool isLineEnd(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
 
 // Calls `take` with each line of the text, without its line end (CR LF, LF
 // or a lone CR, as the import field's document reads them when it edits the
@@ -249,9 +290,7 @@ QStringList importTail(QStringView text)
             shown.append(line.toString());
             continue;
         }
-        QStringView end = line.right(kImportPreviewWidth);
-        if (end.front().isLowSurrogate())
-            end = end.sliced(1); // never half of a pair
+        const QStringView end = line.sliced(boundaryAfter(line, line.size() - kImportPreviewWidth));
         shown.append(u"…"_s + end.toString());
     }
     return shown;
@@ -259,10 +298,11 @@ QStringList importTail(QStringView text)
 
 QString withoutLastCharacter(const QString& text)
 {
-    if (text.endsWith(u"\r\n"_s)
-        || (text.size() >= 2 && text.back().isLowSurrogate() && text[text.size() - 2].isHighSurrogate()))
+    if (text.isEmpty())
+        return text;
+    if (text.endsWith(u"\r\n"_s))
         return text.chopped(2);
-    return text.isEmpty() ? text : text.chopped(1);
+    return text.left(boundaryBefore(text, text.size() - 1));
 }
 
 RuleImport importRuleLines(const QString& text)

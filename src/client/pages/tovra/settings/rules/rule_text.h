@@ -5,8 +5,10 @@
 // huge, blank, oddly separated or nonsense; every refusal is a RuleFormatError
 // whose message the editor shows as it is.
 //
-// An import's lines end at CR LF, LF or a lone CR wherever a text is counted,
-// shown or imported, as the import field's document reads a text it edits.
+// An import's lines end at CR LF, LF, a lone CR or a line or paragraph
+// separator (U+2028, U+2029) wherever a text is counted, shown or imported,
+// as the import field's document reads a text it edits: a text gives the
+// same rules whether the field edits it or holds it.
 #include "models/rule.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
 
@@ -36,7 +38,9 @@ private:
 QString normalizePolicy(const QString& policy);
 
 // One line in its canonical form:
-//   - a text without "," is the content of a DOMAIN-SUFFIX rule to GLOBAL;
+//   - a text without "," is the content of a DOMAIN-SUFFIX rule to GLOBAL,
+//     unless it is a single word in another script (no dot): that is no
+//     domain a user means but a heading, and is refused;
 //   - otherwise the parts between commas are trimmed, the type upper-cased
 //     (FINAL is MATCH) and checked against the known keywords, and the policy
 //     normalised; MATCH keeps only its policy, other types keep their further
@@ -53,6 +57,10 @@ QString normalizeRuleText(const QString& text);
 // the kind, a domain in another script stored in its ASCII form
 // (rule_content.h). Fails with RuleFormatError.
 Rule parseRuleText(const QString& text);
+
+// Refuses (RuleFormatError) a content of the quick builder holding a comma,
+// which would cut the line apart there.
+void checkQuickRuleContent(const RuleKind& kind, const QString& content);
 
 // The quick builder's line: type, content and policy joined with "," (and
 // "no-resolve" for a kind that offers it when asked), or type and policy for

@@ -1,5 +1,6 @@
 #include "pages/tovra/settings/rules/rule_views.h"
 
+#include "pages/tovra/settings/rules/code_points.h"
 #include "pages/tovra/settings/rules/rule_content.h"
 #include "pages/tovra/settings/rules/rule_display.h"
 #include "pages/tovra/settings/rules/rule_kinds.h"
@@ -75,7 +76,7 @@ QString prefix(const QString& text, qsizetype limit)
 {
     if (text.size() <= limit)
         return text;
-    return text.left(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+    return text.left(boundaryBefore(text, limit));
 }
 
 // A row shows its texts on one line cut with an ellipsis: a prefix longer than
@@ -123,11 +124,13 @@ QMetaObject::Connection releaseLongDocumentWith(QObject* field)
 }
 
 // What a paste by the keys or the middle button, or a drop, would put into a
-// field; none for any other event. `announced` when its source says it has
-// a text: an empty text it announces is one it could not hand over.
+// field; none for any other event. `expected` when a text was asked for: the
+// keys ask the clipboard for one whatever it holds, and a source that says
+// it has a text promises one; an empty text then is one it could not hand
+// over.
 struct Insertion {
     QString text;
-    bool announced = false;
+    bool expected = false;
 };
 
 std::optional<Insertion> insertionOf(QEvent* event)
@@ -154,12 +157,13 @@ std::optional<Insertion> insertionOf(QEvent* event)
     default:
         return std::nullopt;
     }
+    const bool keys = event->type() == QEvent::KeyPress;
     if (!data)
-        return Insertion{};
+        return Insertion{{}, keys};
     const QStringList formats = data->formats();
     const bool announced = std::any_of(formats.cbegin(), formats.cend(),
                                        [](const QString& format) { return format.startsWith(u"text/plain"); });
-    return Insertion{data->text(), announced};
+    return Insertion{data->text(), keys || announced};
 }
 
 // The text with `inserted` in place of its characters from `start` to `end`;
@@ -182,9 +186,9 @@ std::optional<QString> fieldTextWith(const QObject* target, const QString& inser
     return textWith(text, start, end, inserted, longest);
 }
 
-// A paste or drop whose source announces a text and hands over none: the
-// clipboard is empty, or its transfer did not end.
-bool bringsNothing(const Insertion& inserted) { return inserted.announced && inserted.text.isEmpty(); }
+// A paste or drop expected to bring a text that brings none: the clipboard
+// is empty or holds no text (an image), or its transfer did not end.
+bool bringsNothing(const Insertion& inserted) { return inserted.expected && inserted.text.isEmpty(); }
 
 } // namespace
 
