@@ -99,7 +99,7 @@ TEST_F(RulesPaneKeysTest, TheContentFieldKeepsTheKeysAfterEachAdd)
 }
 
 // Select all takes the whole of a held list: what comes next, a paste, a
-// typed key, Backspace or Delete, takes its place; a key that moves the
+// typed key, Enter, Backspace or Delete, takes its place; a key that moves the
 // caret ends the selection and typing goes on at the end.
 TEST_F(RulesPaneKeysTest, SelectAllInAHeldListIsReplacedByWhatComesNext)
 {
@@ -119,6 +119,7 @@ TEST_F(RulesPaneKeysTest, SelectAllInAHeldListIsReplacedByWhatComesNext)
          },
          pasted},
         {"a typed key", [&] { typeKeys(u"D"_s); }, u"D"_s},
+        {"Enter", [&] { QTest::keyClick(&window, Qt::Key_Return); }, u"\n"_s},
         {"Backspace", [&] { QTest::keyClick(&window, Qt::Key_Backspace); }, {}},
         {"Delete", [&] { QTest::keyClick(&window, Qt::Key_Delete); }, {}},
         {"a move of the caret, then a key",

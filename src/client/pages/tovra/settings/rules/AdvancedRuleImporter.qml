@@ -392,7 +392,8 @@ ColumnLayout {
                             }
                             onAccepted: {
                                 if (importer.controller)
-                                    importer.controller.text = importer.controller.text + "\n";
+                                    importer.controller.text = heldView.allSelected ? "\n"
+                                                                                    : importer.controller.text + "\n";
                             }
                             Keys.onPressed: event => {
                                 if (event.matches(StandardKey.SelectAll)) {
