@@ -78,6 +78,39 @@ TEST_F(SignInViewTest, ASignInTypedAndClickedShowsTheFrame)
     EXPECT_EQ(gateway(0).count("/client/auth/login"), 1);
 }
 
+// A press on the top of 邮箱, above its text line, while 密码 has the keys
+// puts them in 邮箱: the address typed lands there, a Tab goes on to 密码,
+// which keeps hiding what is typed, and the sign-in sends both as typed.
+TEST_F(SignInViewTest, APressOnTheTopOfAFieldPutsTheKeysInIt)
+{
+    gateway(0).setOperationAnswer("/client/auth/login",
+                                  FakeAnswer::with(401, R"({"ok":false,"error":{"code":"INVALID_CREDENTIALS"}})"));
+    showSignIn();
+    QQuickItem* email = windowItem(u"email"_s);
+    QQuickItem* password = windowItem(u"password"_s);
+    typeInto(password, u"secret"_s);
+    QQuickItem* box = findItem(email, u"inputFrame"_s);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, box->mapToScene(QPointF(box->width() / 2, 8)).toPoint());
+    ASSERT_TRUE(waitUntil([email, this] { return findItem(email, u"inputField"_s)->hasActiveFocus(); }));
+    type(u"me@b.c"_s);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([password, this] { return findItem(password, u"inputField"_s)->hasActiveFocus(); }));
+    type(u"12"_s);
+    EXPECT_EQ(email->property("text").toString(), u"me@b.c"_s);
+    EXPECT_EQ(password->property("text").toString(), u"secret12"_s);
+    EXPECT_EQ(findItem(password, u"inputField"_s)->property("echoMode").toInt(), 2) << "TextInput.Password";
+    enter();
+    ASSERT_TRUE(waitUntil([this] { return gateway(0).count("/client/auth/login") == 1; }));
+    const auto& log = gateway(0).requests();
+    const auto sent = std::find_if(log.begin(), log.end(),
+                                   [](const fake::GatewayLogEntry& e) { return e.path() == "/client/auth/login"; });
+    ASSERT_NE(sent, log.end());
+    const QJsonObject body = QJsonDocument::fromJson(sent->body).object();
+    EXPECT_EQ(body.value(u"email"_s).toString(), u"me@b.c"_s);
+    EXPECT_EQ(body.value(u"password"_s).toString(), u"secret12"_s);
+}
+
 TEST_F(SignInViewTest, EnterInThePasswordSignsInAndAFailureShowsTheDialog)
 {
     gateway(0).setOperationAnswer("/client/auth/login",

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace tovra::test;
@@ -206,6 +207,68 @@ TEST_F(ShellInputsTest, EnterSubmitsAndTheOutlineShowsFocusAndError)
     focus(item(u"other"_s));
     EXPECT_EQ(border("color").value<QColor>(), error);
     EXPECT_DOUBLE_EQ(border("width").toDouble(), 1.0);
+}
+
+// A press anywhere in an input's box puts the keys in its field, whichever
+// field had them: on the label above the text line, on the icon, in the
+// margins; a field without a label (the coupon's) too. A Tab then moves on
+// to the next field, and a secret field keeps hiding what is typed.
+TEST_F(ShellInputsTest, APressAnywhereInTheBoxPutsTheKeysInItsField)
+{
+    load(uR"(Item {
+        width: 400; height: 300
+        XInput { objectName: "email"; width: 360; label: "邮箱"; icon: "alternate_email" }
+        XInput {
+            objectName: "password"; y: 80; width: 360; label: "密码"; icon: "lock"
+            obscure: true; toggle: true; filter: ShellForms.Ascii
+        }
+        XInput { objectName: "coupon"; y: 160; width: 360; hint: "请输入优惠券代码"; icon: "local_activity" }
+    })"_s);
+    struct Press {
+        const char* what;
+        const char* input;
+        QPointF at; // in the input's box; negative: from its right or bottom edge
+    };
+    const Press presses[] = {
+        {"the top left corner", "email", {6, 5}},  {"the top, above the text", "email", {180, 8}},
+        {"the floating label", "email", {72, 14}}, {"the icon", "password", {24, 28}},
+        {"the right margin", "email", {-6, 28}},   {"the top of a field without a label", "coupon", {180, 6}},
+        {"the bottom edge", "coupon", {120, -3}},
+    };
+    QString typed[3];
+    const char* names[] = {"email", "password", "coupon"};
+    int n = 0;
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        QQuickItem* target = item(QString::fromLatin1(press.input));
+        // Another field has the keys.
+        QQuickItem* other = item(QString::fromLatin1(std::strcmp(press.input, "email") ? "email" : "password"));
+        focus(other);
+        QQuickItem* box = part(target, "inputFrame");
+        const QPointF at(press.at.x() < 0 ? box->width() + press.at.x() : press.at.x(),
+                         press.at.y() < 0 ? box->height() + press.at.y() : press.at.y());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, box->mapToScene(at).toPoint());
+        EXPECT_TRUE(part(target, "inputField")->hasActiveFocus());
+        const QString key = QString(QChar(u'a' + n++));
+        type(key);
+        for (int i = 0; i < 3; ++i)
+            if (!std::strcmp(names[i], press.input))
+                typed[i] += key;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(text(item(QString::fromLatin1(names[i]))), typed[i]) << names[i];
+    }
+
+    QQuickItem* email = item(u"email"_s);
+    QQuickItem* password = item(u"password"_s);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, part(email, "inputFrame")->mapToScene({100, 6}).toPoint());
+    type(u"@b.c"_s);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(part(password, "inputField")->hasActiveFocus());
+    type(u"pw 1"_s);
+    EXPECT_EQ(text(email), typed[0] + u"@b.c"_s);
+    EXPECT_EQ(text(password), typed[1] + u"pw 1"_s);
+    EXPECT_EQ(part(password, "inputField")->property("echoMode").toInt(), 2) << "TextInput.Password";
+    EXPECT_EQ(part(email, "inputField")->property("echoMode").toInt(), 0);
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // import is read on a worker and stored while the window keeps turning, and
 // the longest time the window did not turn is printed; what is asked while
 // an import is written waits for it.
-#include "rules_scene.h"
-#include "pages/settings/page/settings_fake_platform.h"
+#include "rules_pane_scene.h"
 
 #include "database/database.h"
 #include "database/rules_dao.h"
@@ -35,63 +34,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct RulesPaneTest : RulesScene {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db = std::make_unique<Database>(dir.filePath(u"database.sqlite"_s));
-    std::shared_ptr<FakeSettingsPlatform> platform =
-        std::make_shared<FakeSettingsPlatform>(QList<CellOverride>{CellOverride::value(databaseProvider(), db.get())});
-    pages::settings::SettingsPageModel settings;
-    pages::settings::CustomRulesModel* rules = nullptr;
-
-    RulesPaneTest() { settings.setPlatform(platform); }
-    ~RulesPaneTest() override
-    {
-        root.reset();
-        component.reset();
-    }
-
-    void loadPane()
-    {
-        engine.rootContext()->setContextProperty(u"paneOwner"_s, &settings);
-        loadRules(u"CustomRulesPage { platformOwner: paneOwner }"_s);
-        rules = root->property("model").value<pages::settings::CustomRulesModel*>();
-        ASSERT_TRUE(rules);
-        ASSERT_TRUE(waitUntil([this] { return !rules->loading(); }));
-        rules->setAdvanced(true);
-    }
-
-    // Clicks the item named so once its list has scrolled it into view.
-    void press(const QString& name)
-    {
-        QQuickItem* item = shown(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        QQuickItem* list = shown(u"ruleList"_s);
-        const qreal top = item->mapToItem(list, QPointF(0, 0)).y();
-        if (top < 0 || top + item->height() > list->height()) {
-            // Within the list's bounds, so it does not move back.
-            const qreal minY = list->property("originY").toReal();
-            const qreal maxY = std::max(minY, minY + list->property("contentHeight").toReal() - list->height());
-            const qreal wanted = list->property("contentY").toReal() + top - (list->height() - item->height()) / 2;
-            list->setProperty("contentY", std::clamp(wanted, minY, maxY));
-        }
-        ASSERT_TRUE(waitUntil([&] {
-            const qreal at = item->mapToItem(list, QPointF(0, 0)).y();
-            return !list->property("moving").toBool() && at + item->height() / 2 >= 0
-                   && at + item->height() / 2 <= list->height();
-        })) << name.toStdString() << " out of view";
-        click(item);
-    }
+struct RulesPaneTest : RulesPaneScene {
     // A paste with the keys into the import field, as a user pastes.
     void pasteIntoImportField(const QString& text)
     {
         press(u"importField"_s);
         QGuiApplication::clipboard()->setText(text);
         QTest::keySequence(&window, QKeySequence::Paste);
-    }
-    void typeKeys(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(&window, c.toLatin1());
     }
     // A paste with the keys into the field named so, of what `clipboard`
     // holds.
@@ -101,14 +50,6 @@ struct RulesPaneTest : RulesScene {
         QGuiApplication::clipboard()->setMimeData(clipboard);
         QTest::keySequence(&window, QKeySequence::Paste);
     }
-    QStringList shownLines() const
-    {
-        QStringList lines;
-        for (const Rule& rule : rules->shownRules())
-            lines.append(rule.rawValue());
-        return lines;
-    }
-
     // A paste into a field and a tap on its button, and what they lead to:
     // the lines stored, the dialog (title | body) and the toast, each none
     // when empty.

@@ -46,6 +46,21 @@ Item {
         border.color: input.hasError ? ShellTheme.errorColor
                                      : field.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
 
+        // The field is a line at the foot of the box: a press anywhere else
+        // in the box, on the label, the icon or the margins, would reach
+        // nothing and leave the keys with whichever field had them. It puts
+        // the caret in this field, where the text beside the press is.
+        MouseArea {
+            objectName: "inputBox"
+            anchors.fill: parent
+            cursorShape: Qt.IBeamCursor
+            onPressed: mouse => {
+                field.forceActiveFocus(Qt.MouseFocusReason);
+                const at = mapToItem(field, mouse.x, mouse.y);
+                field.cursorPosition = field.positionAt(at.x, field.height / 2);
+            }
+        }
+
         Text {
             id: leadingIcon
 
@@ -133,6 +148,11 @@ Item {
             ToolTip.visible: hovered
             ToolTip.text: input.toggleTip
             onClicked: input.revealed = !input.revealed
+        }
+
+        FocusRing {
+            shown: field.activeFocus && byKeys(field.focusReason)
+            radius: parent.radius + gap
         }
     }
 

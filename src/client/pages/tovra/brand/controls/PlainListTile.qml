@@ -50,6 +50,11 @@ AbstractButton {
         radius: 22
         color: tile.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.08)
                             : tile.hovered ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.04) : "transparent"
+
+        FocusRing {
+            shown: tile.visualFocus
+            radius: parent.radius + gap
+        }
     }
 
     contentItem: Item {

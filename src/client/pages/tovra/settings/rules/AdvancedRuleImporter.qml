@@ -126,8 +126,8 @@ ColumnLayout {
                 anchors.fill: parent
                 radius: 14
                 color: ShellTheme.fieldColor
-                border.width: frame.area && frame.area.activeFocus ? 1.4 : 1
-                border.color: frame.area && frame.area.activeFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
+                border.width: importer.holdsFocus ? 1.4 : 1
+                border.color: importer.holdsFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
 
                 // Emptying a field of many lines would make its document take them
                 // out one block at a time; a fresh field is made instead. The old one
@@ -150,6 +150,14 @@ ColumnLayout {
                     anchors.fill: parent
                     sourceComponent: frame.renewing ? null : frame.held ? heldComponent : fieldComponent
                 }
+
+                // A held text takes keys only at its end, whichever way the
+                // focus came: its ring shows whenever it has them.
+                FocusRing {
+                    shown: frame.area ? frame.area.activeFocus && byKeys(frame.area.focusReason)
+                                      : importer.holdsFocus
+                    radius: parent.radius + gap
+                }
             }
 
             // The dim of a shell dialog, over the field as over the picture.
@@ -168,11 +176,20 @@ ColumnLayout {
         Component {
             id: fieldComponent
 
-            ScrollView {
+            // A plain flickable rather than a scroll view: the view takes
+            // every turn of the wheel over it, also with nothing to scroll,
+            // and the page under the pointer would not move. With all its
+            // lines in view the field leaves the wheel to the page.
+            Flickable {
                 readonly property alias area: area
-                ScrollBar.vertical: ShellScrollBar {}
 
-                TextArea {
+                interactive: contentHeight > height || contentWidth > width
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ShellScrollBar {}
+                ScrollBar.horizontal: ScrollBar {}
+
+                TextArea.flickable: TextArea {
                     id: area
 
                     objectName: "importField"
@@ -231,7 +248,12 @@ ColumnLayout {
                 id: heldView
 
                 readonly property alias input: heldInput
-                readonly property var tail: importer.controller ? RuleViews.importTail(importer.controller.text) : []
+                readonly property var lines: RuleViews.importShown(importer.controller ? importer.controller.text : "")
+                readonly property var tail: lines.tail
+                // Select all takes the whole text: the next paste, typed key,
+                // Backspace or Delete replaces it. Any change of the text,
+                // a press or the focus going ends it.
+                property bool allSelected: false
 
                 objectName: "importHeld"
                 // Every line shown whole above the count.
@@ -243,7 +265,31 @@ ColumnLayout {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.IBeamCursor
-                    onPressed: heldInput.forceActiveFocus()
+                    onPressed: {
+                        heldView.allSelected = false;
+                        heldInput.forceActiveFocus();
+                    }
+                }
+
+                // The whole text selected, its lines under the selection's tint.
+                Rectangle {
+                    objectName: "importHeldSelection"
+                    x: 12
+                    y: preview.y
+                    width: parent.width - 24
+                    height: tailLines.y + tailLines.height - preview.y
+                    visible: heldView.allSelected
+                    radius: 4
+                    color: ShellTheme.atOpacity(ShellTheme.brandGreen, 0.22)
+                }
+
+                Connections {
+                    target: importer.controller
+                    ignoreUnknownSignals: true
+
+                    function onTextChanged() {
+                        heldView.allSelected = false;
+                    }
                 }
 
                 Text {
@@ -253,14 +299,15 @@ ColumnLayout {
                     x: 14
                     y: 10
                     width: parent.width - 28
-                    height: implicitHeight
+                    height: heldView.lines.headLines > 0 ? implicitHeight : 0
+                    visible: heldView.lines.headLines > 0
                     // Cuts long lines at the side.
                     clip: true
                     font: metrics.font
                     textFormat: Text.PlainText
                     wrapMode: Text.NoWrap
                     color: ShellTheme.onSurfaceVariant
-                    text: importer.controller ? RuleViews.importPreview(importer.controller.text) : ""
+                    text: heldView.lines.head
                 }
 
                 Column {
@@ -272,6 +319,8 @@ ColumnLayout {
 
                     // Between the first lines and the last.
                     Text {
+                        objectName: "importHeldGap"
+                        visible: heldView.lines.gap
                         font: metrics.font
                         color: ShellTheme.onSurfaceVariant
                         text: "⋯"
@@ -283,6 +332,7 @@ ColumnLayout {
                         Text {
                             required property string modelData
 
+                            objectName: "importTailLine"
                             width: tailLines.width
                             font: metrics.font
                             textFormat: Text.PlainText
@@ -320,22 +370,51 @@ ColumnLayout {
                             selectByMouse: false
                             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
 
-                            onTextChanged: {
-                                if (text.length === 0 || !importer.controller)
+                            // What was committed goes to the end of the text (in
+                            // place of it, when all is selected) once the input
+                            // method has nothing in composition: emptying the
+                            // input would end that composition and lose it.
+                            // Until then it shows here, where it will go.
+                            function handOver() {
+                                if (text.length === 0 || preeditText.length > 0 || !importer.controller)
                                     return;
                                 const typed = text;
+                                const replacing = heldView.allSelected;
                                 text = "";
-                                importer.controller.text = importer.controller.text + typed;
+                                importer.controller.text = replacing ? typed : importer.controller.text + typed;
+                            }
+
+                            onTextChanged: handOver()
+                            onPreeditTextChanged: handOver()
+                            onActiveFocusChanged: {
+                                if (!activeFocus)
+                                    heldView.allSelected = false;
                             }
                             onAccepted: {
                                 if (importer.controller)
-                                    importer.controller.text = importer.controller.text + "\n";
+                                    importer.controller.text = heldView.allSelected ? "\n"
+                                                                                    : importer.controller.text + "\n";
                             }
                             Keys.onPressed: event => {
-                                if (event.key !== Qt.Key_Backspace || text.length > 0 || preeditText.length > 0
-                                        || !importer.controller)
+                                if (event.matches(StandardKey.SelectAll)) {
+                                    heldView.allSelected = true;
+                                    event.accepted = true;
                                     return;
-                                importer.controller.text = RuleViews.withoutLastCharacter(importer.controller.text);
+                                }
+                                const erasing = event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete;
+                                // A typed key replaces the selection as it is handed over.
+                                if (heldView.allSelected && !erasing && event.text.length === 0
+                                        && !event.matches(StandardKey.Paste))
+                                    heldView.allSelected = event.key === Qt.Key_Control || event.key === Qt.Key_Shift
+                                                           || event.key === Qt.Key_Alt || event.key === Qt.Key_Meta;
+                                if (!erasing || text.length > 0 || preeditText.length > 0 || !importer.controller)
+                                    return;
+                                if (heldView.allSelected)
+                                    importer.controller.text = "";
+                                else if (event.key === Qt.Key_Backspace)
+                                    importer.controller.text = RuleViews.withoutLastCharacter(importer.controller.text);
+                                else
+                                    return;
                                 event.accepted = true;
                             }
 
@@ -343,6 +422,7 @@ ColumnLayout {
                                 target: heldInput
                                 controller: importer.controller
                                 appending: true
+                                replacing: heldView.allSelected
                                 onRefused: importer.textRefused()
                                 onNothingPasted: importer.nothingPasted()
                             }
@@ -407,6 +487,8 @@ ColumnLayout {
     }
 
     Button {
+        id: importButton
+
         objectName: "importRules"
         font.pixelSize: ShellTexts.px(14)
         Layout.fillWidth: true
@@ -414,6 +496,11 @@ ColumnLayout {
         background: Rectangle {
             radius: 12
             color: parent.down ? Qt.darker(ShellTheme.brandGreen, 1.12) : ShellTheme.brandGreen
+
+            FocusRing {
+                shown: importButton.visualFocus
+                radius: parent.radius + gap
+            }
         }
         contentItem: Item {
             implicitWidth: caption.implicitWidth

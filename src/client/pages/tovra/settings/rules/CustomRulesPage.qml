@@ -77,6 +77,10 @@ Item {
         ScrollBar.vertical: ShellScrollBar {}
         reuseItems: true
         bottomMargin: 84
+        // No current row: a list view hands the focus to its current row
+        // whenever rows come in before it, as each new rule does at the
+        // top, and the editor's field above the rows would lose the keys.
+        currentIndex: -1
 
         header: Column {
             width: list.width
@@ -109,16 +113,29 @@ Item {
                 color: ShellTheme.atOpacity(ShellTheme.onSurfaceVariant, 0.9)
             }
             Rectangle {
+                objectName: "rulesNotice"
                 width: parent.width
-                height: notice.implicitHeight + 20
+                height: Math.max(noticeIcon.implicitHeight, notice.implicitHeight) + 20
                 radius: 12
                 color: ShellTheme.atOpacity("#E79A2F", 0.12)
                 border.color: ShellTheme.atOpacity("#E79A2F", 0.3)
+                Text {
+                    id: noticeIcon
+                    objectName: "rulesNoticeIcon"
+                    x: 12
+                    y: 10
+                    font.family: "Material Icons"
+                    font.pixelSize: 19
+                    text: "info"
+                    color: notice.color
+                }
                 Label {
                     id: notice
+                    objectName: "rulesNoticeText"
                     font.pixelSize: ShellTexts.px(14)
                     anchors.fill: parent
                     anchors.margins: 10
+                    anchors.leftMargin: noticeIcon.x + noticeIcon.implicitWidth + 8
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     text: ShellTexts.tx("这里的修改需要重启 VPN 或切换节点后才会生效。",

@@ -116,13 +116,22 @@ ColumnLayout {
     }
 
     Button {
+        id: addButton
+
         objectName: "addRule"
+        // A click leaves the keys in the content field, for the next rule.
+        focusPolicy: Qt.TabFocus
         font.pixelSize: ShellTexts.px(14)
         Layout.fillWidth: true
         implicitHeight: 46
         background: Rectangle {
             radius: 12
             color: parent.down ? Qt.darker(ShellTheme.brandGreen, 1.12) : ShellTheme.brandGreen
+
+            FocusRing {
+                shown: addButton.visualFocus
+                radius: parent.radius + gap
+            }
         }
         contentItem: Item {
             implicitWidth: caption.implicitWidth

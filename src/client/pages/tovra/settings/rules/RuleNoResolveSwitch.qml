@@ -43,5 +43,11 @@ RowLayout {
             checked = Qt.binding(() => option.value);
             option.switched(wanted);
         }
+
+        FocusRing {
+            shown: toggle.visualFocus
+            gap: -4
+            radius: height / 2
+        }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Tovra.Pages.Brand
 
 // One action of a rule row: its glyph drawn as a tool button draws it, at a
 // tool button's size, and a tap on it. The tool button itself, with its hover,
@@ -54,11 +55,19 @@ Item {
                 made.forceActiveFocus(Qt.TabFocusReason);
         })
         sourceComponent: ToolButton {
+            id: tool
+
             font.family: "Material Icons"
             font.capitalization: Font.MixedCase
             font.pixelSize: 20
             text: rowAction.glyph
             onClicked: rowAction.activated()
+
+            FocusRing {
+                shown: tool.visualFocus
+                gap: -4
+                radius: width / 2
+            }
         }
     }
 }

@@ -326,16 +326,28 @@ QString RuleViews::finalCardText(const QString& policyLabel, bool english, bool 
 
 bool RuleViews::importTextFits(const QString& text) const { return settings::importTextFits(text); }
 
-bool RuleViews::importHeld(const QString& text) const
-{
-    return importTextHeld(text) && settings::importTextFits(text);
-}
-
-QString RuleViews::importPreview(const QString& text) const { return settings::importPreview(text); }
+bool RuleViews::importHeld(const QString& text) const { return importTextHeld(text) && settings::importTextFits(text); }
 
 int RuleViews::importLineCount(const QString& text) const { return int(settings::importLineCount(text)); }
 
-QStringList RuleViews::importTail(const QString& text) const { return settings::importTail(text); }
+QVariantMap RuleViews::importShown(const QString& text) const
+{
+    const QStringList tail = settings::importTail(text);
+    QStringList head = settings::importPreview(text).split(u'\n');
+    if (text.isEmpty())
+        head.clear();
+    // Every line the text has, the empty one after a closing line end
+    // included, as the tail counts them.
+    const qsizetype lines = settings::importLineCount(text) + (!tail.isEmpty() && tail.back().isEmpty() ? 1 : 0);
+    // The tail keeps the line where keys go; the head gives up the lines
+    // the tail shows.
+    const qsizetype headLines = std::min(head.size(), std::max<qsizetype>(lines - tail.size(), 0));
+    head.resize(headLines);
+    return {{u"head"_s, head.join(u'\n')},
+            {u"headLines"_s, int(headLines)},
+            {u"gap"_s, headLines + tail.size() < lines},
+            {u"tail"_s, tail}};
+}
 
 QString RuleViews::withoutLastCharacter(const QString& text) const { return settings::withoutLastCharacter(text); }
 
@@ -389,6 +401,14 @@ void ImportFieldGuard::setController(QObject* controller)
     Q_EMIT controllerChanged();
 }
 
+void ImportFieldGuard::setReplacing(bool replacing)
+{
+    if (replacing == replacing_)
+        return;
+    replacing_ = replacing;
+    Q_EMIT replacingChanged();
+}
+
 bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != target_)
@@ -408,7 +428,8 @@ bool ImportFieldGuard::eventFilter(QObject* watched, QEvent* event)
         result = fieldTextWith(target_, std::exchange(inserted->text, {}), kMaxImportTextLength);
     } else if (controller_) {
         const QString text = controller_->property("text").toString();
-        result = textWith(text, text.size(), text.size(), std::exchange(inserted->text, {}), kMaxImportTextLength);
+        result = textWith(text, replacing_ ? 0 : text.size(), text.size(), std::exchange(inserted->text, {}),
+                          kMaxImportTextLength);
     }
     const bool fits = result && settings::importTextFits(*result);
     if (fits && !appending_ && !importTextHeld(*result))

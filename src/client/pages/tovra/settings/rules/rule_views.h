@@ -77,9 +77,13 @@ public:
     // beyond the import's bounds it neither holds nor edits), and what it
     // shows of a held one (see rule_text.h).
     Q_INVOKABLE bool importHeld(const QString& text) const;
-    Q_INVOKABLE QString importPreview(const QString& text) const;
     Q_INVOKABLE int importLineCount(const QString& text) const;
-    Q_INVOKABLE QStringList importTail(const QString& text) const;
+    // The lines a held text shows, each once: {head (its first lines, as
+    // importPreview gives them), headLines, gap (whether lines between
+    // them are left out), tail (its last lines, as importTail gives them,
+    // the last one where keys go)}. A text of few long lines shows them all,
+    // in the head and the tail, without a gap.
+    Q_INVOKABLE QVariantMap importShown(const QString& text) const;
     // What a held text is once a key erased the character before its end.
     Q_INVOKABLE QString withoutLastCharacter(const QString& text) const;
 };
@@ -96,7 +100,9 @@ public:
 // that the field never lays it out.
 //
 // With `appending`, the target is the input of a held text, and what is
-// pasted or dropped goes at the end of the controller's text.
+// pasted or dropped goes at the end of the controller's text; with
+// `replacing` as well (the whole held text is selected), it takes the place
+// of the controller's text.
 //
 // The field draws only the lines in its view, whatever put its text there.
 //
@@ -109,6 +115,7 @@ class ImportFieldGuard : public QObject {
     Q_PROPERTY(QObject* target READ target WRITE setTarget NOTIFY targetChanged)
     Q_PROPERTY(QObject* controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(bool appending READ appending WRITE setAppending NOTIFY appendingChanged)
+    Q_PROPERTY(bool replacing READ replacing WRITE setReplacing NOTIFY replacingChanged)
 
 public:
     using QObject::QObject;
@@ -119,11 +126,14 @@ public:
     void setController(QObject* controller);
     bool appending() const { return appending_; }
     void setAppending(bool appending);
+    bool replacing() const { return replacing_; }
+    void setReplacing(bool replacing);
 
 Q_SIGNALS:
     void targetChanged();
     void controllerChanged();
     void appendingChanged();
+    void replacingChanged();
     void refused();
     void nothingPasted();
 
@@ -137,6 +147,7 @@ private:
     QPointer<QObject> target_;
     QPointer<QObject> controller_;
     bool appending_ = false;
+    bool replacing_ = false;
     QMetaObject::Connection release_;
     QMetaObject::Connection observe_;
 };
