@@ -204,13 +204,12 @@ TEST(TovraChain, TheBuiltConfigurationHoldsTheChainOnlyWhenItsGroupTakesTheFirst
          false, false, TovraChainState::finalRuleAhead},
         {"a rule whose kind only begins like a final rule", groups(R"(["MATCHES,x,DIRECT", "MATCH,_xg"])"),
          TovraChainState::applied, false, false, TovraChainState::applied},
-        {"the profile's own rules lead elsewhere", groups(R"(["DOMAIN,x,_xg", "MATCH,P"])"),
-         TovraChainState::applied, false, true, TovraChainState::ownRules},
+        {"the profile's own rules lead elsewhere", groups(R"(["DOMAIN,x,_xg", "MATCH,P"])"), TovraChainState::applied,
+         false, true, TovraChainState::ownRules},
         {"the profile's own rules without a final rule", groups(R"(["DOMAIN,x,DIRECT"])"), TovraChainState::applied,
          false, true, TovraChainState::ownRules},
-        {"the profile's own groups without the chain's",
-         R"({"proxy-groups": [{"name": "P"}], "rules": ["MATCH,_xg"]})", TovraChainState::applied, true, false,
-         TovraChainState::ownGroups},
+        {"the profile's own groups without the chain's", R"({"proxy-groups": [{"name": "P"}], "rules": ["MATCH,_xg"]})",
+         TovraChainState::applied, true, false, TovraChainState::ownGroups},
         {"not merged in: as it was", groups(R"(["MATCH,DIRECT"])"), TovraChainState::entryIsGroup, false, false,
          TovraChainState::entryIsGroup},
     };
@@ -257,44 +256,6 @@ TEST(TovraChain, InEffectOnlyWhenTheCoresConfigurationWasMergedFromTheseSettings
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tovraChainStateFor(c.inCore, c.saved), c.state);
-    }
-}
-
-TEST(TovraChainInRunTest, TrafficTakesTheChainOnlyWithTheProxyStartedInRuleMode)
-{
-    const TovraChainSettings saved = ready();
-    TovraChainSettings switchedOff = saved;
-    switchedOff.enabled = false;
-    const auto run = [&](std::optional<TovraChainState> merged, bool started, Mode mode) {
-        TovraChainInRun r;
-        if (merged)
-            r.inCore = TovraChainInCore{saved.stored(), *merged};
-        r.started = started;
-        r.mode = mode;
-        return r;
-    };
-    using enum TovraChainState;
-    struct Case {
-        const char* name;
-        TovraChainInRun run;
-        TovraChainSettings saved;
-        TovraChainState state;
-    };
-    const Case cases[] = {
-        {"started, rule mode", run(applied, true, Mode::rule), saved, applied},
-        {"stopped, the configuration taken meanwhile", run(applied, false, Mode::rule), saved, notConnected},
-        {"stopped, nothing taken", run(std::nullopt, false, Mode::rule), saved, notConnected},
-        {"started, nothing taken yet", run(std::nullopt, true, Mode::rule), saved, unsent},
-        {"global mode", run(applied, true, Mode::global), saved, globalMode},
-        {"direct mode", run(applied, true, Mode::direct), saved, directMode},
-        {"global mode while stopped", run(applied, false, Mode::global), saved, notConnected},
-        // What the configuration lacks is said before the run's state.
-        {"the entry a group, stopped, global", run(entryIsGroup, false, Mode::global), saved, entryIsGroup},
-        {"switched off, stopped", run(applied, false, Mode::rule), switchedOff, off},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(tovraChainStateFor(c.run, c.saved), c.state);
     }
 }
 

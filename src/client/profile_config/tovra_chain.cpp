@@ -173,33 +173,6 @@ TovraChainState tovraChainStateFor(const std::optional<TovraChainInCore>& inCore
     return inCore->state;
 }
 
-TovraChainState tovraChainStateFor(const TovraChainInRun& run, const TovraChainSettings& saved)
-{
-    const TovraChainState inConfig = tovraChainStateFor(run.inCore, saved);
-    switch (inConfig) {
-    case TovraChainState::applied:
-    case TovraChainState::unsent:
-        break;
-    default:
-        return inConfig;
-    }
-    // A stopped proxy: also when the core took a configuration while it
-    // was stopped (at start-up, a mode change, the TUN switch, a save).
-    if (!run.started)
-        return TovraChainState::notConnected;
-    if (inConfig != TovraChainState::applied)
-        return inConfig;
-    switch (run.mode) {
-    case Mode::global:
-        return TovraChainState::globalMode;
-    case Mode::direct:
-        return TovraChainState::directMode;
-    case Mode::rule:
-        break;
-    }
-    return TovraChainState::applied;
-}
-
 QString tovraChainLegacyExitName()
 {
     return unscramble({0x0E, 0x35, 0x2C, 0x28, 0x3B, 0x1F, 0x22, 0x33, 0x2E}, legacyKey);
@@ -331,9 +304,8 @@ TovraChainState applyTovraChainToRawConfig(Json& raw, const TovraChainSettings& 
         return notReady;
     // A group's members are chosen by the core as it runs (by hand, by
     // delay, by load), so no single proxy stands for it at set-up.
-    const bool entryIsGroup = std::any_of(groups.begin(), groups.end(), [&](const Json& g) {
-        return nameIn(g, entry, entry);
-    });
+    const bool entryIsGroup =
+        std::any_of(groups.begin(), groups.end(), [&](const Json& g) { return nameIn(g, entry, entry); });
     return entryIsGroup ? TovraChainState::entryIsGroup : TovraChainState::entryMissing;
 }
 
@@ -343,9 +315,9 @@ TovraChainState tovraChainStateInConfig(const Json& config, TovraChainState merg
         return merged;
     const std::string groupName = tovraChainGroupName.toStdString();
     const auto groups = config.find("proxy-groups");
-    const bool groupThere = groups != config.end() && groups->is_array()
-                            && std::any_of(groups->begin(), groups->end(),
-                                           [&](const Json& g) { return nameIn(g, groupName, groupName); });
+    const bool groupThere =
+        groups != config.end() && groups->is_array()
+        && std::any_of(groups->begin(), groups->end(), [&](const Json& g) { return nameIn(g, groupName, groupName); });
     if (!groupThere)
         return ownGroups ? TovraChainState::ownGroups : TovraChainState::noGroups;
     // The core stops at the first final rule: whatever follows it is never

@@ -54,21 +54,19 @@ struct TovraChainSettings {
 };
 
 // What a configuration makes of the chain settings. Only `applied` means the
-// exit proxy is in it, dialled through the entry.
+// exit proxy is in it, dialled through the entry. Whether the running proxy
+// reads it is the run's to judge (TovraChainEffect).
 enum class TovraChainState {
-    off,          // switched off
-    incomplete,   // no entry, or no complete exit
-    unsent,       // the core took no configuration merged from these settings
+    off,        // switched off
+    incomplete, // no entry, or no complete exit
+    unsent,     // the core took no configuration merged from these settings
     applied,
-    entryIsGroup, // the entry names a proxy group, not a proxy
-    entryMissing, // no proxy of the entry's name stands in "proxies"
-    noGroups,     // the configuration has no proxy groups the chain could lead
-    ownGroups,    // the profile's own proxy groups replace those it was merged into
-    ownRules,     // the profile's own rules replace those the chain's final rule was merged into
+    entryIsGroup,   // the entry names a proxy group, not a proxy
+    entryMissing,   // no proxy of the entry's name stands in "proxies"
+    noGroups,       // the configuration has no proxy groups the chain could lead
+    ownGroups,      // the profile's own proxy groups replace those it was merged into
+    ownRules,       // the profile's own rules replace those the chain's final rule was merged into
     finalRuleAhead, // a final rule (MATCH) of the user's stands ahead of the chain's
-    notConnected, // the proxy is not started: nothing goes out through the chain
-    globalMode,   // global mode: the core reads no rule, the chain's final rule included
-    directMode,   // direct mode: the same, everything goes out directly
 };
 
 // The chain in the last configuration the core took: the settings it was
@@ -84,24 +82,6 @@ struct TovraChainInCore {
 // by the settings alone; otherwise the state of the merge when the core's
 // configuration was merged from these very settings (as stored), else unsent.
 TovraChainState tovraChainStateFor(const std::optional<TovraChainInCore>& inCore, const TovraChainSettings& saved);
-
-// The running core as the chain is judged on: the chain in the last
-// configuration it took, whether the proxy is started and the mode in force
-// (a mode change may reach the core without a new configuration).
-struct TovraChainInRun {
-    std::optional<TovraChainInCore> inCore;
-    bool started = false;
-    Mode mode = Mode::rule;
-
-    bool operator==(const TovraChainInRun&) const = default;
-};
-
-// Whether the chain carries traffic: `applied` only when the configuration
-// the core holds was merged from `saved` and holds the chain, the proxy is
-// started and the rules are read (rule mode). A configuration that leaves the
-// chain out says why first; then a stopped proxy; then a mode that reads no
-// rule.
-TovraChainState tovraChainStateFor(const TovraChainInRun& run, const TovraChainSettings& saved);
 
 // The names the chain takes in the configuration, with those of earlier
 // versions of the client (removed like the current ones).

@@ -359,18 +359,19 @@ TEST_F(TunTest, ChainSettingsAreStoredSelectedAppliedAndReported)
     } cases[] = {
         {complete, u"节点选择"_s, {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s}, u"链式代理已应用"_s},
         {complete, std::nullopt, {u"save"_s, u"apply"_s}, u"链式代理已应用"_s},
-        // Ready settings whose chain the configuration the core took lacks.
+        // Ready settings whose chain the configuration the core took lacks:
+        // saved, and why the chain does not act yet.
         {groupEntry,
          u"节点选择"_s,
          {u"save"_s, u"select 节点选择/自动选择"_s, u"apply"_s},
-         u"链式代理未生效：入口「自动选择」是节点组，请在节点选择中选择一个节点"_s,
+         u"链式代理已保存，暂未生效：入口「自动选择」是节点组，请在节点选择中选择一个节点"_s,
          entryIsGroup},
         {complete,
          std::nullopt,
          {u"save"_s, u"apply"_s},
-         u"链式代理未生效：入口节点「香港 01」不在当前配置中"_s,
+         u"链式代理已保存，暂未生效：入口节点「香港 01」不在当前配置中"_s,
          entryMissing},
-        {complete, std::nullopt, {u"save"_s, u"apply"_s}, u"链式代理未生效：当前配置没有代理组"_s, noGroups},
+        {complete, std::nullopt, {u"save"_s, u"apply"_s}, u"链式代理已保存，暂未生效：当前配置没有代理组"_s, noGroups},
         {noExit,
          u"节点选择"_s,
          {u"save"_s, u"select 节点选择/香港 01"_s, u"apply"_s},

@@ -182,12 +182,12 @@ TEST(ChainForm, ServerAndAccountTextsPassAsTypedApartFromTrimming)
 
 TEST(ChainForm, StatusComesFromTheSavedSettingsTheEntryAndWhatTheCoreTook)
 {
-    using enum TovraChainState;
+    using enum TovraChainEffect;
     struct Case {
         const char* what;
         TovraChainSettings saved;
         std::optional<QString> suggested;
-        TovraChainState inCore;
+        TovraChainEffect effect;
         ChainStatus status;
     };
     const Case cases[] = {
@@ -211,7 +211,7 @@ TEST(ChainForm, StatusComesFromTheSavedSettingsTheEntryAndWhatTheCoreTook)
         {"nothing saved", TovraChainSettings(), u"HK 01"_s, off, ChainStatus::pending},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(chainStatus(c.saved, c.suggested, c.inCore), c.status) << c.what;
+        EXPECT_EQ(chainStatus(c.saved, c.suggested, c.effect), c.status) << c.what;
 
     EXPECT_EQ(chainStatusText(ChainStatus::effective), u"已生效"_s);
     EXPECT_EQ(chainStatusText(ChainStatus::notInEffect), u"未生效"_s);

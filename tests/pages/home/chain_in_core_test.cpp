@@ -12,6 +12,9 @@
 // and the open panel says why under its pill.
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/home/chain_panel_model.h"
+#include "pages/tovra/home/home_card.h"
+#include "pages/tovra/home/home_header.h"
+#include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/home_page_model.h"
 #include "pages/tovra/home/mode_change.h"
 #include "pages/tovra/home/node_picker_model.h"
@@ -95,15 +98,15 @@ bool holdsChainGroup(const QString& config)
     return false;
 }
 
-const QString notInEffectNote = u"链式代理入口未生效"_s;
-const QString notConnected = u"链式代理未生效：代理未连接"_s;
-const QString globalMode = u"链式代理未生效：全局模式不经过规则"_s;
+// Why the chain is not in effect, as the panel, the picker and a fall tell
+// it, and as a save that succeeded tells it.
+QString notInEffect(const QString& reason) { return u"链式代理未生效："_s + reason; }
+QString savedNotInEffect(const QString& reason) { return u"链式代理已保存，暂未生效："_s + reason; }
+const QString notConnected = notInEffect(u"代理未连接"_s);
+const QString globalMode = notInEffect(u"全局模式不经过规则"_s);
 
 // The messages of the chain among those shown.
-QStringList chainMessages(const QStringList& shown)
-{
-    return shown.filter(u"链式代理"_s);
-}
+QStringList chainMessages(const QStringList& shown) { return shown.filter(u"链式代理"_s); }
 
 class ChainInCoreTest : public SetupActionTest {
 protected:
@@ -152,6 +155,16 @@ protected:
         cells->set(initProvider(), true);
         runTask(context.services().profiles()->startProxy());
         ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(isStartProvider()); }, 20000));
+    }
+    // An account with a plan, whose nodes the home page shows.
+    void showNodes()
+    {
+        GatewayAccount account;
+        account.email = u"a@b.c"_s;
+        account.transferEnable = 100;
+        state->accountState()->showAccount(account);
+        runTask(context.services().nodeGroups()->updateGroups());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasNodes(); }, 20000));
     }
     static TovraChainSettings chainThrough(const QString& entry)
     {
@@ -222,11 +235,11 @@ protected:
     }
     // The chain saved through the shell, and the home page told of what the
     // core took.
-    void save(const QString& entry, TovraChainState expected)
+    void save(const QString& entry, TovraChainEffect expected)
     {
         runTask(state->tun()->updateChainSettings(chainThrough(entry), u"节点选择"_s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == expected; }, 20000))
-            << int(page->chainInCore());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == expected; }, 20000))
+            << int(page->chainEffect());
     }
 
     // The chain panel as the settings row opens it, following the page
@@ -249,8 +262,8 @@ protected:
     // effect, once the page has the state.
     void expectInEffect(const pages::home::ChainPanelModel& panel)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::applied; }, 20000))
-            << int(page->chainInCore());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::applied; }, 20000))
+            << int(page->chainEffect());
         EXPECT_TRUE(page->card()->chainInEffect());
         EXPECT_EQ(panel.statusText(), u"已生效"_s);
         EXPECT_EQ(panel.statusReason(), QString());
@@ -295,8 +308,8 @@ TEST_F(ChainInCoreTest, WhatTheUserIsToldFollowsTheConfigurationTheCoreReceived)
     } cases[] = {
         {"a node", u"演示节点 日本 01"_s, true, u"链式代理已应用"_s, u"已生效"_s, u"链式代理入口已生效"_s},
         {"the automatic group", u"自动选择"_s, false,
-         u"链式代理未生效：入口「自动选择」是节点组，请在节点选择中选择一个节点"_s, u"未生效"_s,
-         u"节点组不能作为链式入口，请选择一个节点"_s},
+         savedNotInEffect(u"入口「自动选择」是节点组，请在节点选择中选择一个节点"_s), u"未生效"_s,
+         notInEffect(u"入口「自动选择」是节点组，请在节点选择中选择一个节点"_s)},
         {"a node again", u"演示节点 香港 01"_s, true, u"链式代理已应用"_s, u"已生效"_s, u"链式代理入口已生效"_s},
     };
     for (const Case& c : cases) {
@@ -329,16 +342,18 @@ TEST_F(ChainInCoreTest, TheProfilesOwnRulesOrGroupsOrAFinalRuleAheadKeepTheChain
         const char* what;
         std::function<void()> arrange;
         bool chainGroupSent;
-        QString finalRule, message;
-        TovraChainState state;
+        QString finalRule, reason;
+        TovraChainEffect state;
     } cases[] = {
         {"a final rule made in the rules editor", [&] { addFinalRuleInTheEditor(); }, true, u"DIRECT"_s,
-         u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s, TovraChainState::finalRuleAhead},
+         u"自定义规则中的最终规则排在链式代理之前"_s, TovraChainEffect::finalRuleAhead},
         {"a custom overwrite with rules of its own and no groups",
-         [&] { makeCustom({u"DOMAIN-SUFFIX,example.org,DIRECT"_s, u"MATCH,节点选择"_s}, {}); }, true, u"节点选择"_s,
-         u"链式代理未生效：当前配置使用自定义规则"_s, TovraChainState::ownRules},
+         [&] {
+             makeCustom({u"DOMAIN-SUFFIX,example.org,DIRECT"_s, u"MATCH,节点选择"_s}, {});
+         },
+         true, u"节点选择"_s, u"当前配置使用自定义规则"_s, TovraChainEffect::ownRules},
         {"a custom overwrite with groups of its own and no rules", [&] { makeCustom({}, {own}); }, false, u"_xg"_s,
-         u"链式代理未生效：当前配置使用自定义代理组"_s, TovraChainState::ownGroups},
+         u"当前配置使用自定义代理组"_s, TovraChainEffect::ownGroups},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,19 +366,19 @@ TEST_F(ChainInCoreTest, TheProfilesOwnRulesOrGroupsOrAFinalRuleAheadKeepTheChain
         ASSERT_GT(configs.size(), sentBefore) << "the save applies the profile";
         EXPECT_EQ(holdsChainGroup(configs.last()), c.chainGroupSent);
         EXPECT_EQ(finalRuleOf(configs.last()), c.finalRule);
-        EXPECT_EQ(queue.shown, QStringList{c.message});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == c.state; }, 20000)) << int(page->chainInCore());
+        EXPECT_EQ(queue.shown, QStringList{savedNotInEffect(c.reason)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == c.state; }, 20000)) << int(page->chainEffect());
         // The settings row reads "未生效" (drawn in the pill's colour for it).
         EXPECT_TRUE(page->card()->chainReady());
         EXPECT_FALSE(page->card()->chainInEffect());
         EXPECT_EQ(panelStatus(), u"未生效"_s);
-        EXPECT_EQ(pickerNote(), notInEffectNote);
+        EXPECT_EQ(pickerNote(), notInEffect(c.reason));
     }
 }
 
 TEST_F(ChainInCoreTest, AnOpenPickersNoteFollowsTheStateFromOneReasonToAnother)
 {
-    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
     pages::home::NodePickerModel picker;
     context.adopt(picker);
     picker.setHome(page.get());
@@ -376,29 +391,29 @@ TEST_F(ChainInCoreTest, AnOpenPickersNoteFollowsTheStateFromOneReasonToAnother)
     // Out of effect for the profile's own groups: the page shows it while
     // it stays open.
     makeCustom({}, {ownGroup({u"演示节点 日本 01"_s})});
-    save(u"演示节点 日本 01"_s, TovraChainState::ownGroups);
-    EXPECT_EQ(picker.chainNote(), notInEffectNote);
+    save(u"演示节点 日本 01"_s, TovraChainEffect::ownGroups);
+    EXPECT_EQ(picker.chainNote(), notInEffect(u"当前配置使用自定义代理组"_s));
     EXPECT_EQ(picker.subtitle(), nodes + u"链式代理未生效"_s);
     EXPECT_GE(subtitleTold.size(), 1);
 
     // Still out of effect, now for another reason.
-    save(u"自动选择"_s, TovraChainState::entryIsGroup);
-    EXPECT_EQ(picker.chainNote(), u"节点组不能作为链式入口，请选择一个节点"_s);
+    save(u"自动选择"_s, TovraChainEffect::entryIsGroup);
+    EXPECT_EQ(picker.chainNote(), notInEffect(u"入口「自动选择」是节点组，请在节点选择中选择一个节点"_s));
 }
 
 TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
 {
     const auto toldNotInEffect = [&] {
         EXPECT_FALSE(cells->read(tovraChainInCoreProvider()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::notConnected; }, 20000))
-            << int(page->chainInCore());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::notConnected; }, 20000))
+            << int(page->chainEffect());
         EXPECT_FALSE(page->card()->chainInEffect());
         EXPECT_EQ(panelStatus(), u"未生效"_s);
         EXPECT_EQ(pickerNote(), notConnected);
     };
     {
         SCOPED_TRACE("the proxy disconnected");
-        save(u"演示节点 日本 01"_s, TovraChainState::applied);
+        save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
         ASSERT_TRUE(page->card()->chainInEffect());
         runTask(context.services().profiles()->stopProxy());
         toldNotInEffect();
@@ -408,26 +423,26 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
         ASSERT_TRUE(runTask(cells->notifier(coreActionProvider()).connectCore()));
         CoreManager manager(*cells, frames, [] { return false; });
         startProxy();
-        save(u"演示节点 日本 01"_s, TovraChainState::applied);
+        save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
         ASSERT_TRUE(page->card()->chainInEffect());
         cue(Json{{"signal", 9}});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(coreStatusProvider()) == CoreStatus::disconnected; },
-                                    20000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return cells->read(coreStatusProvider()) == CoreStatus::disconnected; }, 20000));
         toldNotInEffect();
     }
 }
 
 TEST_F(ChainInCoreTest, GlobalModeReadsNoRuleSoTheChainIsOutWithItsReasonUntilRuleModeReturns)
 {
-    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
     const auto panel = openPanel();
     ASSERT_EQ(panel->statusText(), u"已生效"_s);
     EXPECT_EQ(panel->statusReason(), QString());
     queue.shown.clear();
 
     chooseMode(u"global"_s, Mode::global);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::globalMode; }, 20000))
-        << int(page->chainInCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::globalMode; }, 20000))
+        << int(page->chainEffect());
     EXPECT_TRUE(holdsChainGroup(sentConfigs().last())) << "the configuration still holds the chain";
     EXPECT_FALSE(page->card()->chainInEffect());
     // The open panel follows: its pill and the reason under it.
@@ -446,12 +461,12 @@ TEST_F(ChainInCoreTest, GlobalModeReadsNoRuleSoTheChainIsOutWithItsReasonUntilRu
 
 TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffectAndConnectingDoes)
 {
-    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
     const auto panel = openPanel();
     queue.shown.clear();
     runTask(context.services().profiles()->stopProxy());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::notConnected; }, 20000))
-        << int(page->chainInCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::notConnected; }, 20000))
+        << int(page->chainEffect());
     // The user's own disconnect is shown by the button: no message of the
     // chain, but the panel says why.
     EXPECT_EQ(chainMessages(queue.shown), QStringList{});
@@ -489,14 +504,14 @@ TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffect
         if (whole) {
             EXPECT_TRUE(exitOf(sentConfigs().last()));
         }
-        EXPECT_EQ(page->chainInCore(), TovraChainState::notConnected);
+        EXPECT_EQ(page->chainEffect(), TovraChainEffect::notConnected);
         EXPECT_FALSE(page->card()->chainInEffect());
         EXPECT_EQ(panel->statusText(), u"未生效"_s);
         EXPECT_EQ(panel->statusReason(), notConnected);
         EXPECT_EQ(pickerNote(), notConnected);
     }
-    // Only the save tells its outcome.
-    EXPECT_EQ(chainMessages(queue.shown), QStringList{notConnected});
+    // Only the save tells its outcome: saved, and why it does not act yet.
+    EXPECT_EQ(chainMessages(queue.shown), QStringList{savedNotInEffect(u"代理未连接"_s)});
 
     startProxy();
     expectInEffect(*panel);
@@ -504,13 +519,13 @@ TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffect
 
 TEST_F(ChainInCoreTest, AChangeElsewhereThatTakesTheChainOutIsToldOnceAndTheOpenPanelSaysWhy)
 {
-    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
     const auto panel = openPanel();
     queue.shown.clear();
 
     addFinalRuleInTheEditor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::finalRuleAhead; }, 20000))
-        << int(page->chainInCore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::finalRuleAhead; }, 20000))
+        << int(page->chainEffect());
     const QString why = u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s;
     EXPECT_EQ(panel->statusText(), u"未生效"_s);
     EXPECT_EQ(panel->statusReason(), why);
@@ -522,22 +537,16 @@ TEST_F(ChainInCoreTest, AChangeElsewhereThatTakesTheChainOutIsToldOnceAndTheOpen
     const qsizetype sentBefore = sentConfigs().size();
     apply(true);
     ASSERT_GT(sentConfigs().size(), sentBefore);
-    EXPECT_EQ(page->chainInCore(), TovraChainState::finalRuleAhead);
+    EXPECT_EQ(page->chainEffect(), TovraChainEffect::finalRuleAhead);
     EXPECT_EQ(chainMessages(queue.shown), QStringList{why});
 }
 
 TEST_F(ChainInCoreTest, WithTheGroupOnAnotherNodeThanTheEntryHomePickerAndPanelNameTheEntryTheCoreDialsThrough)
 {
-    // An account with a plan, whose nodes the home page shows.
-    GatewayAccount account;
-    account.email = u"a@b.c"_s;
-    account.transferEnable = 100;
-    state->accountState()->showAccount(account);
-    runTask(context.services().nodeGroups()->updateGroups());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasNodes(); }, 20000));
+    showNodes();
     ASSERT_EQ(page->displayGroupName(), u"节点选择"_s);
 
-    save(u"演示节点 日本 01"_s, TovraChainState::applied);
+    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
     // As after signing in as another account and back: the profile
     // installed afresh keeps the service's automatic group in the display
     // group, while the saved entry stays.
@@ -549,7 +558,7 @@ TEST_F(ChainInCoreTest, WithTheGroupOnAnotherNodeThanTheEntryHomePickerAndPanelN
     const auto exit = exitOf(sentConfigs().last());
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->first, u"演示节点 日本 01"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainInCore() == TovraChainState::applied; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::applied; }, 20000));
     // ... and that is the node the home page shows, the one the picker
     // marks with the chain's note and the one the panel names.
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->selection() == u"演示节点 日本 01"_s; }, 20000))
@@ -562,4 +571,89 @@ TEST_F(ChainInCoreTest, WithTheGroupOnAnotherNodeThanTheEntryHomePickerAndPanelN
     const auto panel = openPanel();
     EXPECT_EQ(panel->currentEntry(), u"演示节点 日本 01"_s);
     EXPECT_EQ(panel->statusText(), u"已生效"_s);
+}
+
+TEST_F(ChainInCoreTest, TheEntryIsNamedOnlyWhileTheChainIsInEffectElseTheNodeTheGroupSendsTheTrafficTo)
+{
+    showNodes();
+    const QString entry = u"演示节点 日本 01"_s;
+    const QString groupsOwn = u"自动选择"_s;
+    TovraChainSettings noExit = chainThrough(entry);
+    noExit.server.reset();
+    noExit.port.reset();
+
+    // What the core's last configuration has a group select.
+    const auto coreSelects = [&](const QString& group) {
+        const Json map = sent("setupConfig").last().value("selected-map", Json::object());
+        return QString::fromStdString(map.value(group.toStdString(), std::string()));
+    };
+    // The node named on the home page (status line and node row) and marked
+    // in the picker, with the picker's note under it.
+    const auto expectNamed = [&](const QString& node, const QString& note) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->selection() == node; }, 20000))
+            << page->selection().toStdString() << " instead of " << node.toStdString();
+        EXPECT_EQ(page->header()->statusText(), pages::home::shownNodeLabel(node));
+        EXPECT_EQ(page->card()->nodeRowText(), pages::home::shownNodeLabel(node));
+        pages::home::NodePickerModel picker;
+        context.adopt(picker);
+        picker.setHome(page.get());
+        EXPECT_EQ(picker.selectedName(), node);
+        EXPECT_EQ(picker.chainNote(), note);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> takeOut;
+        // The display group then: "GLOBAL" in global mode.
+        QString group;
+        TovraChainEffect state;
+        QString note;
+        std::function<void()> putBack;
+    } cases[] = {
+        // The mode change carries the entry over to "GLOBAL"; a profile
+        // installed afresh leaves that group on a node of its own.
+        {"global mode",
+         [&] {
+             chooseMode(u"global"_s, Mode::global);
+             context.services().nodeSelection()->keep({{u"GLOBAL"_s, u"演示节点 香港 01"_s}});
+             apply(true);
+         },
+         u"GLOBAL"_s, TovraChainEffect::globalMode, globalMode, [&] { chooseMode(u"rule"_s, Mode::rule); }},
+        {"the exit not filled in", [&] { runTask(state->tun()->updateChainSettings(noExit, std::nullopt)); },
+         u"节点选择"_s, TovraChainEffect::incomplete, u"链式代理入口待配置"_s, [] {}},
+        {"disconnected", [&] { runTask(context.services().profiles()->stopProxy()); }, u"节点选择"_s,
+         TovraChainEffect::notConnected, notConnected, [&] { startProxy(); }},
+        {"a final rule ahead", [&] { addFinalRuleInTheEditor(); }, u"节点选择"_s, TovraChainEffect::finalRuleAhead,
+         notInEffect(u"自定义规则中的最终规则排在链式代理之前"_s), [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // In effect, the group of the home page left on its own pick (as a
+        // profile installed afresh leaves it): the entry is named.
+        save(entry, TovraChainEffect::applied);
+        context.services().nodeSelection()->keep({{u"节点选择"_s, groupsOwn}});
+        apply(true);
+        ASSERT_EQ(coreSelects(u"节点选择"_s), groupsOwn);
+        const auto exit = exitOf(sentConfigs().last());
+        ASSERT_TRUE(exit);
+        ASSERT_EQ(exit->first, entry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::applied; }, 20000));
+        expectNamed(entry, u"链式代理入口已生效"_s);
+
+        c.takeOut();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == c.state; }, 20000)) << int(page->chainEffect());
+        // Out of effect, the traffic goes where the display group points, and
+        // that is the node named.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->displayGroupName() == c.group; }, 20000))
+            << page->displayGroupName().toStdString();
+        const std::optional<QString> groupPick = cells->read(selectedProxyNameProvider()(c.group));
+        ASSERT_TRUE(groupPick);
+        EXPECT_NE(*groupPick, entry);
+        EXPECT_EQ(coreSelects(c.group), *groupPick);
+        if (c.state == TovraChainEffect::incomplete) {
+            EXPECT_FALSE(exitOf(sentConfigs().last())) << "the core got no chain";
+        }
+        expectNamed(*groupPick, c.note);
+        c.putBack();
+    }
 }

@@ -142,8 +142,9 @@ TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
 {
     // The card with the two colours its rows may draw a value in.
     QString withColours = QString::fromUtf8(card);
-    withColours.insert(withColours.lastIndexOf(u'}'), u"    property color brandColour: ShellTheme.brandTextColor\n"
-                                                      u"    property color cautionColour: ShellTheme.cautionTextColor\n"_s);
+    withColours.insert(withColours.lastIndexOf(u'}'),
+                       u"    property color brandColour: ShellTheme.brandTextColor\n"
+                       u"    property color cautionColour: ShellTheme.cautionTextColor\n"_s);
     loadWide(withColours);
     QQuickItem* panel = item(u"card"_s);
     EXPECT_FALSE(item(u"chainSettingsRow"_s)->isVisible());
@@ -154,9 +155,7 @@ TEST_F(HomeCardTest, TheChainTileAndItsSettingsRow)
     EXPECT_TRUE(item(u"chainSettingsRow"_s)->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->implicitHeight() > off; }, int(hangGuard.count())));
     const auto value = [&] { return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("text").toString(); };
-    const auto colour = [&] {
-        return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("color").value<QColor>();
-    };
+    const auto colour = [&] { return inside(u"chainSettingsRow"_s, u"rowValue"_s)->property("color").value<QColor>(); };
     const QColor brand = panel->property("brandColour").value<QColor>();
     const QColor notInEffect = panel->property("cautionColour").value<QColor>();
     ASSERT_NE(brand, notInEffect);
@@ -276,7 +275,7 @@ TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
     inputs.selectedName = inputs.proxies[1].name;
     inputs.chainEnabled = true;
     inputs.chainReady = true;
-    inputs.chainInCore = TovraChainState::applied;
+    inputs.chainEffect = TovraChainEffect::applied;
     DelayDataSource& delays = state.notifier(delayDataSourceProvider());
     delays.setDelay(Delay{inputs.proxies[0].name, url, 86});
     delays.setDelay(Delay{inputs.proxies[1].name, url, 0});

@@ -54,29 +54,37 @@ TEST(HomeSelectionTest, TheChainEntryAndTheFirstNodeStandInForNamesThatAreNoNode
     struct Case {
         std::optional<QString> watched;
         TovraChainSettings chain;
+        bool inEffect;
         bool fallback;
         std::optional<QString> shown;
     } cases[] = {
-        {u"JP 02"_s, {}, true, u"JP 02"_s},
-        {u"DIRECT"_s, {}, true, u"HK 01"_s},
-        {u"DIRECT"_s, {}, false, std::nullopt},
-        {std::nullopt, {}, true, u"HK 01"_s},
-        {u"_xg"_s, chain(true, u" JP 02 "_s), true, u"JP 02"_s},
-        {u"_xg"_s, chain(true, u"gone"_s), true, u"HK 01"_s},
-        {u"_xe"_s, chain(true, std::nullopt), false, std::nullopt},
-        {u"elsewhere"_s, chain(true, u"JP 02"_s), true, u"JP 02"_s},
+        {u"JP 02"_s, {}, false, true, u"JP 02"_s},
+        {u"DIRECT"_s, {}, false, true, u"HK 01"_s},
+        {u"DIRECT"_s, {}, false, false, std::nullopt},
+        {std::nullopt, {}, false, true, u"HK 01"_s},
+        {u"_xg"_s, chain(true, u" JP 02 "_s), true, true, u"JP 02"_s},
+        {u"_xg"_s, chain(true, u"gone"_s), true, true, u"HK 01"_s},
+        {u"_xe"_s, chain(true, std::nullopt), true, false, std::nullopt},
+        {u"elsewhere"_s, chain(true, u"JP 02"_s), true, true, u"JP 02"_s},
         // The group on another node than the entry: the entry, through which
         // the exit is dialled.
-        {u"HK 01"_s, chain(true, u"JP 02"_s), true, u"JP 02"_s},
-        {u"HK 01"_s, chain(true, u"gone"_s), true, u"HK 01"_s},
+        {u"HK 01"_s, chain(true, u"JP 02"_s), true, true, u"JP 02"_s},
+        {u"HK 01"_s, chain(true, u"gone"_s), true, true, u"HK 01"_s},
+        // Switched on but out of effect: the group's own node, which the
+        // traffic takes; the entry still stands for the chain's selectors
+        // and for names that are no node.
+        {u"HK 01"_s, chain(true, u"JP 02"_s), false, true, u"HK 01"_s},
+        {u"HK 01"_s, chain(true, u"JP 02"_s), false, false, u"HK 01"_s},
+        {u"_xg"_s, chain(true, u"JP 02"_s), false, true, u"JP 02"_s},
+        {u"elsewhere"_s, chain(true, u"JP 02"_s), false, false, u"JP 02"_s},
         // Off, the entry does not count.
-        {u"_xg"_s, chain(false, u"JP 02"_s), true, u"HK 01"_s},
+        {u"_xg"_s, chain(false, u"JP 02"_s), false, true, u"HK 01"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.watched.value_or(u"none"_s).toStdString());
-        EXPECT_EQ(effectiveSelectedName(nodes, c.watched, c.chain, c.fallback), c.shown);
+        EXPECT_EQ(effectiveSelectedName(nodes, c.watched, c.chain, c.inEffect, c.fallback), c.shown);
     }
-    EXPECT_FALSE(effectiveSelectedName({}, u"x"_s, {}));
+    EXPECT_FALSE(effectiveSelectedName({}, u"x"_s, {}, false));
     EXPECT_EQ(selectedProxy(nodes, u"JP 02"_s)->name, u"JP 02"_s);
     EXPECT_FALSE(selectedProxy(nodes, u"jp 02"_s));
 }

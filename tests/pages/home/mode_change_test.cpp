@@ -275,7 +275,7 @@ static QString shownNode(StateContainer& cells)
     const QList<Proxy> proxies = displayProxies(group);
     const std::optional<QString> watched =
         group ? cells.read(selectedProxyNameProvider()(group->name)) : std::optional<QString>();
-    const std::optional<Proxy> selected = selectedProxy(proxies, effectiveSelectedName(proxies, watched, {}));
+    const std::optional<Proxy> selected = selectedProxy(proxies, effectiveSelectedName(proxies, watched, {}, false));
     return homeNodeRowValue(true, group && !proxies.isEmpty(), false, selected).text.simplified;
 }
 

@@ -50,7 +50,7 @@ struct Pending {
 class NodePickerTest : public SetupActionTest {
 protected:
     void open(bool started, QStringList names = {u"n1"_s, u"n2"_s, u"n3"_s}, bool chainEnabled = false,
-              bool chainReady = false, TovraChainState chainInCore = TovraChainState::unsent)
+              bool chainReady = false, TovraChainEffect chainEffect = TovraChainEffect::unsent)
     {
         make(1, false);
         if (started)
@@ -64,7 +64,9 @@ protected:
         inputs.clientConfig.delayMultiplier = 2;
         inputs.chainEnabled = chainEnabled;
         inputs.chainReady = chainReady;
-        inputs.chainInCore = chainInCore;
+        // The selected node is the entry.
+        inputs.chainEntry = chainEnabled ? u"n2"_s : QString();
+        inputs.chainEffect = chainEffect;
         NodePickerHooks hooks;
         hooks.testDelays = [this](GatewayClientConfig, Group, QList<Proxy>) { return test.run(); };
         hooks.refresh = [this] { return refresh.run(); };
@@ -206,22 +208,25 @@ TEST_F(NodePickerTest, ARefreshThatWorkedIsFollowedByOneSilentTestWhileStarted)
 
 TEST_F(NodePickerTest, SubtitleByChainState)
 {
-    using enum TovraChainState;
+    using enum TovraChainEffect;
     struct Case {
         bool enabled, ready;
-        TovraChainState inCore;
+        TovraChainEffect effect;
         QString subtitle, note;
     } cases[] = {
         {true, true, applied, u"3 个节点 · 当前选择为链式入口"_s, u"链式代理入口已生效"_s},
-        // Ready, but the configuration the core took lacks the chain.
-        {true, true, entryIsGroup, u"3 个节点 · 链式代理未生效"_s, u"节点组不能作为链式入口，请选择一个节点"_s},
-        {true, true, entryMissing, u"3 个节点 · 链式代理未生效"_s, u"链式代理入口未生效"_s},
-        {true, true, unsent, u"3 个节点 · 链式代理未生效"_s, u"链式代理入口未生效"_s},
+        // Ready, but not in effect: the note says why, as the chain panel does.
+        {true, true, entryIsGroup, u"3 个节点 · 链式代理未生效"_s,
+         u"链式代理未生效：入口「n2」是节点组，请在节点选择中选择一个节点"_s},
+        {true, true, entryMissing, u"3 个节点 · 链式代理未生效"_s, u"链式代理未生效：入口节点「n2」不在当前配置中"_s},
+        {true, true, finalRuleAhead, u"3 个节点 · 链式代理未生效"_s,
+         u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s},
+        {true, true, unsent, u"3 个节点 · 链式代理未生效"_s, u"链式代理未生效：配置未能应用到核心"_s},
         {true, false, incomplete, u"3 个节点 · 配置落地代理后生效"_s, u"链式代理入口待配置"_s},
         {false, false, off, u"3 个节点"_s, QString()},
     };
     for (const auto& c : cases) {
-        open(false, {u"n1"_s, u"n2"_s, u"n3"_s}, c.enabled, c.ready, c.inCore);
+        open(false, {u"n1"_s, u"n2"_s, u"n3"_s}, c.enabled, c.ready, c.effect);
         EXPECT_EQ(picker->subtitle(), c.subtitle);
         EXPECT_EQ(picker->chainNote(), c.note);
         picker.reset();

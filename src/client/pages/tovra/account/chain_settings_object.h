@@ -2,10 +2,11 @@
 // One chain settings value for QML: the type `ChainSettings`. Each value the
 // owner hands to a page is a new object, so a page can tell a new value from
 // the one it was built with by the object alone, even when both are equal.
-// The password stays on the C++ side: no property shows it. It carries what
-// the configuration the core held made of these settings when the value was
-// handed out (tovraChainStateFor); a value nobody judged counts as not sent.
+// The password stays on the C++ side: no property shows it. It carries
+// whether these settings were in effect in the run when the value was handed
+// out (tovraChainEffectFor); a value nobody judged counts as not sent.
 #include "profile_config/tovra_chain.h"
+#include "providers/tovra_chain_effect.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -22,19 +23,19 @@ class ChainSettingsObject : public QObject {
 
 public:
     explicit ChainSettingsObject(TovraChainSettings settings, QObject* parent = nullptr,
-                                 TovraChainState inCore = TovraChainState::unsent)
-        : QObject(parent), settings_(std::move(settings)), inCore_(inCore)
+                                 TovraChainEffect effect = TovraChainEffect::unsent)
+        : QObject(parent), settings_(std::move(settings)), effect_(effect)
     {}
 
     const TovraChainSettings& settings() const { return settings_; }
-    TovraChainState inCore() const { return inCore_; }
+    TovraChainEffect effect() const { return effect_; }
     bool enabled() const { return settings_.enabled; }
     bool hasExit() const { return settings_.hasExit(); }
     bool ready() const { return settings_.ready(); }
 
 private:
     const TovraChainSettings settings_;
-    const TovraChainState inCore_;
+    const TovraChainEffect effect_;
 };
 
 } // namespace tovra::pages::account

@@ -3,14 +3,18 @@
 // the configuration the core took made of the saved settings, never from the
 // saved settings alone. An entry that names a group has no single proxy the
 // exit could be dialled through, so such a chain is saved but not in effect.
-#include "profile_config/tovra_chain.h"
+#include "providers/tovra_chain_effect.h"
 
 #include <QString>
 
 namespace tovra::pages::account {
 
-// The message after a change of ready settings whose chain the core's
-// configuration does not hold, with the reason ("链式代理未生效：...").
-QString chainNotInEffectMessage(TovraChainState state, const QString& entry);
+// Why ready settings carry no traffic: "链式代理未生效：" and the reason. Told
+// when the chain falls out of effect, under the panel's pill and under the
+// entry in the node picker.
+QString chainNotInEffectMessage(TovraChainEffect state, const QString& entry);
+// After saving ready settings that carry no traffic yet: the save itself
+// succeeded, so it says so before the reason, and is not read as a failure.
+QString chainSavedNotInEffectMessage(TovraChainEffect state, const QString& entry);
 
 } // namespace tovra::pages::account

@@ -95,11 +95,11 @@ void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 
 void TovraShellTun::setChainSettings(TovraChainSettings settings)
 {
-    const TovraChainState before = chainState();
+    const TovraChainEffect before = chainEffect();
     assignWhileShown(context_.mounted(), this, chainSettings_, std::move(settings),
                      &TovraShellTun::chainSettingsChanged);
-    if (chainState() != before)
-        Q_EMIT chainStateChanged();
+    if (chainEffect() != before)
+        Q_EMIT chainEffectChanged();
 }
 
 void TovraShellTun::takeChainInRun()
@@ -107,19 +107,19 @@ void TovraShellTun::takeChainInRun()
     QPointer<TovraShellServices> services = context_.services();
     if (!services || !services->tun())
         return;
-    const TovraChainState before = chainState();
+    const TovraChainEffect before = chainEffect();
     chainInRun_ = services->tun()->chainInRun();
-    const TovraChainState now = chainState();
+    const TovraChainEffect now = chainEffect();
     if (now == before)
         return;
-    Q_EMIT chainStateChanged();
+    Q_EMIT chainEffectChanged();
     // A change elsewhere (a final rule added in the rules editor, a mode
     // that reads no rule, a profile of other groups) takes the chain out
     // while the panel is closed: say why. A stopped proxy tells itself on the
     // connect button, a core between configurations comes back on its own,
     // and a save says its own outcome.
-    const bool told = now != TovraChainState::notConnected && now != TovraChainState::unsent;
-    if (before == TovraChainState::applied && told && chainSaves_ == 0 && context_.mounted())
+    const bool told = now != TovraChainEffect::notConnected && now != TovraChainEffect::unsent;
+    if (before == TovraChainEffect::applied && told && chainSaves_ == 0 && context_.mounted())
         context_.frame().showNotifier(chainNotInEffectMessage(now, chainSettings_.entry.value_or(QString())));
 }
 
@@ -345,12 +345,14 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
         co_return;
     }
     // Applied only when the configuration the core took holds this chain
-    // and the running proxy reads it: an entry that is a group, a send that
-    // failed, a stopped proxy or global mode leave it out.
-    const TovraChainState state = tovraChainStateFor(
-        services && services->tun() ? services->tun()->chainInRun() : TovraChainInRun{}, settings);
-    context_.frame().showNotifier(state == TovraChainState::applied ? u"链式代理已应用"_s
-                                                                    : chainNotInEffectMessage(state, entry));
+    // and the running proxy reads it. An entry that is a group, a send that
+    // failed, a stopped proxy or global mode leave it out; the settings are
+    // saved all the same, so the message says that first, then why they do
+    // not act yet.
+    const TovraChainEffect effect =
+        tovraChainEffectFor(services && services->tun() ? services->tun()->chainInRun() : TovraChainInRun{}, settings);
+    context_.frame().showNotifier(effect == TovraChainEffect::applied ? u"链式代理已应用"_s
+                                                                      : chainSavedNotInEffectMessage(effect, entry));
 }
 
 } // namespace tovra::pages::account

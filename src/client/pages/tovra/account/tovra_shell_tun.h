@@ -9,6 +9,7 @@
 #include "pages/tovra/account/chain_settings_object.h"
 #include "pages/tovra/account/shell_part_context.h"
 #include "profile_config/tovra_chain.h"
+#include "providers/tovra_chain_effect.h"
 
 #include <QObject>
 #include <QString>
@@ -65,19 +66,19 @@ public:
     const TovraChainSettings& settings() const { return chainSettings_; }
     // Whether the saved chain carries traffic in the run the core is in: the
     // one judgement the home card, the node picker and the chain panel show.
-    TovraChainState chainState() const { return tovraChainStateFor(chainInRun_, chainSettings_); }
+    TovraChainEffect chainEffect() const { return tovraChainEffectFor(chainInRun_, chainSettings_); }
     // The same judgement of other settings (those a panel was opened with).
-    TovraChainState chainStateFor(const TovraChainSettings& settings) const
+    TovraChainEffect chainEffectFor(const TovraChainSettings& settings) const
     {
-        return tovraChainStateFor(chainInRun_, settings);
+        return tovraChainEffectFor(chainInRun_, settings);
     }
 
 Q_SIGNALS:
     void tunChangingChanged();
     void tunTargetChanged();
     void chainSettingsChanged();
-    // chainState() changed, by the settings or by the run.
-    void chainStateChanged();
+    // chainEffect() changed, by the settings or by the run.
+    void chainEffectChanged();
 
 private:
     // The switch's progress flag and, when given, its target.

@@ -8,6 +8,7 @@
 // switched.
 #include "enum/enum.h"
 #include "profile_config/tovra_chain.h"
+#include "providers/tovra_chain_effect.h"
 
 #include <QObject>
 #include <QString>

@@ -41,10 +41,10 @@ std::optional<QString> currentChainEntry(const TovraChainSettings& saved, const 
 }
 
 ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
-                        TovraChainState inCore)
+                        TovraChainEffect effect)
 {
     if (saved.ready())
-        return inCore == TovraChainState::applied ? ChainStatus::effective : ChainStatus::notInEffect;
+        return effect == TovraChainEffect::applied ? ChainStatus::effective : ChainStatus::notInEffect;
     if (currentChainEntry(saved, suggestedEntry) && saved.hasExit())
         return ChainStatus::configured;
     return ChainStatus::pending;

@@ -3,6 +3,7 @@
 // how it turns what the user typed into new settings. The form only checks and
 // builds; saving and applying belong to whoever receives the result.
 #include "profile_config/tovra_chain.h"
+#include "providers/tovra_chain_effect.h"
 
 #include <QString>
 
@@ -32,16 +33,16 @@ ChainForm chainFormFrom(const TovraChainSettings& saved);
 std::optional<QString> currentChainEntry(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry);
 
 // Judged from the saved settings only, never from what the form holds, and
-// from what the configuration the core took made of them (`inCore`, as
-// tovraChainStateFor gives it).
+// from whether they are in effect in the run (`effect`, as
+// tovraChainEffectFor gives it).
 enum class ChainStatus {
-    effective,    // switched on and ready, and the core's configuration holds the chain
-    notInEffect,  // switched on and ready, but the core's configuration lacks the chain
-    configured,   // an entry and a complete exit, not switched on
-    pending,      // the exit is incomplete
+    effective,   // switched on and ready, and the core's configuration holds the chain
+    notInEffect, // switched on and ready, but the core's configuration lacks the chain
+    configured,  // an entry and a complete exit, not switched on
+    pending,     // the exit is incomplete
 };
 ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
-                        TovraChainState inCore);
+                        TovraChainEffect effect);
 QString chainStatusText(ChainStatus status);
 // Effective and configured show as positive.
 bool chainStatusPositive(ChainStatus status);

@@ -19,7 +19,7 @@ void ChainPanelModel::setInitial(account::ChainSettingsObject* settings)
         return;
     initial_ = settings;
     saved_ = settings ? settings->settings() : TovraChainSettings();
-    inCore_ = settings ? settings->inCore() : TovraChainState::unsent;
+    handedOutEffect_ = settings ? settings->effect() : TovraChainEffect::unsent;
     syncFromSettings();
     Q_EMIT initialChanged();
     Q_EMIT shownChanged();
@@ -59,22 +59,22 @@ void ChainPanelModel::setHome(HomePageModel* home)
     Q_EMIT shownChanged();
 }
 
-TovraChainState ChainPanelModel::state() const
+TovraChainEffect ChainPanelModel::effect() const
 {
     account::TovraShellState* shell = home_ ? home_->shell() : nullptr;
-    return shell ? shell->tun()->chainStateFor(saved_) : inCore_;
+    return shell ? shell->tun()->chainEffectFor(saved_) : handedOutEffect_;
 }
 
-QString ChainPanelModel::statusText() const { return chainStatusText(chainStatus(saved_, suggestedEntry_, state())); }
+QString ChainPanelModel::statusText() const { return chainStatusText(chainStatus(saved_, suggestedEntry_, effect())); }
 
 bool ChainPanelModel::statusPositive() const
 {
-    return chainStatusPositive(chainStatus(saved_, suggestedEntry_, state()));
+    return chainStatusPositive(chainStatus(saved_, suggestedEntry_, effect()));
 }
 
 QString ChainPanelModel::statusReason() const
 {
-    const TovraChainState now = state();
+    const TovraChainEffect now = effect();
     if (chainStatus(saved_, suggestedEntry_, now) != ChainStatus::notInEffect)
         return {};
     return account::chainNotInEffectMessage(now, saved_.entry.value_or(QString()));

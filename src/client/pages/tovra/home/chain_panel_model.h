@@ -101,14 +101,15 @@ Q_SIGNALS:
 
 private:
     void syncFromSettings();
-    TovraChainState state() const;
+    TovraChainEffect effect() const;
     template <class Signal>
     void setText(QString ChainForm::*field, const QString& text, Signal changed);
 
     QPointer<account::ChainSettingsObject> initial_;
     // A copy, so the form keeps working if the owner drops the object.
     TovraChainSettings saved_;
-    TovraChainState inCore_ = TovraChainState::unsent;
+    // Whether the settings were in effect when handed out.
+    TovraChainEffect handedOutEffect_ = TovraChainEffect::unsent;
     QPointer<HomePageModel> home_;
     QMetaObject::Connection homeWatch_;
     std::optional<QString> suggestedEntry_;

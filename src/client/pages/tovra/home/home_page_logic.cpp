@@ -29,16 +29,18 @@ std::optional<Group> displayGroup(const QList<Group>& groups) { return account::
 QList<Proxy> displayProxies(const std::optional<Group>& group) { return account::tovraDisplayProxies(group); }
 
 std::optional<QString> effectiveSelectedName(const QList<Proxy>& proxies, const std::optional<QString>& name,
-                                             const TovraChainSettings& chain, bool fallbackToFirst)
+                                             const TovraChainSettings& chain, bool chainInEffect, bool fallbackToFirst)
 {
     const QString entry = chain.entry.value_or(QString()).trimmed();
     std::optional<QString> chosen = name;
     if (chain.enabled) {
         // The group's own selection may differ from the entry (a profile
         // installed afresh after another account's, selections of its own):
-        // the exit is dialled through the entry all the same, and the page
-        // says so where the chain's note goes.
-        if (!entry.isEmpty() && isDisplayName(proxies, entry))
+        // while the chain carries the traffic, the exit is dialled through
+        // the entry all the same. Out of effect (global mode, no exit, a
+        // final rule ahead, not connected) the traffic goes where the group
+        // points, so that is the node named.
+        if (chainInEffect && !entry.isEmpty() && isDisplayName(proxies, entry))
             chosen = entry;
         else if (!chosen || isChainSelector(*chosen))
             chosen = entry.isEmpty() ? std::nullopt : std::optional<QString>(entry);

@@ -25,14 +25,16 @@ QString shownNodeLabel(const QString& name);
 
 std::optional<Group> displayGroup(const QList<Group>& groups);
 QList<Proxy> displayProxies(const std::optional<Group>& group);
-// The name shown as selected: with the chain on and its entry among the
-// display nodes, the entry (the node the core dials the exit through, which
-// the picker marks and the chain panel names), whatever the group holds; with
-// the chain on, the entry also stands for the chain's selectors and for a
-// name that is no display node; the core's built-in outbounds are never
-// shown; else the first node (fallbackToFirst).
+// The name shown as selected. While the chain is in effect and its entry is
+// among the display nodes: the entry, the node the core dials the exit
+// through (the picker marks it and the chain panel names it), whatever the
+// group holds. Otherwise the group's own selection, which is what the core
+// uses then; with the chain switched on, the entry still stands for the
+// chain's own selectors and for a name that is no display node. The core's
+// built-in outbounds are never shown; else the first node (fallbackToFirst).
 std::optional<QString> effectiveSelectedName(const QList<Proxy>& proxies, const std::optional<QString>& name,
-                                             const TovraChainSettings& chain, bool fallbackToFirst = true);
+                                             const TovraChainSettings& chain, bool chainInEffect,
+                                             bool fallbackToFirst = true);
 std::optional<Proxy> selectedProxy(const QList<Proxy>& proxies, const std::optional<QString>& name);
 
 // The shell's values the page reads.

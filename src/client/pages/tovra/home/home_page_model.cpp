@@ -66,7 +66,7 @@ void HomePageModel::setShell(account::TovraShellState* shell)
         watch(shell_->accountState(), &account::TovraShellAccount::homeAccountLoadingChanged);
         watch(shell_.data(), &account::TovraShellState::resetNoticeDismissedChanged);
         watch(shell_->tun(), &account::TovraShellTun::chainSettingsChanged);
-        watch(shell_->tun(), &account::TovraShellTun::chainStateChanged);
+        watch(shell_->tun(), &account::TovraShellTun::chainEffectChanged);
         watch(shell_->clientData(), &account::TovraShellClientData::clientConfigChanged);
         watch(shell_->storeData(), &account::ShellStoreData::plansChanged);
         watch(shell_->checkInData(), &account::ShellCheckInData::checkedInTodayChanged);
@@ -130,9 +130,9 @@ void HomePageModel::takeIn(StateContainer* cells)
         in.checkInStarted = shell_->checkInData()->checkInAttempted();
     }
     const TovraChainSettings chainBefore = chain_;
-    const TovraChainState chainStateBefore = chainInCore();
+    const TovraChainEffect effectBefore = chainEffect();
     chain_ = shell_ ? shell_->tun()->settings() : TovraChainSettings{};
-    chainState_ = shell_ ? shell_->tun()->chainState() : tovraChainStateFor(TovraChainInRun{}, chain_);
+    chainEffect_ = shell_ ? shell_->tun()->chainEffect() : tovraChainEffectFor(TovraChainInRun{}, chain_);
     const qint64 now = now_();
     const HomeFacts facts = homeFacts(in, now);
 
@@ -176,8 +176,9 @@ void HomePageModel::takeIn(StateContainer* cells)
     card_->watchModeChange(context ? ModeChange::of(*context) : nullptr);
     const bool hasNodes = group_ && !proxies_.isEmpty();
     const std::optional<QString> shownBefore = selection_;
-    selection_ = effectiveSelectedName(proxies_, watched, chain_);
-    selectionNoFallback_ = effectiveSelectedName(proxies_, watched, chain_, false);
+    const bool chainInEffect = chainEffect_ == TovraChainEffect::applied;
+    selection_ = effectiveSelectedName(proxies_, watched, chain_, chainInEffect);
+    selectionNoFallback_ = effectiveSelectedName(proxies_, watched, chain_, chainInEffect, false);
     const std::optional<Proxy> selected = selectedProxy(proxies_, selection_);
 
     // The model's own values are all in place before the first signal, so
@@ -209,8 +210,8 @@ void HomePageModel::takeIn(StateContainer* cells)
     card_->setNodeRow(homeNodeRowValue(facts.active, hasNodes, in.accountLoading, selected));
     card_->setNodeAction(facts.active ? hasNodes ? u"picker"_s : u"recovery"_s : QString());
     card_->setDelayNodeName(facts.active && hasNodes && selected ? *selection_ : QString());
-    card_->setChain(chain_.enabled, chain_.ready(), chainInCore() == TovraChainState::applied);
-    if (chainBefore != chain_ || chainStateBefore != chainInCore())
+    card_->setChain(chain_.enabled, chain_.ready(), chainEffect() == TovraChainEffect::applied);
+    if (chainBefore != chain_ || effectBefore != chainEffect())
         Q_EMIT chainChanged();
 }
 
@@ -284,9 +285,9 @@ QCoro::Task<bool> HomePageModel::refreshMissingNodes()
 
 account::ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
 {
-    const TovraChainState inCore =
-        shell_ ? shell_->tun()->chainStateFor(settings) : tovraChainStateFor(TovraChainInRun{}, settings);
-    auto* object = new account::ChainSettingsObject(std::move(settings), nullptr, inCore);
+    const TovraChainEffect effect =
+        shell_ ? shell_->tun()->chainEffectFor(settings) : tovraChainEffectFor(TovraChainInRun{}, settings);
+    auto* object = new account::ChainSettingsObject(std::move(settings), nullptr, effect);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;
 }

@@ -92,7 +92,7 @@ public:
     GatewayClientConfig clientConfig() const;
     const TovraChainSettings& chainSettings() const { return chain_; }
     // Whether the chain carries traffic: the shell's one judgement of it.
-    TovraChainState chainInCore() const { return chainState_; }
+    TovraChainEffect chainEffect() const { return chainEffect_; }
     // The shell's node refresh, loud and forced; false without a shell.
     QCoro::Task<bool> refreshProfile();
     // The same after saying "正在更新节点...".
@@ -134,7 +134,7 @@ Q_SIGNALS:
     void connectedChanged();
     void connectBusyChanged();
     // The chain settings or what the core's configuration makes of them
-    // changed (chainSettings, chainInCore).
+    // changed (chainSettings, chainEffect).
     void chainChanged();
     // A control of the page reached this operation with these arguments
     // (lets tests and logs follow each control to what it does).
@@ -175,7 +175,7 @@ private:
 
     bool active_ = false;
     TovraChainSettings chain_;
-    TovraChainState chainState_ = TovraChainState::off;
+    TovraChainEffect chainEffect_ = TovraChainEffect::off;
     QList<Group> groups_;
     // group_ and proxies_ are those of groups_ (false before the first
     // recompute).

@@ -45,7 +45,8 @@ void NodePickerModel::setHome(HomePageModel* home)
     inputs.clientConfig = home->clientConfig();
     inputs.chainEnabled = home->chainSettings().enabled;
     inputs.chainReady = home->chainSettings().ready();
-    inputs.chainInCore = home->chainInCore();
+    inputs.chainEntry = home->chainSettings().entry.value_or(QString());
+    inputs.chainEffect = home->chainEffect();
     NodePickerHooks hooks;
     hooks.refresh = [page = QPointer(home)]() -> QCoro::Task<bool> {
         if (!page)
@@ -61,7 +62,8 @@ void NodePickerModel::setHome(HomePageModel* home)
             return;
         inputs_.chainEnabled = home_->chainSettings().enabled;
         inputs_.chainReady = home_->chainSettings().ready();
-        inputs_.chainInCore = home_->chainInCore();
+        inputs_.chainEntry = home_->chainSettings().entry.value_or(QString());
+        inputs_.chainEffect = home_->chainEffect();
         Q_EMIT inputsChanged();
     });
     Q_EMIT homeChanged();
@@ -107,21 +109,10 @@ QString NodePickerModel::chainNote() const
         return {};
     if (!inputs_.chainReady)
         return u"链式代理入口待配置"_s;
-    if (inputs_.chainInCore == TovraChainState::applied)
+    if (inputs_.chainEffect == TovraChainEffect::applied)
         return u"链式代理入口已生效"_s;
-    switch (inputs_.chainInCore) {
-    case TovraChainState::entryIsGroup:
-        // The exit can be dialled only through a single proxy.
-        return u"节点组不能作为链式入口，请选择一个节点"_s;
-    case TovraChainState::notConnected:
-    case TovraChainState::globalMode:
-    case TovraChainState::directMode:
-        // Nothing about the node: the run itself sends no traffic through
-        // the chain now.
-        return account::chainNotInEffectMessage(inputs_.chainInCore, {});
-    default:
-        return u"链式代理入口未生效"_s;
-    }
+    // Why it is not, as the chain panel says it under its pill.
+    return account::chainNotInEffectMessage(inputs_.chainEffect, inputs_.chainEntry);
 }
 
 QString NodePickerModel::subtitle() const
@@ -136,8 +127,8 @@ QString NodePickerModel::subtitle() const
     if (!inputs_.chainReady)
         return count + u" 个节点 · 配置落地代理后生效"_s;
     return count
-           + (inputs_.chainInCore == TovraChainState::applied ? u" 个节点 · 当前选择为链式入口"_s
-                                                              : u" 个节点 · 链式代理未生效"_s);
+           + (inputs_.chainEffect == TovraChainEffect::applied ? u" 个节点 · 当前选择为链式入口"_s
+                                                               : u" 个节点 · 链式代理未生效"_s);
 }
 
 StateContainer* NodePickerModel::cells() const { return cells_; }

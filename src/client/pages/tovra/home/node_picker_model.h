@@ -20,6 +20,7 @@
 #include "models/group.h"
 #include "models/proxy.h"
 #include "profile_config/tovra_chain.h"
+#include "providers/tovra_chain_effect.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -55,9 +56,11 @@ struct NodePickerInputs {
     GatewayClientConfig clientConfig;
     bool chainEnabled = false;
     bool chainReady = false;
-    // What the configuration the core took makes of the chain settings: the
-    // entry is in effect only when it holds the chain.
-    TovraChainState chainInCore = TovraChainState::unsent;
+    // The saved entry, named in the reason the chain is not in effect.
+    QString chainEntry;
+    // Whether the chain carries traffic in the run: the entry is in effect
+    // only when it does.
+    TovraChainEffect chainEffect = TovraChainEffect::unsent;
 };
 
 struct NodePickerHooks {
