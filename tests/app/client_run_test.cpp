@@ -29,6 +29,7 @@
 #include "actions/setup_action.h"
 #include "managers/system_tray.h"
 #include "models/setting_props.h"
+#include "profile_config/tovra_runtime_config.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -39,6 +40,9 @@
 #include <QPalette>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QIcon>
+#include <QImage>
+#include <QSystemTrayIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -248,6 +252,43 @@ TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
     EXPECT_NE(globalState().navigator(), nullptr);
 }
 
+// At a restart with a stored session the shell restores the cached runtime
+// profile and applies it while the core link still connects: the core gets
+// that configuration only once it has been asked about its initialisation
+// (and initialised), never before.
+TEST_F(ClientRunTest, ARestartWithAStoredSessionConfiguresTheCoreOnlyAfterItsInitialisation)
+{
+    const auto methods = [&] {
+        QStringList list;
+        for (const QByteArray& line : home.read(home.recordPath()).split('\n'))
+            if (!line.isEmpty())
+                list.append(QJsonDocument::fromJson(line).object().value(u"method"_s).toString());
+        return list;
+    };
+    // The first run leaves the service's configuration in its cache, as a
+    // signed-in run does.
+    startSignedIn();
+    const QByteArray yaml = "proxies:\n  - {name: \"香港 01\", type: ss, server: 127.0.0.1, port: 1}\n"
+                            "proxy-groups:\n  - {name: Proxy, type: select, proxies: [\"香港 01\"]}\n";
+    test::runTask(tovraRuntimeConfig().saveTovraRuntimeProfile(yaml, Profile::normal(u"tovra"_s), std::nullopt));
+    test::runTask(run->cells()->read(coreControllerProvider())->destroy());
+    run.reset();
+    QFile::remove(home.recordPath());
+
+    makeRun();
+    ASSERT_EQ(run->start({}), std::nullopt);
+    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return methods().contains(u"setupConfig"_s); }))
+        << methods().join(u' ').toStdString();
+    const QStringList order = methods();
+    const qsizetype firstSetup = order.indexOf(u"setupConfig"_s);
+    ASSERT_GE(order.indexOf(u"getIsInit"_s), 0) << order.join(u' ').toStdString();
+    ASSERT_GE(order.indexOf(u"initClash"_s), 0) << order.join(u' ').toStdString();
+    EXPECT_LT(order.indexOf(u"getIsInit"_s), firstSetup) << order.join(u' ').toStdString();
+    EXPECT_LT(order.indexOf(u"initClash"_s), firstSetup) << order.join(u' ').toStdString();
+    EXPECT_FALSE(order.mid(0, firstSetup).contains(u"updateConfig"_s)) << order.join(u' ').toStdString();
+}
+
 // The pages open their links (a notice's, a settings row's, a payment page
 // taken outside) through the frame the run hands them; the update prompt
 // through the global state. Both reach the desktop's browser, and no message
@@ -266,6 +307,21 @@ TEST_F(ClientRunTest, AnAddressTheClientOpensReachesTheDesktopsBrowser)
               (QList<QUrl>{QUrl(u"https://example.com/help"_s), QUrl(u"https://example.com/update"_s)}));
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains(u"no browser"_s)) << line.toStdString();
+}
+
+// The window (and every dialog window after it) and the tray show the
+// application's own picture from its assets, not a mark drawn in its place.
+TEST_F(ClientRunTest, TheWindowAndTheTrayShowTheApplicationsIcon)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
+    const QImage asset = QIcon(u":/assets/images/icon.png"_s).pixmap(32).toImage();
+    ASSERT_FALSE(asset.isNull());
+    EXPECT_EQ(run->window()->icon().pixmap(32).toImage(), asset);
+    ASSERT_NE(run->tray(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !run->tray()->icon()->icon().isNull(); }));
+    EXPECT_EQ(run->tray()->icon()->icon().pixmap(32).toImage(), asset);
 }
 
 TEST_F(ClientRunTest, ClosingWithMinimizeOnExitHidesTheWindowAndKeepsTheRun)
@@ -697,8 +753,7 @@ TEST_F(ClientRunTest, TheTextScaleSettingResizesTheShellsToastsAndDialogsTexts)
         // Design sizes: the sidebar's label 15, the toast's text 14, the
         // dialog's title 16 and its message 14.
         const auto at = [&](int size) { return int(std::lround(size * c.renders)); };
-        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); }))
-            << pixelSize(u"navLabel"_s);
+        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); })) << pixelSize(u"navLabel"_s);
         const QString toast = u"Size "_s + QString::number(c.renders) + (c.setting.enable ? u" set"_s : u""_s);
         globalState().showNotifier(toast);
         EXPECT_TRUE(test::waitUntil([&] { return toastSize(toast) > 0; }));
