@@ -29,6 +29,8 @@
 #include "l10n/current_app_localizations.h"
 #include "platform/single_instance/link_manager.h"
 #include "views/dialog_host.h"
+#include "views/frame_services.h"
+#include "platform/desktop/url_launcher.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -42,6 +44,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QQuickTextDocument>
 #include <QStyleHints>
 #include <QTest>
@@ -174,8 +177,9 @@ protected:
             if (popup)
                 QMetaObject::invokeMethod(popup, "close");
         EXPECT_TRUE(test::waitUntil([&] {
-            return std::none_of(shownPopups.cbegin(), shownPopups.cend(),
-                                [](const QPointer<QObject>& popup) { return popup && popup->property("visible").toBool(); });
+            return std::none_of(shownPopups.cbegin(), shownPopups.cend(), [](const QPointer<QObject>& popup) {
+                return popup && popup->property("visible").toBool();
+            });
         }));
         shownPopups.clear();
     }
@@ -637,6 +641,63 @@ TEST_F(FrameDialogsTest, TheShellsDialogsCarryTheShellsAccentAndFilledButtons)
         // shell's accent from the dialog.
         QQmlExpression accent(qmlContext(button), button, u"Material.accent"_s);
         EXPECT_EQ(accent.evaluate().value<QColor>(), brandGreen);
+        closeDialogs();
+    }
+}
+
+// A desktop with no browser to take an address: the platform refuses it.
+struct NoBrowser : platform::UrlLauncher {
+    bool open(const QUrl&) override { return false; }
+};
+
+// With no browser to hand, opening a page outside says so in the
+// interface's language with what to do instead: the payment dialog's
+// 浏览器打开 points to its copy of the payment link, any other address (a
+// notice's, a settings row's) to copying it.
+TEST_F(FrameDialogsTest, AnAddressNoBrowserTakesIsToldInTheInterfacesLanguageWithWhatToDo)
+{
+    NoBrowser none;
+    globalState().setUrlLauncher(&none);
+    const auto restore = qScopeGuard([] { globalState().setUrlLauncher(&platform::qtUrlLauncher()); });
+    const auto shownBodies = [&] {
+        QStringList bodies;
+        for (const QVariant& entry : run->dialogs()->dialogs())
+            bodies.append(entry.toMap().value(u"body"_s).toString());
+        return bodies;
+    };
+    const struct {
+        const char* locale;
+        QString payment;
+        QString other;
+    } cases[] = {
+        {"zh_CN", u"无法打开浏览器，请点击“复制支付链接”，再到浏览器中打开链接完成支付。"_s,
+         u"无法调起浏览器打开该地址，请复制链接后在浏览器中打开。"_s},
+        {"en", u"The browser could not be opened. Press “Copy payment link” and open the link in a browser to pay."_s,
+         u"The browser could not be asked to open the address. Copy the link and open it in a browser."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        run->cells()->update(appSettingProvider(), [&](AppSettingProps props) {
+            props.locale = QString::fromLatin1(c.locale);
+            return props;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return currentAppLocalizations().browserOpenFailed() == c.other; }));
+
+        QQuickItem* payment = openPayment();
+        ASSERT_TRUE(payment);
+        QQuickItem* open = test::findItem(payment, u"paymentOpen"_s);
+        ASSERT_TRUE(open);
+        QTest::mouseClick(frame, Qt::LeftButton, {},
+                          open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
+        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().contains(c.payment); }))
+            << shownBodies().join(u'\n').toStdString();
+
+        test::runTask(frame::runFrame().openUrlReported(u"https://example.com/help"_s));
+        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().contains(c.other); }))
+            << shownBodies().join(u'\n').toStdString();
+        for (const QVariant& entry : run->dialogs()->dialogs())
+            run->dialogs()->answer(entry.toMap().value(u"id"_s).toInt(), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().isEmpty(); }));
         closeDialogs();
     }
 }
