@@ -194,6 +194,31 @@ TEST_F(SidebarTest, TheSelectedEntryEasesIntoTheBrandTint)
     }
 }
 
+// On a dark start the run's dark theme reaches the shell just after the
+// sidebar was built with the light one: the selected tile is drawn in the
+// theme it has now, never eased over from the other theme's colour, while
+// a selection still eases (above).
+TEST_F(SidebarTest, TheSelectedTileTakesTheThemeItIsDrawnInAtOnce)
+{
+    const auto colour = [&](const char* part) { return in(entry(1), part)->property("color").value<QColor>(); };
+    const auto glass = [](bool dark) { return dark ? QColor(0x27, 0x31, 0x3D) : QColor(Qt::white); };
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark);
+        setDark(!dark);
+        loadSidebar();
+        sidebar()->setProperty("page", 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return colour("navTile").rgb() == glass(!dark).rgb(); },
+                                    int(test::hangGuard.count())));
+        const QColor before = colour("navIcon");
+
+        setDark(dark);
+        ASSERT_NE(colour("navIcon"), before) << "the theme did not reach the tile";
+        // Read in the same turn: nothing has been stepped since.
+        EXPECT_EQ(colour("navTile").rgb(), glass(dark).rgb()) << colour("navTile").name(QColor::HexArgb).toStdString();
+        EXPECT_NEAR(colour("navTile").alphaF(), 0.72, 0.01);
+    }
+}
+
 TEST_F(SidebarTest, TheTextsSpeakTheLocale)
 {
     loadSidebar();
