@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tovra;
 using namespace tovra::pages::brand;
 using namespace tovra::test;
@@ -207,8 +209,13 @@ TEST_F(SidebarTest, TheSelectedTileTakesTheThemeItIsDrawnInAtOnce)
         setDark(!dark);
         loadSidebar();
         sidebar()->setProperty("page", 1);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return colour("navTile").rgb() == glass(!dark).rgb(); },
-                                    int(test::hangGuard.count())));
+        // Its selection has eased in whole.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return colour("navTile").rgb() == glass(!dark).rgb()
+                       && std::abs(colour("navTile").alphaF() - 0.72) < 0.01;
+            },
+            int(test::hangGuard.count())));
         const QColor before = colour("navIcon");
 
         setDark(dark);
