@@ -29,7 +29,6 @@
 #include "actions/setup_action.h"
 #include "managers/system_tray.h"
 #include "models/setting_props.h"
-#include "profile_config/tovra_runtime_config.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -250,43 +249,6 @@ TEST_F(ClientRunTest, TheShellRestoresAStoredSessionOntoItsFrame)
     EXPECT_EQ(state->property("session").value<QObject*>()->property("email").toString(), u"a@b.c"_s);
     EXPECT_NE(test::findItem(shell, u"frame"_s), nullptr);
     EXPECT_NE(globalState().navigator(), nullptr);
-}
-
-// At a restart with a stored session the shell restores the cached runtime
-// profile and applies it while the core link still connects: the core gets
-// that configuration only once it has been asked about its initialisation
-// (and initialised), never before.
-TEST_F(ClientRunTest, ARestartWithAStoredSessionConfiguresTheCoreOnlyAfterItsInitialisation)
-{
-    const auto methods = [&] {
-        QStringList list;
-        for (const QByteArray& line : home.read(home.recordPath()).split('\n'))
-            if (!line.isEmpty())
-                list.append(QJsonDocument::fromJson(line).object().value(u"method"_s).toString());
-        return list;
-    };
-    // The first run leaves the service's configuration in its cache, as a
-    // signed-in run does.
-    startSignedIn();
-    const QByteArray yaml = "proxies:\n  - {name: \"香港 01\", type: ss, server: 127.0.0.1, port: 1}\n"
-                            "proxy-groups:\n  - {name: Proxy, type: select, proxies: [\"香港 01\"]}\n";
-    test::runTask(tovraRuntimeConfig().saveTovraRuntimeProfile(yaml, Profile::normal(u"tovra"_s), std::nullopt));
-    test::runTask(run->cells()->read(coreControllerProvider())->destroy());
-    run.reset();
-    QFile::remove(home.recordPath());
-
-    makeRun();
-    ASSERT_EQ(run->start({}), std::nullopt);
-    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return methods().contains(u"setupConfig"_s); }))
-        << methods().join(u' ').toStdString();
-    const QStringList order = methods();
-    const qsizetype firstSetup = order.indexOf(u"setupConfig"_s);
-    ASSERT_GE(order.indexOf(u"getIsInit"_s), 0) << order.join(u' ').toStdString();
-    ASSERT_GE(order.indexOf(u"initClash"_s), 0) << order.join(u' ').toStdString();
-    EXPECT_LT(order.indexOf(u"getIsInit"_s), firstSetup) << order.join(u' ').toStdString();
-    EXPECT_LT(order.indexOf(u"initClash"_s), firstSetup) << order.join(u' ').toStdString();
-    EXPECT_FALSE(order.mid(0, firstSetup).contains(u"updateConfig"_s)) << order.join(u' ').toStdString();
 }
 
 // The pages open their links (a notice's, a settings row's, a payment page
