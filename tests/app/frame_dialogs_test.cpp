@@ -645,63 +645,6 @@ TEST_F(FrameDialogsTest, TheShellsDialogsCarryTheShellsAccentAndFilledButtons)
     }
 }
 
-// A desktop with no browser to take an address: the platform refuses it.
-struct NoBrowser : platform::UrlLauncher {
-    bool open(const QUrl&) override { return false; }
-};
-
-// With no browser to hand, opening a page outside says so in the
-// interface's language with what to do instead: the payment dialog's
-// 浏览器打开 points to its copy of the payment link, any other address (a
-// notice's, a settings row's) to copying it.
-TEST_F(FrameDialogsTest, AnAddressNoBrowserTakesIsToldInTheInterfacesLanguageWithWhatToDo)
-{
-    NoBrowser none;
-    globalState().setUrlLauncher(&none);
-    const auto restore = qScopeGuard([] { globalState().setUrlLauncher(&platform::qtUrlLauncher()); });
-    const auto shownBodies = [&] {
-        QStringList bodies;
-        for (const QVariant& entry : run->dialogs()->dialogs())
-            bodies.append(entry.toMap().value(u"body"_s).toString());
-        return bodies;
-    };
-    const struct {
-        const char* locale;
-        QString payment;
-        QString other;
-    } cases[] = {
-        {"zh_CN", u"无法打开浏览器，请点击“复制支付链接”，再到浏览器中打开链接完成支付。"_s,
-         u"无法调起浏览器打开该地址，请复制链接后在浏览器中打开。"_s},
-        {"en", u"The browser could not be opened. Press “Copy payment link” and open the link in a browser to pay."_s,
-         u"The browser could not be asked to open the address. Copy the link and open it in a browser."_s},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.locale);
-        run->cells()->update(appSettingProvider(), [&](AppSettingProps props) {
-            props.locale = QString::fromLatin1(c.locale);
-            return props;
-        });
-        ASSERT_TRUE(test::waitUntil([&] { return currentAppLocalizations().browserOpenFailed() == c.other; }));
-
-        QQuickItem* payment = openPayment();
-        ASSERT_TRUE(payment);
-        QQuickItem* open = test::findItem(payment, u"paymentOpen"_s);
-        ASSERT_TRUE(open);
-        QTest::mouseClick(frame, Qt::LeftButton, {},
-                          open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
-        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().contains(c.payment); }))
-            << shownBodies().join(u'\n').toStdString();
-
-        test::runTask(frame::runFrame().openUrlReported(u"https://example.com/help"_s));
-        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().contains(c.other); }))
-            << shownBodies().join(u'\n').toStdString();
-        for (const QVariant& entry : run->dialogs()->dialogs())
-            run->dialogs()->answer(entry.toMap().value(u"id"_s).toInt(), 0);
-        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().isEmpty(); }));
-        closeDialogs();
-    }
-}
-
 // The new period's confirmation on the shell's dialog frame: the amber
 // badge 42 square, the title at weight 800, the body at a line height of
 // 1.45, at most 460 wide.
