@@ -64,6 +64,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -129,6 +130,9 @@ ClientRun::ClientRun(QApplication& app, QObject* parent) : QObject(parent), app_
     // Again, for a caller that made its application without: the paths take
     // the name, the first QML engine the style.
     prepareApplication();
+    // The application's picture: every window of the run and the tray show
+    // it.
+    QGuiApplication::setWindowIcon(QIcon(u":/assets/images/icon.png"_s));
 }
 
 ClientRun::~ClientRun()

@@ -4,10 +4,13 @@
 #include "providers/settings_cells.h"
 #include "road_fixture.h"
 #include "support/child_processes.h"
+#include "support/log_capture.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -148,6 +151,42 @@ TEST_F(ConnectTest, TheSameStartFailureNotifiesOnceAndAGoodStartClearsIt)
     EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::connected);
     EXPECT_FALSE(failure.value());
     EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(ConnectTest, ASocketPathTooLongForTheSystemIsToldAtOnceRatherThanWaitedOut)
+{
+    // A runtime folder so deep that the core's socket cannot be named in a
+    // socket address; no core could ever connect.
+    const QByteArray keptFolder = qgetenv("TOVRA_IPC_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("TOVRA_IPC_DIR", keptFolder); });
+    QTemporaryDir root;
+    const QString deep = root.filePath(QString(100, u'd'));
+    qputenv("TOVRA_IPC_DIR", deep.toUtf8());
+    // Far beyond the wait below: only a start that gives up at once ends
+    // within it.
+    serviceLimits.connect = std::chrono::hours(2);
+    LogCapture log;
+    make(1, false);
+    CoreStartFailureNotifier& failure = windowsCoreStartFailureNotifier();
+    failure.setValue(std::nullopt);
+
+    std::optional<bool> connected;
+    auto connecting = [](CoreAction& action, std::optional<bool>& out) -> QCoro::Task<void> {
+        out = co_await action.connectCore();
+    }(coreAction(), connected);
+    ASSERT_TRUE(waitUntil([&] { return connected.has_value(); })) << "the start waited for a core";
+    EXPECT_FALSE(*connected);
+    EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::disconnected);
+    EXPECT_EQ(coreChildren(), 0);
+    // The user is told why and what to do; so is the log.
+    ASSERT_TRUE(failure.value());
+    EXPECT_TRUE(failure.value()->startsWith(u"核心通信通道无法建立：本地套接字路径超出系统上限"_s))
+        << failure.value()->toStdString();
+    EXPECT_TRUE(failure.value()->contains(deep)) << failure.value()->toStdString();
+    EXPECT_TRUE(failure.value()->contains(u"XDG_RUNTIME_DIR"_s)) << failure.value()->toStdString();
+    EXPECT_EQ(log.count(u"Core not started: its pipe server could not start: socket path too long: "_s + deep), 1)
+        << log.lines.join(u'\n').toStdString();
+    failure.setValue(std::nullopt);
 }
 
 TEST_F(ConnectTest, AConnectThatSucceedsAtOnceStillTakesThreeHundredMilliseconds)

@@ -39,6 +39,9 @@
 #include <QPalette>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QIcon>
+#include <QImage>
+#include <QSystemTrayIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -266,6 +269,21 @@ TEST_F(ClientRunTest, AnAddressTheClientOpensReachesTheDesktopsBrowser)
               (QList<QUrl>{QUrl(u"https://example.com/help"_s), QUrl(u"https://example.com/update"_s)}));
     for (const QString& line : logLines())
         EXPECT_FALSE(line.contains(u"no browser"_s)) << line.toStdString();
+}
+
+// The window (and every dialog window after it) and the tray show the
+// application's own picture from its assets, not a mark drawn in its place.
+TEST_F(ClientRunTest, TheWindowAndTheTrayShowTheApplicationsIcon)
+{
+    usePaths();
+    ASSERT_EQ(start(), std::nullopt);
+    ASSERT_TRUE(waitAttached()) << logLines().join(u'\n').toStdString();
+    const QImage asset = QIcon(u":/assets/images/icon.png"_s).pixmap(32).toImage();
+    ASSERT_FALSE(asset.isNull());
+    EXPECT_EQ(run->window()->icon().pixmap(32).toImage(), asset);
+    ASSERT_NE(run->tray(), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !run->tray()->icon()->icon().isNull(); }));
+    EXPECT_EQ(run->tray()->icon()->icon().pixmap(32).toImage(), asset);
 }
 
 TEST_F(ClientRunTest, ClosingWithMinimizeOnExitHidesTheWindowAndKeepsTheRun)
@@ -697,8 +715,7 @@ TEST_F(ClientRunTest, TheTextScaleSettingResizesTheShellsToastsAndDialogsTexts)
         // Design sizes: the sidebar's label 15, the toast's text 14, the
         // dialog's title 16 and its message 14.
         const auto at = [&](int size) { return int(std::lround(size * c.renders)); };
-        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); }))
-            << pixelSize(u"navLabel"_s);
+        EXPECT_TRUE(test::waitUntil([&] { return pixelSize(u"navLabel"_s) == at(15); })) << pixelSize(u"navLabel"_s);
         const QString toast = u"Size "_s + QString::number(c.renders) + (c.setting.enable ? u" set"_s : u""_s);
         globalState().showNotifier(toast);
         EXPECT_TRUE(test::waitUntil([&] { return toastSize(toast) > 0; }));

@@ -29,6 +29,8 @@
 #include "l10n/current_app_localizations.h"
 #include "platform/single_instance/link_manager.h"
 #include "views/dialog_host.h"
+#include "views/frame_services.h"
+#include "platform/desktop/url_launcher.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -42,6 +44,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QQuickTextDocument>
 #include <QStyleHints>
 #include <QTest>
@@ -174,8 +177,9 @@ protected:
             if (popup)
                 QMetaObject::invokeMethod(popup, "close");
         EXPECT_TRUE(test::waitUntil([&] {
-            return std::none_of(shownPopups.cbegin(), shownPopups.cend(),
-                                [](const QPointer<QObject>& popup) { return popup && popup->property("visible").toBool(); });
+            return std::none_of(shownPopups.cbegin(), shownPopups.cend(), [](const QPointer<QObject>& popup) {
+                return popup && popup->property("visible").toBool();
+            });
         }));
         shownPopups.clear();
     }

@@ -95,6 +95,8 @@ QCoro::Task<void> CoreAction::restartCore(bool force)
     container().set(coreStatusProvider(), CoreStatus::disconnected);
     // The core that took the chain goes; the next one holds nothing yet.
     container().set(tovraChainInCoreProvider(), std::nullopt);
+    // Until the next core is initialised, no configuration reaches it.
+    std::shared_ptr<void> configurationHold = core().holdConfiguration();
     auto shutdown = core().shutdown(wasUp);
     co_await std::move(shutdown);
     if (!alive)
@@ -105,6 +107,7 @@ QCoro::Task<void> CoreAction::restartCore(bool force)
         co_return;
     auto init = initCore();
     co_await std::move(init);
+    configurationHold.reset();
     if (!alive)
         co_return;
     SetupAction& setup = container().notifier(setupActionProvider());

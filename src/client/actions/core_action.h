@@ -45,7 +45,8 @@ public:
     // restartCore only when the pipe is not connected; true when it ran.
     QCoro::Task<bool> tryStartCore(bool force = false);
     // Shuts the core down, connects again, initialises it, then starts the
-    // proxy (forced, or when it was started) or applies the profile.
+    // proxy (forced, or when it was started) or applies the profile. No
+    // configuration reaches the new core before its initialisation ended.
     QCoro::Task<void> restartCore(bool force = false);
     // "initClash" for a connected core that is not initialised yet; the
     // groups of one that is.

@@ -10,6 +10,7 @@
 #include "common/future_ext.h"
 #include "common/app_path.h"
 #include "common/print.h"
+#include "core/core_controller.h"
 #include "l10n/current_app_localizations.h"
 #include "preferences/preferences.h"
 #include "providers/service_cells.h"
@@ -215,6 +216,9 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
     co_await checkingPreferences;
 
     bool connected = false;
+    std::shared_ptr<void> configurationHold;
+    callStep([&] { configurationHold = hooks.holdConfiguration ? hooks.holdConfiguration() : nullptr; },
+             u"holdConfiguration"_s, *failures);
     if (hooks.connectCore) {
         try {
             auto connecting = hooks.connectCore();
@@ -231,9 +235,11 @@ QCoro::Task<void> attach(GlobalState& state, AttachHooks hooks)
     if (connected) {
         auto initialising = awaitStep(hooks.initCore, u"initCore"_s, failures);
         co_await initialising;
+        configurationHold.reset();
         auto settingStatus = awaitStep(hooks.initStatus, u"initStatus"_s, failures);
         co_await settingStatus;
     }
+    configurationHold.reset();
     callStep(hooks.markInit, u"Init"_s, *failures);
 
     state.markAttached();
@@ -261,6 +267,7 @@ AttachHooks attachHooksFor(StateContainer& cells)
     hooks.showWindow = [&cells] { return showWindow(cells.read(desktopObjectsProvider())); };
     hooks.preflightHelperService = [] { return preflightWindowsHelperService(); };
     hooks.handleFailedPreference = [&cells] { return handleFailedPreference(&cells); };
+    hooks.holdConfiguration = [&cells] { return cells.read(coreControllerProvider())->holdConfiguration(); };
     hooks.connectCore = [&cells] { return cells.notifier(coreActionProvider()).connectCore(); };
     hooks.initCore = [&cells] { return cells.notifier(coreActionProvider()).initCore(); };
     hooks.initStatus = [&cells] { return cells.notifier(setupActionProvider()).initStatus(); };

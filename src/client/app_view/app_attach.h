@@ -8,7 +8,9 @@
 //   started  the helper-service check
 //   awaited  the preferences check (a store that did not open ends the run)
 //   awaited  connecting the core; only when it connected, initialising it
-//            and then the proxy status
+//            and then the proxy status. From the connect to the end of the
+//            initialisation the core is sent no configuration (one issued
+//            meanwhile, the shell's restored profile, waits for it)
 //   then     Init := true, and, started, the permissions check.
 //
 // A failing step does not end the attach: it is logged in the form guarded
@@ -26,6 +28,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tovra {
 
@@ -44,6 +47,8 @@ struct AttachHooks {
     Step showWindow;
     Step preflightHelperService;
     Step handleFailedPreference;
+    // Holds configurations back until the copy it gives is dropped.
+    std::function<std::shared_ptr<void>()> holdConfiguration;
     std::function<QCoro::Task<bool>()> connectCore;
     Step initCore;
     Step initStatus;

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -73,6 +74,8 @@ public:
 
     QCoro::Task<QString> preload() { return service_.preload(); }
     bool isCompleted() const { return service_.isCompleted(); }
+    // See CoreService::holdConfiguration.
+    std::shared_ptr<void> holdConfiguration() { return service_.holdConfiguration(); }
     QCoro::Task<bool> shutdown(bool wait) { return service_.shutdown(wait); }
     QCoro::Task<bool> destroy() { return service_.destroy(); }
 

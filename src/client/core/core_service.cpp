@@ -73,8 +73,14 @@ QCoro::Task<void> CoreService::initServer()
     try {
         auto pendingInit = transport_.init();
         co_await pendingInit;
-    } catch (const std::exception&) {
-        co_return; // logged by the transport
+    } catch (const std::exception& e) {
+        // Logged by the transport; kept, so that a start says why at once
+        // instead of waiting for a core that cannot connect.
+        if (self) {
+            serverFailure_ = QString::fromUtf8(e.what());
+            readyWaiters_.wakeAll();
+        }
+        co_return;
     }
     if (!self)
         co_return;
@@ -87,7 +93,7 @@ QCoro::Task<void> CoreService::initServer()
 QCoro::Task<void> CoreService::ready()
 {
     QPointer self{this};
-    while (self && !serverReady_) {
+    while (self && !serverReady_ && serverFailure_.isEmpty()) {
         auto pendingWait = readyWaiters_.wait(std::chrono::milliseconds(-1));
         co_await std::move(pendingWait);
     }
@@ -190,6 +196,38 @@ void CoreService::onDisconnected()
     }
 }
 
+std::shared_ptr<void> CoreService::holdConfiguration()
+{
+    ++configurationHolds_;
+    return std::shared_ptr<void>(nullptr, [self = QPointer<CoreService>(this)](void*) {
+        if (self && --self->configurationHolds_ == 0)
+            self->configurationWaiters_.wakeAll();
+    });
+}
+
+bool CoreService::isConfiguration(ActionMethod method)
+{
+    return method == ActionMethod::setupConfig || method == ActionMethod::updateConfig;
+}
+
+QCoro::Task<bool> CoreService::waitConfigurationReleased(ActionMethod method)
+{
+    QPointer self{this};
+    const auto until = Clock::now() + limits_.initHold;
+    while (self && configurationHolds_ > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left <= std::chrono::milliseconds(0)) {
+            coreLog(u"Invoke pre "_s + enumQText(method) + u" timeout "_s
+                        + u"the core's initialisation did not end within %1 ms"_s.arg(limits_.initHold.count()),
+                    LogLevel::error);
+            co_return false;
+        }
+        auto waiting = configurationWaiters_.wait(left);
+        co_await std::move(waiting);
+    }
+    co_return bool(self);
+}
+
 QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod method, Json data,
                                                                   std::optional<std::chrono::milliseconds> limit,
                                                                   CoreDataForm form, CoreDataFill fill)
@@ -204,6 +242,12 @@ QCoro::Task<std::optional<ActionResult>> CoreService::invokeGated(ActionMethod m
                     + u"no core connected within %1 ms"_s.arg(limits_.gate.count()),
                 LogLevel::error);
         co_return std::nullopt;
+    }
+    if (isConfiguration(method) && configurationHolds_ > 0) {
+        auto releasing = waitConfigurationReleased(method);
+        const bool released = co_await std::move(releasing);
+        if (!self || !released)
+            co_return std::nullopt;
     }
     auto pendingInvoke = invoke(method, std::move(data), limit, form, std::move(fill));
     co_return co_await pendingInvoke;
@@ -314,6 +358,16 @@ QCoro::Task<QString> CoreService::start()
     }
     if (!self)
         co_return QString();
+    if (!serverReady_ && serverFailure_.isEmpty()) {
+        auto settling = readyWaiters_.wait(limits_.connect);
+        co_await std::move(settling);
+        if (!self)
+            co_return QString();
+    }
+    if (!serverFailure_.isEmpty()) {
+        coreLog(u"Core not started: its pipe server could not start: "_s + serverFailure_, LogLevel::error);
+        co_return buildPipeServerFailureMessage(serverFailure_);
+    }
 
     const QString corePath = appPath().corePath();
     if (!QFileInfo::exists(corePath)) {
@@ -391,6 +445,16 @@ QCoro::Task<QString> CoreService::waitForCoreConnection(bool byHelper)
     handleInvokeCrashEvent();
     auto pendingBuildCoreConnectionTimeoutMessage = buildCoreConnectionTimeoutMessage(byHelper);
     co_return co_await pendingBuildCoreConnectionTimeoutMessage;
+}
+
+QString CoreService::buildPipeServerFailureMessage(const QString& failure)
+{
+    // The bridge's words for a socket path longer than the system's socket
+    // address takes (a deep runtime folder).
+    if (failure.startsWith(u"socket path too long"_s))
+        return u"核心通信通道无法建立：本地套接字路径超出系统上限（107 字节），核心无法连接。\n\n错误信息："_s + failure
+               + u"\n\n请将 XDG_RUNTIME_DIR（或 TOVRA_IPC_DIR）设为较短的目录后重新启动客户端。"_s;
+    return u"核心通信通道无法建立，核心无法连接。\n\n错误信息："_s + failure;
 }
 
 QString CoreService::buildCoreStartErrorMessageHead(const QString& errorText)

@@ -31,6 +31,9 @@ struct CoreServiceLimits {
     std::chrono::milliseconds reply{std::chrono::seconds(180)};      // a reply, when the request names none
     std::chrono::milliseconds connect{std::chrono::seconds(30)};     // a started core to connect
     std::chrono::milliseconds shutdownWait{std::chrono::seconds(5)}; // shutdown with wait
+    // A configuration held back while a started core is initialised: the
+    // connect, its 300 ms and "initClash" under its own 15 s.
+    std::chrono::milliseconds initHold{std::chrono::seconds(50)};
 };
 
 // How a request's data goes on the wire: as it stands, or as a string that
@@ -60,6 +63,14 @@ public:
     ~CoreService() override;
 
     IPCCoreTransport& transport() { return transport_; }
+    // Held by whoever starts a core and then initialises it: while any hold
+    // lives, a configuration ("setupConfig", "updateConfig") waits at the
+    // gate, even when the pipe is connected. A core that has not run
+    // "initClash" yet cannot take one, and a configuration issued meanwhile
+    // (the shell restoring its cached profile as the run starts) would
+    // otherwise overtake the init on the pipe. Dropping the last copy
+    // releases the waiters.
+    std::shared_ptr<void> holdConfiguration();
     bool isCompleted() const { return transport_.isConnected(); }
     void setServiceCheck(ServiceCheck check) { serviceCheck_ = std::move(check); }
 
@@ -82,11 +93,15 @@ public:
     void handleResult(ActionResult result);
     const QString& coreErrorOutput() const { return coreErrorOutput_; }
     qsizetype pendingCount() const { return qsizetype(pending_.size()); }
-    // Resolves when the server listens (tests and start-up).
+    // Resolves when the server listens, or could not start (tests and
+    // start-up).
     QCoro::Task<void> ready();
 
     static QString makeRequestId(ActionMethod method);
     static QString buildCoreStartErrorMessageHead(const QString& errorText);
+    // The user's text when the pipe server could not start (no core can
+    // connect then), with the bridge's reason.
+    static QString buildPipeServerFailureMessage(const QString& failure);
     static QString tail(const QString& text);
     static QString appendDiagnosticLine(const QString& tail, const QString& line);
 
@@ -117,8 +132,15 @@ private:
     QCoro::Task<QString> windowsDiagnosticDetails();
     void killOwnCore();
 
+    // Whether the method carries a configuration the core must be
+    // initialised for.
+    static bool isConfiguration(ActionMethod method);
+    QCoro::Task<bool> waitConfigurationReleased(ActionMethod method);
+
     QString pipeName_;
     bool destroyed_ = false;
+    int configurationHolds_ = 0;
+    WakeList configurationWaiters_;
     HelperClient& helper_;
     Limits limits_;
     IPCCoreTransport transport_;
@@ -144,6 +166,7 @@ private:
     WakeList shutdownWaiters_;
     WakeList readyWaiters_;
     bool serverReady_ = false;
+    QString serverFailure_; // why the pipe server did not start
     QPointer<QProcess> coreProcess_;
     QString coreErrorOutput_;
 };

@@ -1,6 +1,7 @@
 #include "core/ipc_core_transport.h"
 
 #include "common/core_log.h"
+#include "common/traced_error.h"
 
 #include <QPointer>
 #include <QStringDecoder>
@@ -22,12 +23,22 @@ QCoro::Task<void> IPCCoreTransport::init()
         channel_ = lib_.restartIpcServer(pipeName_);
         connect(channel_.get(), &QuorFrameChannel::frame, this,
                 qOverload<unsigned char, const QByteArray&>(&IPCCoreTransport::handleFrame));
-        connect(channel_.get(), &QuorFrameChannel::error, this,
-                [](const QString& text) { coreLog(u"IPC error: "_s + text, LogLevel::error); });
-        while (!ready_) {
+        connect(channel_.get(), &QuorFrameChannel::error, this, [this](const QString& text) {
+            coreLog(u"IPC error: "_s + text, LogLevel::error);
+            // Before it listens, the only call on the channel is the server's
+            // start: its failure (a socket path the system cannot take) is
+            // final, and no core could ever connect.
+            if (!ready_ && startFailure_.isEmpty()) {
+                startFailure_ = text.isEmpty() ? u"the pipe server did not start"_s : text;
+                readyWaiters_.wakeAll();
+            }
+        });
+        while (!ready_ && startFailure_.isEmpty()) {
             auto pendingWait = readyWaiters_.wait(std::chrono::milliseconds(-1));
             co_await std::move(pendingWait);
         }
+        if (!ready_)
+            throw TracedRuntimeError(startFailure_.toStdString());
     } catch (const std::exception& e) {
         coreLog(u"Failed to start IPC server: "_s + QString::fromUtf8(e.what()), LogLevel::error);
         throw;

@@ -34,7 +34,8 @@ public:
 
     const QString& pipeName() const { return pipeName_; }
 
-    // Starts the server and waits, without a limit, until it listens.
+    // Starts the server and waits, without a limit, until it listens; fails
+    // with the bridge's reason when the server cannot start.
     QCoro::Task<void> init();
 
     ByteStream& dataStream() { return dataStream_; }
@@ -74,6 +75,7 @@ private:
     WakeList readyWaiters_;
     WakeList connectedWaiters_;
     bool closed_ = false;
+    QString startFailure_;
 };
 
 } // namespace tovra

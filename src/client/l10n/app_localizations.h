@@ -32,6 +32,12 @@ public:
     QString cancel() const;
     QString confirm() const;
     QString cacheCorrupt() const;
+    // Opening an address in the desktop's browser failed; each says what
+    // to do instead.
+    QString addressNotOpenable() const;
+    QString browserUnavailable() const;
+    QString browserOpenFailed() const;
+    QString paymentBrowserOpenFailed() const;
     QString addProfile() const;
     QString doYouWantToPass() const;
     QString createProfile() const;

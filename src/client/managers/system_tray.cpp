@@ -26,7 +26,8 @@ namespace tovra {
 
 namespace {
 
-// The application's icon, or a plain round mark while it has none.
+// The application's icon (the run sets it from the assets), or a plain round
+// mark for a tray made without a run.
 QIcon trayIcon()
 {
     QIcon icon = QApplication::windowIcon();

@@ -233,13 +233,14 @@ QCoro::Task<bool> detail::ranToEnd(std::function<QCoro::Task<void>()> operation)
 
 QCoro::Task<void> GlobalState::openUrl(QString text)
 {
+    // The user reads these: in the interface's language, with what to do.
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!isWebAddress(url))
-        throw std::invalid_argument("only http and https addresses with a host can be opened");
+        throw std::invalid_argument(currentAppLocalizations().addressNotOpenable().toStdString());
     if (!urlLauncher_)
-        throw TracedRuntimeError("no browser is available to open the address");
+        throw TracedRuntimeError(currentAppLocalizations().browserUnavailable().toStdString());
     if (!urlLauncher_->open(url))
-        throw TracedRuntimeError("the browser could not be asked to open the address");
+        throw TracedRuntimeError(currentAppLocalizations().browserOpenFailed().toStdString());
     co_return;
 }
 

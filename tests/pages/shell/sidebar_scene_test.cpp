@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tovra;
 using namespace tovra::pages::brand;
 using namespace tovra::test;
@@ -191,6 +193,36 @@ TEST_F(SidebarTest, TheSelectedEntryEasesIntoTheBrandTint)
         EXPECT_EQ(colour(0, "navLabel"), variant);
         EXPECT_EQ(in(entry(page), "navLabel")->property("font").value<QFont>().weight(), QFont::DemiBold);
         EXPECT_EQ(in(entry(0), "navLabel")->property("font").value<QFont>().weight(), QFont::Medium);
+    }
+}
+
+// On a dark start the run's dark theme reaches the shell just after the
+// sidebar was built with the light one: the selected tile is drawn in the
+// theme it has now, never eased over from the other theme's colour, while
+// a selection still eases (above).
+TEST_F(SidebarTest, TheSelectedTileTakesTheThemeItIsDrawnInAtOnce)
+{
+    const auto colour = [&](const char* part) { return in(entry(1), part)->property("color").value<QColor>(); };
+    const auto glass = [](bool dark) { return dark ? QColor(0x27, 0x31, 0x3D) : QColor(Qt::white); };
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark);
+        setDark(!dark);
+        loadSidebar();
+        sidebar()->setProperty("page", 1);
+        // Its selection has eased in whole.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return colour("navTile").rgb() == glass(!dark).rgb()
+                       && std::abs(colour("navTile").alphaF() - 0.72) < 0.01;
+            },
+            int(test::hangGuard.count())));
+        const QColor before = colour("navIcon");
+
+        setDark(dark);
+        ASSERT_NE(colour("navIcon"), before) << "the theme did not reach the tile";
+        // Read in the same turn: nothing has been stepped since.
+        EXPECT_EQ(colour("navTile").rgb(), glass(dark).rgb()) << colour("navTile").name(QColor::HexArgb).toStdString();
+        EXPECT_NEAR(colour("navTile").alphaF(), 0.72, 0.01);
     }
 }
 

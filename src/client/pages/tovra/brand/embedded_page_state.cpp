@@ -92,7 +92,7 @@ void EmbeddedPageState::openExternally() const
 {
     if (!openable_)
         return;
-    openOutside(pageFrame(), address_, texts_.openTitle);
+    openOutside(pageFrame(), address_, texts_.openTitle, texts_.openFailed ? texts_.openFailed() : QString());
 }
 
 PageFrame& EmbeddedPageState::pageFrame() const { return frame::absentFrame(); }

@@ -57,6 +57,9 @@ public:
         QString (*loadError)(WebErrorStatus status) = nullptr;
         // Names the opening outside in the log.
         QString openTitle;
+        // What the page says when the browser cannot take its address (none:
+        // the frame's own words).
+        QString (*openFailed)() = nullptr;
     };
 
     EmbeddedPageState(QString address, bool browserAvailable, std::unique_ptr<OneShotTimer> errorTimer, Texts texts,

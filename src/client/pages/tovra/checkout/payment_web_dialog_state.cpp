@@ -6,6 +6,7 @@
 #include "pages/tovra/brand/tovra_money.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_shell_services.h"
+#include "l10n/current_app_localizations.h"
 #include "views/frame_services.h"
 
 #include <QClipboard>
@@ -20,13 +21,18 @@ namespace {
 
 const QString refreshingText = u"正在刷新订单状态..."_s;
 
+// The dialog offers to copy its link: the way to pay without a browser to
+// hand.
+QString paymentOpenFailedText() { return currentAppLocalizations().paymentBrowserOpenFailed(); }
+
 } // namespace
 
 PaymentWebDialogState::PaymentWebDialogState(GatewayOrder order, QString paymentUrl, StatusCheck statusCheck,
                                              bool browserAvailable, const TimerFactory& makeTimer, QObject* parent)
-    : brand::EmbeddedPageState(
-        std::move(paymentUrl), browserAvailable, makeTimer(),
-        {unusablePaymentAddressText, windowsPaymentWebViewInitError, paymentLoadErrorText, u"openPayment"_s}, parent),
+    : brand::EmbeddedPageState(std::move(paymentUrl), browserAvailable, makeTimer(),
+                               {unusablePaymentAddressText, windowsPaymentWebViewInitError, paymentLoadErrorText,
+                                u"openPayment"_s, paymentOpenFailedText},
+                               parent),
       order_(std::move(order)), statusCheck_(std::move(statusCheck)), statusTimer_(makeTimer()),
       closeTimer_(makeTimer()), statusText_(u"支付完成后客户端会自动刷新套餐，也可以手动刷新状态。"_s)
 {

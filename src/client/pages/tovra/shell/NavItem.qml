@@ -28,6 +28,23 @@ Item {
 
     readonly property string toolTipText: wide ? "" : label
     readonly property color foreground: selected ? ShellTheme.brandTextColor : ShellTheme.onSurfaceVariant
+    // How far the entry is selected, from 0 to 1. Only the selection eases:
+    // the colours are mixed from the theme's current ones, so a theme that
+    // changes (the run's theme arriving just after the frame was built, on a
+    // dark start) recolours the tile at once instead of easing it from the
+    // other theme's colour.
+    property real selection: selected ? 1 : 0
+    Behavior on selection { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    // `from` at 0, `to` at 1, and the colour between.
+    function mix(from, to, t) {
+        if (t <= 0)
+            return from
+        if (t >= 1)
+            return to
+        return Qt.rgba(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+                       from.a + (to.a - from.a) * t)
+    }
 
     implicitWidth: wide ? 168 : 54
     // The entry's box and a gap of 7 below it.
@@ -40,18 +57,17 @@ Item {
         width: entry.width
         height: 52
         radius: 18
-        color: entry.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.12) : "transparent"
+        color: entry.mix(ShellTheme.atOpacity(ShellTheme.brandGreen, 0), ShellTheme.atOpacity(ShellTheme.brandGreen, 0.12),
+                         entry.selection)
         // Kept 1 wide and faded with the fill, so the box never jumps.
         border.width: 1
         border.color: color
-        Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
         ShellBoxShadow {
             anchors.fill: tile
             radius: tile.radius
             recipe: ShellTheme.microShadow
-            opacity: entry.selected ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            opacity: entry.selection
         }
 
         Rectangle {
@@ -63,9 +79,8 @@ Item {
             width: 34
             height: 34
             radius: 13
-            color: entry.selected ? ShellTheme.atOpacity(ShellTheme.glassFillColor, 0.72)
-                                  : ShellTheme.atOpacity(ShellTheme.fieldColor, 0)
-            Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            color: entry.mix(ShellTheme.atOpacity(ShellTheme.fieldColor, 0),
+                             ShellTheme.atOpacity(ShellTheme.glassFillColor, 0.72), entry.selection)
 
             Text {
                 objectName: "navIcon"
