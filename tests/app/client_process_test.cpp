@@ -363,16 +363,27 @@ TEST_F(ClientProcessTest, TheSystemsRequestToEndRunsTheExitPathWithinItsTime)
     EXPECT_EQ(first.exitCode(), 0);
     output += QString::fromUtf8(first.readAllStandardOutput());
     EXPECT_TRUE(output.contains(u"\n[APP] exit\n"_s)) << output.toStdString();
-    // The exit path's own time, as the client measured it from the request
-    // to end up to the end of its steps: the process's teardown and how
-    // late a loaded machine lets this test see the end are not part of it.
-    // A path that runs past the forced end writes no such line.
-    const QRegularExpressionMatch took =
-        QRegularExpression(u"\n\\[APP\\] exit path took (\\d+) ms\n"_s).match(output);
-    ASSERT_TRUE(took.hasMatch()) << output.toStdString();
-    EXPECT_LE(took.captured(1).toLongLong(), 3000);
+    // The exit's own times, as the client measured them: how long the
+    // request waited for the exit path to begin, and the path from there to
+    // the end of its steps. The process's teardown and how late a loaded
+    // machine lets this test see the end are not part of them. Together
+    // they stay within the forced end's time: a path that runs past the
+    // forced end writes no such line, and each step's time says which one
+    // held it.
+    const auto loggedMs = [&](const QString& line) -> std::optional<qint64> {
+        const QRegularExpressionMatch match = QRegularExpression(u"\n\\[APP\\] "_s + line + u"\n"_s).match(output);
+        return match.hasMatch() ? std::optional(match.captured(1).toLongLong()) : std::nullopt;
+    };
+    const std::optional<qint64> waited = loggedMs(u"exit began (-?\\d+) ms after the system's request to end"_s);
+    const std::optional<qint64> took = loggedMs(u"exit path took (\\d+) ms"_s);
+    EXPECT_TRUE(waited && took) << output.toStdString();
+    if (waited && took) {
+        EXPECT_GE(*waited, 0);
+        EXPECT_LE(*waited + *took, 3000) << output.toStdString();
+    }
+    // Also when the forced end cut the path: the system proxy is put back
+    // and the core went with the client.
     EXPECT_EQ(proxyEnable(), 0);
-    // The core went with the client.
     EXPECT_TRUE(test::waitUntil([&] { return !QFileInfo::exists(u"/proc/%1/exe"_s.arg(cores.first())); }, 20s));
 }
 

@@ -182,10 +182,8 @@ TEST_F(FrameToastsTest, AWindowShownButNotExposedShowsEachMessageItsTimeAndMoves
         const QString text = shown.isEmpty() ? QString() : shown.last().toMap().value(u"text"_s).toString();
         if (!shownNow.isEmpty() && text != shownNow)
             removed.insert(shownNow, clock.elapsed());
-        if (!text.isEmpty() && text != shownNow) {
+        if (!text.isEmpty() && text != shownNow)
             order.append(text);
-            shownAt.insert(text, clock.elapsed());
-        }
         shownNow = text;
         // The timer of the message now shown: once the queue has handled
         // its running out, the message must be gone.
@@ -193,6 +191,10 @@ TEST_F(FrameToastsTest, AWindowShownButNotExposedShowsEachMessageItsTimeAndMoves
             if (timer->isActive() && !timer->property("watched").toBool()) {
                 timer->setProperty("watched", true);
                 EXPECT_EQ(timer->intervalAsDuration(), 3000ms);
+                // Its time runs from the timer's start, before the card's
+                // own handlers of this change (which a loaded machine may
+                // keep long) ran ahead of this one.
+                shownAt.insert(text, clock.elapsed() - (timer->interval() - timer->remainingTime()));
                 QObject::connect(
                     timer, &QTimer::timeout, &watching,
                     [&, text] {

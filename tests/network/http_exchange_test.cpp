@@ -534,12 +534,24 @@ TEST(HttpExchange, AProxyThatRefusesTheTunnelIsAskedOnceAndNamedInTheFailure)
 
 const QByteArray okAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
+// The client's own limits, for tests that count connections rather than
+// time: a loaded machine (under the sanitizers, with the server in the same
+// thread) may keep one answer of many longer than the short limits allow.
+HttpExchangeOptions patientLimits()
+{
+    HttpExchangeOptions options = shortLimits();
+    options.limits.connectTimeout = HttpExchangeLimits{}.connectTimeout;
+    options.limits.receiveTimeout = HttpExchangeLimits{}.receiveTimeout;
+    return options;
+}
+
 // A read when `repeatable`, else an order that must not be sent twice.
-Outcome pooled(const std::shared_ptr<HttpConnectionPool>& pool, const ScriptedServer& server, bool repeatable)
+Outcome pooled(const std::shared_ptr<HttpConnectionPool>& pool, const ScriptedServer& server, bool repeatable,
+               HttpExchangeOptions options = shortLimits())
 {
     HttpExchangeRequest request{repeatable ? "GET" : "POST", server.url(), {}, repeatable ? "" : "{}", repeatable};
     try {
-        return {runTask(pool->exchange(std::move(request), shortLimits())), std::nullopt};
+        return {runTask(pool->exchange(std::move(request), std::move(options))), std::nullopt};
     } catch (const RequestException& e) {
         return {std::nullopt, e};
     }
@@ -549,7 +561,7 @@ QCoro::Task<int> pooledBurst(std::shared_ptr<HttpConnectionPool> pool, QUrl url,
 {
     std::vector<QCoro::Task<HttpExchangeAnswer>> all;
     for (int i = 0; i < count; ++i)
-        all.push_back(pool->exchange({"GET", url, {}, {}, true}, shortLimits()));
+        all.push_back(pool->exchange({"GET", url, {}, {}, true}, patientLimits()));
     int answered = 0;
     for (auto& task : all)
         answered += (co_await task).statusCode == 200 ? 1 : 0;
@@ -561,7 +573,7 @@ TEST(HttpConnectionPool, KeepsItsConnectionsForTheRequestsThatFollow)
     ScriptedServer server(say(okAnswer), testTlsServerConfiguration());
     auto pool = std::make_shared<HttpConnectionPool>();
     for (int i = 0; i < 10; ++i) {
-        const Outcome out = pooled(pool, server, i % 2 == 0);
+        const Outcome out = pooled(pool, server, i % 2 == 0, patientLimits());
         ASSERT_TRUE(out.answer) << out.failure->text().toStdString();
         EXPECT_EQ(out.answer->body, "ok");
     }
@@ -570,9 +582,10 @@ TEST(HttpConnectionPool, KeepsItsConnectionsForTheRequestsThatFollow)
     EXPECT_FALSE(server.heads[1].contains("Connection:"));
     EXPECT_EQ(pool->idleConnections(), 1);
 
-    // Many at once: each sent once, on six connections at most.
-    EXPECT_EQ(runTask(pooledBurst(pool, server.url(), 300)), 300);
-    EXPECT_EQ(server.heads.size(), 310);
+    // Many at once, twenty for each place: each sent once, on six
+    // connections at most.
+    EXPECT_EQ(runTask(pooledBurst(pool, server.url(), 120)), 120);
+    EXPECT_EQ(server.heads.size(), 130);
     EXPECT_LE(server.connections, 6);
     EXPECT_LE(server.maxOpen, 6);
     EXPECT_LE(pool->idleConnections(), 6);

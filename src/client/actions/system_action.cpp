@@ -10,6 +10,7 @@
 #include "platform/desktop/tray.h"
 #include "platform/desktop/window.h"
 #include "platform/process/exit_watchdog.h"
+#include "platform/process/termination_request.h"
 #include "preferences/preferences.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
@@ -48,6 +49,16 @@ QCoro::Task<void> logFailure(QCoro::Task<void> task, QString what)
 QCoro::Task<std::optional<bool>> nothingToAsk() { co_return std::nullopt; }
 QCoro::Task<void> nothingToDo() { co_return; }
 
+// Each step's time in the log, so that a slow end shows which step held it.
+class StepClock {
+public:
+    StepClock() { clock_.start(); }
+    void done(QStringView step) { commonPrint().log(u"exit step %1 took %2 ms"_s.arg(step).arg(clock_.restart())); }
+
+private:
+    QElapsedTimer clock_;
+};
+
 } // namespace
 
 SystemAction::SystemAction() : exitDone_(std::make_unique<WakeList>()) {}
@@ -76,6 +87,10 @@ QCoro::Task<void> SystemAction::handleExit()
     exiting_ = true;
     QElapsedTimer took;
     took.start();
+    // The system's request to end waited this long for the event loop.
+    if (const std::optional<qint64> requested = platform::terminationRequestedAt())
+        commonPrint().log(
+            u"exit began %1 ms after the system's request to end"_s.arg(took.msecsSinceReference() - *requested));
     // 1. The forced end, from a thread of its own.
     watchdog_ = std::make_unique<platform::ExitWatchdog>(container().read(processEndProvider()));
     watchdog_->arm(forcedExitAfter);
@@ -104,8 +119,10 @@ QCoro::Task<void> SystemAction::handleExit()
 QCoro::Task<void> SystemAction::runExitSteps()
 {
     QPointer<QObject> alive(context());
+    StepClock step;
     // A settings change made just before leaving is still saved.
     debouncer().flush(FunctionTag::savePreferences);
+    step.done(u"settings");
     platform::DesktopObjects* objects = container().read(desktopObjectsProvider());
     // 2. The system proxy and the tray icon, side by side.
     platform::Proxy* proxy = objects->proxy();
@@ -119,6 +136,7 @@ QCoro::Task<void> SystemAction::runExitSteps()
         failure = std::current_exception();
     }
     co_await removing;
+    step.done(u"system proxy and tray");
     if (failure)
         std::rethrow_exception(failure);
     if (!alive)
@@ -127,12 +145,14 @@ QCoro::Task<void> SystemAction::runExitSteps()
     if (platform::Window* window = objects->window()) {
         auto closing = window->close();
         co_await closing;
+        step.done(u"window");
         if (!alive)
             co_return;
     }
     // 4. The core link: the core, the helper's core and the pipe server.
     auto destroying = container().read(coreControllerProvider())->destroy();
     co_await destroying;
+    step.done(u"core link");
     // 5.
     commonPrint().log(u"exit"_s);
 }

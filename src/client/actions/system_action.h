@@ -5,7 +5,9 @@
 // the process 3 s later whatever the UI thread is doing, then stops the
 // system proxy and removes the tray icon side by side, closes the window,
 // destroys the core link, logs "exit" and the time the path took since the
-// first call, and ends the process with code 0. Every later call (the tray's
+// first call, and ends the process with code 0. Each step's time is logged
+// as it ends, and, when the system asked the process to end, how long that
+// request waited before the path began. Every later call (the tray's
 // exit entry, the window's own close event, the view's disposal) waits for
 // that one. The tray, window and system proxy may each be absent; their
 // steps are then skipped.

@@ -52,7 +52,6 @@ public:
     static constexpr std::chrono::milliseconds firstRetry{100};
     static constexpr std::chrono::milliseconds lastRetry{10000};
 
-    bool any() const { return count_ > 0; }
     // Whether a list read at that commit count may be shown now.
     bool shows(quint64 readAt) const { return count_ == 0 && readAt >= lastEnded_; }
 

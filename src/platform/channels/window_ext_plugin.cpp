@@ -1,6 +1,7 @@
 #include "platform/channels/window_ext_plugin.h"
 
 #include "common/print.h"
+#include "platform/process/termination_request.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -21,10 +22,12 @@ struct sigaction previousTerm {};
 struct sigaction previousInt {};
 bool installed = false;
 
-// Async-signal-safe: one byte naming the signal, nothing else.
+// Async-signal-safe: the time of its arrival and one byte naming the
+// signal, nothing else.
 void onTerminationSignal(int signal)
 {
     const int saved = errno;
+    noteTerminationRequest();
     const char byte = char(signal);
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
     errno = saved;

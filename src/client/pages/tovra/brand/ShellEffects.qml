@@ -4,9 +4,11 @@ import QtQuick
 
 // Switches for the shell's costly effects. Blur is drawn only where the
 // scene graph runs shaders (not under the software renderer) and while
-// `blur` is on; with it off the glass surfaces show their translucent fill
-// over what lies behind, unblurred. Whoever owns the view may turn it off
-// (ShellEffects.blur = false), for slow machines or remote sessions.
+// `blur` is on. With it off, the glass cards show their translucent fill
+// over what lies behind, unblurred, and the dialogs' glass, whose text
+// would read through, is veiled opaque in its own colour. Whoever owns the
+// view may turn it off (ShellEffects.blur = false), for slow machines or
+// remote sessions.
 QtObject {
     property bool blur: true
     // What the shell's dialogs blur while the signed-in frame is shown: its
