@@ -504,7 +504,8 @@ TEST_F(RuntimeProfileTest, TheTunSwitchOfAUserWithAPlanFetchesTheConfigurationIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gateway.clearLog();
-        signedInRoad(std::nullopt, {CellOverride::value(systemProvider(), &setUp)});
+        // The runtime profile 5 current, as the start-up left it.
+        signedInRoad(5, {CellOverride::value(systemProvider(), &setUp)});
         ASSERT_TRUE(isTovraRuntimeProfile(current()));
         forgetMemory();
         if (!c.cacheKept)
