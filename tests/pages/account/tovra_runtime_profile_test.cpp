@@ -508,8 +508,9 @@ TEST_F(RuntimeProfileTest, TheTunSwitchOfAUserWithAPlanFetchesTheConfigurationIt
         signedInRoad(5, {CellOverride::value(systemProvider(), &setUp)});
         ASSERT_TRUE(isTovraRuntimeProfile(current()));
         forgetMemory();
-        if (!c.cacheKept)
+        if (!c.cacheKept) {
             ASSERT_TRUE(QFile::remove(cacheFile()));
+        }
         services->setTun(std::make_unique<CheckedTun>(*cells, checked));
         const int configs = sentConfigs().size();
 
