@@ -14,8 +14,8 @@
 #
 # Every function returns non-zero, after saying why, when it cannot do its part.
 # The state folder (default <build>/demo, or TOVRA_DEMO_DIR) holds the client's
-# home, key store, sealed values and service records, kept between runs; the
-# user's own stay untouched. Nothing listens beyond 127.0.0.1. Tests that start
+# home, key store, sealed values and service records, and the demo gateway's
+# records of its accounts, kept between runs; the user's own stay untouched. Nothing listens beyond 127.0.0.1. Tests that start
 # these hold the CTest resource locks helper_port_47890 and demo_gateway_port.
 
 demo_helper_port=47890
@@ -196,7 +196,11 @@ demo_start_gateway() {
   # The gateway writes the stand-in core's answers for the demo's
   # configuration, so the core (started later, by the helper or the client)
   # reports the demo's nodes and groups.
+  # Its accounts' records (orders, money, passwords) are kept beside the
+  # client's home, so the service remembers what the kept session did;
+  # deleting the folder starts both afresh.
   TOVRA_FAKE_GATEWAY_CORE_ANSWERS_FILE=$demo_dir/core-answers.json \
+    TOVRA_FAKE_GATEWAY_RECORDS_FILE=$demo_dir/gateway-records.json \
     "$demo_bin/tovraFakeGateway" "$port" 1 >"$log" 2>&1 </dev/null &
   demo_gateway_pid=$!
   demo_record gateway "$demo_gateway_pid"

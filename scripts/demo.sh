@@ -5,8 +5,9 @@
 # the stand-in gateway's demo program, the helper service (created and
 # started through the `sc` stand-in, as an installed service), bin/tovra.
 # Ctrl+C, or "退出 tovra" in the tray, ends everything it started. The
-# client's home, key store and service records live under <build>/demo (or
-# TOVRA_DEMO_DIR), kept between runs: delete the folder to start afresh.
+# client's home, key store and service records, and the gateway's records of
+# its accounts, live under <build>/demo (or TOVRA_DEMO_DIR), kept between
+# runs: delete the folder to start both afresh.
 #
 #   --check            the same on a private Xvfb: waits for the client to
 #                      attach, checks the core runs as the helper's child and

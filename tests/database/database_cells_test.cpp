@@ -8,6 +8,7 @@
 #include "providers/global_state.h"
 
 #include <QSemaphore>
+#include <QTimer>
 #include <QSet>
 
 #include <atomic>
@@ -125,12 +126,21 @@ protected:
     struct CellCase {
         const char* name;
         QString table;
-        QString putFailed; // the start of a refused put's log line
-        std::function<void()> seed; // stores item 1
+        QString putFailed;                            // the start of a refused put's log line
+        std::function<void()> seed;                   // stores item 1
         std::function<void(QObject*, Shown&)> listen; // every list published
         std::function<QCoro::Task<void>(qint64 id, QString text)> put;
         std::function<QList<qint64>()> settleOnStored; // the stored ids, once the cell shows them
+        std::function<QObject*()> context;             // the cell's own context
     };
+    // The cell shows item 1, stored, and every list it publishes from now on
+    // lands in `shown`.
+    void watchStoredOne(const CellCase& c, QObject& listener, Shown& shown)
+    {
+        c.seed();
+        c.listen(&listener, shown);
+        ASSERT_EQ(c.settleOnStored(), QList<qint64>{1});
+    }
     QList<CellCase> cellCases()
     {
         return {
@@ -144,7 +154,8 @@ protected:
              [this] {
                  expectProfilesSettleOnStored();
                  return idsOf(cells().read(profilesProvider()));
-             }},
+             },
+             [this] { return profiles().context(); }},
             {"global rules", u"rules"_s, u"[APP] global rule put failed: "_s,
              [this] { wait(db().rulesDao().putGlobalRule(rule(1, u"one.example"_s, u"a0"_s))); },
              [this](QObject* owner, Shown& shown) {
@@ -156,7 +167,8 @@ protected:
              [this] {
                  expectRulesSettleOnStored();
                  return idsOf(globalRules().value());
-             }},
+             },
+             [this] { return globalRules().context(); }},
         };
     }
 
@@ -343,7 +355,8 @@ TEST_F(DbCellsTest, ARulesReadBackOlderThanAWriteInFlightIsNotShown)
 TEST_F(DbCellsTest, AReloadAfterARefusedWriteWaitsForTheWritesInFlight)
 {
     // Every list published from the first put on.
-    const QList<Shown> expected{{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {1, 3, 4}}, {{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {4, 3, 1}}};
+    const QList<Shown> expected{{{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {1, 3, 4}},
+                                {{2, 1}, {3, 2, 1}, {4, 3, 2, 1}, {4, 3, 1}}};
     const QList<CellCase> cases = cellCases();
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const CellCase& c = cases[i];
@@ -355,9 +368,7 @@ TEST_F(DbCellsTest, AReloadAfterARefusedWriteWaitsForTheWritesInFlight)
         QObject listener;
         c.listen(&listener, shown);
         c.settleOnStored();
-        const auto failuresLogged = [&] {
-            return errorLines().filter(c.putFailed).size();
-        };
+        const auto failuresLogged = [&] { return errorLines().filter(c.putFailed).size(); };
 
         // The refused write waits behind a hold, so it cannot come back
         // before put() returns; it comes back while the database thread
@@ -545,11 +556,9 @@ TEST_F(DbCellsTest, AnOwedReloadReadsAgainUntilItSucceeds)
     constexpr int failedReads = 3;
     for (const CellCase& c : cellCases()) {
         SCOPED_TRACE(c.name);
-        c.seed();
         Shown shown;
         QObject listener;
-        c.listen(&listener, shown);
-        ASSERT_EQ(c.settleOnStored(), QList<qint64>{1});
+        ASSERT_NO_FATAL_FAILURE(watchStoredOne(c, listener, shown));
         const auto reloadsFailed = [&] { return errorLines().filter(u": reload failed: "_s).size(); };
         const qsizetype failedBefore = reloadsFailed();
 
@@ -564,6 +573,58 @@ TEST_F(DbCellsTest, AnOwedReloadReadsAgainUntilItSucceeds)
 
         EXPECT_EQ(c.settleOnStored(), QList<qint64>{1});
         EXPECT_EQ(shown, (Shown{{2, 1}, {1}}));
+    }
+}
+
+// The pauses of an owed reload whose reads fail: 100 ms after the first, twice
+// as long after each next one, never more than 10 s; a read that succeeds
+// starts them over. Each pause is read off the retry's timer, which the test
+// then fires instead of waiting it out.
+TEST_F(DbCellsTest, AnOwedReloadWaitsTwiceAsLongAfterEachFailedReadUpToTenSeconds)
+{
+    using namespace std::chrono_literals;
+    const QList<std::chrono::milliseconds> pauses{100ms, 200ms, 400ms, 800ms, 1600ms, 3200ms, 6400ms, 10000ms, 10000ms};
+    for (const CellCase& c : cellCases()) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        QObject listener;
+        ASSERT_NO_FATAL_FAILURE(watchStoredOne(c, listener, shown));
+        // The retry now waiting, once the failed read has asked for it.
+        const auto pendingRetry = [&]() -> QTimer* {
+            QTimer* pending = nullptr;
+            QTest::qWaitFor(
+                [&] {
+                    for (QTimer* t :
+                         c.context()->findChildren<QTimer*>(QString::fromLatin1(WritesInFlight::retryTimerName)))
+                        if (t->isActive())
+                            pending = t;
+                    return pending != nullptr;
+                },
+                60000);
+            return pending;
+        };
+        const auto intervalsUntilStored = [&](int failures) {
+            QList<std::chrono::milliseconds> seen;
+            raw(u"ALTER TABLE "_s + c.table + u" RENAME TO "_s + c.table + u"_away"_s);
+            auto refused = c.put(2, u"two"_s);
+            EXPECT_THROW(wait(std::move(refused)), SqliteException);
+            for (int i = 0; i < failures; ++i) {
+                QTimer* retry = pendingRetry();
+                if (!retry)
+                    break;
+                seen.append(retry->intervalAsDuration());
+                if (i + 1 == failures)
+                    raw(u"ALTER TABLE "_s + c.table + u"_away RENAME TO "_s + c.table);
+                EXPECT_TRUE(QMetaObject::invokeMethod(retry, "timeout"));
+            }
+            return seen;
+        };
+
+        EXPECT_EQ(intervalsUntilStored(int(pauses.size())), pauses);
+        EXPECT_EQ(c.settleOnStored(), QList<qint64>{1});
+        // Stored again: the next refused write starts from the first pause.
+        EXPECT_EQ(intervalsUntilStored(2), (QList<std::chrono::milliseconds>{100ms, 200ms}));
+        EXPECT_EQ(c.settleOnStored(), QList<qint64>{1});
     }
 }
 

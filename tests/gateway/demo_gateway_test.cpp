@@ -2,6 +2,7 @@
 // comes through the client's own readers with the data the demo promises,
 // behind the same checks as any stand-in; and the demo build trusts it.
 #include "demo_data.h"
+#include "demo_records.h"
 #include "gateway_fixture.h"
 #include "fake_store.h"
 #include "payment_page.h"
@@ -14,6 +15,8 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QTcpSocket>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +40,36 @@ protected:
     }
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+};
+
+// Each demo account's store, as the demo sets it up.
+struct DemoStores {
+    DemoStores()
+    {
+        fake::serveDemoStore(first);
+        fake::serveDemoStore(renewal, fake::DemoRenewalAccount::email);
+    }
+    void serve(fake::FakeGateway& gateway, qint64 now) { fake::serveDemoData(gateway, now, {}, {}, &first, &renewal); }
+    fake::FakeStore first;
+    fake::FakeStore renewal;
+};
+
+// A run of the demo gateway: the stores, their records read from `path` and
+// kept there.
+struct DemoRun : DemoStores {
+    explicit DemoRun(const QString& path)
+        : records(path, {{QString::fromUtf8(DemoAccount::email), &first},
+                         {QString::fromUtf8(fake::DemoRenewalAccount::email), &renewal}})
+    {}
+    // Reads the records, keeps them from now on and serves the stores.
+    std::optional<QString> start(fake::FakeGateway& gateway, qint64 now)
+    {
+        std::optional<QString> refused = records.load();
+        records.keep([](const QString& fault) { ADD_FAILURE() << fault.toStdString(); });
+        serve(gateway, now);
+        return refused;
+    }
+    fake::DemoRecords records;
 };
 
 TEST_F(DemoGatewayTest, ASignedInClientReadsAnActivePlanTheStoreANoticeAndLoopbackNodes)
@@ -374,11 +407,10 @@ TEST_F(DemoGatewayTest, ThePaymentPagePaysTheStoresOrderAndTheAccountFollows)
 TEST_F(DemoGatewayTest, EachDemoAccountKeepsItsOwnStoreAndItsMoneyInYuan)
 {
     using fake::DemoRenewalAccount;
-    fake::FakeStore first;
-    fake::FakeStore renewal;
-    fake::serveDemoStore(first);
-    fake::serveDemoStore(renewal, DemoRenewalAccount::email);
-    fake::serveDemoData(gateway(0), now, {}, {}, &first, &renewal);
+    DemoStores stores;
+    fake::FakeStore& first = stores.first;
+    fake::FakeStore& renewal = stores.renewal;
+    stores.serve(gateway(0), now);
     const QString password = QString::fromUtf8(DemoAccount::password);
     auto client = makeClient();
     const GatewaySession buyer = runTask(client->login(QString::fromUtf8(DemoAccount::email), password));
@@ -418,6 +450,199 @@ TEST_F(DemoGatewayTest, EachDemoAccountKeepsItsOwnStoreAndItsMoneyInYuan)
         EXPECT_DOUBLE_EQ(moved.commissionBalance.value_or(-1), 0);
         EXPECT_DOUBLE_EQ(moved.balance.value_or(-1), account.balance.value_or(0) + c.shown);
     }
+}
+
+// The password changed through the service signs in from then on, in place of
+// the demo's, for the account it was changed for; a change that names a wrong
+// old password changes nothing.
+TEST_F(DemoGatewayTest, AChangedPasswordSignsInAndTheOldOneIsRefused)
+{
+    using fake::DemoRenewalAccount;
+    DemoStores stores;
+    stores.serve(gateway(0), now);
+    const QString demo = QString::fromUtf8(DemoAccount::password);
+    const QString changed = u"a new secret 1"_s;
+    const QString email = QString::fromUtf8(DemoAccount::email);
+    auto client = makeClient();
+    const GatewaySession session = runTask(client->login(email, demo));
+    try {
+        runTask(client->changePassword(session, changed, u"not the old one"_s));
+        ADD_FAILURE() << "changed without the old password";
+    } catch (const GatewayException& e) {
+        EXPECT_EQ(e.message(), u"原密码不正确"_s);
+    }
+    EXPECT_EQ(runTask(client->changePassword(session, changed, demo)), u"密码已修改"_s);
+
+    const struct {
+        QString email;
+        QString password;
+        bool signsIn;
+    } attempts[] = {
+        {email, demo, false},
+        {email, changed, true},
+        {u"anyone@example.test"_s, changed, true},
+        {QString::fromUtf8(DemoRenewalAccount::email), demo, true},
+        {QString::fromUtf8(DemoRenewalAccount::email), changed, false},
+    };
+    for (const auto& a : attempts) {
+        SCOPED_TRACE((a.email + u" / "_s + a.password).toStdString());
+        auto signingIn = makeClient();
+        try {
+            runTask(signingIn->login(a.email, a.password));
+            EXPECT_TRUE(a.signsIn) << "signed in";
+        } catch (const GatewayException& e) {
+            EXPECT_FALSE(a.signsIn) << e.message().toStdString();
+            EXPECT_EQ(e.code(), u"INVALID_CREDENTIALS"_s);
+        }
+    }
+}
+
+QList<std::pair<QString, QString>> tradesOf(const QList<GatewayOrder>& orders)
+{
+    QList<std::pair<QString, QString>> trades;
+    for (const GatewayOrder& order : orders)
+        trades.append({order.tradeNo.value_or(QString()), order.status.value_or(QString())});
+    return trades;
+}
+
+// The next run of the demo gateway goes on from what the last one kept: the
+// session the client kept sees its plan bought, its order cancelled, its
+// commission moved and its invite code; the changed password signs in, the
+// old one does not; a new order gets a trade number of its own.
+TEST_F(DemoGatewayTest, TheNextRunKeepsWhatTheAccountsDid)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"gateway-records.json"_s);
+    const QString demo = QString::fromUtf8(DemoAccount::password);
+    const QString changed = u"a new secret 1"_s;
+    const QString email = QString::fromUtf8(DemoAccount::email);
+    auto run = std::make_unique<DemoRun>(path);
+    ASSERT_EQ(run->start(gateway(0), now), std::nullopt);
+    auto client = makeClient();
+    const GatewaySession session = runTask(client->login(email, demo));
+    const GatewayOrder bought = runTask(client->createOrder(session, {}, u"month_price"_s, u"2"_s));
+    ASSERT_TRUE(run->first.complete(bought.tradeNo.value_or(QString())));
+    const GatewayOrder dropped = runTask(client->createOrder(session, {}, u"month_price"_s, u"1"_s));
+    runTask(client->cancelOrder(session, dropped.tradeNo.value_or(QString())));
+    runTask(client->transferCommission(session, 20));
+    runTask(client->generateInviteCode(session));
+    runTask(client->changePassword(session, changed, demo));
+    const GatewayAccount before = runTask(client->account(session));
+    const QList<GatewayOrder> ordersBefore = runTask(client->orders(session));
+    ASSERT_EQ(ordersBefore.size(), 2);
+    QFileInfo kept(path);
+    EXPECT_EQ(kept.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions{}) << "readable by others";
+
+    run.reset();
+    auto next = std::make_unique<DemoRun>(path);
+    ASSERT_EQ(next->start(gateway(0), now), std::nullopt);
+    const GatewayAccount after = runTask(client->account(session));
+    EXPECT_EQ(after.planName, u"高级版"_s);
+    EXPECT_EQ(after.commissionBalance, 30);
+    EXPECT_EQ(after.balance, before.balance);
+    EXPECT_EQ(after.inviteCodes, before.inviteCodes);
+    EXPECT_EQ(after.inviteCodes.size(), 2);
+    EXPECT_EQ(tradesOf(runTask(client->orders(session))), tradesOf(ordersBefore));
+    EXPECT_NO_THROW(runTask(makeClient()->login(email, changed)));
+    EXPECT_THROW(runTask(makeClient()->login(email, demo)), GatewayException);
+    const GatewayOrder fresh = runTask(client->createOrder(session, {}, u"month_price"_s, u"1"_s));
+    for (const GatewayOrder& order : ordersBefore)
+        EXPECT_NE(fresh.tradeNo, order.tradeNo);
+    // The second account did nothing and stays as the demo starts it.
+    EXPECT_DOUBLE_EQ(next->renewal.commission(), 8.8);
+    EXPECT_TRUE(next->renewal.orders().isEmpty());
+}
+
+// Records the gateway did not write as they stand are not used, whole: both
+// accounts start as the demo starts them, the file is set aside, and the
+// reason names what was wrong.
+TEST_F(DemoGatewayTest, RecordsThatAreNotTheGatewaysAreSetAsideWhole)
+{
+    using Json = nlohmann::ordered_json;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"gateway-records.json"_s);
+    const std::string first = DemoAccount::email;
+    const std::string second = fake::DemoRenewalAccount::email;
+    // Records as the gateway writes them, with an order and a check-in.
+    Json valid;
+    {
+        DemoRun written(path);
+        written.first.setCheckedIn(true);
+        auto client = makeClient();
+        ASSERT_EQ(written.start(gateway(0), now), std::nullopt);
+        const GatewaySession session =
+            runTask(client->login(QString::fromStdString(first), QString::fromUtf8(DemoAccount::password)));
+        runTask(client->createOrder(session, {}, u"month_price"_s, u"1"_s));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        valid = Json::parse(file.readAll().toStdString());
+    }
+    const auto changed = [&](const std::function<void(Json&)>& change) {
+        Json records = valid;
+        change(records);
+        return QByteArray::fromStdString(records.dump());
+    };
+    const auto order = [&] { return valid["accounts"][first]["orders"][0]; };
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* reason;
+    } cases[] = {
+        {"not JSON", "{\"accounts\":{", "not an object"},
+        {"too large", QByteArray(fake::DemoRecords::maxFileBytes + 1, ' '), "larger than"},
+        {"nested deep", "{\"accounts\":" + QByteArray(200'000, '[') + QByteArray(200'000, ']') + "}", "nested deeper"},
+        {"an account missing", changed([&](Json& r) { r["accounts"].erase(second); }), "no records of"},
+        {"money as text", changed([&](Json& r) { r["accounts"][first]["commission"] = "50"; }), "\"commission\""},
+        {"negative money", changed([&](Json& r) { r["accounts"][second]["balance"] = -5; }), "\"balance\""},
+        {"money not finite", changed([&](Json& r) { r["accounts"][first]["balance"] = 1e300; }), "\"balance\""},
+        {"too many orders", changed([&](Json& r) {
+             r["accounts"][first]["orders"] = Json::array();
+             for (int i = 0; i < 1001; ++i)
+                 r["accounts"][first]["orders"].push_back(order());
+         }),
+         "\"orders\""},
+        {"an unknown order status", changed([&](Json& r) { r["accounts"][first]["orders"][0]["status"] = "9"; }),
+         "unknown status"},
+        {"a trade number not drawn yet", changed([&](Json& r) { r["accounts"][first]["nextTrade"] = 1; }),
+         "past \"nextTrade\""},
+        {"a password in clear", changed([&](Json& r) { r["accounts"][first]["passwordDigest"] = "demo1234"; }),
+         "hexadecimal SHA-256"},
+        {"a long invite code",
+         changed([&](Json& r) { r["accounts"][second]["inviteCodes"].push_back(std::string(65, 'A')); }),
+         "invite code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path + u".refused"_s);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.text);
+        }
+        DemoRun run(path);
+        const std::optional<QString> refused = run.start(gateway(0), now);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_TRUE(refused->contains(QString::fromUtf8(c.reason))) << refused->toStdString();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(QFile::exists(path + u".refused"_s));
+        EXPECT_TRUE(run.first.orders().isEmpty());
+        EXPECT_FALSE(run.first.checkedIn());
+        EXPECT_DOUBLE_EQ(run.first.commission(), 50);
+        EXPECT_DOUBLE_EQ(run.renewal.commission(), 8.8);
+        EXPECT_TRUE(run.first.passwordMatches(QString::fromUtf8(DemoAccount::password)));
+    }
+    // The records as written are taken, the day's check-in with them.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(valid.dump()));
+    }
+    DemoRun run(path);
+    EXPECT_EQ(run.start(gateway(0), now), std::nullopt);
+    EXPECT_EQ(run.first.orders().size(), 1);
+    EXPECT_TRUE(run.first.checkedIn());
 }
 
 } // namespace

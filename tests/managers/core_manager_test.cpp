@@ -235,6 +235,39 @@ TEST_F(CoreManagerTest, GlobalModeSelectsTheGlobalGroupAndReachesTheCoreOnce)
     EXPECT_EQ(updates[0]["mode"], "global");
 }
 
+// Only the global mode makes "GLOBAL" the profile's current group; rule and
+// direct keep the group that was current, whichever it is. Each change asks
+// for an IP check and reaches the core.
+TEST_F(CoreManagerTest, RuleAndDirectModesKeepTheCurrentGroup)
+{
+    storedProfiles[0].currentGroupName = u"节点选择"_s;
+    make(1);
+    manage();
+    const struct {
+        Mode mode;
+        const char* sent;
+        QString group;
+    } changes[] = {
+        {Mode::direct, "direct", u"节点选择"_s},
+        {Mode::rule, "rule", u"节点选择"_s},
+        {Mode::global, "global", u"GLOBAL"_s},
+        {Mode::direct, "direct", u"GLOBAL"_s},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.sent);
+        const qint64 before = checkIpNum();
+        cells->notifier(setupActionProvider()).changeMode(c.mode);
+        EXPECT_EQ(cells->read(currentProfileProvider())->currentGroupName, c.group);
+        EXPECT_EQ(checkIpNum(), before + 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<Json> updates = sent("updateConfig");
+                return !updates.isEmpty() && updates.back()["mode"] == c.sent;
+            },
+            20000));
+    }
+}
+
 TEST_F(CoreManagerTest, AFailingEventOperationStaysInside)
 {
     // The provider's answer does not read: the loaded operation fails after

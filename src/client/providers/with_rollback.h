@@ -51,6 +51,7 @@ public:
     // twice as long after each failure, at most the last.
     static constexpr std::chrono::milliseconds firstRetry{100};
     static constexpr std::chrono::milliseconds lastRetry{10000};
+    static constexpr const char* retryTimerName = "owedReloadRetry";
 
     // Whether a list read at that commit count may be shown now.
     bool shows(quint64 readAt) const { return count_ == 0 && readAt >= lastEnded_; }
@@ -125,7 +126,9 @@ private:
     }
 
     // One pending retry at a time; a write that starts meanwhile reloads when
-    // it ends, and the retry then finds nothing owed.
+    // it ends, and the retry then finds nothing owed. The retry's timer is a
+    // child of the cell's context named retryTimerName, so the pause it
+    // waits can be read off it.
     template <class T, class Apply>
     void retryLater(QPointer<QObject> guard, QString what, Selectable<T> stored, Apply apply)
     {
@@ -134,11 +137,18 @@ private:
         retryPending_ = true;
         const std::chrono::milliseconds delay = retryDelay_;
         retryDelay_ = std::min(retryDelay_ * 2, lastRetry);
-        QTimer::singleShot(delay, guard.data(), [this, guard, what, stored, apply] {
+        auto* timer = new QTimer(guard.data());
+        timer->setObjectName(retryTimerName);
+        timer->setSingleShot(true);
+        timer->setInterval(delay);
+        QObject::connect(timer, &QTimer::timeout, guard.data(), [this, timer, guard, what, stored, apply] {
+            timer->stop();
+            timer->deleteLater();
             retryPending_ = false;
             // Runs on by itself; it catches what its read throws.
             auto reloading = reloadWhenSettled(guard, what, stored, apply);
         });
+        timer->start();
     }
 
     int count_ = 0;

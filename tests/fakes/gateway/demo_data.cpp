@@ -100,10 +100,15 @@ Json session(qint64 now, const DemoUser& user)
                 {"user", {{"id", 1001}, {"email", user.email}}}};
 }
 
-FakeAnswer signIn(qint64 now, const GatewayLogEntry& request)
+// The password is the account's store's, once it has one (a change sets
+// it), else the demo's.
+FakeAnswer signIn(qint64 now, const GatewayLogEntry& request, const FakeStore* store)
 {
     const Json body = bodyOf(request);
-    if (textOf(body, "password") != QString::fromUtf8(DemoAccount::password))
+    const QString typed = textOf(body, "password");
+    const bool known = store && store->hasPassword() ? store->passwordMatches(typed)
+                                                     : typed == QString::fromUtf8(DemoAccount::password);
+    if (!known)
         return gatewayRefusal(401, "INVALID_CREDENTIALS", QStringLiteral("邮箱或密码错误"));
     return answer(session(now, userSigningIn(textOf(body, "email"))));
 }
@@ -380,6 +385,7 @@ void serveDemoStore(FakeStore& store, const char* email)
     store.setCoupons({{QString::fromUtf8(DemoAccount::coupon), QStringLiteral("演示九折券"), 2, 10}});
     store.setInviteCodes({QString::fromUtf8(user.inviteCode)});
     store.setCommission(user.commission);
+    store.setPassword(QString::fromUtf8(DemoAccount::password));
 }
 
 void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, QByteArray configuration,
@@ -391,7 +397,9 @@ void serveDemoData(FakeGateway& gateway, qint64 now, const QString& supportUrl, 
         return renewalStore && &user == &demoUser(DemoRenewalAccount::email) ? renewalStore : store;
     };
     gateway.setData("/client/auth/config", text(Json{{"is_email_verify", 0}, {"is_invite_force", 0}}));
-    gateway.setHandler("/client/auth/login", [now](const GatewayLogEntry& r) { return signIn(now, r); });
+    gateway.setHandler("/client/auth/login", [now, storeOf](const GatewayLogEntry& r) {
+        return signIn(now, r, storeOf(userSigningIn(textOf(bodyOf(r), "email"))));
+    });
     gateway.setHandler("/client/auth/refresh", [now](const GatewayLogEntry& r) { return refresh(now, r); });
     // The account, usage and configuration follow who asks and what the
     // store did: the plan bought, the traffic reset, the commission moved,

@@ -5,8 +5,9 @@
 // methods, one notice, the client settings, "no update", and a configuration
 // whose nodes all sit on 127.0.0.1. Times are counted from `nowSeconds`, so
 // the plans are active whenever the demo starts. Any e-mail signs in with the
-// demo's password (the second account's e-mail to the second account); any
-// other password is refused as a wrong one. The client settings name
+// demo's password, or the one its account's store was changed to (the second
+// account's e-mail to the second account); any other password is refused as
+// a wrong one. The client settings name
 // `supportUrl` as the support chat's page when it is given (the demo's
 // DemoSupportPage).
 #include <QByteArray>
@@ -39,15 +40,16 @@ struct DemoRenewalAccount {
 // empty; `supportUrl` is the support chat's page the client settings name.
 // With a store (set up by serveDemoStore), the store's operations are served
 // too and the account follows what the store did: the plan bought, the
-// traffic reset, the commission moved, the invite codes. With a
+// traffic reset, the commission moved, the invite codes, the password
+// changed (the store's password then signs in, no other). With a
 // `renewalStore` as well, the second account has that one for its own, so
 // neither account sees what the other did.
 void serveDemoData(FakeGateway& gateway, qint64 nowSeconds, const QString& supportUrl = {},
                    QByteArray configuration = {}, FakeStore* store = nullptr, FakeStore* renewalStore = nullptr);
 
 // The demo's plans (the reset pack on the standard plan), its coupon, and the
-// invite code and commission of the account with `email` (the first one's:
-// ¥50; the second one's: ¥8.80).
+// invite code, commission and password of the account with `email` (the
+// first one's: ¥50; the second one's: ¥8.80; both the demo's password).
 void serveDemoStore(FakeStore& store, const char* email = DemoAccount::email);
 
 // The configuration download's body (YAML).

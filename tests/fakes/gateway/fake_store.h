@@ -4,7 +4,7 @@
 // usual checks): orders are created, checked out, paid, cancelled and
 // listed; coupons are checked; the next traffic period starts early; the
 // user checks in once a day; invite codes are generated; commission moves to
-// the balance.
+// the balance; the password changes.
 //
 // Knobs: where a checkout answer puts the payment address ("paymentUrl",
 // nested in "checkoutData", or nowhere) and its "checkoutType" (-1: the
@@ -12,8 +12,9 @@
 // checkout; whether a new order is refused while one is unpaid (with a
 // pending-order text); completing an order by hand (its status moves from
 // "0" to "3"); expired sessions and refusals for the check-in; the next
-// invite codes. `changed` fires after every change of state, so the demo's
-// account can follow what was bought.
+// invite codes; the password a change must name. `changed` fires after every
+// change of state, so the demo's account can follow what was bought and its
+// records can be kept.
 #include "fake_gateway.h"
 
 #include <QByteArray>
@@ -96,7 +97,7 @@ public:
     // check-in is done.
     void expireNextCheckIns(int count) { expireCheckIns_ = count; }
     void setCheckInMessage(const QString& message) { checkInMessage_ = message; }
-    void setCheckedIn(bool done) { checkedIn_ = done; }
+    void setCheckedIn(bool done);
     bool checkedIn() const { return checkedIn_; }
 
     // Invite codes: the account's codes, and what the next generations
@@ -121,6 +122,26 @@ public:
     // the traffic used starts from 0.
     bool usageReset() const { return usageReset_; }
 
+    // The account's password, which a change must name as the old one; the
+    // change sets the new one. Kept as a salted SHA-256 digest, as a service
+    // keeps it, so the records never hold it. None set: any old password is
+    // taken by a change.
+    static constexpr qsizetype maxPasswordLength = 256;
+    void setPassword(const QString& password);
+    bool hasPassword() const { return !passwordDigest_.isEmpty(); }
+    bool passwordMatches(const QString& typed) const;
+
+    // What the store did (orders, money, invite codes, the day's check-in,
+    // the traffic period) and the password's digest, as JSON, to be kept between runs
+    // of the demo; the newest `maxOrders` orders and `maxInviteCodes` codes.
+    static constexpr qsizetype maxOrders = 1000;
+    static constexpr qsizetype maxInviteCodes = 100;
+    static constexpr int maxRecordsDepth = 3;
+    QByteArray records() const;
+    // Takes records back: all of them, or none when they are not records of
+    // this form within their bounds (the reason given).
+    std::optional<QString> restore(const QByteArray& records);
+
     void onChanged(std::function<void()> observer) { observers_.append(std::move(observer)); }
 
 private:
@@ -133,6 +154,7 @@ private:
     FakeAnswer checkIn();
     FakeAnswer generateInviteCode();
     FakeAnswer transfer(const GatewayLogEntry& request);
+    FakeAnswer changePassword(const GatewayLogEntry& request);
     FakeOrder* find(const QString& tradeNo);
     void settle(FakeOrder& order);
     void notify();
@@ -150,6 +172,8 @@ private:
     int expireCheckIns_ = 0;
     QString checkInMessage_ = QStringLiteral("签到成功，获得 512 MB 流量");
     bool checkedIn_ = false;
+    // The day (yyyy-MM-dd, local) of the check-in that checkedIn_ tells of.
+    QString checkedInOn_;
     QStringList inviteCodes_;
     QStringList nextCodes_;
     int generated_ = 0;
@@ -158,10 +182,16 @@ private:
     std::optional<QString> newPeriodRefusal_;
     int newPeriods_ = 0;
     bool usageReset_ = false;
+    QByteArray passwordSalt_;   // hexadecimal
+    QByteArray passwordDigest_; // hexadecimal SHA-256 of the salt and the password
     QList<std::function<void()>> observers_;
 };
 
 // A refusal of the gateway: {"ok":false,"error":{"code":..,"message":..}}.
 FakeAnswer gatewayRefusal(int status, const char* code, const QString& message);
+
+// The deepest nesting of brackets outside strings in a JSON text, to be read
+// before a parser is handed the text.
+int jsonNestingDepth(const QByteArray& text);
 
 } // namespace tovra::fake

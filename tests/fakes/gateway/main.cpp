@@ -10,8 +10,12 @@
 // names a file, its bytes are the configuration download in place of the
 // demo's (a long one does not fit in the environment). When
 // TOVRA_FAKE_GATEWAY_CORE_ANSWERS_FILE names a file, the stand-in core's
-// answers for the demo's configuration are written there first.
+// answers for the demo's configuration are written there first. When
+// TOVRA_FAKE_GATEWAY_RECORDS_FILE names a file, the accounts' records (what
+// their stores did, their passwords) are read from it at start and written
+// to it after every change, so a next run goes on from them.
 #include "demo_data.h"
+#include "demo_records.h"
 #include "fake_gateway.h"
 #include "fake_store.h"
 #include "payment_page.h"
@@ -21,6 +25,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTextStream>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -69,6 +75,18 @@ int main(int argc, char** argv)
             return 1;
         }
         out << "payment " << payment->url() << Qt::endl;
+    }
+    std::unique_ptr<tovra::fake::DemoRecords> records;
+    if (const QString path = qEnvironmentVariable("TOVRA_FAKE_GATEWAY_RECORDS_FILE"); !path.isEmpty()) {
+        records = std::make_unique<tovra::fake::DemoRecords>(
+            path, QList<std::pair<QString, tovra::fake::FakeStore*>>{{QString::fromUtf8(emails[0]), stores[0]},
+                                                                     {QString::fromUtf8(emails[1]), stores[1]}});
+        if (const std::optional<QString> refused = records->load())
+            QTextStream(stderr) << "the records in " << path << " are not used (" << *refused
+                                << "): set aside, starting afresh" << Qt::endl;
+        records->keep([path](const QString& fault) {
+            QTextStream(stderr) << "the records in " << path << ' ' << fault << Qt::endl;
+        });
     }
     for (int i = 0; i < instances; ++i) {
         auto* gateway = new tovra::fake::FakeGateway(QStringLiteral("gateway-%1").arg(i + 1), &app);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace tovra;
+using namespace tovra::pages::account;
 using namespace tovra::pages::checkout;
 using namespace tovra::test;
 using namespace Qt::StringLiterals;
@@ -100,6 +101,50 @@ TEST_F(AccountActionsTest, ATransferAmountMustBeAFiniteNumberAboveZero)
     runTask(actions()->transferCommission(100));
     EXPECT_EQ(toasts.shown, QStringList{u"可用佣金不足"_s});
     EXPECT_EQ(toasts.kinds, QList<platform::MessageKind>{platform::MessageKind::failure});
+}
+
+// A transfer or an invite code asked for again while the first one runs
+// does nothing: one request reaches the service, one message is shown, and
+// the commission moves once.
+TEST_F(AccountActionsTest, ASecondTransferOrInviteWhileOneRunsDoesNothing)
+{
+    signIn(R"(,"inviteCodes":["A"])");
+    store.setInviteCodes({u"A"_s});
+    store.setCommission(50);
+    ShellAccountLists* lists = state->accountLists();
+    ShellAccountActions* actions = state->accountActions();
+    const struct {
+        const char* name;
+        void (ShellAccountLists::*busyChanged)();
+        bool (ShellAccountLists::*busy)() const;
+        std::function<void()> press;
+        QByteArray path;
+        QString said;
+    } cases[] = {
+        {"transfer", &ShellAccountLists::transferBusyChanged, &ShellAccountLists::transferBusy,
+         [&] { EXPECT_TRUE(actions->requestTransfer(u"12"_s)); }, "/client/invite/transfer", u"已划转到余额"_s},
+        {"invite code", &ShellAccountLists::inviteBusyChanged, &ShellAccountLists::inviteBusy,
+         [&] { actions->startGenerateInviteCode(); }, "/client/invite/code", u"邀请码已生成"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.shown.clear();
+        const int before = gateway(0).count(c.path);
+        // Pressed again as soon as the first one runs.
+        int pressedWhileBusy = 0;
+        QObject pressing;
+        QObject::connect(lists, c.busyChanged, &pressing, [&] {
+            if ((lists->*c.busy)() && pressedWhileBusy++ == 0)
+                c.press();
+        });
+        c.press();
+        ASSERT_TRUE(waitUntil([&] { return !toasts.shown.isEmpty() && !(lists->*c.busy)(); }));
+        ASSERT_TRUE(runTask(state->settled(hangGuard)));
+        EXPECT_EQ(pressedWhileBusy, 1);
+        EXPECT_EQ(gateway(0).count(c.path), before + 1);
+        EXPECT_EQ(toasts.shown, QStringList{c.said});
+    }
+    EXPECT_EQ(store.commission(), 38);
 }
 
 TEST_F(AccountActionsTest, AnOrderIsCancelledOnlyOnceConfirmed)

@@ -21,6 +21,8 @@
 #include "l10n/app_localizations.h"
 #include "platform/protected_storage/sealed_file_storage.h"
 #include "providers/app_state_cells.h"
+#include "providers/config_read_cells.h"
+#include "database/rules_dao.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
 #include "shell_state_fixture.h"
@@ -132,11 +134,11 @@ protected:
     // The same road with the user signed in (a stored session the start-up
     // takes up, an account with an active plan), once the start-up's own
     // work has settled.
-    void signedInRoad(std::optional<qint64> currentId)
+    void signedInRoad(std::optional<qint64> currentId, QList<CellOverride> extra = {})
     {
         gateway.setData("/client/account", R"({"email":"a@b.c","transferEnable":100,"planName":"月卡"})");
         ASSERT_TRUE(sessions->saveSession(session, u"a@b.c"_s));
-        road(currentId);
+        road(currentId, std::move(extra));
         ASSERT_TRUE(state->session()->signedIn());
         ASSERT_TRUE(runTask(state->settled(hangGuard)));
         cells->set(currentProfileIdProvider(), currentId);
@@ -210,9 +212,11 @@ protected:
     bool sync(const GatewayAccount& account, bool apply = true, bool autoTestDelay = true, bool force = false,
               bool silent = false)
     {
-        return runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(
-            session, account,
-            {.apply = apply, .autoTestDelay = autoTestDelay, .forceRuntimeRefresh = force, .silent = silent}))
+        return runTask(state->runtimeProfile()->syncRuntimeProfileForAccount(session, account,
+                                                                             {.apply = apply,
+                                                                              .autoTestDelay = autoTestDelay,
+                                                                              .forceRuntimeRefresh = force,
+                                                                              .silent = silent}))
             .inPlace;
     }
     std::optional<Profile> current() const { return cells->read(currentProfileProvider()); }
@@ -223,6 +227,36 @@ protected:
     {
         runtime->clearTovraRuntimeConfig();
         tovraRuntimeConfig().clearTovraRuntimeConfig();
+    }
+
+    // The run's TUN control, the helper service checked through `control`
+    // (the run's asks the process-wide one).
+    struct CheckedTun : RunTunControl {
+        CheckedTun(StateContainer& cells, Windows& control) : RunTunControl(cells), control(control) {}
+        QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() override
+        {
+            return control.ensureHelperServiceReady();
+        }
+        Windows& control;
+    };
+    // A helper service on loopback that answers its ping and status.
+    struct AnsweringHelper {
+        AnsweringHelper()
+        {
+            server.answer("/ping", {200, "ok"});
+            server.answer("/status", {200, R"({"tokenMatched":true})", "application/json"});
+        }
+        LoopbackHttpServer server;
+        HelperClient client{QString(64, u'a'), server.baseUrl(), std::chrono::milliseconds(500)};
+    };
+    // The helper checks and installation, scaled down.
+    static WindowsLimits quickLimits()
+    {
+        WindowsLimits limits;
+        limits.settle = std::chrono::milliseconds(10);
+        limits.installPoll = std::chrono::milliseconds(10);
+        limits.installPolls = 1;
+        return limits;
     }
 
     fake::FakeGateway gateway{u"g0"_s};
@@ -417,27 +451,12 @@ TEST_F(RuntimeProfileTest, NoServerOfTheRuntimeProfileLiesInAPlainFile)
 TEST_F(RuntimeProfileTest, TheTunSwitchSaysWhatTheSetUpGranted)
 {
     using namespace std::chrono_literals;
-    // The run's TUN control, the helper service checked through the test's
-    // control (the run's asks the process-wide one).
-    struct CheckedTun : RunTunControl {
-        CheckedTun(StateContainer& cells, Windows& control) : RunTunControl(cells), control(control) {}
-        QCoro::Task<WindowsHelperServiceStatus> ensureHelperServiceReady() override
-        {
-            return control.ensureHelperServiceReady();
-        }
-        Windows& control;
-    };
     qputenv("TOVRA_ELEVATION", "decline");
     qputenv("TOVRA_SCM_DIR", home.filePath(u"scm"_s).toUtf8()); // no service installed
-    LoopbackHttpServer helperServer;
-    helperServer.answer("/ping", {200, "ok"});
-    helperServer.answer("/status", {200, R"({"tokenMatched":true})", "application/json"});
-    HelperClient answering(QString(64, u'a'), helperServer.baseUrl(), 500ms);
+    AnsweringHelper helper;
+    HelperClient& answering = helper.client;
     HelperClient silent(QString(64, u'a'), deadHelper(), 500ms);
-    WindowsLimits limits;
-    limits.settle = 10ms;
-    limits.installPoll = 10ms;
-    limits.installPolls = 1;
+    const WindowsLimits limits = quickLimits();
     Windows checked(answering, limits);
     const struct {
         HelperClient* asked;
@@ -466,6 +485,77 @@ TEST_F(RuntimeProfileTest, TheTunSwitchSaysWhatTheSetUpGranted)
         services.reset();
         end();
     }
+}
+
+// A signed-in user with a plan switches TUN on while the service's
+// configuration is not in memory (a restart): the switch gets it, from the
+// fresh cache or else from the service, without handing it to the core or
+// saying anything about it, and TUN comes on.
+TEST_F(RuntimeProfileTest, TheTunSwitchOfAUserWithAPlanFetchesTheConfigurationItNeeds)
+{
+    AnsweringHelper helper;
+    Windows checked(helper.client, quickLimits());
+    System setUp(helper.client, checked);
+    const struct {
+        const char* name;
+        bool cacheKept;
+        int downloads;
+    } cases[] = {{"the fresh cache", true, 1}, {"a download", false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway.clearLog();
+        // The runtime profile 5 current, as the start-up left it.
+        signedInRoad(5, {CellOverride::value(systemProvider(), &setUp)});
+        ASSERT_TRUE(isTovraRuntimeProfile(current()));
+        forgetMemory();
+        if (!c.cacheKept) {
+            ASSERT_TRUE(QFile::remove(cacheFile()));
+        }
+        services->setTun(std::make_unique<CheckedTun>(*cells, checked));
+        const int configs = sentConfigs().size();
+
+        runTask(state->tun()->switchTun(true));
+        EXPECT_EQ(queue.shown, (QStringList{u"正在检查 TUN 后台服务..."_s, u"正在开启 TUN..."_s, u"TUN 已开启"_s}));
+        EXPECT_TRUE(tovraRuntimeConfig().hasTovraRuntimeConfig(current()));
+        EXPECT_EQ(gateway.count("/client/config/mihomo"), c.downloads);
+        EXPECT_EQ(sentConfigs().size(), configs) << "the configuration went to the core before TUN did";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent("updateConfig").isEmpty(); }, 20000));
+        EXPECT_EQ(sent("updateConfig").back()["tun"]["enable"], true);
+        state.reset();
+        services.reset();
+        end();
+        QFile::remove(cacheFile());
+        ASSERT_TRUE(sessions->clear());
+    }
+}
+
+// Without a plan, what was read for the runtime profile is let go: its core
+// configuration is built again (now without the service's), and its set-up
+// state is read again from the database.
+TEST_F(RuntimeProfileTest, TheNoPlanClearReadsTheRuntimeProfilesConfigurationAndSetUpAnew)
+{
+    road(std::nullopt);
+    ASSERT_TRUE(sync(activeAccount()));
+    const qint64 id = current()->id;
+    QObject watching;
+    cells->listen(clashConfigProvider()(id), &watching, [](const AsyncValue<ClashConfig>&) {});
+    cells->listen(setupStateProvider()(id), &watching, [](const AsyncValue<SetupState>&) {});
+    const auto config = [&] { return cells->read(clashConfigProvider()(id)).value; };
+    const auto addedRules = [&]() -> std::optional<QList<Rule>> {
+        const std::optional<SetupState> setUp = cells->read(setupStateProvider()(id)).value;
+        return setUp ? std::optional(setUp->addedRules) : std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return config() && *config() != ClashConfig{}; }));
+    ASSERT_TRUE(waitUntil([&] { return addedRules().has_value(); }));
+    const qsizetype rulesBefore = addedRules()->size();
+    // A rule stored since the set-up state was read.
+    runTask(db->rulesDao().putGlobalRule(Rule::parse(u"DOMAIN-SUFFIX,example.org,DIRECT"_s)));
+
+    GatewayAccount expired = activeAccount();
+    expired.expiredAt = QDateTime::currentSecsSinceEpoch() - 10;
+    EXPECT_FALSE(sync(expired, false));
+    EXPECT_TRUE(waitUntil([&] { return config() == ClashConfig{}; }));
+    EXPECT_TRUE(waitUntil([&] { return addedRules() && addedRules()->size() == rulesBefore + 1; }));
 }
 
 TEST_F(RuntimeProfileTest, APaymentIsConfirmedWhileTheCoreIsGoneAndTheNewPlanReachesItWhenItIsBack)

@@ -190,6 +190,29 @@ TEST_F(GatewayErrorTextsTest, TheGeneralMapperTakesTheFirstRuleThatHolds)
     }
 }
 
+// A failure that reads both as a lost session and as a network failure: the
+// transport's own markers, the core's start-up and an empty text come before
+// the session; the session comes before the words of a failed connection.
+TEST_F(GatewayErrorTextsTest, TheSessionRuleStandsBetweenTheTwoNetworkRules)
+{
+    const Case cases[] = {
+        {"401 that timed out", gatewayError(u"request timed out"_s, 401), sessionText},
+        {"unauthorized, connection refused", plain(u"UNAUTHORIZED: Connection refused"_s), sessionText},
+        {"expired token, no gateway", gatewayError(u"No available gateway"_s, 401, u"TOKEN_EXPIRED"_s), sessionText},
+        {"unauthorized, connection reset", plain(u"Unauthorized: connection reset by peer"_s), networkText},
+        {"401 in the TLS handshake", gatewayError(u"TLS handshake failed"_s, 401), networkText},
+        {"the HTTP client failed on a 401",
+         transport(u"ConnectionRefusedError: UNAUTHORIZED https://gw.example/client/account"_s), networkText},
+        {"unauthorized while the core starts", plain(u"Unauthorized: core not initialized"_s),
+         u"代理服务正在初始化，请稍后再试。"_s},
+        {"401 without words", gatewayError(u" "_s, 401), u"操作失败，请稍后重试"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(friendlyGatewayError(c.error), c.expected);
+    }
+}
+
 TEST_F(GatewayErrorTextsTest, TextRulesAreCaseSensitiveWhereTheTextIsReadAsWritten)
 {
     // "connection refused" in lower case is not the phrase the network rule
