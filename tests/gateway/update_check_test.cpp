@@ -2,6 +2,7 @@
 
 #include "common/print.h"
 #include "gateway/update_check.h"
+#include "support/app_log_capture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,25 +12,6 @@ namespace {
 using fake::FakeAnswer;
 
 Json json(const char* text) { return Json::parse(text); }
-
-// The client's own log lines while it lives.
-class AppLogCapture {
-public:
-    AppLogCapture() { setLogSink(&AppLogCapture::sink); }
-    ~AppLogCapture()
-    {
-        setLogSink(nullptr);
-        lines().clear();
-    }
-    static QList<std::pair<LogLevel, QString>>& lines()
-    {
-        static QList<std::pair<LogLevel, QString>> captured;
-        return captured;
-    }
-
-private:
-    static void sink(LogLevel level, const QString& payload) { lines().append({level, payload}); }
-};
 
 TEST(UpdateCheck, RecordFromTheGatewaysData)
 {

@@ -24,6 +24,8 @@ namespace {
 
 QDateTime systemClock() { return QDateTime::currentDateTime(); }
 
+QCoro::Task<void> nothingWritten() { co_return; }
+
 } // namespace
 
 bool ProfilesAction::isDue(const QDateTime& lastUpdate, std::chrono::microseconds interval, const QDateTime& now)
@@ -48,15 +50,15 @@ void ProfilesAction::putProfile(const Profile& profile)
         container().set(currentProfileIdProvider(), std::optional<qint64>(profile.id));
 }
 
-void ProfilesAction::updateCurrentSelectedMap(const QString& groupName, const QString& proxyName)
+QCoro::Task<void> ProfilesAction::updateCurrentSelectedMap(const QString& groupName, const QString& proxyName)
 {
     std::optional<Profile> profile = container().read(currentProfileProvider());
     if (!profile)
-        return;
+        return nothingWritten();
     if (const QString* chosen = profile->selectedMap.find(groupName); chosen && *chosen == proxyName)
-        return;
+        return nothingWritten();
     profile->selectedMap.insert(groupName, proxyName);
-    (void)container().notifier(profilesProvider()).put(*profile);
+    return container().notifier(profilesProvider()).put(*profile);
 }
 
 QCoro::Task<void> ProfilesAction::addProfileFormURL(QString url)

@@ -23,8 +23,11 @@ public:
     // current when no profile is.
     void putProfile(const Profile& profile);
     // Records the proxy chosen for a group in the current profile; nothing
-    // when there is none or the choice is already recorded.
-    void updateCurrentSelectedMap(const QString& groupName, const QString& proxyName);
+    // when there is none or the choice is already recorded. The profile
+    // shows it at once; the task ends once the row is written and passes on
+    // a refused write (the profile then shows what is stored again). Nobody
+    // needs to wait for it.
+    QCoro::Task<void> updateCurrentSelectedMap(const QString& groupName, const QString& proxyName);
     // Shows the profiles page and downloads a new profile from the address
     // with the loading state on; a failure is shown in a dialog and nothing
     // is stored.

@@ -108,7 +108,11 @@ protected:
     // the debounced timer.
     struct Road : NodeSelection {
         explicit Road(TunTest& t) : t(t) {}
-        void keep(const ProxySelectionUpdates& selections) override { kept = selections; }
+        QCoro::Task<void> keep(ProxySelectionUpdates selections) override
+        {
+            kept = std::move(selections);
+            co_return;
+        }
         QCoro::Task<void> send(ProxySelectionUpdates selections, bool) override
         {
             for (const QString& group : selections.keys())

@@ -36,7 +36,11 @@ QString described(const ProxySelectionUpdates& selections)
 // Every call at the road, in order.
 struct RecordingRoad : NodeSelection {
     explicit RecordingRoad(QStringList& calls) : calls(calls) {}
-    void keep(const ProxySelectionUpdates& selections) override { calls.append(u"keep "_s + described(selections)); }
+    QCoro::Task<void> keep(ProxySelectionUpdates selections) override
+    {
+        calls.append(u"keep "_s + described(selections));
+        co_return;
+    }
     QCoro::Task<void> send(ProxySelectionUpdates selections, bool ignoreFailures) override
     {
         calls.append((ignoreFailures ? u"send, failures ignored "_s : u"send "_s) + described(selections));

@@ -10,6 +10,7 @@
 #include "pages/tovra/settings/rules/rule_text.h"
 
 #include "providers/database_cells.h"
+#include "support/app_log_capture.h"
 #include "support/wait_until.h"
 
 #include <QAbstractItemModelTester>
@@ -268,6 +269,7 @@ TEST_F(CustomRulesModelTest, AnImportBeyondItsBoundsIsRefusedWholeAndStoresNothi
 
 TEST_F(CustomRulesModelTest, FailingWritesShowTheFailureAndTheStoredList)
 {
+    AppLogCapture log;
     startAndLoad();
     ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,kept.example,DIRECT"_s)));
     raw(u"CREATE TRIGGER refuse_rules BEFORE INSERT ON rules BEGIN SELECT RAISE(ABORT, 'rule refused'); END"_s);
@@ -277,21 +279,87 @@ TEST_F(CustomRulesModelTest, FailingWritesShowTheFailureAndTheStoredList)
     rules->contentField()->setText(u"new.example"_s);
     EXPECT_FALSE(finish(rules->runAddQuickRule()));
     ASSERT_EQ(platform->toasts.size(), 1);
-    EXPECT_TRUE(platform->toasts.first().contains(u"rule refused"_s)) << platform->toasts.first().toStdString();
+    EXPECT_EQ(platform->toasts.first(), u"规则没有保存：写入本地数据时出错，请稍后重试"_s);
+    EXPECT_TRUE(AppLogCapture::holds(u"rule refused"_s)) << "the database's own text is logged";
     EXPECT_EQ(rules->contentField()->text(), u"new.example"_s) << "the field keeps its text";
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
 
     importText(u"DOMAIN,a.example,DIRECT\nDOMAIN,b.example,DIRECT"_s);
     EXPECT_FALSE(finish(rules->runImportRules()));
-    EXPECT_TRUE(platform->toasts.last().contains(u"rule refused"_s));
+    EXPECT_EQ(platform->toasts.last(), u"规则没有导入：写入本地数据时出错，请稍后重试"_s);
     EXPECT_FALSE(rules->importField()->text().isEmpty());
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
 
     EXPECT_FALSE(finish(rules->runDeleteRule(rules->shownRules().first().id)));
-    EXPECT_TRUE(platform->toasts.last().contains(u"delete refused"_s));
+    EXPECT_EQ(platform->toasts.last(), u"规则没有删除：写入本地数据时出错，请稍后重试"_s);
+    EXPECT_TRUE(AppLogCapture::holds(u"delete refused"_s));
     EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
     EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,kept.example,DIRECT"_s});
     EXPECT_EQ(platform->applies, 1) << "only the stored change asked for an apply";
+}
+
+// A write the database refuses says what was not kept and why, in the
+// interface's language, with no statement in it (the statement is logged);
+// the list goes back to the stored rules and the field keeps its text. Each
+// cause is made on the client's own connection, as the client meets it.
+TEST_F(CustomRulesModelTest, ARefusedImportSaysWhyInPlainWords)
+{
+    // On the database's own connection, for the cases that change it.
+    const auto onClient = [this](const QString& sql) {
+        wait(db().run<void>([sql](SqlConnection& c) { c.execute(sql); }));
+    };
+    // Another program holding the write lock, and a client that does not
+    // wait for it (the wait itself is SQLite's busy timeout).
+    std::optional<SqlConnection> other;
+    struct Case {
+        const char* name;
+        std::function<void()> refuse;
+        std::function<void()> undo;
+        bool english;
+        QString toast;
+    } cases[] = {
+        {"disk full", [&] { onClient(u"PRAGMA max_page_count = 1"_s); },
+         [&] { onClient(u"PRAGMA max_page_count = 1073741823"_s); }, false,
+         u"规则没有导入：磁盘空间已满，请清理后重试"_s},
+        {"locked by another program",
+         [&] {
+             onClient(u"PRAGMA busy_timeout = 0"_s);
+             other.emplace(path());
+             other->open();
+             other->execute(u"BEGIN IMMEDIATE"_s);
+         },
+         [&] {
+             other->execute(u"ROLLBACK"_s);
+             other.reset();
+             onClient(u"PRAGMA busy_timeout = 5000"_s);
+         },
+         false, u"规则没有导入：数据正被其他程序占用，请稍后重试"_s},
+        {"read only", [&] { onClient(u"PRAGMA query_only = 1"_s); }, [&] { onClient(u"PRAGMA query_only = 0"_s); },
+         true, u"The rules were not imported: the data file cannot be written. Check its permissions"_s},
+    };
+    AppLogCapture log;
+    startAndLoad();
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,kept.example,DIRECT"_s)));
+    // More than the pages the file has left.
+    QStringList lines;
+    for (int i = 0; i < 64; ++i)
+        lines.append(u"DOMAIN-KEYWORD,"_s + QString(200, u'a') + QString::number(i) + u",DIRECT"_s);
+    const QString text = lines.join(u'\n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rules->setEnglish(c.english);
+        platform->toasts.clear();
+        AppLogCapture::lines().clear();
+        c.refuse();
+        importText(text);
+        EXPECT_FALSE(finish(rules->runImportRules()));
+        c.undo();
+        EXPECT_EQ(platform->toasts, QStringList{c.toast});
+        EXPECT_TRUE(AppLogCapture::holds(u"INSERT"_s)) << "the statement refused is in the log";
+        EXPECT_EQ(rules->importField()->text(), text) << "the field keeps its text";
+        EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
+    }
+    EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,kept.example,DIRECT"_s});
 }
 
 TEST_F(CustomRulesModelTest, DeletingReachesTheStoredList)

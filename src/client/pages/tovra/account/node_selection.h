@@ -18,8 +18,15 @@ public:
     virtual ~NodeSelection() = default;
 
     // Each node of `selections` kept as the selection of its group in the
-    // current profile, in order (nothing without one); nothing is sent.
-    virtual void keep(const ProxySelectionUpdates& selections) = 0;
+    // current profile, in order (nothing without one): the profile shows
+    // them at once, and the task ends once they are stored. When the
+    // database refuses them, the profile shows the stored nodes again, and
+    // the core, which may have been sent the refused ones, is sent the
+    // stored ones once the sends under way have ended (unless the group was
+    // chosen again meanwhile): what the screen shows is what the core uses.
+    // The refusal is then passed on, for the caller to tell. Nobody needs to
+    // wait for the task.
+    virtual QCoro::Task<void> keep(ProxySelectionUpdates selections) = 0;
     // Each node of `selections` selected in the core's group now, in order,
     // each followed by the core's connections closed or reset (by the
     // setting). A send that fails (no core) ends those that remain and is

@@ -4,6 +4,7 @@
 #include "actions/update_prompt.h"
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/shell_formatters.h"
+#include "pages/tovra/brand/refused_write_texts.h"
 #include "pages/tovra/home/chain_switch.h"
 #include "pages/tovra/home/proxy_selection.h"
 #include "providers/app_state_cells.h"
@@ -318,11 +319,30 @@ void HomePageModel::chooseNode(const QString& name)
     account::TovraShellServices* services = account::TovraShellServices::of(this);
     if (account::NodeSelection* road = services ? services->nodeSelection() : nullptr) {
         const ProxySelectionUpdates updates = proxySelectionUpdates(groups_, group_, proxies_, name);
-        road->keep(updates);
+        auto keeping = road->keep(updates);
         runDetached(road->send(updates, false), u"node choice"_s);
+        runDetached(tellRefusedChoice(std::move(keeping)), u"node choice kept"_s);
     }
     if (std::optional<TovraChainSettings> next = chainAfterChoice(chain_, name))
         Q_EMIT chainSettingsChosen(chainObject(std::move(*next)), displayGroupName());
+}
+
+QCoro::Task<void> HomePageModel::tellRefusedChoice(QCoro::Task<void> keeping)
+{
+    QPointer self{this};
+    std::exception_ptr refused;
+    try {
+        co_await keeping;
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    // The database's own text is in the log already.
+    account::TovraShellServices* services = self && refused ? account::TovraShellServices::of(self) : nullptr;
+    if (!services)
+        co_return;
+    services->frame().showNotifier(
+        brand::refusedWriteText(services->frameHooks().textContext(), brand::RefusedChange::nodeChoice, refused),
+        platform::MessageKind::failure);
 }
 
 void HomePageModel::switchChain(bool enabled)

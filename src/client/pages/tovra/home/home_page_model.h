@@ -116,7 +116,9 @@ public:
     Q_INVOKABLE void chooseMode(const QString& mode);
     // The picker's choice: on the context's road of a node choice, kept in
     // the profile and sent to the core (not waited for, failures logged)
-    // and, with the chain on, made its entry (chainSettingsChosen).
+    // and, with the chain on, made its entry (chainSettingsChosen). A choice
+    // the database refuses is told in plain words; the road puts the stored
+    // node back on the screen and in the core.
     Q_INVOKABLE void chooseNode(const QString& name);
     // The chain tile: the new settings go out through chainSettingsChosen;
     // switched on but not ready, chainSettingsAsked opens the settings.
@@ -156,6 +158,8 @@ private:
     template <class List>
     void takeSpeed(const List& traffics);
     account::ChainSettingsObject* chainObject(TovraChainSettings settings) const;
+    // Tells the user when the road refuses to keep a choice.
+    QCoro::Task<void> tellRefusedChoice(QCoro::Task<void> keeping);
 
     QPointer<account::TovraShellState> shell_;
     // The watches of the shell's parts' signals.

@@ -124,40 +124,6 @@ QCoro::Task<bool> RunNodeGroups::testNodeDelays(GatewayClientConfig config, Grou
     return shell::testNodeDelays(cells_, std::move(config), std::move(group), std::move(proxies));
 }
 
-// ---- a node choice -------------------------------------------------------------
-
-void RunNodeSelection::keep(const ProxySelectionUpdates& selections)
-{
-    if (!cells_)
-        return;
-    ProfilesAction& profiles = cells_->notifier(profilesActionProvider());
-    for (const QString& group : selections.keys())
-        profiles.updateCurrentSelectedMap(group, selections.value(group));
-}
-
-QCoro::Task<void> RunNodeSelection::send(ProxySelectionUpdates selections, bool ignoreFailures)
-{
-    // Only the cells are read after a wait: this object may go first.
-    QPointer<StateContainer> state = cells_;
-    for (const QString& group : selections.keys()) {
-        try {
-            if (!state)
-                throw TracedRuntimeError("the run's cells ended before the selection was sent");
-            auto sending = state->notifier(proxiesActionProvider()).changeProxy(group, selections.value(group));
-            co_await sending;
-        } catch (...) {
-            if (!ignoreFailures)
-                throw;
-        }
-    }
-}
-
-void RunNodeSelection::sendSoon(const ProxySelectionUpdates& selections)
-{
-    if (cells_)
-        cells_->notifier(proxiesActionProvider()).changeProxiesDebounce(selections);
-}
-
 // ---- TUN and the chained exit proxy ---------------------------------------------
 
 RunTunControl::RunTunControl(StateContainer& cells) : cells_(cells), realTunWatch_(cells.hold(realTunEnableProvider()))

@@ -12,6 +12,7 @@
 #include "pages/tovra/account/profile_control.h"
 #include "pages/tovra/account/runtime_profile_store.h"
 #include "pages/tovra/account/tun_control.h"
+#include "pages/tovra/shell/run_node_selection.h"
 #include "providers/state_container.h"
 
 #include <QPointer>
@@ -67,20 +68,6 @@ public:
     QList<Group> currentGroups() const override;
     QCoro::Task<void> updateGroups() override;
     QCoro::Task<bool> testNodeDelays(GatewayClientConfig config, Group group, QList<Proxy> proxies) override;
-
-private:
-    QPointer<StateContainer> cells_;
-};
-
-// A node choice kept in the current profile through the profiles action and
-// sent through the proxies action.
-class RunNodeSelection : public account::NodeSelection {
-public:
-    explicit RunNodeSelection(StateContainer& cells) : cells_(&cells) {}
-
-    void keep(const ProxySelectionUpdates& selections) override;
-    QCoro::Task<void> send(ProxySelectionUpdates selections, bool ignoreFailures) override;
-    void sendSoon(const ProxySelectionUpdates& selections) override;
 
 private:
     QPointer<StateContainer> cells_;

@@ -8,6 +8,7 @@
 #include "actions/detached_task.h"
 #include "common/heap_release.h"
 #include "common/worker_task.h"
+#include "pages/tovra/brand/refused_write_texts.h"
 #include "pages/tovra/brand/shell_texts.h"
 #include "providers/database_cells.h"
 #include "providers/state_container.h"
@@ -318,7 +319,8 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
     if (!co_await turn || !self)
         co_return false;
     // One rule as an import of one: its place comes from the stored keys.
-    auto writing = write(platform, [platform, rule] { return platform->putRules({rule}); });
+    auto writing =
+        write(platform, brand::RefusedChange::ruleAdd, [platform, rule] { return platform->putRules({rule}); });
     const bool stored = co_await writing;
     if (!self || !stored)
         co_return stored;
@@ -401,9 +403,10 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     // thread; with this share kept until then, the last is let go of on a
     // worker.
     QList<Rule> written = got.placed.written;
-    auto writing = write(platform, [platform, placed = std::move(got.placed)]() mutable {
-        return platform->putPlacedRules(std::move(placed));
-    });
+    auto writing =
+        write(platform, brand::RefusedChange::ruleImport, [platform, placed = std::move(got.placed)]() mutable {
+            return platform->putPlacedRules(std::move(placed));
+        });
     const bool stored = co_await writing;
     releaseOnWorkerLater(std::move(written));
     if (!self)
@@ -475,11 +478,12 @@ QCoro::Task<bool> CustomRulesModel::runDeleteRule(qint64 id)
     auto turn = awaitTurn(platform);
     if (!co_await turn || !self)
         co_return false;
-    auto writing = write(platform, [platform, id] { return platform->deleteRules({id}); });
+    auto writing =
+        write(platform, brand::RefusedChange::ruleDelete, [platform, id] { return platform->deleteRules({id}); });
     co_return co_await writing;
 }
 
-QCoro::Task<bool> CustomRulesModel::write(std::shared_ptr<SettingsPlatform> platform,
+QCoro::Task<bool> CustomRulesModel::write(std::shared_ptr<SettingsPlatform> platform, brand::RefusedChange what,
                                           std::function<QCoro::Task<void>()> change)
 {
     QPointer self{this};
@@ -498,7 +502,8 @@ QCoro::Task<bool> CustomRulesModel::write(std::shared_ptr<SettingsPlatform> plat
         co_return !failure;
     setWriting(false);
     if (failure) {
-        platform->notify(describeError(failure));
+        // The database's own text, with its statement, is in the log already.
+        platform->notify(brand::refusedWriteText(texts_, what, failure), platform::MessageKind::failure);
         co_return false;
     }
     co_return true;

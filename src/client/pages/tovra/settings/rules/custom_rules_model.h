@@ -5,8 +5,9 @@
 // requests.
 //
 // Every write is awaited: "规则已添加" and "已导入 ..." appear only once the
-// rows are stored; a failed write shows its failure, the list goes back to
-// what is stored (the cell reloads it) and the fields keep their text. An
+// rows are stored; a refused write says in plain words what was not kept and
+// why (the database's text goes to the log), the list goes back to what is
+// stored (the cell reloads it) and the fields keep their text. An
 // import is one transaction. After each stored change the settings page
 // applies the profile again, debounced, so the core gets the list once.
 //
@@ -21,6 +22,7 @@
 
 #include "core/wake_list.h"
 #include "models/rule.h"
+#include "pages/tovra/brand/refused_write_texts.h"
 #include "pages/tovra/brand/shell_texts.h"
 #include "providers/async_cell.h"
 
@@ -190,9 +192,11 @@ private:
     // still exists before it goes on.
     QCoro::Task<bool> awaitTurn(std::shared_ptr<SettingsPlatform> platform);
     // Runs one change of the stored list with the backend marked writing:
-    // after a stored change the profile is applied again (debounced), a
-    // failure is shown. True when the change was stored.
-    QCoro::Task<bool> write(std::shared_ptr<SettingsPlatform> platform, std::function<QCoro::Task<void>()> change);
+    // after a stored change the profile is applied again (debounced); a
+    // refused one is told as `what` not kept and why, in plain words. True
+    // when the change was stored.
+    QCoro::Task<bool> write(std::shared_ptr<SettingsPlatform> platform, brand::RefusedChange what,
+                            std::function<QCoro::Task<void>()> change);
 
     QPointer<SettingsPageModel> settings_;
     CustomRuleListModel* list_;
