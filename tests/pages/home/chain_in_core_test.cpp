@@ -99,16 +99,6 @@ protected:
         SetupActionTest::TearDown();
     }
 
-    // An account with a plan, whose nodes the home page shows.
-    void showNodes()
-    {
-        GatewayAccount account;
-        account.email = u"a@b.c"_s;
-        account.transferEnable = 100;
-        state->accountState()->showAccount(account);
-        runTask(context.services().nodeGroups()->updateGroups());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasNodes(); }, 20000));
-    }
     static TovraChainSettings chainThrough(const QString& entry)
     {
         TovraChainSettings s;

@@ -90,6 +90,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return cells->read(isStartProvider()); }, 20000));
     }
 
+    // An account with a plan, whose nodes the home page shows.
+    void showNodes()
+    {
+        GatewayAccount account;
+        account.email = u"a@b.c"_s;
+        account.transferEnable = 100;
+        state->accountState()->showAccount(account);
+        runTask(context.services().nodeGroups()->updateGroups());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasNodes(); }, 20000));
+    }
+
     TestPageContext context;
     std::unique_ptr<pages::account::TovraShellState> state;
     std::unique_ptr<pages::home::HomePageModel> page;

@@ -21,7 +21,7 @@ protected:
     {
         HomeRoadTest::SetUp();
         startHome();
-        ASSERT_TRUE(waitUntil([&] { return page->hasNodes(); }));
+        showNodes();
     }
     // The nodes the core was told for the page's group, in order.
     QStringList toldAtCore() const
