@@ -58,9 +58,7 @@ struct RulesPaneKeysTest : RulesPaneScene {
 
 // With thousands of rules stored, the content field keeps the keys after
 // each add, by Enter or by 添加规则: the name typed next is the next rule.
-// Still failing: a row of the list takes the keys after the first add; see
-// the rules pane's list.
-TEST_F(RulesPaneKeysTest, DISABLED_TheContentFieldKeepsTheKeysAfterEachAdd)
+TEST_F(RulesPaneKeysTest, TheContentFieldKeepsTheKeysAfterEachAdd)
 {
     storeRules(4227);
     loadPane();

@@ -73,14 +73,17 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(668, parent.width)
         clip: true
-        model: rules.loading ? null : rules.rules
+        // No current row, ever: a list view hands the focus to its current
+        // row whenever that row changes, as it does with each new rule at
+        // the top, and the editor's field in the header would lose the keys.
+        // The list is the view's model from the start (empty while the rules
+        // load): a model given to the view later makes its first row current
+        // whatever was asked here.
+        model: rules.rules
+        currentIndex: -1
         ScrollBar.vertical: ShellScrollBar {}
         reuseItems: true
         bottomMargin: 84
-        // No current row: a list view hands the focus to its current row
-        // whenever rows come in before it, as each new rule does at the
-        // top, and the editor's field above the rows would lose the keys.
-        currentIndex: -1
 
         header: Column {
             width: list.width
