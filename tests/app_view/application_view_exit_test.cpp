@@ -1,6 +1,7 @@
 // The end of the run through the application view: its disposal destroys
 // the core link and leaves through the system action, and the core link is
-// destroyed once although both ask for it.
+// destroyed once although both ask for it, and is down before the process
+// ends whichever of them asked first.
 #include "actions/app_container.h"
 #include "actions/system_action.h"
 #include "app_log.h"
@@ -35,12 +36,15 @@ protected:
         objects.setProxy(&proxy);
         controller = std::make_unique<CoreController>(makeService(shortLimits(), helperServer.baseUrl()));
         ASSERT_EQ(runTask(controller->preload()), QString());
-        cells = createStateContainer(
-            AppState{}, Config{},
-            {CellOverride::value(preferencesProvider(), &prefs),
-             CellOverride::value(desktopObjectsProvider(), &objects),
-             CellOverride::value(processEndProvider(), ProcessEnd([this](int code) { endCodes.append(code); })),
-             CellOverride::value(coreControllerProvider(), controller.get())});
+        cells = createStateContainer(AppState{}, Config{},
+                                     {CellOverride::value(preferencesProvider(), &prefs),
+                                      CellOverride::value(desktopObjectsProvider(), &objects),
+                                      CellOverride::value(processEndProvider(), ProcessEnd([this](int code) {
+                                                              if (onEnd)
+                                                                  onEnd();
+                                                              endCodes.append(code);
+                                                          })),
+                                      CellOverride::value(coreControllerProvider(), controller.get())});
         globalState().setContainer(cells.get());
     }
     void TearDown() override
@@ -50,6 +54,11 @@ protected:
         cells.reset();
         controller.reset();
         CoreFixture::TearDown();
+    }
+    void startView()
+    {
+        view = std::make_unique<ApplicationView>(*cells);
+        runTask(view->start(AttachHooks{}));
     }
     int helperStops()
     {
@@ -68,6 +77,7 @@ protected:
     platform::DesktopObjects objects;
     LoopbackHttpServer helperServer;
     QList<int> endCodes;
+    std::function<void()> onEnd;
     std::unique_ptr<CoreController> controller;
     std::unique_ptr<StateContainer> cells;
     std::unique_ptr<ApplicationView> view;
@@ -80,8 +90,7 @@ TEST_F(ApplicationViewExitTest, DisposalEndsTheRunInOrderWithOneDestroyOfTheCore
     GlobalState state;
     state.markAttached();
     AppLog log(state);
-    view = std::make_unique<ApplicationView>(*cells);
-    runTask(view->start(AttachHooks{}));
+    startView();
     ASSERT_TRUE(view->autoUpdatePending());
     ASSERT_TRUE(service->isCompleted()) << "the stand-in core runs";
 
@@ -98,4 +107,34 @@ TEST_F(ApplicationViewExitTest, DisposalEndsTheRunInOrderWithOneDestroyOfTheCore
     EXPECT_EQ(journal.size(), 3);
     EXPECT_EQ(helperStops(), 1);
     EXPECT_EQ(endCodes, QList<int>{0});
+}
+
+TEST_F(ApplicationViewExitTest, TheSystemsRequestToEndEndsTheProcessOnlyOnceTheCoreLinkIsDown)
+{
+    GlobalState state;
+    state.markAttached();
+    AppLog log(state);
+    startView();
+    ASSERT_TRUE(service->isCompleted()) << "the stand-in core runs";
+    // As in the running client: the last window's close disposes of the
+    // view, which asks for the core link's end before the exit path does.
+    std::optional<QCoro::Task<void>> disposing;
+    window.onClose = [&] { disposing.emplace(view->dispose()); };
+    struct AtEnd {
+        bool coreConnected;
+        bool serverListening;
+        int helperStops;
+    };
+    std::optional<AtEnd> atEnd;
+    onEnd = [&] { atEnd = AtEnd{service->isCompleted(), service->transport().isReady(), helperStops()}; };
+
+    runTask(cells->notifier(systemActionProvider()).handleExit());
+    ASSERT_TRUE(disposing) << journal.join(u", "_s).toStdString();
+    runTask(std::move(*disposing));
+    ASSERT_TRUE(atEnd);
+    EXPECT_FALSE(atEnd->coreConnected) << "the core is ended before the process";
+    EXPECT_FALSE(atEnd->serverListening) << "the pipe server is closed before the process ends";
+    EXPECT_EQ(atEnd->helperStops, 1) << "the helper service was asked to stop its core";
+    EXPECT_EQ(endCodes, QList<int>{0});
+    EXPECT_EQ(log.lines.count(u"[APP] exit"_s), 1) << log.lines.join(u"\n"_s).toStdString();
 }

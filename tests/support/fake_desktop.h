@@ -21,6 +21,7 @@
 
 #include <any>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 
 namespace tovra::test {
@@ -191,6 +192,8 @@ public:
         auto called = step(u"window.close"_qs);
         co_await called;
         visible = false;
+        if (onClose)
+            onClose();
     }
     QCoro::Task<std::optional<bool>> isVisible() override
     {
@@ -200,6 +203,8 @@ public:
     }
     bool visible = true;
     bool answersVisible = true;
+    // What the desktop does as the last window closes.
+    std::function<void()> onClose;
 };
 
 class FakeProxy final : public platform::Proxy, public FakeDesktopStep {

@@ -555,18 +555,29 @@ QCoro::Task<bool> CoreService::shutdown(bool wait)
 
 QCoro::Task<bool> CoreService::destroy()
 {
-    // The end of the run: a second call (the exit path and the view's
-    // disposal may both ask) finds nothing left to do.
-    if (destroyed_)
+    // The end of the run: the exit path and the view's disposal (the last
+    // window's close) both ask, and whichever comes second must not report
+    // the end before the first has ended the core and closed the server, or
+    // the process ends with both still open.
+    if (destroyed_) {
+        if (!destroyDone_) {
+            auto pendingWait = destroyWaiters_.wait(std::chrono::milliseconds(-1));
+            co_await std::move(pendingWait);
+        }
         co_return true;
+    }
     destroyed_ = true;
     QPointer self{this};
     auto pendingShutdown = shutdown(false);
     co_await pendingShutdown;
-    if (self) {
-        auto pendingClose = transport_.close();
-        co_await pendingClose;
-    }
+    if (!self)
+        co_return true;
+    auto pendingClose = transport_.close();
+    co_await pendingClose;
+    if (!self)
+        co_return true;
+    destroyDone_ = true;
+    destroyWaiters_.wakeAll();
     co_return true;
 }
 

@@ -86,7 +86,7 @@ public:
     QCoro::Task<QString> preload();
     QCoro::Task<bool> shutdown(bool wait);
     // Shuts the core down and closes the pipe server, at the end of the run;
-    // a second call does nothing.
+    // a second call only waits for the first to end.
     QCoro::Task<bool> destroy();
 
     // Taken by value and moved on: a reply may hold a tree of megabytes.
@@ -139,6 +139,9 @@ private:
 
     QString pipeName_;
     bool destroyed_ = false;
+    // The end of the run is done: the core ended and the pipe server closed.
+    bool destroyDone_ = false;
+    WakeList destroyWaiters_;
     int configurationHolds_ = 0;
     WakeList configurationWaiters_;
     HelperClient& helper_;
