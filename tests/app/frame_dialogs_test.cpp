@@ -645,6 +645,42 @@ TEST_F(FrameDialogsTest, TheShellsDialogsCarryTheShellsAccentAndFilledButtons)
     }
 }
 
+// A desktop with no browser to take an address: the platform refuses it.
+struct NoBrowser : platform::UrlLauncher {
+    bool open(const QUrl&) override { return false; }
+};
+
+// With no browser to hand, the payment dialog's 浏览器打开 says in the
+// interface's language how to pay all the same: with its copy of the
+// payment link.
+TEST_F(FrameDialogsTest, ThePaymentDialogWithNoBrowserToHandPointsToItsCopyOfTheLink)
+{
+    NoBrowser none;
+    globalState().setUrlLauncher(&none);
+    const auto restore = qScopeGuard([] { globalState().setUrlLauncher(&platform::qtUrlLauncher()); });
+    const auto shownBodies = [&] {
+        QStringList bodies;
+        for (const QVariant& entry : run->dialogs()->dialogs())
+            bodies.append(entry.toMap().value(u"body"_s).toString());
+        return bodies;
+    };
+    run->cells()->update(appSettingProvider(), [&](AppSettingProps props) {
+        props.locale = u"zh_CN"_s;
+        return props;
+    });
+    const QString told = u"无法打开浏览器，请点击“复制支付链接”，再到浏览器中打开链接完成支付。"_s;
+    ASSERT_TRUE(test::waitUntil([&] { return currentAppLocalizations().paymentBrowserOpenFailed() == told; }));
+
+    QQuickItem* payment = openPayment();
+    ASSERT_TRUE(payment);
+    QQuickItem* open = test::findItem(payment, u"paymentOpen"_s);
+    ASSERT_TRUE(open);
+    QTest::mouseClick(frame, Qt::LeftButton, {},
+                      open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return shownBodies().contains(told); }))
+        << shownBodies().join(u'\n').toStdString();
+}
+
 // The new period's confirmation on the shell's dialog frame: the amber
 // badge 42 square, the title at weight 800, the body at a line height of
 // 1.45, at most 460 wide.
