@@ -67,11 +67,11 @@ bool ProxyPlugin::startProxy(int port, const QStringList& bypassDomain)
 {
     const QString key = internetSettingsKeyPath();
     try {
-        // The server and exceptions first: a reader never sees the proxy on
-        // with an older server.
-        store_.setValue(key, u"ProxyServer"_s, KeyValue::text(u"127.0.0.1:"_s + QString::number(port)));
-        store_.setValue(key, u"ProxyOverride"_s, KeyValue::text(bypassDomain.join(u';')));
-        store_.setValue(key, u"ProxyEnable"_s, KeyValue::dword(1));
+        // One write: a reader never sees the proxy on with an older server,
+        // and the caller waits for the disk once.
+        store_.setValues(key, {{u"ProxyServer"_s, KeyValue::text(u"127.0.0.1:"_s + QString::number(port))},
+                               {u"ProxyOverride"_s, KeyValue::text(bypassDomain.join(u';'))},
+                               {u"ProxyEnable"_s, KeyValue::dword(1)}});
         return true;
     } catch (const KeyStoreError& e) {
         commonPrint().log(u"proxy: "_s + QString::fromUtf8(e.what()), LogLevel::warning);
@@ -83,9 +83,11 @@ bool ProxyPlugin::stopProxy()
 {
     const QString key = internetSettingsKeyPath();
     try {
-        store_.setValue(key, u"ProxyEnable"_s, KeyValue::dword(0));
-        store_.removeValue(key, u"ProxyServer"_s);
-        store_.removeValue(key, u"ProxyOverride"_s);
+        // One write, as at the start: the exit path runs this on the UI
+        // thread, and each durable write waits for a disk that may be busy.
+        store_.setValues(key, {{u"ProxyEnable"_s, KeyValue::dword(0)},
+                               {u"ProxyServer"_s, std::nullopt},
+                               {u"ProxyOverride"_s, std::nullopt}});
         return true;
     } catch (const KeyStoreError& e) {
         commonPrint().log(u"proxy: "_s + QString::fromUtf8(e.what()), LogLevel::warning);

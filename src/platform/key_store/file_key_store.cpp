@@ -142,37 +142,54 @@ std::optional<KeyValue> FileKeyStore::value(const QString& keyPath, const QStrin
     return found ? readValue(found->second.value()) : std::nullopt;
 }
 
-void FileKeyStore::setValue(const QString& keyPath, const QString& name, const KeyValue& value)
+namespace {
+// Applies one change to the loaded document; true when it changed anything.
+bool applyChange(Json& doc, const QString& keyPath, const QString& name, const std::optional<KeyValue>& value)
 {
-    const QString path = normalKeyPath(keyPath);
-    QMutexLocker lock(&mutex_);
-    Json doc = load(path_);
+    if (!value) {
+        const auto found = findValue(doc, keyPath, name);
+        if (!found)
+            return false;
+        found->first.value().erase(found->second);
+        return true;
+    }
     Json& keys = doc["keys"];
-    auto key = findMember(keys, path);
-    Json& values = key != keys.end() ? key.value() : (keys[path.toStdString()] = Json::object());
+    auto key = findMember(keys, keyPath);
+    Json& values = key != keys.end() ? key.value() : (keys[keyPath.toStdString()] = Json::object());
     auto entry = findMember(values, name);
     if (entry != values.end()) {
         // The client sets the same values on every start: rewriting the
         // file (and waiting for the disk) would change nothing.
-        if (readValue(entry.value()) == value)
-            return;
-        entry.value() = writeValue(value);
+        if (readValue(entry.value()) == *value)
+            return false;
+        entry.value() = writeValue(*value);
     } else {
-        values[name.toStdString()] = writeValue(value);
+        values[name.toStdString()] = writeValue(*value);
     }
-    save(path_, doc);
+    return true;
+}
+} // namespace
+
+void FileKeyStore::setValue(const QString& keyPath, const QString& name, const KeyValue& value)
+{
+    setValues(keyPath, {{name, value}});
 }
 
 void FileKeyStore::removeValue(const QString& keyPath, const QString& name)
 {
+    setValues(keyPath, {{name, std::nullopt}});
+}
+
+void FileKeyStore::setValues(const QString& keyPath, const QList<ValueChange>& changes)
+{
     const QString path = normalKeyPath(keyPath);
     QMutexLocker lock(&mutex_);
     Json doc = load(path_);
-    const auto found = findValue(doc, path, name);
-    if (!found)
-        return;
-    found->first.value().erase(found->second);
-    save(path_, doc);
+    bool changed = false;
+    for (const auto& [name, value] : changes)
+        changed = applyChange(doc, path, name, value) || changed;
+    if (changed)
+        save(path_, doc);
 }
 
 KeyStore& keyStore()

@@ -32,6 +32,7 @@ public:
     std::optional<KeyValue> value(const QString& keyPath, const QString& name) const override;
     void setValue(const QString& keyPath, const QString& name, const KeyValue& value) override;
     void removeValue(const QString& keyPath, const QString& name) override;
+    void setValues(const QString& keyPath, const QList<ValueChange>& changes) override;
 
 private:
     QString path_;

@@ -10,8 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace tovra::platform {
@@ -51,6 +54,22 @@ public:
     virtual void setValue(const QString& keyPath, const QString& name, const KeyValue& value) = 0;
     // Removes the value where present (the key stays). Throws like setValue.
     virtual void removeValue(const QString& keyPath, const QString& name) = 0;
+
+    // A named value and what it becomes: set to the value, or removed.
+    using ValueChange = std::pair<QString, std::optional<KeyValue>>;
+    // Sets or removes several values of one key, in order. A store that
+    // writes through to a disk does it in one write, so a reader sees all of
+    // them or none and a caller on the UI thread waits for the disk once.
+    // Throws like setValue.
+    virtual void setValues(const QString& keyPath, const QList<ValueChange>& changes)
+    {
+        for (const auto& [name, value] : changes) {
+            if (value)
+                setValue(keyPath, name, *value);
+            else
+                removeValue(keyPath, name);
+        }
+    }
 };
 
 // The signed-in user's store, made on first use (FileKeyStore at its default

@@ -232,6 +232,9 @@ TEST_F(AccountActionsTest, ListLoadsAreSingleAndLoudOnlyWhenAsked)
 TEST_F(AccountActionsTest, AChangedPasswordSignsOutWhicheverButtonClosesTheMessage)
 {
     signIn();
+    // The stand-in keeps each change: the next one starts from it.
+    QString current = u"old-pass"_s;
+    int changes = 0;
     for (const std::optional<QVariant>& answer :
          {std::optional<QVariant>(true), std::optional<QVariant>(false), std::optional<QVariant>()}) {
         SCOPED_TRACE(answer ? answer->toString().toStdString() : "dismissed");
@@ -242,7 +245,9 @@ TEST_F(AccountActionsTest, AChangedPasswordSignsOutWhicheverButtonClosesTheMessa
         ASSERT_TRUE(state->session()->signedIn());
         dialogs.shown.clear();
         dialogs.answer = answer;
-        runTask(state->session()->changePassword(u"old-pass"_s, u"new-pass1"_s));
+        const QString next = u"new-pass%1"_s.arg(++changes);
+        runTask(state->session()->changePassword(current, next));
+        current = next;
         EXPECT_EQ(titles(), QStringList{u"修改成功"_s});
         EXPECT_FALSE(state->session()->signedIn());
     }

@@ -50,6 +50,47 @@ TEST_F(ProxyChannelTest, StartRecordsTheLoopbackProxyAndStopClearsIt)
     EXPECT_EQ(runTask(proxy.stopProxy()), true);
 }
 
+// Turning the proxy on or off is one write of the store: a reader never sees
+// half of it, and the exit path waits for the disk once.
+TEST_F(ProxyChannelTest, StartAndStopEachWriteTheStoreOnce)
+{
+    struct CountingStore final : KeyStore {
+        explicit CountingStore(KeyStore& inner) : inner(inner) {}
+        std::optional<KeyValue> value(const QString& k, const QString& n) const override { return inner.value(k, n); }
+        void setValue(const QString& k, const QString& n, const KeyValue& v) override
+        {
+            ++writes;
+            inner.setValue(k, n, v);
+        }
+        void removeValue(const QString& k, const QString& n) override
+        {
+            ++writes;
+            inner.removeValue(k, n);
+        }
+        void setValues(const QString& k, const QList<ValueChange>& changes) override
+        {
+            ++writes;
+            inner.setValues(k, changes);
+        }
+        KeyStore& inner;
+        int writes = 0;
+    } counting{store};
+    ProxyPlugin counted{counting};
+    ChannelHub countedHub;
+    countedHub.setNativeHandler("proxy", &counted);
+    MethodChannelProxy countedProxy{countedHub};
+
+    EXPECT_EQ(runTask(countedProxy.startProxy(7890, {"localhost"})), true);
+    EXPECT_EQ(counting.writes, 1);
+    EXPECT_EQ(setting("ProxyEnable"), KeyValue::dword(1));
+    EXPECT_EQ(setting("ProxyServer"), KeyValue::text("127.0.0.1:7890"));
+    EXPECT_EQ(runTask(countedProxy.stopProxy()), true);
+    EXPECT_EQ(counting.writes, 2);
+    EXPECT_EQ(setting("ProxyEnable"), KeyValue::dword(0));
+    EXPECT_EQ(setting("ProxyServer"), std::nullopt);
+    EXPECT_EQ(setting("ProxyOverride"), std::nullopt);
+}
+
 TEST_F(ProxyChannelTest, ArgumentsOfTheWrongShapeFailTheCallAndChangeNothing)
 {
     MethodChannel channel("proxy", hub);
