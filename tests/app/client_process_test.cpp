@@ -3,8 +3,16 @@
 // one home, a lock file nobody holds, and the system's request to end.
 #include "client_home.h"
 
+#include "common/app_path.h"
+#include "models/profile.h"
+#include "platform/protected_storage/protected_storage.h"
+#include "profile_config/tovra_runtime_config.h"
 #include "support/child_processes.h"
+#include "support/run_task.h"
 #include "support/wait_until.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -165,6 +173,70 @@ TEST_F(ClientProcessTest, ASecondLaunchEndsBeforeAnyWindowAndChangesNothing)
     EXPECT_EQ(test::childProcesses(coreExecutable(), second.processId()), 0);
     EXPECT_EQ(home.snapshot(), before);
     EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+// A client with a stored session restores the service's cached
+// configuration and applies it while its core link still connects: the core
+// gets it only after it was asked about its initialisation and initialised,
+// at the first launch and at the restart that finds the session kept.
+TEST_F(ClientProcessTest, ARestartWithAStoredSessionConfiguresTheCoreOnlyAfterItsInitialisation)
+{
+    // The cache as a signed-in run leaves it, written by the client's own
+    // runtime configuration under the client's name and over its home.
+    QCoreApplication::setApplicationName(u"tovra"_s);
+    home.applyHere();
+    {
+        const ScopedAppPath paths(AppPath(home.home(), home.path(u"cache/tovra/tmp"_s), test::ClientHome::binDir()));
+        TovraRuntimeConfig cache(platform::protectedStorage(), nullptr);
+        const QByteArray yaml = "proxies:\n  - {name: \"香港 01\", type: ss, server: 127.0.0.1, port: 1}\n"
+                                "proxy-groups:\n  - {name: Proxy, type: select, proxies: [\"香港 01\"]}\n";
+        test::runTask(cache.saveTovraRuntimeProfile(yaml, Profile::normal(u"tovra"_s), std::nullopt));
+    }
+    // A session an older version stored in the clear, valid for an hour.
+    const QJsonObject session{
+        {u"tovra_session_access_token"_s, u"plain-token"_s},
+        {u"tovra_session_expires_at"_s, double(QDateTime::currentSecsSinceEpoch() + 3600)},
+        {u"tovra_session_user_id"_s, u"u-1"_s},
+        {u"tovra_session_email"_s, u"a@b.c"_s},
+    };
+    home.write(home.homeFile(u"shared_preferences.json"_s), QJsonDocument(session).toJson());
+
+    // What reached the core and, as "answered <method>", what it answered,
+    // in the order it happened.
+    const auto seen = [&] {
+        QStringList list;
+        for (const QByteArray& line : home.read(home.recordPath()).split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.contains(u"answered"_s))
+                list.append(u"answered "_s + entry.value(u"answered"_s).toString());
+            else if (!line.isEmpty())
+                list.append(entry.value(u"method"_s).toString());
+        }
+        return list;
+    };
+    // A core slow to initialise, as the real one loading its data is: the
+    // shell's configuration is ready long before the answer.
+    QProcessEnvironment slowInit;
+    slowInit.insert(u"TOVRA_FAKE_CORE_DELAYS"_s, uR"({"initClash": 1500})"_s);
+    slowInit.insert(u"TOVRA_FAKE_CORE_RECORD_ANSWERS"_s, u"1"_s);
+    for (const char* launchName : {"first launch", "restart"}) {
+        SCOPED_TRACE(launchName);
+        QFile::remove(home.recordPath());
+        launch(first, {}, slowInit);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return seen().contains(u"setupConfig"_s) || first.state() == QProcess::NotRunning;
+        })) << seen().join(u' ').toStdString();
+        const QStringList order = seen();
+        const qsizetype configured = order.indexOf(u"setupConfig"_s);
+        const qsizetype initialised = order.indexOf(u"answered initClash"_s);
+        EXPECT_GE(order.indexOf(u"getIsInit"_s), 0) << order.join(u' ').toStdString();
+        EXPECT_TRUE(initialised >= 0 && initialised < configured) << order.join(u' ').toStdString();
+        EXPECT_FALSE(order.mid(0, configured).contains(u"updateConfig"_s)) << order.join(u' ').toStdString();
+
+        // The system's request to end: the run leaves the session stored.
+        first.terminate();
+        ASSERT_TRUE(first.waitForFinished(30000));
+    }
 }
 
 TEST_F(ClientProcessTest, TheAttachRunsOnceAndStartsOneCore)

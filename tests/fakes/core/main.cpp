@@ -22,6 +22,9 @@
 //   TOVRA_FAKE_CORE_CONNECT_DELAY_MS  milliseconds it waits before it starts
 //                            to connect, as a core slow to come up
 //   TOVRA_FAKE_CORE_RECORD   a file; every request is appended as one line
+//   TOVRA_FAKE_CORE_RECORD_ANSWERS  when set, the record also gets the line
+//                            {"answered": method} as each answer leaves, so
+//                            a test sees what arrived before an answer
 //   TOVRA_FAKE_CORE_EVENTS   when set, pushes a log, a delay and a request
 //                            event right after connecting
 //   TOVRA_FAKE_CORE_VALIDATE the answer to "validateConfig" and
@@ -314,6 +317,7 @@ private:
 struct DueReply {
     std::chrono::steady_clock::time_point due;
     std::string message;
+    std::string method;
 };
 
 int serve(const char* arg, const std::string& scenario)
@@ -338,6 +342,20 @@ int serve(const char* arg, const std::string& scenario)
                         {"metadata", {{"network", "tcp"}, {"host", "example.org"}}}});
     }
     const std::string record = env("TOVRA_FAKE_CORE_RECORD");
+    const bool recordAnswers = !env("TOVRA_FAKE_CORE_RECORD_ANSWERS").empty();
+    const auto note = [&record](const std::string& line) {
+        if (record.empty())
+            return;
+        if (FILE* f = std::fopen(record.c_str(), "a")) {
+            std::fprintf(f, "%s\n", line.c_str());
+            std::fclose(f);
+        }
+    };
+    const auto reply = [&](const std::string& method, const std::string& message) {
+        tovra::platform::quorWriteMessage(fd, message);
+        if (recordAnswers)
+            note(Json{{"answered", method}}.dump());
+    };
     const std::string exit_on = env("TOVRA_FAKE_CORE_EXIT_ON");
     const int delay_ms = std::atoi(env("TOVRA_FAKE_CORE_DELAY_MS").c_str());
     Script script;
@@ -353,7 +371,7 @@ int serve(const char* arg, const std::string& scenario)
                 ++it;
                 continue;
             }
-            tovra::platform::quorWriteMessage(fd, it->message);
+            reply(it->method, it->message);
             it = later.erase(it);
         }
         for (const std::string& line : cue.lines()) {
@@ -379,12 +397,7 @@ int serve(const char* arg, const std::string& scenario)
         std::string text;
         std::string error;
         while (reader.next(text, error)) {
-            if (!record.empty()) {
-                if (FILE* f = std::fopen(record.c_str(), "a")) {
-                    std::fprintf(f, "%s\n", text.c_str());
-                    std::fclose(f);
-                }
-            }
+            note(text);
             const Json request = Json::parse(text, nullptr, false);
             if (!request.is_object())
                 continue;
@@ -398,28 +411,28 @@ int serve(const char* arg, const std::string& scenario)
             }
             if (scenario == "slow")
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-            std::string reply;
+            std::string answerText;
             const auto filed = script.fileAnswers.find(method);
             const bool emptied = method == "getProxies" && script.emptyProxies > 0;
             if (scenario != "wrong" && !emptied && !script.answers.contains(method)
                 && filed != script.fileAnswers.end()) {
                 // Sent as the file holds it: no tree of a long answer is built.
-                reply = R"({"method":)" + Json(method).dump() + R"(,"data":)" + filed->second + R"(,"id":)"
+                answerText = R"({"method":)" + Json(method).dump() + R"(,"data":)" + filed->second + R"(,"id":)"
                         + Json(request.value("id", "")).dump() + R"(,"code":0})";
             } else {
                 Json data = scenario == "wrong" ? Json::array({1, 2})
                                                 : answer(method, request.value("data", Json()), initialised, script);
-                reply = Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}}.dump();
+                answerText = Json{{"method", method}, {"data", data}, {"id", request.value("id", "")}, {"code", 0}}.dump();
             }
             if (emptied && script.lateProxies > 0) {
                 --script.lateProxies;
-                later.push_back(
-                    {std::chrono::steady_clock::now() + std::chrono::milliseconds(script.lateMs), std::move(reply)});
+                later.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(script.lateMs),
+                                 std::move(answerText), method});
             } else if (script.delays.contains(method) && script.delays[method].is_number_integer()) {
                 const auto wait = std::chrono::milliseconds(script.delays[method].get<int>());
-                later.push_back({std::chrono::steady_clock::now() + wait, std::move(reply)});
+                later.push_back({std::chrono::steady_clock::now() + wait, std::move(answerText), method});
             } else {
-                tovra::platform::quorWriteMessage(fd, reply);
+                reply(method, answerText);
             }
             if (method == "startLog")
                 send_event(fd, "log", Json{{"LogLevel", "warning"}, {"Payload", "log stream on"}});
