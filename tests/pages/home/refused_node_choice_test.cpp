@@ -1,11 +1,14 @@
 // A node choice the database refuses to keep, from the home page to the
 // stand-in core: the screen goes back to the stored node, and the core, which
 // was sent the refused one, ends on the node the screen shows; the user is
-// told in plain words, without the database's text.
+// told in plain words, without the database's text. The same holds for the
+// node a mode change or a chain's entry keeps.
 #include "pages/home/home_road_fixture.h"
+#include "pages/tovra/home/mode_change.h"
 
 #include "database/profiles_dao.h"
 #include "database/sql_connection.h"
+#include "profile_config/tovra_chain.h"
 
 using namespace tovra;
 using namespace tovra::test;
@@ -23,23 +26,40 @@ protected:
         startHome();
         showNodes();
     }
-    // The nodes the core was told for the page's group, in order.
-    QStringList toldAtCore() const
+    // The nodes the core was told for a group (the page's), in order.
+    QStringList toldAtCore(QString group = {}) const
     {
+        if (group.isEmpty())
+            group = page->displayGroupName();
         QStringList told;
         for (const Json& data : sent("changeProxy"))
-            if (data.value("group-name", "") == page->displayGroupName().toStdString())
+            if (data.value("group-name", "") == group.toStdString())
                 told.append(QString::fromStdString(data.value("proxy-name", "")));
         return told;
     }
-    QString lastAtCore() const { return toldAtCore().value(toldAtCore().size() - 1); }
-    // The node stored for the page's group in the current profile.
-    QString stored()
+    QString lastAtCore(const QString& group = {}) const
     {
+        const QStringList told = toldAtCore(group);
+        return told.value(told.size() - 1);
+    }
+    // The node stored for a group (the page's) in the current profile.
+    QString stored(QString group = {})
+    {
+        if (group.isEmpty())
+            group = page->displayGroupName();
         for (const Profile& p : runTask(db->profilesDao().query().get()))
             if (p.id == 5)
-                return p.selectedMap.value(page->displayGroupName());
+                return p.selectedMap.value(group);
         return {};
+    }
+    // The mode segment's tap, through the mode change the page runs, to its end.
+    void chooseMode(const QString& mode, Mode expected)
+    {
+        page->chooseMode(mode);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* change = pages::home::ModeChange::of(context.services());
+            return cells->read(patchClashConfigProvider()).mode == expected && change && !change->running();
+        }));
     }
     void refuseProfileWrites()
     {
@@ -69,4 +89,54 @@ TEST_F(RefusedNodeChoiceTest, TheCoreEndsOnTheNodeTheScreenShows)
     const QString told = u"节点选择没有保存：写入本地数据时出错，请稍后重试"_s;
     EXPECT_TRUE(waitUntil([&] { return queue.shown.contains(told); })) << queue.shown.join(u" | "_s).toStdString();
     EXPECT_TRUE(queue.shown.filter(u"profile refused"_s).isEmpty()) << "the database's text stays in the log";
+}
+
+TEST_F(RefusedNodeChoiceTest, AModeChangeWhoseNodeIsRefusedLeavesTheCoreOnTheStoredNodeAndSaysSo)
+{
+    const QString global = u"GLOBAL"_s;
+    // Global mode once, which keeps 日本 01 for GLOBAL; back in rule mode,
+    // 香港 01 is chosen, which global mode then prefers.
+    page->chooseNode(japan);
+    ASSERT_TRUE(waitUntil([&] { return stored() == japan; }));
+    chooseMode(u"global"_s, Mode::global);
+    ASSERT_TRUE(waitUntil([&] { return stored(global) == japan && lastAtCore(global) == japan; }))
+        << stored(global).toStdString();
+    chooseMode(u"rule"_s, Mode::rule);
+    page->chooseNode(hongKong);
+    ASSERT_TRUE(waitUntil([&] { return stored() == hongKong; }));
+    refuseProfileWrites();
+    queue.shown.clear();
+
+    chooseMode(u"global"_s, Mode::global);
+    const QString told = u"节点选择没有保存：写入本地数据时出错，请稍后重试"_s;
+    EXPECT_TRUE(waitUntil([&] { return queue.shown.contains(told); })) << queue.shown.join(u" | "_s).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return page->selection() == japan && lastAtCore(global) == japan; }))
+        << "screen " << page->selection().toStdString() << ", core " << lastAtCore(global).toStdString();
+    EXPECT_EQ(stored(global), japan);
+    EXPECT_EQ(cells->read(patchClashConfigProvider()).mode, Mode::global) << "the mode changes all the same";
+}
+
+TEST_F(RefusedNodeChoiceTest, AChainWhoseEntryIsRefusedLeavesTheGroupOnItsStoredNodeAndSaysSo)
+{
+    ASSERT_TRUE(saveTovraChainSettings({}));
+    const auto forget = qScopeGuard([] { saveTovraChainSettings({}); });
+    const QString group = page->displayGroupName();
+    page->chooseNode(japan);
+    ASSERT_TRUE(waitUntil([&] { return stored() == japan && lastAtCore() == japan; }));
+    refuseProfileWrites();
+    queue.shown.clear();
+
+    TovraChainSettings chain;
+    chain.enabled = true;
+    chain.entry = hongKong;
+    chain.protocol = TovraChainProtocol::socks5;
+    chain.server = u"127.0.0.1"_s;
+    chain.port = 1080;
+    runTask(state->tun()->updateChainSettings(chain, group));
+    const QString told = u"节点选择没有保存：写入本地数据时出错，请稍后重试"_s;
+    EXPECT_TRUE(waitUntil([&] { return queue.shown.contains(told); })) << queue.shown.join(u" | "_s).toStdString();
+    EXPECT_EQ(loadTovraChainSettings().entry, hongKong) << "the chain itself is stored";
+    EXPECT_TRUE(waitUntil([&] { return lastAtCore(group) == japan; })) << lastAtCore(group).toStdString();
+    EXPECT_FALSE(toldAtCore(group).contains(hongKong)) << "the entry is not sent over the stored node";
+    EXPECT_EQ(stored(group), japan);
 }

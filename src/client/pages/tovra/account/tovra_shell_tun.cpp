@@ -6,6 +6,7 @@
 #include "views/record_variant.h"
 
 #include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/brand/refused_write_texts.h"
 #include "pages/tovra/account/plan_helpers.h"
 #include "pages/tovra/account/tovra_session_store.h"
 #include "pages/tovra/account/tovra_shell_services.h"
@@ -325,8 +326,25 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
     if (settings.enabled && group && !entry.isEmpty() && services->nodeSelection()) {
         ProxySelectionUpdates selection;
         selection.insert(*group, entry);
-        services->nodeSelection()->keep(selection);
-        services->nodeSelection()->sendSoon(selection);
+        std::exception_ptr refused;
+        try {
+            auto keeping = services->nodeSelection()->keep(selection);
+            co_await keeping;
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (!self || !services)
+            co_return;
+        // Not kept: the group's stored node stays its choice and the road
+        // sends it again, so the entry is not sent over it.
+        if (!refused) {
+            if (services->nodeSelection())
+                services->nodeSelection()->sendSoon(selection);
+        } else if (context_.mounted()) {
+            context_.frame().showNotifier(brand::refusedWriteText(services->frameHooks().textContext(),
+                                                                  brand::RefusedChange::nodeChoice, refused),
+                                          platform::MessageKind::failure);
+        }
     }
     if (services->profiles()) {
         auto applying = services->profiles()->applyProfile();

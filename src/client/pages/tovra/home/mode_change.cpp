@@ -5,6 +5,7 @@
 #include "pages/tovra/home/home_page_logic.h"
 #include "pages/tovra/home/proxy_selection.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
+#include "pages/tovra/brand/refused_write_texts.h"
 #include "providers/app_state_cells.h"
 #include "providers/derived_cells.h"
 #include "pages/tovra/account/tovra_shell_services.h"
@@ -145,8 +146,28 @@ QCoro::Task<bool> ModeChange::runSteps(Request request)
         const std::optional<QString> name =
             preferredGlobalProxyName(groups, candidates, request.selection, cells().read(selectedMapProvider()));
         if (name) {
-            updates = proxySelectionUpdates(groups, request.displayGroup, candidates, *name);
-            selection().keep(updates);
+            ProxySelectionUpdates chosen = proxySelectionUpdates(groups, request.displayGroup, candidates, *name);
+            account::NodeSelection& road = selection();
+            std::exception_ptr refused;
+            try {
+                auto keeping = road.keep(chosen);
+                co_await keeping;
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            if (!self)
+                co_return true;
+            if (refused) {
+                // The stored node stays the choice and the road sends it
+                // again; sending this one too would leave the core on a node
+                // the screen does not show. The mode changes all the same.
+                frame().showNotifier(brand::refusedWriteText(context_ ? context_->frameHooks().textContext()
+                                                                      : brand::TextContext{},
+                                                             brand::RefusedChange::nodeChoice, refused),
+                                     platform::MessageKind::failure);
+            } else {
+                updates = std::move(chosen);
+            }
         }
     }
     const bool started = cells().read(isStartProvider());
