@@ -75,18 +75,47 @@ protected:
     }
     static QString quoted(const QString& text) { return u"\""_s + text + u"\""_s; }
 
-    // Clicks the element of the page with the id, at its centre.
+    // A click at a point of the page, in its own coordinates.
+    void clickAt(QPointF inPage)
+    {
+        const QPoint at = browser()->mapToScene(inPage).toPoint();
+        QTest::mouseMove(user.window(), at);
+        QTest::mouseClick(user.window(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Clicks on a bare corner of the page until the page has seen one. A
+    // page takes input only once its view is in place, which after a
+    // navigation can come a little after its document: a click before that
+    // is lost, and a lost click on a link looks just like a link that was
+    // refused.
+    bool pageTakesClicks()
+    {
+        const QString armed =
+            askPage(u"(window.seenPress = 0, document.addEventListener('mousedown', function () {"
+                    u" ++window.seenPress; }, true), 'armed')"_s);
+        if (armed != u"armed"_s)
+            return false;
+        return waitUntil(
+            [&] {
+                clickAt(QPointF(3, 3));
+                return askPage(u"window.seenPress"_s) != u"0"_s;
+            },
+            hangGuard);
+    }
+
+    // Clicks the element of the page with the id, at its centre, once the
+    // page takes clicks.
     bool clickInPage(const QString& id)
     {
+        if (!pageTakesClicks())
+            return false;
         const QString rect =
             askPage(u"(function () { var r = document.getElementById(%1).getBoundingClientRect();"
                     u" return [r.left + r.width / 2, r.top + r.height / 2].join(' '); })()"_s.arg(quoted(id)));
         const QStringList parts = rect.split(u' ');
         if (parts.size() != 2)
             return false;
-        const QPointF at = browser()->mapToScene(QPointF(parts[0].toDouble(), parts[1].toDouble()));
-        QTest::mouseMove(user.window(), at.toPoint());
-        QTest::mouseClick(user.window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        clickAt(QPointF(parts[0].toDouble(), parts[1].toDouble()));
         return true;
     }
 
@@ -174,7 +203,8 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
             return !user.shown(u"paymentSurface"_s);
         },
         hangGuard))
-        << "the dialog stayed open";
+        << "the dialog stayed open on " << pageUrl().toString().toStdString() << " titled "
+        << pageTitle().toStdString();
     EXPECT_TRUE(confirming) << "no \"正在确认支付结果\"";
     EXPECT_TRUE(user.waitToast(u"支付完成，套餐信息已刷新"_s)) << user.toasts().join(u" | "_s).toStdString();
 
