@@ -99,16 +99,6 @@ protected:
         SetupActionTest::TearDown();
     }
 
-    static TovraChainSettings chainThrough(const QString& entry)
-    {
-        TovraChainSettings s;
-        s.enabled = true;
-        s.entry = entry;
-        s.protocol = TovraChainProtocol::socks5;
-        s.server = u"127.0.0.1"_s;
-        s.port = 1080;
-        return s;
-    }
     // The chain panel's pill as the settings row opens it now.
     QString panelStatus()
     {

@@ -10,6 +10,7 @@
 
 #include "actions/road_fixture.h"
 #include "pages/common/test_page_context.h"
+#include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
 #include "providers/derived_cells.h"
 #include "providers/settings_cells.h"
@@ -41,6 +42,18 @@ inline const char* homeCoreAnswers = R"({"getProxies": {"proxies": {
         {"name": "自动选择", "type": "url-test", "url": "https://t.example/204", "interval": 300,
          "proxies": ["演示节点 日本 01", "演示节点 香港 01"]}],
     "rules": ["MATCH,节点选择"]}})";
+
+// A chain through a local SOCKS5 exit, entered at `entry`.
+inline TovraChainSettings chainThrough(const QString& entry)
+{
+    TovraChainSettings s;
+    s.enabled = true;
+    s.entry = entry;
+    s.protocol = TovraChainProtocol::socks5;
+    s.server = QStringLiteral("127.0.0.1");
+    s.port = 1080;
+    return s;
+}
 
 class HomeRoadTest : public SetupActionTest {
 protected:

@@ -8,7 +8,6 @@
 
 #include "database/profiles_dao.h"
 #include "database/sql_connection.h"
-#include "profile_config/tovra_chain.h"
 
 using namespace tovra;
 using namespace tovra::test;
@@ -126,13 +125,7 @@ TEST_F(RefusedNodeChoiceTest, AChainWhoseEntryIsRefusedLeavesTheGroupOnItsStored
     refuseProfileWrites();
     queue.shown.clear();
 
-    TovraChainSettings chain;
-    chain.enabled = true;
-    chain.entry = hongKong;
-    chain.protocol = TovraChainProtocol::socks5;
-    chain.server = u"127.0.0.1"_s;
-    chain.port = 1080;
-    runTask(state->tun()->updateChainSettings(chain, group));
+    runTask(state->tun()->updateChainSettings(chainThrough(hongKong), group));
     const QString told = u"节点选择没有保存：写入本地数据时出错，请稍后重试"_s;
     EXPECT_TRUE(waitUntil([&] { return queue.shown.contains(told); })) << queue.shown.join(u" | "_s).toStdString();
     EXPECT_EQ(loadTovraChainSettings().entry, hongKong) << "the chain itself is stored";
