@@ -15,11 +15,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +51,115 @@ void collect(QQuickItem* from, const QString& name, const QString& text, QList<Q
     for (QQuickItem* child : from->childItems())
         collect(child, name, text, out);
 }
+
+// Whether `inner` is `outer` or lies inside it.
+bool within(const QQuickItem* inner, const QQuickItem* outer)
+{
+    return inner == outer || outer->isAncestorOf(inner);
+}
+
+QList<QQuickItem*> inPaintOrder(const QQuickItem* item)
+{
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    return children;
+}
+
+// The class an item's type is built on, past the types QML declares on it.
+const char* builtOn(const QQuickItem* item)
+{
+    const QMetaObject* type = item->metaObject();
+    while (type->superClass() && std::strstr(type->className(), "_QML_"))
+        type = type->superClass();
+    return type->className();
+}
+
+// What a press at `scenePoint` meets first, from the top: an item that
+// takes the left button there, or `target` (or a part of it, when one is
+// given) under the point. A plain item with pointer handlers only watches a press, and the
+// popups' overlay holds presses only for a modal popup, which
+// `blockingPopup` answers for; both are looked through. An item takes
+// presses at any opacity, so a scrim fading out still catches them.
+QQuickItem* firstMetAt(QQuickItem* item, QPointF scenePoint, const QQuickItem* target)
+{
+    if (!item->isVisible())
+        return nullptr;
+    const QPointF local = item->mapFromScene(scenePoint);
+    if (item->clip() && !item->contains(local))
+        return nullptr;
+    const QList<QQuickItem*> children = inPaintOrder(item);
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        if (QQuickItem* met = firstMetAt(*child, scenePoint, target))
+            return met;
+    if (!item->contains(local))
+        return nullptr;
+    if (target && within(item, target))
+        return item;
+    // A mouse area's own "enabled" switches only its presses off, not its
+    // item's.
+    const bool takes = item->isEnabled() && item->property("enabled").toBool()
+                       && (item->acceptedMouseButtons() & Qt::LeftButton) && !item->inherits("QQuickOverlay")
+                       && qstrcmp(builtOn(item), "QQuickItem") != 0;
+    return takes ? item : nullptr;
+}
+
+// A popup that keeps a press from `target`: one coming or going (its
+// transition runs, and it may still hold presses), or a modal one open
+// above the target.
+QObject* blockingPopup(QQuickItem* root, const QQuickItem* target)
+{
+    QList<QQuickItem*> overlays;
+    for (QQuickItem* child : root->childItems())
+        if (child->inherits("QQuickOverlay"))
+            overlays.append(child);
+    for (QQuickItem* overlay : overlays) {
+        const QList<QQuickItem*> popupItems = inPaintOrder(overlay);
+        for (auto item = popupItems.crbegin(); item != popupItems.crend(); ++item) {
+            QObject* popup = (*item)->parent();
+            if (!popup || !popup->inherits("QQuickPopup") || !popup->property("visible").toBool())
+                continue;
+            if (!popup->property("opened").toBool())
+                return popup;
+            if (within(target, *item))
+                return nullptr;
+            if (popup->property("modal").toBool())
+                return popup;
+        }
+    }
+    return nullptr;
+}
+
+QString describe(const QObject* object)
+{
+    if (!object)
+        return u"nothing"_s;
+    const QString name = object->objectName();
+    return name.isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                          : u"%1 (%2)"_s.arg(name, QString::fromLatin1(object->metaObject()->className()));
+}
+
+// Which item held the press that a release ends: read from the release
+// before the window delivers it.
+class PressHolder : public QObject {
+public:
+    QPointer<QObject> holder;
+    bool released = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && !released) {
+            released = true;
+            QObject* grabber = static_cast<QMouseEvent*>(event)->exclusivePointGrabber();
+            // A pointer handler grabs for its item.
+            if (grabber && !grabber->isWidgetType() && !qobject_cast<QQuickItem*>(grabber))
+                grabber = grabber->parent();
+            holder = grabber;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QQuickItem* flickableAround(QQuickItem* item)
 {
@@ -234,9 +347,49 @@ bool DemoUser::click(QQuickItem* item)
         failure_ = u"%1 did not come to rest"_s.arg(target ? target->objectName() : QString());
         return false;
     }
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseMove(window(), centre.toPoint());
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    // Nothing over it takes the press: a popup or a route coming or going
+    // holds presses until its transition ends, which on a loaded machine can
+    // be long after the target itself is at rest.
+    QQuickItem* root = window()->contentItem();
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)); };
+    QObject* cover = nullptr;
+    if (!waitUntil(
+            [&] {
+                if (!target)
+                    return false;
+                cover = blockingPopup(root, target);
+                if (cover)
+                    return false;
+                // The target or a part of it, or the control it is a part of.
+                QQuickItem* met = firstMetAt(root, centre(), target);
+                if (met && (within(met, target) || within(target, met)))
+                    return true;
+                cover = met;
+                return false;
+            },
+            hangGuard)) {
+        failure_ = cover ? u"%1 stayed covered by %2"_s.arg(target ? target->objectName() : QString(), describe(cover))
+                         : u"a press at the centre of %1 meets nothing"_s.arg(target ? target->objectName() : QString());
+        return false;
+    }
+    const QPoint at = centre().toPoint();
+    // The item under the target that takes the press when the target lets
+    // it through (a list's press area under its rows).
+    QQuickItem* through = firstMetAt(root, at, nullptr);
+    PressHolder held;
+    window()->installEventFilter(&held);
+    QTest::mouseMove(window(), at);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at);
+    window()->removeEventFilter(&held);
+    // A control that hides itself on the press lets go of it; one that
+    // held it must be the target, a part of it, the control it is part of or
+    // what takes presses under it.
+    if (auto* holder = qobject_cast<QQuickItem*>(held.holder.data());
+        holder && target && holder != through && !within(holder, target) && !within(target, holder)) {
+        failure_ = u"the click on %1 went to %2"_s.arg(target->objectName(), describe(holder));
+        return false;
+    }
     return true;
 }
 
@@ -295,6 +448,28 @@ bool DemoUser::signIn(const QString& email, const QString& password)
         return false;
     }
     return true;
+}
+
+QString DemoUser::textInside(const QString& container, const QString& name) const
+{
+    QQuickItem* outer = shown(container);
+    for (QQuickItem* item : outer ? shownItems(name) : QList<QQuickItem*>())
+        if (within(item, outer))
+            return item->property("text").toString();
+    return {};
+}
+
+QString DemoUser::shownNode() const { return textInside(u"nodeRow"_s, u"rowValue"_s); }
+
+bool DemoUser::waitNodesShown()
+{
+    if (waitUntil([&] {
+            const QString node = shownNode();
+            return node == u"自动选择"_s || node.contains(u"演示节点"_s);
+        }))
+        return true;
+    failure_ = u"the node row names no node of the demo: \"%1\""_s.arg(shownNode());
+    return false;
 }
 
 bool DemoUser::connect()

@@ -3,7 +3,7 @@
 // home the demo's stand-ins were started for (tests/user_paths/in_demo.sh),
 // on a real X server, and a pair of hands that act on the window only as a
 // user can: a mouse click at the centre of a control that is shown, enabled,
-// at rest and scrolled into view, the wheel to scroll, and keys typed into
+// at rest, uncovered and scrolled into view, the wheel to scroll, and keys typed into
 // the control that has the focus. What the tests check they read from the
 // window's items and from the stand-ins' records; they call no method of the
 // client's.
@@ -62,8 +62,10 @@ public:
     QString textOf(const QString& name, const char* property = "text") const;
 
     // Scrolls the item into its view with the wheel, waits until it is
-    // enabled and at rest, and clicks its centre (or its `field`, for an
-    // input). False, with the reason in lastFailure(), when it could not.
+    // enabled, at rest and nothing over it would take the press (a popup or
+    // a scrim still coming or going), and clicks its centre (or its `field`,
+    // for an input). False, with the reason in lastFailure(), when it could
+    // not, or when another item held the press.
     bool click(QQuickItem* item);
     bool click(const QString& name, const QString& text = {}, std::chrono::milliseconds limit = hangGuard);
     // Clicks the input and types `text` into it.
@@ -76,6 +78,16 @@ public:
     // the service's notice the demo shows after it.
     bool signIn(const QString& email = QStringLiteral("demo@tovra.test"),
                 const QString& password = QStringLiteral("demo1234"));
+
+    // The text of the shown item `name` that lies inside the shown item
+    // `container`, or an empty text.
+    QString textInside(const QString& container, const QString& name) const;
+    // What the home card's node row names (its value), or an empty text.
+    QString shownNode() const;
+    // Waits until the node row names a node of the demo's profile (or its
+    // automatic choice): until then the row opens the node recovery, not
+    // the picker.
+    bool waitNodesShown();
 
     // Clicks the home page's connect button and waits until it shows the
     // connection made.

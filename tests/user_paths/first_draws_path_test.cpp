@@ -54,6 +54,8 @@ TEST_F(FirstDrawsPathTest, NoWayOfDrawingIsMetAfterTheSignInView)
     states->step(u"the sign-in"_s);
     ASSERT_TRUE(user.signIn()) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.waitShown(u"nodeRow"_s));
+    // The row opens the picker once it names a node.
+    ASSERT_TRUE(user.waitNodesShown()) << user.lastFailure().toStdString();
     settle();
 
     const std::pair<QString, QString> pages[]{{u"sidebarPage1"_s, u"storePage"_s},
@@ -81,8 +83,8 @@ TEST_F(FirstDrawsPathTest, NoWayOfDrawingIsMetAfterTheSignInView)
         if (!user.shown(o.open)) {
             ASSERT_TRUE(user.click(o.page)) << user.lastFailure().toStdString();
         }
-        ASSERT_TRUE(user.click(o.open)) << user.lastFailure().toStdString();
-        ASSERT_TRUE(user.waitShown(o.shown));
+        ASSERT_TRUE(user.click(o.open)) << o.step.toStdString() << ": " << user.lastFailure().toStdString();
+        ASSERT_TRUE(user.waitShown(o.shown)) << o.step.toStdString() << ": no " << o.shown.toStdString();
         settle();
         ASSERT_TRUE(user.click(o.close)) << user.lastFailure().toStdString();
         ASSERT_TRUE(user.waitGone(o.shown));

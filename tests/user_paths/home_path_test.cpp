@@ -53,19 +53,8 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     // The card: the selection of the demo's selection group.
     QQuickItem* row = user.waitShown(u"nodeRow"_s);
     ASSERT_NE(row, nullptr);
-    const auto rowText = [&](const QString& name) {
-        QQuickItem* card = user.shown(u"nodeRow"_s);
-        for (QQuickItem* item : card ? user.shownItems(name) : QList<QQuickItem*>())
-            for (QQuickItem* up = item; up; up = up->parentItem())
-                if (up == card)
-                    return item->property("text").toString();
-        return QString();
-    };
-    EXPECT_TRUE(waitUntil([&] {
-        const QString value = rowText(u"rowValue"_s);
-        return value == u"自动选择"_s || value.contains(u"演示节点"_s);
-    })) << rowText(u"rowValue"_s).toStdString();
-    const QString first = rowText(u"rowValue"_s);
+    EXPECT_TRUE(user.waitNodesShown()) << user.lastFailure().toStdString();
+    const QString first = user.shownNode();
     const QString other = first.endsWith(u"演示节点 日本 01"_s) ? u"演示节点 新加坡 01"_s : u"演示节点 日本 01"_s;
 
     // The picker: another node.
@@ -75,8 +64,8 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
     ASSERT_TRUE(user.click(u"node-"_s + other)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.waitGone(u"nodeList"_s));
     // The row names the node with its region.
-    EXPECT_TRUE(waitUntil([&] { return rowText(u"rowValue"_s).endsWith(other); }))
-        << rowText(u"rowValue"_s).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return user.shownNode().endsWith(other); }))
+        << user.shownNode().toStdString();
     // The choice reaches the core before the user's next tap.
     // A refresh of the groups can reach the core first; the choice itself is
     // a "changeProxy".
@@ -100,7 +89,7 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
         QQuickItem* option = user.shown(u"modeRule"_s);
         return option && option->property("selected").toBool() && option->isEnabled();
     }));
-    EXPECT_TRUE(rowText(u"rowValue"_s).endsWith(other)) << "the node stays in use";
+    EXPECT_TRUE(user.shownNode().endsWith(other)) << "the node stays in use";
 
     // Connect.
     EXPECT_TRUE(user.connect()) << user.lastFailure().toStdString();
@@ -159,9 +148,9 @@ TEST_F(HomePathTest, PickANodeSwitchToGlobalAndBackThenConnect)
         << "the picker shows no delay for " << other.toStdString();
     ASSERT_TRUE(user.click(u"pickerBack"_s)) << user.lastFailure().toStdString();
     ASSERT_TRUE(user.waitGone(u"nodeList"_s));
-    EXPECT_TRUE(waitUntil([&] { return measured(rowText(u"rowDelay"_s)); }, hangGuard))
-        << rowText(u"rowDelay"_s).toStdString();
-    EXPECT_TRUE(rowText(u"rowValue"_s).endsWith(other));
+    EXPECT_TRUE(waitUntil([&] { return measured(user.textInside(u"nodeRow"_s, u"rowDelay"_s)); }, hangGuard))
+        << user.textInside(u"nodeRow"_s, u"rowDelay"_s).toStdString();
+    EXPECT_TRUE(user.shownNode().endsWith(other));
 }
 
 } // namespace
