@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -77,9 +78,9 @@ const char* builtOn(const QQuickItem* item)
 
 // What a press at `scenePoint` meets first, from the top: an item that
 // takes the left button there, or `target` (or a part of it, when one is
-// given) under the point. A plain item with pointer handlers only watches a press, and the
-// popups' overlay holds presses only for a modal popup, which
-// `blockingPopup` answers for; both are looked through. An item takes
+// given) under the point. A plain item with pointer handlers only watches
+// a press, and the popups' overlay holds presses only for a modal popup,
+// which `blockingPopup` answers for; both are looked through. An item takes
 // presses at any opacity, so a scrim fading out still catches them.
 QQuickItem* firstMetAt(QQuickItem* item, QPointF scenePoint, const QQuickItem* target)
 {
@@ -106,18 +107,22 @@ QQuickItem* firstMetAt(QQuickItem* item, QPointF scenePoint, const QQuickItem* t
 
 // A popup that keeps a press from `target`: one coming or going (its
 // transition runs, and it may still hold presses), or a modal one open
-// above the target.
-QObject* blockingPopup(QQuickItem* root, const QQuickItem* target)
+// above the target. The popups' items lie in the overlay, in the order they
+// stack; each is the visual parent of its popup's content.
+QObject* blockingPopup(QQuickWindow* window, const QQuickItem* target)
 {
-    QList<QQuickItem*> overlays;
-    for (QQuickItem* child : root->childItems())
-        if (child->inherits("QQuickOverlay"))
-            overlays.append(child);
-    for (QQuickItem* overlay : overlays) {
+    QHash<const QQuickItem*, QObject*> popupOf;
+    for (QObject* object : window->findChildren<QObject*>())
+        if (object->inherits("QQuickPopup") && object->property("visible").toBool())
+            if (auto* content = object->property("contentItem").value<QQuickItem*>(); content && content->parentItem())
+                popupOf.insert(content->parentItem(), object);
+    for (QQuickItem* overlay : window->contentItem()->childItems()) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
         const QList<QQuickItem*> popupItems = inPaintOrder(overlay);
         for (auto item = popupItems.crbegin(); item != popupItems.crend(); ++item) {
-            QObject* popup = (*item)->parent();
-            if (!popup || !popup->inherits("QQuickPopup") || !popup->property("visible").toBool())
+            QObject* popup = popupOf.value(*item);
+            if (!popup)
                 continue;
             if (!popup->property("opened").toBool())
                 return popup;
@@ -357,7 +362,7 @@ bool DemoUser::click(QQuickItem* item)
             [&] {
                 if (!target)
                     return false;
-                cover = blockingPopup(root, target);
+                cover = blockingPopup(window(), target);
                 if (cover)
                     return false;
                 // The target or a part of it, or the control it is a part of.
