@@ -107,14 +107,18 @@ function(tovra_unity_check_alone target)
 endfunction()
 
 # tovra_add_test_area(<name> SOURCES <dir> [ONLY <regex>] [EXCLUDE <regex>]
-#                     [LIBS ...] [LABELS ...] [ENVIRONMENT ...])
+#                     [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [SHARDS <n>])
 # One test binary per area, registered with CTest under the area's name; an
 # area named in TOVRA_UNITY_TEST_AREAS is built as a unity build
 # (tovra_unity_build).
+# SHARDS registers a long area as n tests, <name>.1 .. <name>.n, each running
+# its share of the binary's tests (Google Test's sharding), so CTest runs them
+# side by side and no share comes near the time limit on a loaded machine or
+# under the sanitizers.
 # ONLY keeps the .cpp files whose path matches, EXCLUDE drops those that do
 # (headers are kept either way), so two binaries can share one folder.
 function(tovra_add_test_area name)
-  cmake_parse_arguments(A "" "SOURCES;ONLY;EXCLUDE" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCES;ONLY;EXCLUDE;SHARDS" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT A_SOURCES)
     set(A_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
@@ -142,12 +146,21 @@ function(tovra_add_test_area name)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${target})
   if("unit" IN_LIST A_LABELS)
     set_property(GLOBAL APPEND PROPERTY TOVRA_UNIT_TEST_TARGETS ${target})
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOVRA_BIN_DIR=${TOVRA_BIN_DIR};${A_ENVIRONMENT}")
+  set(environment "QT_QPA_PLATFORM=offscreen;TOVRA_BIN_DIR=${TOVRA_BIN_DIR};${A_ENVIRONMENT}")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300 ENVIRONMENT "${environment}")
+    return()
+  endif()
+  foreach(shard RANGE 1 ${A_SHARDS})
+    math(EXPR index "${shard} - 1")
+    add_test(NAME ${name}.${shard} COMMAND ${target})
+    set_tests_properties(${name}.${shard} PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # tovra_area(<target> [DIR <folder>] [AS <include path>] [SEES <area>...]
