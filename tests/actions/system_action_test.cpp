@@ -341,25 +341,42 @@ TEST_F(SystemActionTest, UpdateLocalIpEmptiesItFirst)
 }
 
 // A real process: the exit hangs in a step and the UI thread then blocks;
-// the watchdog still ends the process with code 0 at 3 s.
+// the watchdog still ends the process with code 0 at 3 s. The 3 s count
+// from the exit's start, which the child reports on the monotonic clock both
+// processes share: the child's own start (a fork, a state container) is not
+// the watchdog's, and takes long on a loaded machine under the sanitizers.
 TEST_F(SystemActionTest, ABlockedProcessEndsWithCodeZeroAtThreeSeconds)
 {
-    QElapsedTimer clock;
-    clock.start();
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::close(started[0]);
         window.behaviour = FakeDesktopStep::Behaviour::hang;
         auto running = createStateContainer(AppState{}, Config{},
                                             {CellOverride::value(preferencesProvider(), prefs.get()),
                                              CellOverride::value(desktopObjectsProvider(), &objects)});
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 at = clock.msecsSinceReference();
+        if (::write(started[1], &at, sizeof at) != sizeof at)
+            ::_exit(8);
         auto exiting = running->notifier(systemActionProvider()).handleExit();
         std::this_thread::sleep_for(20s); // the blocked UI thread
         ::_exit(7);
     }
+    ::close(started[1]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const qint64 took = clock.elapsed();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 exitAt = 0;
+    const bool reported = ::read(started[0], &exitAt, sizeof exitAt) == sizeof exitAt;
+    ::close(started[0]);
+    ASSERT_TRUE(reported) << "the child did not report its exit's start";
+    ASSERT_EQ(clock.clockType(), QElapsedTimer::MonotonicClock);
+    const qint64 took = clock.msecsSinceReference() - exitAt;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GE(took, 2900);
