@@ -421,7 +421,17 @@ TEST_F(ClientProcessTest, TheUrlSchemesNameTheExecutableOfTheLatestRunAfterAMove
 TEST_F(ClientProcessTest, TheSystemsRequestToEndRunsTheExitPathWithinItsTime)
 {
     storeAutoRunSettings();
-    launch(first);
+    // Drawn by Qt Quick's software renderer. On the virtual display the
+    // window's OpenGL is a software one, which compiles a drawing routine
+    // on the render thread for each new way of drawing; the window's thread
+    // waits for that frame at its next sync or when the window hides. Right
+    // after the start (the warm-up's frames) and beside a loaded machine one
+    // such frame took 1.8 s, so the request to end or the window's close
+    // waited that long whatever the exit path did. The times checked here
+    // are the exit path's own; the forced end bounds the rest.
+    QProcessEnvironment software;
+    software.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+    launch(first, {}, software);
     ASSERT_TRUE(waitForOutput(u"[APP] tovra.startup"_s)) << output.toStdString();
     // Started at launch: the system proxy points at the core.
     ASSERT_TRUE(test::waitUntil([&] { return proxyEnable() == 1; }, 20s))
