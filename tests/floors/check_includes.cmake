@@ -6,7 +6,9 @@
 # or when a QML or JavaScript file of an area imports the QML module of an
 # area it does not see or names a file of such a module by its qrc: address,
 # when a part of the shell state (a file of pages/tovra/account/) includes
-# the state's header, or when the includes inside account/ close a loop.
+# the state's header, or when the includes inside account/ close a loop,
+# or when a QML file starts with `pragma Singleton` and its area's row does
+# not name it after SINGLETONS, or the other way round.
 cmake_policy(SET CMP0057 NEW)
 set(found)
 if(RULES)
@@ -36,6 +38,17 @@ if(RULES)
           list(APPEND found "${file}: ${line} (${area} does not see ${uri})")
         endif()
       endforeach()
+    endforeach()
+    # The build does not read QML files (an edit would configure again), so
+    # a singleton is declared in its area's row: the two must agree.
+    file(GLOB_RECURSE files RELATIVE ${TOVRA_FLOOR_${area}_DIR} ${TOVRA_FLOOR_${area}_DIR}/*.qml)
+    foreach(file ${files})
+      file(STRINGS ${TOVRA_FLOOR_${area}_DIR}/${file} singleton REGEX "^pragma Singleton")
+      if(singleton AND NOT file IN_LIST TOVRA_FLOOR_${area}_SINGLETONS)
+        list(APPEND found "${TOVRA_FLOOR_${area}_DIR}/${file}: pragma Singleton, but its row in src/client/pages/CMakeLists.txt names no SINGLETONS ${file}")
+      elseif(NOT singleton AND file IN_LIST TOVRA_FLOOR_${area}_SINGLETONS)
+        list(APPEND found "${TOVRA_FLOOR_${area}_DIR}/${file}: named after SINGLETONS, but it does not start with pragma Singleton")
+      endif()
     endforeach()
     # A file of a module named by its address ties the same floors as an
     # import: qrc:/Tovra/Pages/Auth/AuthFlowDialog.qml is Tovra.Pages.Auth's,
