@@ -203,7 +203,8 @@ TEST(RealProfileTask, EdgeCases)
         {"no custom rules keep the profile's", R"({"rules": ["DOMAIN,b.example,DIRECT", "MATCH,DIRECT"]})", none,
          "rules", R"(["DOMAIN,b.example,DIRECT", "MATCH,DIRECT"])"},
         {"added MATCH targets take the profile's last MATCH group",
-         R"({"rules": ["MATCH,REJECT", "DOMAIN,x.example,DIRECT", "MATCH,Auto", "GEOIP,CN,DIRECT"]})",
+         R"({"proxy-groups": [{"name": "Auto", "type": "url-test", "proxies": ["DIRECT"]}],
+             "rules": ["MATCH,REJECT", "DOMAIN,x.example,DIRECT", "MATCH,Auto", "GEOIP,CN,DIRECT"]})",
          [](MakeRealProfileState& s) {
              s.addedRules = {rule("DOMAIN,a.example,match"), rule("DOMAIN,b.example,Match"),
                              rule("DOMAIN,c.example,DIRECT")};
@@ -211,9 +212,25 @@ TEST(RealProfileTask, EdgeCases)
          "rules",
          R"(["DOMAIN,a.example,Auto", "DOMAIN,b.example,Auto", "DOMAIN,c.example,DIRECT", "MATCH,REJECT",
              "DOMAIN,x.example,DIRECT", "MATCH,Auto", "GEOIP,CN,DIRECT"])"},
-        {"added MATCH targets stay without a MATCH line", R"({"rules": ["DOMAIN,x.example,DIRECT", "MATCH", ""]})",
+        {"added MATCH targets without a MATCH line name no policy: left out",
+         R"({"rules": ["DOMAIN,x.example,DIRECT", "MATCH", ""]})",
          [](MakeRealProfileState& s) { s.addedRules = {rule("DOMAIN,a.example,MATCH")}; }, "rules",
-         R"(["DOMAIN,a.example,MATCH", "DOMAIN,x.example,DIRECT", "MATCH", ""])"},
+         R"(["DOMAIN,x.example,DIRECT", "MATCH", ""])"},
+        // The core refuses a whole configuration in which one rule names a
+        // policy it cannot resolve: an added rule whose group this
+        // configuration no longer holds is left out; the built-in policies,
+        // the groups and the proxies are resolved, letter by letter.
+        {"added rules naming a policy the configuration lacks are left out",
+         R"({"proxies": [{"name": "hk-1", "type": "ss"}], "proxy-groups": [{"name": "Auto", "type": "select"}],
+             "rules": ["MATCH,Auto"]})",
+         [](MakeRealProfileState& s) {
+             s.addedRules = {rule("DOMAIN,a.example,Auto"),        rule("DOMAIN,b.example,Gone"),
+                             rule("DOMAIN,c.example,auto"),        rule("DOMAIN,d.example,hk-1"),
+                             rule("DOMAIN,e.example,REJECT-DROP"), rule("MATCH,GLOBAL")};
+         },
+         "rules",
+         R"(["DOMAIN,a.example,Auto", "DOMAIN,d.example,hk-1", "DOMAIN,e.example,REJECT-DROP", "MATCH,GLOBAL",
+             "MATCH,Auto"])"},
         {"http provider with url gets the md5 path; without url and other types keep theirs",
          R"({"proxy-providers": {"a": {"type": "http", "url": "U"}, "b": {"type": "http", "path": "./b.yaml"},
              "c": {"type": "file", "path": "c.yaml"}, "d": {"type": "inline"}}})",

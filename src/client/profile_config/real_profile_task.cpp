@@ -11,6 +11,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tovra {
 
@@ -273,6 +274,27 @@ std::optional<QString> matchTarget(const Json& lines)
     return std::nullopt;
 }
 
+// The policies the configuration resolves: the core's built-in ones and the
+// names of its proxies and groups, as the core compares names (letter by
+// letter).
+std::unordered_set<std::string> resolvedTargets(const Json& c)
+{
+    std::unordered_set<std::string> names{"DIRECT", "REJECT", "REJECT-DROP", "PASS", "COMPATIBLE", "GLOBAL"};
+    for (const char* key : {"proxies", "proxy-groups"}) {
+        const auto list = c.find(key);
+        if (list == c.end() || !list->is_array())
+            continue;
+        for (const Json& entry : *list) {
+            if (!entry.is_object())
+                continue;
+            const auto name = entry.find("name");
+            if (name != entry.end() && name->is_string())
+                names.insert(name->get<std::string>());
+        }
+    }
+    return names;
+}
+
 Json ruleLines(Json& c, const MakeRealProfileState& s)
 {
     Json lines = Json::array();
@@ -295,16 +317,23 @@ Json ruleLines(Json& c, const MakeRealProfileState& s)
     std::optional<QString> target;
     if (std::any_of(s.addedRules.begin(), s.addedRules.end(), targetIsMatch))
         target = matchTarget(lines);
+    // The core refuses a whole configuration in which one rule names a
+    // policy it cannot resolve, and every connection would stop: an added
+    // rule whose policy this configuration does not hold (a group a later
+    // profile dropped) is left out of it, and stays stored for the profile
+    // that holds it again.
+    const std::unordered_set<std::string> resolved = resolvedTargets(c);
     Json out = Json::array();
     out.get_ref<Json::array_t&>().reserve(std::size_t(s.addedRules.size()) + lines.size());
     for (const Rule& r : s.addedRules) {
-        if (target && targetIsMatch(r)) {
-            Rule copy = r;
+        Rule copy = r;
+        if (target && targetIsMatch(r))
             copy.ruleTarget = target;
-            out.push_back(copy.rawValue().toStdString());
-        } else {
-            out.push_back(r.rawValue().toStdString());
-        }
+        // A sub-rule names its rule set, not a policy.
+        if (copy.ruleAction != RuleAction::SUB_RULE
+            && (!copy.ruleTarget || !resolved.contains(copy.ruleTarget->toStdString())))
+            continue;
+        out.push_back(copy.rawValue().toStdString());
     }
     for (Json& line : lines)
         out.push_back(std::move(line));

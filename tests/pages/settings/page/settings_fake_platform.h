@@ -33,7 +33,14 @@ public:
     void setOverrideDns(bool enabled) override { run().setOverrideDns(enabled); }
     void setAllowLan(bool allow) override { run().setAllowLan(allow); }
     QList<Rule> globalRules() override { return run().globalRules(); }
-    QCoro::Task<void> putRules(QList<Rule> rules) override { return run().putRules(std::move(rules)); }
+    QCoro::Task<void> putRules(QList<Rule> rules) override
+    {
+        ++addWrites;
+        // Held until the test lets it go (for a minute at most).
+        for (QDeadlineTimer limit(std::chrono::minutes(1)); holdAdds && !limit.hasExpired();)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await run().putRules(std::move(rules));
+    }
     QCoro::Task<void> putPlacedRules(PlacedRules placed) override
     {
         ++importWrites;
@@ -101,6 +108,9 @@ public:
     bool holdImports = false;
     // The imports' writes begun.
     int importWrites = 0;
+    // The same for the writes of single rules (an add).
+    bool holdAdds = false;
+    int addWrites = 0;
     WindowsHelperServiceActionResult actionResult{true, WindowsHelperServiceStatus::running};
     std::shared_ptr<pages::settings::WindowsDiagnosticsSources> sources;
 

@@ -9,6 +9,7 @@
 #include "pages/tovra/settings/rules/custom_rules_model.h"
 #include "pages/tovra/settings/rules/rule_text.h"
 
+#include "providers/app_state_cells.h"
 #include "providers/database_cells.h"
 #include "support/app_log_capture.h"
 #include "support/wait_until.h"
@@ -265,6 +266,71 @@ TEST_F(CustomRulesModelTest, AnImportBeyondItsBoundsIsRefusedWholeAndStoresNothi
     rules->refuseImportText();
     EXPECT_EQ(platform->messages, QStringList{u"Import Too Large | At most 100000 rules and 16777216 characters can "
                                               u"be imported at once"_s});
+}
+
+// Each add stores what the field held at the press, by Enter or the button:
+// keys typed while it waits for its turn or is written stay in the field,
+// whole, for the next rule, and never join the rule before.
+TEST_F(CustomRulesModelTest, KeysTypedWhileAnAddIsWrittenStartTheNextRule)
+{
+    startAndLoad();
+    platform->holdAdds = true;
+    rules->contentField()->setText(u"g0.example.com"_s);
+    rules->addQuickRule();
+    EXPECT_TRUE(rules->contentField()->text().isEmpty()) << "the rule leaves the field at the press";
+    ASSERT_TRUE(waitUntil([&] { return platform->addWrites == 1; }));
+    rules->contentField()->setText(u"g1.example.com"_s);
+    rules->addQuickRule();
+    rules->contentField()->setText(u"g2.exa"_s);
+    platform->holdAdds = false;
+    ASSERT_TRUE(waitUntil([&] { return forTheCore().size() == 2 && !rules->writing(); }));
+    EXPECT_EQ(forTheCore(),
+              (QStringList{u"DOMAIN-SUFFIX,g1.example.com,GLOBAL"_s, u"DOMAIN-SUFFIX,g0.example.com,GLOBAL"_s}));
+    EXPECT_EQ(rules->contentField()->text(), u"g2.exa"_s) << "what was typed after stays whole";
+    EXPECT_EQ(platform->toasts, (QStringList{u"规则已添加"_s, u"规则已添加"_s}));
+
+    // A refused add gives its text back where nothing was typed since; where
+    // something was, that stays and the rule not kept is named.
+    raw(u"CREATE TRIGGER refuse_rules BEFORE INSERT ON rules BEGIN SELECT RAISE(ABORT, 'rule refused'); END"_s);
+    platform->toasts.clear();
+    platform->holdAdds = true;
+    rules->contentField()->setText(u"r0.example"_s);
+    rules->addQuickRule();
+    rules->contentField()->setText(u"r1"_s);
+    platform->holdAdds = false;
+    ASSERT_TRUE(waitUntil([&] { return platform->toasts.size() == 2 && !rules->writing(); }));
+    EXPECT_EQ(platform->toasts.last(), u"没有保存的规则：DOMAIN-SUFFIX,r0.example,GLOBAL"_s);
+    EXPECT_EQ(rules->contentField()->text(), u"r1"_s);
+}
+
+// A rule's policy is one the configuration in hand resolves: a built-in one,
+// or a group the core runs now. Without a configuration a group name is
+// refused; the builder's own policies are always taken.
+TEST_F(CustomRulesModelTest, APolicyIsOneTheCoreRunsNow)
+{
+    startAndLoad();
+    Group autoGroup;
+    autoGroup.name = u"Auto"_s;
+    platform->cells().set(groupsProvider(), QList<Group>{autoGroup});
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,a.example,Auto"_s)));
+    importText(u"DOMAIN,b.example,Auto\nPROCESS-NAME,a,b.exe"_s);
+    EXPECT_FALSE(finish(rules->runImportRules()));
+    ASSERT_EQ(platform->messages.size(), 1);
+    EXPECT_TRUE(platform->messages.first().startsWith(u"第 2 行规则格式错误 | 策略“b.exe”在当前配置里不存在"_s))
+        << platform->messages.first().toStdString();
+    importText(u"DOMAIN,b.example,Auto"_s);
+    ASSERT_TRUE(finish(rules->runImportRules()));
+
+    platform->cells().set(groupsProvider(), QList<Group>{});
+    platform->messages.clear();
+    EXPECT_FALSE(finish(rules->putRule(u"DOMAIN,c.example,Auto"_s)));
+    ASSERT_EQ(platform->messages.size(), 1);
+    EXPECT_TRUE(platform->messages.first().contains(u"现在没有已加载的配置"_s));
+    rules->contentField()->setText(u"d.example"_s);
+    rules->pickPolicy(u"REJECT"_s);
+    ASSERT_TRUE(finish(rules->runAddQuickRule()));
+    EXPECT_EQ(forTheCore(), (QStringList{u"DOMAIN-SUFFIX,d.example,REJECT"_s, u"DOMAIN,b.example,Auto"_s,
+                                         u"DOMAIN,a.example,Auto"_s}));
 }
 
 TEST_F(CustomRulesModelTest, FailingWritesShowTheFailureAndTheStoredList)

@@ -32,6 +32,15 @@ QString normalized(const QString& text)
     }
 }
 
+// The refusal of a policy the configuration in hand does not resolve, with no
+// configuration at hand.
+QString noSuchPolicy(const QString& policy)
+{
+    return u"!策略“"_s + policy
+           + u"”在当前配置里不存在，核心无法使用它。可以写的策略：PROXY（代理）、DIRECT（直连）、REJECT（拒绝）；"
+             u"现在没有已加载的配置，策略组要在配置加载后才能写"_s;
+}
+
 // The refusal of a line that is a single word in another script.
 QString bareWord(const QString& word)
 {
@@ -57,7 +66,9 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"中国"_s, bareWord(u"中国"_s)},
         {u"  国内直连 "_s, bareWord(u"国内直连"_s)},
         {u"广告拦截"_s, bareWord(u"广告拦截"_s)},
-        {u"【广告拦截】"_s, bareWord(u"【广告拦截】"_s)},
+        // Told how to write it as a top-level domain only when it can be one.
+        {u"【广告拦截】"_s,
+         u"!“【广告拦截】”不是一条规则：没有逗号的一行按域名后缀读，而它不能是域名（域名不能含有“【”（U+3010））"_s},
         {u"例子.com"_s, u"DOMAIN-SUFFIX,例子.com,GLOBAL"_s},
         {u"例子。com"_s, u"DOMAIN-SUFFIX,例子。com,GLOBAL"_s},
         {u"b\u00FCcher\uFF0Ede"_s, u"DOMAIN-SUFFIX,b\u00FCcher\uFF0Ede,GLOBAL"_s},
@@ -65,7 +76,7 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"final,proxy"_s, u"MATCH,GLOBAL"_s},
         {u"MATCH,direct,extra"_s, u"MATCH,DIRECT"_s},
         {u"GEOIP,CN,direct,no-resolve"_s, u"GEOIP,CN,DIRECT,no-resolve"_s},
-        {u"DOMAIN,Example.COM,my-group"_s, u"DOMAIN,Example.COM,MY-GROUP"_s},
+        {u"DOMAIN,Example.COM,my-group"_s, noSuchPolicy(u"my-group"_s)},
         {u"ip-cidr, 10.0.0.0/8 ,reject, no-resolve ,,src"_s, u"IP-CIDR,10.0.0.0/8,REJECT,no-resolve,src"_s},
         // Anything after the policy but an option would be read as the
         // policy; an option as the content would leave none.
@@ -79,7 +90,8 @@ TEST(NormalizeRuleText, CanonicalFormsAndRefusals)
         {u"GEOIP, no-resolve ,DIRECT"_s, u"!规则含有无法识别的部分：no-resolve"_s},
         // A full-width comma is no separator: the whole text is one word,
         // with no dot, in another script.
-        {u"DOMAIN，example，DIRECT"_s, bareWord(u"DOMAIN，example，DIRECT"_s)},
+        {u"DOMAIN，example，DIRECT"_s,
+         u"!“DOMAIN，example，DIRECT”不是一条规则：没有逗号的一行按域名后缀读，而它不能是域名（域名不能含有“，”（U+FF0C））"_s},
         {u"\tDOMAIN,\u3000a\u3000,DIRECT\r\n"_s, u"DOMAIN,a,DIRECT"_s},
         {u""_s, u"!规则不能为空"_s},
         {u" \t\r\n\u3000"_s, u"!规则不能为空"_s},
@@ -110,7 +122,7 @@ TEST(NormalizeRuleText, HugeAndCommaHeavyLines)
     EXPECT_EQ(parsed.rawValue(), u"DOMAIN,a,DIRECT"_s) << "empty parts are no options";
 
     const QString content = u"a"_s.repeated(2'000'000);
-    EXPECT_EQ(normalized(u"DOMAIN-KEYWORD,"_s + content + u",x"_s), u"DOMAIN-KEYWORD,"_s + content + u",X"_s);
+    EXPECT_EQ(normalized(u"DOMAIN-KEYWORD,"_s + content + u",direct"_s), u"DOMAIN-KEYWORD,"_s + content + u",DIRECT"_s);
 
     // A logic rule's content holds commas of its own, which the split cuts
     // apart: it is refused as a kind the editor does not take, however long.
@@ -186,7 +198,10 @@ TEST(ImportRuleLines, KeepsLineOrderSkipsCommentsAndRefusesTheWholeTextAtTheFirs
         {u"a.com\rb.com\r\rDOMAIN,c.com,DIRECT"_s,
          u"DOMAIN-SUFFIX,a.com,GLOBAL|DOMAIN-SUFFIX,b.com,GLOBAL|DOMAIN,c.com,DIRECT"_s},
         {u"a.com\r\r\nXYZ,a,b"_s, u"!3 未知规则类型：XYZ"_s},
-        {u"  // DOMAIN,a,DIRECT\n #DOMAIN,b,DIRECT\nDOMAIN,c,DIRECT // note"_s, u"DOMAIN,c,DIRECT // NOTE"_s},
+        // A note after the policy is read as part of it: the core would
+        // know no such policy.
+        {u"  // DOMAIN,a,DIRECT\n #DOMAIN,b,DIRECT\nDOMAIN,c,DIRECT // note"_s,
+         u"!3 "_s + noSuchPolicy(u"DIRECT // note"_s).mid(1)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(imported(c.text), c.result) << c.text.toStdString();
@@ -504,12 +519,14 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
         {u"PROCESS-PATH,C:\\Apps\\"_s + QString(4000, u'p') + u".exe,DIRECT"_s, {}},
         {u"PROCESS-PATH,"_s + QString(4097, u'p') + u",DIRECT"_s, u"匹配内容过长：最多 4096 个字符"_s},
         {u"DOMAIN,a\u0001b,DIRECT"_s, unseen(u"U+0001"_s)},
-        {u"PROCESS-NAME,a\u0007.exe,DIRECT"_s,
-         unseen(u"U+0007"_s)},
+        {u"PROCESS-NAME,a\u0007.exe,DIRECT"_s, unseen(u"U+0007"_s)},
         // Characters that cannot be seen, wherever they stand; blanks at the
         // ends of a part are trimmed.
         {u"DOMAIN,a.com,DIRECT\u200D"_s, joiner},
-        {u"PROCESS-NAME,\U0001F468\u200D\U0001F4BB.exe,DIRECT"_s, joiner},
+        // A joiner in a content is judged by the content's kind: a process
+        // name takes no character outside ASCII, the emoji before it first.
+        {u"PROCESS-NAME,\U0001F468\u200D\U0001F4BB.exe,DIRECT"_s,
+         u"进程名只能使用 ASCII 字符，不能含有“\U0001F468”（U+1F468）"_s},
         {u"DOMAIN,\u00ADa.com,DIRECT"_s, unseen(u"U+00AD"_s)},
         {u"DOMAIN,a\u00A0b.com,DIRECT"_s, unseen(u"U+00A0"_s)},
         {u"DOMAIN,例子\uFE0F.com,DIRECT"_s, unseen(u"U+FE0F"_s)},
@@ -526,9 +543,10 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
         {u"DOMAIN-KEYWORD,\uFF47\uFF4F\uFF4F\uFF47\uFF4C\uFF45,DIRECT"_s,
          u"域名关键词只能使用 ASCII 字符，不能含有全角字符“\uFF47”（U+FF47）：请改用半角的“g”"_s},
         {u"RULE-SET,规则,DIRECT"_s, u"匹配内容只能使用 ASCII 字符，不能含有“规”（U+89C4）"_s},
-        {u"MATCH,代理"_s, u"策略只能使用 ASCII 字符，不能含有“代”（U+4EE3）"_s},
-        {u"DOMAIN,a.com,\u00E9t\u00E9"_s, u"策略只能使用 ASCII 字符，不能含有“\u00E9”（U+00E9）"_s},
-        {u"PROCESS-NAME-REGEX,^a{2,}$,DIRECT"_s, u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s},
+        {u"MATCH,代理"_s, noSuchPolicy(u"代理"_s).mid(1)},
+        {u"DOMAIN,a.com,\u00E9t\u00E9"_s, noSuchPolicy(u"\u00E9t\u00E9"_s).mid(1)},
+        {u"PROCESS-NAME-REGEX,^a{2,}$,DIRECT"_s,
+         u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s},
         {u"DOMAIN-REGEX,^a{,3}$,DIRECT"_s, u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s},
         // A brace that is no repetition is a brace.
         {u"DOMAIN-REGEX,^\\{,REJECT"_s, {}},
@@ -537,8 +555,9 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
         {u"DOMAIN-REGEX,^a{b,REJECT"_s, {}},
         {u"OR,((DOMAIN,a.com)),DIRECT"_s, u"编辑器不支持 OR 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s},
         {u"NOT,((DOMAIN,a.com)),DIRECT"_s, u"编辑器不支持 NOT 规则：它的内容本身含有逗号，而每行规则都在逗号处拆分"_s},
-        {u"MATCH,"_s + QString(256, u'G'), u"策略过长：最多 255 个字符"_s},
-        {u"DOMAIN,a.com,"_s + tenMiB, u"策略过长：最多 255 个字符"_s},
+        // A policy of any length is named by its start.
+        {u"MATCH,"_s + QString(256, u'G'), noSuchPolicy(QString(64, u'G') + u"…"_s).mid(1)},
+        {u"DOMAIN,a.com,"_s + tenMiB, noSuchPolicy(QString(64, u'a') + u"…"_s).mid(1)},
     };
     for (const auto& c : cases) {
         QString refusal;
@@ -548,6 +567,103 @@ TEST(ParseRuleText, RefusesAContentNotOfItsKindsForm)
             refusal = error.message();
         }
         EXPECT_EQ(refusal, c.refusal) << c.line.left(80).toStdString();
+    }
+}
+
+// A policy is taken only when the configuration in hand resolves it: a
+// built-in one in any case, or a group the core runs, named exactly as the
+// core names it. Otherwise the line is refused with the policies the user
+// can write, and, where the content could have held a comma, the comma told
+// as the cause. A policy the core could not resolve would make it refuse the
+// whole configuration.
+TEST(ParseRuleText, APolicyIsTakenOnlyWhenTheConfigurationResolvesIt)
+{
+    const QStringList groups{u"Auto"_s, u"节点选择"_s, u"GLOBAL"_s};
+    const QString comma = u"逗号后面的部分被当成了策略"_s;
+    const struct {
+        QString line;
+        QStringList groups;
+        QString stored;   // empty: refused
+        QStringList told; // what the refusal says
+        bool commaTold = false;
+    } cases[] = {
+        {u"DOMAIN,x.com,direct"_s, {}, u"DOMAIN,x.com,DIRECT"_s, {}},
+        {u"DOMAIN,x.com,Proxy"_s, {}, u"DOMAIN,x.com,GLOBAL"_s, {}},
+        {u"final,reject"_s, {}, u"MATCH,REJECT"_s, {}},
+        {u"DOMAIN,x.com,Auto"_s, groups, u"DOMAIN,x.com,Auto"_s, {}},
+        {u"DOMAIN,x.com,节点选择"_s, groups, u"DOMAIN,x.com,节点选择"_s, {}},
+        {u"MATCH,Auto"_s, groups, u"MATCH,Auto"_s, {}},
+        // The core compares names letter by letter.
+        {u"DOMAIN,x.com,auto"_s, groups, {}, {u"“auto”"_s, u"策略组（大小写须一致）：Auto、节点选择"_s}},
+        {u"DOMAIN,x.com,PROXYY"_s, groups, {}, {u"“PROXYY”"_s, u"PROXY（代理）、DIRECT（直连）、REJECT（拒绝）"_s}},
+        // Without a configuration only the built-in policies are known.
+        {u"DOMAIN,x.com,Auto"_s, {}, {}, {u"“Auto”"_s, u"现在没有已加载的配置"_s}},
+        {u"MATCH,代理"_s, {}, {}, {u"“代理”"_s}},
+        // A content's comma moves its tail into the policy.
+        {u"PROCESS-NAME,a,b.exe"_s, groups, {}, {u"“b.exe”"_s}, true},
+        {u"DOMAIN-REGEX,^a[,;]b$"_s, {}, {}, {u"“;]b$”"_s}, true},
+        {u"PROCESS-PATH,C:\\a,b\\x.exe"_s, {}, {}, {u"“b\\x.exe”"_s}, true},
+        // A domain holds no comma: the comma is not named as the cause.
+        {u"DOMAIN,x.com,PROXYY"_s, {}, {}, {u"“PROXYY”"_s}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QString refusal;
+        try {
+            EXPECT_EQ(parseRuleText(c.line, c.groups).rawValue(), c.stored);
+        } catch (const RuleFormatError& error) {
+            refusal = error.message();
+        }
+        EXPECT_EQ(refusal.isEmpty(), !c.stored.isEmpty()) << refusal.toStdString();
+        for (const QString& told : c.told)
+            EXPECT_TRUE(refusal.contains(told)) << refusal.toStdString();
+        EXPECT_EQ(refusal.contains(comma), c.commaTold) << refusal.toStdString();
+    }
+    // An import reads its lines with the same configuration.
+    const auto imported = importRuleLines(u"DOMAIN,a.com,Auto\nDOMAIN,b.com,Gone"_s, groups);
+    const auto* refused = std::get_if<RuleImportFailure>(&imported);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->line, 2);
+    EXPECT_TRUE(refused->text.contains(u"“Gone”"_s));
+}
+
+// The joiners stand in a domain where IDNA's contextual rules take them
+// (after a virama, between letters that join) and are stored in its ASCII
+// form; elsewhere in a domain they are refused with IDNA's reason, and in
+// any other part of a line as characters that cannot be seen.
+TEST(ParseRuleText, JoinersStandWhereIdnaTakesThem)
+{
+    const QString sinhala =
+        u"\u0DC1\u0DCA\u200D\u0DBB\u0DD3.\u0DBD\u0D82\u0D9A\u0DCF"_s;                 // ශ්‍රී.ලංකා
+    const QString persian = u"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.ir"_s; // می‌خواهم.ir
+    const QString misplaced =
+        u"域名里的%1（%2）不在国际化域名允许的位置：它只能紧跟在元音抑制符（如僧伽罗文的 ්、天城文的 ्）后面，"
+        u"零宽不连字还可以写在阿拉伯文等连写文字的两个字母之间"_s;
+    const struct {
+        QString line, stored, refusal;
+    } cases[] = {
+        {u"DOMAIN-SUFFIX,"_s + sinhala + u",DIRECT"_s, u"DOMAIN-SUFFIX,xn--10cl1a0b660p.xn--fzc2c9e2c,DIRECT"_s, {}},
+        {sinhala, u"DOMAIN-SUFFIX,xn--10cl1a0b660p.xn--fzc2c9e2c,GLOBAL"_s, {}},
+        {u"DOMAIN,"_s + persian + u",REJECT"_s, u"DOMAIN,xn--mgbn2ecje63gr19l.ir,REJECT"_s, {}},
+        {u"DOMAIN,a\u200Db.com,DIRECT"_s, {}, misplaced.arg(u"零宽连接符"_s, u"U+200D"_s)},
+        {u"DOMAIN,\u0DC1\u200D.lk,DIRECT"_s, {}, misplaced.arg(u"零宽连接符"_s, u"U+200D"_s)},
+        {u"DOMAIN,a\u200Cb.com,DIRECT"_s, {}, misplaced.arg(u"零宽不连字"_s, u"U+200C"_s)},
+        {u"DOMAIN-KEYWORD,a\u200Db,DIRECT"_s,
+         {},
+         u"规则含有零宽连接符 U+200D（组合表情、连写文字用它把前后的字符连成一个）"_s},
+        {u"DOMAIN\u200D,a.com,DIRECT"_s,
+         {},
+         u"规则含有零宽连接符 U+200D（组合表情、连写文字用它把前后的字符连成一个）"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QString refusal;
+        try {
+            EXPECT_EQ(parseRuleText(c.line).rawValue(), c.stored);
+        } catch (const RuleFormatError& error) {
+            refusal = error.message();
+        }
+        EXPECT_EQ(refusal, c.refusal);
     }
 }
 

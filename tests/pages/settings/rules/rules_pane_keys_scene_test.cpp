@@ -98,6 +98,60 @@ TEST_F(RulesPaneKeysTest, TheContentFieldKeepsTheKeysAfterEachAdd)
     }
 }
 
+// With thousands of rules stored and each write held back, names typed one
+// after the other, each ended by Enter or 添加规则 while the one before is
+// still written, are stored one rule each: the field gives up its text at
+// the press and keeps what is typed after it, whole.
+TEST_F(RulesPaneKeysTest, NamesTypedWhileTheRuleBeforeIsWrittenAreRulesOfTheirOwn)
+{
+    storeRules(4227);
+    loadPane();
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 4227; }));
+    rules->setAdvanced(false);
+    ASSERT_TRUE(waitUntil([this] { return shown(u"contentField"_s) && !shown(u"importField"_s); }));
+    platform->holdAdds = true;
+    press(u"contentField"_s);
+    typeKeys(u"g0.example.com"_s);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return platform->addWrites == 1; })) << "the first write is under way";
+    EXPECT_EQ(textOf(u"inputField"_s), QString()) << "the field gave up the rule at the press";
+    typeKeys(u"g1.example.com"_s);
+    click(shown(u"addRule"_s));
+    press(u"contentField"_s);
+    typeKeys(u"g2.example.com"_s);
+    QTest::keyClick(&window, Qt::Key_Return);
+    typeKeys(u"g3.exa"_s);
+    EXPECT_EQ(textOf(u"inputField"_s), u"g3.exa"_s);
+    platform->holdAdds = false;
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 4230 && !rules->writing(); }));
+    EXPECT_EQ(shownLines().mid(0, 3),
+              (QStringList{u"DOMAIN-SUFFIX,g2.example.com,GLOBAL"_s, u"DOMAIN-SUFFIX,g1.example.com,GLOBAL"_s,
+                           u"DOMAIN-SUFFIX,g0.example.com,GLOBAL"_s}));
+    EXPECT_EQ(rules->contentField()->text(), u"g3.exa"_s);
+    EXPECT_EQ(textOf(u"inputField"_s), u"g3.exa"_s);
+}
+
+// Select all takes the whole of a held list for copy and cut: Ctrl+C puts
+// it on the clipboard and leaves it; Ctrl+X puts it there and empties the
+// field. Without select all they take nothing.
+TEST_F(RulesPaneKeysTest, SelectAllInAHeldListCopiesAndCutsItWhole)
+{
+    loadPane();
+    const QString held = ruleLines(1200);
+    holdList(held);
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    QTest::keySequence(&window, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_s) << "nothing selected, nothing copied";
+    QTest::keySequence(&window, QKeySequence::SelectAll);
+    QTest::keySequence(&window, QKeySequence::Copy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == held) << "copy takes the whole list";
+    EXPECT_TRUE(rules->importField()->text() == held) << "and leaves it";
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    QTest::keySequence(&window, QKeySequence::Cut);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == held) << "cut takes the whole list";
+    EXPECT_TRUE(rules->importField()->text().isEmpty()) << "and empties the field";
+}
+
 // Select all takes the whole of a held list: what comes next, a paste, a
 // typed key, Enter, Backspace or Delete, takes its place; a key that moves the
 // caret ends the selection and typing goes on at the end.

@@ -501,41 +501,48 @@ TEST_F(RulesPaneTest, EachImportedLineIsStoredAsWrittenInAsciiOrRefusedWithItsRe
         stored("a host name, its dots written as ideographic full stops", u"DOMAIN,www。例子。COM,direct"_s,
                u"DOMAIN,www.xn--fsqu00a.com,DIRECT"_s),
         stored("a line without a comma", u"例子.com"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s),
-        refused("a process name", u"PROCESS-NAME,微信.exe,DIRECT"_s, u"进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）"_s),
+        refused("a process name", u"PROCESS-NAME,微信.exe,DIRECT"_s,
+                u"进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）"_s),
         refused("a rule set", u"GEOSITE,geolocation-中国,DIRECT"_s,
                 u"规则集名称只能使用 ASCII 字符，不能含有“中”（U+4E2D）"_s),
         refused("a process path", u"PROCESS-PATH,C:\\Program Files\\腾讯\\WeChat.exe,DIRECT"_s,
                 u"匹配内容只能使用 ASCII 字符，不能含有“腾”（U+817E）"_s),
         refused("a character outside the basic plane", u"PROCESS-NAME,app\U0001F600.exe,DIRECT"_s,
                 u"进程名只能使用 ASCII 字符，不能含有“\U0001F600”（U+1F600）"_s),
-        refused("a control and a tab", u"PROCESS-NAME,a\u0001b\tc.exe,DIRECT"_s,
-                unseen(u"U+0001"_s),
+        refused("a control and a tab", u"PROCESS-NAME,a\u0001b\tc.exe,DIRECT"_s, unseen(u"U+0001"_s),
                 u"PROCESS-NAME,a<U+0001>b<U+0009>c.exe,DIRECT"_s),
-        refused("a zero-width space in a domain", u"DOMAIN,例\u200B子.com,DIRECT"_s,
-                unseen(u"U+200B"_s),
+        refused("a zero-width space in a domain", u"DOMAIN,例\u200B子.com,DIRECT"_s, unseen(u"U+200B"_s),
                 u"DOMAIN,例<U+200B>子.com,DIRECT"_s),
-        refused("a direction mark before the type", u"\u202EDOMAIN,a.com,DIRECT"_s,
-                unseen(u"U+202E"_s),
+        refused("a direction mark before the type", u"\u202EDOMAIN,a.com,DIRECT"_s, unseen(u"U+202E"_s),
                 u"<U+202E>DOMAIN,a.com,DIRECT"_s),
         refused("the replacement character", u"DOMAIN,a\uFFFD.com,DIRECT"_s,
                 u"规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失"_s, u"DOMAIN,a<U+FFFD>.com,DIRECT"_s),
-        refused("a policy in another script", u"DOMAIN,a.com,香港节点01"_s,
-                u"策略只能使用 ASCII 字符，不能含有“香”（U+9999）"_s),
-        refused("a policy that starts in ASCII", u"DOMAIN,a.com,Proxy-香港"_s,
-                u"策略只能使用 ASCII 字符，不能含有“香”（U+9999）"_s),
+        // No configuration is at hand here: only the built-in policies.
+        refused("a group name without a configuration", u"DOMAIN,a.com,香港节点01"_s,
+                u"策略“香港节点01"
+                u"”在当前配置里不存在，核心无法使用它。可以写的策略：PROXY（代理）、DIRECT（直连）、REJECT（拒绝）；"
+                u"现在没有已加载的配置，策略组要在配置加载后才能写"_s),
+        refused("a policy with a content's tail", u"PROCESS-NAME,a,b.exe"_s,
+                u"策略“b.exe"
+                u"”在当前配置里不存在，核心无法使用它。可以写的策略：PROXY（代理）、DIRECT（直连）、REJECT（拒绝）；"
+                u"现在没有已加载的配置，策略组要在配置加载后才能写。"
+                u"每行规则在逗号处拆开：匹配内容里的逗号会把内容拆开，逗号后面的部分被当成了策略"_s),
         refused("a type whose letter upper-cases to ASCII", u"\u0131p-c\u0131dr,1.1.1.1/32,direct"_s,
                 u"未知规则类型：\u0131P-C\u0131DR"_s),
         refused("a keyword in another script", u"DOMAIN-KEYWORD,谷歌,DIRECT"_s,
                 u"域名关键词只能使用 ASCII 字符，不能含有“谷”（U+8C37）："
                 u"其他文字的域名按 ASCII 形式匹配，关键词对应不到它的一部分"_s),
-        refused("a line without a comma that is no domain", u"【广告拦截】"_s,
-                u"“【广告拦截】”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，"
-                u"所有以它结尾的网站都会走代理。如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,【广告拦截】,策略"_s),
+        refused(
+            "a line without a comma that is no domain", u"【广告拦截】"_s,
+            u"“【广告拦截】”不是一条规则：没有逗号的一行按域名后缀读，而它不能是域名（域名不能含有“【”（U+3010））"_s),
         refused("a heading without a comma", u"国内直连"_s,
                 u"“国内直连”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，"
                 u"所有以它结尾的网站都会走代理。如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,国内直连,策略"_s),
         stored("a top-level domain written as a rule", u"DOMAIN-SUFFIX,中国,DIRECT"_s,
                u"DOMAIN-SUFFIX,xn--fiqs8s,DIRECT"_s),
+        stored("a joiner after a virama",
+               u"DOMAIN-SUFFIX,\u0DC1\u0DCA\u200D\u0DBB\u0DD3.\u0DBD\u0D82\u0D9A\u0DCF,DIRECT"_s,
+               u"DOMAIN-SUFFIX,xn--10cl1a0b660p.xn--fzc2c9e2c,DIRECT"_s),
         stored("a middle dot between two l", u"DOMAIN,l\u00B7l.cat,DIRECT"_s, u"DOMAIN,xn--ll-0ea.cat,DIRECT"_s),
         refused("a domain that mixes directions", u"DOMAIN,a\u05D0.com,DIRECT"_s,
                 u"域名不符合从右到左文字的规则：含有希伯来文、阿拉伯文等从右到左文字的域名，每一段都要以字母开头，"
@@ -551,7 +558,9 @@ TEST_F(RulesPaneTest, EachImportedLineIsStoredAsWrittenInAsciiOrRefusedWithItsRe
                 u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s),
         stored("a regular expression without one", u"DOMAIN-REGEX,^ad{2}\\.example$,REJECT"_s,
                u"DOMAIN-REGEX,^ad{2}\\.example$,REJECT"_s),
-        {"a held list with a line in another script", [&] { return textData(held); }, {},
+        {"a held list with a line in another script",
+         [&] { return textData(held); },
+         {},
          u"第 700 行规则格式错误 | 进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）\n"
          u"该行内容：PROCESS-NAME,微信.exe,DIRECT"_s,
          {}},

@@ -401,6 +401,16 @@ ColumnLayout {
                                     event.accepted = true;
                                     return;
                                 }
+                                // Copy and cut take the whole text selected.
+                                const copying = event.matches(StandardKey.Copy);
+                                if (heldView.allSelected && importer.controller
+                                        && (copying || event.matches(StandardKey.Cut))) {
+                                    RuleViews.copyHeldText(importer.controller.text);
+                                    if (!copying)
+                                        importer.controller.text = "";
+                                    event.accepted = true;
+                                    return;
+                                }
                                 const erasing = event.key === Qt.Key_Backspace || event.key === Qt.Key_Delete;
                                 // A typed key replaces the selection as it is handed over.
                                 if (heldView.allSelected && !erasing && event.text.length === 0

@@ -10,6 +10,7 @@
 #include "common/worker_task.h"
 #include "pages/tovra/brand/refused_write_texts.h"
 #include "pages/tovra/brand/shell_texts.h"
+#include "providers/app_state_cells.h"
 #include "providers/database_cells.h"
 #include "providers/state_container.h"
 #include "providers/with_rollback.h"
@@ -278,28 +279,62 @@ QCoro::Task<void> CustomRulesModel::discard(QCoro::Task<bool> task) { co_await t
 
 QCoro::Task<bool> CustomRulesModel::runAddQuickRule()
 {
-    if (!settings_)
+    if (!settings_ || !settings_->platform().attached())
         co_return false;
+    std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
     const RuleKind& kind = ruleKindFor(kind_);
     const QString content = content_->text();
     try {
         checkQuickRuleContent(kind, content);
     } catch (const RuleFormatError& error) {
-        settings_->platform().showMessage(u"规则格式错误"_s, error.message());
+        platform->showMessage(u"规则格式错误"_s, error.message());
         co_return false;
     }
     const std::optional<QString> line = quickRuleLine(kind, content, policy_, noResolve_);
     if (!line) {
-        settings_->platform().notify(u"请先填写匹配内容"_s);
+        platform->notify(u"请先填写匹配内容"_s);
         co_return false;
     }
-    QPointer self{this};
-    auto putting = putRule(*line);
-    const bool stored = co_await putting;
-    // A text typed while the rule waited for its turn stays.
-    if (self && stored && content_->text() == content)
+    const std::optional<Rule> rule = parsedRule(*platform, *line);
+    if (!rule)
+        co_return false;
+    // The rule is what the field held at the press: it leaves the field now,
+    // so that keys typed while it waits for its turn or is written start the
+    // next rule rather than join this one.
+    const bool took = kind.needsContent;
+    if (took)
         content_->setText({});
-    co_return stored;
+    QPointer self{this};
+    auto storing = storeRule(platform, *rule, brand::RefusedChange::ruleAdd);
+    const bool stored = co_await storing;
+    // Not stored: the text comes back to be tried again, where nothing was
+    // typed since; a text typed since stays, and the rule not kept is named.
+    if (!self || stored || !took)
+        co_return stored;
+    if (content_->text().isEmpty())
+        content_->setText(content);
+    else
+        platform->notify(brand::tx(texts_, u"没有保存的规则："_s, u"Rule not saved: "_s) + quotedRuleText(*line, 200),
+                         platform::MessageKind::failure);
+    co_return false;
+}
+
+std::optional<Rule> CustomRulesModel::parsedRule(SettingsPlatform& platform, const QString& text) const
+{
+    try {
+        return parseRuleText(text, configGroups(platform));
+    } catch (const RuleFormatError& error) {
+        platform.showMessage(u"规则格式错误"_s, error.message());
+        return std::nullopt;
+    }
+}
+
+QStringList CustomRulesModel::configGroups(SettingsPlatform& platform)
+{
+    QStringList names;
+    for (const Group& group : platform.cells().read(groupsProvider()))
+        names.append(group.name);
+    return names;
 }
 
 QCoro::Task<bool> CustomRulesModel::putRule(QString text)
@@ -307,20 +342,22 @@ QCoro::Task<bool> CustomRulesModel::putRule(QString text)
     if (!settings_ || !settings_->platform().attached())
         co_return false;
     std::shared_ptr<SettingsPlatform> platform = settings_->sharedPlatform();
-    Rule rule;
-    try {
-        rule = parseRuleText(text);
-    } catch (const RuleFormatError& error) {
-        platform->showMessage(u"规则格式错误"_s, error.message());
+    const std::optional<Rule> rule = parsedRule(*platform, text);
+    if (!rule)
         co_return false;
-    }
+    auto storing = storeRule(platform, *rule, brand::RefusedChange::ruleAdd);
+    co_return co_await storing;
+}
+
+QCoro::Task<bool> CustomRulesModel::storeRule(std::shared_ptr<SettingsPlatform> platform, Rule rule,
+                                              brand::RefusedChange what)
+{
     QPointer self{this};
     auto turn = awaitTurn(platform);
     if (!co_await turn || !self)
         co_return false;
     // One rule as an import of one: its place comes from the stored keys.
-    auto writing =
-        write(platform, brand::RefusedChange::ruleAdd, [platform, rule] { return platform->putRules({rule}); });
+    auto writing = write(platform, what, [platform, rule] { return platform->putRules({rule}); });
     const bool stored = co_await writing;
     if (!self || !stored)
         co_return stored;
@@ -360,13 +397,14 @@ QCoro::Task<bool> CustomRulesModel::runImportRules()
     // the cell places them: the cell then only publishes the list built
     // (unless its list changed meanwhile).
     const QList<Rule> current = platform->globalRules();
+    const QStringList groups = configGroups(*platform);
     setWriting(true);
     struct Read {
         RuleImport read;
         PlacedRules placed;
     };
-    auto reading = onWorker([text, current] {
-        Read out{importRuleLines(text), {}};
+    auto reading = onWorker([text, current, groups] {
+        Read out{importRuleLines(text, groups), {}};
         if (const auto* rules = std::get_if<QList<Rule>>(&out.read)) {
             out.placed = placeRules(current, *rules);
             // The placed rules are what is needed from here on: the parsed

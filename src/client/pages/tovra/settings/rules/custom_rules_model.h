@@ -13,9 +13,13 @@
 //
 // One write at a time: an add, import or delete asked for while another is
 // written waits for it and then runs, in the order asked. What it stores is
-// what the user asked for at the tap (the field's text, the row's rule), and
-// a stored change takes out of its field only the text it stored: what was
-// typed meanwhile stays. An import of a text that is already being imported
+// what the user asked for at the tap (the field's text, the row's rule). A
+// quick add takes its text out of the field at the press, so what is typed
+// while it waits or is written stays there, whole, for the next rule; an
+// import takes out of its field only the text it stored.
+//
+// A rule's policy must be one the configuration in hand resolves: a
+// built-in one, or a group the core runs now (rule_text.h). An import of a text that is already being imported
 // (a second tap while the first is read or written) is not asked again: it
 // would store the same list twice.
 #include "pages/tovra/settings/page/settings_page_model.h"
@@ -31,6 +35,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -186,6 +191,14 @@ private:
     void refusePaste(const QString& operation, const QString& title, const QString& body);
     void setWriting(bool writing);
     void setLoading(bool loading);
+    // The rule of a line, its policy resolved by the configuration in hand;
+    // none when it is refused, the refusal shown.
+    std::optional<Rule> parsedRule(SettingsPlatform& platform, const QString& text) const;
+    // The names of the groups the core runs now: none without a configuration.
+    static QStringList configGroups(SettingsPlatform& platform);
+    // Stores one rule when its turn comes and says so; the refusal is told as
+    // `what` not kept.
+    QCoro::Task<bool> storeRule(std::shared_ptr<SettingsPlatform> platform, Rule rule, brand::RefusedChange what);
     static QCoro::Task<void> discard(QCoro::Task<bool> task);
     // Waits until no write is under way (true), or refuses with a message
     // when the wait passes turnLimit (false). The caller checks that it

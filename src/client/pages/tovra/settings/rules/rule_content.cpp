@@ -197,13 +197,20 @@ bool isContextual(char32_t c)
            || (c >= 0x06F0 && c <= 0x06F9);
 }
 
+// The zero-width joiner and non-joiner: a domain may hold them where they
+// shape its script (after a virama, between letters that join), which IDNA's
+// contextual rules decide.
+bool isJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
 // What a domain in another script may hold: letters, marks and digits of any
 // script, the characters of an ASCII domain, the full stops IDNA reads as
-// dots, and the signs that stand next to certain letters.
+// dots, the signs that stand next to certain letters, and the joiners.
 bool isWideDomainCharacter(char32_t c)
 {
     if (c < 0x80)
         return isDomainCharacter(c) || c == u'.';
+    if (isJoiner(c))
+        return true;
     if (isInvisible(c))
         return false;
     if (isFullStop(c) || isContextual(c))
@@ -416,6 +423,13 @@ RuleFormatError idnaRefusal(const ContentForm& form, QStringView content, int re
                     form.name, shownCharacter(codePointAt(label, 0)), codePoint(codePointAt(label, 0))));
         }
         break;
+    case IDN2_CONTEXTJ:
+        if (const auto c = firstWhere(content, isJoiner))
+            return RuleFormatError(
+                u"%1里的%2（%3）不在国际化域名允许的位置：它只能紧跟在元音抑制符（如僧伽罗文的 ්、天城文的 ्）后面，"
+                u"零宽不连字还可以写在阿拉伯文等连写文字的两个字母之间"_s.arg(
+                    form.name, *c == 0x200D ? u"零宽连接符"_s : u"零宽不连字"_s, codePoint(*c)));
+        break;
     case IDN2_BIDI:
         return RuleFormatError(
             form.name
@@ -539,8 +553,14 @@ bool endsInRepetition(QStringView regex)
 
 void checkRuleVisible(QStringView line)
 {
+    // The joiners are left to the content's kind (a line without a comma is
+    // all content): a domain may hold them where IDNA takes them.
+    const bool bare = !line.contains(u',');
+    qsizetype index = 0;
     for (QStringView part : QStringTokenizer{line, u','}) {
-        if (const auto unseen = firstWhere(part.trimmed(), isInvisible))
+        const bool content = bare || index++ == 1;
+        if (const auto unseen =
+                firstWhere(part.trimmed(), [&](char32_t c) { return isInvisible(c) && !(content && isJoiner(c)); }))
             throw refusedCharacter({}, *unseen);
     }
 }
@@ -555,11 +575,17 @@ void checkRuleKind(RuleAction action, QStringView content)
         throw RuleFormatError(u"编辑器不支持含有 {m,n} 的正则表达式：其中的逗号会把规则在这里拆开"_s);
 }
 
+bool contentMayHoldComma(RuleAction action)
+{
+    const Form form = formOf(action).form;
+    return form == Form::text || form == Form::regex;
+}
+
 QString checkedRuleContent(RuleAction action, QStringView content)
 {
     const ContentForm form = formOf(action);
     if (const auto wide = firstWhere(content, [](char32_t c) { return !isPrintableAscii(c); })) {
-        if (form.form == Form::domain && !isInvisible(*wide))
+        if (form.form == Form::domain && (!isInvisible(*wide) || isJoiner(*wide)))
             return asciiDomain(form, content);
         if (form.form == Form::keyword)
             throw refusedCharacter(form.name, *wide, u"：其他文字的域名按 ASCII 形式匹配，关键词对应不到它的一部分"_s);

@@ -40,6 +40,11 @@ void checkRuleVisible(QStringView line);
 // is the part after the type.
 void checkRuleKind(RuleAction action, QStringView content);
 
+// Whether a content of the kind may hold a comma of its own (a program's
+// name or path, a regular expression, a free text): the split at every comma
+// then cuts it, and its tail is read as the policy.
+bool contentMayHoldComma(RuleAction action);
+
 // The content as stored: a domain in another script in its ASCII form, any
 // other content as it is. Refuses a content that is not of its kind's form.
 QString checkedRuleContent(RuleAction action, QStringView content);

@@ -54,10 +54,61 @@ void checkBareLine(const QString& line)
     const bool ascii = std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (dotted || ascii)
         return;
-    throw RuleFormatError(u"“%"
-                          u"1”不是一条规则：没有逗号的一行按域名后缀读，而一个没有点的词会成为整个顶级域名，所有以它结"
-                          u"尾的网站都会走代理。"
-                          u"如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,%1,策略"_s.arg(quotedRuleText(line, 64)));
+    const QString refused = u"“%1”不是一条规则：没有逗号的一行按域名后缀读，"_s.arg(quotedRuleText(line, 64));
+    // The way to write it as a top-level domain is offered only for a word
+    // that can be one: other advice would lead to a second refusal.
+    try {
+        checkedRuleContent(RuleAction::DOMAIN_SUFFIX, line);
+    } catch (const RuleFormatError& error) {
+        throw RuleFormatError(refused + u"而它不能是域名（"_s + error.message() + u"）"_s);
+    }
+    throw RuleFormatError(refused
+                          + u"而一个没有点的词会成为整个顶级域名，所有以它结尾的网站都会走代理。"
+                            u"如果要的就是这个顶级域名，请写成 DOMAIN-SUFFIX,%1,策略"_s.arg(quotedRuleText(line, 64)));
+}
+
+// The most group names a refusal lists: a configuration may hold hundreds.
+constexpr qsizetype kListedGroups = 30;
+
+// Why a policy was refused, with every policy the user can write instead.
+RuleFormatError unresolvedPolicy(QStringView policy, const QStringList& groups, bool splitContent)
+{
+    QString text =
+        u"策略“%1”在当前配置里不存在，核心无法使用它。可以写的策略：PROXY（代理）、DIRECT（直连）、REJECT（拒绝）"_s
+            .arg(quotedRuleText(policy, 64));
+    if (groups.isEmpty()) {
+        text += u"；现在没有已加载的配置，策略组要在配置加载后才能写"_s;
+    } else {
+        QStringList listed;
+        qsizetype named = 0;
+        for (const QString& group : groups) {
+            if (builtInRulePolicies().contains(group))
+                continue;
+            if (++named <= kListedGroups)
+                listed.append(quotedRuleText(group, 64));
+        }
+        if (named > 0)
+            text += u"，以及当前配置的策略组（大小写须一致）："_s + listed.join(u"、"_s);
+        if (named > kListedGroups)
+            text += u" 等 %1 个"_s.arg(named);
+    }
+    if (splitContent)
+        text += u"。每行规则在逗号处拆开：匹配内容里的逗号会把内容拆开，逗号后面的部分被当成了策略"_s;
+    return RuleFormatError(text);
+}
+
+// The policy as the core will read it, or a refusal: a built-in one in its
+// canonical form, else the group of the configuration in hand it names
+// exactly (kept as written: the core compares names letter by letter).
+QString resolvedPolicy(QStringView written, const QStringList& groups, bool splitContent)
+{
+    const QString canonical = normalizePolicy(written.toString());
+    if (builtInRulePolicies().contains(canonical))
+        return canonical;
+    const QString trimmed = written.trimmed().toString();
+    if (groups.contains(trimmed))
+        return trimmed;
+    throw unresolvedPolicy(trimmed, groups, splitContent);
 }
 
 } // namespace
@@ -68,7 +119,13 @@ QString normalizePolicy(const QString& policy)
     return upper == u"PROXY" ? u"GLOBAL"_s : upper;
 }
 
-QString normalizeRuleText(const QString& text)
+const QStringList& builtInRulePolicies()
+{
+    static const QStringList policies{u"GLOBAL"_s, u"DIRECT"_s, u"REJECT"_s};
+    return policies;
+}
+
+QString normalizeRuleText(const QString& text, const QStringList& groups)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -93,7 +150,7 @@ QString normalizeRuleText(const QString& text)
     if (type == u"MATCH") {
         if (part == parts.end() || part->trimmed().isEmpty())
             throw RuleFormatError(u"最终规则需要选择策略"_s);
-        return u"MATCH,"_s + normalizePolicy(part->trimmed().toString());
+        return u"MATCH,"_s + resolvedPolicy(part->trimmed(), groups, false);
     }
 
     const auto content = part != parts.end() ? part->trimmed() : QStringView();
@@ -111,13 +168,7 @@ QString normalizeRuleText(const QString& text)
         throw RuleFormatError(unrecognisedPart(content));
     ++part;
 
-    QString line;
-    line.reserve(trimmed.size());
-    line += type;
-    line += u',';
-    line += content;
-    line += u',';
-    line += normalizePolicy(policy.toString());
+    QString options;
     for (; part != parts.end(); ++part) {
         // Anything after the policy but an option would be read as the
         // policy, and the core would refuse the whole configuration.
@@ -126,18 +177,29 @@ QString normalizeRuleText(const QString& text)
             continue; // the core reads nothing there either
         if (!isRuleOption(option))
             throw RuleFormatError(partAfterPolicy(option));
-        line += u',';
-        line += option;
+        options += u',';
+        options += option;
     }
+    // After the parts beyond it: a part there tells of a split content more
+    // plainly than the policy it moved on.
+    const QString resolved = resolvedPolicy(policy, groups, contentMayHoldComma(*action));
+    QString line;
+    line.reserve(trimmed.size());
+    line += type;
+    line += u',';
+    line += content;
+    line += u',';
+    line += resolved;
+    line += options;
     return line;
 }
 
-Rule parseRuleText(const QString& text)
+Rule parseRuleText(const QString& text, const QStringList& groups)
 {
     // Before anything reads it: a type or a content holding a character that
     // cannot be seen would otherwise be refused for what the user sees.
     checkRuleVisible(text);
-    const QString line = normalizeRuleText(text);
+    const QString line = normalizeRuleText(text, groups);
     Rule rule;
     try {
         rule = Rule::parse(line);
@@ -159,7 +221,9 @@ Rule parseRuleText(const QString& text)
         if (rule.content && stored != *rule.content)
             rule.content = stored;
     }
-    checkRuleTarget(wantedTarget);
+    // A group's name is the core's own, in whatever script it is written.
+    if (!groups.contains(wantedTarget))
+        checkRuleTarget(wantedTarget);
     return rule;
 }
 
@@ -305,7 +369,7 @@ QString withoutLastCharacter(const QString& text)
     return text.left(boundaryBefore(text, text.size() - 1));
 }
 
-RuleImport importRuleLines(const QString& text)
+RuleImport importRuleLines(const QString& text, const QStringList& groups)
 {
     if (text.size() > kMaxImportTextLength)
         return RuleImportTooLarge{};
@@ -321,7 +385,7 @@ RuleImport importRuleLines(const QString& text)
             return true;
         Rule rule;
         try {
-            rule = parseRuleText(line.trimmed().toString());
+            rule = parseRuleText(line.trimmed().toString(), groups);
         } catch (const RuleFormatError& error) {
             stopped = RuleImportFailure{number, error.message(), quotedRuleText(line.trimmed(), kImportPreviewWidth)};
             return false;

@@ -37,6 +37,15 @@ private:
 // written GLOBAL.
 QString normalizePolicy(const QString& policy);
 
+// The policies a rule line may name. The core refuses a whole configuration
+// in which one rule names a policy it does not know, so a line is taken only
+// when the configuration in hand resolves its policy: a built-in one
+// (builtInRulePolicies, in any letter case, PROXY meaning GLOBAL), or the
+// exact name of one of the groups the core runs now (`groups`, compared as
+// the core compares names: letter by letter). Without a configuration at
+// hand (`groups` empty) only the built-in ones are taken.
+const QStringList& builtInRulePolicies();
+
 // One line in its canonical form:
 //   - a text without "," is the content of a DOMAIN-SUFFIX rule to GLOBAL,
 //     unless it is a single word in another script (no dot): that is no
@@ -48,15 +57,17 @@ QString normalizePolicy(const QString& policy);
 // Upper case is made for ASCII letters only: a letter of another script that
 // upper-cases to ASCII would make a keyword or a policy of what the user did
 // not write. Fails with "规则不能为空", "未知规则类型：<TYPE>", "最终规则需要
-// 选择策略" or "规则需要包含类型、匹配内容、策略", and for a kind the editor
-// cannot take from a line (checkRuleKind).
-QString normalizeRuleText(const QString& text);
+// 选择策略" or "规则需要包含类型、匹配内容、策略", for a kind the editor
+// cannot take from a line (checkRuleKind), and for a policy the
+// configuration in hand cannot resolve (naming those the user can write).
+QString normalizeRuleText(const QString& text, const QStringList& groups = {});
 
 // The line checked for characters that cannot be seen, normalizeRuleText,
 // Rule::parse with a fresh id, then the content and the target checked for
 // the kind, a domain in another script stored in its ASCII form
-// (rule_content.h). Fails with RuleFormatError.
-Rule parseRuleText(const QString& text);
+// (rule_content.h). Fails with RuleFormatError. `groups` as for
+// normalizeRuleText.
+Rule parseRuleText(const QString& text, const QStringList& groups = {});
 
 // Refuses (RuleFormatError) a content of the quick builder holding a comma,
 // which would cut the line apart there.
@@ -135,6 +146,7 @@ QString withoutLastCharacter(const QString& text);
 // beginning with "#" or "//" are skipped. The first bad line refuses the whole text, and so does
 // a text beyond the bounds above (its length is looked at before anything
 // else). The work is in proportion to the text: run it off the UI thread.
-RuleImport importRuleLines(const QString& text);
+// `groups` as for normalizeRuleText.
+RuleImport importRuleLines(const QString& text, const QStringList& groups = {});
 
 } // namespace tovra::pages::settings

@@ -351,6 +351,12 @@ QVariantMap RuleViews::importShown(const QString& text) const
 
 QString RuleViews::withoutLastCharacter(const QString& text) const { return settings::withoutLastCharacter(text); }
 
+void RuleViews::copyHeldText(const QString& text) const
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
 void ImportFieldGuard::setTarget(QObject* target)
 {
     if (target == target_)

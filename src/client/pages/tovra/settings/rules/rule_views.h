@@ -86,6 +86,9 @@ public:
     Q_INVOKABLE QVariantMap importShown(const QString& text) const;
     // What a held text is once a key erased the character before its end.
     Q_INVOKABLE QString withoutLastCharacter(const QString& text) const;
+    // Puts a held text on the clipboard (the copy and the cut of a held list
+    // selected whole; the list shows no text item to copy from).
+    Q_INVOKABLE void copyHeldText(const QString& text) const;
 };
 
 // Keeps a text beyond the import's bounds out of a text field (`target`, an
