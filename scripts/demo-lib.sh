@@ -209,6 +209,13 @@ demo_start_gateway() {
     demo_say "the demo gateway did not start on 127.0.0.1:$port: $(tail -n 3 "$log")"
     return 1
   fi
+  # Records it could not use (a damaged file) are set aside and both
+  # accounts start afresh: the user is told here, not only in the log.
+  local refused
+  refused=$(sed -n 's/^the records in .* are not used (\(.*\)): set aside, starting afresh$/\1/p' "$log" | head -n 1)
+  if [ -n "$refused" ]; then
+    demo_say "the demo gateway's records ($demo_dir/gateway-records.json) could not be used ($refused): set aside as gateway-records.json.refused; both demo accounts start afresh"
+  fi
   export TOVRA_FAKE_CORE_ANSWERS_FILE=$demo_dir/core-answers.json
 }
 

@@ -156,37 +156,61 @@ TEST_F(ConnectTest, TheSameStartFailureNotifiesOnceAndAGoodStartClearsIt)
 TEST_F(ConnectTest, ASocketPathTooLongForTheSystemIsToldAtOnceRatherThanWaitedOut)
 {
     // A runtime folder so deep that the core's socket cannot be named in a
-    // socket address; no core could ever connect.
-    const QByteArray keptFolder = qgetenv("TOVRA_IPC_DIR");
-    const auto restore = qScopeGuard([&] { qputenv("TOVRA_IPC_DIR", keptFolder); });
+    // socket address; no core could ever connect. The folder comes from
+    // TOVRA_IPC_DIR when set (as the demo sets it), else from
+    // XDG_RUNTIME_DIR: the user is told to shorten the one that decided.
+    const QByteArray keptIpc = qgetenv("TOVRA_IPC_DIR");
+    const QByteArray keptRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TOVRA_IPC_DIR", keptIpc);
+        qputenv("XDG_RUNTIME_DIR", keptRuntime);
+    });
     QTemporaryDir root;
     const QString deep = root.filePath(QString(100, u'd'));
-    qputenv("TOVRA_IPC_DIR", deep.toUtf8());
-    // Far beyond the wait below: only a start that gives up at once ends
-    // within it.
-    serviceLimits.connect = std::chrono::hours(2);
-    LogCapture log;
-    make(1, false);
-    CoreStartFailureNotifier& failure = windowsCoreStartFailureNotifier();
-    failure.setValue(std::nullopt);
+    const struct {
+        const char* decides;
+        const char* other;
+        QString socketFolder;
+    } cases[] = {
+        {"TOVRA_IPC_DIR", "XDG_RUNTIME_DIR", deep},
+        {"XDG_RUNTIME_DIR", "TOVRA_IPC_DIR", deep + u"/tovra-ipc"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decides);
+        qputenv(c.decides, deep.toUtf8());
+        // The other is empty when the runtime folder decides, and short (as
+        // a real runtime folder is) when the demo's folder does.
+        qputenv(c.other, qstrcmp(c.other, "TOVRA_IPC_DIR") == 0 ? QByteArray() : root.path().toUtf8());
+        // Far beyond the wait below: only a start that gives up at once ends
+        // within it.
+        serviceLimits.connect = std::chrono::hours(2);
+        LogCapture log;
+        make(1, false);
+        CoreStartFailureNotifier& failure = windowsCoreStartFailureNotifier();
+        failure.setValue(std::nullopt);
 
-    std::optional<bool> connected;
-    auto connecting = [](CoreAction& action, std::optional<bool>& out) -> QCoro::Task<void> {
-        out = co_await action.connectCore();
-    }(coreAction(), connected);
-    ASSERT_TRUE(waitUntil([&] { return connected.has_value(); })) << "the start waited for a core";
-    EXPECT_FALSE(*connected);
-    EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::disconnected);
-    EXPECT_EQ(coreChildren(), 0);
-    // The user is told why and what to do; so is the log.
-    ASSERT_TRUE(failure.value());
-    EXPECT_TRUE(failure.value()->startsWith(u"核心通信通道无法建立：本地套接字路径超出系统上限"_s))
-        << failure.value()->toStdString();
-    EXPECT_TRUE(failure.value()->contains(deep)) << failure.value()->toStdString();
-    EXPECT_TRUE(failure.value()->contains(u"XDG_RUNTIME_DIR"_s)) << failure.value()->toStdString();
-    EXPECT_EQ(log.count(u"Core not started: its pipe server could not start: socket path too long: "_s + deep), 1)
-        << log.lines.join(u'\n').toStdString();
-    failure.setValue(std::nullopt);
+        std::optional<bool> connected;
+        auto connecting = [](CoreAction& action, std::optional<bool>& out) -> QCoro::Task<void> {
+            out = co_await action.connectCore();
+        }(coreAction(), connected);
+        ASSERT_TRUE(waitUntil([&] { return connected.has_value(); })) << "the start waited for a core";
+        EXPECT_FALSE(*connected);
+        EXPECT_EQ(cells->read(coreStatusProvider()), CoreStatus::disconnected);
+        EXPECT_EQ(coreChildren(), 0);
+        // The user is told why and what to do; so is the log.
+        ASSERT_TRUE(failure.value());
+        const QString told = *failure.value();
+        EXPECT_TRUE(told.startsWith(u"核心通信通道无法建立：本地套接字路径超出系统上限"_s)) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.socketFolder)) << told.toStdString();
+        EXPECT_TRUE(told.contains(u"请将 %1 设为较短的目录"_s.arg(QLatin1StringView(c.decides)))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1StringView(c.other))) << told.toStdString();
+        EXPECT_EQ(
+            log.count(u"Core not started: its pipe server could not start: socket path too long: "_s + c.socketFolder),
+            1)
+            << log.lines.join(u'\n').toStdString();
+        failure.setValue(std::nullopt);
+        end();
+    }
 }
 
 TEST_F(ConnectTest, AConnectThatSucceedsAtOnceStillTakesThreeHundredMilliseconds)

@@ -296,6 +296,14 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return settled(body); }));
         return body;
     }
+    // The frame of that dialog (its item named commonDialog).
+    QQuickItem* commonDialogFrameWith(const QString& part) const
+    {
+        QQuickItem* dialog = commonDialogWith(part);
+        while (dialog && dialog->objectName() != u"commonDialog"_s)
+            dialog = dialog->parentItem();
+        return dialog;
+    }
     static const QTextDocument* documentOf(QQuickItem* text)
     {
         return text->property("textDocument").value<QQuickTextDocument*>()->textDocument();
@@ -429,6 +437,15 @@ TEST_F(FrameDialogsTest, AToastShowsAboveAShellDialogUndimmedAndOutsideTheFrames
             ASSERT_TRUE(text);
             EXPECT_GT(text->property("color").value<QColor>().lightnessF(), 0.8);
         }
+        // Its icon's glyph reads on its disc: the disc's colour seen beside
+        // the glyph, at its rim.
+        QQuickItem* disc = test::findItem(card, u"notifierIcon"_s);
+        QQuickItem* glyph = test::findItem(card, u"notifierGlyph"_s);
+        ASSERT_TRUE(disc && glyph);
+        const QColor discSeen = meanColour(window, disc->mapRectToScene(QRectF(5, 13, 4, 8)));
+        const QColor ink = glyph->property("color").value<QColor>();
+        EXPECT_GE(test::contrast(ink, discSeen), test::largeTextContrast)
+            << ink.name().toStdString() << " on " << discSeen.name().toStdString();
         QMetaObject::invokeMethod(test::findItem(frame->contentItem(), u"cancelChange"_s), "clicked");
         ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"confirmChange"_s); }));
         ASSERT_TRUE(test::waitUntil([&] { return !test::findItem(frame->contentItem(), u"notifierCard"_s); }));
@@ -551,6 +568,41 @@ TEST_F(FrameDialogsTest, AMessageAboveAShellDialogTakesThePressesAndTheKeysFirst
     EXPECT_TRUE(confirm->isVisible()) << "Escape closed the dialog under the message";
 }
 
+// A message over a shell dialog (the payment dialog, as when it says there
+// is no browser) leaves the dialog in sight, dimmed by the message's barrier
+// alone: the blurred page picture, which does not hold the dialog, is not
+// drawn over it.
+TEST_F(FrameDialogsTest, AMessageOverAShellDialogLeavesItInSightDimmed)
+{
+    QQuickItem* payment = openPayment();
+    ASSERT_TRUE(payment);
+    QQuickItem* footer = test::findItem(payment, u"paymentFooterFill"_s);
+    ASSERT_TRUE(footer);
+    const QRectF band = footer->mapRectToScene(QRectF(8, 4, 120, footer->height() - 8));
+    const QColor before = meanColour(frame->grabWindow().convertToFormat(QImage::Format_RGB32), band);
+
+    auto asking = globalState().showMessage(u"先看这条消息"_s);
+    QQuickItem* dialog = commonDialogFrameWith(u"先看这条消息"_s);
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(dialog->mapRectToScene(dialog->boundingRect()).intersects(band)) << "the band lies under the message";
+    QQuickItem* entry = dialog->parentItem();
+    // The page's blurred picture, which does not hold the dialog, is not
+    // laid over it (where the renderer blurs, it would hide the dialog).
+    EXPECT_EQ(test::findItem(entry, u"dialogBlur"_s), nullptr) << "the page's picture covers the dialog";
+    ASSERT_TRUE(test::waitUntil([&] { return entry->opacity() == 1; }));
+    const QColor seen = meanColour(frame->grabWindow().convertToFormat(QImage::Format_RGB32), band);
+    // The barrier is black at 38 %: what lies under it keeps 62 % of itself.
+    const double off = std::abs(seen.redF() - before.redF() * 0.62) + std::abs(seen.greenF() - before.greenF() * 0.62)
+                       + std::abs(seen.blueF() - before.blueF() * 0.62);
+    EXPECT_LT(off, 0.06) << "the dialog's footer, " << before.name().toStdString() << ", shows as "
+                         << seen.name().toStdString() << " under the message";
+    EXPECT_TRUE(payment->isVisible());
+
+    QMetaObject::invokeMethod(test::findItems(dialog, u"dialogButton"_s).first(), "clicked");
+    ASSERT_TRUE(test::waitUntil([&] { return asking.isReady(); }));
+    closeDialogs();
+}
+
 TEST_F(FrameDialogsTest, TheUpdatePromptAndALinksOfferDrawTheirStyledPiecesAndOutsideTextAsWritten)
 {
     // As the home page hands the found record back when the user taps it.
@@ -650,10 +702,12 @@ struct NoBrowser : platform::UrlLauncher {
     bool open(const QUrl&) override { return false; }
 };
 
-// With no browser to hand, the payment dialog's 浏览器打开 says in the
-// interface's language how to pay all the same: with its copy of the
-// payment link.
-TEST_F(FrameDialogsTest, ThePaymentDialogWithNoBrowserToHandPointsToItsCopyOfTheLink)
+// With no browser to hand, the payment dialog's 浏览器打开 says how to pay
+// all the same, with its copy of the payment link, in the dialog's own
+// language whatever the interface's, naming the copy button as it shows (an
+// icon at the top right). Any other address (a notice's, a settings row's)
+// is told in a transient message, in the interface's language.
+TEST_F(FrameDialogsTest, AnAddressNoBrowserTakesIsToldWithWhatToDoInstead)
 {
     NoBrowser none;
     globalState().setUrlLauncher(&none);
@@ -664,21 +718,72 @@ TEST_F(FrameDialogsTest, ThePaymentDialogWithNoBrowserToHandPointsToItsCopyOfThe
             bodies.append(entry.toMap().value(u"body"_s).toString());
         return bodies;
     };
-    run->cells()->update(appSettingProvider(), [&](AppSettingProps props) {
-        props.locale = u"zh_CN"_s;
-        return props;
-    });
-    const QString told = u"无法打开浏览器，请点击“复制支付链接”，再到浏览器中打开链接完成支付。"_s;
-    ASSERT_TRUE(test::waitUntil([&] { return currentAppLocalizations().paymentBrowserOpenFailed() == told; }));
+    const QString payment = u"无法打开浏览器，请点击右上角的复制按钮（复制支付链接），再到浏览器中打开链接完成支付。"_s;
+    // The interface's languages, each known by its own text for other
+    // addresses.
+    const QString other =
+        u"The browser could not be asked to open the address. Copy the link and open it in a browser."_s;
+    const struct {
+        const char* locale;
+        QString other;
+    } interfaces[] = {{"zh_CN", u"无法调起浏览器打开该地址，请复制链接后在浏览器中打开。"_s}, {"en", other}};
+    for (const auto& c : interfaces) {
+        SCOPED_TRACE(c.locale);
+        run->cells()->update(appSettingProvider(), [&](AppSettingProps props) {
+            props.locale = QString::fromLatin1(c.locale);
+            return props;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return currentAppLocalizations().browserOpenFailed() == c.other; }));
+        QQuickItem* dialog = openPayment();
+        ASSERT_TRUE(dialog);
+        QQuickItem* open = test::findItem(dialog, u"paymentOpen"_s);
+        ASSERT_TRUE(open);
+        QTest::mouseClick(frame, Qt::LeftButton, {},
+                          open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
+        EXPECT_TRUE(test::waitUntil([&] { return shownBodies().contains(payment); }))
+            << shownBodies().join(u'\n').toStdString();
+        // The button it names: an icon at the dialog's top right with that
+        // tooltip.
+        QQuickItem* copy = test::findItem(dialog, u"paymentCopy"_s);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->property("tooltip").toString(), u"复制支付链接"_s);
+        EXPECT_GT(copy->mapToItem(dialog, QPointF(0, 0)).x(), dialog->width() / 2);
+        for (const QVariant& entry : run->dialogs()->dialogs())
+            run->dialogs()->answer(entry.toMap().value(u"id"_s).toInt(), 0);
+        ASSERT_TRUE(test::waitUntil([&] { return shownBodies().isEmpty(); }));
+        closeDialogs();
+    }
 
-    QQuickItem* payment = openPayment();
-    ASSERT_TRUE(payment);
-    QQuickItem* open = test::findItem(payment, u"paymentOpen"_s);
-    ASSERT_TRUE(open);
-    QTest::mouseClick(frame, Qt::LeftButton, {},
-                      open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
-    EXPECT_TRUE(test::waitUntil([&] { return shownBodies().contains(told); }))
-        << shownBodies().join(u'\n').toStdString();
+    // Any other address, in the interface's language (English, last).
+    test::runTask(frame::runFrame().openUrlReported(u"https://example.com/help"_s));
+    QQuickItem* card = shown(u"notifierCard"_s, [&](QQuickItem* item) {
+        QQuickItem* text = test::findItem(item, u"notifierText"_s);
+        return text && text->property("text").toString() == other;
+    });
+    EXPECT_TRUE(card) << "no transient message says the address could not be opened";
+    EXPECT_TRUE(shownBodies().isEmpty()) << shownBodies().join(u'\n').toStdString();
+}
+
+// 退出登录's body is text in the text colour, not in the brand green, in
+// either theme (the red of its icon and button is the accent).
+TEST_F(FrameDialogsTest, TheSignOutDialogsBodyIsInTheTextColour)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        QQuickItem* dialog = openShellDialog(u"qrc:/Tovra/Pages/Settings/page/LogoutDialog.qml"_s);
+        ASSERT_TRUE(dialog);
+        QQuickItem* body = test::findItem(dialog, u"logoutBody"_s);
+        ASSERT_TRUE(body);
+        const QColor colour = body->property("color").value<QColor>();
+        // Grey, near black or near white: its channels lie close together,
+        // where the brand greens' lie 0.4 and more apart.
+        const double chroma = std::max({colour.redF(), colour.greenF(), colour.blueF()})
+                              - std::min({colour.redF(), colour.greenF(), colour.blueF()});
+        EXPECT_LT(chroma, 0.15) << colour.name().toStdString() << " is tinted";
+        EXPECT_EQ(dark, colour.lightnessF() > 0.5) << colour.name().toStdString();
+        closeDialogs();
+    }
 }
 
 // The new period's confirmation on the shell's dialog frame: the amber
@@ -719,11 +824,7 @@ TEST_F(FrameDialogsTest, TheCommonDialogHoldsItsMessageTo260BlursThePageAndFades
     }(&answer, &answered, longText);
     // The dialog of this message (another the run shows meanwhile may lie
     // beside it), once it has entered.
-    QQuickItem* body = commonDialogWith(u"line 59"_s);
-    ASSERT_TRUE(body);
-    QQuickItem* dialog = body;
-    while (dialog && dialog->objectName() != u"commonDialog"_s)
-        dialog = dialog->parentItem();
+    QQuickItem* dialog = commonDialogFrameWith(u"line 59"_s);
     ASSERT_TRUE(dialog);
     QQuickItem* message = test::findItem(dialog, u"dialogMessage"_s);
     ASSERT_TRUE(message);

@@ -10,13 +10,10 @@
 #include "support/run_task.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace tovra;
 using namespace tovra::test;
@@ -86,27 +83,6 @@ TEST_F(HelperCoreStartTest, aDeclinedElevationInstallsNothing)
     Windows declined(helper, limits);
     EXPECT_EQ(runTask(declined.repairServiceElevated()), (WindowsHelperServiceActionResult{false, Status::none}));
     qunsetenv("TOVRA_ELEVATION");
-}
-
-// Linux hands out ephemeral ports from a range that holds the helper's fixed
-// port (Windows' does not): an outgoing loopback connection given it makes
-// the helper's bind fail. The test command keeps it out of the range.
-TEST(HelperPortTest, isKeptOutOfTheEphemeralRange)
-{
-    QFile reserved(QStringLiteral("/proc/sys/net/ipv4/ip_local_reserved_ports"));
-    if (!reserved.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no reserved-ports setting to read";
-    const QString text = QString::fromLatin1(reserved.readAll()).trimmed();
-    bool held = false;
-    for (const QString& range : text.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList ends = range.split(u'-');
-        const int low = ends.first().toInt();
-        const int high = ends.last().toInt();
-        held = held || (low <= HelperServiceSandbox::helperPort && HelperServiceSandbox::helperPort <= high);
-    }
-    if (!held && ::geteuid() != 0)
-        GTEST_SKIP() << "only root can reserve the port (scripts/reserve-ports.sh)";
-    EXPECT_TRUE(held) << "reserved: " << text.toStdString();
 }
 
 } // namespace

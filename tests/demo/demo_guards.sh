@@ -7,7 +7,9 @@
 #     before anything starts, and that program lives on;
 #   - another program on the helper's port: the demo goes on without the
 #     helper, the core runs as the client's child, and SIGTERM to the script
-#     ends all it started and nothing else.
+#     ends all it started and nothing else;
+#   - damaged records of the demo accounts are set aside, and the command
+#     says so.
 # The "other program" is a stand-in gateway on the port in question.
 set -u
 src=$1
@@ -93,6 +95,22 @@ for pid in $client $core $gateway; do
 done
 demo_alive "${others[-1]}" || fail "helper port taken: the other program was ended"
 if demo_port_open 47901; then fail "helper port taken: 47901 is still taken"; fi
+
+# Damaged records of the demo accounts: the gateway sets them aside and
+# starts both accounts afresh, and the command says so where the user reads
+# it, not only in the gateway's log.
+state=$work/damaged-records
+mkdir -p "$state"
+printf '{"accounts": {"demo@tovra.local": [' >"$state/gateway-records.json"
+TOVRA_DEMO_DIR=$state bash "$demo" --stand-ins-only "$build" >"$work/out" 2>&1 &
+script=$!
+demo_wait_for 1200 grep -q "The demo's stand-ins run" "$work/out" ||
+  fail "damaged records: the stand-ins did not start: $(cat "$work/out")"
+grep -q "the demo gateway's records ($state/gateway-records.json) could not be used (.*): set aside as gateway-records.json.refused; both demo accounts start afresh" "$work/out" ||
+  fail "damaged records, not reported: $(cat "$work/out")"
+[ -f "$state/gateway-records.json.refused" ] || fail "damaged records: not set aside"
+kill -TERM "$script"
+wait "$script"
 
 [ "$failed" = 0 ] && echo "demo guards passed"
 exit "$failed"

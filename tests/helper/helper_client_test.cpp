@@ -3,6 +3,7 @@
 #include "common/app_path.h"
 #include "support/run_task.h"
 #include "support/loopback_http_server.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@ using namespace tovra;
 using namespace std::chrono_literals;
 using tovra::test::LoopbackHttpServer;
 using tovra::test::runTask;
+using tovra::test::waitUntil;
 using Answer = LoopbackHttpServer::Answer;
 
 namespace {
@@ -36,6 +38,10 @@ TEST(HelperClient, pingIsTrueOnlyForOkWithStatus200AndCarriesTheToken)
         server.answer("/ping", c.answer);
         HelperClient client(clientToken, server.baseUrl(), 300ms);
         EXPECT_EQ(runTask(client.pingHelper()), c.expected) << c.answer.body.toStdString();
+        // A client that gave up (the silent case) may do so before the
+        // stand-in has read what it sent: what the server received is held
+        // once it has read it.
+        ASSERT_TRUE(waitUntil([&] { return !server.requests().isEmpty(); })) << c.answer.body.toStdString();
         ASSERT_EQ(server.requests().size(), 1);
         EXPECT_EQ(server.requests()[0].method, "GET");
         EXPECT_EQ(server.requests()[0].headers.value("x-tovra-helper-token"), clientToken.toUtf8());
@@ -153,6 +159,7 @@ TEST(HelperClient, aSilentHelperIsGivenUpAtTheDefaultTwoSeconds)
     runTask(std::move(first));
     runTask(std::move(second));
     EXPECT_EQ(ended, (QStringList{u"default"_s, u"2.1 s"_s}));
+    EXPECT_TRUE(waitUntil([&] { return !silent.requests().isEmpty(); }));
     EXPECT_EQ(silent.requests().size(), 1);
 }
 

@@ -45,8 +45,8 @@ QString message(std::string_view lang, std::string_view key, const QVariant& arg
 TEST(Catalogues, EveryCatalogueAnswersForExactlyTheExpectedKeys)
 {
     std::set<std::string> expected(std::begin(test::expectedMessageKeys), std::end(test::expectedMessageKeys));
-    ASSERT_EQ(expected.size(), 548u);
-    ASSERT_EQ(messageKeyCount, 548);
+    ASSERT_EQ(expected.size(), 547u);
+    ASSERT_EQ(messageKeyCount, 547);
     for (const Catalogue& c : catalogues) {
         SCOPED_TRACE(c.name);
         std::set<std::string> actual;
@@ -59,7 +59,7 @@ TEST(Catalogues, EveryCatalogueAnswersForExactlyTheExpectedKeys)
                             std::inserter(extra, extra.end()));
         EXPECT_TRUE(missing.empty()) << "missing: " << *missing.begin();
         EXPECT_TRUE(extra.empty()) << "extra: " << *extra.begin();
-        EXPECT_EQ(c.lookup.entries().size(), 548u) << "a key is listed twice";
+        EXPECT_EQ(c.lookup.entries().size(), 547u) << "a key is listed twice";
         // Lookup relies on byte order; a key out of place would not be found.
         for (std::string_view key : test::expectedMessageKeys)
             EXPECT_NE(c.lookup.find(key), nullptr) << key;

@@ -330,7 +330,6 @@ inline constexpr std::string_view expectedMessageKeys[] = {
     "palette",
     "password",
     "paste",
-    "paymentBrowserOpenFailed",
     "pleaseBindWebDAV",
     "pleaseEnterScriptName",
     "pleaseInputAdminPassword",

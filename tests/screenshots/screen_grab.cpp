@@ -1,5 +1,7 @@
 #include "screenshots/screen_grab.h"
 
+#include "support/wait_until.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -32,22 +34,28 @@ QImage grabScreenArea(const QRect& area)
     return screen->grabWindow(0, clipped.x(), clipped.y(), clipped.width(), clipped.height()).toImage();
 }
 
-QImage grabSettled(const QRect& area, std::chrono::milliseconds limit)
+QImage grabSettled(const QRect& area)
+{
+    return settledPicture([area] { return grabScreenArea(area); });
+}
+
+QImage settledPicture(const std::function<QImage()>& grab)
 {
     // A window is mapped before its first frame is drawn: until then the
     // grab is blank, and stays so across two grabs while a slow first frame
     // renders.
-    QImage last = grabScreenArea(area);
-    const QDeadlineTimer deadline(limit);
+    QImage last = grab();
+    const QDeadlineTimer deadline(test::hangGuard);
     while (!deadline.hasExpired()) {
         QTest::qWait(250);
-        QImage next = grabScreenArea(area);
+        QImage next = grab();
         const bool settled = next == last && !blankReason(next);
         last = std::move(next);
         if (settled)
             return last;
     }
-    qWarning("the screen did not settle within %lld ms: the last grab is taken", qlonglong(limit.count()));
+    qWarning("the screen did not settle within %lld s: the last grab is taken",
+             qlonglong(std::chrono::duration_cast<std::chrono::seconds>(test::hangGuard).count()));
     return last;
 }
 

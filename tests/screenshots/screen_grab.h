@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace tovra::screenshots {
@@ -16,9 +17,14 @@ namespace tovra::screenshots {
 QImage grabScreenArea(const QRect& area);
 
 // Grabs the area until two grabs a short while apart agree (animations have
-// settled) and are not blank (the first frame has been drawn), at most for
-// `limit`; then the last grab.
-QImage grabSettled(const QRect& area, std::chrono::milliseconds limit = std::chrono::seconds(5));
+// settled) and are not blank (the first frame has been drawn); then the last
+// grab. A window's first frame comes when it comes (a loaded machine makes
+// it late): only the hang guard ends the wait, and then the last grab,
+// blank or not, is given for the caller's checks.
+QImage grabSettled(const QRect& area);
+
+// The same over any source of pictures (`grab` gives the current one).
+QImage settledPicture(const std::function<QImage()>& grab);
 
 // Why the picture shows nothing, or none when it shows something: a null or
 // empty picture, one colour over all of it but a few pixels, as an unpainted

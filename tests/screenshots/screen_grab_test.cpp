@@ -57,6 +57,20 @@ TEST(ScreenGrabTest, APictureIsBlankWhenOneColourCoversIt)
         EXPECT_EQ(blankReason(c.image).has_value(), c.blank) << c.name;
 }
 
+// A window mapped long before its first frame (a loaded machine) is waited
+// for until it is drawn, however long that takes, not grabbed blank after a
+// fixed time.
+TEST(ScreenGrabTest, ALateFirstFrameIsWaitedForNotGrabbedBlank)
+{
+    const QImage unpainted = filled(Qt::white);
+    const QImage drawn = filled(Qt::white, [](QPainter& p) { p.fillRect(QRect(0, 0, 200, 8), Qt::black); });
+    // Blank for the first 6 s or more of grabs (one each quarter second).
+    int grabs = 0;
+    const QImage picture = tovra::screenshots::settledPicture([&] { return ++grabs <= 25 ? unpainted : drawn; });
+    EXPECT_FALSE(blankReason(picture).has_value()) << "grabbed blank after " << grabs << " grabs";
+    EXPECT_EQ(picture, drawn);
+}
+
 TEST(ScreenGrabTest, AMissingFontIsNamedWithItsPackage)
 {
     // fontconfig seeing only the given font folders, as on a machine without

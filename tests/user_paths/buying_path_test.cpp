@@ -50,6 +50,27 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened.append(url); }
 };
 
+// Whether the payment dialog ever turned to its return confirmation: told by
+// the dialog's state at the moment it changes, so a confirmation that lasts
+// a few milliseconds (a quick answer of the service) is seen all the same.
+class ReturnWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ReturnWatch(QObject* state)
+    {
+        connect(state, SIGNAL(changed()), this, SLOT(look()));
+        look(state);
+    }
+
+    bool confirming = false;
+
+private Q_SLOTS:
+    void look() { look(sender()); }
+
+private:
+    void look(QObject* state) { confirming = confirming || state->property("showingReturn").toBool(); }
+};
+
 class BuyingPathTest : public DemoPathTest {
 protected:
     // The embedded browser's view of the payment dialog.
@@ -90,9 +111,8 @@ protected:
     // refused.
     bool pageTakesClicks()
     {
-        const QString armed =
-            askPage(u"(window.seenPress = 0, document.addEventListener('mousedown', function () {"
-                    u" ++window.seenPress; }, true), 'armed')"_s);
+        const QString armed = askPage(u"(window.seenPress = 0, document.addEventListener('mousedown', function () {"
+                                      u" ++window.seenPress; }, true), 'armed')"_s);
         if (armed != u"armed"_s)
             return false;
         return waitUntil(
@@ -140,6 +160,18 @@ protected:
         return nullptr;
     }
 
+    // The state of the payment dialog shown: dialogs are popups, not items,
+    // so every object of the window that shows is asked for it.
+    QObject* paymentState() const
+    {
+        for (QObject* object : user.window()->findChildren<QObject*>())
+            if (object->property("visible").toBool())
+                if (auto* state = object->property("payment").value<QObject*>();
+                    state && state->metaObject()->indexOfProperty("showingReturn") >= 0)
+                    return state;
+        return nullptr;
+    }
+
     int asked = 0;
 };
 
@@ -167,6 +199,9 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
     // The provider's page in the dialog.
     ASSERT_TRUE(waitUntil([&] { return browser() && pageTitle() == u"tovra 演示收银台"_s; }, hangGuard))
         << "the payment page did not load: " << pageUrl().toString().toStdString();
+    QObject* payment = paymentState();
+    ASSERT_TRUE(payment) << "no payment dialog state";
+    ReturnWatch returns(payment);
     const QUrl payPage = pageUrl();
     ASSERT_EQ(payPage.path(), u"/pay"_s);
 
@@ -196,16 +231,10 @@ TEST_F(BuyingPathTest, BuyThePlanWithTheCouponAndPayOnTheProvidersPage)
 
     // The return: the client confirms the order, closes the dialog and
     // says so.
-    bool confirming = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            confirming = confirming || user.shown(u"returnTitle"_s, u"正在确认支付结果"_s);
-            return !user.shown(u"paymentSurface"_s);
-        },
-        hangGuard))
+    ASSERT_TRUE(waitUntil([&] { return !user.shown(u"paymentSurface"_s); }, hangGuard))
         << "the dialog stayed open on " << pageUrl().toString().toStdString() << " titled "
         << pageTitle().toStdString();
-    EXPECT_TRUE(confirming) << "no \"正在确认支付结果\"";
+    EXPECT_TRUE(returns.confirming) << "the provider's return was not taken for one: no \"正在确认支付结果\"";
     EXPECT_TRUE(user.waitToast(u"支付完成，套餐信息已刷新"_s)) << user.toasts().join(u" | "_s).toStdString();
 
     // The account shows the plan bought; home, its nodes.

@@ -26,6 +26,14 @@ ApplicationWindow {
     // The band the title bar covers at the window's top; the shell's
     // dialogs lie under it.
     readonly property real titleBarHeight: 40
+    // Whether a popup (a shell dialog among them) shows on the overlay.
+    readonly property bool popupShown: {
+        const shown = root.Overlay.overlay ? root.Overlay.overlay.children : [];
+        for (let i = 0; i < shown.length; ++i)
+            if (shown[i].visible && shown[i].opacity > 0)
+                return true;
+        return false;
+    }
 
     // The theme build's brightness and colours, for every control inside.
     Material.theme: root.theme && root.theme.dark ? Material.Dark : Material.Light
@@ -67,6 +75,9 @@ ApplicationWindow {
             primaryColor: root.theme ? root.theme.primary : "#52648A"
             // The page behind a message, blurred: the frame's still
             // picture while the signed-in frame shows one, else the shell.
+            // Neither holds the popups (the shell's dialogs): while one
+            // shows, the message only dims what lies under it.
+            blurBehind: !root.popupShown
             backdrop: Component {
                 ShellBackdropBlur {
                     objectName: "dialogBlur"

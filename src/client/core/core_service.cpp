@@ -447,13 +447,27 @@ QCoro::Task<QString> CoreService::waitForCoreConnection(bool byHelper)
     co_return co_await pendingBuildCoreConnectionTimeoutMessage;
 }
 
+namespace {
+
+// The setting that chose the bridge's socket folder in this process, by the
+// bridge's own order: TOVRA_IPC_DIR when set, else XDG_RUNTIME_DIR. Only
+// that one shortens the path; advising the other changes nothing.
+QString socketFolderSetting()
+{
+    if (!qEnvironmentVariableIsEmpty("TOVRA_IPC_DIR") || qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return u"TOVRA_IPC_DIR"_s;
+    return u"XDG_RUNTIME_DIR"_s;
+}
+
+} // namespace
+
 QString CoreService::buildPipeServerFailureMessage(const QString& failure)
 {
     // The bridge's words for a socket path longer than the system's socket
     // address takes (a deep runtime folder).
     if (failure.startsWith(u"socket path too long"_s))
         return u"核心通信通道无法建立：本地套接字路径超出系统上限（107 字节），核心无法连接。\n\n错误信息："_s + failure
-               + u"\n\n请将 XDG_RUNTIME_DIR（或 TOVRA_IPC_DIR）设为较短的目录后重新启动客户端。"_s;
+               + u"\n\n请将 %1 设为较短的目录后重新启动客户端。"_s.arg(socketFolderSetting());
     return u"核心通信通道无法建立，核心无法连接。\n\n错误信息："_s + failure;
 }
 

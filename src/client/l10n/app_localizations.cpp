@@ -46,8 +46,6 @@ TOVRA_L10N_TEXT(browserUnavailable,
                 "No browser is available to open the address. Copy the link and open it in a browser.")
 TOVRA_L10N_TEXT(browserOpenFailed,
                 "The browser could not be asked to open the address. Copy the link and open it in a browser.")
-TOVRA_L10N_TEXT(paymentBrowserOpenFailed, "The browser could not be opened. Press “Copy payment link” and "
-                                          "open the link in a browser to pay.")
 TOVRA_L10N_TEXT(addProfile, "Add Profile")
 TOVRA_L10N_TEXT(doYouWantToPass, "Do you want to pass")
 TOVRA_L10N_TEXT(createProfile, "Create Profile")

@@ -37,7 +37,6 @@ public:
     QString addressNotOpenable() const;
     QString browserUnavailable() const;
     QString browserOpenFailed() const;
-    QString paymentBrowserOpenFailed() const;
     QString addProfile() const;
     QString doYouWantToPass() const;
     QString createProfile() const;

@@ -7,7 +7,7 @@
 
 namespace tovra {
 
-inline constexpr int messageKeyCount = 548;
+inline constexpr int messageKeyCount = 547;
 
 namespace messages_en { const MessageLookup& messages(); }
 namespace messages_zh_CN { const MessageLookup& messages(); }

@@ -497,7 +497,6 @@ constexpr MessageEntry entries[] = {
     {"palette", u"Palette", nullptr},
     {"password", u"Password", nullptr},
     {"paste", u"Paste", nullptr},
-    {"paymentBrowserOpenFailed", u"The browser could not be opened. Press “Copy payment link” and open the link in a browser to pay.", nullptr},
     {"pleaseBindWebDAV", u"Please bind WebDAV first", nullptr},
     {"pleaseEnterScriptName", u"Please enter a script name", nullptr},
     {"pleaseInputAdminPassword", u"Please enter the administrator password", nullptr},

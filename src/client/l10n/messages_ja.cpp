@@ -472,7 +472,6 @@ constexpr MessageEntry entries[] = {
     {"palette", u"パレット", nullptr},
     {"password", u"パスワード", nullptr},
     {"paste", u"貼り付け", nullptr},
-    {"paymentBrowserOpenFailed", u"ブラウザを開けませんでした。「支払いリンクをコピー」を押し、ブラウザでリンクを開いて支払ってください。", nullptr},
     {"pleaseBindWebDAV", u"先に WebDAV を紐付けてください", nullptr},
     {"pleaseEnterScriptName", u"スクリプト名を入力してください", nullptr},
     {"pleaseInputAdminPassword", u"管理者パスワードを入力してください", nullptr},

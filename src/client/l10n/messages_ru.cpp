@@ -507,7 +507,6 @@ constexpr MessageEntry entries[] = {
     {"palette", u"Палитра", nullptr},
     {"password", u"Пароль", nullptr},
     {"paste", u"Вставить", nullptr},
-    {"paymentBrowserOpenFailed", u"Не удалось открыть браузер. Нажмите «Копировать ссылку на оплату» и откройте ссылку в браузере, чтобы оплатить.", nullptr},
     {"pleaseBindWebDAV", u"Сначала привяжите WebDAV", nullptr},
     {"pleaseEnterScriptName", u"Введите имя скрипта", nullptr},
     {"pleaseInputAdminPassword", u"Введите пароль администратора", nullptr},

@@ -472,7 +472,6 @@ constexpr MessageEntry entries[] = {
     {"palette", u"调色板", nullptr},
     {"password", u"密码", nullptr},
     {"paste", u"粘贴", nullptr},
-    {"paymentBrowserOpenFailed", u"无法打开浏览器，请点击“复制支付链接”，再到浏览器中打开链接完成支付。", nullptr},
     {"pleaseBindWebDAV", u"请先绑定 WebDAV", nullptr},
     {"pleaseEnterScriptName", u"请输入脚本名称", nullptr},
     {"pleaseInputAdminPassword", u"请输入管理员密码", nullptr},

@@ -22,6 +22,10 @@ FocusScope {
     // Drawn under each dialog's barrier over the whole layer: the blur of
     // what lies behind, which the layer's owner knows (none: no blur).
     property Component backdrop: null
+    // Whether that blur may be drawn: not while something the blurred
+    // picture does not hold lies under the layer (a window's popup, such as
+    // a shell dialog), which must stay in sight, dimmed, under the message.
+    property bool blurBehind: true
     // The soft shadow under each dialog's frame (see CommonDialog.shadow),
     // drawn the way the layer's owner draws shadows (none: no shadow).
     property Component frameShadow: null
@@ -128,7 +132,7 @@ FocusScope {
             Loader {
                 objectName: "dialogBackdrop"
                 anchors.fill: parent
-                active: root.backdrop !== null
+                active: root.backdrop !== null && root.blurBehind
                 sourceComponent: root.backdrop
             }
 

@@ -29,6 +29,12 @@ Rectangle {
     readonly property color successColor: "#18A77A"
     readonly property color accent: accentKind === "error" ? errorColor
                                     : accentKind === "success" ? successColor : primaryColor
+    // The accent as the icon's glyph and the action's label draw it: on the
+    // dark card an accent darker than it (the theme's grey, the error red)
+    // would not read, so there it is lifted to a light tone of its hue.
+    readonly property color ink: !dark ? accent
+                                 : Qt.hsla(Math.max(accent.hslHue, 0), accent.hslSaturation,
+                                           Math.max(accent.hslLightness, 0.78), 1)
     readonly property string glyph: ({ bolt: "\u26A1", sync: "\u27F3", priorityHigh: "!", check: "\u2713", info: "i" })[icon] || "i"
 
     signal actionTriggered()
@@ -87,9 +93,10 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.14)
             Text {
+                objectName: "notifierGlyph"
                 anchors.centerIn: parent
                 text: card.glyph
-                color: card.accent
+                color: card.ink
                 font.pixelSize: 19
                 font.bold: true
             }
@@ -120,7 +127,7 @@ Rectangle {
             font.capitalization: Font.MixedCase
             font.bold: true
             font.pixelSize: Math.round(14 * card.textScale)
-            palette.buttonText: card.accent
+            palette.buttonText: card.ink
             onClicked: card.actionTriggered()
         }
     }

@@ -77,7 +77,8 @@ struct RulesPaneTest : RulesPaneScene {
             ASSERT_TRUE(waitUntil([&] {
                 return !rules->writing() && platform->messages.size() == (c.message.isEmpty() ? 0 : 1)
                        && platform->toasts.size() == (c.toast.isEmpty() ? 0 : 1);
-            })) << platform->messages.join(u'/').toStdString() << platform->toasts.join(u'/').toStdString();
+            })) << platform->messages.join(u'/').toStdString()
+                << platform->toasts.join(u'/').toStdString();
             expected = c.stored + expected;
             EXPECT_EQ(shownLines(), expected);
             EXPECT_EQ(platform->messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
@@ -170,8 +171,7 @@ TEST_F(RulesPaneTest, ThePaneStaysAtTheEditorWhenRulesAreAdded)
         QQuickItem* pressed = shown(button);
         QQuickItem* editor = shown(u"quickMode"_s);
         return Place{list->property("contentY").toReal() - list->property("originY").toReal(),
-                     editor ? editor->mapToScene({}).y() : -1,
-                     pressed ? pressed->mapToScene({}).y() : -1};
+                     editor ? editor->mapToScene({}).y() : -1, pressed ? pressed->mapToScene({}).y() : -1};
     };
     struct Step {
         const char* name;
@@ -305,6 +305,21 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     bad.replace(u"DOMAIN-SUFFIX,host-2499.example.com,DIRECT"_s, u"NOPE,host-2499.example.com,DIRECT"_s);
     QQuickItem* area = shown(u"importField"_s);
     ASSERT_TRUE(area);
+    // The empty field's placeholder starts where typed text would: at the
+    // field's padding inside its box, each time the field is made anew
+    // (emptied, imported).
+    const auto placeholderOff = [this]() -> std::optional<qreal> {
+        QQuickItem* field = shown(u"importField"_s);
+        if (!field)
+            return std::nullopt;
+        const QString wanted = field->property("placeholderText").toString();
+        for (QQuickItem* child : field->childItems())
+            if (child->isVisible() && child->property("text").toString() == wanted)
+                return child->mapToScene({0, 0}).x() - field->property("leftPadding").toReal()
+                       - shown(u"importFieldStage"_s)->mapToScene({0, 0}).x();
+        return std::nullopt;
+    };
+    ASSERT_EQ(placeholderOff(), std::optional<qreal>(0));
     // The most characters the field's document ever took at once.
     auto* wrapper = area->property("textDocument").value<QQuickTextDocument*>();
     ASSERT_TRUE(wrapper && wrapper->textDocument());
@@ -326,7 +341,8 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     EXPECT_TRUE(waitUntil([&] {
         const qreal lines = preview->property("contentHeight").toReal();
         return preview->height() >= lines && preview->y() + lines <= footer->y();
-    })) << "the last line is cut: " << preview->height() << " of " << preview->property("contentHeight").toReal();
+    })) << "the last line is cut: "
+        << preview->height() << " of " << preview->property("contentHeight").toReal();
     EXPECT_TRUE(textOf(u"importHeldCount"_s).startsWith(u"共 3000 行"_s)) << textOf(u"importHeldCount"_s).toStdString();
     EXPECT_EQ(textOf(u"importHeldLast"_s), QString()) << "the list ends with a line end";
 
@@ -340,6 +356,8 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     press(u"importClear"_s);
     ASSERT_TRUE(waitUntil([this] { return shown(u"importField"_s) && !shown(u"importHeld"_s); }));
     EXPECT_TRUE(rules->importField()->text().isEmpty());
+    QTest::qWait(50);
+    EXPECT_EQ(placeholderOff(), std::optional<qreal>(0)) << "emptied";
 
     const QString good = lines(3000);
     pasteIntoImportField(good);
@@ -350,6 +368,8 @@ TEST_F(RulesPaneTest, APastedListIsHeldAndShownByItsFirstLines)
     EXPECT_TRUE(rules->importField()->text().isEmpty());
     ASSERT_TRUE(waitUntil([this] { return shown(u"importField"_s) && !shown(u"importHeld"_s); }));
     EXPECT_EQ(textOf(u"importField"_s), QString());
+    QTest::qWait(50);
+    EXPECT_EQ(placeholderOff(), std::optional<qreal>(0)) << "imported";
 }
 
 // Lines typed after a pasted list stay in the field however many lines it
@@ -385,7 +405,8 @@ TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
 {
     loadPane();
     const QString tooLarge = u"导入内容过多 | 一次最多导入 100000 条规则，文本最长 16777216 个字符"_s;
-    const QString nothing = u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s;
+    const QString nothing =
+        u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s;
     QString crOnly = lines(3000);
     crOnly.replace(u'\n', u'\r');
     QStringList crLines = lines(3000).split(u'\n');
@@ -399,25 +420,33 @@ TEST_F(RulesPaneTest, APastedImportIsStoredAsWrittenOrRefusedWithItsReason)
     QStringList heldLines = lines(1200).split(u'\n');
     heldLines.removeLast();
     const PasteCase cases[] = {
-        {"a domain in another script", [] { return textData(u"DOMAIN-SUFFIX,例子.com,REJECT\n例子.com"_s); },
-         {u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s}, {},
+        {"a domain in another script",
+         [] { return textData(u"DOMAIN-SUFFIX,例子.com,REJECT\n例子.com"_s); },
+         {u"DOMAIN-SUFFIX,xn--fsqu00a.com,REJECT"_s, u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s},
+         {},
          u"已导入 2 条规则"_s},
         {"invalid UTF-8",
-         [] { return byteData(QByteArray("DOMAIN-SUFFIX,utf0.\xC3\x28" "example.com,DIRECT\n").repeated(1200)); },
+         [] {
+             return byteData(QByteArray("DOMAIN-SUFFIX,utf0.\xC3\x28"
+                                        "example.com,DIRECT\n")
+                                 .repeated(1200));
+         },
          {},
          u"第 1 行规则格式错误 | 规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失\n"
          u"该行内容：DOMAIN-SUFFIX,utf0.<U+FFFD>(example.com,DIRECT"_s,
          {}},
         {"a content of 10 MiB",
          [] {
-             return textData(u"DOMAIN,a.com,DIRECT\nDOMAIN-SUFFIX,"_s + QString(10 * 1024 * 1024, u'x')
-                             + u",DIRECT"_s);
+             return textData(u"DOMAIN,a.com,DIRECT\nDOMAIN-SUFFIX,"_s + QString(10 * 1024 * 1024, u'x') + u",DIRECT"_s);
          },
-         {}, u"第 2 行规则格式错误 | 域名过长：最多 253 个字符\n该行内容：DOMAIN-SUFFIX,"_s + QString(186, u'x') + u"…"_s,
+         {},
+         u"第 2 行规则格式错误 | 域名过长：最多 253 个字符\n该行内容：DOMAIN-SUFFIX,"_s + QString(186, u'x') + u"…"_s,
          {}},
         {"a held list with CR line ends", [&] { return textData(crOnly); }, crLines, {}, u"已导入 3000 条规则"_s},
         {"a paste beyond the import's length",
-         [] { return textData(QString(pages::settings::kMaxImportTextLength + 1, u'a')); }, {}, tooLarge,
+         [] { return textData(QString(pages::settings::kMaxImportTextLength + 1, u'a')); },
+         {},
+         tooLarge,
          u"没有可导入的规则"_s},
         {"a paste whose transfer is lost", [] { return new LostTransfer; }, {}, nothing, u"没有可导入的规则"_s},
         {"an empty clipboard", [] { return textData({}); }, {}, nothing, u"没有可导入的规则"_s},
@@ -447,23 +476,40 @@ TEST_F(RulesPaneTest, TheQuickBuildersFieldTakesAContentWholeOrSaysWhy)
     press(u"quickMode"_s);
     ASSERT_TRUE(waitUntil([this] { return shown(u"contentField"_s) && !shown(u"importField"_s); }));
     const PasteCase cases[] = {
-        {"a domain in another script", [] { return textData(u"例子.com"_s); },
-         {u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s}, {}, u"规则已添加"_s},
-        {"a content of 1 MiB", [] { return textData(QString(1024 * 1024, u'a') + u".com"_s); }, {},
-         u"匹配内容过长 | 匹配内容最多 4096 个字符，粘贴的内容没有放入输入框。"_s, u"请先填写匹配内容"_s},
-        {"invalid UTF-8", [] { return byteData("exa\xC3mple.com"); }, {},
-         u"规则格式错误 | 规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失"_s, {}},
+        {"a domain in another script",
+         [] { return textData(u"例子.com"_s); },
+         {u"DOMAIN-SUFFIX,xn--fsqu00a.com,GLOBAL"_s},
+         {},
+         u"规则已添加"_s},
+        {"a content of 1 MiB",
+         [] { return textData(QString(1024 * 1024, u'a') + u".com"_s); },
+         {},
+         u"匹配内容过长 | 匹配内容最多 4096 个字符，粘贴的内容没有放入输入框。"_s,
+         u"请先填写匹配内容"_s},
+        {"invalid UTF-8",
+         [] { return byteData("exa\xC3mple.com"); },
+         {},
+         u"规则格式错误 | 规则含有替换字符 U+FFFD：这里原来的字符无法读取，已经丢失"_s,
+         {}},
         {"no domain", [] { return textData(u".com"_s); }, {}, u"规则格式错误 | 域名格式错误：.com"_s, {}},
-        {"a content with a comma", [] { return textData(u"a,b.exe"_s); }, {},
+        {"a content with a comma",
+         [] { return textData(u"a,b.exe"_s); },
+         {},
          u"规则格式错误 | 匹配内容不能含有逗号：每行规则在逗号处分成类型、匹配内容和策略，内容里的逗号会把它拆开：a,b.exe"_s,
          {}},
-        {"a clipboard of an image only", [] { return imageData(); }, {},
+        {"a clipboard of an image only",
+         [] { return imageData(); },
+         {},
          u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
          u"请先填写匹配内容"_s},
-        {"a cleared clipboard", [] { return static_cast<QMimeData*>(nullptr); }, {},
+        {"a cleared clipboard",
+         [] { return static_cast<QMimeData*>(nullptr); },
+         {},
          u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
          u"请先填写匹配内容"_s},
-        {"an empty clipboard", [] { return textData({}); }, {},
+        {"an empty clipboard",
+         [] { return textData({}); },
+         {},
          u"剪贴板里没有文本 | 没有从剪贴板取到文本（剪贴板是空的，或者传送没有完成），输入框没有改变。"_s,
          u"请先填写匹配内容"_s},
     };
@@ -487,8 +533,11 @@ TEST_F(RulesPaneTest, EachImportedLineIsStoredAsWrittenInAsciiOrRefusedWithItsRe
     const auto refused = [](const char* what, const QString& line, const QString& reason, QString quoted = {}) {
         if (quoted.isEmpty())
             quoted = line;
-        return PasteCase{what, [line] { return textData(u"DOMAIN,ok.example,DIRECT\n"_s + line); }, {},
-                         u"第 2 行规则格式错误 | "_s + reason + u"\n该行内容："_s + quoted, {}};
+        return PasteCase{what,
+                         [line] { return textData(u"DOMAIN,ok.example,DIRECT\n"_s + line); },
+                         {},
+                         u"第 2 行规则格式错误 | "_s + reason + u"\n该行内容："_s + quoted,
+                         {}};
     };
     const auto unseen = [](const QString& code) {
         return u"规则含有看不见的字符 "_s + code + u"（控制字符、零宽字符、方向标记或特殊空白）"_s;
@@ -614,8 +663,7 @@ TEST_F(RulesPaneTest, AnInputMethodsPiecesStayAsTypedUntilTheRuleIsAdded)
     platform->messages.clear();
     press(u"addRule"_s);
     ASSERT_TRUE(waitUntil([this] { return !platform->messages.isEmpty(); }));
-    EXPECT_EQ(platform->messages,
-              QStringList{u"规则格式错误 | 进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）"_s});
+    EXPECT_EQ(platform->messages, QStringList{u"规则格式错误 | 进程名只能使用 ASCII 字符，不能含有“微”（U+5FAE）"_s});
     EXPECT_EQ(rules->count(), 2);
     EXPECT_EQ(rules->contentField()->text(), u"微信.exe"_s) << "the field keeps its text";
 }
@@ -702,7 +750,8 @@ TEST_F(RulesPaneTest, InputDuringTheCrossFadeGoesToTheViewComingIn)
     typeKeys(u"x"_s);
 
     EXPECT_EQ(rules->importField()->text(), u"a"_s);
-    EXPECT_TRUE(rules->contentField()->text().startsWith(u"quick.example"_s)) << rules->contentField()->text().toStdString();
+    EXPECT_TRUE(rules->contentField()->text().startsWith(u"quick.example"_s))
+        << rules->contentField()->text().toStdString();
     ASSERT_TRUE(waitUntil([this] { return !shown(u"importField"_s); }));
     EXPECT_EQ(rules->importField()->text(), u"a"_s);
 }

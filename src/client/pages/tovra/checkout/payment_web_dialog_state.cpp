@@ -6,7 +6,6 @@
 #include "pages/tovra/brand/tovra_money.h"
 #include "pages/tovra/brand/gateway_error_texts.h"
 #include "pages/tovra/account/tovra_shell_services.h"
-#include "l10n/current_app_localizations.h"
 #include "views/frame_services.h"
 
 #include <QClipboard>
@@ -22,8 +21,13 @@ namespace {
 const QString refreshingText = u"正在刷新订单状态..."_s;
 
 // The dialog offers to copy its link: the way to pay without a browser to
-// hand.
-QString paymentOpenFailedText() { return currentAppLocalizations().paymentBrowserOpenFailed(); }
+// hand. Said in the dialog's own language, whatever the interface's, and
+// naming its copy button as it shows: an icon at the top right, whose
+// tooltip is 复制支付链接.
+QString paymentOpenFailedText()
+{
+    return u"无法打开浏览器，请点击右上角的复制按钮（复制支付链接），再到浏览器中打开链接完成支付。"_s;
+}
 
 } // namespace
 

@@ -15,12 +15,15 @@ TovraDialogFrame {
     maxWidth: 460
 
     Label {
+        objectName: "logoutBody"
         font.pixelSize: ShellTexts.px(14)
         width: Math.min(420, parent ? parent.width : 420)
         text: ShellTexts.tx("退出后需要重新登录账号。", "You need to sign in again.")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: ShellTheme.brandTextColor
+        // Body text, as in the other dialogs: the red accent is the icon's
+        // and the button's.
+        color: ShellTheme.onSurface
     }
 
     actions: [

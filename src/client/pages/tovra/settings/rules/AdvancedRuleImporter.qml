@@ -184,6 +184,15 @@ ColumnLayout {
                 readonly property alias area: area
 
                 interactive: contentHeight > height || contentWidth > width
+                // A field made while the keys come to it (after a held list
+                // is emptied or imported) puts its caret in view before the
+                // view has its size, which moved its content sideways past
+                // its start (the placeholder drawn a padding to the right).
+                // Nothing here scrolls before the start.
+                onContentXChanged: {
+                    if (contentX < originX)
+                        contentX = originX;
+                }
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ShellScrollBar {}
