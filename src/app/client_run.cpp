@@ -206,10 +206,19 @@ std::optional<int> ClientRun::start(const ClientRunOptions& options)
     if (!options.startLink.isEmpty())
         platform::linkManager()->receive(options.startLink);
 
+    return startWindow();
+}
+
+std::optional<int> ClientRun::startWindow()
+{
     try {
         // Waited so that a failure comes out as the exception it is (the
-        // library's own wait never returns from a task that throws).
-        waitForTask(quorLib().init());
+        // library's own wait never returns from a task that throws). Once
+        // per process: a start-up tried again finds the bridge ready.
+        if (!bridgeReady_) {
+            waitForTask(quorLib().init());
+            bridgeReady_ = true;
+        }
         const int version = systemVersion();
         data_ =
             std::make_unique<StartupData>(waitForTask(initData(version, platform::qtColourSource(), systemLocale())));
@@ -393,10 +402,26 @@ void ClientRun::afterFirstFrame()
     });
 }
 
+void ClientRun::retryStart()
+{
+    // The screen's button asked, from inside its engine: the screen goes once
+    // the click is over, and start-up runs again from the one-time state.
+    QTimer::singleShot(0, this, [this] {
+        if (!errorDetails_ || !errorDetails_->canRetry())
+            return;
+        errorEngine_.release()->deleteLater();
+        errorDetails_->deleteLater();
+        errorDetails_ = nullptr;
+        if (const std::optional<int> code = startWindow())
+            QCoreApplication::exit(*code);
+    });
+}
+
 std::optional<int> ClientRun::showInitError(InitErrorDetails* details)
 {
     details->setParent(this);
     errorDetails_ = details;
+    connect(details, &InitErrorDetails::retryRequested, this, &ClientRun::retryStart);
     errorEngine_ = std::make_unique<QQmlApplicationEngine>();
     errorEngine_->setInitialProperties({{u"details"_s, QVariant::fromValue<QObject*>(details)}});
     errorEngine_->load(QUrl(u"qrc:/tovra/app/InitErrorScreen.qml"_s));

@@ -15,7 +15,9 @@
 //      of the chain (tray, hot keys, system proxy, connectivity), then the
 //      attach.
 // A failure in steps 1 to 4 shows the start-up error screen instead, and the
-// process stays up until it is closed.
+// process stays up until it is closed. Where the failure can pass on its own
+// (another program holding the database locked), the screen's Retry runs
+// steps 2 to 5 again.
 //
 // The entry point, and anything else that wants the whole client in a
 // process (the screenshot harness), does:
@@ -114,6 +116,10 @@ Q_SIGNALS:
     void attached();
 
 private:
+    // Steps 2 to 5; a failure shows the error screen.
+    std::optional<int> startWindow();
+    // The error screen's Retry: steps 2 to 5 again, in place of the screen.
+    void retryStart();
     std::optional<int> showInitError(InitErrorDetails* details);
     void loadFrame();
     void buildView();
@@ -123,6 +129,7 @@ private:
 
     QApplication& app_;
     bool started_ = false;
+    bool bridgeReady_ = false;
     bool firstFrameSeen_ = false;
     bool attachScheduled_ = false;
     bool attached_ = false;

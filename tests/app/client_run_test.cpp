@@ -4,6 +4,7 @@
 // screen.
 #include "browser_stand_in.h"
 #include "client_run_fixture.h"
+#include "database/db_fixture.h"
 
 #include "app_view/application_view.h"
 #include "common/app_path.h"
@@ -907,6 +908,55 @@ TEST_F(ClientRunTest, ADatabaseThatCannotOpenShowsTheErrorScreen)
     SCOPED_TRACE(run->initError().toStdString());
     expectTraceShownAndCopied(screen);
     EXPECT_EQ(run->window(), nullptr);
+}
+
+// Another program reading the file (a database viewer left open) at the
+// start that turns the stored rule keys: the turn's commit waits for it and
+// cannot finish. The screen says in plain words that another program holds
+// the file and what to do; once the program lets go, Retry starts the
+// client without a restart, with the rules as they were matched and a
+// database that takes writes.
+TEST_F(ClientRunTest, AnotherProgramHoldingTheDatabaseIsToldAndARetryStartsOnceItLetsGo)
+{
+    usePaths();
+    const QString file = home.homeFile(u"database.sqlite"_s);
+    const QStringList lines{u"DOMAIN,ads.example.com,REJECT"_s, u"MATCH,DIRECT"_s, u"GEOIP,CN,DIRECT"_s};
+    testing::writeVersionTwoRules(file, lines);
+    SqlConnection reader(file);
+    reader.open();
+    reader.execute(u"BEGIN"_s);
+    reader.select(u"SELECT count(*) FROM rules"_s, {}, [](const SqlRow&) {});
+
+    EXPECT_EQ(start(), std::nullopt);
+    QQuickWindow* screen = errorScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString told = errorScreenText(screen);
+    EXPECT_TRUE(told.startsWith(u"Another program is using the database file "_s + file)) << told.toStdString();
+    EXPECT_TRUE(told.contains(u"Close the other program"_s)) << told.toStdString();
+    EXPECT_EQ(run->cells(), nullptr);
+    auto* retry = screen->findChild<QQuickItem*>(u"retry"_s);
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return retry->isVisible() && retry->width() > 0; }));
+
+    reader.execute(u"COMMIT"_s);
+    QTest::mouseClick(screen, Qt::LeftButton, {},
+                      retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+    ASSERT_TRUE(waitAttached());
+    EXPECT_EQ(errorScreen(), nullptr);
+    EXPECT_TRUE(run->initError().isEmpty());
+    ASSERT_NE(run->cells(), nullptr);
+    ASSERT_NE(run->window(), nullptr);
+    EXPECT_TRUE(run->window()->isVisible());
+
+    const auto stored = [] {
+        QStringList out;
+        for (const Rule& rule : test::runTask(database().rulesDao().queryGlobalAddedRules().get()))
+            out.append(rule.rawValue());
+        return out;
+    };
+    EXPECT_EQ(stored(), lines);
+    test::runTask(database().rulesDao().putGlobalRules({Rule::parse(u"DOMAIN,after.example,DIRECT"_s)}));
+    EXPECT_EQ(stored(), QStringList{u"DOMAIN,after.example,DIRECT"_s} + lines);
 }
 
 } // namespace

@@ -152,6 +152,8 @@ inline QList<Rule> writeVersionTwoRules(const QString& path, const QStringList& 
                    toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, rule.order}));
         }
         c.setUserVersion(2);
+        // Those builds never marked a file.
+        c.execute(QStringLiteral("PRAGMA application_id = 0"));
         return 0;
     }));
     return stored;

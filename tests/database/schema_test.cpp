@@ -21,11 +21,13 @@ const QStringList kEntities{u"profiles"_s,
 
 using SchemaTest = DbTest;
 
-TEST_F(SchemaTest, NewFileGetsTenEntitiesInOrderAndVersionThreePrivately)
+TEST_F(SchemaTest, NewFileGetsTenEntitiesInOrderAndTheCurrentVersionPrivately)
 {
     wait(db().run<int>([](SqlConnection&) { return 0; }));
     EXPECT_EQ(schemaNames(), kEntities);
-    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
+    EXPECT_EQ(scalar(u"PRAGMA application_id"_s), SqlValue(qint64(Database::kKeysTurnedMark)))
+        << "a new file's keys read ascending from the start";
     EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'idx_profile_scene_order'"_s),
               text("CREATE INDEX idx_profile_scene_order ON profile_rule_mapping (profile_id, scene, \"order\")"));
     EXPECT_EQ(scalar(u"SELECT sql FROM sqlite_master WHERE name = 'idx_rule_target'"_s),
@@ -86,15 +88,16 @@ TEST_F(SchemaTest, ExistingVersionsOpenWithoutSchemaChanges)
     struct Case {
         int version;
     };
-    for (int version : {3, 4}) {
+    for (int version : {Database::kSchemaVersion, Database::kSchemaVersion + 1}) {
         SCOPED_TRACE(version);
         QFile::remove(path());
         raw(u"CREATE TABLE marker (x INTEGER)"_s);
         raw(u"PRAGMA user_version = %1"_s.arg(version));
+        raw(u"PRAGMA application_id = %1"_s.arg(Database::kKeysTurnedMark));
         wait(db().run<int>([](SqlConnection&) { return 0; }));
         closeDb();
         EXPECT_EQ(schemaNames(), QStringList{u"marker"_s});
-        EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+        EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
     }
 }
 
@@ -109,7 +112,7 @@ TEST_F(SchemaTest, OpensWhileAnotherConnectionHoldsTheLockBriefly)
     QTimer::singleShot(1000, [&] { holder.execute(u"COMMIT"_s); });
     wait(db().run<int>([](SqlConnection&) { return 0; }));
     closeDb();
-    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
     EXPECT_TRUE(schemaNames().contains(u"held"_s));
     EXPECT_TRUE(schemaNames().contains(u"rules"_s));
 }

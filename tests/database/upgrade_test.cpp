@@ -49,7 +49,7 @@ TEST_F(UpgradeTest, SplitsRuleLinesIntoColumns)
               (QList<QList<SqlValue>>{{text("DOMAIN_KEYWORD"), text("ads"), text("REJECT"), SqlValue{}, SqlValue{},
                                        qint64(0), qint64(0)}}));
     EXPECT_FALSE(ruleColumns().contains(u"value"_s));
-    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
     // Only a new file gets the other indexes.
     EXPECT_EQ(schemaNames(), (QStringList{u"profiles"_s, u"rules"_s, u"profile_rule_mapping"_s, u"proxy_groups"_s,
                                           u"icon_records"_s, u"idx_rule_target"_s}));
@@ -71,7 +71,7 @@ TEST_F(UpgradeTest, DropsRowsThatCannotBeCarriedOverWithTheirLinks)
     EXPECT_EQ(rows(u"SELECT id, rule_action, content FROM rules"_s),
               (QList<QList<SqlValue>>{{qint64(1), text("DOMAIN"), text("keep.example")}}));
     EXPECT_EQ(rows(u"SELECT rule_id FROM profile_rule_mapping"_s), (QList<QList<SqlValue>>{{qint64(1)}}));
-    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+    EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
 }
 
 TEST_F(UpgradeTest, FailureMidwayLeavesTheFileAsItWasAndFailsEveryOperation)
@@ -196,10 +196,102 @@ TEST_F(UpgradeTest, TurnsTheGlobalKeysOnceSoTheyMatchAsBefore)
             forTheCore.append(rule.rawValue());
         EXPECT_EQ(forTheCore.mid(0, matched.size()), matched);
         closeDb();
-        EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(3)));
+        EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
         EXPECT_EQ(scalar(u"SELECT \"order\" FROM profile_rule_mapping WHERE id = '5_9_added'"_s), text("Zz"))
             << "only the global links are turned";
     }
+}
+
+// Every older build writes version 2 back when it opens a file (its own
+// version), so the version cannot say whether the keys were turned: the
+// turn is marked where no older build writes, and made once per file. A
+// downgrade and a second update then leave the list as this client matched
+// it last, whoever wrote the file first: a build that read the keys
+// descending, the build that turned them before the mark existed (version 3,
+// no mark), or this one.
+TEST_F(UpgradeTest, ADowngradeAndASecondUpdateLeaveTheListAsThisClientMatchedIt)
+{
+    const QStringList lines{u"DOMAIN,ads.example.com,REJECT"_s, u"DOMAIN-SUFFIX,example.com,DIRECT"_s,
+                            u"MATCH,GLOBAL"_s, u"GEOIP,CN,DIRECT"_s};
+    // The lines keyed ascending, as this client reads them, on a file of
+    // the given version.
+    const auto writeAscending = [this, &lines](int version) {
+        const QStringList keys = indexing().generateNKeysBetween(int(lines.size()));
+        wait(db().run<int>([&](SqlConnection& c) {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                Rule rule = Rule::parse(lines[i]);
+                upsert(c, db().rules, toCompanion(rule));
+                upsert(c, db().profileRuleLinks,
+                       toCompanion(ProfileRuleLink{std::nullopt, rule.id, std::nullopt, keys[i]}));
+            }
+            c.setUserVersion(version);
+            return 0;
+        }));
+        closeDb();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } files[] = {
+        {"written by a build that read the keys descending", [&] { writeVersionTwoRules(path(), lines); }},
+        {"turned by the build before the mark",
+         [&] {
+             writeAscending(3);
+             raw(u"PRAGMA application_id = 0"_s);
+         }},
+        {"made by this client", [&] { writeAscending(Database::kSchemaVersion); }},
+    };
+    const auto shown = [this] {
+        QStringList out;
+        for (const Rule& rule : wait(db().rulesDao().queryGlobalAddedRules().get()))
+            out.append(rule.rawValue());
+        closeDb();
+        return out;
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        QFile::remove(path());
+        file.write();
+        EXPECT_EQ(shown(), lines) << "the first start";
+        for (int downgrade = 1; downgrade <= 2; ++downgrade) {
+            SCOPED_TRACE(downgrade);
+            // What an older build leaves after it opened the file.
+            raw(u"PRAGMA user_version = 2"_s);
+            EXPECT_EQ(shown(), lines);
+            EXPECT_EQ(scalar(u"PRAGMA user_version"_s), SqlValue(qint64(Database::kSchemaVersion)));
+            EXPECT_EQ(scalar(u"PRAGMA application_id"_s), SqlValue(qint64(Database::kKeysTurnedMark)));
+        }
+    }
+}
+
+// The turn is one statement over the whole table, whatever its size, and
+// gives the keys the client gives a list of that length ("a0" to "az",
+// "b00" to "bzz", then "c000"...), in the order the old core matched them.
+TEST_F(UpgradeTest, TheTurnKeysAListOfAnyLengthAsTheClientKeysIt)
+{
+    constexpr int kLinks = 62 + 62 * 62 + 100;
+    const QStringList keys = indexing().generateNKeysBetween(kLinks);
+    ASSERT_EQ(keys.at(62 + 62 * 62), u"c000"_s);
+    {
+        SqlConnection c(path());
+        c.open();
+        c.execute(db().profileRuleLinks.createTableSql());
+        c.execute(u"BEGIN"_s);
+        // The old keys descend with the row id, so the first row was matched
+        // first.
+        for (int i = 0; i < kLinks; ++i)
+            c.execute(u"INSERT INTO profile_rule_mapping (id, profile_id, rule_id, scene, \"order\") "
+                      u"VALUES (?, NULL, ?, NULL, ?)"_s,
+                      {QString::number(i), qint64(i), keys.at(kLinks - 1 - i)});
+        c.execute(u"COMMIT"_s);
+        c.setUserVersion(2);
+    }
+    open();
+    closeDb();
+    QStringList turned;
+    for (const auto& row : rows(u"SELECT \"order\" FROM profile_rule_mapping ORDER BY rowid"_s))
+        turned.append(std::get<QString>(row.front()));
+    EXPECT_EQ(turned, keys);
 }
 
 } // namespace

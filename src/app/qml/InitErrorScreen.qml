@@ -1,5 +1,7 @@
 // The only screen of a client whose start-up failed: the error, its stack
-// trace and a button that copies both. Fixed English texts.
+// trace and a button that copies both; for a failure that can pass on its
+// own (another program holding the database), a button that starts again.
+// Fixed English texts.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -117,6 +119,21 @@ ApplicationWindow {
     }
 
     RoundButton {
+        objectName: "retry"
+        visible: root.details.canRetry
+        anchors.right: copyDetails.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        padding: 16
+        Material.background: root.errorColor
+        Material.foreground: root.errorTextColor
+        text: "Retry"
+        font.capitalization: Font.MixedCase
+        onClicked: root.details.retry()
+    }
+
+    RoundButton {
+        id: copyDetails
         objectName: "copyDetails"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

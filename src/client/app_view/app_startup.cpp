@@ -56,8 +56,15 @@ QCoro::Task<StartupData> initData(int version, const platform::ColourSource& col
     data.container = createStateContainer(initial, data.config);
     state.setContainer(data.container.get());
 
-    auto querying = database().profilesDao().query().get();
-    const QList<Profile> profiles = co_await querying;
+    QList<Profile> profiles;
+    try {
+        auto querying = database().profilesDao().query().get();
+        profiles = co_await querying;
+    } catch (...) {
+        // These cells end with the failed start-up, which may be tried again.
+        state.setContainer(nullptr);
+        throw;
+    }
     // The list is the cell's value at once; its write-back is not awaited.
     runDetached(data.container->notifier(profilesProvider()).setAndReorder(profiles), u"setAndReorder"_s);
 

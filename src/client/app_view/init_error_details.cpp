@@ -1,5 +1,6 @@
 #include "app_view/init_error_details.h"
 
+#include "database/write_refusal.h"
 #include "providers/global_state.h"
 
 #include <QClipboard>
@@ -9,13 +10,20 @@ using namespace Qt::StringLiterals;
 
 namespace tovra {
 
-InitErrorDetails::InitErrorDetails(QString error, QString stackTrace, QObject* parent)
-    : QObject(parent), error_(std::move(error)), stackTrace_(std::move(stackTrace))
+InitErrorDetails::InitErrorDetails(QString error, QString stackTrace, QObject* parent, bool canRetry)
+    : QObject(parent), error_(std::move(error)), stackTrace_(std::move(stackTrace)), canRetry_(canRetry)
 {}
 
 InitErrorDetails* InitErrorDetails::of(std::exception_ptr failure, QObject* parent)
 {
-    return new InitErrorDetails(errorText(failure), stackOf(failure), parent);
+    return new InitErrorDetails(errorText(failure), stackOf(failure), parent,
+                                writeRefusalOf(failure) == WriteRefusal::busy);
+}
+
+void InitErrorDetails::retry()
+{
+    if (canRetry_)
+        Q_EMIT retryRequested();
 }
 
 QString InitErrorDetails::report() const

@@ -1,7 +1,8 @@
 #pragma once
 // What the start-up error screen shows: the error's text and its stack trace
-// (the error's own, else empty), and the one action the screen offers,
-// copying both to the clipboard.
+// (the error's own, else empty), and its actions: copying both to the
+// clipboard, and, for a failure that can pass on its own (another program
+// holding the database locked), starting again.
 
 #include <QObject>
 #include <QString>
@@ -14,13 +15,24 @@ class InitErrorDetails : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString error READ error CONSTANT)
     Q_PROPERTY(QString stackTrace READ stackTrace CONSTANT)
+    Q_PROPERTY(bool canRetry READ canRetry CONSTANT)
 public:
-    InitErrorDetails(QString error, QString stackTrace, QObject* parent = nullptr);
-    // The text and trace of a caught failure.
+    InitErrorDetails(QString error, QString stackTrace, QObject* parent = nullptr, bool canRetry = false);
+    // The text and trace of a caught failure; a database that another
+    // program held locked can be tried again.
     static InitErrorDetails* of(std::exception_ptr failure, QObject* parent = nullptr);
 
     const QString& error() const { return error_; }
     const QString& stackTrace() const { return stackTrace_; }
+    bool canRetry() const { return canRetry_; }
+
+    // Asks the run to start again (only where canRetry).
+    Q_INVOKABLE void retry();
+
+Q_SIGNALS:
+    void retryRequested();
+
+public:
     // "=== ERROR ===\n<error>\n\n=== STACK TRACE ===\n<trace>"
     QString report() const;
 
@@ -30,6 +42,7 @@ public:
 private:
     QString error_;
     QString stackTrace_;
+    bool canRetry_;
 };
 
 } // namespace tovra

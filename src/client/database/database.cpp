@@ -100,6 +100,8 @@ MigrationStrategy Database::migration()
         [this](SqlConnection& c) {
             for (const auto& e : allSchemaEntities())
                 c.execute(e.createSql);
+            // A new file's keys are written ascending from the start.
+            markKeysTurned(c);
         },
         [this](SqlConnection& c, int from, int to) { upgrade(c, from, to); },
         [](SqlConnection&) {},
@@ -118,9 +120,29 @@ void Database::upgrade(SqlConnection& c, int from, int /*to*/) const
     }
     // Up to version 2 the core read the global rules by key descending; it
     // now reads them as the list shows them, ascending. The keys are turned
-    // once so that it matches what it matched before.
-    if (from < 3)
-        rulesDao_->renewGlobalOrders(c);
+    // once per file so that it matches what it matched before. The version
+    // alone cannot tell: every older build writes 2 back when it opens a
+    // file, and a second turn would reverse the list this client matched
+    // last. A file at version 3 was turned by the build before the mark and
+    // not opened by an older one since; it only takes the mark.
+    if (!keysTurned(c)) {
+        if (from < 3)
+            rulesDao_->renewGlobalOrders(c);
+        markKeysTurned(c);
+    }
+}
+
+bool Database::keysTurned(SqlConnection& c)
+{
+    qint64 id = 0;
+    c.select(u"PRAGMA application_id"_s, {}, [&](const SqlRow& r) { id = r.integer(0); });
+    return id == kKeysTurnedMark;
+}
+
+void Database::markKeysTurned(SqlConnection& c)
+{
+    // A pragma takes no parameters; the number is ours.
+    c.execute(u"PRAGMA application_id = %1"_s.arg(kKeysTurnedMark));
 }
 
 // Version 1 kept each rule as one line in the column `value`; version 2 keeps

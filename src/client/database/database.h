@@ -1,6 +1,6 @@
 #pragma once
 // The client's database "database.sqlite": six tables, four indexes, schema
-// version 2 with the upgrade from version 1, the data-access objects and the
+// version 4 with the upgrades from versions 1 to 3, the data-access objects and the
 // bulk restore of migrated data.
 #include "database/profile_rule_links_table.h"
 #include "database/profiles_table.h"
@@ -32,7 +32,13 @@ struct SchemaEntity {
 
 class Database : public QueryDatabase {
 public:
-    static constexpr int kSchemaVersion = 3;
+    // Version 3 is the file whose global rule keys were turned to be read
+    // ascending; version 4 the file that carries kKeysTurnedMark as well.
+    static constexpr int kSchemaVersion = 4;
+    // The file's application id once its global rule keys read ascending.
+    // Older builds write the version back to 2 when they open the file, but
+    // never touch the application id, so the turn is made once per file.
+    static constexpr int kKeysTurnedMark = 0x74767261;
 
     // Nothing is opened until the first statement.
     explicit Database(const QString& path);
@@ -63,7 +69,9 @@ public:
     QCoro::Task<void> restore(QList<Profile> profiles, QList<Script> scripts, QList<Rule> rules,
                               QList<ProfileRuleLink> links, QList<ProxyGroup> proxyGroups) const;
 
-    // The upgrade from an older version: does nothing unless `from` is lower than 2.
+    // The upgrade from another version: the split of version 1's rule lines
+    // when `from` is lower than 2, and the one turn of the global rule keys
+    // on a file that does not carry kKeysTurnedMark yet.
     void upgrade(SqlConnection& c, int from, int to) const;
 
 protected:
@@ -71,6 +79,8 @@ protected:
 
 private:
     void migrateRules(SqlConnection& c) const;
+    static bool keysTurned(SqlConnection& c);
+    static void markKeysTurned(SqlConnection& c);
 
     std::unique_ptr<ProfilesDao> profilesDao_;
     std::unique_ptr<RulesDao> rulesDao_;

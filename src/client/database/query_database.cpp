@@ -1,5 +1,7 @@
 #include "database/query_database.h"
 
+#include "database/write_refusal.h"
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -45,6 +47,14 @@ bool sameColumns(const ColumnValues& a, const ColumnValues& b)
 }
 
 } // namespace
+
+QString busyOpeningText(const QString& path, const char* sqliteText)
+{
+    return u"Another program is using the database file %1 and keeps it locked, so the client could not "
+           u"prepare it. Close the other program (for example a database viewer that has the file open), "
+           u"then press Retry.\n\nSQLite said: %2"_s
+        .arg(path, QString::fromUtf8(sqliteText));
+}
 
 qint64 upsertColumns(SqlConnection& c, const TableInfo& table, const ColumnValues& row)
 {
@@ -136,7 +146,9 @@ DbFuture<void> QueryDatabase::batch(Batch batch)
 }
 
 // The opening sequence, on the first statement of the run. A failure is kept
-// and fails every later statement without a new attempt.
+// and fails every later statement without a new attempt, except a lock that
+// another program held past the busy wait: the opening left the file as it
+// was, and the next statement tries it again, once that program lets go.
 SqlConnection& QueryDatabase::openedConnection()
 {
     if (openError_)
@@ -167,6 +179,13 @@ SqlConnection& QueryDatabase::openedConnection()
         }
         c.takeCommittedUpdates(); // nobody watches before the file is open
         opened_ = true;
+    } catch (const SqliteException& e) {
+        c.rollback();
+        if (writeRefusalOf(std::current_exception()) != WriteRefusal::busy) {
+            openError_ = std::current_exception();
+            throw;
+        }
+        throw SqliteException(e.code(), busyOpeningText(c.path(), e.what()).toStdString());
     } catch (...) {
         c.rollback();
         openError_ = std::current_exception();

@@ -71,6 +71,11 @@ private:
 
 int deleteWhere(SqlConnection& c, const TableInfo& table, const SqlExpr& where);
 
+// What the opening of the file says when another program held it locked
+// (the opening is then tried again by the next statement), with SQLite's
+// own text after it.
+QString busyOpeningText(const QString& path, const char* sqliteText);
+
 // Statements collected on the caller's thread and run later as one
 // transaction. Rows are tested as they are added, so a bad row keeps the
 // whole batch from running.

@@ -92,21 +92,24 @@ namespace {
 
 // Where new global rules go, from the stored keys: a rule that matches on
 // its own terms goes before the first key; a final rule, which matches all
-// that comes to it, after the last rule that is not final and before the
-// final rules stored after that one, so it never shadows a rule.
+// that comes to it, goes first among the stored final rules, so that it is
+// the one that matches; with no final rule stored, after the last rule. A
+// final rule can stand mid-list (an older build kept its place there), and
+// one put after it would never match.
 struct GlobalPlaces {
     std::optional<QString> first;
-    std::optional<QString> lastOpen;
-    std::optional<QString> afterOpen;
+    // The new final rules go between these two keys.
+    std::optional<QString> beforeFinals;
+    std::optional<QString> firstFinal;
 
     // Keys for `open` new rules that are not final and `finals` that are,
     // each ascending in the order given.
     std::pair<QStringList, QStringList> keys(qsizetype open, qsizetype finals) const
     {
         QStringList finalKeys(finals);
-        std::optional<QString> after = lastOpen;
+        std::optional<QString> after = beforeFinals;
         for (qsizetype i = 0; i < finals; ++i) {
-            finalKeys[i] = indexing().generateKeyBetween(after, afterOpen);
+            finalKeys[i] = indexing().generateKeyBetween(after, firstFinal);
             after = finalKeys[i];
         }
         QStringList openKeys(open);
@@ -133,15 +136,16 @@ GlobalPlaces globalPlaces(SqlConnection& c)
 {
     GlobalPlaces places;
     places.first = oneKey(c, u"SELECT min(\"order\") FROM profile_rule_mapping WHERE profile_id IS NULL"_s);
-    places.lastOpen = oneKey(c,
-                             u"SELECT max(l.\"order\") FROM profile_rule_mapping l JOIN rules r ON r.id = l.rule_id "
-                             u"WHERE l.profile_id IS NULL AND r.rule_action <> ?"_s,
-                             {SqlCodec<RuleAction>::write(RuleAction::MATCH)});
-    places.afterOpen = places.lastOpen ? oneKey(c,
-                                                u"SELECT min(\"order\") FROM profile_rule_mapping "
-                                                u"WHERE profile_id IS NULL AND \"order\" > ?"_s,
-                                                {*places.lastOpen})
-                                       : places.first;
+    places.firstFinal = oneKey(c,
+                               u"SELECT min(l.\"order\") FROM profile_rule_mapping l JOIN rules r ON r.id = l.rule_id "
+                               u"WHERE l.profile_id IS NULL AND r.rule_action = ?"_s,
+                               {SqlCodec<RuleAction>::write(RuleAction::MATCH)});
+    places.beforeFinals = places.firstFinal
+                              ? oneKey(c,
+                                       u"SELECT max(\"order\") FROM profile_rule_mapping "
+                                       u"WHERE profile_id IS NULL AND \"order\" < ?"_s,
+                                       {*places.firstFinal})
+                              : oneKey(c, u"SELECT max(\"order\") FROM profile_rule_mapping WHERE profile_id IS NULL"_s);
     return places;
 }
 
@@ -187,8 +191,8 @@ QCoro::Task<void> RulesDao::putGlobalRules(QList<Rule> rules) const
     return awaited(db_.transaction<void>([db = &db_, rules = std::move(rules)](SqlConnection& c) {
         // The places come from what is stored, inside the transaction (a
         // list on screen may be behind it): the new rules go before every
-        // stored global rule and the new final rules after the last rule
-        // that is not final, each in their order; a rule that is linked
+        // stored global rule and the new final rules first among the
+        // stored final rules, each in their order; a rule that is linked
         // already keeps its place.
         QSet<qint64> linked = globallyLinked(c);
         QList<qint64> open;
@@ -244,17 +248,46 @@ void RulesDao::restoreWithBatch(Batch& batch, const QList<Rule>& rules, const QL
     tovra::setAll(batch, db_.profileRuleLinks, linkRows, sql::isNotIn(db_.profileRuleLinks.col(LinkCol::id), linkIds));
 }
 
+namespace {
+
+// The n-th key (from 0) of Indexing::generateNKeysBetween as an SQL
+// expression of the integer expression `n`: its integer part runs "a0" to
+// "az", then "b00" to "bzz", and so on, a head letter more for each digit.
+// Heads up to "e" give 931,151,402 keys, beyond what any file holds; a
+// larger n gives NULL.
+QString nthKeySql(const QString& n)
+{
+    constexpr qint64 kBase = 62;
+    const QString digits = u"'0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'"_s;
+    QString sql = u"CASE"_s;
+    qint64 before = 0; // keys of the shorter heads
+    qint64 span = 1;
+    for (char head = 'a'; head <= 'e'; ++head) {
+        span *= kBase;
+        const QString at = u"(%1 - %2)"_s.arg(n).arg(before);
+        QString key = u"'%1'"_s.arg(QLatin1Char(head));
+        for (qint64 weight = span / kBase; weight >= 1; weight /= kBase)
+            key += u" || substr(%1, %2 / %3 % %4 + 1, 1)"_s.arg(digits, at).arg(weight).arg(kBase);
+        sql += u" WHEN %1 < %2 THEN %3"_s.arg(n).arg(before + span).arg(key);
+        before += span;
+    }
+    return sql + u" END"_s;
+}
+
+} // namespace
+
 void RulesDao::renewGlobalOrders(SqlConnection& c) const
 {
     // What the core matched: keys descending, the links without one last
-    // (ties as they were written).
-    QList<QString> ids;
-    c.select(u"SELECT id FROM profile_rule_mapping WHERE profile_id IS NULL "
-             u"ORDER BY \"order\" IS NULL, \"order\" DESC, rowid"_s,
-             {}, [&](const SqlRow& row) { ids.append(row.text(0)); });
-    const QStringList keys = indexing().generateNKeysBetween(int(ids.size()));
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        c.execute(u"UPDATE profile_rule_mapping SET \"order\" = ? WHERE id = ?"_s, {keys[i], ids[i]});
+    // (ties as they were written). One statement: a file may hold hundreds
+    // of thousands of rules, and this runs while the client starts.
+    const int changed = c.execute(
+        u"WITH turned AS (SELECT id, row_number() OVER (ORDER BY \"order\" IS NULL, \"order\" DESC, rowid) - 1 AS n "
+        u"FROM profile_rule_mapping WHERE profile_id IS NULL) "
+        u"UPDATE profile_rule_mapping SET \"order\" = "_s
+        + nthKeySql(u"turned.n"_s) + u" FROM turned WHERE profile_rule_mapping.id = turned.id"_s);
+    if (changed > 0)
+        c.noteUpdate({db_.profileRuleLinks.actualTableName(), UpdateKind::Update});
 }
 
 void RulesDao::resetOrders(SqlConnection& c) const

@@ -24,13 +24,13 @@ public:
     // Stores the rule and its global link in one transaction; gives the
     // result of the link's upsert. A rule without an order key keeps the key
     // of its stored link, or, not linked yet, goes before every stored
-    // global rule, a final rule (MATCH) after the last global rule that is
-    // not final instead: its place is taken from the table, inside the
-    // transaction.
+    // global rule, a final rule (MATCH) first among the stored final rules
+    // instead (after the last rule when none is stored): its place is taken
+    // from the table, inside the transaction.
     QCoro::Task<qint64> putGlobalRule(Rule rule) const;
     // Stores the rules and their global links, all or none, in one
     // transaction. The rules not linked yet go before every stored global
-    // rule, the final ones after the last global rule that is not final,
+    // rule, the final ones first among the stored final rules,
     // each in the order given; their places are taken from the stored keys,
     // not from the rules. A rule linked already keeps its place.
     QCoro::Task<void> putGlobalRules(QList<Rule> rules) const;

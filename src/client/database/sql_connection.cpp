@@ -249,8 +249,14 @@ void SqlConnection::setUserVersion(int version)
 
 void SqlConnection::begin()
 {
+    // Every transaction of the client writes, and most read first. Begun
+    // deferred, the first read takes a shared lock, and the write after it
+    // that finds another program's write lock is refused at once: SQLite
+    // does not wait for a lock that the holder of a shared lock asks for,
+    // as the two could wait for each other. Taking the write lock at the
+    // start waits for it like any statement (kBusyTimeoutMs).
     if (depth_ == 0)
-        execute(u"BEGIN"_s);
+        execute(u"BEGIN IMMEDIATE"_s);
     ++depth_;
 }
 

@@ -83,7 +83,9 @@ public:
     int userVersion();
     void setUserVersion(int version);
 
-    // Transactions. Updates noted inside one are handed out only after commit.
+    // Transactions, each holding the write lock from its start (waiting for
+    // it as any statement waits). Updates noted inside one are handed out
+    // only after commit.
     void begin();
     void commit();
     void rollback() noexcept;

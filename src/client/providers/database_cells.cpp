@@ -156,8 +156,9 @@ QCoro::Task<void> GlobalRules::put(const Rule& rule)
 PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
 {
     // One pass: the rules with fresh ids go first, in their order, the final
-    // ones (MATCH) after the last shown rule that is not final; a known id is
-    // replaced in place. The write keys them so.
+    // ones (MATCH) before the first shown final rule (after the last rule
+    // when none shows), so that they are the finals that match; a known id
+    // is replaced in place. The write keys them so.
     PlacedRules placed{previous, rules, {}};
     QList<Rule> kept = previous;
     QHash<qint64, qsizetype> at;
@@ -181,9 +182,8 @@ PlacedRules placeRules(const QList<Rule>& previous, const QList<Rule>& rules)
             into.append(rule);
         }
     }
-    qsizetype open = kept.size();
-    while (open > 0 && kept.at(open - 1).isFinal())
-        --open;
+    const qsizetype open = std::find_if(kept.cbegin(), kept.cend(), [](const Rule& r) { return r.isFinal(); })
+                           - kept.cbegin();
     next.append(kept.mid(0, open));
     next.append(finals);
     next.append(kept.mid(open));

@@ -15,6 +15,7 @@
 #include "support/wait_until.h"
 
 #include <QAbstractItemModelTester>
+#include <QTimer>
 
 #include <vector>
 
@@ -175,11 +176,14 @@ TEST_F(CustomRulesModelTest, AFinalRuleStandsBelowEveryOtherRule)
 // A list stored by the client before the core read the keys ascending (each
 // rule and each next line of an import keyed before the first key, read
 // descending) is matched as it was, in the list's order too, from the first
-// start on; new rules then take their places as always.
+// start on; new rules then take their places as always. A final rule that
+// the old list holds mid-list keeps shadowing the rules below it, as it did;
+// a new final rule, from every way in, goes first among the final rules, so
+// that it is the one that matches.
 TEST_F(CustomRulesModelTest, StoredRulesKeepTheirMatchOrderAcrossTheUpdate)
 {
     const QStringList written{u"DOMAIN-SUFFIX,first.example,GLOBAL"_s, u"DOMAIN,ads.example.com,REJECT"_s,
-                              u"DOMAIN-SUFFIX,example.com,DIRECT"_s, u"MATCH,GLOBAL"_s,
+                              u"DOMAIN-SUFFIX,example.com,DIRECT"_s, u"MATCH,REJECT"_s,
                               u"DOMAIN-SUFFIX,later.example,GLOBAL"_s};
     const QStringList unkeyed{u"DOMAIN,unkeyed.example,DIRECT"_s};
     writeVersionTwoRules(path(), written, unkeyed);
@@ -188,13 +192,39 @@ TEST_F(CustomRulesModelTest, StoredRulesKeepTheirMatchOrderAcrossTheUpdate)
     EXPECT_EQ(forTheCore(), matched);
     EXPECT_TRUE(waitUntil([&] { return shown() == matched; })) << shown().join(u" | "_s).toStdString();
 
-    // A rule stored before the update that already shadowed the ones after it
-    // keeps doing so; a new final rule goes below the last rule that is not.
-    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,new.example,DIRECT"_s)));
-    ASSERT_TRUE(finish(rules->putRule(u"MATCH,DIRECT"_s)));
-    const QStringList after = QStringList{u"DOMAIN,new.example,DIRECT"_s} + matched + QStringList{u"MATCH,DIRECT"_s};
-    EXPECT_EQ(forTheCore(), after);
-    EXPECT_TRUE(waitUntil([&] { return shown() == after; })) << shown().join(u" | "_s).toStdString();
+    const QStringList open = written.mid(0, 3);
+    const QStringList shadowed = written.mid(3) + unkeyed;
+    struct Step {
+        const char* what;
+        std::function<bool()> add;
+        QStringList expected;
+    } steps[] = {
+        {"a rule", [&] { return finish(rules->putRule(u"DOMAIN,new.example,DIRECT"_s)); },
+         QStringList{u"DOMAIN,new.example,DIRECT"_s} + matched},
+        {"a final rule from the builder",
+         [&] {
+             rules->pickKind(u"MATCH"_s);
+             rules->pickPolicy(u"DIRECT"_s);
+             return finish(rules->runAddQuickRule());
+         },
+         QStringList{u"DOMAIN,new.example,DIRECT"_s} + open + QStringList{u"MATCH,DIRECT"_s} + shadowed},
+        {"a final rule put alone", [&] { return finish(rules->putRule(u"final,proxy"_s)); },
+         QStringList{u"DOMAIN,new.example,DIRECT"_s} + open + QStringList{u"MATCH,GLOBAL"_s, u"MATCH,DIRECT"_s}
+             + shadowed},
+        {"an import ending in a final line",
+         [&] {
+             importText(u"DOMAIN,i.example,DIRECT\nFINAL,REJECT"_s);
+             return finish(rules->runImportRules());
+         },
+         QStringList{u"DOMAIN,i.example,DIRECT"_s, u"DOMAIN,new.example,DIRECT"_s} + open
+             + QStringList{u"MATCH,REJECT"_s, u"MATCH,GLOBAL"_s, u"MATCH,DIRECT"_s} + shadowed},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(step.add());
+        EXPECT_EQ(forTheCore(), step.expected);
+        EXPECT_TRUE(waitUntil([&] { return shown() == step.expected; })) << shown().join(u" | "_s).toStdString();
+    }
 }
 
 TEST_F(CustomRulesModelTest, ABadLineRefusesTheWholeImport)
@@ -421,11 +451,68 @@ TEST_F(CustomRulesModelTest, ARefusedImportSaysWhyInPlainWords)
         EXPECT_FALSE(finish(rules->runImportRules()));
         c.undo();
         EXPECT_EQ(platform->toasts, QStringList{c.toast});
-        EXPECT_TRUE(AppLogCapture::holds(u"INSERT"_s)) << "the statement refused is in the log";
+        // (A lock or a file that cannot be written refuses the transaction's
+        // start, which takes the write lock; a full disk the insert.)
+        EXPECT_TRUE(AppLogCapture::holds(u"while running: "_s)) << "the statement refused is in the log";
         EXPECT_EQ(rules->importField()->text(), text) << "the field keeps its text";
         EXPECT_TRUE(waitUntil([&] { return shown() == QStringList{u"DOMAIN,kept.example,DIRECT"_s}; }));
     }
     EXPECT_EQ(forTheCore(), QStringList{u"DOMAIN,kept.example,DIRECT"_s});
+}
+
+// Another program holding the write lock for a moment (a viewer saving,
+// another tool's write) does not refuse a change: every way in waits for the
+// lock, as SQLite waits for any statement, and stores the change once the
+// lock is let go of, here 150 ms after the write began.
+TEST_F(CustomRulesModelTest, AChangeWaitsForALockAnotherProgramLetsGoOfSoon)
+{
+    startAndLoad();
+    ASSERT_TRUE(finish(rules->putRule(u"DOMAIN,kept.example,DIRECT"_s)));
+    struct Way {
+        const char* name;
+        std::function<QCoro::Task<bool>()> change;
+        QStringList expected;
+    } ways[] = {
+        {"the quick builder",
+         [&] {
+             rules->contentField()->setText(u"quick.example"_s);
+             return rules->runAddQuickRule();
+         },
+         {u"DOMAIN-SUFFIX,quick.example,GLOBAL"_s, u"DOMAIN,kept.example,DIRECT"_s}},
+        {"an import",
+         [&] {
+             importText(u"DOMAIN,a.example,DIRECT\nMATCH,DIRECT"_s);
+             return rules->runImportRules();
+         },
+         {u"DOMAIN,a.example,DIRECT"_s, u"DOMAIN-SUFFIX,quick.example,GLOBAL"_s, u"DOMAIN,kept.example,DIRECT"_s,
+          u"MATCH,DIRECT"_s}},
+        {"a delete",
+         [&] { return rules->runDeleteRule(rules->shownRules().first().id); },
+         {u"DOMAIN-SUFFIX,quick.example,GLOBAL"_s, u"DOMAIN,kept.example,DIRECT"_s, u"MATCH,DIRECT"_s}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        SqlConnection other(path());
+        other.open();
+        other.execute(u"BEGIN IMMEDIATE"_s);
+        other.execute(u"CREATE TABLE IF NOT EXISTS other_programs_table (x INTEGER)"_s);
+        bool armed = false;
+        bool letGoOf = false;
+        const QMetaObject::Connection letGo =
+            QObject::connect(rules.get(), &CustomRulesModel::writingChanged, rules.get(), [&] {
+                if (rules->writing() && !std::exchange(armed, true))
+                    QTimer::singleShot(150, rules.get(), [&] {
+                        other.execute(u"COMMIT"_s);
+                        letGoOf = true;
+                    });
+            });
+        platform->toasts.clear();
+        EXPECT_TRUE(finish(way.change())) << platform->toasts.join(u" | "_s).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return letGoOf; }));
+        QObject::disconnect(letGo);
+        EXPECT_EQ(forTheCore(), way.expected);
+        EXPECT_TRUE(waitUntil([&] { return shown() == way.expected; })) << shown().join(u" | "_s).toStdString();
+    }
 }
 
 TEST_F(CustomRulesModelTest, DeletingReachesTheStoredList)
