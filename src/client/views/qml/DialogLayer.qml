@@ -9,8 +9,12 @@ import Tovra.Views
 // barrier tap or Escape closes a dismissible dialog with no answer. A dialog
 // fades and grows in over 150 ms and fades out over 75 ms once answered.
 // While one is shown the layer holds the keyboard, so nothing under it (a
-// popup's own Escape among them) sees a key; the focus goes back where it
-// was once the last has closed.
+// popup's own Escape, a shortcut, the field the user typed in) sees a key:
+// the top dialog's button takes the focus as it opens (its filled one, or,
+// where that one is a danger, the one beside it), Tab and Shift+Tab go round
+// its buttons, Enter and Space press the focused one, Escape dismisses it
+// where it may be dismissed. The focus goes back where it was once the last
+// has closed.
 FocusScope {
     id: root
 
@@ -80,11 +84,22 @@ FocusScope {
                 return true;
         return Window.activeFocusItem === null;
     }
+    // The keys come to the layer once it is shown: an item not yet visible
+    // takes no keys, and which of `showing` and `visible` follows the
+    // dialogs first is not fixed.
+    function takeKeys() {
+        if (!showing || !visible)
+            return;
+        if (!holdsKeyboard()) {
+            focusBefore = Window.activeFocusItem;
+            root.forceActiveFocus();
+        }
+        focusTop();
+    }
+    onVisibleChanged: takeKeys()
     onShowingChanged: {
         if (showing) {
-            if (!holdsKeyboard())
-                focusBefore = Window.activeFocusItem;
-            root.forceActiveFocus();
+            takeKeys();
         } else {
             const back = focusBefore;
             focusBefore = null;
@@ -92,14 +107,63 @@ FocusScope {
                 back.forceActiveFocus();
         }
     }
-    // A shown dialog keeps Escape from the shortcuts under it.
-    Keys.onShortcutOverride: (event) => { event.accepted = root.showing && event.key === Qt.Key_Escape }
-    Keys.onEscapePressed: (event) => {
-        if (root.showing)
-            host.barrierTapped(host.dialogs[host.dialogs.length - 1].id);
+    // The entry of the dialog on top (the last opened that is not leaving).
+    function topEntry() {
+        for (let i = dialogRepeater.count - 1; i >= 0; --i) {
+            const entry = dialogRepeater.itemAt(i);
+            if (entry && !entry.leaving)
+                return entry;
+        }
+        return null;
+    }
+    // A dialog that comes on top takes the keys at its default button.
+    function focusTop() {
+        const entry = topEntry();
+        if (entry && holdsKeyboard())
+            entry.focusDefault();
+    }
+    // Tab and Shift+Tab go round the top dialog's buttons, left to right.
+    function moveFocus(forward) {
+        const entry = topEntry();
+        if (!entry)
+            return;
+        const buttons = entry.buttons().filter(b => b.enabled && b.visible);
+        if (buttons.length === 0)
+            return;
+        const at = buttons.indexOf(Window.activeFocusItem);
+        const next = at < 0 ? (forward ? 0 : buttons.length - 1)
+                            : (at + (forward ? 1 : buttons.length - 1)) % buttons.length;
+        buttons[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+    }
+    // Enter presses the focused button of the top dialog, as Space does.
+    function pressFocused() {
+        const entry = topEntry();
+        const focused = Window.activeFocusItem;
+        if (entry && entry.buttons().indexOf(focused) >= 0 && focused.enabled)
+            focused.clicked();
     }
 
+    // While a dialog shows, every key is its own: no shortcut under it
+    // fires, and what the dialog does not use goes nowhere.
+    Keys.onShortcutOverride: (event) => { event.accepted = root.showing }
+    Keys.onPressed: (event) => {
+        if (!root.showing)
+            return;
+        event.accepted = true;
+        const plain = (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0;
+        if (event.key === Qt.Key_Escape) {
+            host.barrierTapped(host.dialogs[host.dialogs.length - 1].id);
+        } else if ((event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) && plain) {
+            moveFocus(event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier));
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+                   && plain && !event.isAutoRepeat) {
+            pressFocused();
+        }
+    }
+    Keys.onReleased: (event) => { event.accepted = root.showing }
+
     Repeater {
+        id: dialogRepeater
         model: shownDialogs
         delegate: Item {
             id: entry
@@ -110,12 +174,44 @@ FocusScope {
             opacity: 0
             // A leaving dialog takes no more taps.
             enabled: !leaving
-            Component.onCompleted: enter.start()
+            Component.onCompleted: {
+                enter.start();
+                root.focusTop();
+            }
             onLeavingChanged: {
                 if (leaving) {
                     enter.stop();
                     exit.start();
+                    root.focusTop();
                 }
+            }
+
+            // Its buttons as laid out, left to right (the row is filled
+            // from its end: the last button is its first item).
+            function buttons() {
+                const list = [];
+                for (let i = buttonRepeater.count - 1; i >= 0; --i) {
+                    const button = buttonRepeater.itemAt(i);
+                    if (button)
+                        list.push(button);
+                }
+                return list;
+            }
+            // The filled button takes the keys, or, where it is a danger,
+            // the first other one: a stray Enter never confirms a danger.
+            function focusDefault() {
+                const list = buttons();
+                const kinds = entry.modelData.buttons;
+                let chosen = -1;
+                for (let i = 0; i < kinds.length; ++i)
+                    if (kinds[i].filled && !kinds[i].danger)
+                        chosen = i;
+                if (chosen < 0)
+                    chosen = kinds.findIndex(b => !b.danger);
+                if (chosen >= 0 && list[chosen])
+                    list[chosen].forceActiveFocus(Qt.OtherFocusReason);
+                else
+                    root.forceActiveFocus();
             }
 
             ParallelAnimation {
@@ -205,6 +301,7 @@ FocusScope {
                 actions: [
                     // The row is laid out from the right: the last button first.
                     Repeater {
+                        id: buttonRepeater
                         model: entry.modelData.buttons.slice().reverse()
                         delegate: Button {
                             required property var modelData
@@ -218,6 +315,10 @@ FocusScope {
                             // Red for a danger; otherwise the frame's own (reset).
                             Material.accent: modelData.danger ? "#E5484D" : undefined
                             onClicked: host.answer(entry.modelData.id, entry.modelData.buttons.length - 1 - index)
+                            // A button takes Tab itself, before the layer
+                            // would see it: it goes round the dialog here.
+                            Keys.onTabPressed: root.moveFocus(true)
+                            Keys.onBacktabPressed: root.moveFocus(false)
                         }
                     }
                 ]

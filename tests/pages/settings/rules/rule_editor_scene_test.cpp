@@ -249,6 +249,94 @@ TEST_F(RuleEditorTest, PickingReportsEveryChoiceAndCancellingNothing)
     EXPECT_EQ(textOf(u"optionsCancel"_s), u"Cancel"_s);
 }
 
+// Both pickers by the keys alone: Tab reaches the picker, Space opens it
+// with the current row holding the keys; the arrows, Home and End move them
+// (a ring on the row, the body scrolled to show it, no move past either
+// end), Enter or Space picks that row. Tab goes on to 取消 and round the
+// dialog, never out of it; Escape closes it with nothing picked, and the
+// keys are back on the picker.
+TEST_F(RuleEditorTest, APickerIsChosenByTheKeysAlone)
+{
+    QQuickItem* builder = loadBuilder(640);
+    ASSERT_TRUE(builder);
+    selectKind(builder, 2);
+    QSignalSpy kinds(builder, SIGNAL(kindPicked(QString)));
+    QSignalSpy policies(builder, SIGNAL(policyPicked(QString)));
+    const QJSValue kindTable = engine.toScriptValue(builder->property("kinds"));
+    const auto openByKeys = [&](const QString& name) -> QObject* {
+        QQuickItem* picker = shown(name);
+        for (int step = 0; step < 12 && window.activeFocusItem() != picker; ++step)
+            QTest::keyClick(&window, Qt::Key_Tab);
+        if (window.activeFocusItem() != picker)
+            return nullptr;
+        QTest::keyClick(&window, Qt::Key_Space);
+        const QList<QObject*> popups = popupsOf(picker);
+        return popups.size() == 1 && waitOpened(popups.first()) ? popups.first() : nullptr;
+    };
+    const auto inView = [this](QQuickItem* row) {
+        QQuickItem* body = shown(u"frameBody"_s);
+        const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        return view.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
+    };
+    const auto ringOn = [](QQuickItem* row) {
+        QQuickItem* ring = findItem(row, u"focusRing"_s);
+        return ring && ring->isVisible();
+    };
+
+    ASSERT_TRUE(openByKeys(u"kindPicker"_s));
+    QList<QQuickItem*> rows = optionRows();
+    ASSERT_EQ(rows.size(), 9);
+    ASSERT_TRUE(waitUntil([&] { return rows[2]->hasActiveFocus(); })) << "the current row has the keys";
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    for (const Step step : {Step{Qt::Key_Down, 3}, Step{Qt::Key_End, 8}, Step{Qt::Key_Down, 8},
+                            Step{Qt::Key_Home, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_End, 8}, Step{Qt::Key_Up, 7}}) {
+        QTest::keyClick(&window, step.key);
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        ASSERT_TRUE(rows[step.row]->hasActiveFocus()) << step.row;
+        EXPECT_TRUE(ringOn(rows[step.row]));
+        EXPECT_TRUE(waitUntil([&] { return inView(rows[step.row]); })) << "row " << step.row << " out of view";
+    }
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_TRUE(waitGone(shown(u"kindPicker"_s)));
+    ASSERT_EQ(kinds.size(), 1);
+    EXPECT_EQ(kinds[0][0].toString(), kindTable.property(7).property(u"type"_s).toString());
+    EXPECT_EQ(window.activeFocusItem(), shown(u"kindPicker"_s)) << "the keys are back on the picker";
+
+    QObject* dialog = openByKeys(u"policyPicker"_s);
+    ASSERT_TRUE(dialog);
+    rows = optionRows();
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return rows[0]->hasActiveFocus(); }));
+    QQuickItem* frame = dialog->property("contentItem").value<QQuickItem*>();
+    bool cancelReached = false;
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem* at = window.activeFocusItem();
+        bool within = false;
+        for (QQuickItem* up = at; up && !within; up = up->parentItem())
+            within = up == frame;
+        ASSERT_TRUE(within) << "Tab left the dialog at step " << step;
+        cancelReached = cancelReached || at == shown(u"optionsCancel"_s);
+    }
+    EXPECT_TRUE(cancelReached);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(waitGone(shown(u"policyPicker"_s)));
+    EXPECT_TRUE(policies.isEmpty());
+    EXPECT_EQ(window.activeFocusItem(), shown(u"policyPicker"_s));
+
+    ASSERT_TRUE(openByKeys(u"policyPicker"_s));
+    rows = optionRows();
+    ASSERT_TRUE(waitUntil([&] { return rows[0]->hasActiveFocus(); }));
+    QTest::keyClick(&window, Qt::Key_Down);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(waitGone(shown(u"policyPicker"_s)));
+    ASSERT_EQ(policies.size(), 1);
+    EXPECT_EQ(policies[0][0].toString(), rows.isEmpty() ? QString() : u"DIRECT"_s);
+}
+
 TEST_F(RuleEditorTest, APickerThatGoesAwayTakesItsDialogAlong)
 {
     loadRules(uR"(Item {
@@ -348,6 +436,39 @@ TEST_F(RuleEditorTest, ImporterKeepsWhatIsTypedOrPastedAsItCame)
     EXPECT_EQ(imports.size(), 1);
     controller()->setProperty("text", QString());
     EXPECT_EQ(area->property("text").toString(), QString());
+}
+
+// Rule lines hold no tab: in the import field Tab moves on to 导入规则 (with
+// its ring) and Shift+Tab back, and then on to what stands before the
+// field; the text keeps no tab character.
+TEST_F(RuleEditorTest, TabInTheImportFieldMovesOn)
+{
+    loadRules(uR"(Column {
+        QtObject { id: lines; objectName: "controller"; property string text }
+        Button { objectName: "before"; text: "before" }
+        AdvancedRuleImporter { objectName: "importer"; width: 600; controller: lines }
+    })"_s);
+    QSignalSpy imports(shown(u"importer"_s), SIGNAL(importRequested()));
+    QQuickItem* area = shown(u"importField"_s);
+    click(area);
+    ASSERT_TRUE(area->hasActiveFocus());
+    type(u"GEOIP,CN,DIRECT"_s);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QQuickItem* import = shown(u"importRules"_s);
+    EXPECT_EQ(window.activeFocusItem(), import);
+    EXPECT_TRUE(import->property("visualFocus").toBool());
+    QQuickItem* ring = findItem(import, u"focusRing"_s);
+    EXPECT_TRUE(ring && ring->isVisible());
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window.activeFocusItem(), area);
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window.activeFocusItem(), shown(u"before"_s));
+    EXPECT_EQ(controller()->property("text").toString(), u"GEOIP,CN,DIRECT"_s) << "no tab kept";
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_EQ(window.activeFocusItem(), import);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_EQ(imports.size(), 1);
 }
 
 // A text beyond the import's bounds never reaches the field's document,

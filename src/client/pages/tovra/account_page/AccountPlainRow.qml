@@ -4,7 +4,9 @@ import Tovra.Pages.Brand
 import Tovra.Pages.Account
 import Tovra.Pages.AccountPage
 
-// A row that shows a value at its end and does not react to a tap.
+// A row that shows a value at its end and does not react to a tap: a press
+// shows no tint, and neither a press nor Tab gives it the focus. Its colours
+// are its own, so it is drawn the same as a live row.
 PlainListTile {
     id: row
 
@@ -12,7 +14,6 @@ PlainListTile {
     property color valueColor: ShellTheme.accountValueColor
 
     tapAction: null
-    enabled: true
     trailing: Label {
         objectName: "plainRowValue"
         width: Math.min(implicitWidth, 120)

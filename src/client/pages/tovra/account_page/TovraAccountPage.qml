@@ -157,6 +157,7 @@ Item {
                     }
                     SettingsDivider {}
                     AccountPlainRow {
+                        objectName: "commissionPending"
                         iconName: "hourglass_empty"
                         title: ShellTexts.lx("待确认佣金")
                         subtitle: ShellTexts.lx("结算后可划转到余额")
@@ -164,6 +165,7 @@ Item {
                     }
                     SettingsDivider {}
                     AccountPlainRow {
+                        objectName: "commissionTotal"
                         iconName: "leaderboard"
                         title: ShellTexts.lx("累计佣金")
                         subtitle: ShellTexts.lx("历史累计推广收益")

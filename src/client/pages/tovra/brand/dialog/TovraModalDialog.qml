@@ -8,6 +8,13 @@ import Tovra.Pages.Brand
 // content draws its surface). It ends once: `finish(value)` closes it with
 // that value; any other close (a tap on the barrier when `dismissible`,
 // Escape, close()) gives undefined. `finished` reports the result.
+//
+// While it is open the keys are its own: it takes the focus as it opens (at
+// `initialFocus`, or else at the first control of its Tab order), Tab and
+// Shift+Tab go round its controls and never leave it, Enter presses the
+// focused button as Space does, Escape closes it when `dismissible` (or
+// when its closePolicy says so). Once closed, the focus goes back where it
+// was before it opened.
 Popup {
     id: dialog
 
@@ -43,6 +50,31 @@ Popup {
     readonly property real viewHeight: Math.max(0, windowHeight - titleBand)
     property var result: undefined
     property bool ended: false
+    // The item that takes the keys as the dialog opens; none: the first
+    // control of its Tab order.
+    property Item initialFocus: null
+    // Where the focus was before the dialog opened: it goes back there.
+    property Item focusBefore: null
+    readonly property Item focusedItem: parent ? parent.Window.activeFocusItem : null
+    // The button inside the dialog that has the keys, or none.
+    readonly property Item focusedButton: focusedItem instanceof AbstractButton && holds(focusedItem)
+                                          ? focusedItem : null
+
+    // Whether the item lies inside the dialog.
+    function holds(item) {
+        for (let up = item; up; up = up.parent)
+            if (up === contentItem || up === background)
+                return true;
+        return false;
+    }
+    // The dialog's first control in Tab order, or its content when it has
+    // none.
+    function firstControl() {
+        if (!contentItem)
+            return null;
+        const next = contentItem.nextItemInFocusChain(true);
+        return next && holds(next) ? next : contentItem;
+    }
     // The frame draws this dialog's dim (ShellEffects.veiledBy): its own is
     // then left undrawn. Only over the frame's still backdrop, only for the
     // first dialog open over it, and only while a frame is shown: a dialog
@@ -91,6 +123,8 @@ Popup {
     // The dim shows from the start of the opening until the start of the
     // closing, as the window's own dim of a popup does.
     onAboutToShow: {
+        const before = focusedItem;
+        focusBefore = before && !holds(before) ? before : null;
         if (ShellEffects.veiledBy === null && ShellEffects.backdrop !== null && backdrop === ShellEffects.backdrop)
             ShellEffects.veiledBy = dialog;
     }
@@ -101,7 +135,36 @@ Popup {
             ShellEffects.veiledBy = null;
     }
 
+    // A control inside that has the keys already keeps them.
+    onOpened: {
+        if (focusedItem && holds(focusedItem))
+            return;
+        const first = initialFocus !== null ? initialFocus : firstControl();
+        if (first)
+            first.forceActiveFocus(Qt.PopupFocusReason);
+    }
+
+    // Enter presses the focused button, as Space does. Only while a button
+    // has the keys: an input's own Enter stays the input's.
+    property Shortcut enterKey: Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: dialog.opened && dialog.focusedButton !== null
+        autoRepeat: false
+        onActivated: {
+            const button = dialog.focusedButton;
+            if (button && button.enabled)
+                button.clicked();
+        }
+    }
+
     onClosed: {
+        // Back where the keys were, unless a control outside has taken them
+        // since (the window's own item, where the popup leaves them, is none).
+        const back = focusBefore;
+        focusBefore = null;
+        const now = focusedItem;
+        if (back && back.visible && back.enabled && (!now || holds(now) || !now.activeFocusOnTab))
+            back.forceActiveFocus(Qt.PopupFocusReason);
         const value = ended ? result : undefined;
         ended = true;
         finished(value);

@@ -93,6 +93,15 @@ ColumnLayout {
         }
         readonly property TextArea area: field.item ? field.item.area ?? null : null
         readonly property TextInput heldInput: field.item ? field.item.input ?? null : null
+        readonly property Item heldClear: field.item ? field.item.clear ?? null : null
+        // The field may be drawn on the stage, away from the importer's
+        // place among the page's items: the keys go from it to what stands
+        // before the importer, and on to 导入规则, as its place has it.
+        function focusBefore() {
+            const previous = importer.nextItemInFocusChain(false);
+            if (previous)
+                previous.forceActiveFocus(Qt.BacktabFocusReason);
+        }
         // Set while an emptied field is made anew.
         property bool renewing: false
 
@@ -237,6 +246,16 @@ ColumnLayout {
                         if (importer.controller && importer.controller.text !== text)
                             importer.controller.text = text;
                     }
+                    // A rule line holds no tab: Tab and Shift+Tab move on,
+                    // as from any field, to 导入规则 and back.
+                    Keys.onTabPressed: event => {
+                        event.accepted = true;
+                        importButton.forceActiveFocus(Qt.TabFocusReason);
+                    }
+                    Keys.onBacktabPressed: event => {
+                        event.accepted = true;
+                        frame.focusBefore();
+                    }
 
                     ImportFieldGuard {
                         target: area
@@ -257,6 +276,7 @@ ColumnLayout {
                 id: heldView
 
                 readonly property alias input: heldInput
+                readonly property alias clear: clearButton
                 readonly property var lines: RuleViews.importShown(importer.controller ? importer.controller.text : "")
                 readonly property var tail: lines.tail
                 // Select all takes the whole text: the next paste, typed key,
@@ -393,6 +413,11 @@ ColumnLayout {
                                 importer.controller.text = replacing ? typed : importer.controller.text + typed;
                             }
 
+                            Keys.onBacktabPressed: event => {
+                                event.accepted = true;
+                                frame.focusBefore();
+                            }
+
                             onTextChanged: handOver()
                             onPreeditTextChanged: handOver()
                             onActiveFocusChanged: {
@@ -472,7 +497,10 @@ ColumnLayout {
                                   .arg(importer.controller ? RuleViews.importLineCount(importer.controller.text) : 0)
                     }
                     InlineActionButton {
+                        id: clearButton
+
                         objectName: "importClear"
+                        KeyNavigation.tab: importButton
                         iconName: "clear_all"
                         text: ShellTexts.tx("清空", "Clear")
                         // The field made empty takes the keys typed next.
@@ -509,6 +537,7 @@ ColumnLayout {
         id: importButton
 
         objectName: "importRules"
+        KeyNavigation.backtab: frame.held ? frame.heldClear : frame.area
         font.pixelSize: ShellTexts.px(14)
         Layout.fillWidth: true
         implicitHeight: 46

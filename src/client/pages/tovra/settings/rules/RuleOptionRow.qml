@@ -6,7 +6,8 @@ import Tovra.Pages.Account
 import Tovra.Pages.Settings
 
 // One entry of the options dialog: its label above its description, and a
-// check mark while it is the current value.
+// check mark while it is the current value; a ring while the keys brought
+// the focus to it.
 AbstractButton {
     id: row
 
@@ -26,6 +27,13 @@ AbstractButton {
         color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.10)
                             : row.hovered ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.04) : "transparent"
         Behavior on color { ColorAnimation { duration: 150 } }
+
+        // Inside the row: the dialog's body clips at the rows' edges.
+        FocusRing {
+            shown: row.visualFocus
+            gap: -2
+            radius: parent.radius + gap
+        }
     }
 
     contentItem: RowLayout {
