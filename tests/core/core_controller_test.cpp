@@ -135,6 +135,40 @@ TEST_F(CoreControllerTest, aSilentCoreGivesEachRequestItsDefault)
     EXPECT_THROW(runTask(controller.getConfig(u"1"_qs)), CoreConfigError) << "no answer is not an empty configuration";
 }
 
+// A configuration that got no reply because the core went (the helper
+// service stopped under it, say) says so; it did not time out. Nor did one
+// issued while no core is connected to take it.
+TEST_F(CoreControllerTest, aConfigurationWhoseCoreWentSaysTheLinkDroppedNotATimeOut)
+{
+    struct Case {
+        const char* method;
+        std::function<QCoro::Task<QString>(CoreController&)> send;
+    };
+    const Case cases[] = {
+        {"setupConfig", [](CoreController& c) { return c.setupConfig(u"x"_qs, SetupParams{}); }},
+        {"updateConfig", [](CoreController& c) { return c.updateConfig(UpdateParams{}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        qputenv("TOVRA_FAKE_CORE_SCENARIO", "crash");
+        qputenv("TOVRA_FAKE_CORE_EXIT_ON", c.method);
+        auto limits = shortLimits();
+        limits.gate = 300ms;
+        auto& core = makeService(limits);
+        // Limits far beyond the drop: only the drop ends the request.
+        CoreRequestLimits requestLimits;
+        requestLimits.setupConfig = 60s;
+        requestLimits.updateConfig = 60s;
+        CoreController controller(core, requestLimits);
+        ASSERT_EQ(runTask(controller.preload()), QString());
+        EXPECT_EQ(runTask(c.send(controller)), CoreController::linkDroppedText);
+        ASSERT_FALSE(core.isCompleted());
+        EXPECT_EQ(runTask(c.send(controller)), CoreController::linkDroppedText) << "no core to take it";
+        runTask(core.destroy());
+    }
+    qunsetenv("TOVRA_FAKE_CORE_EXIT_ON");
+}
+
 TEST_F(CoreControllerTest, aReplyOfTheWrongTypeEndsTheRequestAtOnce)
 {
     qputenv("TOVRA_FAKE_CORE_SCENARIO", "wrong");

@@ -35,12 +35,12 @@ TEST(TovraChainInRunTest, TrafficTakesTheChainOnlyWithTheProxyStartedInRuleMode)
         return r;
     };
     const TovraChainState holdsChain = TovraChainState::applied;
-    using enum TovraChainEffect;
+    using enum TovraChainState;
     struct Case {
         const char* name;
         TovraChainInRun run;
         TovraChainSettings saved;
-        TovraChainEffect effect;
+        TovraChainState effect;
     };
     const Case cases[] = {
         {"started, rule mode", run(holdsChain, true, Mode::rule), saved, applied},

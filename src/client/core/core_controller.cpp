@@ -234,9 +234,15 @@ QCoro::Task<std::optional<QString>> CoreController::validateConfigWithData(QByte
                        CoreDataForm::asIs, std::move(fill));
 }
 
+QString CoreController::noReplyText(quint64 dropsBefore, const QString& timedOut) const
+{
+    return service_.disconnections() != dropsBefore || !service_.isCompleted() ? linkDroppedText : timedOut;
+}
+
 QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams params,
                                                  std::function<QCoro::Task<void>()> preloadInvoke)
 {
+    const quint64 dropsBefore = service_.disconnections();
     Json data = toJson(params);
     CoreDataFill fill = putText(data, std::move(config), "config");
     // Issued before preloadInvoke runs, so its message goes out first. The
@@ -250,14 +256,15 @@ QCoro::Task<QString> CoreController::setupConfig(QString config, SetupParams par
         co_await pendingPreloadInvoke;
     }
     auto reply = co_await std::move(pending);
-    co_return reply.value_or(setupTimeoutText);
+    co_return reply.value_or(noReplyText(dropsBefore, setupTimeoutText));
 }
 
 QCoro::Task<QString> CoreController::updateConfig(UpdateParams params)
 {
+    const quint64 dropsBefore = service_.disconnections();
     auto pendingRequestText = requestText(ActionMethod::updateConfig, toJson(params).dump(), limits_.updateConfig);
     auto reply = co_await pendingRequestText;
-    co_return reply.value_or(updateTimeoutText);
+    co_return reply.value_or(noReplyText(dropsBefore, updateTimeoutText));
 }
 
 QCoro::Task<QString> CoreController::changeProxy(ChangeProxyParams params)

@@ -69,6 +69,10 @@ public:
     static inline const QStringList geoFileNames{u"GEOIP.metadb"_s, u"GEOIP.dat"_s, u"GEOSITE.dat"_s, u"ASN.mmdb"_s};
     static inline const QString setupTimeoutText = u"核心配置应用超时，请关闭其它代理/VPN/TUN 后重试"_s;
     static inline const QString updateTimeoutText = u"核心配置更新超时，请关闭其它代理/VPN/TUN 后重试"_s;
+    // In place of either when the configuration got no reply because the
+    // core's link dropped meanwhile (or no core was connected to take it):
+    // the core went, nothing timed out (the helper service stopped, say).
+    static inline const QString linkDroppedText = u"代理服务已断开，请重新连接"_s;
 
     explicit CoreController(CoreService& service, Limits limits = {});
 
@@ -125,6 +129,9 @@ private:
     QCoro::Task<bool> requestBool(ActionMethod method);
     QCoro::Task<Json> readConfig(ActionMethod method, Json data, CoreDataFill fill = {});
     QCoro::Task<Traffic> traffic(ActionMethod method, bool onlyProxy);
+    // What a configuration request without a reply says: the link dropped
+    // since `dropsBefore` (or no core is connected), else `timedOut`.
+    QString noReplyText(quint64 dropsBefore, const QString& timedOut) const;
 
     CoreService& service_;
     Limits limits_;

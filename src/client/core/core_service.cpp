@@ -188,6 +188,7 @@ void CoreService::handleInvokeCrashEvent()
 
 void CoreService::onDisconnected()
 {
+    ++disconnections_;
     clearCompleter();
     handleInvokeCrashEvent();
     if (!shutdownDone_) {

@@ -93,6 +93,10 @@ public:
     void handleResult(ActionResult result);
     const QString& coreErrorOutput() const { return coreErrorOutput_; }
     qsizetype pendingCount() const { return qsizetype(pending_.size()); }
+    // How often the core's link has dropped in this run: a request that
+    // ended without a reply while it grew ended because the core went, not
+    // because its limit ran out.
+    quint64 disconnections() const { return disconnections_; }
     // Resolves when the server listens, or could not start (tests and
     // start-up).
     QCoro::Task<void> ready();
@@ -151,6 +155,7 @@ private:
     // Open requests: an entry leaves when its reply comes, its limit runs out
     // or the core goes.
     std::map<QString, std::shared_ptr<Pending>> pending_;
+    quint64 disconnections_ = 0;
     // Messages on their way out, in the order they were issued: a large one
     // is written out on a worker (a configuration of megabytes took the UI
     // thread a long moment), and nothing behind it overtakes it. Sent while a

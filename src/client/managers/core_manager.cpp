@@ -46,7 +46,7 @@ QString friendlyCoreCrashMessage(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || trimmed == u"Service disconnected"_s)
-        return u"代理服务已断开，请重新连接"_s;
+        return CoreController::linkDroppedText;
     return trimmed;
 }
 

@@ -53,20 +53,25 @@ struct TovraChainSettings {
     TovraChainSettings stored() const;
 };
 
-// What a configuration makes of the chain settings. Only `applied` means the
-// exit proxy is in it, dialled through the entry. Whether the running proxy
-// reads it is the run's to judge (TovraChainEffect).
+// Whether the chain carries traffic. What a configuration makes of the chain
+// settings comes first: only `applied` means the exit proxy is in it, dialled
+// through the entry. The last three are the run's judgement alone
+// (tovraChainEffectFor): the configuration holds the chain, or none was taken
+// yet, and the running proxy sends nothing through it.
 enum class TovraChainState {
     off,        // switched off
     incomplete, // no entry, or no complete exit
     unsent,     // the core took no configuration merged from these settings
-    applied,
+    applied,    // in effect: the traffic the rules send on goes through the chain
     entryIsGroup,   // the entry names a proxy group, not a proxy
     entryMissing,   // no proxy of the entry's name stands in "proxies"
     noGroups,       // the configuration has no proxy groups the chain could lead
     ownGroups,      // the profile's own proxy groups replace those it was merged into
     ownRules,       // the profile's own rules replace those the chain's final rule was merged into
     finalRuleAhead, // a final rule (MATCH) of the user's stands ahead of the chain's
+    notConnected,   // the proxy is not started
+    globalMode,     // global mode: the core reads no rule, the chain's final rule included
+    directMode,     // direct mode: the same, everything goes out directly
 };
 
 // The chain in the last configuration the core took: the settings it was

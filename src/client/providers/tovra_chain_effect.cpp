@@ -2,55 +2,24 @@
 
 namespace tovra {
 
-namespace {
-
-TovraChainEffect fromConfig(TovraChainState state)
-{
-    switch (state) {
-    case TovraChainState::off:
-        return TovraChainEffect::off;
-    case TovraChainState::incomplete:
-        return TovraChainEffect::incomplete;
-    case TovraChainState::unsent:
-        return TovraChainEffect::unsent;
-    case TovraChainState::applied:
-        return TovraChainEffect::applied;
-    case TovraChainState::entryIsGroup:
-        return TovraChainEffect::entryIsGroup;
-    case TovraChainState::entryMissing:
-        return TovraChainEffect::entryMissing;
-    case TovraChainState::noGroups:
-        return TovraChainEffect::noGroups;
-    case TovraChainState::ownGroups:
-        return TovraChainEffect::ownGroups;
-    case TovraChainState::ownRules:
-        return TovraChainEffect::ownRules;
-    case TovraChainState::finalRuleAhead:
-        break;
-    }
-    return TovraChainEffect::finalRuleAhead;
-}
-
-} // namespace
-
-TovraChainEffect tovraChainEffectFor(const TovraChainInRun& run, const TovraChainSettings& saved)
+TovraChainState tovraChainEffectFor(const TovraChainInRun& run, const TovraChainSettings& saved)
 {
     const TovraChainState inConfig = tovraChainStateFor(run.inCore, saved);
     if (inConfig != TovraChainState::applied && inConfig != TovraChainState::unsent)
-        return fromConfig(inConfig);
+        return inConfig;
     if (!run.started)
-        return TovraChainEffect::notConnected;
+        return TovraChainState::notConnected;
     if (inConfig != TovraChainState::applied)
-        return TovraChainEffect::unsent;
+        return TovraChainState::unsent;
     switch (run.mode) {
     case Mode::global:
-        return TovraChainEffect::globalMode;
+        return TovraChainState::globalMode;
     case Mode::direct:
-        return TovraChainEffect::directMode;
+        return TovraChainState::directMode;
     case Mode::rule:
         break;
     }
-    return TovraChainEffect::applied;
+    return TovraChainState::applied;
 }
 
 } // namespace tovra

@@ -2,34 +2,14 @@
 // Whether the user's chained exit proxy carries traffic in the run the core
 // is in: the one judgement the home card, the node picker, the chain panel
 // and a save's message tell. The configuration the core holds must hold the
-// chain (what it makes of the saved settings, TovraChainState), and the run
-// must read it: the proxy started and the rules read (rule mode).
+// chain (what it makes of the saved settings), and the run must read it: the
+// proxy started and the rules read (rule mode).
 #include "enum/enum.h"
 #include "profile_config/tovra_chain.h"
 
 #include <optional>
 
 namespace tovra {
-
-enum class TovraChainEffect {
-    // What the configuration the core holds makes of the saved settings
-    // (TovraChainState, value for value).
-    off,
-    incomplete,
-    unsent,
-    applied, // in effect: the traffic the rules send on goes through the chain
-    entryIsGroup,
-    entryMissing,
-    noGroups,
-    ownGroups,
-    ownRules,
-    finalRuleAhead,
-    // The configuration holds the chain, or none was taken yet, and the run
-    // sends nothing through it:
-    notConnected, // the proxy is not started
-    globalMode,   // global mode: the core reads no rule, the chain's final rule included
-    directMode,   // direct mode: the same, everything goes out directly
-};
 
 // The running core as the chain is judged on: the chain in the last
 // configuration it took, whether the proxy is started and the mode in force
@@ -47,6 +27,6 @@ struct TovraChainInRun {
 // A configuration that leaves the chain out says why first; then a stopped
 // proxy (also when the core took a configuration while stopped); then a mode
 // that reads no rule.
-TovraChainEffect tovraChainEffectFor(const TovraChainInRun& run, const TovraChainSettings& saved);
+TovraChainState tovraChainEffectFor(const TovraChainInRun& run, const TovraChainSettings& saved);
 
 } // namespace tovra

@@ -182,12 +182,12 @@ TEST(ChainForm, ServerAndAccountTextsPassAsTypedApartFromTrimming)
 
 TEST(ChainForm, StatusComesFromTheSavedSettingsTheEntryAndWhatTheCoreTook)
 {
-    using enum TovraChainEffect;
+    using enum TovraChainState;
     struct Case {
         const char* what;
         TovraChainSettings saved;
         std::optional<QString> suggested;
-        TovraChainEffect effect;
+        TovraChainState effect;
         ChainStatus status;
     };
     const Case cases[] = {

@@ -158,7 +158,7 @@ protected:
     }
     // The chain saved through the shell, and the home page told of what the
     // core took.
-    void save(const QString& entry, TovraChainEffect expected)
+    void save(const QString& entry, TovraChainState expected)
     {
         runTask(state->tun()->updateChainSettings(chainThrough(entry), u"节点选择"_s));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == expected; }, 20000))
@@ -185,25 +185,13 @@ protected:
     // effect, once the page has the state.
     void expectInEffect(const pages::home::ChainPanelModel& panel)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::applied; }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::applied; }, 20000))
             << int(page->chainEffect());
         EXPECT_TRUE(page->card()->chainInEffect());
         EXPECT_EQ(panel.statusText(), u"已生效"_s);
         EXPECT_EQ(panel.statusReason(), QString());
         EXPECT_EQ(pickerNote(), u"链式代理入口已生效"_s);
     }
-    // The mode segment's tap, through the mode change the page runs.
-    void chooseMode(const QString& mode, Mode expected)
-    {
-        page->chooseMode(mode);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                auto* change = pages::home::ModeChange::of(context.services());
-                return cells->read(patchClashConfigProvider()).mode == expected && change && !change->running();
-            },
-            20000));
-    }
-
     // The note under the selected node as the picker opens now.
     QString pickerNote()
     {
@@ -263,17 +251,17 @@ TEST_F(ChainInCoreTest, TheProfilesOwnRulesOrGroupsOrAFinalRuleAheadKeepTheChain
         std::function<void()> arrange;
         bool chainGroupSent;
         QString finalRule, reason;
-        TovraChainEffect state;
+        TovraChainState state;
     } cases[] = {
         {"a final rule made in the rules editor", [&] { addFinalRuleInTheEditor(); }, true, u"DIRECT"_s,
-         u"自定义规则中的最终规则排在链式代理之前"_s, TovraChainEffect::finalRuleAhead},
+         u"自定义规则中的最终规则排在链式代理之前"_s, TovraChainState::finalRuleAhead},
         {"a custom overwrite with rules of its own and no groups",
          [&] {
              makeCustom({u"DOMAIN-SUFFIX,example.org,DIRECT"_s, u"MATCH,节点选择"_s}, {});
          },
-         true, u"节点选择"_s, u"当前配置使用自定义规则"_s, TovraChainEffect::ownRules},
+         true, u"节点选择"_s, u"当前配置使用自定义规则"_s, TovraChainState::ownRules},
         {"a custom overwrite with groups of its own and no rules", [&] { makeCustom({}, {own}); }, false, u"_xg"_s,
-         u"当前配置使用自定义代理组"_s, TovraChainEffect::ownGroups},
+         u"当前配置使用自定义代理组"_s, TovraChainState::ownGroups},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +286,7 @@ TEST_F(ChainInCoreTest, TheProfilesOwnRulesOrGroupsOrAFinalRuleAheadKeepTheChain
 
 TEST_F(ChainInCoreTest, AnOpenPickersNoteFollowsTheStateFromOneReasonToAnother)
 {
-    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
     pages::home::NodePickerModel picker;
     context.adopt(picker);
     picker.setHome(page.get());
@@ -311,13 +299,13 @@ TEST_F(ChainInCoreTest, AnOpenPickersNoteFollowsTheStateFromOneReasonToAnother)
     // Out of effect for the profile's own groups: the page shows it while
     // it stays open.
     makeCustom({}, {ownGroup({u"演示节点 日本 01"_s})});
-    save(u"演示节点 日本 01"_s, TovraChainEffect::ownGroups);
+    save(u"演示节点 日本 01"_s, TovraChainState::ownGroups);
     EXPECT_EQ(picker.chainNote(), notInEffect(u"当前配置使用自定义代理组"_s));
     EXPECT_EQ(picker.subtitle(), nodes + u"链式代理未生效"_s);
     EXPECT_GE(subtitleTold.size(), 1);
 
     // Still out of effect, now for another reason.
-    save(u"自动选择"_s, TovraChainEffect::entryIsGroup);
+    save(u"自动选择"_s, TovraChainState::entryIsGroup);
     EXPECT_EQ(picker.chainNote(), notInEffect(u"入口「自动选择」是节点组，请在节点选择中选择一个节点"_s));
 }
 
@@ -325,7 +313,7 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
 {
     const auto toldNotInEffect = [&] {
         EXPECT_FALSE(cells->read(tovraChainInCoreProvider()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::notConnected; }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::notConnected; }, 20000))
             << int(page->chainEffect());
         EXPECT_FALSE(page->card()->chainInEffect());
         EXPECT_EQ(panelStatus(), u"未生效"_s);
@@ -333,7 +321,7 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
     };
     {
         SCOPED_TRACE("the proxy disconnected");
-        save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+        save(u"演示节点 日本 01"_s, TovraChainState::applied);
         ASSERT_TRUE(page->card()->chainInEffect());
         runTask(context.services().profiles()->stopProxy());
         toldNotInEffect();
@@ -343,7 +331,7 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
         ASSERT_TRUE(runTask(cells->notifier(coreActionProvider()).connectCore()));
         CoreManager manager(*cells, frames, [] { return false; });
         startProxy();
-        save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+        save(u"演示节点 日本 01"_s, TovraChainState::applied);
         ASSERT_TRUE(page->card()->chainInEffect());
         cue(Json{{"signal", 9}});
         ASSERT_TRUE(
@@ -354,14 +342,14 @@ TEST_F(ChainInCoreTest, NothingSaysInEffectOnceTheCoreStops)
 
 TEST_F(ChainInCoreTest, GlobalModeReadsNoRuleSoTheChainIsOutWithItsReasonUntilRuleModeReturns)
 {
-    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
     const auto panel = openPanel();
     ASSERT_EQ(panel->statusText(), u"已生效"_s);
     EXPECT_EQ(panel->statusReason(), QString());
     queue.shown.clear();
 
     chooseMode(u"global"_s, Mode::global);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::globalMode; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::globalMode; }, 20000))
         << int(page->chainEffect());
     EXPECT_TRUE(holdsChainGroup(sentConfigs().last())) << "the configuration still holds the chain";
     EXPECT_FALSE(page->card()->chainInEffect());
@@ -381,11 +369,11 @@ TEST_F(ChainInCoreTest, GlobalModeReadsNoRuleSoTheChainIsOutWithItsReasonUntilRu
 
 TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffectAndConnectingDoes)
 {
-    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
     const auto panel = openPanel();
     queue.shown.clear();
     runTask(context.services().profiles()->stopProxy());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::notConnected; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::notConnected; }, 20000))
         << int(page->chainEffect());
     // The user's own disconnect is shown by the button: no message of the
     // chain, but the panel says why.
@@ -424,7 +412,7 @@ TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffect
         if (whole) {
             EXPECT_TRUE(exitOf(sentConfigs().last()));
         }
-        EXPECT_EQ(page->chainEffect(), TovraChainEffect::notConnected);
+        EXPECT_EQ(page->chainEffect(), TovraChainState::notConnected);
         EXPECT_FALSE(page->card()->chainInEffect());
         EXPECT_EQ(panel->statusText(), u"未生效"_s);
         EXPECT_EQ(panel->statusReason(), notConnected);
@@ -439,12 +427,12 @@ TEST_F(ChainInCoreTest, WhileDisconnectedNoConfigurationSentPutsTheChainInEffect
 
 TEST_F(ChainInCoreTest, AChangeElsewhereThatTakesTheChainOutIsToldOnceAndTheOpenPanelSaysWhy)
 {
-    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
     const auto panel = openPanel();
     queue.shown.clear();
 
     addFinalRuleInTheEditor();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::finalRuleAhead; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::finalRuleAhead; }, 20000))
         << int(page->chainEffect());
     const QString why = u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s;
     EXPECT_EQ(panel->statusText(), u"未生效"_s);
@@ -457,7 +445,7 @@ TEST_F(ChainInCoreTest, AChangeElsewhereThatTakesTheChainOutIsToldOnceAndTheOpen
     const qsizetype sentBefore = sentConfigs().size();
     apply(true);
     ASSERT_GT(sentConfigs().size(), sentBefore);
-    EXPECT_EQ(page->chainEffect(), TovraChainEffect::finalRuleAhead);
+    EXPECT_EQ(page->chainEffect(), TovraChainState::finalRuleAhead);
     EXPECT_EQ(chainMessages(queue.shown), QStringList{why});
 }
 
@@ -466,7 +454,7 @@ TEST_F(ChainInCoreTest, WithTheGroupOnAnotherNodeThanTheEntryHomePickerAndPanelN
     showNodes();
     ASSERT_EQ(page->displayGroupName(), u"节点选择"_s);
 
-    save(u"演示节点 日本 01"_s, TovraChainEffect::applied);
+    save(u"演示节点 日本 01"_s, TovraChainState::applied);
     // As after signing in as another account and back: the profile
     // installed afresh keeps the service's automatic group in the display
     // group, while the saved entry stays.
@@ -478,7 +466,7 @@ TEST_F(ChainInCoreTest, WithTheGroupOnAnotherNodeThanTheEntryHomePickerAndPanelN
     const auto exit = exitOf(sentConfigs().last());
     ASSERT_TRUE(exit);
     EXPECT_EQ(exit->first, u"演示节点 日本 01"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::applied; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::applied; }, 20000));
     // ... and that is the node the home page shows, the one the picker
     // marks with the chain's note and the one the panel names.
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->selection() == u"演示节点 日本 01"_s; }, 20000))
@@ -526,7 +514,7 @@ TEST_F(ChainInCoreTest, TheEntryIsNamedOnlyWhileTheChainIsInEffectElseTheNodeThe
         std::function<void()> takeOut;
         // The display group then: "GLOBAL" in global mode.
         QString group;
-        TovraChainEffect state;
+        TovraChainState state;
         QString note;
         std::function<void()> putBack;
     } cases[] = {
@@ -538,26 +526,26 @@ TEST_F(ChainInCoreTest, TheEntryIsNamedOnlyWhileTheChainIsInEffectElseTheNodeThe
              context.services().nodeSelection()->keep({{u"GLOBAL"_s, u"演示节点 香港 01"_s}});
              apply(true);
          },
-         u"GLOBAL"_s, TovraChainEffect::globalMode, globalMode, [&] { chooseMode(u"rule"_s, Mode::rule); }},
+         u"GLOBAL"_s, TovraChainState::globalMode, globalMode, [&] { chooseMode(u"rule"_s, Mode::rule); }},
         {"the exit not filled in", [&] { runTask(state->tun()->updateChainSettings(noExit, std::nullopt)); },
-         u"节点选择"_s, TovraChainEffect::incomplete, u"链式代理入口待配置"_s, [] {}},
+         u"节点选择"_s, TovraChainState::incomplete, u"链式代理入口待配置"_s, [] {}},
         {"disconnected", [&] { runTask(context.services().profiles()->stopProxy()); }, u"节点选择"_s,
-         TovraChainEffect::notConnected, notConnected, [&] { startProxy(); }},
-        {"a final rule ahead", [&] { addFinalRuleInTheEditor(); }, u"节点选择"_s, TovraChainEffect::finalRuleAhead,
+         TovraChainState::notConnected, notConnected, [&] { startProxy(); }},
+        {"a final rule ahead", [&] { addFinalRuleInTheEditor(); }, u"节点选择"_s, TovraChainState::finalRuleAhead,
          notInEffect(u"自定义规则中的最终规则排在链式代理之前"_s), [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // In effect, the group of the home page left on its own pick (as a
         // profile installed afresh leaves it): the entry is named.
-        save(entry, TovraChainEffect::applied);
+        save(entry, TovraChainState::applied);
         context.services().nodeSelection()->keep({{u"节点选择"_s, groupsOwn}});
         apply(true);
         ASSERT_EQ(coreSelects(u"节点选择"_s), groupsOwn);
         const auto exit = exitOf(sentConfigs().last());
         ASSERT_TRUE(exit);
         ASSERT_EQ(exit->first, entry);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainEffect::applied; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->chainEffect() == TovraChainState::applied; }, 20000));
         expectNamed(entry, u"链式代理入口已生效"_s);
 
         c.takeOut();
@@ -570,10 +558,49 @@ TEST_F(ChainInCoreTest, TheEntryIsNamedOnlyWhileTheChainIsInEffectElseTheNodeThe
         ASSERT_TRUE(groupPick);
         EXPECT_NE(*groupPick, entry);
         EXPECT_EQ(coreSelects(c.group), *groupPick);
-        if (c.state == TovraChainEffect::incomplete) {
+        if (c.state == TovraChainState::incomplete) {
             EXPECT_FALSE(exitOf(sentConfigs().last())) << "the core got no chain";
         }
         expectNamed(*groupPick, c.note);
         c.putBack();
     }
+}
+
+namespace {
+
+// A core slow to take each configuration.
+class ChainBetweenConfigurationsTest : public ChainInCoreTest {
+protected:
+    void SetUp() override
+    {
+        HomeRoadTest::SetUp();
+        ASSERT_TRUE(saveTovraChainSettings(chainThrough(u"演示节点 日本 01"_s)));
+        qputenv("TOVRA_FAKE_CORE_DELAYS", R"({"setupConfig": 5000})");
+        startHome();
+    }
+};
+
+} // namespace
+
+// Connected, before the core has taken its first configuration: the chain is
+// not in effect yet, and nothing failed.
+TEST_F(ChainBetweenConfigurationsTest, BeforeTheCoreTakesItsConfigurationNoFailureIsNamed)
+{
+    const auto panel = openPanel();
+    expectInEffect(*panel);
+    runTask(context.services().profiles()->stopProxy());
+    const qsizetype setupsBefore = sent("setupConfig").size();
+    auto starting = context.services().profiles()->startProxy();
+    ASSERT_TRUE(waitUntil(
+        [&] { return cells->read(isStartProvider()) && sent("setupConfig").size() > setupsBefore; }));
+
+    const QString between = notInEffect(u"配置尚未应用到核心"_s);
+    EXPECT_TRUE(waitUntil([&] { return page->chainEffect() == TovraChainState::unsent; })) << int(page->chainEffect());
+    ASSERT_FALSE(cells->read(tovraChainInCoreProvider())) << "the core took it already: the check came too late";
+    EXPECT_EQ(pickerNote(), between);
+    EXPECT_EQ(panel->statusReason(), between);
+    EXPECT_TRUE(chainMessages(queue.shown).filter(u"未能"_s).isEmpty()) << queue.shown.join(u" | "_s).toStdString();
+
+    runTask(std::move(starting));
+    expectInEffect(*panel);
 }

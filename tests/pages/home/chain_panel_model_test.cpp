@@ -29,7 +29,7 @@ struct ChainPanelModelTest : ::testing::Test {
     ~ChainPanelModelTest() override { globalState().setStatusQueue(nullptr); }
 
     static std::unique_ptr<ChainSettingsObject> object(bool enabled, std::optional<QString> entry = u"HK 01"_s,
-                                                       TovraChainEffect effect = TovraChainEffect::applied)
+                                                       TovraChainState effect = TovraChainState::applied)
     {
         TovraChainSettings s;
         s.enabled = enabled;
@@ -108,7 +108,7 @@ TEST_F(ChainPanelModelTest, ShowsTheStatusAndEntryOfTheSavedSettingsNotOfTheForm
     EXPECT_EQ(model.statusText(), u"已生效"_s);
     EXPECT_EQ(model.currentEntry(), u"HK 01"_s) << "the saved entry wins over the suggestion";
     // Ready, but the configuration the core took lacks the chain.
-    auto group = object(true, u"自动选择"_s, TovraChainEffect::entryIsGroup);
+    auto group = object(true, u"自动选择"_s, TovraChainState::entryIsGroup);
     model.setInitial(group.get());
     EXPECT_EQ(model.statusText(), u"未生效"_s);
     EXPECT_FALSE(model.statusPositive());

@@ -57,7 +57,7 @@ Item {
     }
     static std::unique_ptr<ChainSettingsObject> settings(bool enabled, std::optional<QString> entry,
                                                          std::optional<QString> server, std::optional<qint64> port,
-                                                         TovraChainEffect effect = TovraChainEffect::applied)
+                                                         TovraChainState effect = TovraChainState::applied)
     {
         TovraChainSettings s;
         s.enabled = enabled;
@@ -246,9 +246,9 @@ TEST_F(ChainPanelTest, StatusPillTakesOneColourByStatus)
     };
     Case cases[] = {
         {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080), u"已生效"_s, true, {}},
-        {settings(true, u"自动选择"_s, u"proxy.example"_s, 1080, TovraChainEffect::entryIsGroup), u"未生效"_s, false,
+        {settings(true, u"自动选择"_s, u"proxy.example"_s, 1080, TovraChainState::entryIsGroup), u"未生效"_s, false,
          u"链式代理未生效：入口「自动选择」是节点组，请在节点选择中选择一个节点"_s},
-        {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080, TovraChainEffect::globalMode), u"未生效"_s, false,
+        {settings(true, u"HK 01"_s, u"proxy.example"_s, 1080, TovraChainState::globalMode), u"未生效"_s, false,
          u"链式代理未生效：全局模式不经过规则"_s},
         {settings(false, u"HK 01"_s, u"proxy.example"_s, 1080), u"已配置"_s, true, {}},
         {settings(true, u"HK 01"_s, u"proxy.example"_s, 0), u"待配置"_s, false, {}},

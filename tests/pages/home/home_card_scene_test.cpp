@@ -275,7 +275,7 @@ TEST_F(HomeCardTest, ThePickerMarksTheChoiceAndColoursTheDelays)
     inputs.selectedName = inputs.proxies[1].name;
     inputs.chainEnabled = true;
     inputs.chainReady = true;
-    inputs.chainEffect = TovraChainEffect::applied;
+    inputs.chainEffect = TovraChainState::applied;
     DelayDataSource& delays = state.notifier(delayDataSourceProvider());
     delays.setDelay(Delay{inputs.proxies[0].name, url, 86});
     delays.setDelay(Delay{inputs.proxies[1].name, url, 0});

@@ -6,9 +6,11 @@
 // usual ones (homeCoreAnswers).
 #include "pages/tovra/account/tovra_shell_state.h"
 #include "pages/tovra/home/home_page_model.h"
+#include "pages/tovra/home/mode_change.h"
 #include "pages/tovra/shell/shell_run_services.h"
 
 #include "actions/road_fixture.h"
+#include "database/profiles_dao.h"
 #include "pages/common/test_page_context.h"
 #include "profile_config/tovra_chain.h"
 #include "profile_config/tovra_runtime_config.h"
@@ -112,6 +114,52 @@ protected:
         state->accountState()->showAccount(account);
         runTask(context.services().nodeGroups()->updateGroups());
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->hasNodes(); }, 20000));
+    }
+
+    // The page's chain changes reach the shell, as the home page hands them
+    // on.
+    void handChainChangesToTheShell()
+    {
+        QObject::connect(page.get(), &pages::home::HomePageModel::chainSettingsChosen, page.get(),
+                         [this](pages::account::ChainSettingsObject* settings, const QString& group) {
+                             state->tun()->updateChainSettings(settings, group);
+                             settings->deleteLater();
+                         });
+    }
+    // The nodes the core was told for a group (the page's), in order.
+    QStringList toldAtCore(QString group = {}) const
+    {
+        if (group.isEmpty())
+            group = page->displayGroupName();
+        QStringList told;
+        for (const Json& data : sent("changeProxy"))
+            if (data.value("group-name", "") == group.toStdString())
+                told.append(QString::fromStdString(data.value("proxy-name", "")));
+        return told;
+    }
+    QString lastAtCore(const QString& group = {}) const
+    {
+        const QStringList told = toldAtCore(group);
+        return told.value(told.size() - 1);
+    }
+    // The node stored for a group (the page's) in a profile (the runtime one).
+    QString stored(QString group = {}, qint64 profile = 5)
+    {
+        if (group.isEmpty())
+            group = page->displayGroupName();
+        for (const Profile& p : runTask(db->profilesDao().query().get()))
+            if (p.id == profile)
+                return p.selectedMap.value(group);
+        return {};
+    }
+    // The mode segment's tap, through the mode change the page runs, to its end.
+    void chooseMode(const QString& mode, Mode expected)
+    {
+        page->chooseMode(mode);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* change = pages::home::ModeChange::of(context.services());
+            return cells->read(patchClashConfigProvider()).mode == expected && change && !change->running();
+        }));
     }
 
     TestPageContext context;

@@ -50,7 +50,7 @@ struct Pending {
 class NodePickerTest : public SetupActionTest {
 protected:
     void open(bool started, QStringList names = {u"n1"_s, u"n2"_s, u"n3"_s}, bool chainEnabled = false,
-              bool chainReady = false, TovraChainEffect chainEffect = TovraChainEffect::unsent)
+              bool chainReady = false, TovraChainState chainEffect = TovraChainState::unsent)
     {
         make(1, false);
         if (started)
@@ -208,10 +208,10 @@ TEST_F(NodePickerTest, ARefreshThatWorkedIsFollowedByOneSilentTestWhileStarted)
 
 TEST_F(NodePickerTest, SubtitleByChainState)
 {
-    using enum TovraChainEffect;
+    using enum TovraChainState;
     struct Case {
         bool enabled, ready;
-        TovraChainEffect effect;
+        TovraChainState effect;
         QString subtitle, note;
     } cases[] = {
         {true, true, applied, u"3 个节点 · 当前选择为链式入口"_s, u"链式代理入口已生效"_s},
@@ -221,7 +221,7 @@ TEST_F(NodePickerTest, SubtitleByChainState)
         {true, true, entryMissing, u"3 个节点 · 链式代理未生效"_s, u"链式代理未生效：入口节点「n2」不在当前配置中"_s},
         {true, true, finalRuleAhead, u"3 个节点 · 链式代理未生效"_s,
          u"链式代理未生效：自定义规则中的最终规则排在链式代理之前"_s},
-        {true, true, unsent, u"3 个节点 · 链式代理未生效"_s, u"链式代理未生效：配置未能应用到核心"_s},
+        {true, true, unsent, u"3 个节点 · 链式代理未生效"_s, u"链式代理未生效：配置尚未应用到核心"_s},
         {true, false, incomplete, u"3 个节点 · 配置落地代理后生效"_s, u"链式代理入口待配置"_s},
         {false, false, off, u"3 个节点"_s, QString()},
     };

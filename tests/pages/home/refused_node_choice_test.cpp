@@ -4,9 +4,7 @@
 // told in plain words, without the database's text. The same holds for the
 // node a mode change or a chain's entry keeps.
 #include "pages/home/home_road_fixture.h"
-#include "pages/tovra/home/mode_change.h"
 
-#include "database/profiles_dao.h"
 #include "database/sql_connection.h"
 
 using namespace tovra;
@@ -24,41 +22,6 @@ protected:
         HomeRoadTest::SetUp();
         startHome();
         showNodes();
-    }
-    // The nodes the core was told for a group (the page's), in order.
-    QStringList toldAtCore(QString group = {}) const
-    {
-        if (group.isEmpty())
-            group = page->displayGroupName();
-        QStringList told;
-        for (const Json& data : sent("changeProxy"))
-            if (data.value("group-name", "") == group.toStdString())
-                told.append(QString::fromStdString(data.value("proxy-name", "")));
-        return told;
-    }
-    QString lastAtCore(const QString& group = {}) const
-    {
-        const QStringList told = toldAtCore(group);
-        return told.value(told.size() - 1);
-    }
-    // The node stored for a group (the page's) in the current profile.
-    QString stored(QString group = {})
-    {
-        if (group.isEmpty())
-            group = page->displayGroupName();
-        for (const Profile& p : runTask(db->profilesDao().query().get()))
-            if (p.id == 5)
-                return p.selectedMap.value(group);
-        return {};
-    }
-    // The mode segment's tap, through the mode change the page runs, to its end.
-    void chooseMode(const QString& mode, Mode expected)
-    {
-        page->chooseMode(mode);
-        ASSERT_TRUE(waitUntil([&] {
-            auto* change = pages::home::ModeChange::of(context.services());
-            return cells->read(patchClashConfigProvider()).mode == expected && change && !change->running();
-        }));
     }
     void refuseProfileWrites()
     {
@@ -94,24 +57,26 @@ TEST_F(RefusedNodeChoiceTest, AModeChangeWhoseNodeIsRefusedLeavesTheCoreOnTheSto
 {
     const QString global = u"GLOBAL"_s;
     // Global mode once, which keeps 日本 01 for GLOBAL; back in rule mode,
-    // 香港 01 is chosen, which global mode then prefers.
+    // 香港 01 is chosen, which global mode then prefers, and GLOBAL follows
+    // the group that shows it.
     page->chooseNode(japan);
     ASSERT_TRUE(waitUntil([&] { return stored() == japan; }));
     chooseMode(u"global"_s, Mode::global);
     ASSERT_TRUE(waitUntil([&] { return stored(global) == japan && lastAtCore(global) == japan; }))
         << stored(global).toStdString();
     chooseMode(u"rule"_s, Mode::rule);
+    const QString group = page->displayGroupName();
     page->chooseNode(hongKong);
-    ASSERT_TRUE(waitUntil([&] { return stored() == hongKong; }));
+    ASSERT_TRUE(waitUntil([&] { return stored() == hongKong && stored(global) == group; }));
     refuseProfileWrites();
     queue.shown.clear();
 
     chooseMode(u"global"_s, Mode::global);
     const QString told = u"节点选择没有保存：写入本地数据时出错，请稍后重试"_s;
     EXPECT_TRUE(waitUntil([&] { return queue.shown.contains(told); })) << queue.shown.join(u" | "_s).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return page->selection() == japan && lastAtCore(global) == japan; }))
+    EXPECT_TRUE(waitUntil([&] { return page->selection() == group && lastAtCore(global) == group; }))
         << "screen " << page->selection().toStdString() << ", core " << lastAtCore(global).toStdString();
-    EXPECT_EQ(stored(global), japan);
+    EXPECT_EQ(stored(global), group);
     EXPECT_EQ(cells->read(patchClashConfigProvider()).mode, Mode::global) << "the mode changes all the same";
 }
 
@@ -132,4 +97,32 @@ TEST_F(RefusedNodeChoiceTest, AChainWhoseEntryIsRefusedLeavesTheGroupOnItsStored
     EXPECT_TRUE(waitUntil([&] { return lastAtCore(group) == japan; })) << lastAtCore(group).toStdString();
     EXPECT_FALSE(toldAtCore(group).contains(hongKong)) << "the entry is not sent over the stored node";
     EXPECT_EQ(stored(group), japan);
+}
+
+TEST_F(RefusedNodeChoiceTest, WithTheChainOnARefusedChoiceBecomesNoEntryAndReachesNoConfiguration)
+{
+    handChainChangesToTheShell();
+    const QString group = page->displayGroupName();
+    runTask(state->tun()->updateChainSettings(chainThrough(japan), group));
+    const auto forget = qScopeGuard([] { saveTovraChainSettings({}); });
+    ASSERT_TRUE(waitUntil([&] { return stored() == japan && lastAtCore() == japan; }));
+    // A choice kept becomes the entry.
+    page->chooseNode(hongKong);
+    ASSERT_TRUE(waitUntil([&] {
+        return state->tun()->settings().entry == hongKong && stored() == hongKong && lastAtCore() == hongKong;
+    })) << state->tun()->settings().entry.value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return page->chainEffect() == TovraChainState::applied; }));
+    refuseProfileWrites();
+    queue.shown.clear();
+    const qsizetype configsBefore = sentConfigs().size();
+
+    page->chooseNode(japan);
+    const QString told = u"节点选择没有保存：写入本地数据时出错，请稍后重试"_s;
+    EXPECT_TRUE(waitUntil([&] { return queue.shown.contains(told); })) << queue.shown.join(u" | "_s).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return page->selection() == hongKong && lastAtCore() == hongKong; }))
+        << "screen " << page->selection().toStdString() << ", core " << lastAtCore().toStdString();
+    EXPECT_EQ(state->tun()->settings().entry, hongKong);
+    EXPECT_EQ(loadTovraChainSettings().entry, hongKong) << "the stored entry, which the next connect uses";
+    EXPECT_EQ(sentConfigs().size(), configsBefore) << "no configuration holds the refused node";
+    EXPECT_EQ(stored(), hongKong);
 }

@@ -23,19 +23,19 @@ class ChainSettingsObject : public QObject {
 
 public:
     explicit ChainSettingsObject(TovraChainSettings settings, QObject* parent = nullptr,
-                                 TovraChainEffect effect = TovraChainEffect::unsent)
+                                 TovraChainState effect = TovraChainState::unsent)
         : QObject(parent), settings_(std::move(settings)), effect_(effect)
     {}
 
     const TovraChainSettings& settings() const { return settings_; }
-    TovraChainEffect effect() const { return effect_; }
+    TovraChainState effect() const { return effect_; }
     bool enabled() const { return settings_.enabled; }
     bool hasExit() const { return settings_.hasExit(); }
     bool ready() const { return settings_.ready(); }
 
 private:
     const TovraChainSettings settings_;
-    const TovraChainEffect effect_;
+    const TovraChainState effect_;
 };
 
 } // namespace tovra::pages::account

@@ -11,10 +11,12 @@ namespace tovra::pages::account {
 
 // Why ready settings carry no traffic: "链式代理未生效：" and the reason. Told
 // when the chain falls out of effect, under the panel's pill and under the
-// entry in the node picker.
-QString chainNotInEffectMessage(TovraChainEffect state, const QString& entry);
+// entry in the node picker. A core that took no configuration of these
+// settings yet is between configurations: that is said, not a failure.
+QString chainNotInEffectMessage(TovraChainState state, const QString& entry);
 // After saving ready settings that carry no traffic yet: the save itself
 // succeeded, so it says so before the reason, and is not read as a failure.
-QString chainSavedNotInEffectMessage(TovraChainEffect state, const QString& entry);
+// Its application has ended, so a core without the chain did not take it.
+QString chainSavedNotInEffectMessage(TovraChainState state, const QString& entry);
 
 } // namespace tovra::pages::account

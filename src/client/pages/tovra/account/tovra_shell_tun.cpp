@@ -96,7 +96,7 @@ void TovraShellTun::setTunChanging(bool changing, std::optional<bool> target)
 
 void TovraShellTun::setChainSettings(TovraChainSettings settings)
 {
-    const TovraChainEffect before = chainEffect();
+    const TovraChainState before = chainEffect();
     assignWhileShown(context_.mounted(), this, chainSettings_, std::move(settings),
                      &TovraShellTun::chainSettingsChanged);
     if (chainEffect() != before)
@@ -108,9 +108,9 @@ void TovraShellTun::takeChainInRun()
     QPointer<TovraShellServices> services = context_.services();
     if (!services || !services->tun())
         return;
-    const TovraChainEffect before = chainEffect();
+    const TovraChainState before = chainEffect();
     chainInRun_ = services->tun()->chainInRun();
-    const TovraChainEffect now = chainEffect();
+    const TovraChainState now = chainEffect();
     if (now == before)
         return;
     Q_EMIT chainEffectChanged();
@@ -119,8 +119,8 @@ void TovraShellTun::takeChainInRun()
     // while the panel is closed: say why. A stopped proxy tells itself on the
     // connect button, a core between configurations comes back on its own,
     // and a save says its own outcome.
-    const bool told = now != TovraChainEffect::notConnected && now != TovraChainEffect::unsent;
-    if (before == TovraChainEffect::applied && told && chainSaves_ == 0 && context_.mounted())
+    const bool told = now != TovraChainState::notConnected && now != TovraChainState::unsent;
+    if (before == TovraChainState::applied && told && chainSaves_ == 0 && context_.mounted())
         context_.frame().showNotifier(chainNotInEffectMessage(now, chainSettings_.entry.value_or(QString())));
 }
 
@@ -367,9 +367,9 @@ QCoro::Task<void> TovraShellTun::updateChainSettings(TovraChainSettings settings
     // failed, a stopped proxy or global mode leave it out; the settings are
     // saved all the same, so the message says that first, then why they do
     // not act yet.
-    const TovraChainEffect effect =
+    const TovraChainState effect =
         tovraChainEffectFor(services && services->tun() ? services->tun()->chainInRun() : TovraChainInRun{}, settings);
-    context_.frame().showNotifier(effect == TovraChainEffect::applied ? u"链式代理已应用"_s
+    context_.frame().showNotifier(effect == TovraChainState::applied ? u"链式代理已应用"_s
                                                                       : chainSavedNotInEffectMessage(effect, entry));
 }
 

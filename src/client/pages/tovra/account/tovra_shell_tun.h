@@ -66,9 +66,9 @@ public:
     const TovraChainSettings& settings() const { return chainSettings_; }
     // Whether the saved chain carries traffic in the run the core is in: the
     // one judgement the home card, the node picker and the chain panel show.
-    TovraChainEffect chainEffect() const { return tovraChainEffectFor(chainInRun_, chainSettings_); }
+    TovraChainState chainEffect() const { return tovraChainEffectFor(chainInRun_, chainSettings_); }
     // The same judgement of other settings (those a panel was opened with).
-    TovraChainEffect chainEffectFor(const TovraChainSettings& settings) const
+    TovraChainState chainEffectFor(const TovraChainSettings& settings) const
     {
         return tovraChainEffectFor(chainInRun_, settings);
     }

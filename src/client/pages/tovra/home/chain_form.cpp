@@ -41,10 +41,10 @@ std::optional<QString> currentChainEntry(const TovraChainSettings& saved, const 
 }
 
 ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
-                        TovraChainEffect effect)
+                        TovraChainState effect)
 {
     if (saved.ready())
-        return effect == TovraChainEffect::applied ? ChainStatus::effective : ChainStatus::notInEffect;
+        return effect == TovraChainState::applied ? ChainStatus::effective : ChainStatus::notInEffect;
     if (currentChainEntry(saved, suggestedEntry) && saved.hasExit())
         return ChainStatus::configured;
     return ChainStatus::pending;

@@ -42,7 +42,7 @@ enum class ChainStatus {
     pending,     // the exit is incomplete
 };
 ChainStatus chainStatus(const TovraChainSettings& saved, const std::optional<QString>& suggestedEntry,
-                        TovraChainEffect effect);
+                        TovraChainState effect);
 QString chainStatusText(ChainStatus status);
 // Effective and configured show as positive.
 bool chainStatusPositive(ChainStatus status);

@@ -19,7 +19,7 @@ void ChainPanelModel::setInitial(account::ChainSettingsObject* settings)
         return;
     initial_ = settings;
     saved_ = settings ? settings->settings() : TovraChainSettings();
-    handedOutEffect_ = settings ? settings->effect() : TovraChainEffect::unsent;
+    handedOutEffect_ = settings ? settings->effect() : TovraChainState::unsent;
     syncFromSettings();
     Q_EMIT initialChanged();
     Q_EMIT shownChanged();
@@ -59,7 +59,7 @@ void ChainPanelModel::setHome(HomePageModel* home)
     Q_EMIT shownChanged();
 }
 
-TovraChainEffect ChainPanelModel::effect() const
+TovraChainState ChainPanelModel::effect() const
 {
     account::TovraShellState* shell = home_ ? home_->shell() : nullptr;
     return shell ? shell->tun()->chainEffectFor(saved_) : handedOutEffect_;
@@ -74,7 +74,7 @@ bool ChainPanelModel::statusPositive() const
 
 QString ChainPanelModel::statusReason() const
 {
-    const TovraChainEffect now = effect();
+    const TovraChainState now = effect();
     if (chainStatus(saved_, suggestedEntry_, now) != ChainStatus::notInEffect)
         return {};
     return account::chainNotInEffectMessage(now, saved_.entry.value_or(QString()));

@@ -101,7 +101,7 @@ Q_SIGNALS:
 
 private:
     void syncFromSettings();
-    TovraChainEffect effect() const;
+    TovraChainState effect() const;
     template <class Signal>
     void setText(QString ChainForm::*field, const QString& text, Signal changed);
 
@@ -109,7 +109,7 @@ private:
     // A copy, so the form keeps working if the owner drops the object.
     TovraChainSettings saved_;
     // Whether the settings were in effect when handed out.
-    TovraChainEffect handedOutEffect_ = TovraChainEffect::unsent;
+    TovraChainState handedOutEffect_ = TovraChainState::unsent;
     QPointer<HomePageModel> home_;
     QMetaObject::Connection homeWatch_;
     std::optional<QString> suggestedEntry_;

@@ -131,7 +131,7 @@ void HomePageModel::takeIn(StateContainer* cells)
         in.checkInStarted = shell_->checkInData()->checkInAttempted();
     }
     const TovraChainSettings chainBefore = chain_;
-    const TovraChainEffect effectBefore = chainEffect();
+    const TovraChainState effectBefore = chainEffect();
     chain_ = shell_ ? shell_->tun()->settings() : TovraChainSettings{};
     chainEffect_ = shell_ ? shell_->tun()->chainEffect() : tovraChainEffectFor(TovraChainInRun{}, chain_);
     const qint64 now = now_();
@@ -177,7 +177,7 @@ void HomePageModel::takeIn(StateContainer* cells)
     card_->watchModeChange(context ? ModeChange::of(*context) : nullptr);
     const bool hasNodes = group_ && !proxies_.isEmpty();
     const std::optional<QString> shownBefore = selection_;
-    const bool chainInEffect = chainEffect_ == TovraChainEffect::applied;
+    const bool chainInEffect = chainEffect_ == TovraChainState::applied;
     selection_ = effectiveSelectedName(proxies_, watched, chain_, chainInEffect);
     selectionNoFallback_ = effectiveSelectedName(proxies_, watched, chain_, chainInEffect, false);
     const std::optional<Proxy> selected = selectedProxy(proxies_, selection_);
@@ -211,7 +211,7 @@ void HomePageModel::takeIn(StateContainer* cells)
     card_->setNodeRow(homeNodeRowValue(facts.active, hasNodes, in.accountLoading, selected));
     card_->setNodeAction(facts.active ? hasNodes ? u"picker"_s : u"recovery"_s : QString());
     card_->setDelayNodeName(facts.active && hasNodes && selected ? *selection_ : QString());
-    card_->setChain(chain_.enabled, chain_.ready(), chainEffect() == TovraChainEffect::applied);
+    card_->setChain(chain_.enabled, chain_.ready(), chainEffect() == TovraChainState::applied);
     if (chainBefore != chain_ || effectBefore != chainEffect())
         Q_EMIT chainChanged();
 }
@@ -286,7 +286,7 @@ QCoro::Task<bool> HomePageModel::refreshMissingNodes()
 
 account::ChainSettingsObject* HomePageModel::chainObject(TovraChainSettings settings) const
 {
-    const TovraChainEffect effect =
+    const TovraChainState effect =
         shell_ ? shell_->tun()->chainEffectFor(settings) : tovraChainEffectFor(TovraChainInRun{}, settings);
     auto* object = new account::ChainSettingsObject(std::move(settings), nullptr, effect);
     QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
@@ -321,13 +321,19 @@ void HomePageModel::chooseNode(const QString& name)
         const ProxySelectionUpdates updates = proxySelectionUpdates(groups_, group_, proxies_, name);
         auto keeping = road->keep(updates);
         runDetached(road->send(updates, false), u"node choice"_s);
-        runDetached(tellRefusedChoice(std::move(keeping)), u"node choice kept"_s);
+        runDetached(takeKeptChoice(std::move(keeping), name), u"node choice kept"_s);
+        return;
     }
+    makeChainEntry(name);
+}
+
+void HomePageModel::makeChainEntry(const QString& name)
+{
     if (std::optional<TovraChainSettings> next = chainAfterChoice(chain_, name))
         Q_EMIT chainSettingsChosen(chainObject(std::move(*next)), displayGroupName());
 }
 
-QCoro::Task<void> HomePageModel::tellRefusedChoice(QCoro::Task<void> keeping)
+QCoro::Task<void> HomePageModel::takeKeptChoice(QCoro::Task<void> keeping, QString name)
 {
     QPointer self{this};
     std::exception_ptr refused;
@@ -336,8 +342,18 @@ QCoro::Task<void> HomePageModel::tellRefusedChoice(QCoro::Task<void> keeping)
     } catch (...) {
         refused = std::current_exception();
     }
-    // The database's own text is in the log already.
-    account::TovraShellServices* services = self && refused ? account::TovraShellServices::of(self) : nullptr;
+    if (!self)
+        co_return;
+    if (!refused) {
+        // Only a kept choice becomes the chain's entry, with the chain as it
+        // is now (switched off meanwhile, it takes none).
+        makeChainEntry(name);
+        co_return;
+    }
+    // The stored node stays the choice, and the entry with it: the road puts
+    // the stored node back in the core. The database's own text is in the
+    // log already.
+    account::TovraShellServices* services = account::TovraShellServices::of(self);
     if (!services)
         co_return;
     services->frame().showNotifier(

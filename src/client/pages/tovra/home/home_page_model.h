@@ -92,7 +92,7 @@ public:
     GatewayClientConfig clientConfig() const;
     const TovraChainSettings& chainSettings() const { return chain_; }
     // Whether the chain carries traffic: the shell's one judgement of it.
-    TovraChainEffect chainEffect() const { return chainEffect_; }
+    TovraChainState chainEffect() const { return chainEffect_; }
     // The shell's node refresh, loud and forced; false without a shell.
     QCoro::Task<bool> refreshProfile();
     // The same after saying "正在更新节点...".
@@ -116,9 +116,9 @@ public:
     Q_INVOKABLE void chooseMode(const QString& mode);
     // The picker's choice: on the context's road of a node choice, kept in
     // the profile and sent to the core (not waited for, failures logged)
-    // and, with the chain on, made its entry (chainSettingsChosen). A choice
-    // the database refuses is told in plain words; the road puts the stored
-    // node back on the screen and in the core.
+    // and, with the chain on, made its entry (chainSettingsChosen) once kept.
+    // A choice the database refuses is told in plain words and becomes no
+    // entry; the road puts the stored node back on the screen and in the core.
     Q_INVOKABLE void chooseNode(const QString& name);
     // The chain tile: the new settings go out through chainSettingsChosen;
     // switched on but not ready, chainSettingsAsked opens the settings.
@@ -158,8 +158,11 @@ private:
     template <class List>
     void takeSpeed(const List& traffics);
     account::ChainSettingsObject* chainObject(TovraChainSettings settings) const;
-    // Tells the user when the road refuses to keep a choice.
-    QCoro::Task<void> tellRefusedChoice(QCoro::Task<void> keeping);
+    // Once the road has kept a choice, the chain's entry when the chain is
+    // on; a choice it refuses is told to the user and becomes nothing.
+    QCoro::Task<void> takeKeptChoice(QCoro::Task<void> keeping, QString name);
+    // The chain's entry made `name` (chainSettingsChosen), when it is on.
+    void makeChainEntry(const QString& name);
 
     QPointer<account::TovraShellState> shell_;
     // The watches of the shell's parts' signals.
@@ -179,7 +182,7 @@ private:
 
     bool active_ = false;
     TovraChainSettings chain_;
-    TovraChainEffect chainEffect_ = TovraChainEffect::off;
+    TovraChainState chainEffect_ = TovraChainState::off;
     QList<Group> groups_;
     // group_ and proxies_ are those of groups_ (false before the first
     // recompute).

@@ -109,7 +109,7 @@ QString NodePickerModel::chainNote() const
         return {};
     if (!inputs_.chainReady)
         return u"链式代理入口待配置"_s;
-    if (inputs_.chainEffect == TovraChainEffect::applied)
+    if (inputs_.chainEffect == TovraChainState::applied)
         return u"链式代理入口已生效"_s;
     // Why it is not, as the chain panel says it under its pill.
     return account::chainNotInEffectMessage(inputs_.chainEffect, inputs_.chainEntry);
@@ -127,7 +127,7 @@ QString NodePickerModel::subtitle() const
     if (!inputs_.chainReady)
         return count + u" 个节点 · 配置落地代理后生效"_s;
     return count
-           + (inputs_.chainEffect == TovraChainEffect::applied ? u" 个节点 · 当前选择为链式入口"_s
+           + (inputs_.chainEffect == TovraChainState::applied ? u" 个节点 · 当前选择为链式入口"_s
                                                                : u" 个节点 · 链式代理未生效"_s);
 }
 

@@ -60,7 +60,7 @@ struct NodePickerInputs {
     QString chainEntry;
     // Whether the chain carries traffic in the run: the entry is in effect
     // only when it does.
-    TovraChainEffect chainEffect = TovraChainEffect::unsent;
+    TovraChainState chainEffect = TovraChainState::unsent;
 };
 
 struct NodePickerHooks {

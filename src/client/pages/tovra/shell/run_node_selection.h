@@ -1,7 +1,9 @@
 #pragma once
 // The run's road of a node choice: kept in the current profile through the
-// profiles action, sent through the proxies action.
+// profiles action, sent through the proxies action. While it lives, GLOBAL
+// follows the display group in rule mode (global_follows_display.h).
 #include "pages/tovra/account/node_selection.h"
+#include "pages/tovra/shell/global_follows_display.h"
 
 #include "core/wake_list.h"
 #include "providers/state_container.h"
@@ -16,7 +18,9 @@ namespace tovra::pages::shell {
 
 class RunNodeSelection : public account::NodeSelection {
 public:
-    explicit RunNodeSelection(StateContainer& cells) : cells_(&cells) {}
+    explicit RunNodeSelection(StateContainer& cells)
+        : cells_(&cells), follows_(std::make_unique<GlobalFollowsDisplay>(cells, *this))
+    {}
 
     QCoro::Task<void> keep(ProxySelectionUpdates selections) override;
     QCoro::Task<void> send(ProxySelectionUpdates selections, bool ignoreFailures) override;
@@ -44,6 +48,8 @@ private:
 
     QPointer<StateContainer> cells_;
     std::shared_ptr<Ledger> ledger_ = std::make_shared<Ledger>();
+    // Last: it acts through this road, and goes first.
+    std::unique_ptr<GlobalFollowsDisplay> follows_;
 };
 
 } // namespace tovra::pages::shell
