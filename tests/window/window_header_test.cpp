@@ -113,5 +113,23 @@ TEST_F(WindowHeaderTest, TheMinimiseButtonMinimises)
     EXPECT_TRUE(waitUntil([&] { return bool(window.windowStates() & Qt::WindowMinimized); }));
 }
 
+// The keys reach the title bar's buttons in their order, and Space presses
+// the one they are on.
+TEST_F(WindowHeaderTest, TabReachesEachButtonAndSpacePressesIt)
+{
+    window.requestActivate();
+    QStringList reached;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem* focused = window.activeFocusItem();
+        reached += focused ? focused->objectName() : QString();
+    }
+    EXPECT_EQ(reached, (QStringList{u"minimizeButton"_s, u"maximizeButton"_s, u"closeButton"_s}));
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    ASSERT_EQ(window.activeFocusItem()->objectName(), u"maximizeButton"_s);
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return controls->maximized(); }));
+}
+
 } // namespace
 } // namespace tovra::test

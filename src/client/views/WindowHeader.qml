@@ -48,9 +48,26 @@ Item {
                 required property int index
                 readonly property string icon: modelData.icon
 
+                function press() {
+                    if (button.index === 0)
+                        header.controls.minimize();
+                    else if (button.index === 1)
+                        header.controls.toggleMaximized();
+                    else
+                        header.controls.close();
+                }
+
                 objectName: modelData.name
                 width: 40
                 height: 40
+                // The round shape the keys' ring follows.
+                readonly property real radius: 20
+                // The keys reach the window's buttons too: Tab stops on
+                // each, Space (or Enter) presses it.
+                activeFocusOnTab: true
+                Keys.onSpacePressed: button.press()
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: button.press()
 
                 Rectangle {
                     anchors.fill: parent
@@ -70,14 +87,7 @@ Item {
 
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: {
-                        if (button.index === 0)
-                            header.controls.minimize();
-                        else if (button.index === 1)
-                            header.controls.toggleMaximized();
-                        else
-                            header.controls.close();
-                    }
+                    onClicked: button.press()
                 }
             }
         }

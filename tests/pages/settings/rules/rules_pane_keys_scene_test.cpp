@@ -229,20 +229,11 @@ TEST_F(RulesPaneKeysTest, KeyboardFocusShowsWhereverItLands)
     storeRules(2);
     loadPane();
     ASSERT_TRUE(waitUntil([this] { return rules->count() == 2; }));
-    // The ring that shows the item with the keys: in the control or its
-    // box, around the item's middle.
-    const auto ringShown = [](QQuickItem* focused) {
-        const QPointF middle = focused->mapToScene(QPointF(focused->width() / 2, focused->height() / 2));
-        const auto around = [&](QQuickItem* ring) {
-            return ring->objectName() == u"focusRing"_s && ring->isVisible()
-                   && ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).contains(middle);
-        };
-        QList<QQuickItem*> near = focused->childItems();
-        for (QQuickItem* child : focused->childItems())
-            near += child->childItems();
-        for (QQuickItem* up = focused->parentItem(); up; up = up->parentItem())
-            near += up->childItems();
-        return std::any_of(near.begin(), near.end(), around);
+    // The window's ring, around the item with the keys or the control it
+    // belongs to.
+    const auto ringShown = [this](QQuickItem* focused) {
+        QQuickItem* ringed = ringedItem(window);
+        return ringed && (ringed == focused || ringed->isAncestorOf(focused));
     };
     press(u"importField"_s);
     QQuickItem* area = shown(u"importField"_s);
@@ -250,6 +241,11 @@ TEST_F(RulesPaneKeysTest, KeyboardFocusShowsWhereverItLands)
     EXPECT_FALSE(ringShown(area)) << "a press shows no ring";
 
     holdList(ruleLines(1200));
+    // The importer has faded in: what is still fading takes no keys.
+    ASSERT_TRUE(waitUntil([this] {
+        QQuickItem* clear = shown(u"importClear"_s);
+        return clear && pages::brand::KeyFocus::seen(clear);
+    }));
     QStringList visited;
     for (int step = 0; step < 14; ++step) {
         QTest::keyClick(&window, Qt::Key_Tab);
@@ -267,6 +263,70 @@ TEST_F(RulesPaneKeysTest, KeyboardFocusShowsWhereverItLands)
     EXPECT_TRUE(visited.contains(u"importClear"_s)) << visited.join(u", "_s).toStdString();
     EXPECT_TRUE(visited.contains(u"rulesAddTop"_s)) << visited.join(u", "_s).toStdString();
     EXPECT_TRUE(visited.contains(u"quickMode"_s)) << visited.join(u", "_s).toStdString();
+}
+
+// With thousands of rules, after the list was scrolled far down and back
+// (its rows kept aside for reuse), Tab goes from row to row on screen: never
+// to a row kept aside, and the list follows the keys down.
+TEST_F(RulesPaneKeysTest, TabThroughThousandsOfRulesStaysOnRowsInViewAndTheListFollows)
+{
+    storeRules(2000);
+    loadPane();
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 2000; }));
+    rules->setAdvanced(false);
+    QQuickItem* list = shown(u"ruleList"_s);
+    ASSERT_TRUE(list);
+    for (const qreal y : {20000.0, 40000.0, 0.0}) {
+        list->setProperty("contentY", y);
+        ASSERT_TRUE(waitUntil([&] { return !list->property("moving").toBool(); }));
+        QTest::qWait(0);
+    }
+    press(u"quickMode"_s);
+    QStringList rowsSeen;
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QQuickItem* ringed = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (ringed = ringedItem(window)) != nullptr; })) << "step " << step;
+        EXPECT_TRUE(waitUntil([&] { return inView(ringed); })) << itemName(ringed).toStdString() << " step " << step;
+        // The row the stop lies in: the rule it shows.
+        for (QQuickItem* up = ringed; up; up = up->parentItem()) {
+            const QVariant rule = up->property("rule");
+            if (rule.isValid() && up->parentItem() && up->parentItem()->parentItem() == list) {
+                rowsSeen += findItem(up, u"ruleMatch"_s)->property("text").toString();
+                break;
+            }
+        }
+    }
+    // Row after row from the top, each once per stop of it, no row far down
+    // taken on the way and none skipped.
+    rowsSeen.removeDuplicates();
+    ASSERT_GE(rowsSeen.size(), 20) << rowsSeen.join(u", "_s).toStdString();
+    for (int i = 0; i < rowsSeen.size(); ++i)
+        EXPECT_EQ(rowsSeen[i], u"stored-%1.example"_s.arg(i)) << rowsSeen.join(u", "_s).toStdString();
+    EXPECT_GT(list->property("contentY").toReal(), 0) << "the list did not follow the keys: "
+                                                      << rowsSeen.join(u", "_s).toStdString();
+}
+
+// The rings of 快速 and 高级 show whole, over the list's clip, and a click on
+// 高级 takes the ring off 快速.
+TEST_F(RulesPaneKeysTest, TheModeButtonsRingsShowWholeAndAClickTakesThemAway)
+{
+    storeRules(300);
+    loadPane();
+    ASSERT_TRUE(waitUntil([this] { return rules->count() == 300; }));
+    QQuickItem* quick = shown(u"quickMode"_s);
+    ASSERT_TRUE(quick);
+    quick->forceActiveFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(ringedItem(window), nullptr);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QQuickItem* ringed = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ringed = ringedItem(window)) != nullptr; }));
+    EXPECT_EQ(itemName(ringed), u"advancedMode"_s);
+    QTest::keyClick(&window, Qt::Key_Backtab);
+    ASSERT_TRUE(waitUntil([&] { return itemName(ringedItem(window)) == u"quickMode"_s; }));
+    click(shown(u"advancedMode"_s));
+    EXPECT_TRUE(waitUntil([this] { return rules->advanced(); }));
+    EXPECT_EQ(ringedItem(window), nullptr);
 }
 
 // A held text of long lines shows each of its lines once: its first lines

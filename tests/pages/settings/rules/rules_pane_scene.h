@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rules_scene.h"
+#include "pages/common/key_focus_ring.h"
 #include "pages/settings/page/settings_fake_platform.h"
 
 #include "database/database.h"
@@ -34,6 +35,7 @@ protected:
     RulesPaneScene() { settings.setPlatform(platform); }
     ~RulesPaneScene() override
     {
+        ring.reset();
         root.reset();
         component.reset();
     }
@@ -47,7 +49,11 @@ protected:
         ASSERT_TRUE(rules);
         ASSERT_TRUE(waitUntil([this] { return !rules->loading(); }));
         rules->setAdvanced(true);
+        // The window's ring of the keys, as the shell places it.
+        ring = addFocusRing(engine, window);
+        ASSERT_TRUE(ring);
     }
+    std::unique_ptr<QQuickItem> ring;
 
     // Clicks the item named so once its list has scrolled it into view.
     void press(const QString& name)

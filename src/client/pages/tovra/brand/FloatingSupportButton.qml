@@ -15,6 +15,13 @@ Item {
     implicitWidth: 54
     implicitHeight: 54
 
+    activeFocusOnTab: true
+    readonly property Item focusRingTarget: disc
+    Keys.onSpacePressed: button.supportRequested()
+    Accessible.role: Accessible.Button
+    Accessible.name: button.toolTipText
+    Accessible.onPressAction: button.supportRequested()
+
     ShellBoxShadow {
         anchors.fill: disc
         radius: disc.radius
@@ -49,6 +56,6 @@ Item {
     }
 
     ToolTip.text: toolTipText
-    ToolTip.visible: pointer.containsMouse
+    ToolTip.visible: pointer.containsMouse || button.activeFocus
     ToolTip.delay: 500
 }

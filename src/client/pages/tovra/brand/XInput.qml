@@ -28,6 +28,8 @@ Item {
     // The show/hide control's tooltip, the same in every language.
     readonly property string toggleTip: revealed ? "隐藏密码" : "显示密码"
     readonly property alias field: field
+    // The keys' ring goes around the whole box, not the line of text.
+    readonly property Item focusRingTarget: frame
 
     signal submitted(string text)
 
@@ -148,11 +150,6 @@ Item {
             ToolTip.visible: hovered
             ToolTip.text: input.toggleTip
             onClicked: input.revealed = !input.revealed
-        }
-
-        FocusRing {
-            shown: field.activeFocus && byKeys(field.focusReason)
-            radius: parent.radius + gap
         }
     }
 

@@ -67,6 +67,22 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    // A stop of the keys while it takes taps: Space (or Enter) taps it; the
+    // ring goes around the disc.
+    activeFocusOnTab: !busy
+    readonly property Item focusRingTarget: disc
+    Keys.onSpacePressed: {
+        if (!button.busy)
+            button.tapped();
+    }
+    Accessible.role: Accessible.Button
+    Accessible.name: button.mainText
+    Accessible.description: button.hintText
+    Accessible.onPressAction: {
+        if (!button.busy)
+            button.tapped();
+    }
+
     // The frame's stage above its still picture, where what moves every
     // frame is drawn, or none. While the pulse runs, the halo and the ring
     // are drawn there (OnStage), over the picture, at the button's place and

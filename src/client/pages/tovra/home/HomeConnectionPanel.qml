@@ -235,6 +235,9 @@ Rectangle {
             Switch {
                 objectName: tile.switchName
                 visible: !tile.busy
+                // The tile is the one stop of the keys (Space toggles it);
+                // the switch inside only shows the state.
+                focusPolicy: Qt.NoFocus
                 checked: tile.value
                 Material.accent: ShellTheme.brandGreen
                 // The tile shows the state it is given, not the move.

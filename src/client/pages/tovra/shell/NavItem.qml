@@ -50,6 +50,15 @@ Item {
     // The entry's box and a gap of 7 below it.
     implicitHeight: box.height + 7
 
+    // The keys reach every page: Tab stops here, Space (or Enter) taps.
+    activeFocusOnTab: true
+    readonly property Item focusRingTarget: box
+    Keys.onSpacePressed: entry.tapped()
+    Accessible.role: Accessible.PageTab
+    Accessible.name: entry.label
+    Accessible.selected: entry.selected
+    Accessible.onPressAction: entry.tapped()
+
     Rectangle {
         id: box
 
@@ -119,6 +128,6 @@ Item {
     }
 
     ToolTip.text: toolTipText
-    ToolTip.visible: toolTipText.length > 0 && pointer.containsMouse
+    ToolTip.visible: toolTipText.length > 0 && (pointer.containsMouse || entry.activeFocus)
     ToolTip.delay: 500
 }

@@ -26,6 +26,13 @@ Item {
     implicitWidth: wide ? 168 : 54
     implicitHeight: 46
 
+    activeFocusOnTab: true
+    readonly property Item focusRingTarget: box
+    Keys.onSpacePressed: support.supportRequested()
+    Accessible.role: Accessible.Button
+    Accessible.name: support.label
+    Accessible.onPressAction: support.supportRequested()
+
     ShellBoxShadow {
         anchors.fill: box
         radius: box.radius

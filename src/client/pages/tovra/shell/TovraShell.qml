@@ -73,6 +73,11 @@ Item {
         shellState: theState
     }
 
+    // Where the keys put the focus, and its ring, for the whole window.
+    FocusRing {
+        objectName: "keyFocus"
+    }
+
     // Every case in the shell's theme (the shell's dialogs are made inside
     // it too).
     TovraTheme {

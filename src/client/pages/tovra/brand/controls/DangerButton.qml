@@ -32,11 +32,6 @@ AbstractButton {
             radius: parent.radius
             color: ShellTheme.atOpacity("white", button.pressed ? 0.12 : button.hovered ? 0.06 : 0)
         }
-
-        FocusRing {
-            shown: button.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: Item {

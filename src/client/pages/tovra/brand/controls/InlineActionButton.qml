@@ -37,11 +37,6 @@ AbstractButton {
             radius: parent.radius
             color: ShellTheme.atOpacity(ShellTheme.actionBlue, button.pressed ? 0.1 : button.hovered ? 0.05 : 0)
         }
-
-        FocusRing {
-            shown: button.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: Row {

@@ -22,6 +22,9 @@ AbstractButton {
     property var tapAction: null
 
     enabled: typeof tapAction === "function"
+    // A row that does nothing on a tap is no stop of the keys (its trailing
+    // control, if any, is).
+    focusPolicy: typeof tapAction === "function" ? Qt.StrongFocus : Qt.NoFocus
     // A section's rows span its card; a tile placed elsewhere sets its own.
     width: parent ? parent.width : implicitWidth
     implicitWidth: 320
@@ -50,11 +53,6 @@ AbstractButton {
         radius: 22
         color: tile.pressed ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.08)
                             : tile.hovered ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.04) : "transparent"
-
-        FocusRing {
-            shown: tile.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: Item {

@@ -65,11 +65,6 @@ AbstractButton {
             radius: width / 2
             color: ShellTheme.atOpacity(button.shownColor, button.pressed ? 0.12 : button.hovered ? 0.08 : 0)
         }
-
-        FocusRing {
-            shown: button.visualFocus
-            radius: width / 2
-        }
     }
 
     contentItem: Text {

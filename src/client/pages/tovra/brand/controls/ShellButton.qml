@@ -52,11 +52,6 @@ Button {
             color: ShellTheme.atOpacity(button.outlined ? button.tone : "white",
                                         button.pressed ? 0.14 : button.hovered ? 0.07 : 0)
         }
-
-        FocusRing {
-            shown: button.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: Label {

@@ -33,11 +33,6 @@ AbstractButton {
         color: ShellTheme.atOpacity(ShellTheme.dangerRed, badge.pressed ? 0.16 : 0.1)
         border.width: 1
         border.color: ShellTheme.atOpacity(ShellTheme.dangerRed, 0.24)
-
-        FocusRing {
-            shown: badge.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: Row {

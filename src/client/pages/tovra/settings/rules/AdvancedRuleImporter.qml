@@ -159,14 +159,6 @@ ColumnLayout {
                     anchors.fill: parent
                     sourceComponent: frame.renewing ? null : frame.held ? heldComponent : fieldComponent
                 }
-
-                // A held text takes keys only at its end, whichever way the
-                // focus came: its ring shows whenever it has them.
-                FocusRing {
-                    shown: frame.area ? frame.area.activeFocus && byKeys(frame.area.focusReason)
-                                      : importer.holdsFocus
-                    radius: parent.radius + gap
-                }
             }
 
             // The dim of a shell dialog, over the field as over the picture.
@@ -544,11 +536,6 @@ ColumnLayout {
         background: Rectangle {
             radius: 12
             color: parent.down ? Qt.darker(ShellTheme.brandGreen, 1.12) : ShellTheme.brandGreen
-
-            FocusRing {
-                shown: importButton.visualFocus
-                radius: parent.radius + gap
-            }
         }
         contentItem: Item {
             implicitWidth: caption.implicitWidth

@@ -127,11 +127,6 @@ ColumnLayout {
         background: Rectangle {
             radius: 12
             color: parent.down ? Qt.darker(ShellTheme.brandGreen, 1.12) : ShellTheme.brandGreen
-
-            FocusRing {
-                shown: addButton.visualFocus
-                radius: parent.radius + gap
-            }
         }
         contentItem: Item {
             implicitWidth: caption.implicitWidth

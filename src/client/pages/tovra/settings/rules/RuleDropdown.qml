@@ -49,11 +49,6 @@ AbstractButton {
         color: ShellTheme.fieldColor
         border.width: dropdown.visualFocus ? 1.4 : 1
         border.color: dropdown.visualFocus ? ShellTheme.brandGreen : ShellTheme.lineColor
-
-        FocusRing {
-            shown: dropdown.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: RowLayout {

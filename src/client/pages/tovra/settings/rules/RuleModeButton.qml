@@ -26,11 +26,6 @@ AbstractButton {
         border.color: button.selected ? ShellTheme.atOpacity(ShellTheme.brandTextColor, 0.35) : "transparent"
         Behavior on color { ColorAnimation { duration: 160 } }
         Behavior on border.color { ColorAnimation { duration: 160 } }
-
-        FocusRing {
-            shown: button.visualFocus
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: Label {

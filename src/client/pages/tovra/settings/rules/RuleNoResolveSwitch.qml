@@ -43,11 +43,5 @@ RowLayout {
             checked = Qt.binding(() => option.value);
             option.switched(wanted);
         }
-
-        FocusRing {
-            shown: toggle.visualFocus
-            gap: -4
-            radius: height / 2
-        }
     }
 }

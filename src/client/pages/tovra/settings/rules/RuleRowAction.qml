@@ -62,12 +62,6 @@ Item {
             font.pixelSize: 20
             text: rowAction.glyph
             onClicked: rowAction.activated()
-
-            FocusRing {
-                shown: tool.visualFocus
-                gap: -4
-                radius: width / 2
-            }
         }
     }
 }
