@@ -240,6 +240,15 @@ TEST_F(FrameToastsTest, AnInformationMessageWearsThePrimaryColourInEitherTheme)
         const QColor error = card->property("errorColor").value<QColor>();
         EXPECT_EQ(card->property("accent").value<QColor>(), primary);
         EXPECT_EQ(card->property("glyph").toString(), u"i"_s);
+        // The "i" is drawn in the primary colour, on the dark card in a light
+        // tone of it, so that it reads on its disc.
+        const QColor ink = card->property("ink").value<QColor>();
+        if (dark) {
+            EXPECT_EQ(ink.hslHue(), primary.hslHue());
+            EXPECT_GE(ink.lightnessF(), primary.lightnessF());
+        } else {
+            EXPECT_EQ(ink, primary);
+        }
         QQuickItem* badge = test::findItem(card, u"notifierIcon"_s);
         ASSERT_TRUE(badge);
         const QImage shot = frame->grabWindow().convertToFormat(QImage::Format_RGB32);
@@ -252,7 +261,7 @@ TEST_F(FrameToastsTest, AnInformationMessageWearsThePrimaryColourInEitherTheme)
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x) {
                 const QColor seen = shot.pixelColor(x, y);
-                inPrimary += near(seen, primary);
+                inPrimary += near(seen, ink);
                 inError += near(seen, error);
             }
         EXPECT_GE(inPrimary, 8) << "the \"i\" is not drawn in the primary colour";

@@ -22,6 +22,9 @@ FocusScope {
     property color primaryColor: "#52648A"
     readonly property color errorColor: Material.theme === Material.Dark ? "#FFB4AB" : "#BA1A1A"
     readonly property bool showing: host.dialogs.length > 0
+    // While a dialog shows, the keys' focus stays inside the layer: nothing
+    // that walks the chain of Tab (past what is not yet seen) leaves it.
+    readonly property bool keyFence: showing
     property Item focusBefore: null
     // Drawn under each dialog's barrier over the whole layer: the blur of
     // what lies behind, which the layer's owner knows (none: no blur).

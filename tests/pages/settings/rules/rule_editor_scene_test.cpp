@@ -2,6 +2,7 @@
 // pickers and options dialog, the content and import fields, the no-resolve
 // switch. They hold no state: what they show comes in, what the user does
 // goes out as signals.
+#include "pages/common/key_focus_ring.h"
 #include "rules_scene.h"
 #include "support/wait_until.h"
 
@@ -278,10 +279,9 @@ TEST_F(RuleEditorTest, APickerIsChosenByTheKeysAlone)
         const QRectF view = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
         return view.contains(row->mapRectToScene(QRectF(0, 0, row->width(), row->height())));
     };
-    const auto ringOn = [](QQuickItem* row) {
-        QQuickItem* ring = findItem(row, u"focusRing"_s);
-        return ring && ring->isVisible();
-    };
+    const std::unique_ptr<QQuickItem> ring = addFocusRing(engine, window);
+    ASSERT_TRUE(ring);
+    const auto ringOn = [this](QQuickItem* row) { return ringedItem(window) == row; };
 
     ASSERT_TRUE(openByKeys(u"kindPicker"_s));
     QList<QQuickItem*> rows = optionRows();
@@ -296,8 +296,8 @@ TEST_F(RuleEditorTest, APickerIsChosenByTheKeysAlone)
         QTest::keyClick(&window, step.key);
         SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
         ASSERT_TRUE(rows[step.row]->hasActiveFocus()) << step.row;
-        EXPECT_TRUE(ringOn(rows[step.row]));
         EXPECT_TRUE(waitUntil([&] { return inView(rows[step.row]); })) << "row " << step.row << " out of view";
+        EXPECT_TRUE(waitUntil([&] { return ringOn(rows[step.row]); })) << "the ring on row " << step.row;
     }
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_TRUE(waitGone(shown(u"kindPicker"_s)));
@@ -448,6 +448,8 @@ TEST_F(RuleEditorTest, TabInTheImportFieldMovesOn)
         Button { objectName: "before"; text: "before" }
         AdvancedRuleImporter { objectName: "importer"; width: 600; controller: lines }
     })"_s);
+    const std::unique_ptr<QQuickItem> ring = addFocusRing(engine, window);
+    ASSERT_TRUE(ring);
     QSignalSpy imports(shown(u"importer"_s), SIGNAL(importRequested()));
     QQuickItem* area = shown(u"importField"_s);
     click(area);
@@ -457,8 +459,7 @@ TEST_F(RuleEditorTest, TabInTheImportFieldMovesOn)
     QQuickItem* import = shown(u"importRules"_s);
     EXPECT_EQ(window.activeFocusItem(), import);
     EXPECT_TRUE(import->property("visualFocus").toBool());
-    QQuickItem* ring = findItem(import, u"focusRing"_s);
-    EXPECT_TRUE(ring && ring->isVisible());
+    EXPECT_EQ(ringedItem(window), import);
     QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(window.activeFocusItem(), area);
     QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);

@@ -223,8 +223,23 @@ bool KeyFocus::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        stepping_ = false;
         if (mods != Qt::NoModifier)
             return false;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            stepping_ = true;
+            return false;
+        default:
+            break;
+        }
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             deliverTab(event, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
@@ -288,12 +303,16 @@ void KeyFocus::deliverTab(QEvent* event, bool forward)
     delivering_ = false;
     if (!window_)
         return;
-    // Past what the user cannot see, to the next stop that shows.
+    // Past what the user cannot see, to the next stop that shows, but never
+    // out of a layer that holds the keys (a dialog still fading in).
     QQuickItem* item = window_->activeFocusItem();
     QQuickItem* const first = item;
+    QQuickItem* fence = first;
+    while (fence && !fence->property("keyFence").toBool())
+        fence = fence->parentItem();
     for (int step = 0; item && !seen(ringTarget(item) ? ringTarget(item) : item) && step < 10000; ++step) {
         QQuickItem* next = item->nextItemInFocusChain(forward);
-        if (!next || next == item || next == first)
+        if (!next || next == item || next == first || (fence && !fence->isAncestorOf(next)))
             break;
         next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         item = window_->activeFocusItem();
@@ -342,6 +361,8 @@ void KeyFocus::setByKeys(bool byKeys)
 void KeyFocus::focusChanged()
 {
     QQuickItem* target = window_ ? ringTarget(window_->activeFocusItem()) : nullptr;
+    if (stepping_ && target && !textEditor(window_->activeFocusItem()))
+        setByKeys(true);
     if (target_ == target)
         return;
     target_ = target;

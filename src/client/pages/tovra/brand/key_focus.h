@@ -90,6 +90,9 @@ private:
     QRectF clipRect_;
     bool byKeys_ = false;
     bool delivering_ = false;
+    // An arrow, Home or End is being delivered: the focus it moves came by
+    // the keys (a list or a picker walked row by row).
+    bool stepping_ = false;
 };
 
 } // namespace tovra::pages::brand

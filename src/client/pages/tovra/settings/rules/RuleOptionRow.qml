@@ -27,13 +27,6 @@ AbstractButton {
         color: row.selected ? ShellTheme.atOpacity(ShellTheme.brandGreen, 0.10)
                             : row.hovered ? ShellTheme.atOpacity(ShellTheme.onSurface, 0.04) : "transparent"
         Behavior on color { ColorAnimation { duration: 150 } }
-
-        // Inside the row: the dialog's body clips at the rows' edges.
-        FocusRing {
-            shown: row.visualFocus
-            gap: -2
-            radius: parent.radius + gap
-        }
     }
 
     contentItem: RowLayout {
